@@ -1,0 +1,45 @@
+# A folder is a target: it builds every .cpp file that lies directly in it, and takes its name from the folder.
+include(GoogleTest)
+
+# Adds every folder at or below the given ones that has a CMakeLists.txt.
+function(qd_add_folders)
+    list(TRANSFORM ARGN APPEND /CMakeLists.txt OUTPUT_VARIABLE patterns)
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${patterns})
+    foreach(list IN LISTS lists)
+        cmake_path(GET list PARENT_PATH folder)
+        add_subdirectory(${folder})
+    endforeach()
+endfunction()
+
+macro(qd_read_folder)
+    cmake_path(GET CMAKE_CURRENT_SOURCE_DIR FILENAME name)
+    file(GLOB sources CONFIGURE_DEPENDS *.cpp)
+endmacro()
+
+# The static library qd_<folder>; the arguments are the libraries that it stands on.
+function(qd_library)
+    qd_read_folder()
+    add_library(qd_${name} STATIC ${sources})
+    target_include_directories(qd_${name} PUBLIC ${PROJECT_SOURCE_DIR}/qdApp)
+    target_link_libraries(qd_${name} PUBLIC ${ARGN})
+endfunction()
+
+# The test program test_<folder>, whose tests carry the folder's name as their CTest label.
+function(qd_tests)
+    qd_read_folder()
+    add_executable(test_${name} ${sources})
+    target_link_libraries(test_${name} PRIVATE ${ARGN} qd_support GTest::gmock GTest::gtest_main)
+    # Test bodies are slow to optimise and gain nothing from it.
+    target_compile_options(test_${name} PRIVATE -O0)
+    gtest_discover_tests(test_${name} TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         NO_PRETTY_VALUES PROPERTIES LABELS ${name} TIMEOUT 300)
+endfunction()
+
+# The benchmark program bench_<folder>. Only the target "benchmarks" builds it.
+add_custom_target(benchmarks)
+function(qd_benchmarks)
+    qd_read_folder()
+    add_executable(bench_${name} EXCLUDE_FROM_ALL ${sources})
+    target_link_libraries(bench_${name} PRIVATE ${ARGN} qd_support benchmark::benchmark_main)
+    add_dependencies(benchmarks bench_${name})
+endfunction()

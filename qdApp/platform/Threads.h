@@ -1,0 +1,120 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/// \file
+/// Threads and the ways in which they wait. A thread of the board blocks only in these, in the sleeps of Clock.h and
+/// in `pollHost`: anywhere else it counts as working, and time in lockstep stands still for it.
+
+struct pollfd;
+
+namespace qd {
+
+struct ThreadState;
+
+/// Processor time in units of 100 ns.
+struct ThreadTimes {
+    u64 kernel = 0;
+    u64 user = 0;
+};
+
+/// A thread of the board. It is never killed: it is asked to stop, and from then on its waits end at once.
+class Thread {
+public:
+    Thread(std::string_view name, std::function<void()> body);
+    /// Asks the thread to stop and waits for it without a limit. A thread may destroy its own object.
+    ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    void requestStop();
+    /// True when the thread has ended, or ends in time. Waits even when the caller was itself asked to stop.
+    bool join(Milliseconds timeout = forever);
+
+    u32 id() const;
+    LocalSeconds createdAt() const;
+    /// Zero once the thread has ended.
+    ThreadTimes times() const;
+    /// 0 to 255, lower is more urgent. Recorded, never passed to the host.
+    u8 priority() const;
+    void setPriority(u8 priority);
+
+private:
+    struct Running;
+    std::shared_ptr<Running> running_;
+};
+
+namespace thisThread {
+/// Never 0. Threads that the board did not start have one too.
+u32 id();
+bool stopRequested();
+u8 priority();
+void setPriority(u8 priority);
+} // namespace thisThread
+
+/// A recursive mutex that knows its owner and depth, and whose time-outs are in board time. Free when uncontended:
+/// one atomic operation each way. Works with std::scoped_lock and from any thread.
+class Mutex {
+public:
+    Mutex() = default;
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+
+    /// Waits as long as it takes, also in a thread that was asked to stop.
+    void lock() { tryLockFor(forever); }
+    /// False after the time-out, or earlier when the thread is asked to stop.
+    bool tryLockFor(Milliseconds timeout);
+    void unlock();
+
+    /// How often the calling thread holds it.
+    unsigned depth() const;
+
+private:
+    friend class Scheduler;
+    std::atomic<ThreadState*> owner_ = nullptr;
+    std::atomic<unsigned> waiters_ = 0;
+    unsigned depth_ = 0;
+};
+
+/// Holds a mutex for a scope.
+class [[nodiscard]] MutexLock {
+public:
+    explicit MutexLock(Mutex& mutex) : mutex_(mutex) { mutex_.lock(); }
+    ~MutexLock() { mutex_.unlock(); }
+    MutexLock(const MutexLock&) = delete;
+    MutexLock& operator=(const MutexLock&) = delete;
+
+private:
+    Mutex& mutex_;
+};
+
+/// A flag that threads wait for. It stays set until it is reset.
+class Event {
+public:
+    void set();
+    void reset() { set_ = false; }
+    bool isSet() const { return set_; }
+    /// False after the time-out, in board time, or when the thread is asked to stop.
+    bool wait(Milliseconds timeout = forever);
+
+private:
+    std::atomic<bool> set_ = false;
+};
+
+enum class HostWait {
+    Idle,     ///< for whatever may come: a client, a request
+    ForReply, ///< for the end of an exchange that the thread began; a stepped clock stands still meanwhile
+};
+
+/// poll(2) for the board's own sockets and lines, with a time-out in real time. Board time goes on meanwhile.
+/// Returns the number of ready descriptors: 0 after the time-out, and -1 when the thread is asked to stop.
+int pollHost(std::span<pollfd> descriptors, Milliseconds realTimeout, HostWait kind);
+
+/// Waits in real time, as between two characters on a line. False when the thread is asked to stop.
+bool pauseRealMs(Milliseconds duration);
+
+} // namespace qd
