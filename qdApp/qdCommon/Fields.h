@@ -11,7 +11,7 @@ namespace qd {
 
 /// A text of at most N - 1 characters in a field of N bytes. Safe to read even when a file left out the zero.
 template <size_t N>
-struct FixedText {
+struct [[gnu::packed]] FixedText {
     char chars[N];
 
     FixedText() = default;
@@ -48,7 +48,10 @@ struct [[gnu::packed]] Flags {
     /// True when any of the bits is set.
     constexpr bool has(Flags bits) const { return (word & bits.word) != 0; }
     constexpr bool any() const { return word != 0; }
-    constexpr void set(Flags bits, bool on = true) { word = static_cast<Word>(on ? word | bits.word : word & ~bits.word); }
+    constexpr void set(Flags bits, bool on = true)
+    {
+        word = static_cast<Word>(on ? word | bits.word : word & ~bits.word);
+    }
     constexpr void clear(Flags bits) { set(bits, false); }
 
     constexpr Flags operator|(Flags other) const { return fromWord(static_cast<Word>(word | other.word)); }
