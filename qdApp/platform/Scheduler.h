@@ -1,0 +1,115 @@
+#pragma once
+
+#include "platform/Threads.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+/// \file
+/// Private to the board: what lies behind Clock.h and Threads.h.
+
+namespace qd {
+
+enum class Activity : u8 {
+    Running,
+    Waiting,     ///< for board time, a mutex, an event or a thread
+    HostIdle,    ///< in pollHost, HostWait::Idle
+    HostForReply ///< in pollHost, HostWait::ForReply
+};
+
+/// What the scheduler knows of a thread, whether or not the board started it.
+struct ThreadState {
+    ThreadState();
+    ~ThreadState();
+
+    static ThreadState& current();
+    /// Makes this the calling thread's state; for the threads that the board starts.
+    void adopt();
+
+    const u32 id;
+    std::atomic<u8> priority = 251;
+    std::atomic<bool> stopRequested = false;
+    std::atomic<bool> ended = false;
+
+    // Guarded by the scheduler's mutex.
+    bool holdsTime = false; ///< lockstep time stands still while this thread runs
+    Activity activity = Activity::Running;
+    int stopSignal = -1; ///< eventfd that interrupts pollHost
+    std::condition_variable woken;
+};
+
+/// Keeps board time and parks the threads that wait. In lockstep its own thread moves time to the next deadline
+/// whenever the board is at rest.
+class Scheduler {
+public:
+    static constexpr u64 never = ~u64{0};
+
+    struct Wait {
+        u64 deadline = never;
+        const void* subject = nullptr; ///< the mutex, event or thread waited for
+        const Mutex* mutex = nullptr;
+        bool endsOnStop = true;
+    };
+
+    Scheduler();
+    ~Scheduler();
+
+    u64 now() const;
+    u64 deadlineAfter(Milliseconds timeout) const { return timeout == forever ? never : now() + timeout; }
+    LocalSeconds calendarAtSwitchOn() const { return calendarAtSwitchOn_; }
+    bool setCalendar(LocalSeconds time);
+
+    /// Parks the caller until `done`, which runs under the scheduler's mutex, holds. False when the wait ended first.
+    bool waitUntil(const Wait& wait, const std::function<bool()>& done);
+    /// Lets the threads that wait for `subject` look again.
+    void wake(const void* subject);
+    void settle();
+
+    void threadStarting(ThreadState& thread);
+    void threadEnded(ThreadState& thread);
+    void requestStop(ThreadState& thread);
+
+    /// Bracket a wait on the host. The result is the descriptor that becomes readable when the thread is to stop.
+    int enterHostWait(HostWait kind);
+    void leaveHostWait();
+
+private:
+    struct Parked {
+        ThreadState* thread;
+        Wait wait;
+    };
+
+    bool inLockstep() const { return speed_ != 1; }
+    bool holdsTimeWhile(const ThreadState& thread, Activity activity) const;
+    void setActivity(ThreadState& thread, Activity activity);
+    template <class Predicate>
+    void wakeIf(Predicate predicate);
+    bool atRest() const;
+    u64 nextDeadline() const;
+    void driveTime();
+    bool paceTo(u64 deadline, std::unique_lock<std::mutex>& lock);
+    s64 hostSeconds() const;
+    bool saveOffset();
+
+    const u32 speed_;
+    const u64 realStartMs_;
+    int offsetFile_ = -1;
+    s64 savedOffset_ = 0;
+    std::atomic<LocalSeconds> calendarAtSwitchOn_ = 0;
+    std::atomic<u64> lockstepNow_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable changed_; ///< for the thread that drives time
+    std::vector<Parked> parked_;
+    int working_ = 0;                            ///< threads that hold time now
+    std::chrono::steady_clock::time_point pace_; ///< when, in real time, the present instant was due
+    bool closing_ = false;
+    ThreadState* tester_ = nullptr;
+    std::thread driver_;
+};
+
+Scheduler& scheduler();
+
+} // namespace qd

@@ -1,0 +1,226 @@
+#include "platform/Threads.h"
+
+#include "platform/Scheduler.h"
+
+#include <algorithm>
+#include <fstream>
+#include <poll.h>
+#include <pthread.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace qd {
+namespace {
+
+thread_local ThreadState* currentState = nullptr;
+
+u32 newThreadId()
+{
+    static std::atomic<u32> last = 0;
+    return ++last;
+}
+
+ThreadTimes hostThreadTimes(pid_t hostId)
+{
+    constexpr int fieldsBeforeTimes = 11; // counted from the thread's name, in proc(5)
+    constexpr u64 unitsPerSecond = 10'000'000;
+    std::string line;
+    std::getline(std::ifstream("/proc/self/task/" + std::to_string(hostId) + "/stat"), line);
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    for (int i = 0; i < fieldsBeforeTimes; ++i)
+        fields >> line;
+    u64 user = 0;
+    u64 kernel = 0;
+    fields >> user >> kernel;
+    const u64 unitsPerJiffy = unitsPerSecond / sysconf(_SC_CLK_TCK);
+    return {.kernel = kernel * unitsPerJiffy, .user = user * unitsPerJiffy};
+}
+
+} // namespace
+
+ThreadState::ThreadState() : id(newThreadId()) {}
+
+ThreadState::~ThreadState()
+{
+    if (stopSignal >= 0)
+        close(stopSignal);
+}
+
+ThreadState& ThreadState::current()
+{
+    if (!currentState) [[unlikely]] {
+        thread_local ThreadState foreign;
+        currentState = &foreign;
+    }
+    return *currentState;
+}
+
+void ThreadState::adopt()
+{
+    currentState = this;
+}
+
+struct Thread::Running {
+    ThreadState state;
+    const LocalSeconds createdAt = localTime();
+    std::atomic<pid_t> hostId = 0;
+    std::thread thread;
+};
+
+Thread::Thread(std::string_view name, std::function<void()> body) : running_(std::make_shared<Running>())
+{
+    constexpr size_t longestHostName = 15;
+    scheduler().threadStarting(running_->state);
+    running_->thread = std::thread(
+        [running = running_, hostName = std::string(name.substr(0, longestHostName)), run = std::move(body)]() mutable {
+            running->state.adopt();
+            running->hostId = gettid();
+            pthread_setname_np(pthread_self(), hostName.c_str());
+            run();
+            run = nullptr; // what the body captured is released before anybody hears of the end
+            scheduler().threadEnded(running->state);
+        });
+}
+
+Thread::~Thread()
+{
+    requestStop();
+    if (id() == thisThread::id()) {
+        running_->thread.detach();
+        return;
+    }
+    join();
+    running_->thread.join();
+}
+
+void Thread::requestStop()
+{
+    scheduler().requestStop(running_->state);
+}
+
+bool Thread::join(Milliseconds timeout)
+{
+    ThreadState& state = running_->state;
+    return scheduler().waitUntil(
+        {.deadline = scheduler().deadlineAfter(timeout), .subject = &state, .endsOnStop = false},
+        [&] { return state.ended.load(); });
+}
+
+u32 Thread::id() const
+{
+    return running_->state.id;
+}
+
+LocalSeconds Thread::createdAt() const
+{
+    return running_->createdAt;
+}
+
+ThreadTimes Thread::times() const
+{
+    return running_->state.ended ? ThreadTimes{} : hostThreadTimes(running_->hostId);
+}
+
+u8 Thread::priority() const
+{
+    return running_->state.priority;
+}
+
+void Thread::setPriority(u8 priority)
+{
+    running_->state.priority = priority;
+}
+
+u32 thisThread::id()
+{
+    return ThreadState::current().id;
+}
+
+bool thisThread::stopRequested()
+{
+    return ThreadState::current().stopRequested;
+}
+
+u8 thisThread::priority()
+{
+    return ThreadState::current().priority;
+}
+
+void thisThread::setPriority(u8 priority)
+{
+    ThreadState::current().priority = priority;
+}
+
+bool Mutex::tryLockFor(Milliseconds timeout)
+{
+    ThreadState* const self = &ThreadState::current();
+    const auto take = [&] {
+        ThreadState* nobody = nullptr;
+        return owner_.compare_exchange_strong(nobody, self);
+    };
+    if (owner_.load(std::memory_order_relaxed) != self && !take()) [[unlikely]] {
+        ++waiters_;
+        const bool taken = scheduler().waitUntil({.deadline = scheduler().deadlineAfter(timeout),
+                                                  .subject = this,
+                                                  .mutex = this,
+                                                  .endsOnStop = timeout != forever},
+                                                 take);
+        --waiters_;
+        if (!taken)
+            return false;
+    }
+    ++depth_;
+    return true;
+}
+
+void Mutex::unlock()
+{
+    if (--depth_ > 0)
+        return;
+    owner_ = nullptr;
+    if (waiters_ > 0) [[unlikely]]
+        scheduler().wake(this);
+}
+
+unsigned Mutex::depth() const
+{
+    return owner_.load(std::memory_order_relaxed) == &ThreadState::current() ? depth_ : 0;
+}
+
+void Event::set()
+{
+    set_ = true;
+    scheduler().wake(this);
+}
+
+bool Event::wait(Milliseconds timeout)
+{
+    return scheduler().waitUntil({.deadline = scheduler().deadlineAfter(timeout), .subject = this},
+                                 [this] { return isSet(); });
+}
+
+int pollHost(std::span<pollfd> descriptors, Milliseconds realTimeout, HostWait kind)
+{
+    thread_local std::vector<pollfd> all;
+    all.assign(descriptors.begin(), descriptors.end());
+    all.push_back({.fd = scheduler().enterHostWait(kind), .events = POLLIN, .revents = 0});
+
+    const u64 start = realTimeMs();
+    int ready = -1;
+    for (u64 spent = 0; ready < 0 && spent <= realTimeout; spent = realTimeMs() - start) {
+        ready = poll(all.data(), all.size(), realTimeout == forever ? -1 : static_cast<int>(realTimeout - spent));
+        if (ready < 0 && errno != EINTR)
+            break;
+    }
+    scheduler().leaveHostWait();
+
+    std::copy_n(all.begin(), descriptors.size(), descriptors.begin());
+    return thisThread::stopRequested() ? -1 : std::max(ready, 0);
+}
+
+bool pauseRealMs(Milliseconds duration)
+{
+    return pollHost({}, duration, HostWait::ForReply) == 0;
+}
+
+} // namespace qd
