@@ -1,5 +1,6 @@
 #include "platform/Board.h"
 
+#include "platform/Power.h"
 #include "platform/Scheduler.h"
 
 #include <filesystem>
@@ -31,6 +32,7 @@ Board::Board(BoardOptions options) : options_(std::move(options)), owner_(std::m
     options_.root = std::filesystem::canonical(options_.root);
     current_ = this;
     part<Scheduler>(); // first, so that it outlives every part that waits
+    part<Power>();     // before any file is opened: a clean boot loses the battery-backed folders
 }
 
 Board::~Board()

@@ -1,0 +1,147 @@
+#include "platform/Inputs.h"
+
+#include "platform/Board.h"
+#include "platform/BoardFiles.h"
+#include "platform/Clock.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <fmt/format.h>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace qd {
+namespace {
+
+constexpr std::string_view fileName = "inputs.ini";
+
+std::optional<double> numberIn(std::string_view text)
+{
+    static const std::map<std::string_view, double, NameOrder> words = {
+        {"on", 1}, {"yes", 1}, {"true", 1}, {"up", 1}, {"off", 0}, {"no", 0}, {"false", 0}, {"down", 0}};
+    if (const auto word = words.find(text); word != words.end())
+        return word->second;
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
+    double number = 0;
+    const auto [end, error] = std::from_chars(text.begin(), text.end(), number);
+    return error == std::errc() && end == text.end() && std::isfinite(number) ? std::optional(number) : std::nullopt;
+}
+
+std::string_view withoutComment(std::string_view value)
+{
+    value = value.substr(0, value.find_first_of("#;"));
+    return value.substr(0, value.find_last_not_of(" \t") + 1);
+}
+
+/// Tells one state of the file from another. All zero when there is no file.
+struct FileStamp {
+    ino_t inode = 0;
+    off_t size = 0;
+    std::chrono::nanoseconds modified{};
+
+    static FileStamp of(const std::string& path)
+    {
+        struct stat status;
+        if (stat(path.c_str(), &status) != 0)
+            return {};
+        return {status.st_ino, status.st_size,
+                std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)};
+    }
+
+    /// File times are coarse: one that is this new could be given to the next edit as well.
+    bool isFresh() const
+    {
+        using namespace std::chrono;
+        return abs(system_clock::now().time_since_epoch() - modified) < milliseconds(20);
+    }
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+} // namespace
+
+struct Inputs::Terminals {
+    struct Value {
+        std::string text;
+        std::optional<double> number;
+    };
+
+    std::mutex mutex;
+    std::map<std::string, Value, std::less<>> values;
+    const std::string path = board().boardFile(fileName);
+    std::optional<FileStamp> stampRead;
+    std::optional<u64> secondLookedAt;
+
+    void put(std::string_view key, std::string_view text)
+    {
+        values[std::string(key)] = {std::string(text), numberIn(text)};
+    }
+
+    const Value* find(std::string_view key)
+    {
+        if (const u64 second = uptimeMs() / tickPeriod; second != secondLookedAt) {
+            secondLookedAt = second;
+            readIfChanged();
+        }
+        const auto found = values.find(key);
+        return found == values.end() ? nullptr : &found->second;
+    }
+
+    void readIfChanged()
+    {
+        const FileStamp stamp = FileStamp::of(path);
+        if (stamp == stampRead)
+            return;
+        const bool fresh = stamp.isFresh();
+        const std::string content = readBoardFile(fileName).value_or("");
+        if (content.empty() && FileStamp::of(path).isFresh())
+            return; // an editor is between emptying the file and writing it
+        stampRead = fresh ? std::nullopt : std::optional(stamp);
+        values.clear();
+        for (const IniEntry& entry : parseIni(content))
+            put(entry.name, withoutComment(entry.value));
+    }
+};
+
+Inputs::Inputs() : terminals_(std::make_unique<Terminals>()) {}
+
+Inputs::~Inputs() = default;
+
+std::optional<double> Inputs::number(std::string_view key)
+{
+    const std::scoped_lock lock(terminals_->mutex);
+    const auto* value = terminals_->find(key);
+    return value ? value->number : std::nullopt;
+}
+
+std::optional<std::string> Inputs::text(std::string_view key)
+{
+    const std::scoped_lock lock(terminals_->mutex);
+    const auto* value = terminals_->find(key);
+    return value ? std::optional(value->text) : std::nullopt;
+}
+
+void Inputs::set(std::string_view key, std::string_view value)
+{
+    const std::scoped_lock lock(terminals_->mutex);
+    terminals_->readIfChanged();
+    terminals_->put(key, value);
+    std::string content;
+    for (const auto& [name, held] : terminals_->values)
+        content += fmt::format("{} = {}\n", name, held.text);
+    writeBoardFile(fileName, content, BoardFileKind::Report);
+}
+
+void Inputs::set(std::string_view key, double value)
+{
+    set(key, fmt::format("{}", value));
+}
+
+Inputs& inputs()
+{
+    return board().part<Inputs>();
+}
+
+} // namespace qd

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qd {
+
+/// What the board's terminals see: "key = value" lines in board/inputs.ini. The file is looked at once in a second of
+/// board time and read again when it has changed; answers come from memory. Any thread.
+class Inputs {
+public:
+    Inputs();
+    ~Inputs();
+
+    /// Nothing when the key is missing or its value is not a finite number. "on", "yes", "true" and "up" are 1;
+    /// "off", "no", "false" and "down" are 0.
+    std::optional<double> number(std::string_view key);
+    double number(std::string_view key, double whenMissing) { return number(key).value_or(whenMissing); }
+    bool isOn(std::string_view key, bool whenMissing) { return number(key, whenMissing) != 0; }
+    std::optional<std::string> text(std::string_view key);
+
+    /// For tests. Takes effect at once, and goes into the file so that it outlasts a restart.
+    void set(std::string_view key, std::string_view value);
+    void set(std::string_view key, double value);
+
+private:
+    struct Terminals;
+    std::unique_ptr<Terminals> terminals_;
+};
+
+Inputs& inputs();
+
+} // namespace qd
