@@ -85,10 +85,4 @@ std::vector<IniEntry> parseIni(std::string_view content)
     return entries;
 }
 
-bool NameOrder::operator()(std::string_view left, std::string_view right) const
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    return std::ranges::lexicographical_compare(left, right, {}, lower, lower);
-}
-
 } // namespace qd

@@ -28,10 +28,4 @@ struct IniEntry {
 /// The "name = value" lines, without the blanks around either. Lines that start with '#' or ';' are comments.
 std::vector<IniEntry> parseIni(std::string_view content);
 
-/// Orders names in any letter case.
-struct NameOrder {
-    using is_transparent = void;
-    bool operator()(std::string_view left, std::string_view right) const;
-};
-
 } // namespace qd

@@ -3,6 +3,7 @@
 #include "platform/Board.h"
 #include "platform/BoardFiles.h"
 #include "platform/Clock.h"
+#include "platform/LetterCase.h"
 
 #include <charconv>
 #include <chrono>
@@ -18,7 +19,7 @@ constexpr std::string_view fileName = "inputs.ini";
 
 std::optional<double> numberIn(std::string_view text)
 {
-    static const std::map<std::string_view, double, NameOrder> words = {
+    static const std::map<std::string_view, double, LessIgnoreCase> words = {
         {"on", 1}, {"yes", 1}, {"true", 1}, {"up", 1}, {"off", 0}, {"no", 0}, {"false", 0}, {"down", 0}};
     if (const auto word = words.find(text); word != words.end())
         return word->second;

@@ -2,11 +2,11 @@
 
 #include "platform/Board.h"
 #include "platform/BoardFiles.h"
+#include "platform/LetterCase.h"
 
 #include <charconv>
 #include <filesystem>
 #include <fmt/format.h>
-#include <strings.h>
 
 namespace qd {
 namespace {
@@ -26,7 +26,7 @@ void loseBatteryBackedMemory()
     const std::vector<fs::path> entries(fs::directory_iterator(board().options().root + "/fs", ignored), {});
     for (const fs::path& entry : entries) {
         const std::string name = entry.filename();
-        if (strcasecmp(name.c_str(), "Flash") != 0 && strcasecmp(name.c_str(), "SD Card") != 0)
+        if (!equalsIgnoreCase(name, "Flash") && !equalsIgnoreCase(name, "SD Card"))
             fs::remove_all(entry, ignored);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Board.h"
 #include "platform/BoardFiles.h"
+#include "platform/LetterCase.h"
 
 #include <charconv>
 #include <fmt/format.h>
@@ -73,7 +74,7 @@ Value decoded(std::string_view field)
 
 struct Registry::Hive {
     std::mutex mutex;
-    std::map<std::string, std::map<std::string, Value, NameOrder>, NameOrder> keys;
+    std::map<std::string, std::map<std::string, Value, LessIgnoreCase>, LessIgnoreCase> keys;
     bool saved = true;
 
     template <class T>
