@@ -1,0 +1,26 @@
+#pragma once
+
+#include "framework/BaseApp.h"
+
+#include <map>
+
+namespace qd {
+
+/// All that the framework knows of the libraries above it. Each of them offers an `add...Apps(AppCatalog&)`; the
+/// program calls all of these, and a test those that it needs.
+struct AppCatalog {
+    using Maker = std::function<std::unique_ptr<CqdBaseApp>(const AppSetup&)>;
+
+    template <class App>
+    void add(AppType type)
+    {
+        makers[type] = [](const AppSetup& setup) { return std::make_unique<App>(setup); };
+    }
+
+    std::map<AppType, Maker> makers;
+    std::function<std::unique_ptr<CqdBaseApp>()> makeRoot = [] { return std::make_unique<CqdBaseApp>(true); };
+    /// Runs once the system app exists. True when it installed a package, after which no further app is created.
+    std::function<bool()> runDeploymentInstaller;
+};
+
+} // namespace qd

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "framework/AppCatalog.h"
+
+namespace qd {
+
+/// The device's program on the board that exists: start-up, main loop and shutdown, on a thread of its own.
+class Program {
+public:
+    enum class Ending {
+        Orderly,
+        LastStartFailed, ///< the start before never completed, so this one created nothing; the next is normal again
+    };
+
+    /// `onEnd` runs on the program's thread, last of all.
+    explicit Program(AppCatalog catalog, std::function<void()> onEnd = {});
+    /// Shuts down, if that has not happened yet.
+    ~Program();
+
+    /// Any thread. Shutdown begins within a tick.
+    void requestShutdown();
+    /// True once the apps run; false when the program ended without getting there.
+    bool waitUntilStarted();
+    bool hasEnded() const { return ended_; }
+    /// Valid once it has ended.
+    Ending ending() const { return ending_; }
+
+private:
+    void run();
+    void startUp();
+    void mainLoop();
+
+    std::function<void()> onEnd_;
+    std::unique_ptr<CqdBaseApp> root_;
+    Event shutdownRequested_;
+    Event startedOrEnded_;
+    std::atomic<bool> ended_ = false;
+    Ending ending_ = Ending::Orderly;
+    u32 thread_ = 0;
+};
+
+} // namespace qd

@@ -1,0 +1,255 @@
+#pragma once
+
+#include "framework/RegisterPlace.h"
+
+namespace qd {
+
+namespace table {
+
+/// A value on its way between a register and what lies behind it, with the code of its type.
+struct Value {
+    RegType type = RegTypeInvalid; ///< invalid: there is no value
+    RegValueBuffer bytes{};
+
+    static Value of(RegType type, ConstBytes bytes);
+    template <class T>
+    static Value from(const T& value)
+    {
+        if constexpr (requires { value.has_value(); })
+            return value ? from(*value) : Value{};
+        else if constexpr (regTypeOf<T>() == RegTypeSTRING)
+            return of(RegTypeSTRING, bytesOfText(value));
+        else {
+            static_assert(sizeof(T) <= regValueSize, "serve a large record with readsBytes");
+            return of(regTypeOf<T>(), bytesOf(value));
+        }
+    }
+
+    /// Between numbers as C++ converts, with `truncateTo` from floating point; anything else stays as it is.
+    Value to(RegType other) const;
+    template <class T>
+    T as() const
+    {
+        if constexpr (regTypeOf<T>() == RegTypeSTRING)
+            return T(textIn(bytes));
+        else if constexpr (std::is_same_v<T, bool>)
+            return as<double>() != 0;
+        else
+            return load<T>(to(regTypeOf<T>()).bytes);
+    }
+};
+
+enum class Verdict { Take, Ignore, Refuse };
+
+} // namespace table
+
+/// One register, or a range of like ones: where its value lives and all that a write of it entails.
+///
+/// The functions given to a row are member functions of the app, or free functions or lambdas whose first argument
+/// is the app. Each may have a `u32 element` as its next argument: the register's position in the row's range.
+/// Values are converted between the array's type and the type of the field or function.
+///
+/// A write goes: the checks and adjustments in the order given, the store, `thenBeforeLog`, the event, `then` and
+/// `onChange` in the order given, and last `saves`.
+class RegisterRow {
+public:
+    RegisterRow(u32 firstIndex, u32 indexCount, std::string rowName);
+    RegisterRow(const RegisterRow&);
+    RegisterRow(RegisterRow&&) noexcept;
+    RegisterRow& operator=(RegisterRow&&) noexcept;
+    ~RegisterRow();
+
+    /// The value is a field; the row can be read and written.
+    template <class T>
+    RegisterRow&& at(const Place<T>& field)
+    {
+        static_assert(Stored<T>);
+        return atLocation(field.location, regTypeOf<T>(), sizeof(T), std::is_same_v<T, bool>);
+    }
+    /// The value is those bits of the field, moved down to bit 0. A write changes no others.
+    template <class Mask>
+    RegisterRow&& bits(Mask mask)
+    {
+        return withMask(static_cast<u32>(mask));
+    }
+    /// The value is computed. An empty std::optional refuses the read.
+    template <class F>
+    RegisterRow&& reads(F get)
+    {
+        get_ = [get](RegisterOwner& o, u32 e) { return table::Value::from(table::call(get, o, e)); };
+        return self();
+    }
+    /// `set(app, value)` takes the place of the store. It returns nothing, or false to refuse.
+    template <class F>
+    RegisterRow&& writes(F set)
+    {
+        set_ = [set](RegisterOwner& o, u32 e, const table::Value& v) {
+            using S = table::Signature<F>;
+            if constexpr (std::is_void_v<typename S::Result>)
+                return table::call(set, o, e, v.as<typename S::Last>()), true;
+            else
+                return static_cast<bool>(table::call(set, o, e, v.as<typename S::Last>()));
+        };
+        return self();
+    }
+    /// A write of any value runs `action(app)` and stores nothing.
+    template <class F>
+    RegisterRow&& runs(F action)
+    {
+        set_ = [action](RegisterOwner& o, u32 e, const table::Value&) { return table::call(action, o, e), true; };
+        return self();
+    }
+    /// For records and other special cases: `f(app, bytes)` moves the bytes itself, never more than the span holds,
+    /// and returns how many. Of a write's other steps only `then` and `saves` apply, after a result other than 0.
+    template <class F>
+    RegisterRow&& readsBytes(F f)
+    {
+        readBytes_ = [f](RegisterOwner& o, u32 e, Bytes to) { return static_cast<u32>(table::call(f, o, e, to)); };
+        return self();
+    }
+    template <class F>
+    RegisterRow&& writesBytes(F f)
+    {
+        writeBytes_ = [f](RegisterOwner& o, u32 e, ConstBytes v) { return static_cast<u32>(table::call(f, o, e, v)); };
+        return self();
+    }
+    RegisterRow&& readOnly();
+    RegisterRow&& writeOnly();
+
+    /// Refuses a write unless `test(app, value)` holds.
+    template <class F>
+    RegisterRow&& accepts(F test)
+    {
+        return checks(test, table::Verdict::Refuse);
+    }
+    /// Reports a write as taken but does nothing, unless `test(app, value)` holds.
+    template <class F>
+    RegisterRow&& ignoresUnless(F test)
+    {
+        return checks(test, table::Verdict::Ignore);
+    }
+    /// The same two for a closed range, outside which NaN lies too.
+    RegisterRow&& within(double lowest, double highest);
+    RegisterRow&& ignoresOutside(double lowest, double highest);
+    RegisterRow&& clampedTo(double lowest, double highest);
+    /// Writes `adjust(app, value)` in place of the value.
+    template <class F>
+    RegisterRow&& adjusts(F adjust)
+    {
+        return addFilter([adjust](RegisterOwner& o, u32 e, table::Value& v) {
+            v = table::Value::from(table::call(adjust, o, e, v.as<typename table::Signature<F>::Last>())).to(v.type);
+            return table::Verdict::Take;
+        });
+    }
+
+    /// A write that changes the value goes to the owner's `OnLoggedChange`. In a range, the event codes rise by
+    /// `step` from one register to the next.
+    template <class Event>
+    RegisterRow&& logs(Event event, u32 step = 0)
+    {
+        return withEvent(static_cast<u32>(event), step, false);
+    }
+    /// Every write that is taken goes there, as for a command.
+    template <class Event>
+    RegisterRow&& logsAlways(Event event, u32 step = 0)
+    {
+        return withEvent(static_cast<u32>(event), step, true);
+    }
+
+    /// `effect(app)` after every write that is taken.
+    template <class F>
+    RegisterRow&& then(F effect)
+    {
+        return addEffect(When::Written, erased(effect));
+    }
+    /// `effect(app)` after a write that changed the value.
+    template <class F>
+    RegisterRow&& onChange(F effect)
+    {
+        return addEffect(When::Changed, erased(effect));
+    }
+    /// `effect(app)` right after the store; the event shows the value that it leaves.
+    template <class F>
+    RegisterRow&& thenBeforeLog(F effect)
+    {
+        return addEffect(When::Stored, erased(effect));
+    }
+    /// Every write that is taken ends in the owner's `OnSettingWritten`.
+    RegisterRow&& saves(bool on = true);
+
+    /// For the register pages: "psia", "s", "units row 2".
+    RegisterRow&& unit(std::string text);
+
+    u32 first() const { return first_; }
+    u32 count() const { return count_; }
+    const std::string& name() const { return name_; }
+    const std::string& unit() const { return unit_; }
+    std::optional<u32> event(u32 element = 0) const;
+    bool readable() const;
+    bool writable() const;
+
+private:
+    friend class RegisterArray;
+    enum class When { Stored, Written, Changed };
+    using Filter = std::function<table::Verdict(RegisterOwner&, u32, table::Value&)>;
+    using Effect = std::function<void(RegisterOwner&, u32)>;
+    struct Layout {
+        u32 array;
+        RegType type;
+        u32 size;
+    };
+
+    RegisterRow&& self() { return std::move(*this); }
+    template <class F>
+    static Effect erased(F effect)
+    {
+        return [effect](RegisterOwner& o, u32 e) { table::call(effect, o, e); };
+    }
+    template <class F>
+    RegisterRow&& checks(F test, table::Verdict otherwise)
+    {
+        return addFilter([test, otherwise](RegisterOwner& o, u32 e, table::Value& v) {
+            return table::call(test, o, e, v.as<typename table::Signature<F>::Last>()) ? table::Verdict::Take
+                                                                                       : otherwise;
+        });
+    }
+    RegisterRow&& atLocation(const table::Location& location, RegType type, size_t size, bool isFlag);
+    RegisterRow&& withMask(u32 mask);
+    RegisterRow&& withEvent(u32 event, u32 step, bool always);
+    RegisterRow&& withRange(double lowest, double highest, table::Verdict outside);
+    RegisterRow&& addFilter(Filter filter);
+    RegisterRow&& addEffect(When when, Effect effect);
+
+    u32 read(RegisterOwner& owner, const Layout& layout, u32 element, Bytes to) const;
+    u32 write(RegisterOwner& owner, const Layout& layout, u32 element, ConstBytes from) const;
+    u32 writeValue(RegisterOwner& owner, const Layout& layout, u32 element, ConstBytes from) const;
+    table::Value fetch(RegisterOwner& owner, u32 element) const;
+    bool put(RegisterOwner& owner, u32 element, const table::Value& value) const;
+    void finishWrite(RegisterOwner& owner, u32 element, bool changed) const;
+
+    u32 first_;
+    u32 count_;
+    std::string name_;
+    std::string unit_;
+
+    table::Location field_;
+    RegType fieldType_ = RegTypeInvalid;
+    u32 fieldSize_ = 0;
+    u32 mask_ = 0;
+    bool fieldIsFlag_ = false;
+    bool readOnly_ = false;
+    bool writeOnly_ = false;
+    bool logsAlways_ = false;
+    std::optional<bool> saves_;
+    std::optional<u32> event_;
+    u32 eventStep_ = 0;
+
+    std::function<table::Value(RegisterOwner&, u32)> get_;
+    std::function<bool(RegisterOwner&, u32, const table::Value&)> set_;
+    std::function<u32(RegisterOwner&, u32, Bytes)> readBytes_;
+    std::function<u32(RegisterOwner&, u32, ConstBytes)> writeBytes_;
+    std::vector<Filter> filters_;
+    std::vector<std::pair<When, Effect>> effects_;
+};
+
+} // namespace qd

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "framework/RegisterTypes.h"
+
+/// \file
+/// Every value of the device, by its address. These functions take no lock of their own and keep the app alive for
+/// the call. Mind the lock order: a caller may hold its own app's lock only if the app that it calls never calls back.
+
+namespace qd {
+
+// Values in the array's own type. The result is the bytes moved, never more than the span holds; 0 when refused.
+
+u32 readRegister(u32 slot, u32 array, u32 index, Bytes to);
+u32 writeRegister(u32 slot, u32 array, u32 index, ConstBytes from);
+
+inline u32 readRegister(RegAddr address, Bytes to)
+{
+    return readRegister(address.app, address.array, address.index, to);
+}
+
+inline u32 writeRegister(RegAddr address, ConstBytes from)
+{
+    return writeRegister(address.app, address.array, address.index, from);
+}
+
+/// The value's bytes, unconverted, in a zeroed buffer that is wide enough for any plain register.
+template <Stored T>
+u32 writeRegisterV(u32 slot, u32 array, u32 index, const T& value)
+{
+    std::array<u8, (sizeof(T) > regValueSize ? sizeof(T) : regValueSize)> buffer{};
+    store(buffer, value);
+    return writeRegister(slot, array, index, buffer);
+}
+
+u32 requestRegister(u32 slot, u32 array, u32 index, RegisterRequest& request);
+u32 readAppRecord(u32 slot, u32 array, u32 index, Bytes to);
+u32 writeAppRecord(u32 slot, u32 array, u32 index, ConstBytes from);
+
+/// RegTypeInvalid for an array that the app lacks, but 0, which is RegTypeBOOL, for an empty slot.
+RegType getRegisterType(u32 slot, u32 array);
+u32 getRegisterSize(u32 slot, u32 array);
+std::optional<UnitsRow> getRegisterUnits(u32 slot, u32 array, u32 index);
+
+/// Clears the buffer and reads into it. Returns the type; RegTypeInvalid for 0.0.0, a refusal or a large record.
+RegType readRegisterRaw(RegAddr address, RegValueBuffer& value);
+/// The handle in a RegTypeBLOCK register; 0 for none.
+u32 readRegisterAsPointer(RegAddr address);
+
+/// The raw value of a register of 32 bits or fewer as a float; 0 for any other.
+float registerValueToFloat(RegAddr address, ConstBytes raw);
+
+// Values in the caller's type: u8, s16, u16, s32, u32, s64, u64, float, double or RegText. References are followed.
+// Narrowing keeps the low bits, except that reads of 64-bit and double registers are held at the reader's limits.
+
+/// Nothing when the register cannot be read.
+template <class T>
+std::optional<T> readRegisterAs(RegAddr address);
+/// All zero when it cannot be read. A register without a status of its own counts as good.
+StatusFloat readRegisterAsStatusFloat(RegAddr address);
+
+/// The bytes that the app took; 0 when it refused, and for records and measured values.
+template <class T>
+u32 writeRegisterFrom(RegAddr address, T value);
+
+// The same, by name. These readers give 0, or no text, for a register that cannot be read.
+// clang-format off
+inline u8 regU8(RegAddr address) { return readRegisterAs<u8>(address).value_or(0); }
+inline s16 regS16(RegAddr address) { return readRegisterAs<s16>(address).value_or(0); }
+inline u16 regU16(RegAddr address) { return readRegisterAs<u16>(address).value_or(0); }
+inline s32 regS32(RegAddr address) { return readRegisterAs<s32>(address).value_or(0); }
+inline u32 regU32(RegAddr address) { return readRegisterAs<u32>(address).value_or(0); }
+inline s64 regS64(RegAddr address) { return readRegisterAs<s64>(address).value_or(0); }
+inline u64 regU64(RegAddr address) { return readRegisterAs<u64>(address).value_or(0); }
+inline float regFloat(RegAddr address) { return readRegisterAs<float>(address).value_or(0); }
+inline double regDouble(RegAddr address) { return readRegisterAs<double>(address).value_or(0); }
+inline std::string regString(RegAddr address) { return std::string(readRegisterAs<RegText>(address).value_or("")); }
+
+inline u32 writeRegU8(RegAddr address, u8 value) { return writeRegisterFrom(address, value); }
+inline u32 writeRegS16(RegAddr address, s16 value) { return writeRegisterFrom(address, value); }
+inline u32 writeRegU16(RegAddr address, u16 value) { return writeRegisterFrom(address, value); }
+inline u32 writeRegS32(RegAddr address, s32 value) { return writeRegisterFrom(address, value); }
+inline u32 writeRegU32(RegAddr address, u32 value) { return writeRegisterFrom(address, value); }
+inline u32 writeRegS64(RegAddr address, s64 value) { return writeRegisterFrom(address, value); }
+inline u32 writeRegU64(RegAddr address, u64 value) { return writeRegisterFrom(address, value); }
+inline u32 writeRegFloat(RegAddr address, float value) { return writeRegisterFrom(address, value); }
+inline u32 writeRegDouble(RegAddr address, double value) { return writeRegisterFrom(address, value); }
+inline u32 writeRegString(RegAddr address, std::string_view text) { return writeRegisterFrom(address, RegText(text)); }
+// clang-format on
+
+} // namespace qd

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "framework/RegisterTypes.h"
+
+/// \file
+/// What any app may ask of particular other apps, and the small interfaces through which those answer.
+
+namespace qd {
+
+/// An entry of the system event log. The poster gives text, slot, code and values; the system app adds the rest.
+struct [[gnu::packed]] EventRecord {
+    u8 reserved0[65];
+    RegText text;
+    u8 reserved130[75];
+    RegText appName;
+    u16 appSlot;
+    u8 reserved272[4];
+    u16 appType;
+    u16 appInstance;
+    u16 valueSize;
+    u16 valueType;
+    u32 time;
+    u8 reserved288[2];
+    u16 sequence;
+    u16 eventCode;
+    u8 oldValue[regValueSize];
+    u8 newValue[regValueSize];
+    u8 check;
+};
+static_assert(sizeof(EventRecord) == 425 && offsetof(EventRecord, appSlot) == 270 &&
+              offsetof(EventRecord, oldValue) == 294);
+
+/// Hands an event to the system app. The caller holds no app's lock. A text value ends at its zero.
+void postSystemEvent(u32 slot, u32 eventCode, std::string_view text, RegType type, u32 valueSize, ConstBytes oldValue,
+                     ConstBytes newValue);
+
+using SecurityCode = FixedText<5>;
+
+/// Offered by the system app.
+class SystemSettings {
+public:
+    virtual ~SystemSettings() = default;
+    virtual bool TcpLocalFlag() = 0;
+    /// Of access level 1 or 2.
+    virtual SecurityCode SecurityCodeOfLevel(int level) = 0;
+};
+
+// False, or nothing, while there is no system app.
+bool getSystemTcpLocalFlag();
+std::optional<SecurityCode> getSecurityCodeLevel1();
+std::optional<SecurityCode> getSecurityCodeLevel2();
+
+/// Offered by the display app. It takes no lock but its own, so any app may call with its lock held.
+class StatusDisplay {
+public:
+    virtual ~StatusDisplay() = default;
+    virtual void SetAppStatusChar(u8 slot, u8 status) = 0;
+};
+
+void showAppStatus(u8 slot, u8 status);
+
+/// Offered by the facility app, which keeps copies of the apps' names.
+class AppNameListener {
+public:
+    virtual ~AppNameListener() = default;
+    virtual void RefreshAppNames() = 0;
+};
+
+/// From the I/O app; 0 without one.
+float readBatteryVoltage();
+
+/// Frees the display of every transmitter that a calibration holds, when the technician has disconnected.
+void cancelJmtCalibrations();
+
+} // namespace qd

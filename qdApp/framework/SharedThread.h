@@ -1,0 +1,29 @@
+#pragma once
+
+#include "framework/AppRef.h"
+
+namespace qd {
+
+/// The apps that a shared thread serves on one pass, in slot order:
+///
+///     JoinSharedThread("Plunger", 200, [](const AppGroup& wells) { wells.forEach<CplungerApp>(&CplungerApp::Step); });
+class AppGroup {
+public:
+    explicit AppGroup(std::span<AppAnchor* const> members) : members_(members) {}
+
+    size_t size() const { return members_.size(); }
+
+    /// Calls `serve` for each app that is not stopping. The app is alive for the call, and not locked.
+    template <class App, class Serve>
+    void forEach(Serve&& serve) const
+    {
+        for (AppAnchor* const member : members_)
+            if (const AppRef app(member); app && !app->StopRequested())
+                std::invoke(serve, static_cast<App&>(*app));
+    }
+
+private:
+    std::span<AppAnchor* const> members_;
+};
+
+} // namespace qd
