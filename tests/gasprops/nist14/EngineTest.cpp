@@ -181,12 +181,13 @@ TEST_F(Sweep, WithoutPressureEveryMixtureIsAnIdealGas)
     }
 }
 
-TEST_F(Sweep, LiquidsNearZeroPressureHaveASpeedOfSound)
+TEST_F(Sweep, LiquidsKeepTheirSpeedOfSoundNearZeroPressure)
 {
     for (int call = 0; call < 500; ++call) {
         const Analysis analysis = analysisOf({{nC5, uniform(0, 10)}, {C6, uniform(1, 50)}, {C7, uniform(1, 50)}});
-        const Nist14Results results = propertiesOf(analysis, uniform(190, 220), logUniform(0.01, 0.1));
-        EXPECT_NEAR(results.speedOfSound.liquid, 1550, 200) << call;
+        const double kelvin = uniform(185, 200);
+        const double speed = propertiesOf(analysis, kelvin, logUniform(0.001, 0.1)).speedOfSound.liquid;
+        EXPECT_TRUE(withinPercent(speed, propertiesOf(analysis, kelvin, 1).speedOfSound.liquid, 0.2)) << call;
     }
 }
 
