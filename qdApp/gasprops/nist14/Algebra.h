@@ -4,9 +4,18 @@
 
 namespace qd::nist14 {
 
-constexpr double square(double x) { return x * x; }
-constexpr double cube(double x) { return x * x * x; }
-constexpr double harmonicMean(double a, double b) { return 2 * a * b / (a + b); }
+constexpr double square(double x)
+{
+    return x * x;
+}
+constexpr double cube(double x)
+{
+    return x * x * x;
+}
+constexpr double harmonicMean(double a, double b)
+{
+    return 2 * a * b / (a + b);
+}
 
 /// Sum of a[i] b[i] over the first `count` entries.
 template <size_t N>

@@ -10,17 +10,17 @@ namespace {
 using enum Nist14FluidNumber;
 
 constexpr std::array<Nist14FluidNumber, nist14InputSlots> fluidOfSlot{
-    Nitrogen,       CarbonDioxide, HydrogenSulfide,
+    Nitrogen,      CarbonDioxide,  HydrogenSulfide,
     Unsupported, // water
     Unsupported, // helium
-    Methane,        Ethane,        Propane,         NormalButane,  Isobutane,
-    NormalPentane,  Isopentane,    NormalHexane,    NormalHeptane,
+    Methane,       Ethane,         Propane,         NormalButane,  Isobutane,
+    NormalPentane, Isopentane,     NormalHexane,    NormalHeptane,
     Unsupported, // n-octane
     Unsupported, // n-nonane
     Unsupported, // n-decane
-    Oxygen,         CarbonMonoxide,
+    Oxygen,        CarbonMonoxide,
     Unsupported, // hydrogen
-    Argon,          Unsupported,   Unsupported,
+    Argon,         Unsupported,    Unsupported,
 };
 
 constexpr double minTemperature = 54;

@@ -25,11 +25,11 @@ Tolerances tolerancesOf(const CsvRow& row)
 Analysis analysisIn(const CsvRow& row)
 {
     constexpr std::pair<Slot, const char*> columns[] = {
-        {N2, "nitrogen"},  {CO2, "carbon_dioxide"}, {H2S, "hydrogen_sulfide"},
-        {C1, "methane"},   {C2, "ethane"},          {C3, "propane"},
-        {nC4, "n_butane"}, {iC4, "isobutane"},      {nC5, "n_pentane"},
-        {iC5, "isopentane"}, {C6, "n_hexane"},      {C7, "n_heptane"},
-        {O2, "oxygen"},    {CO, "carbon_monoxide"}, {Ar, "argon"},
+        {N2, "nitrogen"},    {CO2, "carbon_dioxide"}, {H2S, "hydrogen_sulfide"},
+        {C1, "methane"},     {C2, "ethane"},          {C3, "propane"},
+        {nC4, "n_butane"},   {iC4, "isobutane"},      {nC5, "n_pentane"},
+        {iC5, "isopentane"}, {C6, "n_hexane"},        {C7, "n_heptane"},
+        {O2, "oxygen"},      {CO, "carbon_monoxide"}, {Ar, "argon"},
     };
     Analysis analysis{};
     for (const auto& [slot, column] : columns)
