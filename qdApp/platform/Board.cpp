@@ -1,5 +1,6 @@
 #include "platform/Board.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Power.h"
 #include "platform/Scheduler.h"
 
@@ -31,8 +32,9 @@ Board::Board(BoardOptions options) : options_(std::move(options)), owner_(std::m
     }
     options_.root = std::filesystem::canonical(options_.root);
     current_ = this;
-    part<Scheduler>(); // first, so that it outlives every part that waits
-    part<Power>();     // before any file is opened: a clean boot loses the battery-backed folders
+    part<Scheduler>();  // first, so that it outlives every part that waits
+    part<FileSystem>(); // and this every part that has a file open
+    part<Power>();      // before any file is opened: a clean boot loses the battery-backed folders
 }
 
 Board::~Board()

@@ -76,7 +76,8 @@ public:
     u32 size() const;
     bool resize(u32 size);
 
-    /// Makes what was written survive a power cut. Above speed 1 the host is spared the work.
+    /// Makes what was written survive a power cut. Above speed 1 the host is spared the work. A file from
+    /// `FileSystem::create` takes its place as at `close`, and is written in place from then on.
     bool sync();
 
     /// A file from `FileSystem::create` takes the place of the old one now, whole: synced, then renamed. If any write

@@ -1,0 +1,180 @@
+#include "platform/OpenFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <unistd.h>
+
+namespace qd {
+
+using host::Flash;
+
+namespace {
+constexpr u64 maxFileSize = std::numeric_limits<u32>::max();
+}
+
+template <class Change>
+bool File::Open::modify(Flash::Change kind, u64 from, u64 to, Change change)
+{
+    if (!writable)
+        return false;
+    const LocalSeconds now = localTime();
+    bool done = false;
+    if (const auto permit = to <= maxFileSize ? flash.permit(kind) : Flash::Permit()) {
+        if (!draft)
+            permit.keepUntilSynced(descriptor.get(), hostPath, from, to);
+        done = change();
+        writtenAt = now;
+    }
+    if (!done && draft)
+        draft->spoilt = true;
+    return done;
+}
+
+void File::Open::stamp()
+{
+    if (const auto time = std::exchange(writtenAt, std::nullopt)) {
+        const timespec times[] = {{.tv_nsec = UTIME_OMIT}, flash.stampFor(*time)};
+        futimens(descriptor.get(), times);
+    }
+}
+
+bool File::Open::putDraftInPlace()
+{
+    stamp();
+    if (draft->spoilt || !flash.syncFile(descriptor.get(), hostPath))
+        return false;
+
+    const int folder = draft->folder.descriptor();
+    {
+        const std::scoped_lock lock(draft->namesMutex);
+        const auto old = draft->folder.find(draft->targetName);
+        const std::string& name = old ? old->name : draft->targetName;
+        struct stat status {};
+        if (old && fstat(descriptor.get(), &status) == 0)
+            fchmod(descriptor.get(), old->permissions() & status.st_mode);
+
+        const auto permit = flash.permit(Flash::Change::Names);
+        if (!permit || renameat(folder, draft->name.c_str(), folder, name.c_str()) != 0)
+            return false;
+        hostPath = draft->folder.hostPathOf(name);
+        permit.forget(hostPath);
+    }
+    const bool synced = flash.syncFolder(folder);
+    draft.reset();
+    return synced;
+}
+
+void File::Open::dropDraft()
+{
+    if (draft && !flash.powerIsCut())
+        unlinkat(draft->folder.descriptor(), draft->name.c_str(), 0);
+}
+
+File::File() = default;
+File::File(File&&) noexcept = default;
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        open_ = std::move(other.open_);
+    }
+    return *this;
+}
+
+File::~File()
+{
+    close();
+}
+
+size_t File::read(Bytes into)
+{
+    if (!open_)
+        return 0;
+    const size_t wanted = std::min<u64>(into.size(), maxFileSize - open_->position);
+    const size_t moved = host::readFully(open_->descriptor.get(), into.first(wanted), open_->position);
+    open_->position += static_cast<u32>(moved);
+    return moved;
+}
+
+size_t File::write(ConstBytes data)
+{
+    if (!open_ || data.empty())
+        return 0;
+    const u64 offset = open_->position;
+    size_t moved = 0;
+    open_->modify(Flash::Change::Data, offset, offset + data.size(), [&] {
+        moved = host::writeFully(open_->descriptor.get(), data, offset);
+        return moved == data.size();
+    });
+    open_->position += static_cast<u32>(moved);
+    return moved;
+}
+
+size_t File::readAt(u32 offset, Bytes into)
+{
+    return seek(offset) ? read(into) : 0;
+}
+
+size_t File::writeAt(u32 offset, ConstBytes data)
+{
+    return seek(offset) ? write(data) : 0;
+}
+
+bool File::seek(u32 offset)
+{
+    if (open_)
+        open_->position = offset;
+    return open_ != nullptr;
+}
+
+u32 File::position() const
+{
+    return open_ ? open_->position : 0;
+}
+
+u32 File::size() const
+{
+    struct stat status {};
+    if (!open_ || fstat(open_->descriptor.get(), &status) != 0)
+        return 0;
+    return static_cast<u32>(std::min<u64>(status.st_size, maxFileSize));
+}
+
+bool File::resize(u32 newSize)
+{
+    const auto kind = newSize > size() ? Flash::Change::Data : Flash::Change::Names;
+    return open_ &&
+           open_->modify(kind, newSize, maxFileSize, [&] { return ftruncate(open_->descriptor.get(), newSize) == 0; });
+}
+
+bool File::sync()
+{
+    if (!open_)
+        return false;
+    if (open_->draft)
+        return open_->putDraftInPlace();
+    open_->stamp();
+    return open_->flash.syncFile(open_->descriptor.get(), open_->hostPath);
+}
+
+bool File::close()
+{
+    if (!open_)
+        return false;
+    const bool whole = !open_->draft || open_->putDraftInPlace();
+    discard();
+    return whole;
+}
+
+void File::discard()
+{
+    if (!open_)
+        return;
+    open_->stamp();
+    open_->dropDraft();
+    open_.reset();
+}
+
+} // namespace qd

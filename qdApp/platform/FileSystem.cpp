@@ -1,0 +1,336 @@
+#include "platform/FileSystem.h"
+
+#include "platform/Board.h"
+#include "platform/OpenFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace qd {
+
+using host::Descriptor;
+using host::Entry;
+using host::Flash;
+using host::Folder;
+
+namespace {
+
+/// No path may hold a '<', so drafts can be neither listed nor opened.
+constexpr std::string_view draftPrefix = ".<draft>";
+constexpr int fileFlags = O_NOFOLLOW | O_CLOEXEC;
+
+/// Where a path leads: a folder that exists, and a name that it may hold. The root is "." in itself.
+struct Place {
+    Folder folder;
+    std::string name;
+
+    std::optional<Entry> entry() const { return folder ? folder.find(name) : std::nullopt; }
+};
+
+/// Drafts are left behind by a power cut.
+void removeDraftsBelow(const Folder& folder)
+{
+    for (const std::string& name : folder.names()) {
+        if (name.starts_with(draftPrefix))
+            unlinkat(folder.descriptor(), name.c_str(), 0);
+    }
+    for (const Entry& entry : folder.entries()) {
+        if (entry.isFolder())
+            removeDraftsBelow(folder.child(entry.name));
+    }
+}
+
+/// FNV-1a.
+void mix(u64& hash, ConstBytes bytes)
+{
+    constexpr u64 prime = 0x100000001B3;
+    for (const u8 byte : bytes)
+        hash = (hash ^ byte) * prime;
+}
+
+void mixEntries(u64& hash, const Folder& folder, bool withSubfolders)
+{
+    for (const Entry& entry : folder.entries()) {
+        mix(hash, bytesOfText(entry.name + '/'));
+        if (!entry.isFolder()) {
+            mix(hash, bytesOf(entry.status.st_ino));
+            mix(hash, bytesOf(entry.status.st_size));
+            mix(hash, bytesOf(entry.status.st_mtim));
+        } else if (withSubfolders) {
+            mixEntries(hash, folder.child(entry.name), true);
+        }
+    }
+}
+
+} // namespace
+
+struct FileSystem::Disk {
+    enum class Folders { MustExist, Create };
+
+    const Folder root{board().options().root + "/fs"};
+    Flash flash{board().options().speed};
+    /// Held from the look-up of a name to its use, so that no name appears in two spellings.
+    std::mutex namesMutex;
+    std::once_flag swept;
+    std::atomic<u64> draftCount = 0;
+
+    Place locate(std::string_view path, Folders folders = Folders::MustExist)
+    {
+        const auto normal = normalisePath(path);
+        if (!normal || normal->find_first_of("*?") != std::string::npos)
+            return {};
+        Folder folder;
+        std::string_view rest = std::string_view(*normal).substr(1);
+        for (size_t end; (end = rest.find('\\')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
+            folder = enter(folder ? folder : root, std::string(rest.substr(0, end)), folders);
+            if (!folder)
+                return {};
+        }
+        return {folder ? std::move(folder) : root.duplicate(), std::string(rest.empty() ? "." : rest)};
+    }
+
+    Folder enter(const Folder& parent, const std::string& name, Folders folders)
+    {
+        Folder folder = parent.child(name);
+        if (folder || folders == Folders::MustExist)
+            return folder;
+        {
+            const std::scoped_lock lock(namesMutex);
+            if (!parent.find(name)) {
+                if (const auto permit = flash.permit(Flash::Change::Names))
+                    mkdirat(parent.descriptor(), name.c_str(), ACCESSPERMS);
+            }
+        }
+        flash.syncFolder(parent.descriptor());
+        return parent.child(name);
+    }
+
+    Folder openFolder(std::string_view path, Folders folders = Folders::MustExist)
+    {
+        const Place place = locate(path, folders);
+        return place.folder ? enter(place.folder, place.name, folders) : Folder();
+    }
+
+    /// Not at construction: a second instance of the program must leave the first one's drafts alone.
+    void sweepOnce()
+    {
+        std::call_once(swept, [this] { removeDraftsBelow(root); });
+    }
+
+    File openExisting(std::string_view path, bool toWrite)
+    {
+        const Place place = locate(path);
+        const auto entry = place.entry();
+        if (!entry || entry->isFolder() || (toWrite && entry->isReadOnly()))
+            return {};
+        const int access = toWrite ? O_RDWR : O_RDONLY;
+        Descriptor descriptor(openat(place.folder.descriptor(), entry->name.c_str(), access | fileFlags));
+        return fileOf({flash, std::move(descriptor), place.folder.hostPathOf(entry->name), toWrite});
+    }
+
+    File createDraft(std::string_view path, mode_t permissions)
+    {
+        if (flash.powerIsCut())
+            return {};
+        sweepOnce();
+        Place place = locate(path, Folders::Create);
+        const auto old = place.entry();
+        if (!place.folder || (old && (old->isFolder() || old->isReadOnly())))
+            return {};
+        if (old)
+            permissions &= old->permissions();
+
+        const std::string name = std::string(draftPrefix) + std::to_string(++draftCount);
+        const int flags = O_RDWR | O_CREAT | O_EXCL | fileFlags;
+        return fileOf({.flash = flash,
+                       .descriptor = Descriptor(openat(place.folder.descriptor(), name.c_str(), flags, permissions)),
+                       .hostPath = place.folder.hostPathOf(name),
+                       .writable = true,
+                       .draft = File::Open::Draft{std::move(place.folder), name, place.name, namesMutex},
+                       .writtenAt = localTime()});
+    }
+
+    static File fileOf(File::Open open)
+    {
+        File file;
+        if (open.descriptor)
+            file.open_ = std::make_unique<File::Open>(std::move(open));
+        return file;
+    }
+
+    bool changePermissions(std::string_view path, mode_t add, mode_t remove)
+    {
+        const Place place = locate(path);
+        const auto entry = place.entry();
+        if (!entry)
+            return false;
+        const mode_t wanted = (entry->permissions() | add) & ~remove;
+        return wanted == entry->permissions() ||
+               (!flash.powerIsCut() && fchmodat(place.folder.descriptor(), entry->name.c_str(), wanted, 0) == 0);
+    }
+
+    FileInfo describe(const Entry& entry) const
+    {
+        const u32 attributes =
+            (entry.isFolder() ? FileAttribute::directory : 0) | (entry.isReadOnly() ? FileAttribute::readOnly : 0);
+        return {.name = entry.name == "." ? "" : entry.name,
+                .attributes = attributes != 0 ? attributes : FileAttribute::normal,
+                .size = entry.isFolder() ? 0 : static_cast<u32>(std::min<u64>(entry.status.st_size, UINT32_MAX)),
+                .modified = flash.timeOf(entry.status.st_mtim)};
+    }
+};
+
+FileSystem::FileSystem() : disk_(std::make_unique<Disk>())
+{
+    for (const char* store : {"\\Flash", "\\Temp", "\\SD Card"})
+        createFolder(store);
+}
+
+FileSystem::~FileSystem() = default;
+
+File FileSystem::open(std::string_view path)
+{
+    return disk_->openExisting(path, true);
+}
+
+File FileSystem::openToRead(std::string_view path)
+{
+    return disk_->openExisting(path, false);
+}
+
+File FileSystem::create(std::string_view path)
+{
+    return disk_->createDraft(path, DEFFILEMODE);
+}
+
+std::optional<std::vector<u8>> FileSystem::readAll(std::string_view path)
+{
+    File file = openToRead(path);
+    std::vector<u8> content(file.size());
+    if (!file || file.read(content) != content.size())
+        return std::nullopt;
+    return content;
+}
+
+bool FileSystem::replace(std::string_view path, ConstBytes content)
+{
+    File file = create(path);
+    file.write(content);
+    return file.close();
+}
+
+std::optional<FileInfo> FileSystem::info(std::string_view path)
+{
+    const auto entry = disk_->locate(path).entry();
+    return entry ? std::optional(disk_->describe(*entry)) : std::nullopt;
+}
+
+bool FileSystem::setAttributes(std::string_view path, u32 attributes)
+{
+    if ((attributes & FileAttribute::readOnly) != 0)
+        return disk_->changePermissions(path, 0, S_IWUSR | S_IWGRP | S_IWOTH);
+    return disk_->changePermissions(path, S_IWUSR, 0);
+}
+
+bool FileSystem::restrictToOwner(std::string_view path)
+{
+    return disk_->changePermissions(path, 0, S_IRWXG | S_IRWXO);
+}
+
+std::vector<FileInfo> FileSystem::list(std::string_view folder, std::string_view pattern)
+{
+    std::vector<FileInfo> found;
+    for (const Entry& entry : disk_->openFolder(folder).entries(pattern))
+        found.push_back(disk_->describe(entry));
+    return found;
+}
+
+std::optional<u64> FileSystem::fingerprint(std::string_view folder, bool withSubfolders)
+{
+    const Folder opened = disk_->openFolder(folder);
+    if (!opened)
+        return std::nullopt;
+    u64 hash = 0;
+    mixEntries(hash, opened, withSubfolders);
+    return hash;
+}
+
+bool FileSystem::createFolder(std::string_view path)
+{
+    return static_cast<bool>(disk_->openFolder(path, Disk::Folders::Create));
+}
+
+bool FileSystem::remove(std::string_view path)
+{
+    disk_->sweepOnce();
+    const Place place = disk_->locate(path);
+    const auto entry = place.entry();
+    if (!entry || entry->isReadOnly())
+        return false;
+    {
+        const auto permit = disk_->flash.permit(Flash::Change::Names);
+        const int kind = entry->isFolder() ? AT_REMOVEDIR : 0;
+        if (!permit || unlinkat(place.folder.descriptor(), entry->name.c_str(), kind) != 0)
+            return false;
+        permit.forget(place.folder.hostPathOf(entry->name));
+    }
+    return disk_->flash.syncFolder(place.folder.descriptor());
+}
+
+bool FileSystem::move(std::string_view from, std::string_view to)
+{
+    const Place source = disk_->locate(from);
+    const Place target = disk_->locate(to);
+    const int sourceFolder = source.folder.descriptor();
+    const int targetFolder = target.folder.descriptor();
+    {
+        const std::scoped_lock lock(disk_->namesMutex);
+        const auto entry = source.entry();
+        if (!entry || !target.folder || target.entry())
+            return false;
+        const auto permit = disk_->flash.permit(Flash::Change::Names);
+        if (!permit || renameat(sourceFolder, entry->name.c_str(), targetFolder, target.name.c_str()) != 0)
+            return false;
+        permit.forget(source.folder.hostPathOf(entry->name));
+    }
+    return disk_->flash.syncFolder(targetFolder) && disk_->flash.syncFolder(sourceFolder);
+}
+
+bool FileSystem::copy(std::string_view from, std::string_view to)
+{
+    const auto entry = disk_->locate(from).entry();
+    const auto content = readAll(from);
+    if (!entry || !content)
+        return false;
+    // A copy is as private, and as old, as what it was made from.
+    File file = disk_->createDraft(to, (entry->permissions() & DEFFILEMODE) | S_IWUSR);
+    if (!file)
+        return false;
+    file.write(*content);
+    file.open_->writtenAt = disk_->flash.timeOf(entry->status.st_mtim);
+    return file.close();
+}
+
+DiskSpace FileSystem::space()
+{
+    struct statvfs store {};
+    if (fstatvfs(disk_->root.descriptor(), &store) != 0)
+        return {};
+    return {.total = u64{store.f_blocks} * store.f_frsize,
+            .free = disk_->flash.isFull() ? 0 : u64{store.f_bavail} * store.f_frsize};
+}
+
+FlashFaults& FileSystem::faults()
+{
+    return disk_->flash;
+}
+
+FileSystem& fileSystem()
+{
+    return board().part<FileSystem>();
+}
+
+} // namespace qd
