@@ -1,0 +1,217 @@
+#include "platform/FileSystem.h"
+
+#include "platform/Board.h"
+#include "support/Folders.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <thread>
+
+namespace qd {
+namespace {
+
+namespace hostfs = std::filesystem;
+using testing::ElementsAre;
+
+struct DeviceFiles : testing::Test {
+    DeviceFiles() { switchOn(); }
+
+    void switchOn(u32 speed = BoardOptions::stepped)
+    {
+        machine.reset();
+        machine.emplace(BoardOptions{.root = folder.path(), .speed = speed});
+    }
+
+    static bool put(std::string_view path, std::string_view text)
+    {
+        return fileSystem().replace(path, bytesOfText(text));
+    }
+
+    static std::string get(std::string_view path)
+    {
+        const auto content = fileSystem().readAll(path);
+        return content ? std::string(content->begin(), content->end()) : "(missing)";
+    }
+
+    static std::vector<std::string> names(std::string_view path, std::string_view pattern = "*")
+    {
+        std::vector<std::string> found;
+        for (const FileInfo& entry : fileSystem().list(path, pattern))
+            found.push_back(entry.name);
+        return found;
+    }
+
+    hostfs::path onHost(const char* path) const { return hostfs::path(folder.path()) / "fs" / path; }
+    long hostEntries(const char* path) const { return std::distance(hostfs::directory_iterator(onHost(path)), {}); }
+
+    test::TempFolder folder;
+    std::optional<Board> machine;
+};
+
+TEST(PathNames, AreNormalisedOrRefused)
+{
+    EXPECT_EQ(normalisePath("/Flash//x/../qdCold/"), "\\Flash\\qdCold");
+    EXPECT_EQ(normalisePath(".\\web\\*.ini"), "\\web\\*.ini");
+    EXPECT_EQ(normalisePath(""), "\\");
+    for (const std::string_view bad : {"..", "\\a\\..\\..\\b", "a\nb", "C:\\x"})
+        EXPECT_EQ(normalisePath(bad), std::nullopt) << bad;
+    EXPECT_EQ(normalisePath({"a\0b", 3}), std::nullopt);
+
+    EXPECT_TRUE(isWithin("/QDDATA/x", "\\qdData\\"));
+    EXPECT_FALSE(isWithin("\\qdDataX", "\\qdData"));
+    EXPECT_FALSE(isWithin("\\qdData\\..\\Flash", "\\qdData"));
+
+    EXPECT_TRUE(matchesWildcard("noDot", "*.*"));
+    EXPECT_TRUE(matchesWildcard("a.cfg.CFG", "?*.cfg"));
+    EXPECT_FALSE(matchesWildcard("a.cfg.old", "*.cfg"));
+}
+
+TEST_F(DeviceFiles, NamesAreFoundInAnyCaseAndKeepTheirFirstSpelling)
+{
+    switchOn(1);
+    ASSERT_TRUE(put("\\qdData\\Run-1\\Tube.cfg", "old"));
+    ASSERT_TRUE(put("/QDDATA//run-1/tube.CFG", "new"));
+    ASSERT_TRUE(put("\\qdData\\Run-1\\alarm.log", ""));
+    EXPECT_EQ(get("\\qddata\\RUN-1\\TUBE.CFG"), "new");
+    EXPECT_THAT(names("\\qdData\\run-1"), ElementsAre("alarm.log", "Tube.cfg"));
+    EXPECT_THAT(names("\\"), ElementsAre("Flash", "qdData", "SD Card", "Temp"));
+
+    EXPECT_FALSE(fileSystem().move("\\qdData\\Run-1\\alarm.log", "\\qdData\\Run-1\\TUBE.cfg"));
+    EXPECT_TRUE(fileSystem().move("\\qdData\\Run-1\\ALARM.log", "\\temp\\a.log"));
+    EXPECT_FALSE(fileSystem().remove("\\qdData\\Run-1"));
+    EXPECT_FALSE(fileSystem().remove("\\"));
+    EXPECT_FALSE(put("\\qdData", "over a folder"));
+    EXPECT_FALSE(put("\\qdData\\*.cfg", "wild"));
+}
+
+TEST_F(DeviceFiles, NoPathLeavesTheDevice)
+{
+    std::ofstream(folder.path() + "/board/secret") << "secret";
+    hostfs::create_directory_symlink("../../board", onHost("Temp/folder"));
+    hostfs::create_symlink("../../board/secret", onHost("Temp/file"));
+
+    for (const char* path :
+         {"\\..\\board\\secret", "\\Temp\\folder\\secret", "\\Temp\\FOLDER\\secret", "\\Temp\\file"}) {
+        EXPECT_EQ(get(path), "(missing)") << path;
+        EXPECT_FALSE(fileSystem().open(path)) << path;
+        EXPECT_FALSE(fileSystem().remove(path)) << path;
+        put(path, "x");
+    }
+    EXPECT_EQ(hostfs::file_size(folder.path() + "/board/secret"), 6u);
+}
+
+TEST_F(DeviceFiles, ACreatedFileAppearsWholeAtCloseOrSync)
+{
+    put("\\a\\f", "old");
+    File file = fileSystem().create("\\a\\f");
+    file.write(bytesOfText("new"));
+    EXPECT_EQ(get("\\a\\f"), "old");
+    EXPECT_THAT(names("\\a"), ElementsAre("f"));
+    EXPECT_TRUE(file.sync());
+    file.write(bytesOfText("er"));
+    EXPECT_EQ(get("\\a\\f"), "newer");
+
+    file = fileSystem().create("\\a\\f");
+    file.discard();
+    EXPECT_EQ(get("\\a\\f"), "newer");
+    EXPECT_EQ(hostEntries("a"), 1);
+}
+
+TEST_F(DeviceFiles, APowerCutLeavesTheOldFileOrTheNewOne)
+{
+    bool finished = false;
+    for (u64 writes = 0; !finished; ++writes) {
+        put("\\a\\f", "old");
+        EXPECT_EQ(hostEntries("a"), 1) << "the last cut's draft is swept away";
+        fileSystem().faults().cutPowerAfter(writes);
+        File file = fileSystem().create("\\a\\f");
+        file.write(bytesOfText("first "));
+        file.write(bytesOfText("second"));
+        finished = file.close();
+        switchOn();
+        EXPECT_EQ(get("\\a\\f"), finished ? "first second" : "old");
+    }
+}
+
+TEST_F(DeviceFiles, APowerCutTakesBackWhatWasNotSynced)
+{
+    put("\\log", "0123");
+    put("\\cut", "abcdef");
+    File log = fileSystem().open("\\log");
+    log.writeAt(0, bytesOfText("A"));
+    fileSystem().open("\\LOG").sync();
+    log.writeAt(2, bytesOfText("BBBB"));
+    fileSystem().open("\\cut").resize(2);
+
+    fileSystem().faults().cutPowerAfter(0);
+    EXPECT_FALSE(log.sync());
+    EXPECT_FALSE(fileSystem().remove("\\cut"));
+    EXPECT_EQ(get("\\log"), "A123");
+    EXPECT_EQ(get("\\cut"), "abcdef");
+}
+
+TEST_F(DeviceFiles, AFailedWriteOrAFullDiskKeepsTheOldFile)
+{
+    put("\\f", "old");
+    File file = fileSystem().create("\\f");
+    fileSystem().faults().failWriteAfter(0);
+    EXPECT_EQ(file.write(bytesOfText("lost")), 0u);
+    EXPECT_EQ(file.write(bytesOfText("rest")), 4u);
+    EXPECT_FALSE(file.close());
+
+    fileSystem().faults().setDiskFull(true);
+    EXPECT_FALSE(put("\\f", "new"));
+    EXPECT_EQ(fileSystem().space().free, 0u);
+    EXPECT_EQ(get("\\f"), "old");
+    EXPECT_TRUE(fileSystem().remove("\\f"));
+}
+
+TEST_F(DeviceFiles, ProtectionOutlivesReplacementAndCopying)
+{
+    put("\\key", "");
+    fileSystem().restrictToOwner("\\key");
+    put("\\key", "secret");
+    fileSystem().copy("\\key", "\\Flash\\key");
+    for (const char* path : {"key", "Flash/key"})
+        EXPECT_EQ(hostfs::status(onHost(path)).permissions(), hostfs::perms::owner_read | hostfs::perms::owner_write);
+
+    fileSystem().setAttributes("\\key", FileAttribute::readOnly);
+    EXPECT_FALSE(fileSystem().open("\\key"));
+    EXPECT_FALSE(put("\\key", "other"));
+    EXPECT_FALSE(fileSystem().remove("\\key"));
+    EXPECT_EQ(get("\\key"), "secret");
+}
+
+TEST_F(DeviceFiles, WritesCarryTheDeviceTimeAndChangeTheFingerprint)
+{
+    setLocalTime(1'000'000'000);
+    put("\\a\\b\\f", "1");
+    sleepMs(5000);
+    EXPECT_EQ(fileSystem().info("\\a\\b\\f")->modified, 1'000'000'000u);
+
+    const auto flat = fileSystem().fingerprint("\\a", false);
+    for (const char* text : {"2", "3"}) {
+        const auto deep = fileSystem().fingerprint("\\a", true);
+        fileSystem().open("\\a\\b\\f").write(bytesOfText(text));
+        EXPECT_NE(fileSystem().fingerprint("\\a", true), deep);
+    }
+    EXPECT_EQ(fileSystem().fingerprint("\\a", false), flat);
+    EXPECT_EQ(fileSystem().fingerprint("\\none", false), std::nullopt);
+}
+
+TEST_F(DeviceFiles, ThreadsThatSpellANameDifferentlyShareOneFile)
+{
+    const auto writeAll = [](std::string prefix) {
+        for (int i = 0; i < 50; ++i)
+            EXPECT_TRUE(put(prefix + std::to_string(i), prefix));
+    };
+    std::thread other(writeAll, "\\DIR\\FILE");
+    writeAll("\\dir\\file");
+    other.join();
+    EXPECT_EQ(names("\\", "dir").size(), 1u);
+    EXPECT_EQ(names("\\dir").size(), 50u);
+}
+
+} // namespace
+} // namespace qd
