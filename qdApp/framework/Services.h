@@ -43,6 +43,8 @@ public:
     virtual bool TcpLocalFlag() = 0;
     /// Of access level 1 or 2.
     virtual SecurityCode SecurityCodeOfLevel(int level) = 0;
+    /// The last second in which the device ran before this start; 0 when it is not known.
+    virtual u32 StopTime() { return 0; }
 };
 
 // False, or nothing, while there is no system app.

@@ -1,0 +1,71 @@
+#include "measurement/IoPoints.h"
+
+#include "framework/AppTable.h"
+#include "framework/Registers.h"
+
+namespace qd {
+namespace {
+
+// Input apps of other products, which an app table may name.
+constexpr AppType transmitterTypes[] = {AppType::Transmitters, AppType{57}, AppType{98}};
+constexpr AppType remoteIoType{100};
+
+constexpr u8 analogInputArray = 4;
+constexpr u8 transmitterInputArray = 205;
+constexpr u8 parameterArray = 209;
+
+bool keepsParametersInOwnArray(RegAddr input, IoBoard board)
+{
+    return getAppType(input.app) == AppType::Io && (isIoModuleArray(input) || board == IoBoard::ParametersInOwnArray);
+}
+
+} // namespace
+
+u8 getIoPointParamArray(RegAddr input, IoBoard board)
+{
+    constexpr u8 remoteIoParameterArray = 102;
+
+    const AppType type = getAppType(input.app);
+    if (keepsParametersInOwnArray(input, board))
+        return input.array;
+    if (type == AppType::Io)
+        return board == IoBoard::ParametersInArray5 ? 5 : parameterArray;
+    for (const AppType transmitter : transmitterTypes)
+        if (type == transmitter)
+            return parameterArray;
+    return type == remoteIoType ? remoteIoParameterArray : 0;
+}
+
+u16 getIoPointParamIndex(RegAddr input, u32 parameter, IoBoard board)
+{
+    constexpr u32 registersPerPoint = 16;
+    constexpr u32 pointBits = 0x0FFF;
+
+    if (keepsParametersInOwnArray(input, board))
+        return static_cast<u16>((input.index + 1u) * registersPerPoint + parameter);
+    return static_cast<u16>(((input.index & pointBits) * registersPerPoint + parameter) | (input.index & ~pointBits));
+}
+
+float readIoPointParam(RegAddr input, u32 parameter)
+{
+    const u8 array = getIoPointParamArray(input);
+    return array ? regFloat({input.app, array, getIoPointParamIndex(input, parameter)}) : 0;
+}
+
+bool isOnboardAnalogInput(RegAddr input)
+{
+    return input.array == analogInputArray && getAppType(input.app) == AppType::Io;
+}
+
+bool isTransmitterInput(RegAddr input)
+{
+    return input.array == transmitterInputArray && getAppType(input.app) == AppType::Transmitters;
+}
+
+bool isIoAppRegister(RegAddr input)
+{
+    const AppType type = getAppType(input.app);
+    return type == AppType::Io || type == AppType::Transmitters || type == remoteIoType;
+}
+
+} // namespace qd

@@ -1,0 +1,393 @@
+#pragma once
+
+#include "framework/BaseApp.h"
+#include "gasprops/Aga8Detail.h"
+#include "gasprops/FpvCoefficients.h"
+#include "measurement/RecordRing.h"
+#include "measurement/TubeData.h"
+#include "measurement/TubeDescriptors.h"
+#include "measurement/TubeRequests.h"
+#include "measurement/TubeRuntime.h"
+#include "measurement/TubeStore.h"
+#include "qdCommon/FileQue.h"
+
+#include <utility>
+
+namespace qd {
+
+class CGasFactors;
+class GasFactorsOwner;
+
+/// A meter run, whatever its meter: the clock of measurement, the three legal logs, the gas analysis, the pressure and
+/// temperature inputs, the contacts, the files, and the register arrays 0 to 5 and 70 up.
+///
+/// Two threads serve all runs. Each tick "Flow Measurement" calls `OnSecond`, which holds the run's lock throughout,
+/// reads the inputs of other apps under it, and touches a file only to record an event. "Flow File Que" then calls
+/// `FlushRecordQueues`, which does all other writing, without the lock. Unless a comment says otherwise, protected
+/// members are called and used under the lock.
+///
+/// A meter class starts like this:
+///
+///     Init();
+///     if (!LoadTubeConfig()) { /* its own defaults */ newTube_ = true; }
+///     else if (!LoadTubeData()) newTube_ = true;
+///     LoadFpvCoefficients();
+///     CtubeApp::Initialize();
+class CtubeApp : public CqdBaseApp, protected CAGA8 {
+public:
+    ~CtubeApp() override;
+
+    std::string GetName() override;
+    bool SetName(std::string_view name) override;
+    std::string GetStation() override;
+    bool SetStation(std::string_view station) override;
+    /// The device's location while this is the only run.
+    virtual std::string GetTubeId();
+    bool IsCalibrating() override;
+
+    const RegisterMap& Registers() const override;
+    u32 GetArrayElementSize(u32 array) override;
+    /// Every write, taken or not, has the run saved at the next file pass.
+    u32 WriteRegister(u32 array, u32 index, ConstBytes from) override;
+    /// The requests of TubeRequests.h.
+    u32 ServeRequest(u32 array, u32 index, RegisterRequest& request) override;
+    /// A row's `logs` goes to the run's own event log. A change under the code of a diameter or of the Fb switch also
+    /// asks for a new Fb, and one of the meter factor's kind for a volume reset.
+    void OnLoggedChange(const RegisterChange& change) override;
+    void OnSettingWritten() override { saveNeeded_ = true; }
+
+    /// Saves all files now.
+    void WriteCfg() override;
+    void SaveToCold() override;
+    /// Ends the measurement, then writes what is queued or unsaved.
+    void RequestStop() override;
+
+    /// One second of measurement.
+    void OnSecond(LocalSeconds now);
+    /// True when the class calls `OnSecond` from a thread of its own. Called without the lock.
+    virtual bool SkipSecond(LocalSeconds /*now*/) { return false; }
+    /// One file pass. Called without the lock.
+    void FlushRecordQueues(const SystemInputs& system);
+
+    /// Records an event, or one for each changed bit when the code is that of a flag register. Takes the lock.
+    void LogRegisterChange(TubeEvent code, EventValue oldValue = {}, EventValue newValue = {});
+    static EventValueKind GetEventValueKind(TubeEvent code) { return TubeEventCodeTable::row(code).kind; }
+    static u8 GetEventBitMask(TubeEvent code) { return TubeEventCodeTable::row(code).mask; }
+
+    /// For interface apps, which hold the run's lock meanwhile.
+    const TubeConfig& Config() const { return config_; }
+    const TubeData& Data() const { return data_; }
+    /// Among the runs, in the order of their creation.
+    u8 TubeIndex() const { return tubeIndex_; }
+
+protected:
+    /// `internalName` is the stem of the directory and of the meter's files.
+    CtubeApp(const AppSetup& setup, AppType type, u16 version, std::string_view internalName);
+
+    // Start-up and files: TubeApp.cpp, TubeFiles.cpp.
+
+    void Init();
+    /// Each goes on to the meter's own file, and is false when one is missing, foreign or short.
+    bool LoadTubeConfig();
+    bool LoadTubeData();
+    void LoadFpvCoefficients();
+    /// Creates or recovers the record files and records the start.
+    void Initialize() override;
+
+    /// These two only copy the meter's blocks into `files`.
+    virtual void WriteAppCfg(TubeFileSet& files) = 0;
+    virtual void WriteAppData(TubeFileSet& files) = 0;
+    virtual bool ReadAppCfg() = 0;
+    virtual bool ReadAppData() = 0;
+    TubeFileReader OpenTubeFile(TubeFile file) const { return {store_.path(file), GetType()}; }
+
+    // The second, in the order of the calls: TubePipeline.cpp, TubePeriods.cpp.
+
+    /// Reads the inputs and adds the second to the groups. Not called during a sleep hold.
+    virtual void SampleInputs(LocalSeconds now) = 0;
+    /// Adds the second's flow toward the contact's set point.
+    virtual void AccumulateSetPointVolume(size_t contact);
+    /// A calculation period is over: calls `LatchCalcPeriodCounters` and `CloseCalcPeriodGroups`.
+    virtual void CalculateFlow() = 0;
+    /// Averages the live analysis. An override calls this one, then calculates the period's volume and energy and
+    /// adds them, and its seconds, to the log period.
+    virtual void EndCalcPeriod();
+    /// Fills the meter's fields of two zeroed records, adds the period's seconds and flow seconds to the day, and calls
+    /// `CompletePeriodRecords`. While `data_.holdEnded` it only makes that call.
+    virtual void EndLogPeriod() = 0;
+    /// Rolls and resets the minute's group.
+    virtual void UpdateMinuteRates() = 0;
+
+    void LatchCalcPeriodCounters();
+    void CloseCalcPeriodGroups();
+    /// Rolls the log period, fills and queues both records, and looks for the end of the day. False when it only
+    /// discarded the time of a sleep hold.
+    bool CompletePeriodRecords(LogRecordBuffer& log, DailyRecordBuffer& daily);
+
+    // What `CompletePeriodRecords` calls, in this order. It sets the check bytes afterwards.
+
+    /// From the volumes and energies of the groups to those of the records.
+    virtual float GetRecordVolumeScale() const { return 0.001f; }
+    /// The log record's fields beyond the base; the closed period is the previous copy of its group by now.
+    virtual void AccumulateDaily(LogRecordBuffer& log, DailyRecordBuffer& daily);
+    virtual bool QueueLogRecord(const LogRecordBuffer& log);
+    virtual void OnLogRecord(const LogRecordBuffer&) {}
+    /// Queues the placeholder of the period that has just begun.
+    virtual void BuildLogRecord(LogRecordBuffer& log);
+    /// The daily record's fields beyond the base. `percentFactor` is 100 over the seconds of the day.
+    virtual void FillDailyAverages(float percentFactor, DailyRecordBuffer& daily);
+    virtual bool QueueDailyRecord(const DailyRecordBuffer& daily);
+    /// Accumulates, resets and rolls over the totals. True when it began a new daily record; `dayEnd_` tells why.
+    virtual bool CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate);
+    /// After a volume reset or a rollover.
+    virtual void ClearAccumulatedTotals();
+    /// At the contract hour: today's mass becomes yesterday's.
+    virtual void RollCounters();
+    virtual void OnDailyRecord(const DailyRecordBuffer&) {}
+
+    /// A class that keeps sums of its own beside a group calls the base and then treats them likewise.
+    virtual void ResetTotals(TotalsGroup group);
+    virtual void ResetPrevTotals(TotalsGroup group);
+    /// Copies the current totals onto the previous ones.
+    virtual void RollTotals(TotalsGroup group);
+
+    // Around the meter's volume calculation: TubeTotals.cpp.
+
+    /// Takes back the status, C-prime, and the period's, accumulated and today's volume and energy, from a copy of
+    /// `data_.calc` that a calculation worked on.
+    void StoreCalcState(const TubeCalcState& state);
+    /// Likewise for copies of `volumeState_` and `data_.masses`.
+    void StoreVolumeState(const TubeVolumeState& volume, const TubePeriodBlock& masses);
+    /// Adds `masses.periodMass` to the running masses, and the densities to the log period.
+    void AccumulatePeriodVolumes(TubePeriodBlock& masses, const TubeVolumeState& volume);
+    /// Adds the closed calculation period's barometric pressure to the log period.
+    void AddToRunningTotal();
+    /// Puts the live averages in place of those items of `analysis` whose source is live, and forms the root of the
+    /// relative density. True when the live analysis is in error.
+    bool MergeLiveAnalysis(GasAnalysis& analysis) const;
+    /// The alarms of the second, the minute and the calculation period, and what the last calculation raised.
+    Flags<TubeAlarm> ReadAlarmSummary() const;
+
+    // Inputs and contacts: TubeInputs.cpp, TubeContacts.cpp.
+
+    /// `read`: there is a sensor; `use`: the calculation takes its value in place of the fixed one.
+    void ReadStaticPressure(bool read, bool use);
+    void ReadTemperature(bool read, bool use);
+    /// From the unit of the input's source to the run's.
+    virtual float ConvertReading(TubeInput, float value) { return value; }
+    /// The barometric pressure in the unit of the static pressure.
+    virtual float GaugeOffset() const { return config_.calc.barometricPressure; }
+    /// The temperatures that a sensor can plausibly report.
+    virtual Extremes GetLimitTable() const { return {-300, 1100}; }
+    /// May replace `asRead` and `value` of the input that was just read. A gauge pressure is not yet absolute.
+    virtual void SubstitutePressure() {}
+    virtual void SubstituteTemperature() {}
+    bool GetNoFlowState() const;
+    /// The meter counts no flow while this is true.
+    bool IsNoFlowActive() const;
+    /// Once a second, after the inputs were read: holds them after a run of failures, and lets them go again.
+    void UpdateHoldStatus(bool primaryFailed);
+    /// The alarms of this second that do not depend on the meter: power, contacts, no-flow input, pressure,
+    /// temperature, and `data_.flow.status`.
+    Flags<TubeAlarm> CommonAlarms() const;
+    /// Adds the rate of the second times `scale` toward the contact's set point.
+    void AccumulatePulseOutput(size_t contact, double scale);
+
+    /// The source of the differential pressure or the pulses, and its value now.
+    virtual RegAddr PrimaryInput() const { return {}; }
+    virtual float PrimaryReading() const { return 0; }
+    RegAddr InputSource(TubeInput input) const;
+    bool InputIsOnboardAnalog(TubeInput input) const;
+    bool InputIsJmtRegister(TubeInput input) const;
+
+    // Events: TubeEvents.cpp.
+
+    /// Straight into the file, and synced. False when it could not be written.
+    virtual bool WriteEventRecord(TubeEvent code, EventValue oldValue, EventValue newValue);
+    /// Sets the value and records the change, if it is one.
+    template <class T>
+    void ChangeSetting(T& setting, T value, TubeEvent code)
+    {
+        const T old = std::exchange(setting, value);
+        if (!(old == value))
+            LogRegisterChange(code, old, value);
+    }
+    /// Records a check of the pressure or the temperature with `LogCheckOnRunsSharing`; ignores other codes.
+    virtual void ShareInputSetting(TubeEvent code, const CalibrationCheck& check);
+    /// In every run that has the same source for that input; for the primary one, only in runs of the same type. Drops
+    /// the lock meanwhile.
+    void LogCheckOnRunsSharing(TubeInput input, TubeEvent code, const CalibrationCheck& check);
+    /// Calls `LogCalibration` when the pressure or the temperature comes from that input; else false.
+    virtual bool LogInputChange(const InputCalibrationChange& change);
+    void LogCalibration(TubeInput input, const InputCalibrationChange& change);
+
+    // Settings: TubeSettings.cpp. TubeRegisterRows.h has parts for a meter class's tables.
+
+    /// The effect of a setting that enters the calculation: `.then(&CtubeApp::Recalculate)`.
+    void Recalculate();
+    virtual void RecalculateCoefficients() {}
+    /// Converts the settings and stores the new method. False refuses.
+    virtual bool ChangeCalcMethod(CalcMethod /*from*/, CalcMethod /*to*/) { return false; }
+    virtual void ApplyMethodDefaults(CalcMethod /*from*/, CalcMethod /*to*/) {}
+    /// Stores and records register 1.6.
+    virtual void WriteCalcPeriod(u16 seconds);
+    /// Registers 1.19 and 1.22: the status of the primary input.
+    virtual u16 ReadMeterWordRegister() = 0;
+    /// Register 3.73: the energy rate.
+    virtual float ReadU32() { return data_.flow.energyRate; }
+    /// At the live conditions, for the gas factors' register.
+    virtual double ComputeSpeedOfSound() { return 0; }
+
+    /// Through the run's own registers, so that the write is checked and recorded like any other.
+    template <Stored T>
+    u32 WriteOwn(u32 array, u32 index, T value)
+    {
+        return WriteRegister(array, index, bytesOf(value));
+    }
+    template <Stored T>
+    T ReadOwn(u32 array, u32 index)
+    {
+        T value{};
+        ReadRegister(array, index, writableBytesOf(value));
+        return value;
+    }
+
+    // Records for hosts: TubeArchive.cpp, TubeDescriptors.cpp.
+
+    /// Array 80. An override adds the lengths and formats of the meter's own records.
+    virtual TubeArchiveDescriptor BuildArchiveDescriptor();
+    TubeStatusRecord BuildStatusRecord() const;
+    /// Array 99. An override answers for the meter's own records, and with `GetRecordFormatDescriptor` for others.
+    virtual TubeRecordFormatDescriptor GetRecordFormat(u8 array) = 0;
+    TubeRecordFormatDescriptor GetRecordFormatDescriptor(u8 array) const;
+    CalcMethodGroup GetCalcMethodGroup(u8 section) const;
+    /// All but the primary input's range, which `GetInputRange` gives.
+    InputRangeArea GetPrimaryInputRanges() const;
+    static InputRange GetInputRange(RegAddr input);
+    DensitySection GetDensityAndGasFactorSettings() const;
+    MassBlock FillMassBlock(float baseZ, float flowingZ) const;
+    /// Array 90: returns the bytes that it used, or 0 to refuse the record.
+    virtual u32 ApplyConfigDownload(ConstBytes /*record*/) { return 0; }
+    /// `rateScale` takes the record's rate limits to the run's unit.
+    void ApplyConfigRecord(const TubeConfigDownload& record, float rateScale);
+
+    RecordRing Ring(TubeFile log) const;
+    /// Of the record `age` places back: 0 is the newest closed log period, the running day, or the newest event.
+    u16 SequenceByAge(TubeFile log, u32 age) const;
+    /// Fills `into` from `offset` within a record, with the lock dropped meanwhile. Returns the bytes read.
+    u32 ReadRecordPart(TubeFile log, u32 sequence, Bytes into, u32 offset = 0);
+
+    // Selectable units: TubeUnits.cpp.
+
+    /// Recomputes the class's conversion factors from the units table.
+    virtual void UpdateUnitFactors() {}
+    /// Empties the three logs and restarts every total.
+    void ResetMeasurementData();
+    /// The meter's own part of that.
+    virtual void ClearCalcData() {}
+
+    TubeConfig config_{};
+    TubeData data_{};
+    TubeVolumeState volumeState_{};
+    Aga8GrossState gross_{};
+    FpvCoefficients fpv_{};
+    /// From `Init` on.
+    std::unique_ptr<CGasFactors> gasFactors_;
+
+    /// A constructor sets these; loading the configuration adds the extension, when that is on.
+    RecordFormat logFormat_{sizeof(TubeLogRecord), 0};
+    RecordFormat dailyFormat_{sizeof(TubeDailyRecord), 0};
+
+    bool newTube_ = false; ///< a file was missing or unusable at this start
+    bool saveNeeded_ = false;
+    LocalSeconds secondTime_ = 0;
+    SystemInputs system_;
+    DayEnd dayEnd_;
+
+private:
+    friend struct TubeRegisterRows;
+    friend struct TubeRegisterTables;
+    friend class TubeGasFactorsOwner;
+
+    u8 CountTubeIndex() const;
+    void LogRestart();
+    void ResetForStart();
+    bool TubeFilesExist() const;
+    void CreateRecordFiles();
+    void RelayRecordFiles();
+    void RecoverEvents();
+    void RecoverLogPeriods();
+    void CreateChartDefinition();
+    void Save(SaveScope scope);
+    bool TakeQueuedRecords();
+    void EmptyRecordFile(TubeFile log);
+    void ResizeRecordFile(TubeFile log, u16 capacity);
+
+    void FollowSleepRequest();
+    void CountSecond();
+    void TestPeriods();
+    void CarryVolumeRemainder();
+    void AddLogPeriodToDay();
+    void FillLogRecord(TubeLogRecord& record) const;
+    TubeDailyRecord DailyRecordHeader(const TubeDailyRecord& fields) const;
+    void FillDailyRecord(TubeDailyRecord& record, float percentFactor) const;
+    void AccumulateClosedPeriod();
+    void ResetOrRollOverTotals();
+    void CountTestDay();
+    void RollDay();
+    void StartDailyRecord(DailyRecordBuffer& daily);
+
+    void RunHoldAnalogTimer();
+    void UpdateContactOutputs();
+    bool NextContactState(size_t contact, bool tripped);
+    bool EvaluateContactTrip(size_t contact);
+    u8 StatusCode() const;
+
+    void LogFlagBitChanges(TubeEvent code, u8 oldBits, u8 newBits);
+    Flags<EventFlag> GetEventCloseFlag(TubeEvent code, EventValue oldValue, EventValue newValue);
+    void LogFloatChange(TubeInput input, TubeEvent code, const CalibrationCheck& check);
+    u32 LogCalibrationChecks(const CalibrationChecksRequest& request);
+    void NotifyInterfaceApps();
+
+    void PollLiveAnalysis();
+    void ApplyLiveAnalysis(const LiveAnalysisRecord& record);
+    void WriteAnalysisValue(size_t item, float value);
+    void AddAnalysisValue(size_t item, float value);
+    void AcceptFirstAnalysis();
+    void UpdateStreamSource();
+    void SetupStreamItems();
+    void ApplyFixedOnAnalysisError();
+    void SetStreamItemSources(Flags<ItemSource> bits, bool on);
+
+    void WriteCalcMethod(CalcMethod method);
+    void WriteHoldTimeout(u32 seconds);
+    void ResetPassStatistics();
+    void WriteAnalysisRegisters(ConstBytes values);
+    u32 ApplyCommandRecord(ConstBytes value);
+    TubeLayoutRecord BuildLayoutRecord() const;
+    u16 NewestSequence(TubeFile log) const;
+    u32 UploadRecords(u32 array, RecordUploadRequest& request);
+    RecordIndexQuery QueryRecordIndex(RecordIndexQuery query);
+
+    const std::string internalName_;
+    u8 tubeIndex_ = 0;
+    std::unique_ptr<GasFactorsOwner> gasFactorsOwner_;
+    TubeStore store_;
+    CFileQue logQueue_;
+    CFileQue dailyQueue_;
+    std::vector<TubeEventRecord> untoldEvents_;
+    Mutex tellingEvents_; ///< held by the one thread that passes them on, which keeps them in order
+
+    PeriodFlags ended_;
+    bool firstSecond_ = true;
+    bool stopped_ = false;
+    PassStatistics statistics_;
+    TestLog testLog_;
+    HoldAnalogTimer holdTimer_;
+    u8 noFlowInput_ = 0;
+    u8 remoteInputs_[contactCount] = {};
+    u32 lastAnalysisId_ = 0; ///< of "Flow File Que" alone
+    u32 analysesTaken_ = 0;
+};
+
+} // namespace qd

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "framework/RegisterTable.h"
+#include "measurement/TubeApp.h"
+
+namespace qd {
+
+/// Rows and arrays that the meter classes' register tables have in common.
+struct TubeRegisterRows {
+    static Place<TubeConfig> config() { return place(&CtubeApp::config_); }
+    static Place<TubeCalcSettings> calc() { return config()[&TubeConfig::calc]; }
+    static Place<TubeData> data() { return place(&CtubeApp::data_); }
+    static Place<TubeVolumeState> volumeState() { return place(&CtubeApp::volumeState_); }
+
+    /// The row records its changes and has the coefficients calculated again.
+    static RegisterRow recalculating(RegisterRow row, TubeEvent event);
+    /// The row ignores a value that is negative or not a number.
+    static RegisterRow notNegative(RegisterRow row);
+    /// The row, with the register of the source, tells the run of a new source for its input `number`.
+    static RegisterRow inputSource(RegisterRow row, TubeEvent event, u32 number);
+
+    /// Register 6.0; `event` is `StaticFactors` or `LinearFactors`.
+    static RegisterRow staticFactors(TubeEvent event);
+    /// Register 6.1; `event` is `MeterOptions` or `LinearOptions`. Its two temperature bits change together.
+    static RegisterRow meterOptions(TubeEvent event);
+    /// Reads as the field. A write stores nothing: it is the reference value of a calibration check.
+    static RegisterRow calibrationCheck(u32 index, std::string name, const Place<float>& reading, TubeEvent event);
+    /// Array 9.
+    static RegisterArray alarmWords();
+
+    /// An array that shows one field of a log's records by age, `width` bytes of it.
+    template <class T>
+    static RegisterArray recordField(u32 number, std::string name, TubeFile log, u32 offset, u32 width = sizeof(T))
+    {
+        return registerColumn<T>(number, recordFieldRow(std::move(name), log, offset, width, sizeof(T)));
+    }
+
+private:
+    static RegisterRow recordFieldRow(std::string name, TubeFile log, u32 offset, u32 width, u32 elementSize);
+};
+
+} // namespace qd

@@ -1,0 +1,162 @@
+#include "measurement/TubeStore.h"
+
+#include "qdCommon/Files.h"
+
+#include <algorithm>
+
+namespace qd {
+namespace {
+
+constexpr std::string_view extensions[tubeFileCount] = {"CFG", "DAT", "VOL", "CFG", "DAT",
+                                                        "VOL", "DPR", "LPR", "ELR", "FPV"};
+
+struct [[gnu::packed]] JournalEntry {
+    TubeFile file;
+    u32 offset;
+    u32 length;
+};
+
+void append(std::vector<u8>& to, ConstBytes bytes)
+{
+    to.insert(to.end(), bytes.begin(), bytes.end());
+}
+
+size_t hashOf(const FileWrite& file)
+{
+    return std::hash<std::string_view>{}({reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()});
+}
+
+} // namespace
+
+TubeFileSet& TubeFileSet::add(TubeFile file, u16 version)
+{
+    files_.push_back({file, FileWrite::wholeFile, {}});
+    return raw(bytesOf(CfgHeader3{type_, version}));
+}
+
+TubeFileSet& TubeFileSet::raw(ConstBytes value)
+{
+    append(files_.back().bytes, value);
+    return *this;
+}
+
+TubeFileReader::TubeFileReader(std::string_view path, AppType type)
+    : content_(fileReadAll(path).value_or(std::vector<u8>()))
+{
+    CfgHeader3 header{};
+    isOpen_ = raw(header) && header.type == type;
+    if (isOpen_)
+        version_ = header.version;
+    else
+        position_ = content_.size();
+}
+
+bool TubeFileReader::rest(Bytes into)
+{
+    return take(into, std::min(into.size(), content_.size() - position_));
+}
+
+bool TubeFileReader::take(Bytes into, size_t length)
+{
+    if (length == 0 || length > content_.size() - position_)
+        return false;
+    copyBytes(into, ConstBytes(content_).subspan(position_, std::min(length, into.size())));
+    position_ += length;
+    return true;
+}
+
+void TubeStore::open(std::string_view directory, std::string_view meterName)
+{
+    for (size_t i = 0; i < tubeFileCount; ++i) {
+        const std::string stem(static_cast<TubeFile>(i) < TubeFile::MeterConfig ? "Tube" : meterName);
+        paths_[i] = joinPath(directory, stem + '.' + std::string(extensions[i]));
+    }
+    journalPath_ = joinPath(directory, "Tube.JNL");
+    playJournal();
+}
+
+void TubeStore::addRecord(FileWrite record)
+{
+    std::erase_if(records_,
+                  [&](const FileWrite& old) { return old.file == record.file && old.offset == record.offset; });
+    records_.push_back(std::move(record));
+}
+
+void TubeStore::dropRecords(TubeFile file)
+{
+    std::erase_if(records_, [&](const FileWrite& record) { return record.file == file; });
+    removeJournal();
+}
+
+bool TubeStore::write(std::vector<FileWrite> files)
+{
+    const auto lastHash = [&](const FileWrite& file) -> size_t& { return written_[static_cast<size_t>(file.file)]; };
+    std::erase_if(files, [&](const FileWrite& file) { return hashOf(file) == lastHash(file); });
+
+    // Without room for the journal the records still fit, in their slots. An older journal would undo them.
+    const bool journalled = !files.empty() && (hasRecords() || journalExists_) && writeJournal(files);
+    if (!journalled && !removeJournal())
+        return false;
+
+    // In order, so that a record is never on the flash without those before it in its file.
+    std::array<bool, tubeFileCount> failed{};
+    std::erase_if(records_, [&](const FileWrite& record) {
+        bool& fileFailed = failed[static_cast<size_t>(record.file)];
+        fileFailed = fileFailed || !apply(record);
+        return !fileFailed;
+    });
+
+    bool saved = true;
+    for (const FileWrite& file : files) {
+        saved = saved && apply(file);
+        lastHash(file) = saved ? hashOf(file) : 0;
+    }
+    if (saved && !hasRecords())
+        removeJournal();
+    return saved;
+}
+
+bool TubeStore::apply(const FileWrite& write) const
+{
+    if (write.offset == FileWrite::wholeFile)
+        return fileReplace(path(write.file), write.bytes);
+    return fileWriteTo(path(write.file), write.bytes, write.offset) == write.bytes.size();
+}
+
+bool TubeStore::writeJournal(std::span<const FileWrite> files)
+{
+    std::vector<u8> journal;
+    for (const auto writes : {std::span<const FileWrite>(records_), files})
+        for (const FileWrite& write : writes) {
+            append(journal, bytesOf(JournalEntry{write.file, write.offset, static_cast<u32>(write.bytes.size())}));
+            append(journal, write.bytes);
+        }
+    const bool written = fileReplace(journalPath_, journal);
+    journalExists_ = journalExists_ || written;
+    return written;
+}
+
+bool TubeStore::removeJournal()
+{
+    journalExists_ = journalExists_ && !fileDelete(journalPath_);
+    return !journalExists_;
+}
+
+void TubeStore::playJournal()
+{
+    const auto journal = fileReadAll(journalPath_);
+    if (!journal)
+        return;
+    for (ConstBytes left = *journal; left.size() >= sizeof(JournalEntry);) {
+        const auto entry = load<JournalEntry>(left);
+        left = left.subspan(sizeof entry);
+        if (static_cast<size_t>(entry.file) >= tubeFileCount || entry.length > left.size())
+            break;
+        apply({entry.file, entry.offset, {left.begin(), left.begin() + entry.length}});
+        left = left.subspan(entry.length);
+    }
+    journalExists_ = true;
+    removeJournal();
+}
+
+} // namespace qd
