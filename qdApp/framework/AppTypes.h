@@ -62,12 +62,12 @@ struct AppTypeRow {
     u32 partNumber;
     u8 revision;
 
-    /// "2104020-005"
+    /// "7310020-005"
     std::string partNumberText() const;
 };
 
 /// The program's own part number, as the display and the installer know it.
-constexpr std::string_view programPartNumber = "2104900-001";
+constexpr std::string_view programPartNumber = "7310900-001";
 
 /// Every type that the product knows, in the order in which hosts list them; hosts count the rows from 1.
 std::span<const AppTypeRow> appTypeRows();

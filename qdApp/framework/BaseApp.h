@@ -193,6 +193,7 @@ private:
     Event letGo_;
     Mutex threadsMutex_;
     std::vector<u32> threads_;
+    std::atomic<unsigned> runningThreads_ = 0;
 };
 
 /// Holds an app's lock for a scope.

@@ -17,12 +17,11 @@ public:
     /// Shuts down, if that has not happened yet.
     ~Program();
 
-    /// Any thread. Shutdown begins within a tick.
+    /// Any thread. Shutdown begins at once, or as soon as the apps have been created.
     void requestShutdown();
     /// True once the apps run; false when the program ended without getting there.
     bool waitUntilStarted();
     bool hasEnded() const { return ended_; }
-    /// Valid once it has ended.
     Ending ending() const { return ending_; }
 
 private:
@@ -34,9 +33,9 @@ private:
     std::unique_ptr<CqdBaseApp> root_;
     Event shutdownRequested_;
     Event startedOrEnded_;
+    Event endReached_;
     std::atomic<bool> ended_ = false;
-    Ending ending_ = Ending::Orderly;
-    u32 thread_ = 0;
+    std::atomic<Ending> ending_ = Ending::Orderly;
 };
 
 } // namespace qd

@@ -32,7 +32,7 @@ void enterTickSleepMode();
 bool waitAppStartGate(std::string_view options);
 bool waitStartGate(u32 ticks);
 
-constexpr std::string_view programRegistryKey = "\\Software\\Quendaris\\";
+
 
 namespace RegistryFlag {
 constexpr std::string_view boot = "BootFlag";         ///< set while starting; found set, the last start died

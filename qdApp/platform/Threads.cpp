@@ -71,15 +71,20 @@ Thread::Thread(std::string_view name, std::function<void()> body) : running_(std
 {
     constexpr size_t longestHostName = 15;
     scheduler().threadStarting(running_->state);
-    running_->thread = std::thread(
-        [running = running_, hostName = std::string(name.substr(0, longestHostName)), run = std::move(body)]() mutable {
-            running->state.adopt();
-            running->hostId = gettid();
-            pthread_setname_np(pthread_self(), hostName.c_str());
-            run();
-            run = nullptr; // what the body captured is released before anybody hears of the end
-            scheduler().threadEnded(running->state);
-        });
+    auto whole = [running = running_, hostName = std::string(name.substr(0, longestHostName)), run = std::move(body)]() mutable {
+        running->state.adopt();
+        running->hostId = gettid();
+        pthread_setname_np(pthread_self(), hostName.c_str());
+        run();
+        run = nullptr; // what the body captured is released before anybody hears of the end
+        scheduler().threadEnded(running->state);
+    };
+    try {
+        running_->thread = std::thread(std::move(whole));
+    } catch (const std::system_error&) {
+        scheduler().threadEnded(running_->state);
+        throw;
+    }
 }
 
 Thread::~Thread()

@@ -1,0 +1,9 @@
+#include "AllApps.h"
+
+namespace qd {
+
+void addAllApps([[maybe_unused]] AppCatalog& catalog)
+{
+}
+
+} // namespace qd

@@ -1,0 +1,81 @@
+#include "framework/BaseApp.h"
+#include "framework/RegisterTable.h"
+#include "framework/Services.h"
+
+#include <fmt/core.h>
+
+namespace qd {
+
+const RegisterMap& CqdBaseApp::Registers() const
+{
+    static const RegisterMap none;
+    return none;
+}
+
+RegType CqdBaseApp::GetArrayType(u32 array)
+{
+    const RegisterArray* const found = Registers().find(array);
+    return found ? found->type() : RegTypeInvalid;
+}
+
+u32 CqdBaseApp::GetArrayElementSize(u32 array)
+{
+    const RegisterArray* const found = Registers().find(array);
+    return found ? found->elementSize() : 0;
+}
+
+u32 CqdBaseApp::ReadRegister(u32 array, u32 index, Bytes to)
+{
+    const AppLock lock(*this);
+    return Registers().read(*this, array, index, to);
+}
+
+u32 CqdBaseApp::WriteRegister(u32 array, u32 index, ConstBytes from)
+{
+    const AppLock lock(*this);
+    return Registers().write(*this, array, index, from);
+}
+
+u32 CqdBaseApp::WriteRegisterEx(u32 array, u32 index, ConstBytes from, bool&)
+{
+    return WriteRegister(array, index, from);
+}
+
+u32 CqdBaseApp::GetRegisterCount(u32)
+{
+    return 0;
+}
+
+std::optional<UnitsRow> CqdBaseApp::GetRegisterUnits(u32, u32)
+{
+    return std::nullopt;
+}
+
+u32 CqdBaseApp::ServeRequest(u32, u32, RegisterRequest&)
+{
+    return 0;
+}
+
+u32 CqdBaseApp::ReadStructure(u32, u32, Bytes)
+{
+    return 0;
+}
+
+u32 CqdBaseApp::WriteStructure(u32, u32, ConstBytes)
+{
+    return 0;
+}
+
+void CqdBaseApp::OnLoggedChange(const RegisterChange& change)
+{
+    const std::string text = fmt::format("{} ({}.{}.{})", change.name, slot_, change.array, change.index);
+    const AppUnlock unlock(*this);
+    postSystemEvent(slot_, change.event, text, change.type, change.newValue.size(), change.oldValue, change.newValue);
+}
+
+void CqdBaseApp::OnSettingWritten()
+{
+    WriteCfg();
+}
+
+} // namespace qd

@@ -1,0 +1,120 @@
+#include "framework/RegisterTable.h"
+
+#include <algorithm>
+#include <fmt/core.h>
+#include <stdexcept>
+
+namespace qd {
+
+RegisterRow reg(u32 index, std::string name)
+{
+    return {index, 1, std::move(name)};
+}
+
+RegisterRow regs(u32 first, u32 count, std::string name)
+{
+    return {first, count, std::move(name)};
+}
+
+RegisterRow anyReg(std::string name)
+{
+    constexpr u32 indexCount = 0x10000;
+    return {0, indexCount, std::move(name)};
+}
+
+RegisterArray::RegisterArray(u32 number, std::string name, RegType type, u32 elementSize, std::vector<RegisterRow> rows)
+    : layout_{number, type, elementSize}, reportedType_(type), name_(std::move(name)), rows_(std::move(rows))
+{
+    std::ranges::sort(rows_, {}, &RegisterRow::first_);
+    const auto overlap = std::ranges::adjacent_find(
+        rows_, [](const RegisterRow& a, const RegisterRow& b) { return a.first_ + a.count_ > b.first_; });
+    if (overlap != rows_.end())
+        throw std::logic_error(fmt::format("register {}.{} is declared twice", number, overlap[1].first_));
+}
+
+RegisterArray::RegisterArray(const RegisterArray&) = default;
+RegisterArray::RegisterArray(RegisterArray&&) noexcept = default;
+RegisterArray::~RegisterArray() = default;
+
+RegisterArray&& RegisterArray::saves()
+{
+    for (RegisterRow& row : rows_)
+        row.saves_ = row.saves_.value_or(true);
+    return std::move(*this);
+}
+
+RegisterArray&& RegisterArray::extending()
+{
+    extending_ = true;
+    return std::move(*this);
+}
+
+RegisterArray&& RegisterArray::reportedAs(RegType type)
+{
+    reportedType_ = type;
+    return std::move(*this);
+}
+
+RegisterArray&& RegisterArray::renumbered(u32 number)
+{
+    layout_.array = number;
+    return std::move(*this);
+}
+
+const RegisterRow* RegisterArray::find(u32 index) const
+{
+    const auto next = std::ranges::upper_bound(rows_, index, {}, &RegisterRow::first_);
+    if (next != rows_.begin() && index - next[-1].first_ < next[-1].count_)
+        return &next[-1];
+    return base_ ? base_->find(index) : nullptr;
+}
+
+std::vector<const RegisterRow*> RegisterArray::rows() const
+{
+    auto all = base_ ? base_->rows() : std::vector<const RegisterRow*>();
+    std::erase_if(all, [this](const RegisterRow* row) {
+        return find(row->first_) != row && find(row->first_ + row->count_ - 1) != row;
+    });
+    for (const RegisterRow& row : rows_)
+        all.push_back(&row);
+    std::ranges::stable_sort(all, {}, &RegisterRow::first_);
+    return all;
+}
+
+u32 RegisterArray::read(RegisterOwner& owner, u32 index, Bytes to) const
+{
+    const RegisterRow* const row = find(index);
+    return row ? row->read(owner, layout_, index - row->first_, to) : 0;
+}
+
+u32 RegisterArray::write(RegisterOwner& owner, u32 index, ConstBytes from) const
+{
+    const RegisterRow* const row = find(index);
+    return row ? row->write(owner, layout_, index - row->first_, from) : 0;
+}
+
+RegisterMap::RegisterMap(const RegisterMap& base, std::vector<RegisterArray> arrays) : RegisterMap(base)
+{
+    for (RegisterArray& array : arrays) {
+        if (array.number() >= arrayCount)
+            throw std::logic_error(fmt::format("there is no register array {}", array.number()));
+        auto& entry = arrays_[array.number()];
+        if (array.extending_)
+            array.base_ = entry;
+        entry = std::make_shared<const RegisterArray>(std::move(array));
+    }
+}
+
+u32 RegisterMap::read(RegisterOwner& owner, u32 array, u32 index, Bytes to) const
+{
+    const RegisterArray* const found = find(array);
+    return found ? found->read(owner, index, to) : 0;
+}
+
+u32 RegisterMap::write(RegisterOwner& owner, u32 array, u32 index, ConstBytes from) const
+{
+    const RegisterArray* const found = find(array);
+    return found ? found->write(owner, index, from) : 0;
+}
+
+} // namespace qd

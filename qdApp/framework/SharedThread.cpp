@@ -1,0 +1,70 @@
+#include "framework/SharedThread.h"
+
+#include "framework/AppRegistry.h"
+#include "qdCommon/NamedThreads.h"
+
+#include <map>
+
+namespace qd {
+namespace {
+
+struct SharedThreads {
+    struct Kind {
+        ThreadHandle thread = 0;
+        std::map<u8, const CqdBaseApp*> members; ///< by slot
+    };
+
+    /// The members that have entered their slots.
+    void listMembers(const std::string& name, std::vector<AppAnchor*>& anchors)
+    {
+        const MutexLock lock(mutex);
+        const AppRegistry& registry = appRegistry();
+        anchors.clear();
+        for (const auto& [slot, app] : kinds[name].members)
+            if (AppAnchor* const anchor = registry.slots[slot]; anchor && anchor->app == app)
+                anchors.push_back(anchor);
+    }
+
+    Mutex mutex;
+    std::map<std::string, Kind> kinds;
+};
+
+SharedThreads& sharedThreads()
+{
+    return board().part<SharedThreads>();
+}
+
+} // namespace
+
+void joinSharedThread(CqdBaseApp& app, std::string_view name, u8 priority, std::function<void(const AppGroup&)> pass)
+{
+    const MutexLock lock(sharedThreads().mutex);
+    SharedThreads::Kind& kind = sharedThreads().kinds[std::string(name)];
+    kind.members[app.Slot()] = &app;
+    if (kind.thread != 0)
+        return;
+    kind.thread = createNamedThread(name, priority, [key = std::string(name), options = app.Options(), pass] {
+        if (!waitAppStartGate(options))
+            return;
+        std::vector<AppAnchor*> anchors;
+        while (waitTick()) {
+            sharedThreads().listMembers(key, anchors);
+            pass(AppGroup(anchors));
+        }
+    });
+}
+
+void leaveSharedThreads(const CqdBaseApp& app)
+{
+    std::vector<ThreadHandle> idle;
+    {
+        const MutexLock lock(sharedThreads().mutex);
+        for (auto& [name, kind] : sharedThreads().kinds)
+            if (kind.members.erase(app.Slot()) > 0 && kind.members.empty())
+                idle.push_back(std::exchange(kind.thread, 0));
+    }
+    for (ThreadHandle& thread : idle)
+        stopThread(thread);
+}
+
+} // namespace qd

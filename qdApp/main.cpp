@@ -1,0 +1,94 @@
+#include "AllApps.h"
+#include "framework/Program.h"
+#include "platform/Board.h"
+#include "platform/InstanceLock.h"
+#include "platform/Power.h"
+#include "platform/Process.h"
+#include "qdCommon/NamedThreads.h"
+#include "qdCommon/Text.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/core.h>
+
+namespace {
+
+using namespace qd;
+
+constexpr int exitUnusable = 2;
+
+void complain(std::string_view message)
+{
+    fmt::print(stderr, "quendaris: {}\n", message);
+}
+
+/// Nothing when only the help was asked for. Throws std::runtime_error for a bad option.
+std::optional<BoardOptions> parseOptions(int argc, char** argv)
+{
+    BoardOptions options;
+    std::vector<std::string> serialLines;
+    CLI::App cli("Natural-gas flow computer and well-site controller", "quendaris");
+    cli.option_defaults()->always_capture_default();
+    cli.add_option("--root", options.root, "Folder that holds the device")->type_name("DIR");
+    cli.add_option("--listen", options.listenAddress, "Address on which the device's ports listen")
+        ->type_name("ADDRESS")
+        ->check(CLI::ValidIPV4.description(""));
+    cli.add_option("--port-offset", options.portOffset, "Added to every port that the device listens on")
+        ->check(CLI::Range(0, 65000));
+    cli.add_option("--serial", serialLines, "Connects a serial port to a device of the host")
+        ->type_name("COM1=/dev/ttyUSB0")
+        ->default_str("");
+    cli.add_option("--speed", options.speed, "Runs time up to this many times as fast")
+        ->check(CLI::Range(1, 1'000'000'000));
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        fmt::print("{}", cli.help());
+        return std::nullopt;
+    }
+
+    for (const std::string_view line : serialLines) {
+        const size_t equals = line.find('=');
+        const std::string port = toUpper(trimRight(line.substr(0, equals), ":"));
+        if (equals == line.npos || port.empty() || equals + 1 == line.size())
+            throw std::runtime_error(fmt::format("--serial: expected PORT=DEVICE, as COM1=/dev/ttyUSB0, not {}", line));
+        options.serialLines[port] = line.substr(equals + 1);
+    }
+    return options;
+}
+
+int runDevice(const BoardOptions& options, char** argv)
+{
+    const InstanceLock instance(options.root);
+    if (!instance.held()) {
+        complain(fmt::format("another instance is running on {}", options.root));
+        return 0;
+    }
+    Board machine(options);
+    power().onReboot([argv] { restartProcess(argv); });
+
+    AppCatalog catalog;
+    addAllApps(catalog);
+    Program program(std::move(catalog), [] {
+        if (otherThreadsAreRunning())
+            endProcessNow(0);
+        raiseStopSignal();
+    });
+    waitForStopSignal();
+    if (program.ending() == Program::Ending::LastStartFailed)
+        complain("the last start never completed, so this one ends here; start it again");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    catchStopSignals();
+    try {
+        const auto options = parseOptions(argc, argv);
+        return options ? runDevice(*options, argv) : 0;
+    } catch (const std::runtime_error& error) {
+        complain(error.what());
+        return exitUnusable;
+    }
+}

@@ -1,0 +1,26 @@
+#include "platform/TickDevice.h"
+
+#include "platform/Board.h"
+
+namespace qd {
+
+TickDevice::Wait TickDevice::wait()
+{
+    constexpr Milliseconds driverTimeout = 2 * tickPeriod;
+    const bool failing = failing_;
+    if (closed_.wait(failing ? driverTimeout : untilNextTick()) || thisThread::stopRequested())
+        return Wait::Released;
+    return failing ? Wait::TimedOut : Wait::Tick;
+}
+
+TickDevice& tickDevice()
+{
+    return board().part<TickDevice>();
+}
+
+Milliseconds untilNextTick()
+{
+    return tickPeriod - uptimeMs() % tickPeriod;
+}
+
+} // namespace qd
