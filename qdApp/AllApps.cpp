@@ -2,8 +2,6 @@
 
 namespace qd {
 
-void addAllApps([[maybe_unused]] AppCatalog& catalog)
-{
-}
+void addAllApps([[maybe_unused]] AppCatalog& catalog) {}
 
 } // namespace qd

@@ -33,7 +33,8 @@ File createHeaded(std::string_view path, const Header& header)
 
 void CqdBaseApp::WriteCfg()
 {
-    writeSystemLog(fmt::format("App {} of type {} has not implemented WriteCfg( void )", slot_, static_cast<int>(type_)));
+    writeSystemLog(
+        fmt::format("App {} of type {} has not implemented WriteCfg( void )", slot_, static_cast<int>(type_)));
 }
 
 void CqdBaseApp::SaveToCold()

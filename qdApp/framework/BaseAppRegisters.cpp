@@ -15,13 +15,19 @@ const RegisterMap& CqdBaseApp::Registers() const
 RegType CqdBaseApp::GetArrayType(u32 array)
 {
     const RegisterArray* const found = Registers().find(array);
-    return found ? found->type() : RegTypeInvalid;
+    if (!found || !found->typeVaries())
+        return found ? found->type() : RegTypeInvalid;
+    const AppLock lock(*this);
+    return found->typeIn(*this);
 }
 
 u32 CqdBaseApp::GetArrayElementSize(u32 array)
 {
     const RegisterArray* const found = Registers().find(array);
-    return found ? found->elementSize() : 0;
+    if (!found || !found->typeVaries())
+        return found ? found->elementSize() : 0;
+    const AppLock lock(*this);
+    return regTypeWidth(found->typeIn(*this));
 }
 
 u32 CqdBaseApp::ReadRegister(u32 array, u32 index, Bytes to)

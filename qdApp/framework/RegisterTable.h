@@ -44,6 +44,13 @@ public:
     RegisterArray&& extending();
     /// The array reports another type code, as BOOL for bytes. Its values are still handled as declared.
     RegisterArray&& reportedAs(RegType type);
+    /// The type is configured: `typeOf(app)` gives it, under the app's lock. The rows move bytes themselves.
+    template <class F>
+    RegisterArray&& typedBy(F typeOf)
+    {
+        typeOf_ = [typeOf](RegisterOwner& owner) { return table::call(typeOf, owner, 0); };
+        return std::move(*this);
+    }
     /// The same registers under another array number.
     RegisterArray&& renumbered(u32 number);
 
@@ -51,6 +58,8 @@ public:
     const std::string& name() const { return name_; }
     RegType type() const { return reportedType_; }
     u32 elementSize() const { return layout_.size; }
+    bool typeVaries() const { return typeOf_ != nullptr; }
+    RegType typeIn(RegisterOwner& owner) const { return typeOf_ ? typeOf_(owner) : reportedType_; }
     /// By index, those of the base class included.
     std::vector<const RegisterRow*> rows() const;
 
@@ -63,6 +72,7 @@ private:
 
     RegisterRow::Layout layout_;
     RegType reportedType_;
+    std::function<RegType(RegisterOwner&)> typeOf_;
     std::string name_;
     std::vector<RegisterRow> rows_;
     bool extending_ = false;

@@ -32,8 +32,6 @@ void enterTickSleepMode();
 bool waitAppStartGate(std::string_view options);
 bool waitStartGate(u32 ticks);
 
-
-
 namespace RegistryFlag {
 constexpr std::string_view boot = "BootFlag";         ///< set while starting; found set, the last start died
 constexpr std::string_view reset = "ResetFlag";       ///< reboot when the program has ended

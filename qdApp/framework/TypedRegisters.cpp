@@ -176,8 +176,8 @@ float registerValueToFloat(RegAddr address, ConstBytes raw)
     return result;
 }
 
-#define QD_TYPED_ACCESS(T) \
-    template std::optional<T> readRegisterAs<T>(RegAddr); \
+#define QD_TYPED_ACCESS(T)                                                                                             \
+    template std::optional<T> readRegisterAs<T>(RegAddr);                                                              \
     template u32 writeRegisterFrom<T>(RegAddr, T);
 QD_TYPED_ACCESS(u8)
 QD_TYPED_ACCESS(s16)

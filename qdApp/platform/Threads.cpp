@@ -71,7 +71,8 @@ Thread::Thread(std::string_view name, std::function<void()> body) : running_(std
 {
     constexpr size_t longestHostName = 15;
     scheduler().threadStarting(running_->state);
-    auto whole = [running = running_, hostName = std::string(name.substr(0, longestHostName)), run = std::move(body)]() mutable {
+    auto whole = [running = running_, hostName = std::string(name.substr(0, longestHostName)),
+                  run = std::move(body)]() mutable {
         running->state.adopt();
         running->hostId = gettid();
         pthread_setname_np(pthread_self(), hostName.c_str());
