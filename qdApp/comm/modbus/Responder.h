@@ -1,0 +1,27 @@
+#pragma once
+
+#include "comm/modbus/Framing.h"
+#include "comm/modbus/RegisterMap.h"
+#include "comm/modbus/Values.h"
+
+#include <functional>
+
+namespace qd::modbus {
+
+/// A Modbus slave without a port: a request in, its reply out.
+struct Responder {
+    RegisterBus& bus;
+    std::span<const RegisterMap> maps; ///< where they overlap, the first holds
+    RegisterFormat format{RegisterFormat::highWordFirst};
+    u8 station = 1;
+    /// Hears the quantity of an archive read before the mapped register is read.
+    std::function<void(u16 record)> selectArchiveRecord = [](u16) {};
+
+    /// Carries out a request for this station, or for all. Nothing when no reply is due.
+    std::optional<Frame> answer(const Frame& request, Framing framing) const;
+
+    /// The reply to a PDU that is not empty; an exception when it cannot be served.
+    Pdu answer(ConstBytes request) const;
+};
+
+} // namespace qd::modbus

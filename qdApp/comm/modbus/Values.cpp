@@ -1,0 +1,76 @@
+#include "comm/modbus/Values.h"
+
+#include <algorithm>
+
+namespace qd::modbus {
+namespace {
+
+constexpr int wordBits = 16;
+
+constexpr bool isWide(ValueKind kind)
+{
+    return kind == ValueKind::UInt32 || kind == ValueKind::Float;
+}
+
+constexpr size_t inWholeWords(size_t bytes)
+{
+    return bytes + bytes % 2;
+}
+
+} // namespace
+
+size_t ValueCodec::wireSize(ValueKind kind, RegAddr address) const
+{
+    if (kind == ValueKind::Structure)
+        return inWholeWords(bus_.element(address).size);
+    return isWide(kind) ? sizeof(u32) : sizeof(u16);
+}
+
+bool ValueCodec::append(Pdu& to, ValueKind kind, RegAddr source) const
+{
+    if (kind != ValueKind::Structure) {
+        const auto bits = bus_.readNumber(source, kind);
+        if (bits)
+            appendNumber(to, kind, *bits);
+        return bits.has_value();
+    }
+    const auto element = bus_.element(source);
+    std::vector<u8> value(inWholeWords(element.size));
+    if (bus_.readBytes(source, Bytes(value).first(element.size)) == 0)
+        return false;
+    if (!element.isText)
+        std::ranges::reverse(value);
+    to.insert(to.end(), value.begin(), value.end());
+    return true;
+}
+
+void ValueCodec::appendNumber(Pdu& to, ValueKind kind, u32 bits) const
+{
+    if (isWide(kind)) {
+        bits = inWordOrder(bits);
+        appendWord(to, static_cast<u16>(bits >> wordBits));
+    }
+    appendWord(to, static_cast<u16>(bits));
+}
+
+bool ValueCodec::store(ConstBytes wire, ValueKind kind, RegAddr target) const
+{
+    if (isWide(kind))
+        return bus_.writeNumber(target, kind, inWordOrder(u32{wordAt(wire, 0)} << wordBits | wordAt(wire, 2)));
+    if (kind != ValueKind::Structure)
+        return bus_.writeNumber(target, kind, kind == ValueKind::Bit ? wire[1] : wordAt(wire, 0));
+
+    const auto element = bus_.element(target);
+    std::vector<u8> value(wire.begin(), wire.end());
+    if (!element.isText)
+        std::ranges::reverse(value);
+    value.resize(element.size);
+    return bus_.writeBytes(target, value);
+}
+
+u32 ValueCodec::inWordOrder(u32 bits) const
+{
+    return format_.layout() == RegisterFormat::lowWordFirst ? std::rotl(bits, wordBits) : bits;
+}
+
+} // namespace qd::modbus

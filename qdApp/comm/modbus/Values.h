@@ -1,0 +1,67 @@
+#pragma once
+
+#include "comm/modbus/Pdu.h"
+#include "qdCommon/RegAddr.h"
+
+#include <optional>
+
+namespace qd {
+
+/// What a value is on the wire.
+enum class ValueKind : u8 {
+    UInt16 = 0,
+    UInt32 = 1,
+    Float = 2,
+    Bit = 3,       ///< a coil; in a register, one byte
+    Structure = 4, ///< the device register's own bytes
+};
+
+} // namespace qd
+
+namespace qd::modbus {
+
+/// The device's registers, as host and slave need them. A call may wait for an app's lock.
+class RegisterBus {
+public:
+    struct Element {
+        size_t size = 0; ///< 0 when there is no such array
+        bool isText = false;
+    };
+
+    virtual ~RegisterBus() = default;
+
+    /// A number of any kind but Structure, as its bits.
+    virtual std::optional<u32> readNumber(RegAddr address, ValueKind kind) = 0;
+    virtual bool writeNumber(RegAddr address, ValueKind kind, u32 bits) = 0;
+
+    virtual Element element(RegAddr address) = 0;
+    /// The register's bytes, and how many they are.
+    virtual size_t readBytes(RegAddr address, Bytes into) = 0;
+    virtual bool writeBytes(RegAddr address, ConstBytes value) = 0;
+};
+
+/// Moves values between device registers and their form on the wire: big-endian, in whole 16-bit words.
+class ValueCodec {
+public:
+    ValueCodec(RegisterBus& bus, RegisterFormat format) : bus_(bus), format_(format) {}
+
+    RegisterBus& bus() const { return bus_; }
+    RegisterFormat format() const { return format_; }
+
+    /// 0 for a structure that does not exist.
+    size_t wireSize(ValueKind kind, RegAddr address) const;
+
+    /// Appends the register's value. False when it cannot be read.
+    bool append(Pdu& to, ValueKind kind, RegAddr source) const;
+    void appendNumber(Pdu& to, ValueKind kind, u32 bits) const;
+    /// `wire` holds `wireSize` bytes. False when the register refuses.
+    bool store(ConstBytes wire, ValueKind kind, RegAddr target) const;
+
+private:
+    u32 inWordOrder(u32 bits) const;
+
+    RegisterBus& bus_;
+    RegisterFormat format_;
+};
+
+} // namespace qd::modbus

@@ -1,0 +1,20 @@
+#include "comm/ports/PortSettings.h"
+
+#include "platform/FileSystem.h"
+
+namespace qd {
+
+bool namesAPort(std::string_view portName)
+{
+    return !portName.empty() && !matchesWildcard(portName, "none*");
+}
+
+LineFormat PortSettings::lineFormat() const
+{
+    return {.baud = baudRates[baudCode < std::size(baudRates) ? baudCode : baudCode9600],
+            .dataBits = static_cast<u8>(dataBits == 7 ? 7 : 8),
+            .parity = parity <= Parity::Odd ? parity : Parity::None,
+            .stopBits = static_cast<u8>(stopBits == 2 ? 2 : 1)};
+}
+
+} // namespace qd

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/Stream.h"
+
+#include <optional>
+#include <vector>
+
+/// \file
+/// TCP over IPv4. The device's own ports lie on the host at the board's listen address, moved by its port offset.
+
+namespace qd {
+
+/// A place on the host's network.
+struct Endpoint {
+    u32 address = 0; ///< in network byte order
+    u16 port = 0;
+};
+
+/// Dotted numbers or a host name; a name may block for as long as the host's resolver takes. A port below 1024 on the
+/// loopback address is one of the device's own. Every other port stands as it is, so that programs on the host are
+/// within reach.
+std::optional<Endpoint> resolveEndpoint(std::string_view host, u16 port);
+
+/// None when the peer refuses or does not answer in time.
+Stream connectTcp(const Endpoint& peer, Milliseconds timeout);
+
+/// A listening port of the device, or none.
+class Listener : public Descriptor {
+public:
+    Listener() = default;
+    /// None when the port is taken.
+    explicit Listener(u16 devicePort);
+
+    /// The next client that is waiting, or none.
+    Stream accept();
+
+    /// Waits until a client knocks or one of `clients` has sent something or gone. Fills `ready` with a flag for each
+    /// client and returns whether one knocks.
+    bool wait(std::span<const Stream* const> clients, std::vector<bool>& ready, Milliseconds timeout);
+};
+
+} // namespace qd

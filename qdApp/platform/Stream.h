@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/Threads.h"
+
+#include <utility>
+
+namespace qd {
+
+/// Owns a descriptor of the host.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int number) : number_(number) {}
+    Descriptor(Descriptor&& other) noexcept : number_(std::exchange(other.number_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(number_, other.number_);
+        return *this;
+    }
+    ~Descriptor() { close(); }
+
+    explicit operator bool() const { return number_ >= 0; }
+    int number() const { return number_; }
+    void close();
+
+private:
+    int number_ = -1;
+};
+
+/// An open serial line or TCP connection, or none. It becomes none when the other end is gone, and then every
+/// operation fails at once. Time-outs are in real time. One thread at a time.
+class Stream : public Descriptor {
+public:
+    enum class Kind : u8 { Line, Socket };
+
+    Stream() = default;
+    Stream(int number, Kind kind) : Descriptor(number), kind_(kind) {}
+
+    /// What has arrived, without waiting.
+    size_t readNow(Bytes into);
+    /// Waits for the first byte. 0 after the time-out, and when the thread is asked to stop.
+    size_t read(Bytes into, Milliseconds timeout, HostWait wait);
+    /// All of the data. A stream that does not take it in time is closed: its peer would see half a message.
+    bool write(ConstBytes data, Milliseconds timeout);
+
+private:
+    Kind kind_ = Kind::Line;
+};
+
+} // namespace qd
