@@ -1,11 +1,11 @@
 #include "platform/Serial.h"
 
 #include "platform/Board.h"
+#include "platform/LetterCase.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -20,15 +20,15 @@ struct HostSpeed {
 constexpr HostSpeed hostSpeeds[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},   {9600, B9600},
                                     {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
 
-std::string withoutColon(std::string_view name)
+std::string_view withoutColon(std::string_view name)
 {
-    return std::string(name.substr(0, name.find(':')));
+    return name.substr(0, name.find(':'));
 }
 
 const std::string* hostDevice(std::string_view name)
 {
     for (const auto& [line, device] : board().options().serialLines) {
-        if (strcasecmp(withoutColon(line).c_str(), withoutColon(name).c_str()) == 0)
+        if (equalsIgnoreCase(withoutColon(line), withoutColon(name)))
             return &device;
     }
     return nullptr;
@@ -79,7 +79,8 @@ bool setLineFormat(const Stream& line, const LineFormat& format)
     }
     if (format.stopBits == 2)
         settings.c_cflag |= CSTOPB;
-    // A pseudo-terminal takes all but parity and character size, which mean nothing to it, and reports those as invalid.
+    // A pseudo-terminal takes all but parity and character size, which mean nothing to it, and reports those as
+    // invalid.
     return tcsetattr(line.number(), TCSANOW, &settings) == 0 || errno == EINVAL;
 }
 

@@ -81,7 +81,8 @@ size_t rtuLengthByFunction(ConstBytes bytes, Direction direction)
     for (const FunctionShapes& shapes : functionShapes) {
         if (shapes.function != Function{code})
             continue;
-        if (const size_t length = lengthIfShaped(bytes, direction == Direction::Requests ? shapes.request : shapes.reply))
+        if (const size_t length =
+                lengthIfShaped(bytes, direction == Direction::Requests ? shapes.request : shapes.reply))
             return length;
     }
     return 0;
@@ -92,8 +93,8 @@ size_t rtuLengthBySilence(ConstBytes bytes, Direction)
 {
     if (bytes.size() < shortestRtu || bytes.size() > longestRtu)
         return 0;
-    const bool shaped =
-        std::ranges::find(functionShapes, Function{bytes[stationSize]}, &FunctionShapes::function) != std::end(functionShapes);
+    const bool shaped = std::ranges::find(functionShapes, Function{bytes[stationSize]}, &FunctionShapes::function) !=
+                        std::end(functionShapes);
     return !shaped && crcHolds(bytes) ? bytes.size() : 0;
 }
 
@@ -101,7 +102,8 @@ size_t rtuLengthBySilence(ConstBytes bytes, Direction)
 std::optional<Frame> decodeAscii(std::string_view line)
 {
     std::vector<u8> bytes(line.size() / 2);
-    if (line.size() % 2 != 0 || bytes.size() <= stationSize + lrcSize || bytes.size() > stationSize + longestPdu + lrcSize)
+    if (line.size() % 2 != 0 || bytes.size() <= stationSize + lrcSize ||
+        bytes.size() > stationSize + longestPdu + lrcSize)
         return std::nullopt;
     for (size_t i = 0; i < bytes.size(); ++i) {
         const char* digits = line.data() + 2 * i;
@@ -221,7 +223,8 @@ std::optional<Frame> Deframer::nextAscii()
             return std::nullopt;
         }
         const size_t start = text.rfind(asciiStart, end);
-        auto frame = start == std::string_view::npos ? std::nullopt : decodeAscii(text.substr(start + 1, end - start - 1));
+        auto frame =
+            start == std::string_view::npos ? std::nullopt : decodeAscii(text.substr(start + 1, end - start - 1));
         errors_ += !frame || start > 0;
         consume(end + asciiEnd.size());
         if (frame)

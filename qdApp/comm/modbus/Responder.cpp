@@ -13,7 +13,7 @@ enum class Space : u8 { Coils, Registers };
 
 /// The part of one map that a request covers.
 struct Stretch {
-    const RegisterMap* map;
+    const ModbusMap* map;
     size_t valueBytes;     ///< on the wire
     size_t valueRegisters; ///< that one entry takes
     size_t first;          ///< register, counted from the map's start
@@ -66,8 +66,9 @@ private:
 
 std::optional<Stretch> Service::stretchAt(Space space, size_t number, size_t count) const
 {
-    for (const RegisterMap& map : slave_.maps) {
-        const bool inSpace = map.dataType == MapDataType::Event || (map.dataType == MapDataType::Bit) == (space == Space::Coils);
+    for (const ModbusMap& map : slave_.maps) {
+        const bool inSpace =
+            map.dataType == MapDataType::Event || (map.dataType == MapDataType::Bit) == (space == Space::Coils);
         if (!inSpace || number < map.firstRegister || map.entries.empty())
             continue;
         Stretch stretch{&map, sizeof(u16), 1, number - map.firstRegister, 0};
@@ -292,7 +293,8 @@ std::optional<Frame> Responder::answer(const Frame& request, Framing framing) co
             answer(request.pdu);
         return std::nullopt;
     }
-    const bool forUs = request.station == station || (framing == Framing::Tcp && (toAll || request.station == thisTcpDevice));
+    const bool forUs =
+        request.station == station || (framing == Framing::Tcp && (toAll || request.station == thisTcpDevice));
     // An exception is never a request: it is our own, echoed by a two-wire line.
     if (!forUs || (request.pdu[0] & exceptionFlag))
         return std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "comm/modbus/Framing.h"
-#include "comm/modbus/RegisterMap.h"
+#include "comm/modbus/ModbusMap.h"
 #include "comm/modbus/Values.h"
 
 #include <functional>
@@ -11,7 +11,7 @@ namespace qd::modbus {
 /// A Modbus slave without a port: a request in, its reply out.
 struct Responder {
     RegisterBus& bus;
-    std::span<const RegisterMap> maps; ///< where they overlap, the first holds
+    std::span<const ModbusMap> maps; ///< where they overlap, the first holds
     RegisterFormat format{RegisterFormat::highWordFirst};
     u8 station = 1;
     /// Hears the quantity of an archive read before the mapped register is read.

@@ -65,8 +65,8 @@ bool Transaction::appendBits(Pdu& to) const
 {
     for (size_t i = 0; i < request_.count; ++i) {
         const RegAddr entry = request_.list[i];
-        const auto bits = holdsData() ? std::bit_cast<u32>(entry) & UINT16_MAX
-                                      : codec_.bus().readNumber(entry, ValueKind::Bit);
+        const auto bits =
+            holdsData() ? std::bit_cast<u32>(entry) & UINT16_MAX : codec_.bus().readNumber(entry, ValueKind::Bit);
         if (!bits)
             return false;
         appendBit(to, i, *bits != 0);

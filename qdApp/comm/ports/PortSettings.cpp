@@ -1,12 +1,12 @@
 #include "comm/ports/PortSettings.h"
 
-#include "platform/FileSystem.h"
+#include "platform/LetterCase.h"
 
 namespace qd {
 
 bool namesAPort(std::string_view portName)
 {
-    return !portName.empty() && !matchesWildcard(portName, "none*");
+    return !portName.empty() && !startsWithIgnoreCase(portName, "none");
 }
 
 LineFormat PortSettings::lineFormat() const

@@ -7,7 +7,7 @@
 
 namespace qd {
 
-constexpr std::string_view registerMapPattern = "*.MRM";
+constexpr std::string_view mapFilePattern = "*.MRM";
 
 /// The first five are the value kinds of the same number.
 enum class MapDataType : u8 {
@@ -37,19 +37,19 @@ struct [[gnu::packed]] ModbusMapHeader {
 static_assert(sizeof(ModbusMapHeader) == 10);
 
 /// Lays a run of Modbus registers, or of coils, over registers of the device.
-struct RegisterMap {
+struct ModbusMap {
     MapDataType dataType = MapDataType::UInt16;
     u16 firstRegister = 0;
     std::vector<RegAddr> entries;
 
-    bool operator==(const RegisterMap&) const = default;
+    bool operator==(const ModbusMap&) const = default;
 };
 
 /// Nothing for a file that is damaged.
-std::optional<RegisterMap> parseRegisterMap(ConstBytes file);
-std::vector<u8> encodeRegisterMap(const RegisterMap& map);
+std::optional<ModbusMap> parseMapFile(ConstBytes file);
+std::vector<u8> encodeMapFile(const ModbusMap& map);
 
 /// Replaces the file whole and creates the folders above it. A running slave notices.
-bool writeRegisterMapFile(std::string_view path, const RegisterMap& map);
+bool writeMapFile(std::string_view path, const ModbusMap& map);
 
 } // namespace qd

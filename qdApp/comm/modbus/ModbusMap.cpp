@@ -1,4 +1,4 @@
-#include "comm/modbus/RegisterMap.h"
+#include "comm/modbus/ModbusMap.h"
 
 #include "comm/modbus/AddressList.h"
 #include "comm/modbus/Pdu.h"
@@ -6,7 +6,7 @@
 
 namespace qd {
 
-std::optional<RegisterMap> parseRegisterMap(ConstBytes file)
+std::optional<ModbusMap> parseMapFile(ConstBytes file)
 {
     const auto head = load<ModbusMapHeader>(file);
     if (head.marker != ModbusMapHeader::fileMarker || head.version > ModbusMapHeader::newestVersion ||
@@ -19,19 +19,19 @@ std::optional<RegisterMap> parseRegisterMap(ConstBytes file)
     const RegAddr first = entries->front();
     for (unsigned i = 1; head.singleAddress && i < head.count && first.index + i <= UINT16_MAX; ++i)
         entries->emplace_back(first.app, first.array, first.index + i);
-    return RegisterMap{head.dataType, head.firstRegister, std::move(*entries)};
+    return ModbusMap{head.dataType, head.firstRegister, std::move(*entries)};
 }
 
-std::vector<u8> encodeRegisterMap(const RegisterMap& map)
+std::vector<u8> encodeMapFile(const ModbusMap& map)
 {
     const ModbusMapHeader head{
         .dataType = map.dataType, .firstRegister = map.firstRegister, .count = static_cast<u16>(map.entries.size())};
     return withAddresses(bytesOf(head), map.entries);
 }
 
-bool writeRegisterMapFile(std::string_view path, const RegisterMap& map)
+bool writeMapFile(std::string_view path, const ModbusMap& map)
 {
-    return map.entries.size() < modbus::addressSpace && fileSystem().replace(path, encodeRegisterMap(map));
+    return map.entries.size() < modbus::addressSpace && fileSystem().replace(path, encodeMapFile(map));
 }
 
 } // namespace qd
