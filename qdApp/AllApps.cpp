@@ -1,7 +1,12 @@
 #include "AllApps.h"
 
+#include "comm/CommApps.h"
+
 namespace qd {
 
-void addAllApps([[maybe_unused]] AppCatalog& catalog) {}
+void addAllApps(AppCatalog& catalog)
+{
+    addCommApps(catalog);
+}
 
 } // namespace qd

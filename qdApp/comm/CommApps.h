@@ -1,0 +1,9 @@
+#pragma once
+
+namespace qd {
+
+struct AppCatalog;
+
+void addCommApps(AppCatalog& catalog);
+
+} // namespace qd

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "comm/HoldingArray.h"
+#include "units/SuBaseApp.h"
+
+#include <bitset>
+
+namespace qd {
+
+/// Up to twenty arrays of holding registers, each in a file of its own. An app by itself, and the base of the
+/// communications and operations apps.
+class CholdApp : public CqdApp {
+public:
+    static constexpr u32 maxArrays = 20;
+
+    explicit CholdApp(const AppSetup& setup);
+    ~CholdApp() override;
+
+    const RegisterMap& Registers() const override;
+    std::string GetName() override { return GetNameFrom(holding_.name); }
+    bool SetName(std::string_view name) override { return SetNameIn(holding_.name, name); }
+    std::string GetStation() override { return GetStationFrom(holding_.station); }
+    bool SetStation(std::string_view station) override { return SetStationIn(holding_.station, station); }
+
+    void WriteCfg() override;
+    /// Every file of the directory. Call it without the lock.
+    void SaveToCold() override;
+    void RequestStop() override;
+    void PrepareForSleep() override { SaveArrays(); }
+
+protected:
+    /// For a derived class, which then sets its identity and directory and calls `LoadArrays`.
+    struct AsBase {};
+    CholdApp(const AppSetup& setup, AsBase);
+
+    void LoadArrays();
+    /// Arrays 0 to 19, 100 to 119 and 251 to 255, for a class that offers them under other numbers.
+    static std::vector<RegisterArray> HoldingRegisters();
+
+private:
+    /// "Holding.cfg"
+    struct Config {
+        AppName name;
+        AppName station;
+        u8 arrayCount;
+        u8 reserved[3];
+    };
+    static_assert(sizeof(Config) == 68);
+
+    static RegisterArray Values(u32 number);
+    static RegisterArray Descriptions(u32 number);
+
+    HoldingArray* Array(u32 number) { return number < arrays_.size() ? &arrays_[number] : nullptr; }
+    std::string ArrayPath(u32 number) const;
+    u32 WriteValue(u32 number, u32 index, ConstBytes from);
+    void SetArrayCount(u16 count);
+    void MarkRedefined(u32 number);
+
+    void SaveArraysWhenDue();
+    /// Writes the files outside the lock, so that a meter run which reads a register never waits for the flash.
+    void SaveArrays();
+
+    Config holding_{};
+    std::vector<HoldingArray> arrays_;
+    std::bitset<maxArrays> unsaved_;
+    u32 ticksUntilSave_ = 0;
+    Mutex saving_; ///< before the app's lock
+};
+
+} // namespace qd

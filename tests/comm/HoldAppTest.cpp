@@ -1,0 +1,78 @@
+#include "comm/CommApps.h"
+#include "framework/AppTable.h"
+#include "qdCommon/Files.h"
+#include "support/TestDevice.h"
+
+#include <gtest/gtest.h>
+
+namespace qd {
+namespace {
+
+struct HoldingRegisters : testing::Test {
+    HoldingRegisters()
+    {
+        writeRegU16({slot, 255, 255}, 2);
+        writeRegU16({slot, 255, 0}, 10);
+        writeRegU8({slot, 253, 1}, RegTypeSTRING);
+        writeRegU16({slot, 255, 1}, 3);
+    }
+
+    test::TestDevice device{addCommApps};
+    const u8 slot = device.addApp(AppType::HoldingRegisters);
+};
+
+TEST_F(HoldingRegisters, ArraysHaveTheConfiguredTypeAndSize)
+{
+    EXPECT_EQ(getRegisterType(slot, 0), RegTypeFLOAT);
+    EXPECT_EQ(getRegisterSize(slot, 1), 65u);
+    EXPECT_EQ(getRegisterType(slot, 2), RegTypeInvalid);
+    EXPECT_EQ(writeRegFloat({slot, 0, 9}, 1.5f), 4u);
+    EXPECT_EQ(writeRegFloat({slot, 0, 10}, 1.5f), 0u);
+    EXPECT_EQ(writeRegU8({slot, 253, 0}, RegTypeBLOCK), 0u);
+    EXPECT_EQ(writeRegU8({slot, 253, 2}, RegTypeUINT), 0u);
+    EXPECT_EQ(writeRegU16({slot, 255, 255}, 21), 0u);
+
+    writeRegU16({slot, 255, 0}, 20);
+    EXPECT_EQ(regFloat({slot, 0, 9}), 1.5f);
+    writeRegU8({slot, 253, 0}, RegTypeUINT);
+    EXPECT_EQ(readRegisterAs<u16>({slot, 0, 19}), 0);
+}
+
+TEST_F(HoldingRegisters, EverythingSurvivesARestartAndTheLossOfTheDataRoot)
+{
+    writeRegFloat({slot, 0, 3}, 1.5f);
+    writeRegString({slot, 1, 2}, "north pad");
+    writeRegString({slot, 100, 3}, "casing pressure");
+    setAppName(slot + 1, "Wells");
+    const auto expectAll = [&] {
+        EXPECT_EQ(regFloat({slot, 0, 3}), 1.5f);
+        EXPECT_EQ(regString({slot, 1, 2}), "north pad");
+        EXPECT_EQ(regString({slot, 100, 3}), "casing pressure");
+        EXPECT_EQ(getAppNameString(slot + 1), "Wells");
+    };
+    device.restart();
+    expectAll();
+
+    saveConfig(0);
+    saveToCold("", "*.cfg");
+    device.shutDown();
+    deleteTree(dataRoot, PathKind::Absolute);
+    device.boot();
+    expectAll();
+}
+
+TEST_F(HoldingRegisters, ValuesReachTheFlashWithinTenSecondsUnlessVolatile)
+{
+    writeRegU8({slot, 254, 1}, 1);
+    device.step();
+    writeRegFloat({slot, 0, 0}, 7);
+    writeRegString({slot, 1, 0}, "polled");
+    device.step(10);
+    device.cutPower();
+    device.boot();
+    EXPECT_EQ(regFloat({slot, 0, 0}), 7);
+    EXPECT_EQ(readRegisterAs<RegText>({slot, 1, 0}).value().view(), "");
+}
+
+} // namespace
+} // namespace qd

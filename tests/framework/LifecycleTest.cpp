@@ -1,0 +1,181 @@
+#include "framework/AppLifecycle.h"
+#include "framework/AppTable.h"
+#include "framework/AppTableFiles.h"
+#include "framework/ProbeApp.h"
+#include "platform/Display.h"
+#include "platform/TickDevice.h"
+#include "qdCommon/Files.h"
+#include "qdCommon/Logs.h"
+#include "qdCommon/NamedThreads.h"
+#include "support/TestDevice.h"
+
+#include <gmock/gmock.h>
+#include <thread>
+
+namespace qd {
+namespace {
+
+using test::ProbeApp;
+
+struct Lifecycle : testing::Test {
+    static std::string newestLogLine() { return std::string(readSystemLog(0).value().message()); }
+    static u32 ticks(u8 slot, u32 thread) { return regU32({slot, ProbeApp::ticksArray, thread}); }
+
+    test::TestDevice device{test::addProbeApp};
+};
+
+TEST_F(Lifecycle, AFreshDeviceStartsWithTheDefaultTable)
+{
+    EXPECT_EQ(newestLogLine(), "Startup Complete.");
+    EXPECT_THAT(display().line(0), testing::StartsWith("Quendaris.exe Startup"));
+    EXPECT_EQ(fileSizeOf(appTableFile), 16764u);
+    EXPECT_EQ(getAppCount(), 254u);
+    EXPECT_EQ(findAppOfType(ProbeApp::type), 254u);
+}
+
+TEST_F(Lifecycle, AppsAndTheirOptionsComeBackAfterARestart)
+{
+    const u8 first = device.addApp(ProbeApp::type);
+    const u8 second = device.addApp(ProbeApp::type);
+    saveAppOptions("wait=18.0,delay=8", second);
+    createAppInSlot(9, static_cast<AppType>(200));
+    device.restart();
+    device.step(20);
+
+    EXPECT_EQ(getAppNameString(second + 1), "Operations-2");
+    EXPECT_EQ(getAppTableText(second + 1), "Dir = \\Probe-2");
+    EXPECT_EQ(readAppTableRecord(9).value().type, AppType::None);
+    EXPECT_EQ(ticks(first, 0), 20u);
+    EXPECT_EQ(ticks(second, 0), 12u);
+    EXPECT_EQ(ticks(second, 1), 20u);
+    EXPECT_EQ(findAppByPath("\\qdData\\x\\..\\probe-2\\a.cfg"), second);
+    EXPECT_EQ(findAppByPath("\\qdData\\Probe-20"), 0u);
+}
+
+TEST_F(Lifecycle, RemovingAnAppTakesItsFilesOptionsAndThreads)
+{
+    const size_t threadsBefore = namedThreads().size();
+    const u8 slot = device.addApp(ProbeApp::type);
+    saveAppOptions("delay=1", slot);
+    EXPECT_EQ(namedThreads().size(), threadsBefore + 2);
+    device.removeApp(slot);
+    EXPECT_FALSE(dirExists("\\Probe-1"));
+    EXPECT_EQ(readAppOptions(slot + 1), "");
+    EXPECT_EQ(namedThreads().size(), threadsBefore);
+}
+
+TEST_F(Lifecycle, AnAppInUseIsDeletedOnlyWhenItsUserIsDone)
+{
+    const u8 slot = device.addApp(ProbeApp::type);
+    AppRef user = getApp(slot);
+    device.removeApp(slot);
+    EXPECT_EQ(user->GetType(), ProbeApp::type);
+    EXPECT_TRUE(dirExists("\\Probe-1"));
+    user = AppRef();
+    device.step();
+    EXPECT_FALSE(dirExists("\\Probe-1"));
+}
+
+TEST_F(Lifecycle, NoAppIsGivenADirectoryThatHoldsOthersData)
+{
+    const std::string tooLong(70, 'x');
+    for (const std::string_view hostile :
+         std::initializer_list<std::string_view>{"\\", "\\Shared", "\\a\\..\\shared\\", "..", "\\..\\Flash", "\\qdData",
+                                                 "\\*", "\\appTable.cfg", tooLong}) {
+        createAppInSlot(4, ProbeApp::type, std::string("Dir = ").append(hostile));
+        EXPECT_EQ(getApp(4)->AppDir(), "\\Probe-1") << hostile;
+        device.removeApp(4);
+    }
+    createAppInSlot(4, ProbeApp::type, "Dir = \\Wells");
+    createAppInSlot(5, ProbeApp::type, "Dir = /wells/");
+    EXPECT_EQ(getApp(5)->AppDir(), "\\wells-2");
+}
+
+TEST_F(Lifecycle, AppsComeAndGoWhileOtherThreadsReadThem)
+{
+    std::atomic<bool> done = false;
+    const auto read = [&] {
+        while (!done) {
+            ticks(4, 0);
+            writeRegFloat({4, RegTypeFLOAT, 0}, 1);
+            getAppNameString(5);
+            std::this_thread::yield();
+        }
+    };
+    std::thread readers[] = {std::thread(read), std::thread(read)};
+    for (int round = 0; round < 30; ++round) {
+        device.addApp(ProbeApp::type);
+        device.step();
+        device.removeApp(4);
+    }
+    done = true;
+    for (std::thread& reader : readers)
+        reader.join();
+}
+
+TEST_F(Lifecycle, AStartThatDiedCostsTheNextOneOnly)
+{
+    device.shutDown();
+    setRegistryFlag(RegistryFlag::boot, 1);
+    device.boot();
+    EXPECT_EQ(getAppCount(), 0u);
+    EXPECT_EQ(newestLogLine(), "Exit Startup, Entering Device Loader.");
+    device.restart();
+    EXPECT_EQ(newestLogLine(), "Startup Complete.");
+}
+
+TEST_F(Lifecycle, TheShutdownFlagCountsDownAndTheResetFlagReboots)
+{
+    setRegistryFlag(RegistryFlag::reset, 1);
+    setRegistryFlag(RegistryFlag::shutdown, 99);
+    device.step();
+    EXPECT_EQ(device.reboots(), 0u);
+    device.step();
+    EXPECT_EQ(device.reboots(), 1u);
+    EXPECT_TRUE(device.isRunning());
+}
+
+TEST_F(Lifecycle, ADeadTickRebootsTheBoard)
+{
+    device.addApp(ProbeApp::type);
+    tickDevice().setFailing(true);
+    EXPECT_TRUE(device.stepUntil([&] { return device.reboots() == 1; }, 10));
+}
+
+TEST_F(Lifecycle, TheFactoryCopyFillsAnEmptyDevice)
+{
+    device.shutDown();
+    deleteTree(dataRoot, PathKind::Absolute);
+    deleteTree(coldRoot, PathKind::Absolute);
+    const AppTableRecord table[] = {{}, {}, {}, {}, {ProbeApp::type, "Dir = \\Wells"}};
+    fileReplace("\\Flash\\Factory\\qdCold\\appTable.cfg", bytesOf(table), PathKind::Absolute);
+    for (const char* name : {"Wells\\well.cfg", "Shared\\users\\list.cfg"})
+        fileReplace(std::string("\\Flash\\Factory\\qdCold\\") + name, bytesOfText("x"), PathKind::Absolute);
+    device.boot();
+
+    EXPECT_EQ(getRegistryFlag(RegistryFlag::factoryConfig), 1u);
+    EXPECT_EQ(getAppCount(), 5u);
+    EXPECT_TRUE(fileExists("\\Wells\\well.cfg"));
+    EXPECT_TRUE(fileExists("\\Shared\\users\\list.cfg"));
+}
+
+TEST_F(Lifecycle, AHeadedFileIsOnlyReadWholeAndByItsOwnType)
+{
+    const AppRef app = getApp(device.addApp(ProbeApp::type));
+    u32 block = 300;
+    ASSERT_TRUE(app->SaveCfgBlock("a.cfg", bytesOf(block)));
+    EXPECT_THAT(fileReadAll("\\Probe-1\\a.cfg").value(), testing::ElementsAre(18, 1, 0, 0x2C, 1, 0, 0));
+
+    u64 larger = 7;
+    EXPECT_FALSE(app->LoadCfgBlock("a.cfg", writableBytesOf(larger)));
+    EXPECT_EQ(larger, 7u);
+    fileWriteTo("\\Probe-1\\a.cfg", bytesOf(AppType::Trend));
+    EXPECT_FALSE(app->LoadCfgBlock("a.cfg", writableBytesOf(block)));
+
+    File file = app->CreateCfg("\\Probe-1\\b.cfg");
+    fileSystem().faults().failWriteAfter(1);
+    EXPECT_FALSE(CqdBaseApp::WriteRecord(file, bytesOf(block), 1, 1));
+}
+
+} // namespace
+} // namespace qd

@@ -1,0 +1,106 @@
+#include "framework/ProbeApp.h"
+#include "support/TestDevice.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace qd {
+namespace {
+
+struct RegisterAccess : testing::Test {
+    /// The probe's register of T's type, after that value was put into it.
+    template <class T>
+    RegAddr holding(T value)
+    {
+        writeRegister(of<T>(), bytesOf(value));
+        return of<T>();
+    }
+    template <class T>
+    RegAddr of() const
+    {
+        return {slot, regTypeOf<T>(), 0};
+    }
+    /// What a register of type T holds after the value was written through a typed writer.
+    template <class T, class From>
+    T stored(From value)
+    {
+        EXPECT_GT(writeRegisterFrom(of<T>(), value), 0u);
+        T raw{};
+        readRegister(of<T>(), writableBytesOf(raw));
+        return raw;
+    }
+
+    test::TestDevice device{test::addProbeApp};
+    const u8 slot = device.addApp(test::ProbeApp::type);
+};
+
+TEST_F(RegisterAccess, ReadersKeepLowBitsAndClampOnlyWideValues)
+{
+    EXPECT_EQ(regU8(holding<s16>(-2)), 254);
+    EXPECT_EQ(regU32(holding<s16>(-2)), 4294967294u);
+    EXPECT_EQ(regString(holding<s8>(-1)), "255");
+    EXPECT_EQ(regS16(holding<u16>(40000)), -25536);
+    EXPECT_EQ(regU16(holding<u32>(70000)), 4464);
+    EXPECT_EQ(regU8(holding(300.9f)), 44);
+    EXPECT_EQ(regS32(holding(NAN)), 0);
+    EXPECT_EQ(regS32(holding(1e10)), 2147483647);
+    EXPECT_EQ(regU16(holding(1e10)), 65535);
+    EXPECT_EQ(regFloat(holding(-1e40)), -3.4028235e38f);
+    EXPECT_EQ(regS64(holding(u64{1} << 63)), 9223372036854775807);
+    EXPECT_EQ(regS16(holding<s64>(-70000)), -32768);
+    EXPECT_EQ(regU8(holding<s64>(-2)), 254);
+    EXPECT_EQ(regString(holding(2.9f)), "2.9");
+    EXPECT_EQ(regString(holding(1234567.0)), "1.23457e+06");
+    EXPECT_EQ(regFloat(holding(RegText(" 1.5e2 psi"))), 150);
+    EXPECT_EQ(regFloat(holding(StatusFloat{3, 0})), 3);
+    EXPECT_FALSE(readRegisterAsStatusFloat(of<StatusFloat>()).isGood());
+    EXPECT_TRUE(readRegisterAsStatusFloat(of<u8>()).isGood());
+    EXPECT_EQ(registerValueToFloat(of<s8>(), bytesOf(s8{-1})), -1);
+}
+
+TEST_F(RegisterAccess, WritersConvertToTheRegistersType)
+{
+    EXPECT_EQ(stored<u32>(2.9f), 2u);
+    EXPECT_EQ(stored<u8>(s32{300}), 44);
+    EXPECT_EQ(stored<s16>(RegText("12abc")), 12);
+    EXPECT_EQ(stored<u64>(RegText("none")), 0u);
+    EXPECT_EQ(stored<u64>(-1.5f), 0u);
+    EXPECT_EQ(stored<u16>(s64{70000}), 4464);
+    EXPECT_EQ(stored<RegText>(0.1).view(), "0.100000");
+    EXPECT_EQ(stored<RegText>(1e15).view(), "1e+15");
+    EXPECT_EQ(stored<RegText>(1234567.0f).view(), "1.23457e+06");
+    EXPECT_EQ(writeRegFloat(of<StatusFloat>(), 1), 0u);
+    EXPECT_EQ(writeRegFloat({slot, RegTypeRECORD, 0}, 1), 0u);
+}
+
+TEST_F(RegisterAccess, ReferencesAreFollowedButNotInCircles)
+{
+    const RegAddr reference = holding(of<float>());
+    EXPECT_EQ(writeRegU16(reference, 7), 4u);
+    EXPECT_EQ(regString(reference), "7");
+    for (const RegAddr target : {RegAddr{}, reference}) {
+        EXPECT_EQ(readRegisterAs<float>(holding(target)), std::nullopt);
+        EXPECT_EQ(writeRegU16(reference, 7), 0u);
+    }
+}
+
+TEST_F(RegisterAccess, EmptySlotsAndLargeRecordsAreRefused)
+{
+    RegValueBuffer buffer;
+    EXPECT_EQ(getRegisterType(200, 0), RegTypeBOOL);
+    EXPECT_EQ(readRegisterRaw({200, 0, 0}, buffer), RegTypeInvalid);
+    EXPECT_EQ(readRegister(9999, 0, 0, buffer), 0u);
+    EXPECT_EQ(readRegister(slot, RegTypeRECORD, 0, buffer), 0u);
+    EXPECT_EQ(readRegisterRaw({slot, RegTypeRECORD, 0}, buffer), RegTypeInvalid);
+    EXPECT_EQ(readRegisterAsPointer(holding<u32>(5)), 0u);
+}
+
+TEST(DottedAddress, IsThreeNumbersInRange)
+{
+    EXPECT_EQ(parseDottedAddress("255.7.65535"), RegAddr(255, 7, 65535));
+    for (const char* bad : {"", "1.2", "1,2,3", "256.0.0", "0.256.0", "0.0.65536", "-1.0.0", "1..2"})
+        EXPECT_EQ(parseDottedAddress(bad), std::nullopt) << bad;
+}
+
+} // namespace
+} // namespace qd
