@@ -210,11 +210,13 @@ void CqdBaseApp::StartThread(std::string_view name, u8 priority, std::function<v
     const MutexLock lock(threadsMutex_);
     if (!runtimeFlags().appThreadsEnabled || stopRequested_)
         return;
+    std::erase_if(threads_, [](ThreadHandle thread) { return threadWaitEnd(thread, 0); });
     ++runningThreads_;
     const ThreadHandle thread = createNamedThread(name, priority, [this, run = std::move(body), gate]() mutable {
         if (WaitUnlocked() && (gate == StartGate::Skip || waitAppStartGate(options_)))
             run();
         run = nullptr;
+        unregisterThread(thisThread::id());
         --runningThreads_;
     });
     if (thread == 0)

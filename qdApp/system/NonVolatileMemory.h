@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comm/IicPort.h"
+#include "comm/iic/IicPort.h"
 #include "platform/Clock.h"
 
 namespace qd {

@@ -5,8 +5,10 @@
 #include "platform/Settings.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Logs.h"
+#include "qdCommon/WideString.h"
 
 #include <fmt/format.h>
+#include <utility>
 
 namespace qd {
 namespace {
@@ -32,7 +34,7 @@ std::string deployTimeText(LocalSeconds time)
 
 } // namespace
 
-CsysApp::CsysApp(const AppSetup& setup) : CqdBaseApp(setup)
+CsysApp::CsysApp(const AppSetup& setup) : CqdApp(setup)
 {
     writeSystemLog(fmt::format("System Startup:{}/{}", programPartNumber, productTitle));
     duplicate_ = countAppsOfType(AppType::System) != 0;
@@ -60,7 +62,7 @@ CsysApp::CsysApp(const AppSetup& setup) : CqdBaseApp(setup)
 void CsysApp::RequestStop()
 {
     StopWatchdog();
-    CqdBaseApp::RequestStop();
+    CqdApp::RequestStop();
 }
 
 /// A short file fills the front of the block, and the rest keeps its defaults.
@@ -75,8 +77,11 @@ bool CsysApp::ReadCfg()
 void CsysApp::WriteCfg()
 {
     const AppLock lock(*this);
+    // The file holds the security codes, so it is made private before they go in.
+    if (!fileExists(configFile))
+        fileReplace(configFile, {});
+    fileSystem().restrictToOwner(dataPath(configFile));
     SaveCfgBlock(fileNameOf(configFile), bytesOf(config_));
-    fileSystem().restrictToOwner(dataPath(configFile)); // it holds the security codes
 }
 
 void CsysApp::ReadState()
@@ -132,6 +137,11 @@ void CsysApp::SetDeployStatus(std::string_view message, DeployStatus status)
     WriteCfg();
 }
 
+void CsysApp::SetDeployStatusW(std::u16string_view message, DeployStatus status)
+{
+    SetDeployStatus(wideToNarrow(message), status);
+}
+
 void CsysApp::NotifyMeterRuns(const SystemNotice& notice)
 {
     constexpr u8 noticeArray = 41;
@@ -143,7 +153,6 @@ void CsysApp::SaveToCold()
 {
     saveToCold("\\", "*.cfg");
     saveToCold("\\", "elute.ini");
-    fileSystem().restrictToOwner(coldPath(configFile));
     if (dirExists(sharedFolder))
         saveToCold(sharedFolder, "*.cfg");
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "framework/BaseApp.h"
 #include "system/SupplyWatch.h"
 #include "system/SystemEventLog.h"
 #include "system/SystemNotice.h"
+#include "units/SuBaseApp.h"
 
 namespace qd {
 
@@ -17,7 +17,7 @@ constexpr DateRecord coldStartClock{.month = 3, .day = 26, .year = 15, .hour = 2
 ///
 /// Every app posts events to this one and some read its registers under their own locks, so it never calls another
 /// app with its lock held.
-class CsysApp : public CqdBaseApp, public SystemSettings {
+class CsysApp : public CqdApp, public SystemSettings {
 public:
     enum class DeployStatus : u8 { Error = 0, Success = 1 };
     enum class FacilitySync { Skip, First };
@@ -37,6 +37,7 @@ public:
     void SaveConfig();
     /// Records how the last software deployment ended, and when.
     void SetDeployStatus(std::string_view message, DeployStatus status);
+    void SetDeployStatusW(std::u16string_view message, DeployStatus status);
     /// Has the operator layout rebuilt once the requests have paused. Nothing is rebuilt without a web app.
     void RequestLayoutRefresh(FacilitySync sync);
     /// Sets the clock, and tells the system log and the meter runs.

@@ -84,7 +84,7 @@ const RegisterMap& CsysApp::Registers() const
 u32 CsysApp::GetArrayElementSize(u32 array)
 {
     if (array != inventoryArray && array != allEventsArray)
-        return CqdBaseApp::GetArrayElementSize(array);
+        return CqdApp::GetArrayElementSize(array);
     const AppLock lock(*this);
     return static_cast<u32>(array == inventoryArray ? BuildInventory().size()
                                                     : eventLog_.ReadEventRecords().size() * sizeof(EventRecord));

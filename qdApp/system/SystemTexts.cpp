@@ -7,6 +7,8 @@
 #include "system/SystemApp.h"
 #include "system/TextRegisters.h"
 
+#include <utility>
+
 namespace qd {
 namespace {
 

@@ -49,6 +49,8 @@ void TestDevice::shutDown()
 void TestDevice::cutPower()
 {
     fileSystem().faults().cutPowerAfter(0);
+    if (!qd::power().rebootRequested())
+        qd::power().forceNextResetReason(ResetReason::powerFail);
     newBoard();
 }
 

@@ -1,4 +1,4 @@
-#include "comm/IicPort.h"
+#include "comm/iic/IicPort.h"
 
 namespace qd {
 
