@@ -97,7 +97,7 @@ TEST_F(SystemAppTable, TheInventoryListsAppsAndTypes)
     EXPECT_EQ(block[0], 138);
     EXPECT_EQ(load<u32>(block, 4), block.size());
     EXPECT_THAT((load<std::array<u8, 7>>(block, 10)), ElementsAre(254, 2, 32, 12, 40, 18, 32));
-    EXPECT_EQ(textIn(bytes.subspan(82)), "2104900");
+    EXPECT_EQ(textIn(bytes.subspan(82)), "7310900");
     EXPECT_EQ(textIn(bytes.subspan(94)), "QUENDARIS ");
     EXPECT_THAT((load<std::array<u8, 5>>(block, 138)), ElementsAre(0, 255, 255, 255, orificeRun));
     EXPECT_EQ(textIn(bytes.subspan(138 + 254 + 44)), "suAGA-3 Measurement");

@@ -238,7 +238,7 @@ TEST_F(SystemMonitor, TheLithiumCellPaysForTheTimeWithoutSupply)
     device.restart();
     writeRegU32({0, 9, 0}, timeOf("03/07/24 13:05:08"));
     device.step();
-    EXPECT_EQ(textIn(memoryAt(0, 64)), "03/07/24 13:05:09,C4   03/07/24 13:05:09,C4");
+    EXPECT_EQ(textIn(memoryAt(0, 64)), "03/07/24 13:05:09,AC   03/07/24 13:05:09,AC");
 
     device.cutPower();
     damageMemoryAt(7);

@@ -22,9 +22,9 @@ TEST_F(SystemSettings, AFreshDeviceHasItsFilesAndDefaults)
     EXPECT_EQ(fileSizeOf("\\System.dat"), 43u);
     EXPECT_EQ(fileSizeOf("\\Event.log"), 170000u);
     EXPECT_THAT(systemLog(), Contains("No System Config File"));
-    EXPECT_THAT(systemLog(), Contains("System Startup:2104900-001/Quendaris 32 Bit ZLM"));
+    EXPECT_THAT(systemLog(), Contains("System Startup:7310900-001/Quendaris 32 Bit ZLM"));
 
-    EXPECT_THAT(textOf({0, 0, 0}), Pair("2104900", 8));
+    EXPECT_THAT(textOf({0, 0, 0}), Pair("7310900", 8));
     EXPECT_THAT(textOf({0, 0, 2}), Pair("Quendaris 32 Bit ZLM", 21));
     EXPECT_THAT(textOf({0, 0, 4}), Pair("QUENDARIS ", 11));
     EXPECT_THAT(textOf({0, 0, 5}), Pair("Measurement and Control", 25));
