@@ -97,6 +97,7 @@ bool Program::waitUntilStarted()
 
 void Program::run()
 {
+    startupSeconds();
     setRegistryFlag(RegistryFlag::shutdown, 0);
     setRegistryFlag(RegistryFlag::reset, 0);
     if (getRegistryFlag(RegistryFlag::boot) != 0) {

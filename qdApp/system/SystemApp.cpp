@@ -167,7 +167,8 @@ void CsysApp::SaveConfig()
 {
     const AppLock lock(*this);
     if (!std::exchange(coldUpdateRunning_, true))
-        StartThread("qdCold Update", coldUpdatePriority, [this] { UpdateColdStorage(); }, StartGate::Skip);
+        StartThread(
+            "qdCold Update", coldUpdatePriority, [this] { UpdateColdStorage(); }, StartGate::Skip);
 }
 
 void CsysApp::UpdateColdStorage()

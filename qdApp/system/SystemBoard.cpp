@@ -156,7 +156,9 @@ float CsysCE::GetCpuLoad()
 float CsysCE::GetCpuUsagePercent()
 {
     const auto [elapsedMs, idleMs] = processorTotals_;
-    return elapsedMs == 0 ? 0 : static_cast<float>(100 - static_cast<double>(idleMs) / static_cast<double>(elapsedMs) * 100);
+    return elapsedMs == 0
+               ? 0
+               : static_cast<float>(100 - static_cast<double>(idleMs) / static_cast<double>(elapsedMs) * 100);
 }
 
 u32 CsysCE::GetCeStatistic(u32 word)

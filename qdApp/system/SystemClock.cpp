@@ -118,7 +118,8 @@ void CsysApp::SetDateTime(LocalSeconds time)
     const AppUnlock unlock(*this);
     setLocalTimeSeconds(time);
     NotifyMeterRuns({SystemNotice::clockSet, old, time});
-    writeRegisterOnType41Apps(clockChangeArray, 0, bytesOf(ClockChange{.slot = Slot(), .oldTime = old, .newTime = time}));
+    writeRegisterOnType41Apps(clockChangeArray, 0,
+                              bytesOf(ClockChange{.slot = Slot(), .oldTime = old, .newTime = time}));
 }
 
 } // namespace qd

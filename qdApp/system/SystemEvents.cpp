@@ -58,7 +58,8 @@ bool CsysApp::ResizeEventLog(u16 capacity)
     if (!eventLog_.Resize(capacity))
         return false;
     if (capacity != old) {
-        EventRecord event{.text = "System Event Log Size", .appSlot = Slot(), .valueSize = sizeof old, .valueType = RegTypeUINT};
+        EventRecord event{
+            .text = "System Event Log Size", .appSlot = Slot(), .valueSize = sizeof old, .valueType = RegTypeUINT};
         store(event.oldValue, old);
         store(event.newValue, capacity);
         AppendEventRecord(event);
@@ -68,7 +69,9 @@ bool CsysApp::ResizeEventLog(u16 capacity)
 
 std::vector<RegisterArray> CsysApp::LogArrays()
 {
-    const auto readOne = [](CsysApp& app, u32 sequence, Bytes to) { return app.eventLog_.ReadEventRecord(sequence, to); };
+    const auto readOne = [](CsysApp& app, u32 sequence, Bytes to) {
+        return app.eventLog_.ReadEventRecord(sequence, to);
+    };
     const auto post = [](CsysApp& app, ConstBytes from) -> size_t {
         if (from.size() < sizeof(EventRecord))
             return 0;
@@ -84,7 +87,9 @@ std::vector<RegisterArray> CsysApp::LogArrays()
         return line ? store(to, *line) : 0;
     };
     return {
-        registerColumn<EventRecord>(27, anyReg("Event by sequence number; a write to any index posts one").readsBytes(readOne).writesBytes(post)),
+        registerColumn<EventRecord>(
+            27,
+            anyReg("Event by sequence number; a write to any index posts one").readsBytes(readOne).writesBytes(post)),
         registerColumn<EventRecord>(allEventsArray, anyReg("All events, newest first").readsBytes(readAll)),
         registerColumn<TextLogRecord>(33, anyReg("Line of the system log, newest first").readsBytes(readLine)),
     };

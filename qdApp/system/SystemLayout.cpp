@@ -36,7 +36,8 @@ void CsysApp::RequestLayoutRefresh(FacilitySync sync)
         return;
     ticksSinceLayoutRequest_ = 0;
     if (std::exchange(layoutRequest_, LayoutRequest::Requested) == LayoutRequest::Idle)
-        StartThread("Operator UI XML", layoutPriority, [this] { RefreshLayoutWhenQuiet(); }, StartGate::Skip);
+        StartThread(
+            "Operator UI XML", layoutPriority, [this] { RefreshLayoutWhenQuiet(); }, StartGate::Skip);
 }
 
 /// Building the layout writes registers itself, and those writes must not ask for it again.
@@ -81,11 +82,16 @@ RegisterArray CsysApp::LayoutCommands()
         return 1;
     };
     constexpr u32 commandCount = 2;
-    return {29, "Operator layout", RegTypeRECORD, 1, {
-        reg(0, "Rebuild the layout at the next tick").writesBytes(rebuild),
-        reg(1, "Layout update command, as text").writesBytes(update),
-        regs(commandCount, 0x10000 - commandCount, "Unused").writesBytes([](CsysApp&, ConstBytes) { return 1; }),
-    }};
+    return {
+        29,
+        "Operator layout",
+        RegTypeRECORD,
+        1,
+        {
+            reg(0, "Rebuild the layout at the next tick").writesBytes(rebuild),
+            reg(1, "Layout update command, as text").writesBytes(update),
+            regs(commandCount, 0x10000 - commandCount, "Unused").writesBytes([](CsysApp&, ConstBytes) { return 1; }),
+        }};
 }
 
 } // namespace qd

@@ -34,13 +34,17 @@ RegisterRow networkSetting(u32 index, std::string name, std::string_view staticN
         const bool dhcp = registry().number(RegistryKey::tcpIp, "EnableDHCP").value_or(0) != 0;
         return registryText(RegistryKey::tcpIp, dhcp ? dhcpName : staticName);
     };
-    const auto write = [=](CsysApp&, std::string_view text) { registry().setText(RegistryKey::tcpIp, staticName, text); };
+    const auto write = [=](CsysApp&, std::string_view text) {
+        registry().setText(RegistryKey::tcpIp, staticName, text);
+    };
     return reg(index, std::move(name)).readsBytes(gives(read, bareLength)).writesBytes(takes(write, bareLength));
 }
 
 RegisterRow versionFile(u32 index, std::string name, std::string_view path, std::string_view whenMissing)
 {
-    const auto read = [=](CsysApp&) { return fileReadText(path, PathKind::Absolute).value_or(std::string(whenMissing)); };
+    const auto read = [=](CsysApp&) {
+        return fileReadText(path, PathKind::Absolute).value_or(std::string(whenMissing));
+    };
     return reg(index, std::move(name)).readsBytes(gives(read, bareLength));
 }
 
@@ -89,7 +93,8 @@ RegisterArray CsysApp::Texts()
                 app.config_.*code = text;
             return !app.securitySwitch_;
         };
-        return reg(index, name + ", refused while the security switch is on").writesBytes(takes(set, sizeof(SecurityCode)));
+        return reg(index, name + ", refused while the security switch is on")
+            .writesBytes(takes(set, sizeof(SecurityCode)));
     };
     const auto plainText = [](RegisterRow row, const Place<RegText>& field) {
         return row.at(field).readsBytes(gives(field));

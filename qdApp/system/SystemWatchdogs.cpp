@@ -92,9 +92,11 @@ void CsysCE::StartWatchdog()
         return;
     watchdogArmed_ = true;
     if (!std::exchange(lowPriorityWatchdogRunning_, true))
-        StartThread("Low Priority Watchdog", lowPriority, [this] { LowPriorityWatchdogLoop(); }, StartGate::Skip);
+        StartThread(
+            "Low Priority Watchdog", lowPriority, [this] { LowPriorityWatchdogLoop(); }, StartGate::Skip);
     if (config_.processorMonitor && !std::exchange(highPriorityWatchdogRunning_, true))
-        StartThread("High Priority Watchdog", highPriority, [this] { HighPriorityWatchdogLoop(); }, StartGate::Skip);
+        StartThread(
+            "High Priority Watchdog", highPriority, [this] { HighPriorityWatchdogLoop(); }, StartGate::Skip);
 }
 
 void CsysCE::StopWatchdog()

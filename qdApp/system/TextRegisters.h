@@ -20,7 +20,8 @@ u32 textTaken(ConstBytes from, TextCount count);
 template <class F>
 auto gives(F get, TextCount count)
 {
-    return [=](RegisterOwner& app, u32 element, Bytes to) { return putText(to, table::call(get, app, element), count); };
+    return
+        [=](RegisterOwner& app, u32 element, Bytes to) { return putText(to, table::call(get, app, element), count); };
 }
 
 template <size_t N>

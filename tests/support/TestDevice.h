@@ -21,7 +21,8 @@ namespace qd::test {
 ///
 /// The clock is stepped: it starts at 2024-01-15 08:00:00 and moves only while the test's own thread waits in the
 /// board. Between steps the device is at rest, so a test may look at anything. Switched off, it still has a board
-/// whose files can be read and changed.
+/// whose files can be read and changed. The system app, if there is one, sets a new device's clock to
+/// 2015-03-26 23:59:50.
 class TestDevice {
 public:
     using Library = std::function<void(AppCatalog&)>;

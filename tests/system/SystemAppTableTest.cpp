@@ -102,7 +102,8 @@ TEST_F(SystemAppTable, TheInventoryListsAppsAndTypes)
     EXPECT_THAT((load<std::array<u8, 5>>(block, 138)), ElementsAre(0, 255, 255, 255, orificeRun));
     EXPECT_EQ(textIn(bytes.subspan(138 + 254 + 44)), "suAGA-3 Measurement");
     EXPECT_EQ(textIn(bytes.subspan(138 + 254 + 44 + 32)), regString({0, 5, 5}));
-    EXPECT_EQ(textIn(bytes.last(33)), "\x6C" "Facility Management App");
+    EXPECT_EQ(textIn(bytes.last(33)), "\x6C"
+                                      "Facility Management App");
 }
 
 TEST_F(SystemAppTable, ABurstOfChangesRebuildsTheLayoutOnce)

@@ -15,8 +15,8 @@ void expectSystemAppUnlocked()
 TestDevice::Library standIns(Neighbours& neighbours)
 {
     return [&neighbours](AppCatalog& catalog) {
-        for (const AppType type : {AppType::Io, AppType::Display, AppType::OrificeRun, AppType::Shutdown, AppType::Web,
-                                   AppType::Facility})
+        for (const AppType type :
+             {AppType::Io, AppType::Display, AppType::OrificeRun, AppType::Shutdown, AppType::Web, AppType::Facility})
             catalog.makers[type] = [type, &neighbours](const AppSetup& setup) {
                 return std::make_unique<StandIn>(setup, type, neighbours);
             };

@@ -8,7 +8,10 @@ namespace {
 using testing::ElementsAre;
 
 struct SystemEvents : SystemDevice {
-    static void post(u32 slot, float value) { postSystemEvent(slot, 9, "Limit", RegTypeFLOAT, 4, bytesOf(0.0f), bytesOf(value)); }
+    static void post(u32 slot, float value)
+    {
+        postSystemEvent(slot, 9, "Limit", RegTypeFLOAT, 4, bytesOf(0.0f), bytesOf(value));
+    }
 
     static EventRecord event(u16 sequence)
     {

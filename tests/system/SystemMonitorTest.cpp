@@ -116,7 +116,8 @@ TEST_F(SystemMonitor, ChangesAtTheTerminalsAreReported)
     setInput("fault_clock_chip", "no");
     setInput("external_power", "off");
     const std::vector<std::string> log = systemLog();
-    EXPECT_THAT(std::vector(log.begin(), log.begin() + 3), ElementsAre("RTC Recovered", "RTC Failure", "Security Switch ON"));
+    EXPECT_THAT(std::vector(log.begin(), log.begin() + 3),
+                ElementsAre("RTC Recovered", "RTC Failure", "Security Switch ON"));
     EXPECT_THAT(neighbours.notices, ElementsAre(SystemNotice{681, 0, 1}));
     EXPECT_EQ(regU8({0, 7, 10}), 0);
 

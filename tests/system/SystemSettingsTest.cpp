@@ -153,7 +153,9 @@ TEST_F(SystemSettings, NetworkSettingsAreKeptInTheRegistry)
     EXPECT_THAT(textOf({0, 0, 12}), Pair("192.168.1.5", 11));
     EXPECT_THAT(textOf({0, 0, 15}), Pair("pad-12", 6));
 
-    registry().setText(RegistryKey::tcpIp, "DhcpIPAddress", "10.0.0.7\0" "10.0.0.8"sv);
+    registry().setText(RegistryKey::tcpIp, "DhcpIPAddress",
+                       "10.0.0.7\0"
+                       "10.0.0.8"sv);
     writeRegU32({0, 9, 7}, 1);
     EXPECT_EQ(regString({0, 0, 12}), "10.0.0.7");
 }
