@@ -1,0 +1,131 @@
+#include "framework/RegisterTable.h"
+#include "units/BuiltInUnits.h"
+#include "units/SuBaseApp.h"
+#include "units/UnitsFile.h"
+
+#include <algorithm>
+
+namespace qd {
+
+namespace {
+
+constexpr u32 labelArray = 11;
+
+/// A field of the flags word, moved down by `shift`. The switches stay in place: 8192 turns the prefix on.
+RegisterArray flagsColumn(u32 array, std::string name, u16 mask, int shift = 0)
+{
+    return registerColumn<u16>(
+        array, anyReg(std::move(name))
+                   .reads([=](cSuBaseApp& app, u32 row) { return (app.GetUnitsRow(row).flags & mask) >> shift; })
+                   .writes([=](cSuBaseApp& app, u32 row, u16 value) {
+                       app.SetUnitFlags(row, mask, static_cast<u16>(value << shift));
+                   }));
+}
+
+} // namespace
+
+std::vector<RegisterArray> cSuBaseApp::UnitsArrays()
+{
+    const auto label = [](cSuBaseApp& app, u32 row) { return app.GetUnitLabel(row, app.IsGaugeRow(row)); };
+    const auto code = [](cSuBaseApp& app, u32 row) { return app.GetUnitsRow(row).unitCode; };
+    return {
+        registerColumn<RegText>(labelArray, anyReg("Unit label of a units row").reads(label)),
+        registerColumn<RegText>(12, anyReg("Address of the unit label").reads(&cSuBaseApp::GetUnitLabelAddress)),
+        registerColumn<u8>(16, anyReg("Unit code").reads(code).writes(&cSuBaseApp::SetUnitCode)),
+        flagsColumn(17, "Prefix on (8192)", UnitFlag::preMultiplierOn),
+        flagsColumn(18, "Prefix code", UnitFlag::preMultiplier, UnitFlag::preMultiplierShift),
+        flagsColumn(19, "Pulses first (128)", UnitFlag::pulsesFirst),
+        flagsColumn(20, "Per pulse (64)", UnitFlag::perPulse),
+        flagsColumn(21, "Time base on (32)", UnitFlag::postMultiplierOn),
+        flagsColumn(22, "Time base code", UnitFlag::postMultiplier),
+        registerColumn<u8>(23, anyReg("Units command: 0 save, 1 save and reset data, 2 dump")
+                                   .reads([](cSuBaseApp&) { return 0; })
+                                   .writes(&cSuBaseApp::ExecUnitsCommand)),
+    };
+}
+
+RegisterArray cSuBaseApp::UnitsBlockArray(u16 rows)
+{
+    const auto read = [rows](cSuBaseApp& app, Bytes to) { return app.ReadUnitsBlock(to, rows, rows); };
+    const auto write = [rows](cSuBaseApp& app, ConstBytes from) { return app.WriteUnitsBlock(from, rows); };
+    return {26,
+            "Units table",
+            RegTypeRECORD,
+            unitsBlockSize(rows),
+            {anyReg("Units table").readsBytes(read).writesBytes(write)}};
+}
+
+std::string cSuBaseApp::GetUnitLabel(u32 row, bool gauge) const
+{
+    if (row >= rows_.size())
+        return {};
+    const std::string label = unitTable().MakeLabel(classOf(rows_[row]), unitOf(rows_[row]));
+    if (!gauge || label.empty())
+        return label;
+    return label == "psia" ? "psig" : label + "g";
+}
+
+std::string cSuBaseApp::GetUnitLabelAddress(u32 row) const
+{
+    return formatDottedAddress({Slot(), labelArray, row});
+}
+
+void cSuBaseApp::SetUnitCode(u32 row, u8 code)
+{
+    const AppLock lock(*this);
+    if (row >= rows_.size())
+        return;
+    if (rows_[row].unitCode != code) {
+        rows_[row].unitCode = code;
+        OnUnitCodeChanged(row, code);
+    }
+    SaveUnitsFile(true);
+}
+
+void cSuBaseApp::SetUnitFlags(u32 row, u16 mask, u16 flags)
+{
+    const AppLock lock(*this);
+    if (row >= rows_.size())
+        return;
+    rows_[row].flags = static_cast<u16>((rows_[row].flags & ~mask) | (flags & mask));
+    SaveUnitsFile(true);
+}
+
+u32 cSuBaseApp::ReadUnitsBlock(Bytes to, u16 capacity, u16 count) const
+{
+    if (to.size() < unitsBlockSize(capacity) || count > capacity)
+        return 0;
+    store(to, UnitsBlockHeader{.headerLength = sizeof(UnitsBlockHeader),
+                               .format = UnitsBlockHeader::knownFormat,
+                               .capacity = capacity,
+                               .rowCount = count,
+                               .tableVersion = unitTable().Header().version.version,
+                               .programTableVersion = unitTabVersion.version,
+                               .rowSize = sizeof(UnitsRow)});
+    for (u16 row = 0; row < capacity; ++row)
+        store(to, row < count ? GetUnitsRow(row) : UnitsRow{}, unitsBlockSize(row));
+    return unitsBlockSize(capacity);
+}
+
+u32 cSuBaseApp::WriteUnitsBlock(ConstBytes block, u16 maximumRows)
+{
+    const AppLock lock(*this);
+    const auto header = load<UnitsBlockHeader>(block);
+    const size_t count = std::min<size_t>({maximumRows, header.rowCount, rows_.size()});
+    const size_t rowSize = header.rowSize == UnitsBlockHeader::shortRowSize ? header.rowSize : sizeof(UnitsRow);
+    if (header.format != UnitsBlockHeader::knownFormat || block.size() < sizeof header + count * rowSize)
+        return 0;
+
+    std::array<bool, unitsRowCount> changed{};
+    for (size_t row = 0; row < count; ++row) {
+        const ConstBytes sent = block.subspan(sizeof header + row * rowSize, rowSize);
+        const Bytes own = writableBytesOf(rows_[row]).first(rowSize);
+        changed[row] = !std::ranges::equal(sent, own);
+        copyBytes(own, sent);
+    }
+    if (std::ranges::count(changed, true) > 0)
+        OnUnitRowsChanged(changed);
+    return static_cast<u32>(std::min(block.size(), sizeof header + unitsBlockSize(maximumRows)));
+}
+
+} // namespace qd
