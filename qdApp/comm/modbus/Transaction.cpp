@@ -89,25 +89,27 @@ bool Transaction::appendWrittenData(const Pdu& data, size_t quantity)
     return true;
 }
 
-std::optional<u8> Transaction::accept(ConstBytes reply) const
+bool Transaction::isAnsweredBy(ConstBytes reply) const
 {
-    if (!isValid() || reply.size() < 2)
-        return std::nullopt;
-    if (reply[0] == (pdu_[0] | exceptionFlag) && reply[at::exceptionCode] != PollStatus::success)
-        return reply[at::exceptionCode];
+    if (!isValid() || reply.size() <= at::exceptionCode)
+        return false;
     if (reply[0] != pdu_[0])
-        return std::nullopt;
-
-    if (reads()) {
-        if (reply[at::readByteCount] != dataBytes_ || reply.size() != at::readData + dataBytes_)
-            return std::nullopt;
-        storeValues(reply.subspan(at::readData));
-        return PollStatus::success;
-    }
+        return reply[0] == (pdu_[0] | exceptionFlag) && reply[at::exceptionCode] != PollStatus::success;
+    if (reads())
+        return reply[at::readByteCount] == dataBytes_ && reply.size() == at::readData + dataBytes_;
     // A write is confirmed by its address and its quantity or value; a diagnostic reply has data of its own.
     const size_t echoed = request_.function == Function::Diagnostics ? at::singleValue : shortPdu;
-    if (reply.size() < echoed || !std::equal(reply.begin(), reply.begin() + echoed, pdu_.begin()))
-        return std::nullopt;
+    return reply.size() >= echoed && std::equal(pdu_.data(), pdu_.data() + echoed, reply.data());
+}
+
+u8 Transaction::accept(ConstBytes reply) const
+{
+    if (!isAnsweredBy(reply))
+        return PollStatus::noReply;
+    if (reply[0] & exceptionFlag)
+        return reply[at::exceptionCode];
+    if (reads())
+        storeValues(reply.subspan(at::readData));
     return PollStatus::success;
 }
 

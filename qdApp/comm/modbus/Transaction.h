@@ -14,8 +14,10 @@ public:
     bool isValid() const { return !pdu_.empty(); }
     const Pdu& pdu() const { return pdu_; }
 
-    /// Stores the values of a reply and gives the status. Nothing when this is no reply to the request.
-    std::optional<u8> accept(ConstBytes reply) const;
+    /// Whether a PDU is the reply that the request asks for, or its exception.
+    bool isAnsweredBy(ConstBytes reply) const;
+    /// Stores the values of a reply and gives the request's status.
+    u8 accept(ConstBytes reply) const;
 
 private:
     bool build();

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "comm/HoldApp.h"
+#include "comm/modbus/PollRequest.h"
+#include "comm/ports/PortSettings.h"
+
+#include <deque>
+
+namespace qd {
+
+class CProtocol;
+
+/// The registers of array 2.
+enum class CommCounter : u8 {
+    FramesReceived,
+    FramesSent,
+    BadFrames, ///< noise, a bad check, an unfinished frame
+    Exceptions,
+    GoodPolls,
+    FailedPolls,
+    Overruns, ///< passes of a host that took longer than a tick
+    Retries,
+    Timeouts,
+    BytesReceived,
+    BytesSent,
+    Count
+};
+
+/// One port, and the protocol that is spoken on it. The protocol's thread holds no lock while it waits or calls other
+/// apps, and works on copies of the settings, which the app's lock guards.
+///
+/// A device app derives from it and feeds a host with requests: it calls `UseModbusHost` with
+/// `PollRequest::fetchedFrom` one of its registers, and answers each read of that register with `OfferRequest`, or 0.
+class CcommApp : public CholdApp {
+public:
+    explicit CcommApp(const AppSetup& setup, AppType type = AppType::Communications);
+    ~CcommApp() override;
+
+    const RegisterMap& Registers() const override;
+    std::string GetName() override;
+    bool SetName(std::string_view name) override;
+    void Initialize() override;
+    /// The main file, the protocol's file, and `WriteAppData`.
+    void WriteCfg() override;
+    /// The map and request files too.
+    void SaveToCold() override;
+
+    /// Changes to that protocol and starts it; register 0.6 leads here. A type without a protocol is stored, and the
+    /// port rests. The lock is held.
+    virtual void CreateProtocol(ProtocolType type);
+    virtual ProtocolType GetProtocolTypeCode() const;
+    virtual std::string_view GetProtocolTypeName() const;
+
+    /// Each takes the lock.
+    PortSettings GetPortSettings() const;
+    std::shared_ptr<CProtocol> GetProtocol() const;
+    /// None unless the protocol is a `Protocol`. Its settings are still guarded by this app's lock.
+    template <class Protocol>
+    std::shared_ptr<Protocol> GetProtocolAs() const
+    {
+        return std::dynamic_pointer_cast<Protocol>(GetProtocol());
+    }
+
+    /// The absolute path of the folder of map and request files.
+    std::string ModbusFolder() const { return MakeAppPath("\\Modbus"); }
+
+    /// The request behind a handle from `OfferRequest`, once.
+    std::optional<PollRequest> TakeRequest(u32 handle);
+
+protected:
+    /// For derived apps, whose constructor goes on with `SetIdentity` and `CreateAppDir`, and which have an `Initialize`
+    /// of their own. The port settings are zero and there is no protocol.
+    CcommApp(const AppSetup& setup, std::string_view cfgName);
+
+    std::string GetCfgPath() const { return MakeAppPath(cfgName_); }
+    /// Positioned behind its header; no file when it is missing or not this app's.
+    File OpenCfg(std::string_view path) const;
+    bool ReadPortSettings(File& file);
+    bool WritePortSettings(File& file) const;
+
+    /// The main file's port settings, the settings of the protocol if there is one, and `ReadAppData`. True when all
+    /// were read.
+    virtual bool ReadCfg();
+    virtual bool ReadAppData(File& /*mainFile*/) { return true; }
+    virtual bool WriteAppData() { return true; }
+
+    /// Takes the place of the present protocol, whose thread lets go of the port before the new one runs.
+    void SetProtocol(ProtocolType type, std::shared_ptr<CProtocol> protocol);
+    /// `SetProtocol` with a new host or slave, which takes over the settings of one that it replaces. A type of another
+    /// kind gives the RTU host or the ASCII slave. Neither starts the thread: see `CProtocol::EnsureThread`.
+    void UseModbusHost(ProtocolType type, std::optional<PollRequest> defaultRequest = std::nullopt);
+    void UseModbusSlave(ProtocolType type);
+
+    /// The value for a read of a RegTypeBLOCK register: a handle to a copy of the request. The lock is held.
+    u32 OfferRequest(PollRequest request);
+
+    /// A change of the line's format or time-out holds from the next message on.
+    PortSettings portSettings_{};
+
+private:
+    friend class CProtocol;
+    struct Tables;
+    struct Offer {
+        u32 handle;
+        PollRequest request;
+    };
+
+    void EnsureThread();
+    void RunProtocols();
+    void RestartProtocol() { restart_.set(); }
+
+    std::string cfgName_;
+    std::shared_ptr<CProtocol> protocol_;
+    bool threadStarted_ = false;
+    Event restart_; ///< the protocol or the port's name has changed
+    std::atomic<u32> counters_[static_cast<size_t>(CommCounter::Count)] = {};
+    std::deque<Offer> offers_;
+    u32 lastHandle_ = 0;
+};
+
+/// The slot of the app with that port; 0 when there is none, or the name means no port. It takes the lock of each
+/// communications app in turn, so a caller that is one lets go of its own first.
+u8 findCommAppUsingPort(std::string_view portName);
+
+} // namespace qd

@@ -1,0 +1,70 @@
+#include "comm/DeviceBus.h"
+
+#include "framework/Registers.h"
+
+namespace qd {
+namespace {
+
+RegType typeOf(RegAddr address)
+{
+    return canonicalType(getRegisterType(address.app, address.array));
+}
+
+bool holdsAFloat(RegType type)
+{
+    return type == RegTypeFLOAT || type == RegTypeSTATUSFLOAT;
+}
+
+/// Whether a value of that kind, in a zeroed buffer, is already what a register of that type takes.
+bool passesAsItIs(ValueKind kind, RegType type)
+{
+    if (holdsAFloat(type))
+        return kind == ValueKind::Float || kind == ValueKind::UInt32;
+    if (type == RegTypeDOUBLE || type == RegTypeSTRING || type == RegTypeREGISTER)
+        return false;
+    return kind != ValueKind::Float || regTypeWidth(type) == 0;
+}
+
+} // namespace
+
+std::optional<u32> DeviceBus::readNumber(RegAddr address, ValueKind kind)
+{
+    if (kind == ValueKind::UInt16)
+        return readRegisterAs<u16>(address);
+    if (kind == ValueKind::Bit) {
+        const auto value = readRegisterAs<double>(address);
+        return value ? std::optional<u32>(*value != 0) : std::nullopt;
+    }
+    if (kind == ValueKind::UInt32 && !holdsAFloat(typeOf(address)))
+        return readRegisterAs<u32>(address);
+    const auto value = readRegisterAs<float>(address);
+    return value ? std::optional(std::bit_cast<u32>(*value)) : std::nullopt;
+}
+
+bool DeviceBus::writeNumber(RegAddr address, ValueKind kind, u32 bits)
+{
+    if (isNullRegAddr(address))
+        return false;
+    if (passesAsItIs(kind, typeOf(address)))
+        return writeRegisterV(address.app, address.array, address.index, bits) != 0;
+    return (kind == ValueKind::Float ? writeRegFloat(address, std::bit_cast<float>(bits)) : writeRegU32(address, bits)) != 0;
+}
+
+DeviceBus::Element DeviceBus::element(RegAddr address)
+{
+    if (isNullRegAddr(address))
+        return {};
+    return {getRegisterSize(address.app, address.array), typeOf(address) == RegTypeSTRING};
+}
+
+size_t DeviceBus::readBytes(RegAddr address, Bytes into)
+{
+    return isNullRegAddr(address) ? 0 : readRegister(address, into);
+}
+
+bool DeviceBus::writeBytes(RegAddr address, ConstBytes value)
+{
+    return !isNullRegAddr(address) && writeRegister(address, value) != 0;
+}
+
+} // namespace qd

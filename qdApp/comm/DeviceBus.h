@@ -1,0 +1,20 @@
+#pragma once
+
+#include "comm/modbus/Values.h"
+
+namespace qd {
+
+/// The registers of this device, for the protocols.
+///
+/// A 32-bit integer passes bit for bit, into and out of a float register too: that is how a peer's floats are carried
+/// without being touched. Otherwise a value is converted where the register's type differs from its kind.
+class DeviceBus final : public modbus::RegisterBus {
+public:
+    std::optional<u32> readNumber(RegAddr address, ValueKind kind) override;
+    bool writeNumber(RegAddr address, ValueKind kind, u32 bits) override;
+    Element element(RegAddr address) override;
+    size_t readBytes(RegAddr address, Bytes into) override;
+    bool writeBytes(RegAddr address, ConstBytes value) override;
+};
+
+} // namespace qd

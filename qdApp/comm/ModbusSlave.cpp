@@ -1,0 +1,156 @@
+#include "comm/ModbusSlave.h"
+
+#include "comm/modbus/Responder.h"
+#include "framework/Runtime.h"
+
+#include <algorithm>
+
+namespace qd {
+
+using namespace modbus;
+
+namespace {
+
+constexpr size_t readSize = 1024;
+
+bool isUnmapped(const std::optional<Frame>& reply)
+{
+    return reply && (reply->pdu[0] & exceptionFlag) && Exception{reply->pdu[at::exceptionCode]} == Exception::IllegalAddress;
+}
+
+} // namespace
+
+CmbsProtocol::CmbsProtocol(CcommApp& owner) : CProtocol(owner), maps_(owner.ModbusFolder(), mapFilePattern, parseMapFile)
+{
+}
+
+CProtocol::SettingsFile CmbsProtocol::StoredSettings()
+{
+    return {"\\Mbs.cfg", writableBytesOf(settings), sizeof settings};
+}
+
+void CmbsProtocol::Run()
+{
+    const PortSettings initial = owner_.GetPortSettings();
+    CSerialPort port;
+    if (!port.Open(initial.portName))
+        return NotePortState(false);
+
+    constexpr size_t charactersInAGap = 4;
+    const Framing framing = initial.protocolType == ProtocolType::ModbusAsciiSlave ? Framing::Ascii : Framing::Rtu;
+    Deframer deframer(framing, Direction::Requests);
+    do {
+        port.Configure(owner_.GetPortSettings());
+        if (!port.Connect())
+            continue;
+        u8 buffer[readSize];
+        const size_t count = port.Read(buffer, std::min(idleLook, deframer.patience(realTimeMs())), HostWait::Idle);
+        const auto replies = Serve(deframer, framing, {buffer, count}, FrameTiming().gap + port.TransmitTime(charactersInAGap));
+        const KeyDelays delays = Snapshot(settings.delays);
+        if (!replies.empty())
+            port.Write(replies, {delays.keyMs, delays.unkeyMs});
+    } while (KeepTrying(port.IsConnected()));
+}
+
+bool CmbsProtocol::KeepTrying(bool portIsUsable)
+{
+    NotePortState(portIsUsable);
+    return IsWanted() && (portIsUsable || (waitTick() && IsWanted()));
+}
+
+std::vector<u8> CmbsProtocol::Serve(Deframer& deframer, Framing framing, ConstBytes bytes, Milliseconds gap)
+{
+    const u64 now = realTimeMs();
+    deframer.setTiming({gap, std::max<Milliseconds>(gap, Snapshot(settings.receiveTimeoutMs))});
+    deframer.feed(bytes, now);
+
+    std::vector<u8> replies;
+    while (const auto request = deframer.next(now)) {
+        NoteReceived(encodeFrame(framing, *request));
+        if (const auto reply = Answer(*request, framing)) {
+            const auto wire = encodeFrame(framing, *reply);
+            Count(CommCounter::Exceptions, (reply->pdu[0] & exceptionFlag) != 0);
+            NoteSent(wire);
+            replies.insert(replies.end(), wire.begin(), wire.end());
+        }
+    }
+    Count(CommCounter::BadFrames, deframer.takeErrorCount());
+    return replies;
+}
+
+// Looking at the folder costs more than answering, so requests that come back to back share one look. A register is
+// never called unmapped on the strength of an old one.
+std::optional<Frame> CmbsProtocol::Answer(const Frame& request, Framing framing)
+{
+    constexpr Milliseconds lookHoldsFor = 5;
+    const auto respond = [&] {
+        const ModbusSlaveSettings now = Snapshot(settings);
+        const auto select = [this](u16 record) {
+            const AppLock lock(owner_);
+            archiveRecord = record;
+        };
+        return Responder{bus_, maps_.contents(), now.format, now.station, select}.answer(request, framing);
+    };
+
+    if (const u64 now = realTimeMs(); now - mapsCheckedMs_ >= lookHoldsFor) {
+        mapsCheckedMs_ = now;
+        maps_.refresh();
+    }
+    auto reply = respond();
+    return isUnmapped(reply) && maps_.refresh() ? respond() : reply;
+}
+
+struct CmbServerProtocol::Client {
+    Stream stream;
+    u64 lastHeardMs = realTimeMs();
+    Deframer deframer{Framing::Tcp, Direction::Requests};
+};
+
+void CmbServerProtocol::Run()
+{
+    const u16 portNumber = tcpPortNumber(owner_.GetPortSettings().portName);
+    if (portNumber == 0)
+        return NotePortState(false);
+
+    Listener listener(portNumber);
+    while (!listener && KeepTrying(false))
+        listener = Listener(portNumber);
+    if (listener && KeepTrying(true))
+        ServeClients(listener);
+}
+
+void CmbServerProtocol::ServeClients(Listener& listener)
+{
+    std::vector<Client> clients;
+    std::vector<const Stream*> streams;
+    std::vector<bool> ready;
+    while (IsWanted()) {
+        streams.clear();
+        for (const Client& client : clients)
+            streams.push_back(&client.stream);
+        const bool knocked = listener.wait(streams, ready, idleLook);
+
+        for (size_t i = 0; i < clients.size(); ++i) {
+            if (ready[i])
+                ServeClient(clients[i]);
+        }
+        std::erase_if(clients, [](const Client& client) { return !client.stream; });
+
+        if (Stream stream = knocked ? listener.accept() : Stream()) {
+            if (clients.size() == mostClients)
+                clients.erase(std::ranges::min_element(clients, {}, &Client::lastHeardMs));
+            clients.push_back({std::move(stream)});
+        }
+    }
+}
+
+// A client that has let the host's buffers fill with replies is not waited for: the write closes its connection.
+void CmbServerProtocol::ServeClient(Client& client)
+{
+    u8 buffer[readSize];
+    const size_t count = client.stream.readNow(buffer);
+    client.lastHeardMs = realTimeMs();
+    client.stream.write(Serve(client.deframer, Framing::Tcp, {buffer, count}, FrameTiming().gap), 0);
+}
+
+} // namespace qd

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "comm/DeviceBus.h"
+#include "comm/Protocol.h"
+#include "comm/WatchedFiles.h"
+#include "comm/modbus/Framing.h"
+#include "comm/modbus/ModbusMap.h"
+
+namespace qd {
+
+/// "\Mbs.cfg"
+struct ModbusSlaveSettings {
+    KeyDelays delays;
+    u16 receiveTimeoutMs = 1000; ///< the silence after which an unfinished request is dropped
+    u8 station = 1;
+    modbus::RegisterFormat format{};
+    u8 reserved8[2] = {};
+    FixedText<65> folder{}; ///< stays empty: the files lie in the app's "\Modbus"
+    u8 reserved75 = 0;
+};
+static_assert(sizeof(ModbusSlaveSettings) == 76 && offsetof(ModbusSlaveSettings, folder) == 10);
+
+/// The Modbus slave on a serial line, in ASCII or RTU as the app's protocol type says. It answers as a request
+/// arrives, from the map files of its folder.
+class CmbsProtocol : public CProtocol {
+public:
+    explicit CmbsProtocol(CcommApp& owner);
+
+    KeyDelays& Delays() override { return settings.delays; }
+    void Run() override;
+
+    ModbusSlaveSettings settings;
+    u16 archiveRecord = 0; ///< the quantity of the latest archive read
+
+protected:
+    /// How long, in real time, an idle slave goes without looking at its settings.
+    static constexpr Milliseconds idleLook = 250;
+
+    /// Carries out the requests that `bytes` complete, and returns their replies, ready for the wire.
+    std::vector<u8> Serve(modbus::Deframer& deframer, modbus::Framing framing, ConstBytes bytes, Milliseconds gap);
+    /// Notes whether the port could be had; if not, waits for the next try. False when there is to be none.
+    bool KeepTrying(bool portIsUsable);
+
+private:
+    SettingsFile StoredSettings() override;
+    std::optional<modbus::Frame> Answer(const modbus::Frame& request, modbus::Framing framing);
+
+    DeviceBus bus_;
+    WatchedFiles<ModbusMap> maps_;
+    u64 mapsCheckedMs_ = 0;
+};
+
+/// The same over TCP, for many clients at once. None of them can hold up another.
+class CmbServerProtocol : public CmbsProtocol {
+public:
+    /// One more takes the place of the client that has been silent the longest.
+    static constexpr size_t mostClients = 32;
+
+    using CmbsProtocol::CmbsProtocol;
+    void Run() override;
+
+private:
+    struct Client;
+    void ServeClients(Listener& listener);
+    void ServeClient(Client& client);
+};
+
+} // namespace qd

@@ -1,0 +1,116 @@
+#include "comm/PollingProtocol.h"
+
+#include "framework/Registers.h"
+#include "framework/Runtime.h"
+
+#include <algorithm>
+
+namespace qd {
+
+void PollingProtocol::Run()
+{
+    if (owner_.GetProtocolTypeCode() == ProtocolType::ModbusTcpClient)
+        port_ = std::make_unique<CTcpPort>();
+    else
+        port_ = std::make_unique<CSerialPort>();
+    portIsOpen_ = false;
+
+    while (waitTick() && IsWanted()) {
+        const u64 start = uptimeMs();
+        const u16 delay = Snapshot(pollDelayMs);
+        if (Snapshot(pollEnabled) && (delay == 0 || sleepMs(delay)))
+            Poll();
+        Count(CommCounter::Overruns, uptimeMs() - start > tickPeriod);
+    }
+    port_.reset();
+}
+
+bool PollingProtocol::IsDue(const std::string& name, TriggerKind kind, RegAddr trigger, u32 intervalSeconds)
+{
+    if (kind == TriggerKind::Register) {
+        const bool triggered = bus_.readNumber(trigger, ValueKind::Bit).value_or(0) != 0;
+        if (triggered)
+            bus_.writeNumber(trigger, ValueKind::Bit, 0);
+        return triggered;
+    }
+    if (kind != TriggerKind::Interval && kind != TriggerKind::IntervalRegister)
+        return kind == TriggerKind::Always;
+
+    const auto interval = kind == TriggerKind::Interval ? intervalSeconds : readRegisterAs<u32>(trigger);
+    const u64 second = uptimeMs() / tickPeriod;
+    const auto last = lastSentSecond_.find(name);
+    if (!interval || (last != lastSentSecond_.end() && second - last->second < *interval))
+        return false;
+    lastSentSecond_[name] = second;
+    return true;
+}
+
+bool PollingProtocol::Exchange(ConstBytes question, ReplyReader* reader, const Keying& keying, u8 retries)
+{
+    Remember(lastRequest_, question);
+    for (unsigned attempt = 0; attempt <= retries && IsWanted(); ++attempt) {
+        Count(CommCounter::Retries, attempt > 0);
+        Remember(lastResponse_, {});
+        if (Send(question, keying) && (!reader || AwaitReply(*reader)))
+            return true;
+    }
+    return false;
+}
+
+bool PollingProtocol::Send(ConstBytes question, const Keying& keying)
+{
+    const PortSettings settings = owner_.GetPortSettings();
+    port_->Configure(settings);
+    portIsOpen_ = portIsOpen_ || port_->Open(settings.portName);
+    port_->DiscardInput();
+    const bool sent = portIsOpen_ && port_->Write(question, keying) != 0;
+    if (sent)
+        NoteSent(question);
+    if (IsWanted())
+        NotePortState(sent);
+    return sent;
+}
+
+// The time-out is for the device to begin. The time that its answer takes on a slow line is added, up to a limit that
+// keeps a babbling line from holding us.
+bool PollingProtocol::AwaitReply(ReplyReader& reader)
+{
+    constexpr size_t longestAnswer = 1024;
+    const u64 start = realTimeMs();
+    std::vector<u8> received;
+    bool complete = false;
+    while (!complete && received.size() < longestAnswer && port_->IsConnected() && !thisThread::stopRequested()) {
+        const u64 now = realTimeMs();
+        const u64 deadline = start + port_->ReadTimeout() + port_->TransmitTime(received.size());
+        const auto left = static_cast<Milliseconds>(deadline - std::min(now, deadline));
+        u8 buffer[longestAnswer];
+        const ConstBytes bytes(buffer, port_->Read(buffer, std::min(left, reader.patience(now)), HostWait::ForReply));
+        received.insert(received.end(), bytes.begin(), bytes.end());
+        complete = reader.take(bytes, realTimeMs());
+        if (left == 0)
+            break;
+    }
+
+    Remember(lastResponse_, received);
+    if (!received.empty())
+        NoteReceived(received);
+    if (!complete) {
+        Count(received.empty() ? CommCounter::Timeouts : CommCounter::BadFrames);
+        port_->GiveUp();
+    }
+    return complete;
+}
+
+void PollingProtocol::ReportStatus(RegAddr statusRegister, u8 status)
+{
+    Count(status == PollStatus::success ? CommCounter::GoodPolls : CommCounter::FailedPolls);
+    bus_.writeNumber(statusRegister, ValueKind::UInt16, status);
+}
+
+void PollingProtocol::Remember(std::vector<u8>& last, ConstBytes message)
+{
+    const AppLock lock(owner_);
+    last.assign(message.begin(), message.end());
+}
+
+} // namespace qd
