@@ -5,7 +5,6 @@
 #include "comm/ModbusSlave.h"
 #include "framework/AppTable.h"
 #include "platform/LetterCase.h"
-#include "qdCommon/Files.h"
 
 #include <algorithm>
 
@@ -61,13 +60,17 @@ void loadOrDefault(Protocol& protocol)
 
 } // namespace
 
-CcommApp::CcommApp(const AppSetup& setup, std::string_view cfgName) : CholdApp(setup, Derived{}), cfgName_(cfgName) {}
-
-CcommApp::CcommApp(const AppSetup& setup, AppType type) : CcommApp(setup, "\\Comm.cfg")
+CcommApp::CcommApp(const AppSetup& setup, const Identity& identity)
+    : CholdApp(setup, AsBase{}), cfgName_(identity.cfgName)
 {
-    SetIdentity(type, cfgVersion);
-    CreateAppDir(type == AppType::IpMultiplexer ? "IpMux" : "Comm");
-    LoadArrays(true);
+    SetIdentity(identity.type, identity.version);
+    CreateAppDir(identity.directoryBase);
+    LoadArrays();
+}
+
+CcommApp::CcommApp(const AppSetup& setup, AppType type)
+    : CcommApp(setup, {type, cfgVersion, type == AppType::IpMultiplexer ? "IpMux" : "Comm", "\\Comm.cfg"})
+{
     portSettings_ = defaultPortSettings;
 }
 
@@ -80,7 +83,7 @@ CcommApp::~CcommApp()
 void CcommApp::Initialize()
 {
     const bool stored = ReadCfg();
-    CreateProtocol(portSettings_.protocolType);
+    CreateProtocol(GetType() == AppType::IpMultiplexer ? ProtocolType::IpMultiplexer : portSettings_.protocolType);
     if (!stored)
         WriteCfg();
 }
@@ -97,6 +100,13 @@ bool CcommApp::SetName(std::string_view name)
     portSettings_.name = name;
     WriteCfg();
     return true;
+}
+
+bool CcommApp::SetStation(std::string_view station)
+{
+    const bool taken = CholdApp::SetStation(station);
+    CholdApp::WriteCfg();
+    return taken;
 }
 
 File CcommApp::OpenCfg(std::string_view path) const
@@ -135,12 +145,6 @@ void CcommApp::WriteCfg()
     WriteAppData();
     File file = CreateCfg(GetCfgPath());
     WritePortSettings(file);
-}
-
-void CcommApp::SaveToCold()
-{
-    CholdApp::SaveToCold();
-    saveToCold(AppDir() + "\\Modbus", "*");
 }
 
 void CcommApp::CreateProtocol(ProtocolType type)

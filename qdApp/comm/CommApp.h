@@ -39,11 +39,10 @@ public:
     const RegisterMap& Registers() const override;
     std::string GetName() override;
     bool SetName(std::string_view name) override;
+    bool SetStation(std::string_view station) override;
     void Initialize() override;
     /// The main file, the protocol's file, and `WriteAppData`.
     void WriteCfg() override;
-    /// The map and request files too.
-    void SaveToCold() override;
 
     /// Changes to that protocol and starts it; register 0.6 leads here. A type without a protocol is stored, and the
     /// port rests. The lock is held.
@@ -68,9 +67,15 @@ public:
     std::optional<PollRequest> TakeRequest(u32 handle);
 
 protected:
-    /// For derived apps, whose constructor goes on with `SetIdentity` and `CreateAppDir`, and which have an `Initialize`
-    /// of their own. The port settings are zero and there is no protocol.
-    CcommApp(const AppSetup& setup, std::string_view cfgName);
+    struct Identity {
+        AppType type;
+        u16 version;
+        std::string_view directoryBase; ///< "Comm"
+        std::string_view cfgName;       ///< "\Comm.cfg"
+    };
+    /// For derived apps, which have an `Initialize` of their own. Afterwards the app has its identity, its directory
+    /// and its holding arrays; the port settings are zero and there is no protocol.
+    CcommApp(const AppSetup& setup, const Identity& identity);
 
     std::string GetCfgPath() const { return MakeAppPath(cfgName_); }
     /// Positioned behind its header; no file when it is missing or not this app's.

@@ -1,6 +1,6 @@
 #include "comm/CommApps.h"
 
-#include "comm/HoldApp.h"
+#include "comm/CommApp.h"
 #include "framework/AppCatalog.h"
 
 namespace qd {
@@ -8,6 +8,10 @@ namespace qd {
 void addCommApps(AppCatalog& catalog)
 {
     catalog.add<CholdApp>(AppType::HoldingRegisters);
+    catalog.add<CcommApp>(AppType::Communications);
+    catalog.makers[AppType::IpMultiplexer] = [](const AppSetup& setup) {
+        return std::make_unique<CcommApp>(setup, AppType::IpMultiplexer);
+    };
 }
 
 } // namespace qd

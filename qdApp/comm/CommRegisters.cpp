@@ -144,8 +144,13 @@ RegisterArray CcommApp::Tables::LastExchange()
 
 const RegisterMap& CcommApp::Registers() const
 {
-    static const RegisterMap map(
-        {Tables::Settings(), Tables::Times(), Tables::Counters(), Tables::Texts(), Tables::LastExchange()});
+    static const RegisterMap map = [this] {
+        std::vector<RegisterArray> arrays = MovedHoldingRegisters();
+        for (const auto table :
+             {Tables::Settings, Tables::Times, Tables::Counters, Tables::Texts, Tables::LastExchange})
+            arrays.push_back(table());
+        return RegisterMap(CqdApp::Registers(), std::move(arrays));
+    }();
     return map;
 }
 

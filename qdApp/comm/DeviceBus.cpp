@@ -47,7 +47,8 @@ bool DeviceBus::writeNumber(RegAddr address, ValueKind kind, u32 bits)
         return false;
     if (passesAsItIs(kind, typeOf(address)))
         return writeRegisterV(address.app, address.array, address.index, bits) != 0;
-    return (kind == ValueKind::Float ? writeRegFloat(address, std::bit_cast<float>(bits)) : writeRegU32(address, bits)) != 0;
+    return (kind == ValueKind::Float ? writeRegFloat(address, std::bit_cast<float>(bits))
+                                     : writeRegU32(address, bits)) != 0;
 }
 
 DeviceBus::Element DeviceBus::element(RegAddr address)

@@ -32,7 +32,8 @@ public:
         for (const u8 byte : bytes) {
             if (byte != '\r' && byte != '\n') {
                 line_ += static_cast<char>(byte);
-            } else if (const auto parsed = parseGaugeReply(std::exchange(line_, {})); parsed && parsed->address == address_) {
+            } else if (const auto parsed = parseGaugeReply(std::exchange(line_, {}));
+                       parsed && parsed->address == address_) {
                 reading = *parsed;
                 return true;
             }
@@ -71,7 +72,8 @@ void CthProtocol::Poll()
 // The status comes last: it makes the tank app work out its volumes from the rest.
 void CthProtocol::PollGauge(const GaugeRequest& request, Codes& last)
 {
-    const auto address = isNullRegAddr(request.addressSource) ? request.address : readRegisterAs<u8>(request.addressSource);
+    const auto address =
+        isNullRegAddr(request.addressSource) ? request.address : readRegisterAs<u8>(request.addressSource);
     if (!address)
         return ReportStatus(request.targets.status, PollStatus::cannotSend);
 

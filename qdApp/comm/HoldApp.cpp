@@ -80,6 +80,18 @@ std::vector<RegisterArray> CholdApp::HoldingRegisters()
     return arrays;
 }
 
+std::vector<RegisterArray> CholdApp::MovedHoldingRegisters()
+{
+    constexpr u32 firstMovedArray = 200;
+    const RegisterMap holding(HoldingRegisters());
+    std::vector<RegisterArray> moved;
+    for (u32 number = 0; number < RegisterMap::arrayCount; ++number) {
+        if (const RegisterArray* array = holding.find(number))
+            moved.push_back(RegisterArray(*array).renumbered(firstMovedArray + moved.size()));
+    }
+    return moved;
+}
+
 RegisterArray CholdApp::Values(u32 number)
 {
     const auto read = [number](CholdApp& app, u32 index, Bytes to) {

@@ -34,8 +34,10 @@ protected:
     CholdApp(const AppSetup& setup, AsBase);
 
     void LoadArrays();
-    /// Arrays 0 to 19, 100 to 119 and 251 to 255, for a class that offers them under other numbers.
+    /// Arrays 0 to 19, 100 to 119 and 251 to 255.
     static std::vector<RegisterArray> HoldingRegisters();
+    /// The same as 200 to 219, 220 to 239 and 240 to 244, for a class that has other uses for those numbers.
+    static std::vector<RegisterArray> MovedHoldingRegisters();
 
 private:
     /// "Holding.cfg"

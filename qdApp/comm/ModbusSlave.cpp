@@ -15,12 +15,14 @@ constexpr size_t readSize = 1024;
 
 bool isUnmapped(const std::optional<Frame>& reply)
 {
-    return reply && (reply->pdu[0] & exceptionFlag) && Exception{reply->pdu[at::exceptionCode]} == Exception::IllegalAddress;
+    return reply && (reply->pdu[0] & exceptionFlag) &&
+           Exception{reply->pdu[at::exceptionCode]} == Exception::IllegalAddress;
 }
 
 } // namespace
 
-CmbsProtocol::CmbsProtocol(CcommApp& owner) : CProtocol(owner), maps_(owner.ModbusFolder(), mapFilePattern, parseMapFile)
+CmbsProtocol::CmbsProtocol(CcommApp& owner)
+    : CProtocol(owner), maps_(owner.ModbusFolder(), mapFilePattern, parseMapFile)
 {
 }
 
@@ -45,7 +47,8 @@ void CmbsProtocol::Run()
             continue;
         u8 buffer[readSize];
         const size_t count = port.Read(buffer, std::min(idleLook, deframer.patience(realTimeMs())), HostWait::Idle);
-        const auto replies = Serve(deframer, framing, {buffer, count}, FrameTiming().gap + port.TransmitTime(charactersInAGap));
+        const auto replies =
+            Serve(deframer, framing, {buffer, count}, FrameTiming().gap + port.TransmitTime(charactersInAGap));
         const KeyDelays delays = Snapshot(settings.delays);
         if (!replies.empty())
             port.Write(replies, {delays.keyMs, delays.unkeyMs});

@@ -15,14 +15,15 @@ using Frames = std::vector<Frame>;
 const Frame example{.station = 0x11, .pdu = hex("03 006B 0003")};
 
 struct Wire {
+    std::string name;
     Framing framing;
     std::vector<u8> good;
     std::vector<u8> damaged;
 };
 const Wire wires[] = {
-    {Framing::Rtu, hex("11 03 006B 0003 7687"), hex("11 03 006B 0003 7688")},
-    {Framing::Ascii, ascii(":1103006B00037E\r\n"), ascii(":1103006B00037F\r\n")},
-    {Framing::Tcp, hex("0000 0000 0006 11 03 006B 0003"), hex("0102 0909 0106 11 03 016B 0103")},
+    {"Rtu", Framing::Rtu, hex("11 03 006B 0003 7687"), hex("11 03 006B 0003 7688")},
+    {"Ascii", Framing::Ascii, ascii(":1103006B00037E\r\n"), ascii(":1103006B00037F\r\n")},
+    {"Tcp", Framing::Tcp, hex("0000 0000 0006 11 03 006B 0003"), hex("0102 0909 0106 11 03 016B 0103")},
 };
 
 struct Receiver {
@@ -45,9 +46,13 @@ struct Receiver {
     }
 };
 
+std::string nameOf(const testing::TestParamInfo<Wire>& wire)
+{
+    return wire.param.name;
+}
+
 class FramingTest : public testing::TestWithParam<Wire> {};
-INSTANTIATE_TEST_SUITE_P(, FramingTest, testing::ValuesIn(wires),
-                         [](const auto& p) { return std::array{"Rtu", "Ascii", "Tcp"}[p.index]; });
+INSTANTIATE_TEST_SUITE_P(, FramingTest, testing::ValuesIn(wires), nameOf);
 
 TEST_P(FramingTest, EncodesTheStandardsExample)
 {
@@ -72,7 +77,8 @@ TEST_P(FramingTest, TakesTwoFramesAtOnce)
 
 TEST_P(FramingTest, FindsTheFrameBehindNoiseOrADamagedOne)
 {
-    for (const auto& before : {hex("FF FE 3A"), hex("11 10 0101 0160 C0"), GetParam().damaged, std::vector<u8>(3000, ':')}) {
+    for (const auto& before :
+         {hex("FF FE 3A"), hex("11 10 0101 0160 C0"), GetParam().damaged, std::vector<u8>(3000, ':')}) {
         Receiver receiver(GetParam().framing);
         EXPECT_EQ(receiver.hears(joined(before, GetParam().good)).waits(20).frames, Frames{example});
         EXPECT_GT(receiver.deframer.takeErrorCount(), 0u);

@@ -84,7 +84,8 @@ TEST_F(ResponderTest, Writes)
     EXPECT_HEX(ask("06 0000 ABCD"), "06 0000 ABCD");
     EXPECT_HEX(ask("10 0001 0003 06 0007 41200000"), "10 0001 0003");
     EXPECT_HEX(ask("0F 0000 0002 01 02"), "0F 0000 0002");
-    EXPECT_EQ(bus.numbers, (std::map<unsigned, u32>{{0, 0xABCD}, {1, 7}, {2, 0x41200000}, {3, 0xC2F6E979}, {4, 0}, {5, 1}}));
+    EXPECT_EQ(bus.numbers,
+              (std::map<unsigned, u32>{{0, 0xABCD}, {1, 7}, {2, 0x41200000}, {3, 0xC2F6E979}, {4, 0}, {5, 1}}));
     EXPECT_HEX(ask("05 0000 FF00"), "05 0000 FF00");
     EXPECT_EQ(bus.numbers[4], 1u);
     EXPECT_HEX(ask("10 0020 0004 08 1112131415161718"), "10 0020 0004");

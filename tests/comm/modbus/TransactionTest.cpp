@@ -88,14 +88,16 @@ TEST_F(TransactionTest, StoresNothingFromAnExceptionOrAReplyOfAnotherShape)
 {
     const PollRequest read = request(ReadHoldingRegisters, ValueKind::UInt16, 2);
     EXPECT_EQ(of(read).accept(hex("83 02")), 2);
-    for (const char* wrong : {"03", "83 00", "84 02", "04 04 00010002", "03 02 0001", "03 04 0001", "03 06 000100020003"})
+    for (const char* wrong :
+         {"03", "83 00", "84 02", "04 04 00010002", "03 02 0001", "03 04 0001", "03 06 000100020003"})
         EXPECT_EQ(of(read).accept(hex(wrong)), PollStatus::noReply) << wrong;
     EXPECT_EQ(bus.numbers[0], 0x11223344u);
 }
 
 TEST(RequestFile, HasItsStoredFormAndDamageIsNoticed)
 {
-    EXPECT_HEX(encodeRequestFile(PollRequest::fetchedFrom({12, 254, 0})), "03 0201 02 0CFE0000 00000000 00 00 FF 0000 0000 00");
+    EXPECT_HEX(encodeRequestFile(PollRequest::fetchedFrom({12, 254, 0})),
+               "03 0201 02 0CFE0000 00000000 00 00 FF 0000 0000 00");
 
     const std::string head = " 00 3C000000 07000100 00 05 04 1500 0200 02 ";
     const auto request = parseRequestFile(hex("03 0001" + head + "07010000 07010100"));
