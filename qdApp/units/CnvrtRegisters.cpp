@@ -27,6 +27,11 @@ size_t labelInBuffer(CCnvrtApp&, Bytes buffer)
     return copyBytes(buffer, bytesOf(request).first(Request::labelSize));
 }
 
+RegisterArray readableCommandArray()
+{
+    return registerColumn<u8>(23, anyReg("Units command: 0 or 1 save, 2 dump").reads([](CCnvrtApp&) { return 0; }).writes(&CCnvrtApp::ExecUnitsCommand));
+}
+
 } // namespace
 
 std::optional<std::string> CCnvrtApp::EntryLabelAddress(u32 index) const
@@ -171,7 +176,7 @@ const RegisterMap& CCnvrtApp::Registers() const
 
 const RegisterMap& CsuCnvrtApp::Registers() const
 {
-    static const RegisterMap map(CCnvrtApp::Registers(), UnitsArrays());
+    static const RegisterMap map(RegisterMap(CCnvrtApp::Registers(), UnitsArrays()), {readableCommandArray()});
     return map;
 }
 

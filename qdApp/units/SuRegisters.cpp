@@ -39,7 +39,6 @@ std::vector<RegisterArray> cSuBaseApp::UnitsArrays()
         flagsColumn(21, "Time base on (32)", UnitFlag::postMultiplierOn),
         flagsColumn(22, "Time base code", UnitFlag::postMultiplier),
         registerColumn<u8>(23, anyReg("Units command: 0 save, 1 save and reset data, 2 dump")
-                                   .reads([](cSuBaseApp&) { return 0; })
                                    .writes(&cSuBaseApp::ExecUnitsCommand)),
     };
 }
