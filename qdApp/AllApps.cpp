@@ -2,6 +2,7 @@
 
 #include "comm/CommApps.h"
 #include "system/SystemApps.h"
+#include "units/SuBaseApp.h"
 
 namespace qd {
 
@@ -9,6 +10,7 @@ void addAllApps(AppCatalog& catalog)
 {
     addCommApps(catalog);
     addSystemApps(catalog);
+    addUnitsApps(catalog);
 }
 
 } // namespace qd

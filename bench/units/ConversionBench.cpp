@@ -14,8 +14,8 @@ void convertFlowRate(benchmark::State& state)
     const test::TempFolder folder;
     const Board machine({.root = folder.path(), .speed = BoardOptions::stepped});
     for (auto _ : state) {
-        benchmark::DoNotOptimize(cSuBaseApp::ConvertUnits(100, UnitClass::Volume, {UnitCode::cubicFoot, thousands | perDay},
-                                                          {UnitCode::cubicMetre, ones | perHour}));
+        benchmark::DoNotOptimize(cSuBaseApp::ConvertUnits(
+            100, UnitClass::Volume, {UnitCode::cubicFoot, thousands | perDay}, {UnitCode::cubicMetre, ones | perHour}));
     }
 }
 BENCHMARK(convertFlowRate);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <unistd.h>
 
@@ -85,6 +86,8 @@ File& File::operator=(File&& other) noexcept
 
 File::~File()
 {
+    if (std::uncaught_exceptions() > 0)
+        discard(); // its writer did not get to the end
     close();
 }
 

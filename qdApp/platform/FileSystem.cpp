@@ -145,8 +145,11 @@ struct FileSystem::Disk {
 
         const std::string name = std::string(draftPrefix) + std::to_string(++draftCount);
         const int flags = O_RDWR | O_CREAT | O_EXCL | fileFlags;
+        Descriptor descriptor(openat(place.folder.descriptor(), name.c_str(), flags, permissions));
+        if (old)
+            fchmod(descriptor.get(), permissions); // whatever the umask
         return fileOf({.flash = flash,
-                       .descriptor = Descriptor(openat(place.folder.descriptor(), name.c_str(), flags, permissions)),
+                       .descriptor = std::move(descriptor),
                        .hostPath = place.folder.hostPathOf(name),
                        .writable = true,
                        .draft = File::Open::Draft{std::move(place.folder), name, place.name, namesMutex},

@@ -29,7 +29,9 @@ size_t labelInBuffer(CCnvrtApp&, Bytes buffer)
 
 RegisterArray readableCommandArray()
 {
-    return registerColumn<u8>(23, anyReg("Units command: 0 or 1 save, 2 dump").reads([](CCnvrtApp&) { return 0; }).writes(&CCnvrtApp::ExecUnitsCommand));
+    return registerColumn<u8>(23, anyReg("Units command: 0 or 1 save, 2 dump")
+                                      .reads([](CCnvrtApp&) { return 0; })
+                                      .writes(&CCnvrtApp::ExecUnitsCommand));
 }
 
 } // namespace

@@ -38,8 +38,8 @@ std::vector<RegisterArray> cSuBaseApp::UnitsArrays()
         flagsColumn(20, "Per pulse (64)", UnitFlag::perPulse),
         flagsColumn(21, "Time base on (32)", UnitFlag::postMultiplierOn),
         flagsColumn(22, "Time base code", UnitFlag::postMultiplier),
-        registerColumn<u8>(23, anyReg("Units command: 0 save, 1 save and reset data, 2 dump")
-                                   .writes(&cSuBaseApp::ExecUnitsCommand)),
+        registerColumn<u8>(
+            23, anyReg("Units command: 0 save, 1 save and reset data, 2 dump").writes(&cSuBaseApp::ExecUnitsCommand)),
     };
 }
 

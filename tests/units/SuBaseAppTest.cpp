@@ -119,8 +119,11 @@ TEST_F(SelectableUnits, ProductsComeOutInTheUnitsThatTheirLabelShows)
     EXPECT_NEAR(app.ConvertMassRateFromVolumeRate(1, 20, 14, 0.8f), 0.8 * 28.31685 / 0.4535924 / 24, 1e-5);
 
     // Air at 60 deg F and 14.696 psia.
-    EXPECT_NEAR(Meter::ConvertDensity(60, UnitCode::degF, 14.696f, UnitCode::psi, UnitCode::lbmPerFt3, 1, 1), 0.07632, 1e-5);
-    EXPECT_NEAR(Meter::ConvertHeatingValueToVolume(20000, true, UnitCode::btuPerLbm, UnitCode::btuPerScf, 0.05f, UnitCode::lbmPerFt3), 1000, 1e-3);
+    EXPECT_NEAR(Meter::ConvertDensity(60, UnitCode::degF, 14.696f, UnitCode::psi, UnitCode::lbmPerFt3, 1, 1), 0.07632,
+                1e-5);
+    EXPECT_NEAR(Meter::ConvertHeatingValueToVolume(20000, true, UnitCode::btuPerLbm, UnitCode::btuPerScf, 0.05f,
+                                                   UnitCode::lbmPerFt3),
+                1000, 1e-3);
 }
 
 } // namespace

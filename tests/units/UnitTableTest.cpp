@@ -44,7 +44,8 @@ TEST_F(UnitTable, Converts)
         {Volume, 7, {cubicFoot, perDay}, {cubicMetre, postMultiplier}, 7},
     };
     for (const auto& c : cases) {
-        EXPECT_NEAR(unitTable().Convert(static_cast<float>(c.value), c.unitClass, c.from, c.to), c.expected, c.expected * 3e-6)
+        EXPECT_NEAR(unitTable().Convert(static_cast<float>(c.value), c.unitClass, c.from, c.to), c.expected,
+                    c.expected * 3e-6)
             << "case " << &c - cases;
     }
 }
