@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/RegisterTypes.h"
 #include "native/SpillBuffer.h"
 #include "qdCommon/Fields.h"
 
@@ -96,6 +97,32 @@ struct FileTransferContext {
         ++blocksReceived;
         return input.WriteValue(TransferBlockHead::of(data.size(), isLast)) && input.Write(data) == data.size();
     }
+};
+
+enum class TransferResult : u8 {
+    Done = 0,
+    BadBlock = 103,
+    NoLastBlock = 110,
+    BufferFailed = 115,
+    NoSuchFile = 155,
+    WriteFailed = 157,
+    UploadFailed = 158,
+    HeaderFailed = 159,
+    CannotCreate = 160,
+};
+
+/// For array 255 of a trend app and array 253 of a meter run, with the command as the index.
+struct FileTransfer : RegisterRequest {
+    static constexpr u32 list = 0;
+    static constexpr u32 upload = 1;
+    static constexpr u32 download = 2;
+    static constexpr u32 remove = 3;
+
+    FileTransfer(FileTransferContext& buffers, FileTransferRequest& asked) : context(buffers), request(asked) {}
+
+    FileTransferContext& context;
+    FileTransferRequest& request;
+    TransferResult result = TransferResult::Done;
 };
 
 } // namespace qd
