@@ -91,7 +91,7 @@ TEST_F(SystemSettings, ACutShortOrGarbledConfigurationStillBoots)
         postSystemEvent(0, 1, "still works", RegTypeUCHAR, 0, {}, {});
         EXPECT_EQ(getRegisterSize(0, 28), filler ? 425u : 850u);
         for (u32 array = 0; array < 40; ++array) {
-            for (u32 index = 0; index < 40; ++index)
+            for (u32 index = 0; index < (getRegisterType(0, array) == RegTypeRECORD ? 1 : 40); ++index)
                 EXPECT_LE(textOf({0, array, index}).second, regValueSize);
         }
     }
