@@ -1,0 +1,44 @@
+#pragma once
+
+#include "gasprops/Aga8Equation.h"
+#include "gasprops/speedofsound/Aga10State.h"
+
+namespace qd {
+
+/// The equation of state behind a `CAga10State`. It remembers the gas and the conditions that it last solved for.
+class CAga10Detail {
+public:
+    /// Brings the block's molar mass, compressibilities and densities up to date with its inputs.
+    void Compute(CAga10State& state);
+
+    /// At the flowing temperature and any density, in kmol/m3.
+    double ComputeZ(double density) const { return 1 + isotherm_(density); }
+    double ZDerivativeD(double density) const { return isotherm_.slope(density); }
+    double ZDerivativeT(double density) const { return firstDerivative_(density); }
+    double ZSecondDerivativeT(double density) const { return secondDerivative_(density); }
+
+private:
+    struct Solution {
+        double Z, molarDensity, massDensity;
+    };
+
+    bool CompositionChanged(const CAga10State& state) const { return state.fractions != fractions_; }
+    void CharacterizeMixture(CAga10State& state);
+    void ComputeTemperatureTerms(double kelvin);
+    Solution SolveDensity(CAga10State& state, double kelvin, double pascal) const;
+    static void ComputeRelativeDensity(CAga10State& state);
+
+    bool valid_ = false; ///< whether what follows, and the block's results, can be built on
+    Aga8Fractions<double> fractions_{};
+    double basePa_ = 0;
+    double baseKelvin_ = 0;
+    double flowingPa_ = 0;
+    double termsKelvin_ = 0;
+
+    aga8::Mixture<double> mixture_{};
+    aga8::Isotherm<double> isotherm_;
+    aga8::Isotherm<double, 1> firstDerivative_;
+    aga8::Isotherm<double, 2> secondDerivative_;
+};
+
+} // namespace qd

@@ -1,0 +1,113 @@
+#include "gasprops/speedofsound/Aga10Therm.h"
+
+#include "gasprops/speedofsound/Aga10Detail.h"
+#include "gasprops/speedofsound/Aga10IdealGas.h"
+
+#include <cmath>
+
+namespace qd {
+namespace {
+
+constexpr double R = 8.31451; ///< J/(mol K)
+constexpr double joulesPerCalorie = 4.184;
+constexpr double standardAtmospherePa = 101325;
+
+/// For a mole.
+struct IdealGas {
+    double Cp = 0, enthalpy = 0, entropy = 0;
+};
+
+/// In calories.
+IdealGas idealComponent(const IdealGasCorrelation& c, double T)
+{
+    IdealGas gas{c.constantCp, c.enthalpyConstant + c.constantCp * T, c.entropyConstant + c.constantCp * std::log(T)};
+    for (const auto [weight, kelvin] : c.sinhModes) {
+        const double u = kelvin / T, sinh = std::sinh(u), coth = 1 / std::tanh(u);
+        gas.Cp += weight * (u / sinh) * (u / sinh);
+        gas.enthalpy += weight * kelvin * coth;
+        gas.entropy += weight * (u * coth - std::log(sinh));
+    }
+    for (const auto [weight, kelvin] : c.coshModes) {
+        const double u = kelvin / T, cosh = std::cosh(u), tanh = std::tanh(u);
+        gas.Cp += weight * (u / cosh) * (u / cosh);
+        gas.enthalpy -= weight * kelvin * tanh;
+        gas.entropy -= weight * (u * tanh - std::log(cosh));
+    }
+    return gas;
+}
+
+/// In joules, with the entropy of mixing.
+IdealGas idealMixture(const Aga8Fractions<double>& x, double T)
+{
+    IdealGas gas;
+    for (size_t i = 0; i < gasComponentCount; ++i) {
+        if (x[i] <= 0)
+            continue;
+        const IdealGas component = idealComponent(Aga10IdealGasCoefficients[i], T);
+        gas.Cp += x[i] * joulesPerCalorie * component.Cp;
+        gas.enthalpy += x[i] * joulesPerCalorie * component.enthalpy;
+        gas.entropy += x[i] * (joulesPerCalorie * component.entropy - R * std::log(x[i]));
+    }
+    return gas;
+}
+
+/// The integrals over density that take each property from the ideal gas to the real one.
+struct Residuals {
+    double enthalpy = 0, heatCapacity = 0, entropy = 0;
+};
+
+/// By the 10-point Gauss-Legendre rule.
+Residuals integrateResiduals(const CAga10Detail& detail, double T, double density)
+{
+    constexpr struct {
+        double node, weight;
+    } rule[]{
+        {0.1488743389816312, 0.2955242247147529}, {0.4333953941292472, 0.2692667193099963},
+        {0.6794095682990244, 0.2190863625159820}, {0.8650633666889845, 0.1494513491505806},
+        {0.9739065285171717, 0.0666713443086881},
+    };
+    Residuals sums;
+    for (const auto [node, weight] : rule) {
+        for (const double position : {1 + node, 1 - node}) {
+            const double rho = position * density / 2;
+            const double dZdT = detail.ZDerivativeT(rho);
+            const double share = weight / position; // the rule's weight, times half the interval, over rho
+            sums.enthalpy += share * dZdT;
+            sums.heatCapacity += share * (T * detail.ZSecondDerivativeT(rho) + 2 * dZdT);
+            sums.entropy += share * (T * dZdT + detail.ComputeZ(rho) - 1);
+        }
+    }
+    return sums;
+}
+
+} // namespace
+
+CAga10State::Thermodynamics CAga10Therm::Compute(const CAga10State& state, const CAga10Detail& detail)
+{
+    const double T = state.flowingKelvin;
+    const double Z = state.Zf;
+    const double density = state.flowingMolarDensity;
+    const double molesPerKg = 1000 / state.molarMass;
+    const IdealGas ideal = idealMixture(state.fractions, T);
+    const Residuals residual = integrateResiduals(detail, T, density);
+
+    const double expansion = Z + T * detail.ZDerivativeT(density);
+    const double stiffness = Z + density * detail.ZDerivativeD(density);
+    const double Cv = ideal.Cp - R * (1 + T * residual.heatCapacity);
+    const double Cp = Cv + R * expansion * expansion / stiffness;
+    const double speedSquared = Cp / Cv * R * T * molesPerKg * stiffness;
+    const double pressureTerm = std::log(state.flowingPa / standardAtmospherePa) - std::log(Z);
+    return {
+        .idealEnthalpy = ideal.enthalpy * molesPerKg,
+        .enthalpy = (ideal.enthalpy + R * T * (Z - 1 - T * residual.enthalpy)) * molesPerKg,
+        .entropy = (ideal.entropy - R * (pressureTerm + residual.entropy)) * molesPerKg,
+        .idealCp = ideal.Cp * molesPerKg,
+        .Cp = Cp * molesPerKg,
+        .Cv = Cv * molesPerKg,
+        .k = Cp / Cv,
+        .isentropicExponent = state.flowingMassDensity * speedSquared / state.flowingPa,
+        .speedOfSound = std::sqrt(speedSquared),
+    };
+}
+
+} // namespace qd
