@@ -1,5 +1,6 @@
 #include "gasprops/Aga8Equation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qd::aga8 {
@@ -56,12 +57,11 @@ struct Parameters {
     }
 };
 
-constexpr auto pairMatrix = [] {
-    std::array<std::array<Pair, gasComponentCount>, gasComponentCount> matrix{};
-    for (const Pair& pair : pairs)
-        matrix[pair.i][pair.j] = pair;
-    return matrix;
-}();
+Pair pairOf(size_t i, size_t j)
+{
+    const auto* listed = std::ranges::find_if(pairs, [&](const Pair& pair) { return pair.i == i && pair.j == j; });
+    return listed == std::end(pairs) ? Pair{} : *listed;
+}
 
 /// What a pair adds to the fifth power of the mixture's size or energy.
 template <class Real>
@@ -103,7 +103,7 @@ Mixture<Real> characterize(const Aga8Fractions<Real>& x)
             if (x[j] == 0)
                 continue;
             const Parameters<Real> b(components[j]);
-            const Pair& pair = pairMatrix[i][j];
+            const Pair pair = pairOf(i, j);
             const Real weight = x[i] * x[j] * (i == j ? 1 : 2);
             sizeCorrection += weight * fifthPowerCorrection(pair.K, a.K * b.K);
             energyCorrection += weight * fifthPowerCorrection(pair.U, a.E * b.E);

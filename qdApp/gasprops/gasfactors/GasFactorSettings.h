@@ -4,12 +4,23 @@
 #include "qdCommon/Fields.h"
 #include "qdCommon/RegAddr.h"
 
+#include <optional>
+
 namespace qd {
 
 /// A component table has this many slots, each of which holds one component or none.
 constexpr size_t gasFactorSlotCount = 29;
 template <class T>
 using PerSlot = std::array<T, gasFactorSlotCount>;
+
+/// The first slot that holds the component.
+constexpr std::optional<size_t> slotOf(const PerSlot<u8>& codes, size_t code)
+{
+    for (size_t slot = 0; slot < gasFactorSlotCount; ++slot)
+        if (codes[slot] == code && code != GasComponentCode::Unused)
+            return slot;
+    return std::nullopt;
+}
 
 using GasFactorText = FixedText<65>;
 
@@ -36,6 +47,12 @@ struct ComponentColumns {
     PerSlot<float> summationFactor;
     PerSlot<float> primaryHeatingValue;
     PerSlot<float> secondaryHeatingValue;
+};
+
+/// The water vapour that saturates a gas.
+struct WaterProperties {
+    double relativeDensity = 0.6220215796288304;
+    double summationFactor = 0.0623;
 };
 
 /// The units that a table is written in, as codes of their unit classes.

@@ -1,22 +1,18 @@
 #pragma once
 
+#include "framework/RegisterPlace.h"
 #include "gasprops/gasfactors/GasFactorSettings.h"
 #include "gasprops/gasfactors/GasFactorsOwner.h"
 #include "gasprops/speedofsound/Aga10State.h"
 
 namespace qd {
 
+class RegisterMap;
 struct GasFactorComponentFile;
-
-/// The water vapour that saturates a gas.
-struct WaterProperties {
-    double relativeDensity = 0.6220215796288304;
-    double summationFactor = 0.0623;
-};
 
 /// A meter run's heating values, relative density, liquid yield and speed of sound, from its analysis and a table of
 /// component properties (GPA 2172). It has no lock of its own: call it under the meter run's.
-class CGasFactors {
+class CGasFactors : public RegisterOwner {
 public:
     /// The meter run serves the object's arrays 0 to 9 as its own, from this one on.
     static constexpr u8 firstOwnerArray = 70;
@@ -47,6 +43,7 @@ public:
     double SpeedOfSound(float baseTemperature, float basePressure, float temperature, float pressure,
                         CompositionView percent);
 
+    static const RegisterMap& Registers();
     /// Each returns the bytes moved, 0 when refused. Arrays 0 and 9 hold texts, 1 and 7 bytes, the others floats.
     size_t ReadRegister(u8 array, u16 index, Bytes value);
     size_t WriteRegister(u8 array, u16 index, ConstBytes value);
@@ -73,9 +70,17 @@ public:
 private:
     friend struct GasFactorRegisters;
 
+    void OnLoggedChange(const RegisterChange& change) override;
+    void OnSettingWritten() override;
+
     int ComputeProperties();
+    std::string TableFolder() const;
+    void InstallDefaultTable() const;
+    void AdoptComponents(const GasFactorComponentFile& file, size_t fileSize);
     void SelectHeatingValueUnit();
     void ApplyUnitCodes();
+    void SetReferenceUnits(u8 pressureCode, u8 temperatureCode);
+    void RelabelHeatingValues(u8 GasFactorUnitCodes::*unit, u8 code);
 
     GasFactorsOwner& owner_;
     CAga10State sound_;

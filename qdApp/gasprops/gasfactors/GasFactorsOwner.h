@@ -22,6 +22,8 @@ public:
         u16 flags;
     };
 
+    virtual ~GasFactorsOwner() = default;
+
     virtual Identity OwnerIdentity() = 0;
 
     /// Loads "Default.usf", so that there is a units table.
@@ -40,9 +42,6 @@ public:
     virtual void LogGasFactorChange(u16 eventCode, u8 oldValue, u8 newValue) = 0;
     /// At the live conditions; 0 while it is not enabled.
     virtual double LiveSpeedOfSound() = 0;
-
-protected:
-    ~GasFactorsOwner() = default;
 };
 
 } // namespace qd
