@@ -21,7 +21,8 @@ public:
     {
         const Real idealVolume = RT_ / target_;
         const Real B = isotherm_.secondVirial();
-        Real trial = std::abs(B) < Real(0.167) * idealVolume ? Real(0.95) / (idealVolume + B) : Real(1.15) / idealVolume;
+        Real trial =
+            std::abs(B) < Real(0.167) * idealVolume ? Real(0.95) / (idealVolume + B) : Real(1.15) / idealVolume;
         Real step = trial / 20;
         Real low = 0;
         Real lowPressure = 0;

@@ -50,8 +50,8 @@ private:
 
     Real K3_ = 0;
     Real B_ = 0;
-    Real overlap_ = 0;                   ///< terms 13 to 18, whose linear part B already holds
-    Real plain_[highestB]{};             ///< by b - 1
+    Real overlap_ = 0;                  ///< terms 13 to 18, whose linear part B already holds
+    Real plain_[highestB]{};            ///< by b - 1
     Real damped_[highestB][highestK]{}; ///< by b - 1 and k - 1
 };
 

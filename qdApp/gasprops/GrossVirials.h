@@ -36,10 +36,11 @@ struct GrossVirials {
         const Real factorN2 = Real(k.cFactorN2) + Real(0.0013) * (kelvin - 270);
         const Real pure =
             xCH * xCH * xCH * cCH + xN2 * xN2 * xN2 * cN2 + xCO2 * xCO2 * xCO2 * cCO2 + xH2 * xH2 * xH2 * cH2;
-        const Real pairs = xCH * xN2 * factorN2 * (xCH * mean(cCH, cCH, cN2) + xN2 * mean(cCH, cN2, cN2)) +
-                           xCH * xCO2 * Real(k.cFactorCO2) * (xCH * mean(cCH, cCH, cCO2) + xCO2 * mean(cCH, cCO2, cCO2)) +
-                           xCH * xCH * (xH2 * Real(k.cFactorH2) * mean(cCH, cCH, cH2) + xCO * at(k.cCHCHCO)) +
-                           xN2 * xCO2 * (xN2 * at(k.cN2N2CO2) + xCO2 * at(k.cN2CO2CO2));
+        const Real pairs =
+            xCH * xN2 * factorN2 * (xCH * mean(cCH, cCH, cN2) + xN2 * mean(cCH, cN2, cN2)) +
+            xCH * xCO2 * Real(k.cFactorCO2) * (xCH * mean(cCH, cCH, cCO2) + xCO2 * mean(cCH, cCO2, cCO2)) +
+            xCH * xCH * (xH2 * Real(k.cFactorH2) * mean(cCH, cCH, cH2) + xCO * at(k.cCHCHCO)) +
+            xN2 * xCO2 * (xN2 * at(k.cN2N2CO2) + xCO2 * at(k.cN2CO2CO2));
         const Real triple = xCH * xN2 * xCO2 * Real(k.cFactorN2CO2) * mean(cCH, cN2, cCO2);
         return pure + 3 * pairs + 6 * triple;
     }

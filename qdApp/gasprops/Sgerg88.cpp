@@ -125,7 +125,9 @@ u32 solveHydrocarbon(FpvCoefficients& k, double kgPerM3, double& kJPerMol)
 
 u32 sgergMolarVolume(double RT, double bar, double B, double C, double& Z, double& kmolPerM3)
 {
-    const auto compressibility = [&](double volume) { return 1 + B / volume + C / static_cast<float>(volume * volume); };
+    const auto compressibility = [&](double volume) {
+        return 1 + B / volume + C / static_cast<float>(volume * volume);
+    };
     Z = compressibility(RT / bar + B);
     for (int pass = 0; pass <= passLimit; ++pass) {
         const double volume = RT / bar * Z;

@@ -47,7 +47,7 @@ TEST(Aga8Gross, Method1FindsTheNitrogenFromTheHeatingValue)
                                  heatingValues.at(row.text("gas")), 60, 14.73f, &Zb),
                   0u);
         EXPECT_NEAR(state.xN2 * 100, row.number("N2"), 0.03);
-        expectReferenceZ(state, Zb, row, 2e-4);
+        expectReferenceZ(state, Zb, row, 4e-4); // the table is of method 2
     }
 }
 

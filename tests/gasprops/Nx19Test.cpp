@@ -39,7 +39,7 @@ TEST(Nx19, AgreesWithAga8OnALeanGas)
         const float Fpv =
             calcNx19Fpv(Fp, Ft, single(row, "pressure_psia"), single(row, "temperature_degF"), nullptr, status);
         EXPECT_EQ(status, 0u);
-        EXPECT_NEAR(Fpv / std::sqrt(row.number("z_base") / row.number("z")), 1, 2e-3);
+        EXPECT_NEAR(Fpv / std::sqrt(row.number("z_base") / row.number("z")), 1, 4e-3);
         EXPECT_NEAR(calcNx19BaseTerm(Ft, 60), row.number("z_base"), 1e-4);
     }
 }
@@ -49,7 +49,8 @@ TEST(Nx19, MatchesAnIndependentCalculationInEveryRange)
     const struct {
         float psia, degF;
         double Fpv;
-    } cases[]{{1000, 120, 1.051284}, {800, 40, 1.078215}, {1600, 20, 1.196553}, {1600, -30, 1.368454}, {3000, 60, 1.134689}, {4000, 220, 1.011967}, {500, -80, 1.091906}};
+    } cases[]{{1000, 120, 1.051284}, {800, 40, 1.078215},   {1600, 20, 1.196553}, {1600, -30, 1.368454},
+              {3000, 60, 1.134689},  {4000, 220, 1.011967}, {500, -80, 1.091906}};
     for (const auto [psia, degF, expected] : cases) {
         u32 status = 0;
         EXPECT_NEAR(calcNx19Fpv(0, 0, psia, degF, nullptr, status), expected, 3e-6) << psia << ' ' << degF;

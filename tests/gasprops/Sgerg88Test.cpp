@@ -19,8 +19,12 @@ SgergResult flowing(const SgergGas& gas, float degC = 6.85f, float bar = 60)
 TEST(Sgerg88, MatchesTheExamplesOfTheStandard)
 {
     for (const CsvRow& row : readReferenceTable("gas/sgerg88.csv")) {
-        const SgergGas gas{single(row, "CO2"), single(row, "H2"), single(row, "heating_value_MJ_m3"),
-                           single(row, "relative_density"), 0, 1.01325f};
+        const SgergGas gas{single(row, "CO2"),
+                           single(row, "H2"),
+                           single(row, "heating_value_MJ_m3"),
+                           single(row, "relative_density"),
+                           0,
+                           1.01325f};
         auto block = defaultFpvCoefficients;
         EXPECT_EQ(sgerg88Fpv(block, gas, 0, 1.01325f, SgergCall::Base).Fpv, 1);
         EXPECT_NEAR(block.Zb / row.number("z_normal"), 1, 6e-6);
@@ -38,7 +42,9 @@ TEST(Sgerg88, ConvertsFromEachReferenceCondition)
 {
     const struct {
         float degC, bar, factor;
-    } cases[]{{15, 1.01325f, 1.0543f}, {15, 1.013254f, 1.0543f}, {15.555555f, 1.01592f, 1.0535f},
+    } cases[]{{15, 1.01325f, 1.0543f},
+              {15, 1.013254f, 1.0543f},
+              {15.555555f, 1.01592f, 1.0535f},
               {15.555555f, 1.015598f, 1.0539f}};
     for (const auto [degC, bar, factor] : cases)
         EXPECT_NEAR(flowing({0.6f, 0, 40.66f / factor, 0.581f / 1.0002f, degC, bar}).Z, 0.86202, 6e-6) << bar;

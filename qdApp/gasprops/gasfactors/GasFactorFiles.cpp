@@ -158,7 +158,8 @@ bool CGasFactors::LoadTables(std::string_view name)
     settings_.selectedHeatingValue = table.selectedHeatingValue;
     settings_.tableOptionA = table.tableOptionA;
     settings_.tableOptionB = table.tableOptionB;
-    settings_.tableFlag = tableSize == sizeof table ? table.tableFlag : table.basis == HeatingValueBasis::AlternateVolume;
+    settings_.tableFlag =
+        tableSize == sizeof table ? table.tableFlag : table.basis == HeatingValueBasis::AlternateVolume;
     settings_.hostData = table.hostData;
     retarget(settings_.hostData, owner_.OwnerIdentity().slot);
 

@@ -32,6 +32,11 @@ struct GasFactorRegisters {
         factors.settings_.columns.relativeDensity[slot] = value / DensityScale(factors);
     }
 
+    static size_t ReadName(CGasFactors& factors, u32 slot, Bytes to)
+    {
+        return store(to, factors.settings_.names[slot]);
+    }
+
     static float ReadSpeedOfSound(CGasFactors& factors)
     {
         return factors.results_.speedOfSound = static_cast<float>(factors.owner_.LiveSpeedOfSound());
@@ -45,7 +50,7 @@ struct GasFactorRegisters {
             TellOwner(factors);
     }
 
-    /// Labels and file names report their length, so that a host can tell where a list ends.
+    /// Stored texts move whole. Labels and listed names report their length, so that a host can tell where a list ends.
     static size_t PutText(Bytes to, std::string_view text)
     {
         const RegText terminated(text);
@@ -78,10 +83,14 @@ struct GasFactorRegisters {
     static RegisterRow LoadedFile(u32 index, std::string name, GasFactorText S::*field,
                                   bool (CGasFactors::*loadFile)(std::string_view))
     {
-        return reg(index, std::move(name), Settings()[field]).writes([=](CGasFactors& factors, std::string_view file) {
-            if ((factors.*loadFile)(file))
-                factors.settings_.*field = file;
-        });
+        return reg(index, std::move(name))
+            .readsBytes([=](CGasFactors& factors, Bytes to) { return store(to, factors.settings_.*field); })
+            .writesBytes([=](CGasFactors& factors, ConstBytes from) {
+                const GasFactorText file(textIn(from));
+                if ((factors.*loadFile)(file))
+                    factors.settings_.*field = file;
+                return std::min(from.size(), sizeof file);
+            });
     }
 
     static RegisterArray Column(u32 array, std::string name, PerSlot<float> ComponentColumns::*column, std::string unit)
@@ -176,7 +185,7 @@ struct GasFactorRegisters {
         constexpr u32 slots = gasFactorSlotCount;
         auto density = regs(0, slots, "Ideal relative density").reads(&GetRelativeDensity).writes(&SetRelativeDensity);
         return {
-            registerColumn<RegText>(0, regs(0, slots, "Component name", settings[&S::names].each()).readOnly()),
+            registerColumn<RegText>(0, regs(0, slots, "Component name").readsBytes(&ReadName)),
             registerColumn<u8>(1, regs(0, slots, "Component code", settings[&S::codes].each())).saves(),
             registerColumn<float>(2, std::move(density)).saves(),
             Column(3, "Liquid-yield factor", &ComponentColumns::liquidYield, "units row 67"),

@@ -63,7 +63,8 @@ void markUnitsChanged(GasFactorSettings& settings)
 void CGasFactors::SelectHeatingValueUnit()
 {
     const GasFactorUnitLabels& labels = settings_.labels;
-    const u8 volume = codeOf(HeatingValueUnitNames, labels.heatingValueVolume).value_or(guessHeatingValueUnit(settings_));
+    const u8 volume =
+        codeOf(HeatingValueUnitNames, labels.heatingValueVolume).value_or(guessHeatingValueUnit(settings_));
     settings_.units = {
         .pressure = settings_.storedPressureUnit,
         .temperature = settings_.storedTemperatureUnit,

@@ -76,7 +76,8 @@ int CGasFactors::Calculate(std::span<const float> percent, float pressure, float
         amount = analysed ? std::fmax(amount, 0) : 0;
     normalize(composition);
 
-    const bool hasTable = std::ranges::any_of(settings_.codes, [](u8 code) { return code != GasComponentCode::Unused; });
+    const bool hasTable =
+        std::ranges::any_of(settings_.codes, [](u8 code) { return code != GasComponentCode::Unused; });
     status_ = hasTable ? ComputeProperties() : GasFactorStatus::NoTable;
     if (hasTable && !analysed)
         status_ = GasFactorStatus::BadAnalysis;

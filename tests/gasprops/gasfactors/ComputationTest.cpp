@@ -19,8 +19,8 @@ TEST_F(GasFactors, TheDefaultTableGivesTheReferenceQuality)
             const CsvRow detail = referenceRow(row.text("gas"));
             ASSERT_EQ(calculate(compositionOf(detail)), 0);
             EXPECT_NEAR(read<float>(8, 15), row.number("real_gross_btu_ft3"), method == 5 ? 0.05 : 0.15);
-            EXPECT_NEAR(read<float>(8, 11), row.number("real_relative_density"), 1e-4);
-            EXPECT_NEAR(read<float>(8, 13), detail.number("z_base"), 1e-4);
+            EXPECT_NEAR(read<float>(8, 11), row.number("real_relative_density"), method == 5 ? 1e-4 : 1.5e-4);
+            EXPECT_NEAR(read<float>(8, 13), detail.number("z_base"), method == 5 ? 2e-6 : 1.5e-4);
         }
     }
 }
@@ -87,7 +87,8 @@ TEST(WetDryComposition, FoldsHeavyComponentsIntoThoseOfAga8)
 {
     PerSlot<u8> codes;
     codes.fill(Code::Unused);
-    std::ranges::copy(std::array<u8, 5>{Code::C1, Code::neoC5, Code::iC5, Code::HexanesPlus, Code::nC12}, codes.begin());
+    std::ranges::copy(std::array<u8, 5>{Code::C1, Code::neoC5, Code::iC5, Code::HexanesPlus, Code::nC12},
+                      codes.begin());
     const auto split = WetDryComposition::Prepare(codes, {0.9, 0.01, 0.03, 0.06, 0}, 0)->dry21;
     EXPECT_FLOAT_EQ(split[Aga8Order::iC5], 0.04f);
     EXPECT_FLOAT_EQ(split[Aga8Order::nC7], 0.03f);

@@ -28,6 +28,7 @@ TEST_F(GasFactors, AFreshRunHasTheDefaultTableAndKeepsItsSettings)
     EXPECT_EQ(readText(0, Code::Ar), "Ar");
     EXPECT_EQ(read<u8>(7, 0), 5);
     EXPECT_EQ(run.rows[68].code, gasunits::btuPerScf.code);
+    writeByte(7, 19, 1);
     restart();
     EXPECT_EQ(read<u8>(7, 0), 5);
 
@@ -129,8 +130,8 @@ TEST_F(GasFactors, TheSharedFolderComesFirstAndReturnsFromColdStorage)
 TEST_F(GasFactors, WritesTellTheMeterRunAndAskForAComputation)
 {
     calculate(referenceGas("amarillo"));
-    EXPECT_EQ(writeByte(7, 13, 0) + writeByte(7, 6, 0) + writeFloat(3, 29, 1) + writeFloat(8, 20, 1) + writeText(2, "x"),
-              0u);
+    EXPECT_EQ(
+        writeByte(7, 13, 0) + writeByte(7, 6, 0) + writeFloat(3, 29, 1) + writeFloat(8, 20, 1) + writeText(2, "x"), 0u);
     EXPECT_FALSE(factors->RecalculationRequested());
 
     writeByte(7, 18, 1);

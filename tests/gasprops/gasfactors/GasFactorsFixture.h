@@ -21,10 +21,18 @@ struct FakeMeterRun : GasFactorsOwner {
     };
 
     Identity identity{"\\Run1", 11, 20, 5};
-    std::map<u8, Unit> rows{{2, gasunits::psia},          {5, gasunits::degF},     {8, gasunits::kgPerM3},
-                            {9, gasunits::btuPerScf},     {10, gasunits::MJPerKg}, {34, {27, 0}},
-                            {64, gasunits::gallonPerMcf}, {65, {2, 0}},            {66, {3, 0}},
-                            {67, {32, 0}},                {68, {7, 0}},            {69, {8, 0}}};
+    std::map<u8, Unit> rows{{2, gasunits::psia},
+                            {5, gasunits::degF},
+                            {8, gasunits::kgPerM3},
+                            {9, gasunits::btuPerScf},
+                            {10, gasunits::MJPerKg},
+                            {34, {27, 0}},
+                            {64, gasunits::gallonPerMcf},
+                            {65, {2, 0}},
+                            {66, {3, 0}},
+                            {67, {32, 0}},
+                            {68, {7, 0}},
+                            {69, {8, 0}}};
     int changes = 0;
     std::vector<std::array<int, 3>> events;
 
