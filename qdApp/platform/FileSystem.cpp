@@ -182,7 +182,7 @@ struct FileSystem::Disk {
         return {.name = entry.name == "." ? "" : entry.name,
                 .attributes = attributes != 0 ? attributes : FileAttribute::normal,
                 .size = entry.isFolder() ? 0 : static_cast<u32>(std::min<u64>(entry.status.st_size, UINT32_MAX)),
-                .modified = flash.timeOf(entry.status.st_mtim)};
+                .modified = static_cast<LocalSeconds>(entry.status.st_mtim.tv_sec)};
     }
 };
 
@@ -313,7 +313,7 @@ bool FileSystem::copy(std::string_view from, std::string_view to)
     if (!file)
         return false;
     file.write(*content);
-    file.open_->writtenAt = disk_->flash.timeOf(entry->status.st_mtim);
+    file.open_->writtenAt = disk_->describe(*entry).modified;
     return file.close();
 }
 

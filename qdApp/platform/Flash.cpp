@@ -14,14 +14,6 @@ namespace {
 constexpr u64 blockSize = 4096;
 constexpr u64 nanosecondsPerSecond = 1'000'000'000;
 
-long hostZoneOffset()
-{
-    const time_t now = time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    return local.tm_gmtoff;
-}
-
 /// Counts one write. True, and only once, when the count had run out.
 bool runsOut(std::optional<u64>& writesLeft)
 {
@@ -33,10 +25,7 @@ bool runsOut(std::optional<u64>& writesLeft)
 
 } // namespace
 
-Flash::Flash(u32 boardSpeed)
-    : syncsHost_(boardSpeed == 1), zoneOffset_(hostZoneOffset()), underTest_(boardSpeed == BoardOptions::stepped)
-{
-}
+Flash::Flash(u32 boardSpeed) : syncsHost_(boardSpeed == 1), underTest_(boardSpeed == BoardOptions::stepped) {}
 
 Flash::Permit Flash::permit(Change change)
 {
@@ -92,12 +81,7 @@ bool Flash::syncFolder(int folder) const
 
 timespec Flash::stampFor(LocalSeconds time) const
 {
-    return {.tv_sec = time - zoneOffset_, .tv_nsec = static_cast<long>(writes_ % nanosecondsPerSecond)};
-}
-
-LocalSeconds Flash::timeOf(const timespec& stamp) const
-{
-    return static_cast<LocalSeconds>(stamp.tv_sec + zoneOffset_);
+    return {.tv_sec = time, .tv_nsec = static_cast<long>(writes_ % nanosecondsPerSecond)};
 }
 
 void Flash::cutPowerAfter(u64 writes)

@@ -37,9 +37,8 @@ public:
     bool syncFolder(int folder) const;
     bool isFull() const { return full_; }
 
-    /// A file's time on the host for a time on the device's clock, and back. No two stamps in a row are equal.
+    /// A file's time on the host for a time on the device's clock. No two stamps in a row are equal.
     timespec stampFor(LocalSeconds time) const;
-    LocalSeconds timeOf(const timespec& stamp) const;
 
     u64 writeCount() const override { return writes_; }
     void cutPowerAfter(u64 writes) override;
@@ -58,7 +57,6 @@ private:
     void cutPower();
 
     const bool syncsHost_;
-    const long zoneOffset_;
     std::atomic<bool> underTest_;
     std::atomic<u64> writes_ = 0;
     std::atomic<bool> cut_ = false;
