@@ -55,6 +55,12 @@ struct AllowedValueMasks {
     u16 meterKinds;
 };
 
+/// The mask that offers these values.
+constexpr u16 offering(auto... values)
+{
+    return static_cast<u16>((... | (1u << static_cast<u8>(values))));
+}
+
 struct PressureInput {
     Flags<InputStatus> status;
     u16 spare2;

@@ -37,6 +37,7 @@ enum class FpvMethod : u8 {
     Nx19Auto = 1,
     Nx19Gcn = 2,
     Nx19Gcnm = 3,
+    Aga8GrossByHeatingValue = 9,
     Aga8Gross = 11,
     Aga8Detail = 12,
     Iso12213Detail = 14,

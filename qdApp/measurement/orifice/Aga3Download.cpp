@@ -1,0 +1,83 @@
+#include "measurement/orifice/Aga3App.h"
+
+namespace qd {
+namespace {
+
+/// `flags` with each of the bits set as its byte of a record says.
+template <class Bit>
+Flags<Bit> switched(Flags<Bit> flags, std::initializer_list<std::pair<Bit, bool>> switches)
+{
+    for (const auto& [bit, on] : switches)
+        flags.set(bit, on);
+    return flags;
+}
+
+} // namespace
+
+u32 Caga3App::ApplyConfigDownload(ConstBytes record)
+{
+    constexpr u32 size1985 = sizeof(Aga3ConfigDownload<FactorSection1985>);
+    constexpr u32 size1992 = sizeof(Aga3ConfigDownload<MethodSection1992>);
+    const auto head = load<TubeConfigDownload>(record);
+
+    if (head.method == CalcMethod::Aga3_1985 && record.size() >= size1985) {
+        ApplyConfigRecord1985(head, load<FactorSection1985>(record, sizeof head));
+        ApplyCommonDownload(head);
+        return size1985;
+    }
+    if ((head.method == CalcMethod::Aga3_1992 || head.method == CalcMethod::Aga3_2012) && record.size() >= size1992) {
+        ApplyConfigRecord1992(head, load<MethodSection1992>(record, sizeof head));
+        ApplyCommonDownload(head);
+        return size1992;
+    }
+    return 0;
+}
+
+void Caga3App::ApplyConfigRecord1992(const TubeConfigDownload& head, const MethodSection1992& section)
+{
+    WriteOwn(3, 13, section.airCompressibility);
+    WriteOwn(3, 14, section.orificeExpansion);
+    WriteOwn(3, 15, section.pipeExpansion);
+    WriteOwn(3, 12, section.fixedCd);
+    WriteOwn(0, 7,
+             switched(config_.calc.options1992, {{Option1992::UseCalculatedCd, section.useCalculatedCd},
+                                                 {Option1992::UseFaux, head.useFaux},
+                                                 {Option1992::UpstreamTap, head.upstreamTap}}));
+    WriteOwn(
+        0, 8,
+        switched(config_.calc.factors1992,
+                 {{Factor1992::UseY, head.useY}, {Factor1992::UseFpv, head.useFpv}, {Factor1992::UseFw, head.useFw}}));
+    WriteOwn(32, 3, section.orificeReferenceTemperature);
+    WriteOwn(32, 4, section.pipeReferenceTemperature);
+}
+
+void Caga3App::ApplyConfigRecord1985(const TubeConfigDownload& head, const FactorSection1985& section)
+{
+    WriteOwn(3, 11, section.fb);
+    WriteOwn(6, 0,
+             switched(config_.calc.staticFactors, {{StaticFactor::UseFpb, section.useFpb},
+                                                   {StaticFactor::UseFtb, section.useFtb},
+                                                   {StaticFactor::UseFg, section.useFg},
+                                                   {StaticFactor::UseFb, section.useFb},
+                                                   {StaticFactor::UseFaux, head.useFaux},
+                                                   {StaticFactor::UpstreamTap, head.upstreamTap}}));
+    WriteOwn(0, 6,
+             switched(config_.calc.factors1985, {{Factor1985::UseFtf, section.useFtf},
+                                                 {Factor1985::UseY, head.useY},
+                                                 {Factor1985::UseFr, section.useFr},
+                                                 {Factor1985::UseFa, section.useFa},
+                                                 {Factor1985::UseFpv, head.useFpv},
+                                                 {Factor1985::UseFw, head.useFw}}));
+}
+
+void Caga3App::ApplyCommonDownload(TubeConfigDownload head)
+{
+    const auto inRunUnits = [factor = RecordRateFactor()](float recorded, float present) {
+        return recorded == present * factor ? present : recorded / factor;
+    };
+    head.rateLowLimit = inRunUnits(head.rateLowLimit, config_.rateLowLimit);
+    head.rateHighLimit = inRunUnits(head.rateHighLimit, config_.rateHighLimit);
+    ApplyConfigRecord(head, 1);
+}
+
+} // namespace qd

@@ -1,0 +1,288 @@
+#include "framework/Registers.h"
+#include "framework/Services.h"
+#include "measurement/IoPoints.h"
+#include "measurement/orifice/Aga3App.h"
+#include "platform/Controls.h"
+
+namespace qd {
+namespace {
+
+constexpr u8 configFormat1985 = 1;
+constexpr u8 configFormat1992 = 2;
+// Hosts send the input ranges and the density section with a download too, which the run does not read.
+constexpr u16 unreadSections = sizeof(InputRangeArea) + sizeof(DensitySection);
+constexpr u16 downloadRoom1985 = sizeof(Aga3ConfigDownload<FactorSection1985>) + unreadSections;
+constexpr u16 downloadRoom1992 = sizeof(Aga3ConfigDownload<MethodSection1992>) + unreadSections;
+static_assert(downloadRoom1985 == 373 && downloadRoom1992 == 387);
+
+/// Method 10 takes the records of 1985 in this class, which does not offer it.
+bool hasRecords1992(CalcMethod method)
+{
+    return method == CalcMethod::Aga3_1992 || method == CalcMethod::Aga3_2012;
+}
+
+/// Hosts know the method of 2012 as that of 1992, and find the difference in the input-range area.
+CalcMethod methodForHosts(CalcMethod method)
+{
+    return method == CalcMethod::Aga3_2012 ? CalcMethod::Aga3_1992 : method;
+}
+
+/// 0 unless the input is a calibrated I/O point.
+float parameterOf(RegAddr input, u32 parameter)
+{
+    const bool isPoint = !isNullRegAddr(input) &&
+                         (isIoModuleArray(input) || getRegisterType(input.app, input.array) == RegTypeSTATUSFLOAT);
+    return isPoint ? readIoPointParam(input, parameter) : 0;
+}
+
+PressureInputRecord pressureInputRecord(RegAddr input, float lowLimit, float highLimit)
+{
+    PressureInputRecord record{lowLimit, highLimit, {}};
+    for (u32 point = 0; point < std::size(record.calibration); ++point)
+        record.calibration[point] = parameterOf(input, point + 1);
+    return record;
+}
+
+ContactRecord contactRecord(const ContactSettings& contact)
+{
+    using enum ContactOption;
+    const auto has = [&](ContactOption bit) -> u8 { return contact.options.has(bit); };
+    return {.trips = {has(TripOnLowCharge), has(TripOnMeterLow), has(TripOnMeterHigh), has(TripOnPressureLow),
+                      has(TripOnPressureHigh), has(TripOnRemote)},
+            .setPointMode = has(VolumeSetPoint),
+            .volumeSetPoint = contact.volumeSetPoint,
+            .autoReopen = has(AutoReopen)};
+}
+
+ContactRecordExtension contactExtension(const ContactSettings& contact)
+{
+    using enum ContactOption;
+    const auto has = [&](ContactOption bit) -> u8 { return contact.options.has(bit); };
+    return {{has(TripOnTemperatureLow), has(TripOnTemperatureHigh), has(TripOnRateLow), has(TripOnRateHigh)}};
+}
+
+void fillFactorSwitches(TubeConfigRecord& record, const TubeCalcSettings& calc, bool of1985)
+{
+    record.upstreamTap =
+        of1985 ? calc.staticFactors.has(StaticFactor::UpstreamTap) : calc.options1992.has(Option1992::UpstreamTap);
+    record.useFaux = of1985 ? calc.staticFactors.has(StaticFactor::UseFaux) : calc.options1992.has(Option1992::UseFaux);
+    record.useY = of1985 ? calc.factors1985.has(Factor1985::UseY) : calc.factors1992.has(Factor1992::UseY);
+    record.useFpv = of1985 ? calc.factors1985.has(Factor1985::UseFpv) : calc.factors1992.has(Factor1992::UseFpv);
+    record.useFw = of1985 ? calc.factors1985.has(Factor1985::UseFw) : calc.factors1992.has(Factor1992::UseFw);
+}
+
+void fillGas(TubeConfigRecord& record, const GasAnalysis& analysis)
+{
+    record.specificHeatRatio = analysis[AnalysisItem::SpecificHeatRatio];
+    record.viscosity = analysis[AnalysisItem::Viscosity];
+    record.ft = analysis[AnalysisItem::Ft];
+    record.fp = analysis[AnalysisItem::Fp];
+    record.heatingValue = analysis[AnalysisItem::HeatingValue];
+    record.relativeDensity = analysis[AnalysisItem::RelativeDensity];
+    for (size_t i = 0; i < gasComponentCount; ++i)
+        record.composition[i] = analysis[i];
+}
+
+void fillTemperatureAndContacts(TubeConfigRecord& record, const TubeConfig& config)
+{
+    constexpr u32 biasParameter = 6;
+    record.rtdInstalled = config.calc.meterOptions.has(MeterOption::RtdInstalled);
+    record.useLiveTemperature = config.calc.meterOptions.has(MeterOption::UseLiveTemperature);
+    record.fixedTemperature = config.temperature.fixed;
+    record.temperatureBias = parameterOf(config.temperature.source, biasParameter);
+    record.temperatureLowLimit = config.temperature.lowLimit;
+    record.temperatureHighLimit = config.temperature.highLimit;
+    record.contact1 = contactRecord(config.contacts[0]);
+    record.contact1Extension = contactExtension(config.contacts[0]);
+    record.contact2 = contactRecord(config.contacts[1]);
+    record.contact2Extension = contactExtension(config.contacts[1]);
+}
+
+} // namespace
+
+HostRecordFormats Caga3App::RecordFormats() const
+{
+    constexpr RecordFormat currentData{sizeof(Aga3CurrentDataRecord), 0};
+    if (hasRecords1992(config_.calc.method))
+        return {currentData, {sizeof(Aga3ConfigRecord<MethodSection1992>), configFormat1992}, downloadRoom1992};
+    return {currentData, {sizeof(Aga3ConfigRecord<MethodSection1985>), configFormat1985}, downloadRoom1985};
+}
+
+u32 Caga3App::GetArrayElementSize(u32 array)
+{
+    if (array != TubeArray::CurrentData && array != TubeArray::Configuration && array != TubeArray::ConfigDownload)
+        return CtubeApp::GetArrayElementSize(array);
+    const AppLock lock(*this);
+    return array == TubeArray::ConfigDownload ? RecordFormats().downloadSize
+                                              : GetRecordFormat(static_cast<u8>(array)).recordSize;
+}
+
+TubeRecordFormatDescriptor Caga3App::GetRecordFormat(u8 array)
+{
+    const auto describe = [&](RecordFormat format) -> TubeRecordFormatDescriptor {
+        return {.array = array,
+                .format = format.code,
+                .method = config_.calc.method,
+                .recordSize = format.size,
+                .count = 1};
+    };
+    if (array == TubeArray::CurrentData || array == TubeArray::DescribedCurrentData)
+        return describe(RecordFormats().currentData);
+    if (array == TubeArray::Configuration || array == TubeArray::DescribedConfiguration)
+        return describe(RecordFormats().configuration);
+    return GetRecordFormatDescriptor(array);
+}
+
+TubeArchiveDescriptor Caga3App::BuildArchiveDescriptor()
+{
+    constexpr u32 dpMeterFeature = 0x40;
+    constexpr u16 extensionFormat = 53;
+    const HostRecordFormats formats = RecordFormats();
+
+    TubeArchiveDescriptor descriptor = CtubeApp::BuildArchiveDescriptor();
+    descriptor.hostFeatures |= dpMeterFeature;
+    descriptor.method = methodForHosts(descriptor.method);
+    descriptor.currentDataFormat = formats.currentData.code;
+    descriptor.currentDataLength = formats.currentData.size;
+    descriptor.configurationFormat = formats.configuration.code;
+    descriptor.configurationLength = formats.configuration.size;
+    descriptor.currentDataExtensionFormat = descriptor.configurationExtensionFormat = extensionFormat;
+    descriptor.currentDataExtensionSize = sizeof(CalcMethodGroup) + sizeof(MassBlock);
+    descriptor.configurationExtensionSize = sizeof(InputRangeArea) + sizeof(DensitySection);
+    return descriptor;
+}
+
+u32 Caga3App::ReadCurrentDataRecord(Bytes to)
+{
+    const bool of1992 = hasRecords1992(config_.calc.method);
+    Aga3CurrentDataRecord record{BuildCurrentDataRecord(), of1992 ? CopyLastCalcFactors() : CopyLastCalcFactors1985(),
+                                 GetCalcMethodGroup(0), FillMassBlock(calc_.baseZ, calc_.flowingZ)};
+    if (!of1992)
+        record.head.volumeRate = perSecond(record.head.periodVolume * 3600, record.head.periodSeconds);
+    return static_cast<u32>(store(to, record));
+}
+
+TubeCurrentDataRecord Caga3App::BuildCurrentDataRecord() const
+{
+    TubeCurrentDataRecord record{.tag = 'Q',
+                                 .format = RecordFormats().currentData.code,
+                                 .dp = calc_.dp,
+                                 .pressure = calc_.pressure,
+                                 .temperature = calc_.temperature,
+                                 .periodVolume = static_cast<float>(data_.calc.periodVolume),
+                                 .extension = calc_.extension,
+                                 .cPrime = data_.calc.cPrime,
+                                 .expansionFactor = calc_.expansionFactor,
+                                 .fpv = calc_.fpv,
+                                 .fw = calc_.fw,
+                                 .faux = config_.calc.faux,
+                                 .periodSeconds = data_.calcSeconds.previous,
+                                 .flowSeconds = data_.calcPeriod.previous.flowSeconds,
+                                 .volumeRate = calc_.volumeRate,
+                                 .alarms = AlarmBytes::of(data_.calcPeriod.previous.alarms),
+                                 .heatingValue = calc_.heatingValue,
+                                 .relativeDensity = calc_.relativeDensity,
+                                 .livePressure = data_.pressure.asRead,
+                                 .liveDp = meter_.dp,
+                                 .liveTemperature = data_.temperature.asRead,
+                                 .liveRate = data_.flow.rate * RecordRateFactor(),
+                                 .yesterdayVolume = static_cast<float>(data_.calc.lastRecordVolume),
+                                 .accumulatedVolume = static_cast<float>(data_.calc.accumulatedVolume.corrected),
+                                 .batteryVoltage = readBatteryVoltage()};
+    for (size_t i = 0; i < gasComponentCount; ++i)
+        record.composition[i] = calc_.analysis[i];
+    return record;
+}
+
+LastCalcFactors Caga3App::CopyLastCalcFactors() const
+{
+    return {{calc_.flowTerm, calc_.velocityOfApproach, calc_.orificeDiameter, calc_.pipeDiameter, calc_.baseDensity,
+             calc_.massRate, calc_.dischargeCoefficient}};
+}
+
+LastCalcFactors Caga3App::CopyLastCalcFactors1985() const
+{
+    return {{config_.calc.fb, calc_.fr, calc_.fpb, calc_.ftb, calc_.ftf, calc_.fg, calc_.fa}};
+}
+
+u32 Caga3App::ReadConfigRecord(Bytes to)
+{
+    return hasRecords1992(config_.calc.method) ? StoreConfigRecord(to, FillConfigRecord1992())
+                                               : StoreConfigRecord(to, FillConfigRecord1985());
+}
+
+TubeConfigRecord Caga3App::BuildConfigRecord() const
+{
+    const TubeCalcSettings& calc = config_.calc;
+    const AllowedValueMasks& offered = data_.allowed;
+    const RecordFormat format = RecordFormats().configuration;
+    TubeConfigRecord record{
+        .tag = 'R',
+        .format = format.code,
+        .securitySwitch = securitySwitchIsOn(),
+        .meterKind = {calc.meterKind, offered.meterKinds},
+        .method = {methodForHosts(calc.method), offered.calcMethods},
+        .unitVariant = {calc.unitVariant, offered.unitVariants},
+        .unitSystem = {calc.unitSystem, offered.unitSystems},
+        .fpvMethod = {calc.fpvMethod, offered.fpvMethods},
+        .logPeriod = config_.logPeriod,
+        .calcPeriod = config_.calcPeriod,
+        .contractHour = config_.contractHour,
+        .orificeDiameter = calc.orificeDiameter,
+        .monelPlate = calc.meterOptions.has(MeterOption::MonelPlate),
+        .pipeDiameter = calc.pipeDiameter,
+        .baseTemperature = calc.baseTemperature,
+        .basePressure = calc.basePressure,
+        .dpZeroCutoff = settings_.dpZeroCutoff,
+        .barometricPressure = calc.barometricPressure,
+        .faux = calc.faux,
+        .squareRootAverages = config_.options.has(TubeOption::SquareRootAverages),
+        .pressure = pressureInputRecord(config_.pressure.source, config_.pressure.lowLimit, config_.pressure.highLimit),
+        .dp = pressureInputRecord(settings_.dpSource, settings_.dpLowLimit, settings_.dpHighLimit),
+        .rateLowLimit = config_.rateLowLimit * RecordRateFactor(),
+        .rateHighLimit = config_.rateHighLimit * RecordRateFactor(),
+        .attachedToStream = calc.meterOptions.has(MeterOption::AttachedToStream),
+        .stream = data_.live.stream,
+        .fixedAnalysisOnError = calc.meterOptions.has(MeterOption::FixedAnalysisOnError),
+        .liveAnalysisValid = data_.live.flags.has(AnalysisFlag::FirstAccepted)};
+    fillFactorSwitches(record, calc, format.code == configFormat1985);
+    fillGas(record, config_.analysis);
+    fillTemperatureAndContacts(record, config_);
+    return record;
+}
+
+MethodSection1992 Caga3App::FillConfigRecord1992() const
+{
+    const TubeCalcSettings& calc = config_.calc;
+    return {.orificeReferenceTemperature = settings_.orificeReferenceTemperature,
+            .pipeReferenceTemperature = settings_.pipeReferenceTemperature,
+            .airCompressibility = calc.airCompressibility,
+            .orificeExpansion = calc.orificeExpansion,
+            .pipeExpansion = calc.pipeExpansion,
+            .fixedCd = calc.fixedCd,
+            .useCalculatedCd = calc.options1992.has(Option1992::UseCalculatedCd)};
+}
+
+MethodSection1985 Caga3App::FillConfigRecord1985() const
+{
+    const TubeCalcSettings& calc = config_.calc;
+    return {.factorsWritten = calc.factors1985.has(Factor1985::Written),
+            .pipeTaps = calc.factors1985.has(Factor1985::PipeTaps),
+            .factors = {.fb = calc.fb,
+                        .useFb = calc.staticFactors.has(StaticFactor::UseFb),
+                        .useFr = calc.factors1985.has(Factor1985::UseFr),
+                        .useFpb = calc.staticFactors.has(StaticFactor::UseFpb),
+                        .useFtb = calc.staticFactors.has(StaticFactor::UseFtb),
+                        .useFtf = calc.factors1985.has(Factor1985::UseFtf),
+                        .useFg = calc.staticFactors.has(StaticFactor::UseFg),
+                        .useFa = calc.factors1985.has(Factor1985::UseFa)}};
+}
+
+InputRangeArea Caga3App::InputRanges() const
+{
+    InputRangeArea ranges = GetPrimaryInputRanges();
+    ranges.primary = GetInputRange(settings_.dpSource);
+    return ranges;
+}
+
+} // namespace qd

@@ -1,0 +1,246 @@
+#include "measurement/orifice/Aga3App.h"
+
+#include <algorithm>
+
+namespace qd {
+namespace {
+
+/// What may enter a total.
+bool isQuantity(double value)
+{
+    return std::isfinite(value) && value >= 0;
+}
+
+Flags<TubeAlarm> alarmsOf(CalcStatus status)
+{
+    Flags<TubeAlarm> alarms{};
+    alarms.set(TubeAlarm::Nx19Gcnm, status.has(CalcStatusBit::Nx19ChoseGcnm));
+    status.clear(CalcStatusBit::Nx19ChoseGcnm);
+    alarms.set(TubeAlarm::CalculationError, status.any());
+    return alarms;
+}
+
+/// The sums of the seconds with flow that belong to the meter, and the number of those seconds.
+template <class Shorter>
+void addMeterSums(LongPeriodTotals& totals, const Shorter& part)
+{
+    totals.flowSeconds += part.flowSeconds;
+    totals.extension += part.extension;
+    totals.meterSum += part.meterSum;
+    totals.meterRootSum += part.meterRootSum;
+}
+
+template <class Totals>
+float averageDp(const Totals& totals, bool squareRootAverages)
+{
+    return static_cast<float>(
+        periodAverage(totals.meterSum, totals.meterRootSum, totals.flowSeconds, squareRootAverages));
+}
+
+} // namespace
+
+void Caga3App::CalculateFlow()
+{
+    LatchCalcPeriodCounters();
+    if (Calculates(config_.calc.method))
+        CloseCalcPeriodGroups();
+}
+
+void Caga3App::EndCalcPeriod()
+{
+    CtubeApp::EndCalcPeriod();
+    data_.calcPeriodDone = true;
+    if (!Calculates(config_.calc.method))
+        return;
+
+    PeriodTotals& period = data_.calcPeriod.previous;
+    LongPeriodTotals& log = data_.logPeriod.current;
+    data_.logSeconds.current += data_.calcSeconds.previous;
+    log.addAllSeconds(period);
+    log.addMeterLimits(period);
+
+    GetCalcInputs();
+    UpdateRunningTotal();
+    AverageInputs();
+    const PeriodAmounts amounts = period.flowSeconds ? CalculatePeriod() : PeriodAmounts{};
+    if (amounts.volume == 0 && !Uses1985())
+        calc_.volumeRate = calc_.massRate = 0;
+    data_.masses.periodMass = amounts.mass;
+    data_.masses.periodEnergy = amounts.energy;
+
+    if (period.flowSeconds) {
+        log.addFlowingConditions(period);
+        addMeterSums(log, period);
+        AddToLogPeriod(amounts);
+        AccumulatePeriodVolumes(data_.masses, volumeState_);
+    } else if (!Uses1985()) {
+        calc_.flowTerm = 0;
+    }
+    log.alarms.set(period.alarms);
+    AccumulateRunningTotals(amounts);
+    StoreAga3CalcResults(amounts);
+}
+
+void Caga3App::GetCalcInputs()
+{
+    const TubeCalcSettings& settings = config_.calc;
+    const bool live = settings.meterOptions.has(MeterOption::AttachedToStream);
+    const bool wasLive = calc_.meterOptions.has(MeterOption::AttachedToStream);
+    calc_.settingsChanged |= std::exchange(data_.calc.settingsChanged, 0);
+    calc_.analysisChanged |= std::exchange(data_.calc.analysisChanged, 0) || live || wasLive;
+
+    calc_.method = settings.method;
+    calc_.unitSystem = settings.unitSystem;
+    calc_.fpvMethod = settings.fpvMethod;
+    calc_.options = settings.options1992;
+    calc_.factors = settings.factors1992;
+    calc_.meterOptions = settings.meterOptions;
+    calc_.useFixedWaterContent = settings.useFixedWaterContent;
+    calc_.pipeReferenceTemperature = settings_.pipeReferenceTemperature;
+    calc_.orificeReferenceTemperature = settings_.orificeReferenceTemperature;
+    volumeState_.barometricPressure = settings.barometricPressure;
+    if (!calc_.gasChanged())
+        return;
+
+    calc_.analysis = config_.analysis;
+    if (live && MergeLiveAnalysis(calc_.analysis))
+        data_.calcPeriod.previous.alarms.set(TubeAlarm::AnalysisError);
+    SetRelativeDensity(calc_.analysis[AnalysisItem::RelativeDensity]);
+    calc_.heatingValue = calc_.analysis[AnalysisItem::HeatingValue];
+    calc_.specificHeatRatio = calc_.analysis[AnalysisItem::SpecificHeatRatio];
+    calc_.viscosity = calc_.analysis[AnalysisItem::Viscosity];
+    calc_.ft = calc_.analysis[AnalysisItem::Ft];
+    calc_.fp = calc_.analysis[AnalysisItem::Fp];
+}
+
+void Caga3App::AverageInputs()
+{
+    const PeriodTotals& period = data_.calcPeriod.previous;
+    const u32 seconds = data_.calcSeconds.previous;
+    const bool roots = config_.options.has(TubeOption::SquareRootAverages);
+
+    calc_.pressure = period.pressure.average(period.flowSeconds, seconds, roots);
+    calc_.temperature = calc_.meterOptions.has(MeterOption::UseLiveTemperature)
+                            ? period.temperature.average(period.flowSeconds, seconds, roots)
+                            : config_.temperature.fixed;
+    calc_.dp = averageDp(period, roots);
+    calc_.extension = perSecond(period.extension, period.flowSeconds);
+    volumeState_.liveFlowingDensity =
+        static_cast<float>(perSecond(data_.calcPeriodExtra.previous.liveDensity, seconds));
+}
+
+PeriodAmounts Caga3App::CalculatePeriod()
+{
+    calc_.status = calc_.status & baseConditionStatus;
+    PeriodAmounts amounts = Uses1985() ? EndCalcPeriod1985() : EndCalcPeriodAga3();
+
+    Flags<TubeAlarm>& alarms = data_.calcPeriod.previous.alarms;
+    alarms.set(alarmsOf(calc_.status));
+    if (!std::ranges::all_of(std::array<double, 4>{amounts.volume, amounts.mass, amounts.energy, calc_.cPrime},
+                             isQuantity)) {
+        alarms.set(TubeAlarm::CalculationError);
+        amounts = {};
+        calc_.cPrime = 0;
+    }
+    return amounts;
+}
+
+PeriodAmounts Caga3App::EndCalcPeriodAga3()
+{
+    CalculateAga3Flow(Units());
+    return ComputeAverages();
+}
+
+double Caga3App::FlowHours() const
+{
+    return (data_.calcPeriod.previous.flowSeconds + data_.missed.lastPeriod) / 3600.0;
+}
+
+PeriodAmounts Caga3App::ComputeAverages()
+{
+    const double volume = FlowHours() * calc_.volumeRate;
+    UpdateCPrime();
+    return {
+        .volume = volume, .mass = FlowHours() * calc_.massRate, .energy = calc_.heatingValue * volume * perThousand};
+}
+
+void Caga3App::UpdateCPrime()
+{
+    if (calc_.extension > 0)
+        calc_.cPrime = calc_.volumeRate / calc_.extension;
+    calc_.staticFactor = config_.calc.faux;
+    if (!calc_.options.has(Option1992::UseCalculatedCd))
+        calc_.staticFactor *= calc_.dischargeCoefficient;
+}
+
+void Caga3App::AddToLogPeriod(const PeriodAmounts& amounts)
+{
+    data_.logPeriod.current.volume += amounts.volume;
+    data_.logPeriod.current.energy += amounts.energy;
+}
+
+void Caga3App::AccumulateRunningTotals(const PeriodAmounts& amounts)
+{
+    TubeCalcState& totals = data_.calc;
+    totals.accumulatedVolume.corrected = totals.closedVolume.corrected + data_.logPeriod.current.volume * perThousand;
+    totals.accumulatedEnergy = totals.closedEnergy + data_.logPeriod.current.energy * perThousand;
+    totals.todayVolume.corrected += amounts.volume;
+    totals.todayEnergy += amounts.energy;
+    data_.monthVolume.current.add(amounts.volume * perThousand);
+    data_.monthEnergy.current.add(amounts.energy * perThousand);
+}
+
+void Caga3App::StoreAga3CalcResults(const PeriodAmounts& amounts)
+{
+    TubeCalcState& state = data_.calc;
+    state.status.word = static_cast<u16>(calc_.status.word);
+    state.cPrime = calc_.cPrime;
+    state.periodVolume = amounts.volume;
+    calc_.totals = {.periodVolume = amounts.volume,
+                    .periodEnergy = amounts.energy,
+                    .accumulatedVolume = state.accumulatedVolume.corrected,
+                    .accumulatedEnergy = state.accumulatedEnergy,
+                    .todayVolume = state.todayVolume.corrected,
+                    .todayEnergy = state.todayEnergy};
+    StoreCalcResults(amounts);
+}
+
+void Caga3App::EndLogPeriod()
+{
+    LogRecordBuffer log{};
+    DailyRecordBuffer daily{};
+    if (!data_.holdEnded)
+        FillPeriodRecords(log.base, daily.base);
+    CompletePeriodRecords(log, daily);
+    data_.logPeriodDone = true;
+}
+
+void Caga3App::FillPeriodRecords(TubeLogRecord& log, TubeDailyRecord& daily)
+{
+    const LongPeriodTotals& period = data_.logPeriod.current;
+    LongPeriodTotals& day = data_.day.current;
+    day.addMeterLimits(period);
+    addMeterSums(day, period);
+    const u32 daySeconds = data_.daySeconds.current += data_.logSeconds.current;
+
+    const bool roots = config_.options.has(TubeOption::SquareRootAverages);
+    log.meterAverage = averageDp(period, roots);
+    log.meterValue = period.extension * hoursPerSecond;
+    daily.meterValue = day.extension * hoursPerSecond;
+    daily.meter = {.average = averageDp(day, roots),
+                   .min = day.meterRange.lowest(),
+                   .max = day.meterRange.highest(),
+                   .percentLow = perSecond(100.0f * static_cast<float>(day.meterLowSeconds), daySeconds),
+                   .percentHigh = perSecond(100.0f * static_cast<float>(day.meterHighSeconds), daySeconds)};
+}
+
+bool Caga3App::CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate)
+{
+    if (!CtubeApp::CheckContractDay(daily, percentFactor, noAccumulate))
+        return false;
+    meter_.percentDpHigh = static_cast<float>(data_.day.previous.meterHighSeconds) * percentFactor;
+    meter_.percentDpLow = static_cast<float>(data_.day.previous.meterLowSeconds) * percentFactor;
+    return true;
+}
+
+} // namespace qd

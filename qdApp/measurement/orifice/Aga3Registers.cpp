@@ -1,0 +1,285 @@
+#include "measurement/TubeRegisterRows.h"
+#include "measurement/orifice/Aga3App.h"
+
+namespace qd {
+
+float Caga3App::ReadRateRegister(float rate) const
+{
+    if (config_.unitOptions.has(RateUnitOption::PerDay))
+        rate *= thousandsPerDayPerHourly;
+    return config_.unitOptions.has(RateUnitOption::Thousands) ? rate * 0.001f : rate;
+}
+
+float Caga3App::WriteRateRegister(float shown) const
+{
+    if (config_.unitOptions.has(RateUnitOption::PerDay))
+        shown *= 1 / thousandsPerDayPerHourly;
+    return config_.unitOptions.has(RateUnitOption::Thousands) ? shown * 1000 : shown;
+}
+
+float Caga3App::ReadVolumeRegister(double volume) const
+{
+    return static_cast<float>(config_.unitOptions.has(RateUnitOption::Thousands) ? volume * perThousand : volume);
+}
+
+float Caga3App::ReadTotalRegister(double volume) const
+{
+    return ReadVolumeRegister(volume * perThousand);
+}
+
+std::string Caga3App::GetUnitLabel(u32 index) const
+{
+    static const std::string volumes[] = {"SCF", "MCF", "MMCF"};
+    const bool perDay = config_.unitOptions.has(RateUnitOption::PerDay);
+    const bool thousands = config_.unitOptions.has(RateUnitOption::Thousands);
+    switch (index) {
+    case 0: return volumes[perDay + thousands] + (perDay ? "/Day" : "/Hour");
+    case 1: return volumes[1 + thousands];
+    case 2: return volumes[thousands];
+    default: return {};
+    }
+}
+
+struct Aga3RegisterTables : TubeRegisterRows {
+    using Block = Aga3CalcBlock;
+    using Rows = std::vector<RegisterRow>;
+
+    static Place<Aga3MeterConfig> settings() { return place(&Caga3App::settings_); }
+    static Place<Aga3MeterData> meter() { return place(&Caga3App::meter_); }
+    static Place<Block> block() { return place(&Caga3App::calc_); }
+
+    template <class T>
+    static RegisterRow shown(u32 index, std::string name, const Place<T>& field, std::string unit = {})
+    {
+        return reg(index, std::move(name), field).readOnly().unit(std::move(unit));
+    }
+
+    static RegisterRow rateLimit(u32 index, std::string name, float TubeConfig::*limit)
+    {
+        return reg(index, std::move(name))
+            .reads([limit](Caga3App& run) { return run.ReadRateRegister(run.config_.*limit); })
+            .writes([limit](Caga3App& run, float shown) { run.config_.*limit = run.WriteRateRegister(shown); })
+            .unit("displayed rate");
+    }
+
+    static RegisterArray options()
+    {
+        const auto unitOptions = config()[&TubeConfig::unitOptions];
+        const Flags<RateUnitOption> bothUnitBits{RateUnitOption::PerDay, RateUnitOption::Thousands};
+        // clang-format off
+        return registerArray<u8>(6, "Meter options", {
+            staticFactors(TubeEvent::StaticFactors),
+            meterOptions(TubeEvent::MeterOptions),
+            reg(2, "Volumes in thousands; a write sets the rate per day too (bit 0)")
+                .reads([](Caga3App& run) { return run.config_.unitOptions.has(RateUnitOption::Thousands); })
+                .writes([bothUnitBits](Caga3App& run, u8 bits) {
+                    run.config_.unitOptions.clear(bothUnitBits);
+                    run.config_.unitOptions.set(Flags<RateUnitOption>::fromWord(bits) & bothUnitBits);
+                }),
+            reg(3, "Rate per day", unitOptions).bits(RateUnitOption::PerDay)
+                .adjusts([](Caga3App&, u8 value) { return value & 1; }),
+            recalculating(reg(4, "Fb Calculation: 0 manual, 1 automatic", calc()[&TubeCalcSettings::calculateFb]),
+                          TubeEvent::FbCalculation),
+            reg(5, "Record a DP check with pressure on SP").runs(&Caga3App::LogDpCheckWithSp),
+            reg(6, "Use Fixed DP on Error", config()[&TubeConfig::options]).bits(TubeOption::FixedDpOnError)
+                .adjusts([](Caga3App&, u8 value) { return value != 0; }).logs(TubeEvent::FixedDpOnError),
+        });
+        // clang-format on
+    }
+
+    static Rows settingRows()
+    {
+        using Calc = TubeCalcSettings;
+        const auto gas = config()[&TubeConfig::analysis];
+        // clang-format off
+        return {
+            calibrationCheck(0, "Differential pressure", meter()[&Aga3MeterData::dp], TubeEvent::DpCheck).unit("DP"),
+            notNegative(reg(1, "DP high limit", settings()[&Aga3MeterConfig::dpHighLimit])).unit("DP"),
+            notNegative(reg(2, "DP low limit", settings()[&Aga3MeterConfig::dpLowLimit])).unit("DP"),
+            notNegative(reg(3, "DP zero cutoff", settings()[&Aga3MeterConfig::dpZeroCutoff])).unit("DP")
+                .logs(TubeEvent::DpZeroCutoff),
+            recalculating(reg(8, "Orifice diameter", calc()[&Calc::orificeDiameter]), TubeEvent::OrificeDiameter).unit("length"),
+            recalculating(reg(9, "Pipe diameter", calc()[&Calc::pipeDiameter]), TubeEvent::PipeDiameter).unit("length"),
+            recalculating(reg(10, "Pressure base", calc()[&Calc::basePressure]), TubeEvent::BasePressure).unit("pressure"),
+            recalculating(reg(11, "Temperature base", calc()[&Calc::baseTemperature]), TubeEvent::BaseTemperature)
+                .unit("temperature"),
+            recalculating(reg(12, "Auxiliary factor Faux", calc()[&Calc::faux]), TubeEvent::Faux),
+            recalculating(reg(13, "Ratio of specific heats", gas[AnalysisItem::SpecificHeatRatio]), TubeEvent::SpecificHeatRatio),
+            recalculating(reg(14, "Absolute viscosity", gas[AnalysisItem::Viscosity]), TubeEvent::Viscosity).unit("viscosity"),
+            rateLimit(24, "Flow rate high limit", &TubeConfig::rateHighLimit),
+            rateLimit(25, "Flow rate low limit", &TubeConfig::rateLowLimit),
+            recalculating(reg(55, "Fixed DP", settings()[&Aga3MeterConfig::fixedDp]), TubeEvent::FixedDp).unit("DP"),
+        };
+        // clang-format on
+    }
+
+    static Rows totalRows()
+    {
+        using Masses = TubePeriodBlock;
+        const auto state = data()[&TubeData::calc];
+        const auto masses = data()[&TubeData::masses];
+        const auto month = data()[&TubeData::monthMass];
+        const auto thisMonth = month[&Rolling<MonthTotal>::current];
+        const auto lastMonth = month[&Rolling<MonthTotal>::previous];
+        // clang-format off
+        return {
+            shown(4, "Flow rate", data()[&TubeData::flow][&FlowOfSecond::rate], "rate"),
+            shown(5, "Volume of the last period", state[&TubeCalcState::periodVolume], "period volume"),
+            shown(6, "Accumulated volume", state[&TubeCalcState::accumulatedVolume][&VolumePair::corrected], "total volume"),
+            shown(7, "Today's volume", state[&TubeCalcState::todayVolume][&VolumePair::corrected], "total volume"),
+            shown(18, "Yesterday's volume", state[&TubeCalcState::yesterdayVolume][&VolumePair::corrected], "total volume"),
+            reg(19, "Flow rate, as displayed").unit("displayed rate")
+                .reads([](Caga3App& run) { return run.ReadRateRegister(run.data_.flow.rate); }),
+            reg(20, "Volume of the last period, as displayed").unit("period volume")
+                .reads([](Caga3App& run) { return run.ReadVolumeRegister(run.data_.calc.periodVolume); }),
+            reg(21, "Accumulated volume, as displayed").unit("total volume")
+                .reads([](Caga3App& run) { return run.ReadVolumeRegister(run.data_.calc.accumulatedVolume.corrected); }),
+            reg(22, "Today's volume, as displayed").unit("total volume")
+                .reads([](Caga3App& run) { return run.ReadTotalRegister(run.data_.calc.todayVolume.corrected); }),
+            reg(23, "Yesterday's volume, as displayed").unit("total volume")
+                .reads([](Caga3App& run) { return run.ReadTotalRegister(run.data_.calc.yesterdayVolume.corrected); }),
+            shown(51, "Share of the last day with DP above its high limit", meter()[&Aga3MeterData::percentDpHigh], "%"),
+            shown(52, "Share of the last day with DP below its low limit", meter()[&Aga3MeterData::percentDpLow], "%"),
+            shown(62, "Energy of the last period", masses[&Masses::periodEnergy], "period energy"),
+            shown(68, "Mass rate", masses[&Masses::massRate], "mass rate"),
+            shown(69, "Mass of the last period", masses[&Masses::periodMass], "period mass"),
+            shown(70, "Yesterday's mass", masses[&Masses::yesterdayMass], "period mass"),
+            shown(71, "Mass of the last daily record", masses[&Masses::lastRecordMass], "period mass"),
+            shown(72, "Today's mass", masses[&Masses::todayMass], "period mass"),
+            shown(73, "Accumulated mass", masses[&Masses::accumulatedMass], "period mass"),
+            shown(75, "This month's mass since the volume reset", thisMonth[&MonthTotal::sinceReset], "period mass"),
+            shown(76, "This month's mass", thisMonth[&MonthTotal::whole], "period mass"),
+            shown(77, "Last month's mass since the volume reset", lastMonth[&MonthTotal::sinceReset], "period mass"),
+            shown(78, "Last month's mass", lastMonth[&MonthTotal::whole], "period mass"),
+            shown(79, "Energy of the last daily record", masses[&Masses::lastRecordEnergy], "record energy"),
+            shown(80, "Volume of the last daily record", state[&TubeCalcState::lastRecordVolume], "record volume"),
+        };
+        // clang-format on
+    }
+
+    static Rows calculationRows()
+    {
+        const auto last = block();
+        const auto lastMinute = data()[&TubeData::minute][&Rolling<PeriodTotals>::previous];
+        // clang-format off
+        return {
+            shown(15, "C'", data()[&TubeData::calc][&TubeCalcState::cPrime]),
+            shown(16, "Sum of the last minute's static pressures", lastMinute[&PeriodTotals::pressure][&SampleSums::all], "pressure"),
+            shown(17, "Seconds sampled in the last minute", data()[&TubeData::minuteSeconds][&Rolling<u16>::previous], "s"),
+            shown(26, "Static pressure of the last period", last[&Block::pressure], "pressure"),
+            shown(27, "Differential pressure of the last period", last[&Block::dp], "DP"),
+            shown(28, "Temperature of the last period", last[&Block::temperature], "temperature"),
+            shown(29, "Extension of the last period", last[&Block::extension]),
+            shown(30, "Expansion factor Y", last[&Block::expansionFactor]),
+            shown(31, "Supercompressibility Fpv", last[&Block::fpv]),
+            shown(32, "Water vapour factor Fw", last[&Block::fw]),
+            shown(33, "Volume flow rate of the last period", last[&Block::volumeRate], "rate"),
+            shown(34, "Heating value in use", last[&Block::heatingValue], "heating value"),
+            shown(35, "Real relative density in use", last[&Block::relativeDensity]),
+            shown(36, "Flow term Fip", last[&Block::flowTerm]),
+            shown(37, "Velocity of approach Ev", last[&Block::velocityOfApproach]),
+            shown(38, "Orifice diameter at flowing temperature", last[&Block::orificeDiameter], "length"),
+            shown(39, "Pipe diameter at flowing temperature", last[&Block::pipeDiameter], "length"),
+            shown(40, "Base density", volumeState()[&TubeVolumeState::baseDensity], "density"),
+            shown(41, "Mass flow rate of the last period", last[&Block::massRate], "mass rate"),
+            shown(42, "Discharge coefficient Cd", last[&Block::dischargeCoefficient]),
+            shown(43, "Fr (1985)", last[&Block::fr]),
+            shown(44, "Fpb (1985)", last[&Block::fpb]),
+            shown(45, "Ftb (1985)", last[&Block::ftb]),
+            shown(46, "Ftf (1985)", last[&Block::ftf]),
+            shown(47, "Fg (1985)", last[&Block::fg]),
+            shown(48, "Fa (1985)", last[&Block::fa]),
+            shown(49, "Base compressibility", last[&Block::baseZ]),
+            shown(50, "Flowing compressibility", last[&Block::flowingZ]),
+            shown(56, "Ratio of specific heats in use", last[&Block::specificHeatRatio]),
+            shown(57, "Viscosity in use", last[&Block::viscosity], "viscosity"),
+            shown(58, "Diameter ratio beta", last[&Block::beta]),
+            shown(60, "Static share of C'", last[&Block::staticFactor]),
+            shown(64, "Extension of the last period", last[&Block::extension]),
+            shown(65, "Differential pressure while held", meter()[&Aga3MeterData::heldDp], "DP"),
+            shown(66, "Live flowing density", volumeState()[&TubeVolumeState::liveFlowingDensity], "density"),
+            shown(67, "Flowing density", volumeState()[&TubeVolumeState::flowingDensity], "density"),
+            shown(74, "Contract barometric pressure", volumeState()[&TubeVolumeState::barometricPressure], "barometric pressure"),
+        };
+        // clang-format on
+    }
+
+    static RegisterArray values()
+    {
+        Rows rows = settingRows();
+        for (Rows more : {totalRows(), calculationRows()})
+            std::ranges::move(more, std::back_inserter(rows));
+        return registerArray<float>(7, "Meter settings and values", std::move(rows));
+    }
+
+    static RegisterArray analysisInUse()
+    {
+        static constexpr const char* names[] = {"Nitrogen",
+                                                "Carbon dioxide",
+                                                "Hydrogen sulphide",
+                                                "Water",
+                                                "Helium",
+                                                "Methane",
+                                                "Ethane",
+                                                "Propane",
+                                                "n-Butane",
+                                                "i-Butane",
+                                                "n-Pentane",
+                                                "i-Pentane",
+                                                "n-Hexane",
+                                                "n-Heptane",
+                                                "n-Octane",
+                                                "n-Nonane",
+                                                "n-Decane",
+                                                "Oxygen",
+                                                "Carbon monoxide",
+                                                "Hydrogen",
+                                                "Argon",
+                                                "Air",
+                                                "Hexanes plus",
+                                                "Heating value",
+                                                "Real relative density"};
+        Rows rows;
+        for (u32 item = 0; item < std::size(names); ++item)
+            rows.push_back(shown(item, names[item], block()[&Block::analysis][item],
+                                 item < AnalysisItem::HeatingValue ? "mol %" : ""));
+        return registerArray<float>(10, "Analysis of the last calculation", std::move(rows));
+    }
+
+    static RegisterArray record(u32 number, std::string name, RegisterRow row)
+    {
+        return {number, std::move(name), RegTypeRECORD, 0, {std::move(row)}};
+    }
+
+    static std::vector<RegisterArray> all()
+    {
+        // clang-format off
+        return {
+            registerArray<RegAddr>(4, "Inputs and outputs", {
+                inputSource(reg(1, "Differential pressure input", settings()[&Aga3MeterConfig::dpSource]), TubeEvent::DpInput, 1),
+            }).extending(),
+            options(),
+            values(),
+            registerColumn<RegText>(8, anyReg("Names of the rate, total and period units").reads(&Caga3App::GetUnitLabel)),
+            alarmWords(),
+            analysisInUse(),
+            registerArray<float>(32, "Reference temperatures", {
+                notNegative(reg(3, "Orifice reference temperature", settings()[&Aga3MeterConfig::orificeReferenceTemperature]))
+                    .unit("temperature").logs(TubeEvent::OrificeReferenceTemperature),
+                notNegative(reg(4, "Pipe reference temperature", settings()[&Aga3MeterConfig::pipeReferenceTemperature]))
+                    .unit("temperature").logs(TubeEvent::PipeReferenceTemperature),
+            }),
+            record(TubeArray::CurrentData, "Current data", anyReg("Current-data record").readsBytes(&Caga3App::ReadCurrentDataRecord)),
+            record(TubeArray::Configuration, "Configuration", anyReg("Configuration record").readsBytes(&Caga3App::ReadConfigRecord)),
+        };
+        // clang-format on
+    }
+};
+
+const RegisterMap& Caga3App::Registers() const
+{
+    static const RegisterMap map(CtubeApp::Registers(), Aga3RegisterTables::all());
+    return map;
+}
+
+} // namespace qd
