@@ -1,5 +1,6 @@
 #include "comm/DeviceBus.h"
 
+#include "framework/AppTable.h"
 #include "framework/Registers.h"
 
 namespace qd {
@@ -25,6 +26,35 @@ bool passesAsItIs(ValueKind kind, RegType type)
     return kind != ValueKind::Float || regTypeWidth(type) == 0;
 }
 
+/// Whether a register's own bytes are the value of that kind.
+bool readsAsItIs(ValueKind kind, RegType type)
+{
+    if (kind == ValueKind::UInt16)
+        return type == RegTypeUINT || type == RegTypeSINT;
+    if (kind == ValueKind::UInt32 && (type == RegTypeULONG || type == RegTypeSLONG))
+        return true;
+    return kind != ValueKind::Bit && holdsAFloat(type);
+}
+
+/// Reads addresses from the front for as long as they lie in one array and read as they are. Returns how many.
+size_t readRun(std::span<const RegAddr> addresses, ValueKind kind, std::span<u32> bits)
+{
+    const RegAddr first = addresses.front();
+    const AppRef app = getApp(first.app);
+    if (!app || !readsAsItIs(kind, canonicalType(app->GetArrayType(first.array))))
+        return 0;
+    const AppLock lock(*app);
+    size_t done = 0;
+    for (const RegAddr address : addresses) {
+        RegValueBuffer value{};
+        if (address.app != first.app || address.array != first.array || isNullRegAddr(address) ||
+            app->ReadRegister(address.array, address.index, value) == 0)
+            break;
+        bits[done++] = load<u32>(value);
+    }
+    return done;
+}
+
 } // namespace
 
 std::optional<u32> DeviceBus::readNumber(RegAddr address, ValueKind kind)
@@ -39,6 +69,19 @@ std::optional<u32> DeviceBus::readNumber(RegAddr address, ValueKind kind)
         return readRegisterAs<u32>(address);
     const auto value = readRegisterAs<float>(address);
     return value ? std::optional(std::bit_cast<u32>(*value)) : std::nullopt;
+}
+
+bool DeviceBus::readNumbers(std::span<const RegAddr> addresses, ValueKind kind, std::span<u32> bits)
+{
+    for (size_t done = 0; done < addresses.size();) {
+        if (const size_t run = readRun(addresses.subspan(done), kind, bits.subspan(done)))
+            done += run;
+        else if (const auto converted = readNumber(addresses[done], kind))
+            bits[done++] = *converted;
+        else
+            return false;
+    }
+    return true;
 }
 
 bool DeviceBus::writeNumber(RegAddr address, ValueKind kind, u32 bits)

@@ -11,6 +11,8 @@ namespace qd {
 class DeviceBus final : public modbus::RegisterBus {
 public:
     std::optional<u32> readNumber(RegAddr address, ValueKind kind) override;
+    /// Neighbours from one array that need no conversion are read under one lock, and so are of one instant.
+    bool readNumbers(std::span<const RegAddr> addresses, ValueKind kind, std::span<u32> bits) override;
     bool writeNumber(RegAddr address, ValueKind kind, u32 bits) override;
     Element element(RegAddr address) override;
     size_t readBytes(RegAddr address, Bytes into) override;

@@ -139,11 +139,9 @@ Exception Service::readRegisters()
 bool Service::readStretch(const Stretch& stretch)
 {
     const size_t start = reply_.size();
-    for (const RegAddr source : stretch.entries()) {
-        const size_t before = reply_.size();
-        if (!codec_.append(reply_, stretch.kind(), source) || reply_.size() != before + stretch.valueBytes)
-            return false;
-    }
+    const auto sources = stretch.entries();
+    if (!codec_.append(reply_, stretch.kind(), sources) || reply_.size() != start + sources.size() * stretch.valueBytes)
+        return false;
     const auto begin = reply_.begin() + static_cast<std::ptrdiff_t>(start);
     reply_.erase(begin, begin + static_cast<std::ptrdiff_t>(stretch.first % stretch.valueRegisters * sizeof(u16)));
     reply_.resize(start + stretch.bytes());

@@ -52,12 +52,11 @@ bool Transaction::build()
 
 bool Transaction::appendValues(Pdu& to) const
 {
-    for (const RegAddr entry : std::span(request_.list).first(request_.count)) {
-        if (holdsData())
-            codec_.appendNumber(to, request_.kind, std::bit_cast<u32>(entry));
-        else if (!codec_.append(to, request_.kind, entry))
-            return false;
-    }
+    const auto entries = std::span(request_.list).first(request_.count);
+    if (!holdsData())
+        return codec_.append(to, request_.kind, entries);
+    for (const RegAddr entry : entries)
+        codec_.appendNumber(to, request_.kind, std::bit_cast<u32>(entry));
     return true;
 }
 

@@ -19,6 +19,17 @@ constexpr size_t inWholeWords(size_t bytes)
 
 } // namespace
 
+bool RegisterBus::readNumbers(std::span<const RegAddr> addresses, ValueKind kind, std::span<u32> bits)
+{
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const auto value = readNumber(addresses[i], kind);
+        if (!value)
+            return false;
+        bits[i] = *value;
+    }
+    return true;
+}
+
 size_t ValueCodec::wireSize(ValueKind kind, RegAddr address) const
 {
     if (kind == ValueKind::Structure)
@@ -26,14 +37,20 @@ size_t ValueCodec::wireSize(ValueKind kind, RegAddr address) const
     return isWide(kind) ? sizeof(u32) : sizeof(u16);
 }
 
-bool ValueCodec::append(Pdu& to, ValueKind kind, RegAddr source) const
+bool ValueCodec::append(Pdu& to, ValueKind kind, std::span<const RegAddr> sources) const
 {
-    if (kind != ValueKind::Structure) {
-        const auto bits = bus_.readNumber(source, kind);
-        if (bits)
-            appendNumber(to, kind, *bits);
-        return bits.has_value();
-    }
+    if (kind == ValueKind::Structure)
+        return std::ranges::all_of(sources, [&](RegAddr source) { return appendStructure(to, source); });
+    std::vector<u32> values(sources.size());
+    if (!bus_.readNumbers(sources, kind, values))
+        return false;
+    for (const u32 bits : values)
+        appendNumber(to, kind, bits);
+    return true;
+}
+
+bool ValueCodec::appendStructure(Pdu& to, RegAddr source) const
+{
     const auto element = bus_.element(source);
     std::vector<u8> value(inWholeWords(element.size));
     if (bus_.readBytes(source, Bytes(value).first(element.size)) == 0)

@@ -32,6 +32,8 @@ public:
 
     /// A number of any kind but Structure, as its bits.
     virtual std::optional<u32> readNumber(RegAddr address, ValueKind kind) = 0;
+    /// The same for many, which a bus may know a faster way to do. False unless all were read.
+    virtual bool readNumbers(std::span<const RegAddr> addresses, ValueKind kind, std::span<u32> bits);
     virtual bool writeNumber(RegAddr address, ValueKind kind, u32 bits) = 0;
 
     virtual Element element(RegAddr address) = 0;
@@ -51,13 +53,14 @@ public:
     /// 0 for a structure that does not exist.
     size_t wireSize(ValueKind kind, RegAddr address) const;
 
-    /// Appends the register's value. False when it cannot be read.
-    bool append(Pdu& to, ValueKind kind, RegAddr source) const;
+    /// Appends the registers' values. False when one cannot be read.
+    bool append(Pdu& to, ValueKind kind, std::span<const RegAddr> sources) const;
     void appendNumber(Pdu& to, ValueKind kind, u32 bits) const;
     /// `wire` holds `wireSize` bytes. False when the register refuses.
     bool store(ConstBytes wire, ValueKind kind, RegAddr target) const;
 
 private:
+    bool appendStructure(Pdu& to, RegAddr source) const;
     u32 inWordOrder(u32 bits) const;
 
     RegisterBus& bus_;

@@ -1,0 +1,118 @@
+#include "Peer.h"
+
+#include "comm/ModbusSlave.h"
+#include "qdCommon/Files.h"
+
+#include <gmock/gmock.h>
+
+namespace qd {
+namespace {
+
+using namespace test;
+using testing::HasSubstr;
+
+struct Slave : CommTest {
+    const std::vector<u8> tcpRead = hex("0001 0000 0006 01 03 0000 0001");
+    const std::string tcpReply = "0001 0000 0005 01 03 02 0007";
+
+    Slave()
+    {
+        writeMapFile(modbusFile("Words.MRM"), {MapDataType::UInt16, 0, {wordAt(0), floatAt(0), {1, 0, 6}}});
+        writeRegU16(wordAt(0), 7);
+    }
+    Peer client() const { return Peer::connectedTo(hostPortOf502); }
+};
+
+TEST_F(Slave, ConvertsByTheRegistersTypeButPassesLongIntegersBitForBit)
+{
+    writeMapFile(modbusFile("Floats.mrm"), {MapDataType::Float, 10, {wordAt(0), floatAt(1)}});
+    writeMapFile(modbusFile("Longs.MRM"), {MapDataType::UInt32, 14, {floatAt(1), wordAt(0)}});
+    speak(ProtocolType::ModbusTcpServer, "502");
+    const Peer peer = client();
+
+    peer.ask(hex("0001 0000 0006 01 06 0001 0064"), 12);
+    EXPECT_EQ(regFloat(floatAt(0)), 100.0f);
+    peer.ask(hex("0002 0000 0013 01 10 000A 0006 0C 41480000 00000000 3FC00000"), 12);
+    EXPECT_EQ(regU16(wordAt(0)), 12);
+    EXPECT_EQ(regFloat(floatAt(1)), 1.5f);
+    EXPECT_HEX(peer.ask(hex("0003 0000 0006 01 04 000A 0008"), 25),
+               "0003 0000 0013 01 04 10 41400000 3FC00000 3FC00000 0000000C");
+}
+
+TEST_F(Slave, NoticesMapFilesAndSkipsADamagedOne)
+{
+    fileReplace(modbusFile("Bad.MRM"), hex("03 00 02 00 00 0000 FFFF 01 07"));
+    speak(ProtocolType::ModbusTcpServer, "502");
+    const Peer peer = client();
+    const auto read50 = hex("0001 0000 0006 01 03 0032 0001");
+
+    EXPECT_HEX(peer.ask(read50, 9), "0001 0000 0003 01 83 02");
+    writeMapFile(modbusFile("More.MRM"), {MapDataType::UInt16, 50, {wordAt(0)}});
+    EXPECT_HEX(peer.ask(read50, 11), tcpReply);
+    EXPECT_THAT(textOf("System.log"), HasSubstr("Skipped damaged file \\qdData\\Comm-1\\Modbus\\Bad.MRM"));
+
+    fileDelete(modbusFile("More.MRM"));
+    EXPECT_TRUE(eventually([&] { return client().ask(read50, 9)[7] == 0x83; }));
+}
+
+TEST_F(Slave, ClientsThatStallOrVanishHoldUpNobody)
+{
+    speak(ProtocolType::ModbusTcpServer, "502");
+    std::vector<Peer> peers;
+    for (size_t i = 0; i < CmbServerProtocol::mostClients; ++i)
+        peers.push_back(client());
+    for (const Peer& peer : peers)
+        EXPECT_HEX(peer.ask(tcpRead, 11), tcpReply);
+
+    for (const Peer& peer : peers)
+        peer.send(ConstBytes(tcpRead).first(9));
+    peers[3].hangUp();
+    for (int i = 0; i < 3; ++i) {
+        peers.push_back(client());
+        EXPECT_HEX(peers.back().ask(joined(tcpRead, tcpRead), 22), tcpReply + tcpReply);
+    }
+}
+
+TEST_F(Slave, WaitsForItsPortAndCanBeToldThroughItToSpeakSomethingElse)
+{
+    {
+        const Listener rival(502);
+        speak(ProtocolType::ModbusTcpServer, "502");
+        device.step(3);
+        EXPECT_THAT(textOf("System.log"), HasSubstr("\\Comm-1: cannot use port 502"));
+    }
+    device.step();
+    const Peer peer = client();
+    EXPECT_HEX(peer.ask(hex("0001 0000 0006 01 06 0002 0000"), 12), "0001 0000 0006 01 06 0002 0000");
+    EXPECT_TRUE(peer.receive(1).empty());
+    EXPECT_EQ(regU8({1, 0, 6}), 0);
+}
+
+TEST_F(Slave, OnALineItAnswersOnlyGoodRequestsForItselfAndLogsThem)
+{
+    writeRegU8({1, 0, 19}, 10);
+    speak(ProtocolType::ModbusRtuSlave, "COM1:");
+    line.send(hex("02 03 0000 0001 8439"));
+    line.send(hex("01 06 0000 0001 0000"));
+    EXPECT_HEX(line.ask(hex("01 03 0000 0001 840A"), 7), "01 03 02 0007 F986");
+
+    EXPECT_EQ(regU32({1, 2, 0}), 2u);
+    EXPECT_EQ(regU32({1, 2, 1}), 1u);
+    EXPECT_EQ(regU32({1, 2, 2}), 1u);
+    const std::string log = textOf("\\Comm-1\\Packet.log");
+    EXPECT_EQ(fileSizeOf("\\Comm-1\\Packet.log"), 1010u);
+    EXPECT_THAT(log, testing::AllOf(HasSubstr("--> 010300000001840A"), HasSubstr("<-- 0103020007F986")));
+}
+
+TEST_F(Slave, UsesALineAgainThatWasUnplugged)
+{
+    speak(ProtocolType::ModbusAsciiSlave, "COM1:");
+    line.hangUp();
+    ASSERT_TRUE(eventually([&] { return textOf("System.log").find("cannot use port COM1:") != std::string::npos; }));
+    line = Peer::onLine(linePath);
+    device.step(2);
+    EXPECT_EQ(line.ask(ascii(":010300000001FB\r\n"), 15), ascii(":0103020007F3\r\n"));
+}
+
+} // namespace
+} // namespace qd
