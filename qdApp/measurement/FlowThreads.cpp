@@ -1,0 +1,95 @@
+#include "measurement/FlowThreads.h"
+
+#include "framework/Registers.h"
+#include "framework/SharedThread.h"
+#include "measurement/SystemRegisters.h"
+#include "measurement/TubeApp.h"
+#include "platform/Board.h"
+#include "qdCommon/Time.h"
+
+namespace qd {
+namespace {
+
+struct MeasurementPasses {
+    std::mutex mutex;
+    PassStatistics statistics;
+    std::atomic<u64> lastEndMs = 0;
+    Event ended;
+};
+
+MeasurementPasses& passes()
+{
+    return board().part<MeasurementPasses>();
+}
+
+} // namespace
+
+void PassStatistics::Figure::record(u32 value)
+{
+    last = value;
+    smallest = std::min(smallest, value);
+    largest = std::max(largest, value);
+}
+
+void PassStatistics::Figure::reset()
+{
+    smallest = 0xFFFF;
+    largest = 0;
+}
+
+PassStatistics PassStatistics::shared()
+{
+    std::scoped_lock lock(passes().mutex);
+    return passes().statistics;
+}
+
+void PassStatistics::resetShared()
+{
+    std::scoped_lock lock(passes().mutex);
+    passes().statistics.duration.reset();
+    passes().statistics.phase.reset();
+}
+
+SystemInputs SystemInputs::read()
+{
+    return {.sleepRequested = regU8(SystemRegister::lowBatteryCount) != 0,
+            .sleepDisabled = regU8(SystemRegister::sleepDisable) != 0,
+            .chargerAlarm = regU8(SystemRegister::chargerAlarm),
+            .externalPower = regU8(SystemRegister::externalPower)};
+}
+
+void flowMeasurementThread(const AppGroup& runs)
+{
+    u32 phase = 0;
+    const LocalSeconds now = nowSeconds(&phase);
+    const u32 began = tickCount();
+    runs.forEach<CtubeApp>([now](CtubeApp& run) {
+        if (!run.SkipSecond(now))
+            run.OnSecond(now);
+    });
+
+    const u32 duration = ticksSince(began);
+    MeasurementPasses& shared = passes();
+    {
+        std::scoped_lock lock(shared.mutex);
+        shared.statistics.duration.record(duration);
+        shared.statistics.phase.record(phase);
+    }
+    shared.lastEndMs = uptimeMs();
+    shared.ended.set();
+}
+
+void flowFileQueThread(const AppGroup& runs)
+{
+    constexpr Milliseconds halfTick = tickPeriod / 2;
+
+    MeasurementPasses& measurement = passes();
+    measurement.ended.reset();
+    if (const u64 lastEnd = measurement.lastEndMs; uptimeMs() - lastEnd >= halfTick)
+        measurement.ended.wait(halfTick);
+
+    const SystemInputs system = SystemInputs::read();
+    runs.forEach<CtubeApp>([&](CtubeApp& run) { run.FlushRecordQueues(system); });
+}
+
+} // namespace qd

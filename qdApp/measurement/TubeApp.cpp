@@ -1,0 +1,199 @@
+#include "measurement/TubeApp.h"
+
+#include "framework/AppTable.h"
+#include "framework/Registers.h"
+#include "framework/Services.h"
+#include "gasprops/gasfactors/GasFactors.h"
+#include "measurement/FlowThreads.h"
+#include "measurement/SystemRegisters.h"
+#include "platform/Power.h"
+#include "qdCommon/Text.h"
+#include "qdCommon/Time.h"
+
+namespace qd {
+namespace {
+
+constexpr char softwareRevision[2] = {'g', 'A'};
+
+/// The start that the first records of a new run carry.
+constexpr DateRecord beforeFirstPeriod{3, 26, 15, 23, 59, 50};
+
+/// A device with one run lends it its own name and location.
+bool isOnlyRun()
+{
+    return countAppsIn(AppCategory::Measurement) < 2;
+}
+
+std::string defaultName(std::string_view internalName, u8 instance)
+{
+    constexpr size_t width = 10;
+    std::string name = toUpper(internalName) + '-' + std::to_string(instance + 1);
+    name.resize(std::max(name.size(), width), ' ');
+    return name;
+}
+
+TubeEvent restartEvent()
+{
+    const u32 reason = power().resetReason();
+    if (reason & ResetReason::watchdog)
+        return TubeEvent::WatchdogRestart;
+    const bool supplyFailed = readRegisterAs<u8>(SystemRegister::supplyFailed).value_or(reason != ResetReason::none);
+    return supplyFailed ? TubeEvent::PowerFailureRestart : TubeEvent::CommandedRestart;
+}
+
+} // namespace
+
+CtubeApp::CtubeApp(const AppSetup& setup, AppType type, u16 version, std::string_view internalName)
+    : CqdBaseApp(setup), internalName_(internalName)
+{
+    SetIdentity(type, version);
+    CreateAppDir(internalName);
+    SetDefaultOptions("wait=1.0,delay=5");
+}
+
+CtubeApp::~CtubeApp()
+{
+    gasFactors_.reset(); // before its owner
+}
+
+void CtubeApp::Init()
+{
+    constexpr u8 defaultCharacterization = 129;
+
+    tubeIndex_ = CountTubeIndex();
+    store_.open(dataPath(AppDir()), internalName_);
+    newTube_ = !TubeFilesExist();
+
+    config_ = defaultTubeConfig();
+    config_.name = defaultName(internalName_, Instance());
+    store(writableBytesOf(data_.previousRevision.code), softwareRevision);
+    data_.extendedCharacterization = defaultCharacterization;
+    data_.calc.cPrime = 1;
+    for (const TotalsGroup group : allTotalsGroups)
+        ResetTotals(group);
+
+    CreateGasFactors();
+    JoinSharedThread("Flow File Que", flowFileQuePriority, flowFileQueThread);
+    JoinSharedThread("Flow Measurement", flowMeasurementPriority, flowMeasurementThread);
+    CreateChartDefinition();
+}
+
+u8 CtubeApp::CountTubeIndex() const
+{
+    u8 count = 0;
+    for (const u8 slot : slotsIn(AppCategory::Measurement))
+        if (const auto run = getAppAs<CtubeApp>(slot); run && &*run != this && run->tubeIndex_ == count)
+            ++count;
+    return count;
+}
+
+void CtubeApp::Initialize()
+{
+    if (newTube_) {
+        CreateRecordFiles();
+        data_.lastCalcTest = data_.dayStart = data_.logStart = dateToSeconds(beforeFirstPeriod);
+        LogRegisterChange(TubeEvent::ColdStart);
+    } else {
+        RelayRecordFiles();
+        RecoverEvents();
+        RecoverLogPeriods();
+        LogRestart();
+    }
+    StampRevision();
+    if (newTube_ && isStreamNumber(config_.streamNumber))
+        UpdateStreamSource();
+    ResetForStart();
+}
+
+void CtubeApp::LogRestart()
+{
+    const LocalSeconds started = nowSeconds();
+    const auto system = getAppAs<SystemSettings>(0);
+    const LocalSeconds lastAlive = system ? system->StopTime() : 0;
+    const LocalSeconds stopped = lastAlive ? lastAlive : data_.lastMinuteTest;
+
+    LogRegisterChange(restartEvent(), started, stopped);
+    LogRegisterChange(TubeEvent::Stopped, started, stopped);
+    LogRegisterChange(TubeEvent::RunningAgain, stopped, started);
+}
+
+void CtubeApp::StampRevision()
+{
+    RevisionTag& revision = data_.revision;
+    store(writableBytesOf(revision.code), softwareRevision);
+    if (EventValue(revision.code) != EventValue(data_.previousRevision.code))
+        LogRegisterChange(TubeEvent::SoftwareRevision, data_.previousRevision.code, revision.code);
+    if (data_.live.applied)
+        revision.flags.set(RevisionFlag::LiveAnalysisApplied);
+    revision.flags.clear(RevisionFlag::Transient);
+    data_.previousRevision = revision;
+}
+
+void CtubeApp::ResetForStart()
+{
+    data_.previousHoldAnalogValues = data_.holdAnalogValues;
+    if (!data_.inputFailureHold)
+        ChangeSetting(data_.holdAnalogValues, u8{0}, TubeEvent::HoldAnalogValues);
+    StartContacts();
+
+    data_.calc.settingsChanged = 1;
+    data_.missed = {};
+    data_.requests.calculationDisabled = 0;
+    if (config_.inputFailureDelay == 0)
+        config_.inputFailureDelay = defaultTubeConfig().inputFailureDelay;
+    config_.allow2012Methods = 1;
+    saveNeeded_ = true;
+}
+
+void CtubeApp::RequestStop()
+{
+    if (AppLock lock(*this); !std::exchange(stopped_, true)) {
+        saveNeeded_ = true;
+        Save(SaveScope::Pending);
+    }
+    NotifyInterfaceApps();
+    CqdBaseApp::RequestStop();
+}
+
+std::string CtubeApp::GetName()
+{
+    if (!isOnlyRun())
+        return GetNameFrom(config_.name);
+    AppUnlock unlock(*this);
+    return regString(SystemRegister::stationId);
+}
+
+bool CtubeApp::SetName(std::string_view name)
+{
+    return SetNameIn(config_.name, name);
+}
+
+std::string CtubeApp::GetStation()
+{
+    return GetStationFrom(config_.station);
+}
+
+bool CtubeApp::SetStation(std::string_view station)
+{
+    return SetStationIn(config_.station, station);
+}
+
+std::string CtubeApp::GetTubeId()
+{
+    if (isOnlyRun()) {
+        AppUnlock unlock(*this);
+        return regString(SystemRegister::location);
+    }
+    AppLock lock(*this);
+    if (config_.identifier.empty())
+        config_.identifier = defaultTubeConfig().identifier;
+    return std::string(config_.identifier);
+}
+
+bool CtubeApp::IsCalibrating()
+{
+    AppLock lock(*this);
+    return data_.holdAnalogValues != 0;
+}
+
+} // namespace qd

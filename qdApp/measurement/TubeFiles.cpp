@@ -1,0 +1,219 @@
+#include "measurement/TubeApp.h"
+
+#include "gasprops/gasfactors/GasFactors.h"
+#include "measurement/TubeLegacyData.h"
+#include "measurement/TubeLogs.h"
+#include "qdCommon/Files.h"
+
+namespace qd {
+namespace {
+
+// The versions that are written are the first to state the length of their block.
+constexpr u16 configVersion = 5;
+constexpr u16 dataVersion = 4;
+constexpr u16 volumeVersion = 1;
+constexpr u16 coefficientsVersion = 1;
+
+constexpr u16 configVersionBefore2012 = 3;
+constexpr u16 firstDataVersionWithDoubles = 3;
+
+constexpr TubeFile logs[] = {TubeFile::DailyRecords, TubeFile::LogRecords, TubeFile::EventRecords};
+
+/// What indexes a table or divides must be sound whatever the file held.
+void repair(TubeConfig& config)
+{
+    const TubeConfig defaults = defaultTubeConfig();
+    if (!isUnitSystem(config.calc.unitSystem))
+        config.calc.unitSystem = defaults.calc.unitSystem;
+    for (const TubeFile log : logs)
+        if (config.*capacityOf(log) == 0)
+            config.*capacityOf(log) = defaults.*capacityOf(log);
+}
+
+} // namespace
+
+bool CtubeApp::TubeFilesExist() const
+{
+    using enum TubeFile;
+    for (const TubeFile file : {TubeConfig, TubeData, MeterConfig, MeterData, DailyRecords, LogRecords, EventRecords})
+        if (!fileExists(store_.path(file)))
+            return false;
+    for (const TubeFile file : {MeterVolume, TubeVolume})
+        if (!fileExists(store_.path(file)) && !fileReplace(store_.path(file), {}))
+            return false;
+    return true;
+}
+
+bool CtubeApp::LoadTubeConfig()
+{
+    TubeFileReader file = OpenTubeFile(TubeFile::TubeConfig);
+    const bool loaded = file.version() >= configVersion ? file.block(config_) : file.rest(writableBytesOf(config_));
+    if (!loaded)
+        return false;
+    if (file.version() == configVersionBefore2012) {
+        config_.allow2012Methods = 0;
+        config_.condition2012 = 1;
+    }
+    repair(config_);
+    if (config_.extendedRecords) {
+        logFormat_.size += sizeof(RecordExtension);
+        dailyFormat_.size += sizeof(RecordExtension);
+    }
+    return ReadAppCfg();
+}
+
+bool CtubeApp::LoadTubeData()
+{
+    TubeFileReader file = OpenTubeFile(TubeFile::TubeData);
+    bool loaded;
+    if (file.version() >= dataVersion)
+        loaded = file.block(data_) && OpenTubeFile(TubeFile::TubeVolume).block(volumeState_);
+    else if (file.version() >= firstDataVersionWithDoubles)
+        loaded = file.rest(writableBytesOf(data_));
+    else {
+        LegacyTubeData legacy{};
+        loaded = file.rest(legacy);
+        if (loaded)
+            importLegacyTubeData(legacy, data_);
+    }
+    return loaded && ReadAppData();
+}
+
+void CtubeApp::LoadFpvCoefficients()
+{
+    if (OpenTubeFile(TubeFile::Coefficients).raw(fpv_))
+        return;
+    fpv_ = defaultFpvCoefficients;
+    TubeFileSet files(GetType());
+    files.add(TubeFile::Coefficients, coefficientsVersion).raw(bytesOf(fpv_));
+    MutexLock lock(store_.mutex());
+    store_.write(files.take());
+}
+
+void CtubeApp::WriteCfg()
+{
+    Save(SaveScope::Everything);
+}
+
+void CtubeApp::SaveTubeConfig(TubeFileSet& files)
+{
+    files.add(TubeFile::TubeConfig, configVersion).block(config_);
+    WriteAppCfg(files);
+}
+
+void CtubeApp::SaveTubeData(TubeFileSet& files)
+{
+    files.add(TubeFile::TubeData, dataVersion).block(data_);
+    files.add(TubeFile::TubeVolume, volumeVersion).block(volumeState_);
+    WriteAppData(files);
+}
+
+/// Records and blocks are taken in one hold of the lock, so that they tell of the same second.
+void CtubeApp::Save(SaveScope scope)
+{
+    AppLock lock(*this);
+    if (FilesAreBeingRemoved())
+        return;
+    const Flags<DebugOption> debug = data_.debug;
+    const bool everything = scope == SaveScope::Everything;
+    const bool needed = std::exchange(saveNeeded_, false) || debug.has(DebugOption::SaveEveryPass);
+    const bool allowed = needed && !data_.savingInhibited;
+
+    TubeFileSet files(GetType());
+    if (everything || (allowed && !debug.has(DebugOption::SkipConfig)))
+        SaveTubeConfig(files);
+    if (everything || (allowed && !debug.has(DebugOption::SkipData)))
+        SaveTubeData(files);
+
+    std::unique_lock storeLock(store_.mutex());
+    if (everything)
+        store_.forgetContents();
+    if (!debug.has(DebugOption::SkipLogRecords))
+        TakeQueuedRecords(logQueue_, TubeFile::LogRecords);
+    if (!debug.has(DebugOption::SkipDailyRecords))
+        TakeQueuedRecords(dailyQueue_, TubeFile::DailyRecords);
+    if (!everything && !allowed && !store_.hasRecords())
+        return;
+
+    bool saved;
+    {
+        AppUnlock unlock(*this);
+        saved = store_.write(files.take());
+        storeLock.unlock();
+    }
+    saveNeeded_ |= !saved;
+}
+
+void CtubeApp::TakeQueuedRecords(CFileQue& queue, TubeFile log)
+{
+    while (auto record = queue.RemoveHead()) {
+        const RecordRing ring = Ring(log);
+        store_.addRecord({log, ring.offsetOf(ring.sequenceOf(*record)), std::move(*record)});
+    }
+}
+
+void CtubeApp::SaveToCold()
+{
+    saveToCold(AppDir(), "*.cfg");
+    saveToCold(ChartFolder(), "*.*");
+    AppLock lock(*this);
+    gasFactors_->CopyTableFiles();
+}
+
+void CtubeApp::CreateRecordFiles()
+{
+    for (const TubeFile log : logs)
+        EmptyRecordFile(log);
+    data_.collectionMark = config_.eventCapacity;
+}
+
+/// Its records that were still to be written go too.
+bool CtubeApp::EmptyRecordFile(TubeFile log)
+{
+    MutexLock lock(store_.mutex());
+    const RecordRing ring = Ring(log);
+    if (!ring.create())
+        return false;
+    if (log == TubeFile::EventRecords) {
+        data_.eventSequence = ring.numbers().largest();
+        data_.eventsWritten = 0;
+    } else {
+        TakeQueuedRecords(log == TubeFile::LogRecords ? logQueue_ : dailyQueue_, log);
+        store_.dropRecords(log);
+    }
+    return true;
+}
+
+void CtubeApp::RelayRecordFiles()
+{
+    for (const TubeFile log : {TubeFile::LogRecords, TubeFile::DailyRecords})
+        if (const RecordRing ring = Ring(log); config_.extendedRecords)
+            ring.relayRecordFile(static_cast<u16>(ring.recordSize() - sizeof(RecordExtension)));
+}
+
+/// The records stay while their numbers are their slots under both capacities; else the log starts again.
+void CtubeApp::ResizeRecordFile(TubeFile log, u16 capacity, TubeEvent event)
+{
+    u16& setting = config_.*capacityOf(log);
+    if (capacity == 0 || capacity == setting)
+        return;
+    const u16 old = std::exchange(setting, capacity);
+    const bool restart = NewestSequence(log) >= std::min(old, capacity);
+    if (MutexLock lock(store_.mutex()); !(restart ? EmptyRecordFile(log) : Ring(log).resize())) {
+        setting = old;
+        return;
+    }
+
+    if (restart && log == TubeFile::LogRecords) {
+        EmptyRecordFile(TubeFile::DailyRecords);
+        data_.logSequence = data_.firstLogOfDay = 0;
+    }
+    if (restart && log != TubeFile::EventRecords) {
+        data_.dailySequence = 0;
+        data_.requests.forceClose = 1;
+    }
+    LogRegisterChange(event, old, capacity);
+    Save(SaveScope::Everything);
+}
+
+} // namespace qd

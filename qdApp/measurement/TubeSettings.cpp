@@ -1,0 +1,187 @@
+#include "measurement/TubeApp.h"
+
+#include "framework/AppTable.h"
+
+/// \file
+/// The writes that are more than a store, and the records that hosts download.
+
+namespace qd {
+
+u32 CtubeApp::WriteRegister(u32 array, u32 index, ConstBytes from)
+{
+    u32 moved;
+    {
+        AppLock lock(*this);
+        moved = CqdBaseApp::WriteRegister(array, index, from);
+        saveNeeded_ = true;
+        // The protocols stop after the runs, when no file pass follows.
+        if (stopped_)
+            Save(SaveScope::Pending);
+    }
+    if (!HoldsLock())
+        NotifyInterfaceApps();
+    return moved;
+}
+
+u32 CtubeApp::ServeRequest(u32 array, u32 index, RegisterRequest& request)
+{
+    {
+        AppLock lock(*this);
+        const u32 taken = GetArrayElementSize(array);
+        if (auto* const upload = dynamic_cast<RecordUploadRequest*>(&request); upload && array == TubeArray::Upload)
+            return UploadRecords(index, *upload);
+        if (auto* const change = dynamic_cast<InputCalibrationChange*>(&request))
+            return array == TubeArray::InputCalibration && index == 0 && LogInputChange(*change) ? taken : 0;
+        if (auto* const checks = dynamic_cast<CalibrationChecksRequest*>(&request))
+            return array == TubeArray::CalibrationChecks && LogCalibrationChecks(*checks) ? taken : 0;
+        if (auto* const download = dynamic_cast<ConfigDownloadRequest*>(&request))
+            return array == TubeArray::ConfigDownload ? ApplyConfigDownload(download->record) : 0;
+    }
+    return CqdBaseApp::ServeRequest(array, index, request);
+}
+
+void CtubeApp::Recalculate()
+{
+    data_.calc.settingsChanged = 1;
+    RecalculateCoefficients();
+}
+
+void CtubeApp::WriteCalcMethod(CalcMethod method)
+{
+    constexpr unsigned methodsInMask = 16;
+
+    const CalcMethod old = config_.calc.method;
+    const auto number = static_cast<unsigned>(method);
+    const bool offered = number >= methodsInMask || (data_.allowed.calcMethods >> number & 1);
+    if (GetType() == AppType::ConeRun || !offered || method == old || (is2012Method(method) && !config_.allow2012Methods))
+        return;
+    if (!ChangeCalcMethod(old, method) && !is2012Method(method))
+        return;
+    // Only a change that took place is recorded.
+    if (config_.calc.method != old)
+        LogRegisterChange(TubeEvent::CalcMethod, old, config_.calc.method);
+    data_.calc.settingsChanged = 1;
+}
+
+void CtubeApp::WriteCalcPeriod(u16 seconds)
+{
+    ChangeSetting(config_.calcPeriod, std::min(seconds, longestCalcPeriod), TubeEvent::CalcPeriod);
+}
+
+void CtubeApp::WriteHoldTimeout(u32 seconds)
+{
+    config_.holdTimeout = seconds;
+    AppUnlock unlock(*this);
+    for (const u8 slot : slotsIn(AppCategory::Measurement))
+        if (const auto run = getAppAs<CtubeApp>(slot); run && &*run != this) {
+            AppLock lock(*run);
+            run->config_.holdTimeout = seconds ? seconds : defaultHoldTimeout;
+            run->saveNeeded_ = true;
+        }
+}
+
+void CtubeApp::ResetPassStatistics()
+{
+    PassStatistics::resetShared();
+    statistics_.duration.reset();
+    statistics_.phase.reset();
+}
+
+void CtubeApp::WriteAnalysisRegisters(ConstBytes values)
+{
+    const auto [array, first] = TubeRegister::heatingValue;
+    for (u32 i = 0; i < values.size() / sizeof(float); ++i)
+        WriteOwn(array, first + i, load<float>(values, i * sizeof(float)));
+}
+
+bool CtubeApp::ApplyCommandRecord(const TubeCommandRecord& record)
+{
+    constexpr u8 on = 1, characterizationBits = 0x7F;
+
+    if (record.version != TubeCommandRecord::currentVersion)
+        return false;
+    if (record.eventsCollected)
+        WriteOwn(TubeRegister::eventsCollected, record.eventsCollected);
+    if (record.resetVolume)
+        WriteOwn(TubeRegister::resetVolume, record.resetVolume);
+    if (record.resetLog)
+        WriteOwn(TubeRegister::resetLog, record.resetLog);
+
+    const bool needsCharacterization = record.method == CalcMethod::Aga3_1992 || record.method == CalcMethod::Aga3_2012;
+    if (needsCharacterization && (data_.extendedCharacterization & characterizationBits) != on)
+        WriteOwn(TubeRegister::extendedCharacterization, on);
+    if (record.method != CalcMethod::None)
+        WriteOwn(TubeRegister::calcMethod, record.method);
+
+    for (size_t k = 0; k < contactCount; ++k) {
+        const auto [open, close] = k == 0 ? record.contact1 : record.contact2;
+        if (!isNullRegAddr(config_.contacts[k].output) && (open || close))
+            WriteOwn(TubeRegister::contactCommands[k], u8{!open});
+    }
+    return true;
+}
+
+Flags<ContactOption> contactOptionsFrom(const ContactRecord& record, const ContactRecordExtension& extension,
+                                        Flags<ContactOption> options)
+{
+    const auto takeBits = [&](ConstBytes flags, ContactOption first) {
+        for (size_t i = 0; i < flags.size(); ++i)
+            options.set(static_cast<ContactOption>(static_cast<u32>(first) << i), flags[i]);
+    };
+    takeBits(record.trips, ContactOption::TripOnLowCharge);
+    takeBits(extension.trips, ContactOption::TripOnTemperatureLow);
+    options.set(ContactOption::AutoReopen, record.autoReopen);
+    options.set(ContactOption::VolumeSetPoint, record.setPointMode);
+    return options;
+}
+
+void CtubeApp::ApplyConfigRecord(const TubeConfigDownload& record, float rateScale)
+{
+    using namespace TubeRegister;
+    using namespace DpRegister;
+
+    Flags<MeterOption> options = config_.calc.meterOptions;
+    options.set(MeterOption::MonelPlate, record.monelPlate);
+    options.set(MeterOption::RtdInstalled, record.rtdInstalled);
+    options.set(MeterOption::UseLiveTemperature, record.useLiveTemperature);
+    options.set(MeterOption::FixedAnalysisOnError, record.fixedAnalysisOnError);
+    WriteOwn(meterOptions, options);
+
+    WriteOwn(logPeriod, record.logPeriod);
+    WriteOwn(calcPeriod, record.calcPeriod);
+    WriteOwn(squareRootAverages, record.squareRootAverages);
+    WriteOwn(calcMethod, record.method);
+    WriteOwn(unitSystem, record.unitSystem);
+    WriteOwn(unitVariant, record.unitVariant);
+    WriteOwn(contractHour, record.contractHour);
+    WriteOwn(fpvMethod, record.fpvMethod);
+    WriteOwn(orificeDiameter, record.orificeDiameter);
+    WriteOwn(pipeDiameter, record.pipeDiameter);
+    WriteOwn(baseTemperature, record.baseTemperature);
+    WriteOwn(basePressure, record.basePressure);
+    WriteOwn(specificHeatRatio, record.specificHeatRatio);
+    WriteOwn(ft, record.ft);
+    WriteOwn(fp, record.fp);
+    WriteOwn(barometricPressure, record.barometricPressure);
+    WriteAnalysisRegisters(bytesOf(record).subspan(offsetof(TubeConfigDownload, analysis), sizeof record.analysis));
+    WriteOwn(viscosity, record.viscosity);
+    WriteOwn(faux, record.faux);
+    WriteOwn(fixedTemperature, record.fixedTemperature);
+    WriteOwn(temperatureLowLimit, record.temperatureLowLimit);
+    WriteOwn(temperatureHighLimit, record.temperatureHighLimit);
+    WriteOwn(pressureLowLimit, record.pressureLowLimit);
+    WriteOwn(pressureHighLimit, record.pressureHighLimit);
+    WriteOwn(dpLowLimit, record.dpLowLimit);
+    WriteOwn(dpHighLimit, record.dpHighLimit);
+    WriteOwn(dpZeroCutoff, record.dpZeroCutoff);
+
+    config_.rateLowLimit = record.rateLowLimit * rateScale;
+    config_.rateHighLimit = record.rateHighLimit * rateScale;
+    auto& [first, second] = config_.contacts;
+    first.options = contactOptionsFrom(record.contact1, record.contact1Extension, first.options);
+    first.volumeSetPoint = record.contact1.volumeSetPoint;
+    second.options = contactOptionsFrom(record.contact2, record.contact2Extension, second.options);
+    second.volumeSetPoint = record.contact2.volumeSetPoint;
+}
+
+} // namespace qd

@@ -1,0 +1,140 @@
+#include "measurement/TubeApp.h"
+
+namespace qd {
+namespace {
+
+/// Calls `act` with both copies of the group's totals and of its extra.
+template <class Act>
+void withGroup(TubeData& data, TotalsGroup group, Act act)
+{
+    switch (group) {
+    case TotalsGroup::FlowPeriod: return act(data.flowPeriod, data.flowPeriodExtra);
+    case TotalsGroup::Minute: return act(data.minute, data.minuteExtra);
+    case TotalsGroup::CalcPeriod: return act(data.calcPeriod, data.calcPeriodExtra);
+    case TotalsGroup::LogPeriod: return act(data.logPeriod, data.logPeriodExtra);
+    case TotalsGroup::Day: return act(data.day, data.dayExtra);
+    }
+}
+
+template <class Totals, class Extra>
+void reset(Totals& totals, Extra& extra, MeterKind kind)
+{
+    totals = {};
+    extra = {};
+    totals.pressureRange = totals.temperatureRange = Extremes::none();
+    if (kind == MeterKind::Orifice || kind == MeterKind::Linear || kind == MeterKind::Cone || kind == MeterKind::Wedge)
+        totals.meterRange = Extremes::none();
+}
+
+} // namespace
+
+void CtubeApp::ResetTotals(TotalsGroup group)
+{
+    withGroup(data_, group,
+              [&](auto& totals, auto& extra) { reset(totals.current, extra.current, config_.calc.meterKind); });
+}
+
+void CtubeApp::ResetPrevTotals(TotalsGroup group)
+{
+    withGroup(data_, group,
+              [&](auto& totals, auto& extra) { reset(totals.previous, extra.previous, config_.calc.meterKind); });
+}
+
+void CtubeApp::RollTotals(TotalsGroup group)
+{
+    withGroup(data_, group, [](auto& totals, auto& extra) {
+        totals.previous = totals.current;
+        extra.previous = extra.current;
+    });
+}
+
+void CtubeApp::StoreCalcState(const TubeCalcState& state)
+{
+    TubeCalcState& kept = data_.calc;
+    kept.status = state.status;
+    kept.settingsChanged |= state.settingsChanged | state.analysisChanged;
+    kept.cPrime = state.cPrime;
+    kept.periodVolume = state.periodVolume;
+    kept.accumulatedVolume.corrected = state.accumulatedVolume.corrected;
+    kept.todayVolume.corrected = state.todayVolume.corrected;
+    kept.accumulatedEnergy = state.accumulatedEnergy;
+    kept.todayEnergy = state.todayEnergy;
+}
+
+void CtubeApp::StoreVolumeState(const TubeVolumeState& volume, const TubePeriodBlock& masses)
+{
+    volumeState_ = volume;
+    TubePeriodBlock& kept = data_.masses;
+    kept.massRate = masses.massRate;
+    kept.periodMass = masses.periodMass;
+    kept.periodEnergy = masses.periodEnergy;
+    kept.accumulatedMass = masses.accumulatedMass;
+    kept.todayMass = masses.todayMass;
+}
+
+void CtubeApp::AccumulatePeriodVolumes(TubePeriodBlock& masses, const TubeVolumeState& volume)
+{
+    const double mass = finiteOrZero(masses.periodMass);
+    masses.accumulatedMass += mass;
+    masses.todayMass += mass;
+    data_.monthMass.current.add(mass);
+
+    // The records divide these sums by the seconds with flow.
+    const float flowSeconds = data_.calcPeriod.previous.flowSeconds;
+    LongPeriodExtra& logPeriod = data_.logPeriodExtra.current;
+    logPeriod.mass += mass;
+    logPeriod.baseDensity += finiteOrZero(volume.baseDensity * flowSeconds);
+    logPeriod.flowingDensity += finiteOrZero(volume.flowingDensity * flowSeconds);
+}
+
+void CtubeApp::AddToRunningTotal()
+{
+    data_.logPeriodExtra.current.barometricPressure += finiteOrZero(data_.calcPeriodExtra.previous.barometricPressure);
+}
+
+Flags<TubeAlarm> CtubeApp::ReadAlarmSummary() const
+{
+    return data_.alarms | data_.minute.current.alarms | data_.calcPeriod.current.alarms |
+           (data_.calcPeriod.previous.alarms & TubeAlarm::OfCalculation);
+}
+
+void CtubeApp::ResetMeasurementData()
+{
+    AppLock lock(*this);
+    const u8 hold = std::exchange(data_.holdAnalogValues, 1);
+    CreateRecordFiles();
+
+    for (const TotalsGroup group : allTotalsGroups) {
+        ResetTotals(group);
+        ResetPrevTotals(group);
+    }
+    data_.minuteSeconds = data_.calcSeconds = {};
+    data_.logSeconds = data_.daySeconds = {};
+    data_.monthVolume = data_.monthEnergy = data_.monthMass = {};
+    data_.volumeBeforeReset = data_.minuteVolumeTotal = 0;
+    data_.flowTimes = {};
+    data_.masses = {};
+    data_.flow = {};
+    data_.calc = {};
+    data_.calc.cPrime = 1;
+    data_.calc.settingsChanged = 1;
+    volumeState_ = {};
+    for (ContactState& contact : data_.contacts) {
+        contact.volume = 0;
+        contact.setPointReached = 0;
+    }
+
+    data_.logSequence = data_.firstLogOfDay = data_.dailySequence = 0;
+    data_.lastLogRecord = {};
+    data_.lastDailyRecord = {};
+    data_.dayContractHour = config_.contractHour;
+    data_.logStart = data_.dayStart = data_.lastDayRoll = data_.lastCalcEnd = localTime();
+    data_.lastMinuteTest = data_.lastCalcTest = data_.lastLogTest = data_.logStart;
+
+    ClearCalcData();
+    ApplyUnits();
+    data_.holdAnalogValues = hold;
+    Save(SaveScope::Everything);
+}
+
+} // namespace qd
