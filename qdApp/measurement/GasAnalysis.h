@@ -40,6 +40,11 @@ using LiveAnalysisRecord = std::array<float, 44>;
 enum class AnalysisStatus : u16 { NoValues = 0x8000 };
 enum class AnalysisFlag : u8 { FirstAccepted = 0x01 };
 
+constexpr bool isStreamNumber(u8 number)
+{
+    return number >= 1 && number <= 4;
+}
+
 struct [[gnu::packed]] StreamIdentifier {
     u8 stream;
     u8 analyser;

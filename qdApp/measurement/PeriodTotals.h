@@ -183,6 +183,8 @@ struct LongPeriodExtra {
 };
 
 enum class TotalsGroup : u8 { FlowPeriod = 1, Minute, CalcPeriod, LogPeriod, Day };
+constexpr TotalsGroup allTotalsGroups[] = {TotalsGroup::FlowPeriod, TotalsGroup::Minute, TotalsGroup::CalcPeriod,
+                                           TotalsGroup::LogPeriod, TotalsGroup::Day};
 
 /// A value of the running period and of the one before it.
 template <class T>

@@ -3,7 +3,6 @@
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "framework/Services.h"
-#include "gasprops/gasfactors/GasFactors.h"
 #include "measurement/FlowThreads.h"
 #include "measurement/SystemRegisters.h"
 #include "platform/Power.h"
@@ -44,16 +43,11 @@ TubeEvent restartEvent()
 } // namespace
 
 CtubeApp::CtubeApp(const AppSetup& setup, AppType type, u16 version, std::string_view internalName)
-    : CqdBaseApp(setup), internalName_(internalName)
+    : CqdApp(setup), internalName_(internalName)
 {
     SetIdentity(type, version);
     CreateAppDir(internalName);
     SetDefaultOptions("wait=1.0,delay=5");
-}
-
-CtubeApp::~CtubeApp()
-{
-    gasFactors_.reset(); // before its owner
 }
 
 void CtubeApp::Init()
@@ -152,7 +146,7 @@ void CtubeApp::RequestStop()
         Save(SaveScope::Pending);
     }
     NotifyInterfaceApps();
-    CqdBaseApp::RequestStop();
+    CqdApp::RequestStop();
 }
 
 std::string CtubeApp::GetName()

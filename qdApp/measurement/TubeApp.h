@@ -1,22 +1,22 @@
 #pragma once
 
-#include "framework/BaseApp.h"
 #include "gasprops/Aga8Detail.h"
 #include "gasprops/FpvCoefficients.h"
 #include "measurement/RecordRing.h"
 #include "measurement/TubeData.h"
 #include "measurement/TubeDescriptors.h"
+#include "measurement/TubeRegisterNumbers.h"
 #include "measurement/TubeRequests.h"
 #include "measurement/TubeRuntime.h"
 #include "measurement/TubeStore.h"
 #include "qdCommon/FileQue.h"
+#include "units/SuBaseApp.h"
 
 #include <utility>
 
 namespace qd {
 
 class CGasFactors;
-class GasFactorsOwner;
 
 /// A meter run, whatever its meter: the clock of measurement, the three legal logs, the gas analysis, the pressure and
 /// temperature inputs, the contacts, the files, and the register arrays 0 to 5 and 70 up.
@@ -33,10 +33,8 @@ class GasFactorsOwner;
 ///     else if (!LoadTubeData()) newTube_ = true;
 ///     LoadFpvCoefficients();
 ///     CtubeApp::Initialize();
-class CtubeApp : public CqdBaseApp, protected CAGA8 {
+class CtubeApp : public CqdApp, protected CAGA8 {
 public:
-    ~CtubeApp() override;
-
     std::string GetName() override;
     bool SetName(std::string_view name) override;
     std::string GetStation() override;
@@ -101,7 +99,7 @@ protected:
     virtual bool ReadAppData() = 0;
     TubeFileReader OpenTubeFile(TubeFile file) const { return {store_.path(file), GetType()}; }
 
-    // The second, in the order of the calls: TubePipeline.cpp, TubePeriods.cpp.
+    // The second, in the order of the calls: TubePipeline.cpp, TubePeriods.cpp, TubeContractDay.cpp.
 
     /// Reads the inputs and adds the second to the groups. Not called during a sleep hold.
     virtual void SampleInputs(LocalSeconds now) = 0;
@@ -245,6 +243,11 @@ protected:
         return WriteRegister(array, index, bytesOf(value));
     }
     template <Stored T>
+    u32 WriteOwn(OwnRegister target, T value)
+    {
+        return WriteOwn(target.array, target.index, value);
+    }
+    template <Stored T>
     T ReadOwn(u32 array, u32 index)
     {
         T value{};
@@ -279,6 +282,14 @@ protected:
 
     // Selectable units: TubeUnits.cpp.
 
+    /// These three tell the sources of the inputs their new units.
+    void OnUnitRowsChanged(std::span<const bool> changed) override;
+    void OnUnitCodeChanged(u32 row, u8 code) override;
+    void PushUnitsToSource(u32 row) override;
+    /// Sets a row from a line such as "5,3,0,2000", without saving it. Returns the size of a row; 0 for a bad line.
+    u32 ParseUnitsRow(std::string_view text, bool quiet);
+    /// Through the registers, of which the error limits are 32.12 to 32.15.
+    void ForwardRegisterWrite(const SubstitutionSettings& settings);
     /// Recomputes the class's conversion factors from the units table.
     virtual void UpdateUnitFactors() {}
     /// Empties the three logs and restarts every total.
@@ -292,7 +303,7 @@ protected:
     Aga8GrossState gross_{};
     FpvCoefficients fpv_{};
     /// From `Init` on.
-    std::unique_ptr<CGasFactors> gasFactors_;
+    std::shared_ptr<CGasFactors> gasFactors_;
 
     /// A constructor sets these; loading the configuration adds the extension, when that is on.
     RecordFormat logFormat_{sizeof(TubeLogRecord), 0};
@@ -310,26 +321,33 @@ private:
     friend class TubeGasFactorsOwner;
 
     u8 CountTubeIndex() const;
+    void CreateGasFactors();
+    std::string ChartFolder() const;
+    void CreateChartDefinition();
     void LogRestart();
+    void StampRevision();
     void ResetForStart();
+
     bool TubeFilesExist() const;
     void CreateRecordFiles();
     void RelayRecordFiles();
     void RecoverEvents();
     void RecoverLogPeriods();
-    void CreateChartDefinition();
     void Save(SaveScope scope);
-    bool TakeQueuedRecords();
-    void EmptyRecordFile(TubeFile log);
-    void ResizeRecordFile(TubeFile log, u16 capacity);
+    void SaveTubeConfig(TubeFileSet& files);
+    void SaveTubeData(TubeFileSet& files);
+    void TakeQueuedRecords(CFileQue& queue, TubeFile log);
+    bool EmptyRecordFile(TubeFile log);
+    void ResizeRecordFile(TubeFile log, u16 capacity, TubeEvent event);
 
     void FollowSleepRequest();
     void CountSecond();
     void TestPeriods();
+    void DiscardSleep(DailyRecordBuffer& daily);
     void CarryVolumeRemainder();
     void AddLogPeriodToDay();
     void FillLogRecord(TubeLogRecord& record) const;
-    TubeDailyRecord DailyRecordHeader(const TubeDailyRecord& fields) const;
+    void FillDailyHeader(TubeDailyRecord& record, u16 lastLog) const;
     void FillDailyRecord(TubeDailyRecord& record, float percentFactor) const;
     void AccumulateClosedPeriod();
     void ResetOrRollOverTotals();
@@ -338,15 +356,19 @@ private:
     void StartDailyRecord(DailyRecordBuffer& daily);
 
     void RunHoldAnalogTimer();
+    void StartContacts();
     void UpdateContactOutputs();
+    void DriveContacts();
     bool NextContactState(size_t contact, bool tripped);
     bool EvaluateContactTrip(size_t contact);
     u8 StatusCode() const;
 
     void LogFlagBitChanges(TubeEvent code, u8 oldBits, u8 newBits);
     Flags<EventFlag> GetEventCloseFlag(TubeEvent code, EventValue oldValue, EventValue newValue);
+    void CountEvent(u16 sequence);
+    float EventOffset(TubeInput input) const;
     void LogFloatChange(TubeInput input, TubeEvent code, const CalibrationCheck& check);
-    u32 LogCalibrationChecks(const CalibrationChecksRequest& request);
+    bool LogCalibrationChecks(const CalibrationChecksRequest& request);
     void NotifyInterfaceApps();
 
     void PollLiveAnalysis();
@@ -363,7 +385,8 @@ private:
     void WriteHoldTimeout(u32 seconds);
     void ResetPassStatistics();
     void WriteAnalysisRegisters(ConstBytes values);
-    u32 ApplyCommandRecord(ConstBytes value);
+    bool ApplyCommandRecord(const TubeCommandRecord& record);
+    void PushUnitCode(u32 row, const UnitsRow& unit);
     TubeLayoutRecord BuildLayoutRecord() const;
     u16 NewestSequence(TubeFile log) const;
     u32 UploadRecords(u32 array, RecordUploadRequest& request);
@@ -371,7 +394,6 @@ private:
 
     const std::string internalName_;
     u8 tubeIndex_ = 0;
-    std::unique_ptr<GasFactorsOwner> gasFactorsOwner_;
     TubeStore store_;
     CFileQue logQueue_;
     CFileQue dailyQueue_;
@@ -379,7 +401,6 @@ private:
     Mutex tellingEvents_; ///< held by the one thread that passes them on, which keeps them in order
 
     PeriodFlags ended_;
-    bool firstSecond_ = true;
     bool stopped_ = false;
     PassStatistics statistics_;
     TestLog testLog_;
@@ -387,7 +408,6 @@ private:
     u8 noFlowInput_ = 0;
     u8 remoteInputs_[contactCount] = {};
     u32 lastAnalysisId_ = 0; ///< of "Flow File Que" alone
-    u32 analysesTaken_ = 0;
 };
 
 } // namespace qd

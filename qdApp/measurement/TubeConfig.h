@@ -10,6 +10,11 @@ namespace qd {
 
 constexpr size_t contactCount = 2;
 
+// In seconds.
+constexpr u16 longestCalcPeriod = 3600;
+constexpr u32 shortestLogPeriod = 60; ///< unless the test log is on
+constexpr u32 defaultHoldTimeout = 3600;
+
 /// The static pressure or the temperature.
 struct AnalogInputSettings {
     RegAddr source;

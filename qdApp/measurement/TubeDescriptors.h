@@ -178,6 +178,16 @@ struct [[gnu::packed]] MassBlock {
 };
 static_assert(sizeof(MassBlock) == 48);
 
+/// What a selectable-units run puts in place of a failed pressure or temperature, and when.
+struct [[gnu::packed]] SubstitutionSettings {
+    u8 fixedPressureOnError;
+    u8 fixedTemperatureOnError;
+    float fixedPressure;
+    float fixedTemperature;
+    float errorLimits[4]; ///< pressure high and low, temperature high and low
+};
+static_assert(sizeof(SubstitutionSettings) == 26);
+
 /// The first eight trip conditions of a contact in a configuration record. A byte other than 0 sets its bit.
 struct [[gnu::packed]] ContactRecord {
     u8 trips[6]; ///< low charge to remote, in the order of ContactOption

@@ -2,7 +2,6 @@
 
 #include "framework/Registers.h"
 #include "measurement/IoPoints.h"
-#include "measurement/TubeRegisterNumbers.h"
 
 namespace qd {
 namespace {

@@ -97,8 +97,10 @@ struct [[gnu::packed]] TubeCommandRecord {
         u8 close;
     };
 
+    static constexpr u16 currentVersion = 1;
+
     u8 tag;
-    u16 version; ///< 1
+    u16 version;
     Contact contact1;
     u8 resetVolume;
     u8 resetLog;

@@ -12,7 +12,7 @@ u32 CtubeApp::WriteRegister(u32 array, u32 index, ConstBytes from)
     u32 moved;
     {
         AppLock lock(*this);
-        moved = CqdBaseApp::WriteRegister(array, index, from);
+        moved = CqdApp::WriteRegister(array, index, from);
         saveNeeded_ = true;
         // The protocols stop after the runs, when no file pass follows.
         if (stopped_)
@@ -37,7 +37,7 @@ u32 CtubeApp::ServeRequest(u32 array, u32 index, RegisterRequest& request)
         if (auto* const download = dynamic_cast<ConfigDownloadRequest*>(&request))
             return array == TubeArray::ConfigDownload ? ApplyConfigDownload(download->record) : 0;
     }
-    return CqdBaseApp::ServeRequest(array, index, request);
+    return CqdApp::ServeRequest(array, index, request);
 }
 
 void CtubeApp::Recalculate()

@@ -1,0 +1,72 @@
+#include "measurement/TubeRegisterRows.h"
+
+namespace qd {
+
+RegisterRow TubeRegisterRows::recalculating(RegisterRow row, TubeEvent event)
+{
+    return row.logs(event).then(&CtubeApp::Recalculate);
+}
+
+RegisterRow TubeRegisterRows::notNegative(RegisterRow row)
+{
+    return row.ignoresOutside(0, std::numeric_limits<double>::infinity());
+}
+
+RegisterRow TubeRegisterRows::inputSource(RegisterRow row, TubeEvent event, u32 number)
+{
+    return row.logs(event).then([number](CtubeApp& run) { run.OnInputSourceChanged(number); });
+}
+
+RegisterRow TubeRegisterRows::staticFactors(TubeEvent event)
+{
+    const auto marked = [](CtubeApp&, Flags<StaticFactor> factors) { return factors | StaticFactor::Written; };
+    return recalculating(reg(0, "Factors in use", calc()[&TubeCalcSettings::staticFactors]).adjusts(marked), event);
+}
+
+RegisterRow TubeRegisterRows::meterOptions(TubeEvent event)
+{
+    const auto coupled = [](CtubeApp& run, Flags<MeterOption> options) {
+        const Flags<MeterOption> old = run.config_.calc.meterOptions;
+        for (const MeterOption bit : {MeterOption::RtdInstalled, MeterOption::UseLiveTemperature})
+            if (options.has(bit) != old.has(bit)) {
+                options.set({MeterOption::RtdInstalled, MeterOption::UseLiveTemperature}, options.has(bit));
+                break;
+            }
+        return options;
+    };
+    return recalculating(reg(1, "Meter options", calc()[&TubeCalcSettings::meterOptions]).adjusts(coupled), event);
+}
+
+RegisterRow TubeRegisterRows::calibrationCheck(u32 index, std::string name, const Place<float>& reading, TubeEvent event)
+{
+    return reg(index, std::move(name), reading).writes([event](CtubeApp& run, float reference) {
+        run.ShareInputSetting(event, {reference, std::nullopt});
+    });
+}
+
+RegisterArray TubeRegisterRows::alarmWords()
+{
+    using Group = Rolling<PeriodTotals>;
+    const auto calcPeriod = data()[&TubeData::calcPeriod];
+    // clang-format off
+    return registerArray<u32>(9, "Alarm words", {
+        reg(0, "Alarm summary").reads(&CtubeApp::ReadAlarmSummary),
+        reg(1, "Alarms of this second", data()[&TubeData::alarms]).readOnly(),
+        reg(2, "Alarms of this minute", data()[&TubeData::minute][&Group::current][&PeriodTotals::alarms]).readOnly(),
+        reg(3, "Alarms of this calculation period", calcPeriod[&Group::current][&PeriodTotals::alarms]).readOnly(),
+        reg(4, "Alarms of the last calculation period", calcPeriod[&Group::previous][&PeriodTotals::alarms]).readOnly(),
+    });
+    // clang-format on
+}
+
+RegisterRow TubeRegisterRows::recordFieldRow(std::string name, TubeFile log, u32 offset, u32 width, u32 elementSize)
+{
+    return anyReg(std::move(name)).readsBytes([=](CtubeApp& run, u32 age, Bytes to) -> size_t {
+        u8 value[sizeof(u64)] = {};
+        if (run.ReadRecordPart(log, run.SequenceByAge(log, age), Bytes(value).first(width), offset) != width)
+            return 0;
+        return copyBytes(to, ConstBytes(value).first(elementSize));
+    });
+}
+
+} // namespace qd

@@ -1,0 +1,186 @@
+#include "measurement/TubeRegisterTables.h"
+
+#include "qdCommon/Time.h"
+
+/// \file
+/// Arrays 3, 4 and 5: the measured values and the gas, the sources of the inputs, and the texts.
+
+namespace qd {
+namespace {
+
+using C = TubeConfig;
+using D = TubeData;
+using Calc = TubeCalcSettings;
+using E = TubeEvent;
+
+constexpr struct {
+    const char* name;
+    TubeEvent event;
+} components[gasComponentCount] = {
+    {"Nitrogen", E::Nitrogen},
+    {"Carbon dioxide", E::CarbonDioxide},
+    {"Hydrogen sulphide", E::HydrogenSulphide},
+    {"Water", E::Water},
+    {"Helium", E::Helium},
+    {"Methane", E::Methane},
+    {"Ethane", E::Ethane},
+    {"Propane", E::Propane},
+    {"n-Butane", E::NormalButane},
+    {"i-Butane", E::IsoButane},
+    {"n-Pentane", E::NormalPentane},
+    {"i-Pentane", E::IsoPentane},
+    {"n-Hexane", E::Hexane},
+    {"n-Heptane", E::Heptane},
+    {"n-Octane", E::Octane},
+    {"n-Nonane", E::Nonane},
+    {"n-Decane", E::Decane},
+    {"Oxygen", E::Oxygen},
+    {"Carbon monoxide", E::CarbonMonoxide},
+    {"Hydrogen", E::Hydrogen},
+    {"Argon", E::Argon},
+};
+
+constexpr const char* pressureUnit = "units row 2";
+constexpr const char* temperatureUnit = "units row 5";
+constexpr const char* densityUnit = "units row 8";
+constexpr const char* heatingValueUnit = "units row 9";
+constexpr const char* volumeUnit = "units row 18";
+constexpr const char* rateUnit = "units row 19";
+constexpr const char* dayEnergyUnit = "units row 27";
+constexpr const char* energyUnit = "units row 28";
+
+} // namespace
+
+/// Each family of meters has the rate at another index of its array 7.
+std::optional<float> TubeRegisterTables::flowRate(CtubeApp& run)
+{
+    using enum AppType;
+    constexpr std::pair<AppType, u16> rateIndexes[] = {{OrificeRun, 4}, {ConeRun, 4},      {Nist14GasRun, 4},    {WedgeRun, 4},
+                                                       {LinearRun, 23}, {CoriolisRun, 23}, {Nist14LiquidRun, 17}};
+    for (const auto& [type, index] : rateIndexes)
+        if (type == run.GetType())
+            return run.ReadOwn<float>(7, index);
+    return std::nullopt;
+}
+
+// clang-format off
+std::vector<RegisterRow> TubeRegisterTables::analysisFloats()
+{
+    using namespace AnalysisItem;
+    constexpr u32 firstFixed = 21, firstLive = 46;
+    const auto fixed = config()[&C::analysis];
+    const auto live = [](u32 index, std::string name, size_t item) -> RegisterRow {
+        return reg(index, std::move(name), data()[&D::live][&LiveAnalysisBlock::latest][item])
+            .writes([item](CtubeApp& run, float value) { run.WriteAnalysisValue(item, value); });
+    };
+
+    std::vector<RegisterRow> rows{
+        recalculating(reg(17, "NX-19 Ft", fixed[Ft]), E::FixedFt),
+        recalculating(reg(18, "NX-19 Fp", fixed[Fp]), E::FixedFp),
+        recalculating(reg(19, "Heating value", fixed[HeatingValue]).unit(heatingValueUnit), E::HeatingValue),
+        recalculating(reg(20, "Relative density", fixed[RelativeDensity]), E::RelativeDensity),
+        recalculating(reg(42, "Fixed water content", fixed[WaterContent]), E::FixedWaterContent),
+        recalculating(reg(43, "Water content bias", fixed[WaterContentBias]), E::WaterContentBias),
+        live(44, "Relative density, live", RelativeDensity),
+        live(45, "Heating value, live", HeatingValue).unit(heatingValueUnit),
+    };
+    for (u32 i = 0; i < gasComponentCount; ++i) {
+        const std::string name = components[i].name;
+        rows.push_back(recalculating(reg(firstFixed + i, name, fixed[i]).unit("mol %"), components[i].event));
+        rows.push_back(live(firstLive + i, name + ", live", i).unit("mol %"));
+    }
+    return rows;
+}
+
+std::vector<RegisterRow> TubeRegisterTables::totalFloats()
+{
+    using Month = Rolling<MonthTotal>;
+    const auto state = data()[&D::calc];
+    const auto volume = data()[&D::monthVolume];
+    const auto energy = data()[&D::monthEnergy];
+    const auto restartContact = [](CtubeApp& run, u32 contact) { run.data_.contacts[contact].volume = 0; };
+    return {
+        reg(68, "Volume of the minutes, added up", data()[&D::minuteVolumeTotal]).unit(volumeUnit),
+        notNegative(regs(69, 2, "Contact volume set point", config()[&C::contacts].each()[&ContactSettings::volumeSetPoint]))
+            .unit("units row 62").onChange(restartContact),
+        reg(71, "Today's energy", state[&TubeCalcState::todayEnergy]).unit(dayEnergyUnit).readOnly(),
+        reg(72, "Yesterday's energy", state[&TubeCalcState::yesterdayEnergy]).unit(dayEnergyUnit).readOnly(),
+        reg(73, "Energy rate").unit("units row 30").reads(&CtubeApp::ReadU32),
+        reg(74, "This month's volume since the last reset", volume[&Month::current][&MonthTotal::sinceReset]).unit(volumeUnit).readOnly(),
+        reg(75, "This month's volume", volume[&Month::current][&MonthTotal::whole]).unit(volumeUnit).readOnly(),
+        reg(76, "This month's energy since the last reset", energy[&Month::current][&MonthTotal::sinceReset]).unit(energyUnit).readOnly(),
+        reg(77, "This month's energy", energy[&Month::current][&MonthTotal::whole]).unit(energyUnit).readOnly(),
+        reg(79, "Flow rate").unit(rateUnit).reads(flowRate),
+        reg(80, "Last month's volume since the last reset", volume[&Month::previous][&MonthTotal::sinceReset]).unit(volumeUnit).readOnly(),
+        reg(81, "Last month's volume", volume[&Month::previous][&MonthTotal::whole]).unit(volumeUnit).readOnly(),
+        reg(82, "Last month's energy since the last reset", energy[&Month::previous][&MonthTotal::sinceReset]).unit(energyUnit).readOnly(),
+        reg(83, "Last month's energy", energy[&Month::previous][&MonthTotal::whole]).unit(energyUnit).readOnly(),
+        reg(84, "Accumulated energy", state[&TubeCalcState::accumulatedEnergy]).unit(energyUnit).readOnly(),
+        regs(85, 2, "Contact volume toward the set point", data()[&D::contacts].each()[&ContactState::volume])
+            .unit("units row 62").readOnly(),
+    };
+}
+
+RegisterArray TubeRegisterTables::floats()
+{
+    using Input = AnalogInputSettings;
+    const auto pressure = config()[&C::pressure];
+    const auto temperature = config()[&C::temperature];
+    const auto density = config()[&C::density];
+    const auto fbIsManual = [](CtubeApp& run, float) { return !run.config_.calc.calculateFb; };
+    const auto logSiteCode = [](CtubeApp& run, float code) { run.LogRegisterChange(E::Marker, code, code); };
+    return registerArray<float>(3, "Values, limits and gas", joinRows({analysisFloats(), totalFloats(), {
+        calibrationCheck(0, "Static pressure; a write records a check", data()[&D::pressure][&PressureInput::asRead],
+                         E::PressureCheck).unit(pressureUnit),
+        notNegative(reg(1, "Static pressure high limit", pressure[&Input::highLimit])).unit(pressureUnit),
+        notNegative(reg(2, "Static pressure low limit", pressure[&Input::lowLimit])).unit(pressureUnit),
+        calibrationCheck(3, "Temperature; a write records a check", data()[&D::temperature][&TemperatureInput::asRead],
+                         E::TemperatureCheck).unit(temperatureUnit),
+        reg(4, "Fixed temperature", temperature[&Input::fixed]).unit(temperatureUnit).logs(E::FixedTemperature),
+        reg(5, "Temperature high limit", temperature[&Input::highLimit]).unit(temperatureUnit),
+        reg(6, "Temperature low limit", temperature[&Input::lowLimit]).unit(temperatureUnit),
+        notNegative(reg(7, "Flow rate high limit", config()[&C::rateHighLimit])).unit(rateUnit),
+        notNegative(reg(8, "Flow rate low limit", config()[&C::rateLowLimit])).unit(rateUnit),
+        recalculating(reg(11, "Basic orifice factor Fb", calc()[&Calc::fb]).ignoresUnless(fbIsManual), E::Fb),
+        reg(12, "Fixed discharge coefficient", calc()[&Calc::fixedCd]).logs(E::FixedCd),
+        recalculating(reg(13, "Compressibility of air at base conditions", calc()[&Calc::airCompressibility]), E::AirCompressibility),
+        reg(14, "Expansion coefficient of the orifice", calc()[&Calc::orificeExpansion]).unit("units row 6").logs(E::OrificeExpansion),
+        reg(15, "Expansion coefficient of the pipe", calc()[&Calc::pipeExpansion]).unit("units row 6").logs(E::PipeExpansion),
+        reg(16, "Barometric pressure", calc()[&Calc::barometricPressure]).unit("units row 4").logs(E::BarometricPressure),
+        reg(67, "Record a site code").writes(logSiteCode),
+        reg(78, "Fixed static pressure", pressure[&Input::fixed]).unit(pressureUnit).logs(E::FixedPressure),
+        reg(87, "Static pressure kept for a hold", data()[&D::pressure][&PressureInput::held]).unit(pressureUnit).readOnly(),
+        reg(88, "Temperature kept for a hold", data()[&D::temperature][&TemperatureInput::held]).unit(temperatureUnit).readOnly(),
+        recalculating(reg(89, "User's base density", density[&TubeDensitySettings::userBaseDensity]).unit(densityUnit), E::UserBaseDensity),
+        reg(90, "User's flowing density", density[&TubeDensitySettings::userFlowingDensity]).unit(densityUnit).logs(E::UserFlowingDensity),
+    }}));
+}
+
+RegisterArray TubeRegisterTables::references()
+{
+    const auto contacts = config()[&C::contacts];
+    return registerArray<RegAddr>(4, "Inputs and outputs", {
+        inputSource(reg(0, "Static pressure input", config()[&C::pressure][&AnalogInputSettings::source]), E::PressureInput, 0),
+        inputSource(reg(2, "Temperature input", config()[&C::temperature][&AnalogInputSettings::source]), E::TemperatureInput, 2),
+        reg(4, "No-flow input", config()[&C::noFlowInput]).logs(E::NoFlowInput),
+        reg(5, "Contact 1 output", contacts[0][&ContactSettings::output]).logs(E::ContactRegister),
+        reg(6, "Contact 1 remote input", contacts[0][&ContactSettings::remoteInput]).logs(E::ContactRegister),
+        reg(7, "Contact 2 output", contacts[1][&ContactSettings::output]).logs(E::ContactRegister),
+        reg(8, "Contact 2 remote input", contacts[1][&ContactSettings::remoteInput]).logs(E::ContactRegister),
+        reg(9, "Live density input", config()[&C::density][&TubeDensitySettings::liveInput]).logs(E::DensityInput),
+    });
+}
+
+RegisterArray TubeRegisterTables::texts()
+{
+    return registerArray<RegText>(5, "Texts", {
+        reg(0, "Name; of the only run, the station's").reads(&CtubeApp::GetName)
+            .writes([](CtubeApp& run, std::string name) { run.SetName(name); }),
+        reg(1, "Time of the last live analysis").reads([](CtubeApp& run) { return formatDateTime(run.data_.lastAnalysisTaken); }),
+        reg(2, "Description; of the only run, the location", config()[&C::identifier]).reads(&CtubeApp::GetTubeId),
+        reg(3, "Folder of the trends").reads(&CtubeApp::ChartFolder),
+    });
+}
+// clang-format on
+
+} // namespace qd

@@ -1,0 +1,181 @@
+#include "measurement/TubeApp.h"
+
+#include "framework/AppTable.h"
+#include "framework/Registers.h"
+#include "gasprops/gasfactors/GasFactors.h"
+#include "qdCommon/Text.h"
+
+/// \file
+/// What ties a run's units table to the devices that measure its inputs, and to its gas factors.
+
+namespace qd {
+namespace {
+
+/// An input whose source is told the unit of a row, so that it delivers in that unit.
+struct PushedUnit {
+    u8 row;
+    TubeInput input;
+    u16 onboardIndex;
+};
+
+constexpr PushedUnit pushedUnits[] = {
+    {CommonUnitsRow::temperature, TubeInput::Temperature, 65},
+    {CommonUnitsRow::differentialPressure, TubeInput::Primary, 66},
+    {CommonUnitsRow::staticPressure, TubeInput::Pressure, 67},
+};
+constexpr u8 onboardUnitsArray = 9;
+constexpr u8 transmitterTemperatureArray = 252;
+constexpr u8 transmitterUnitsArray = 253;
+
+const PushedUnit* findPushedUnit(u32 row)
+{
+    for (const PushedUnit& pushed : pushedUnits)
+        if (pushed.row == row)
+            return &pushed;
+    return nullptr;
+}
+
+void sendUnit(u32 slot, u32 array, u32 index, const UnitsRow& row)
+{
+    writeRegister(slot, array, index, bytesOf(row).subspan(offsetof(UnitsRow, unitCode)));
+}
+
+/// "5,3,0,2000": row, class, code and flags, the last in hexadecimal, with any one character between them.
+std::optional<UnitsRow> scanUnitsRow(std::string_view text, size_t rowCount)
+{
+    u64 fields[4];
+    for (u64& field : fields) {
+        const bool isLast = &field == std::end(fields) - 1;
+        const auto number = takeInteger(text, isLast ? 16 : 10);
+        if (!number || (!isLast && text.empty()))
+            return std::nullopt;
+        field = static_cast<u64>(*number);
+        text.remove_prefix(isLast ? 0 : 1);
+    }
+    const auto [row, unitClass, code, flags] = fields;
+    if (row >= rowCount || unitClass >= rowCount)
+        return std::nullopt;
+    return makeUnitsRow(static_cast<u8>(row), static_cast<UnitClass>(unitClass), static_cast<u8>(code), static_cast<u16>(flags));
+}
+
+} // namespace
+
+void CtubeApp::OnUnitRowsChanged(std::span<const bool> changed)
+{
+    for (const PushedUnit& pushed : pushedUnits) {
+        if (!changed[pushed.row])
+            continue;
+        if (InputIsOnboardAnalog(pushed.input))
+            OnUnitCodeChanged(pushed.row, GetUnitsRow(pushed.row).unitCode);
+        else
+            PushUnitsToSource(pushed.row);
+    }
+    UpdateUnitFactors();
+    SaveUnitsFile(true);
+}
+
+void CtubeApp::OnUnitCodeChanged(u32 row, u8)
+{
+    if (HasUnitsTable())
+        PushUnitCode(row, GetUnitsRow(row));
+}
+
+void CtubeApp::PushUnitCode(u32 row, const UnitsRow& unit)
+{
+    const PushedUnit* const pushed = findPushedUnit(row);
+    if (!pushed)
+        return;
+    const RegAddr source = InputSource(pushed->input);
+    if (InputIsOnboardAnalog(pushed->input))
+        sendUnit(findAppOfType(AppType::Io), onboardUnitsArray, pushed->onboardIndex, unit);
+    else if (pushed->input == TubeInput::Temperature && InputIsJmtRegister(pushed->input))
+        sendUnit(source.app, transmitterTemperatureArray, source.index, unit);
+}
+
+void CtubeApp::PushUnitsToSource(u32 row)
+{
+    const PushedUnit* const pushed = findPushedUnit(row);
+    if (!HasUnitsTable() || !pushed || !InputIsJmtRegister(pushed->input))
+        return;
+    const RegAddr source = InputSource(pushed->input);
+    sendUnit(source.app, transmitterUnitsArray, source.index, GetUnitsRow(row));
+}
+
+u32 CtubeApp::ParseUnitsRow(std::string_view text, bool quiet)
+{
+    constexpr u8 gaugePressureRow = 54, kFactorRow = 58;
+    constexpr OwnRegister kFactorKind{30, 0};
+
+    const auto parsed = scanUnitsRow(text, GetUnitsTable().size());
+    if (!parsed)
+        return 0;
+    UnitsRow& row = *FindUnitsRow(parsed->row);
+    if (parsed->row == CommonUnitsRow::temperature && !quiet)
+        PushUnitCode(parsed->row, *parsed);
+    if (parsed->row != gaugePressureRow)
+        row = *parsed;
+
+    const bool linearKFactor = GetType() == AppType::LinearRun && parsed->row == kFactorRow && !quiet;
+    if (linearKFactor || GetType() == AppType::CoriolisRun)
+        row.flags &= static_cast<u16>(~UnitFlag::pulsesFirst);
+    if (linearKFactor)
+        WriteOwn(kFactorKind, u8{0});
+    return sizeof row;
+}
+
+void CtubeApp::ForwardRegisterWrite(const SubstitutionSettings& settings)
+{
+    constexpr OwnRegister firstErrorLimit{32, 12};
+
+    WriteOwn(TubeRegister::fixedPressureOnError, settings.fixedPressureOnError);
+    WriteOwn(TubeRegister::fixedTemperatureOnError, settings.fixedTemperatureOnError);
+    WriteOwn(TubeRegister::fixedPressure, settings.fixedPressure);
+    WriteOwn(TubeRegister::fixedTemperature, settings.fixedTemperature);
+    for (u32 i = 0; i < sizeof settings.errorLimits / sizeof(float); ++i)
+        WriteOwn(firstErrorLimit.array, firstErrorLimit.index + i, settings.errorLimits[i]);
+}
+
+class TubeGasFactorsOwner final : public GasFactorsOwner {
+public:
+    explicit TubeGasFactorsOwner(CtubeApp& run) : run_(run), factors_(*this) {}
+    CGasFactors& factors() { return factors_; }
+
+    Identity OwnerIdentity() override
+    {
+        return {run_.AppDir(), run_.Slot(), static_cast<u8>(run_.GetType()), run_.GetVersion()};
+    }
+    void LoadOwnerUnits() override { run_.LoadUnitsFile(); }
+    std::optional<Unit> OwnerUnit(u8 row) override
+    {
+        const UnitsRow* const found = run_.FindUnitsRow(row);
+        return found ? std::optional(Unit{found->unitClass, found->unitCode, found->flags}) : std::nullopt;
+    }
+    void SetOwnerUnitCode(u8 row, u8 code) override
+    {
+        if (UnitsRow* const found = run_.FindUnitsRow(row))
+            found->unitCode = code;
+    }
+    std::string OwnerUnitLabel(u8 row) override { return run_.GetUnitLabel(row); }
+    float ConvertOwnerUnits(float value, Unit from, Unit to) override
+    {
+        return cSuBaseApp::ConvertUnits(value, UnitClass{from.unitClass}, {from.code, from.flags}, {to.code, to.flags});
+    }
+    void OnGasFactorsChanged() override { run_.data_.calc.analysisChanged = 1; }
+    void LogGasFactorChange(u16 eventCode, u8 oldValue, u8 newValue) override
+    {
+        run_.LogRegisterChange(TubeEvent{eventCode}, oldValue, newValue);
+    }
+    double LiveSpeedOfSound() override { return run_.ComputeSpeedOfSound(); }
+
+private:
+    CtubeApp& run_;
+    CGasFactors factors_;
+};
+
+void CtubeApp::CreateGasFactors()
+{
+    const auto owner = std::make_shared<TubeGasFactorsOwner>(*this);
+    gasFactors_ = std::shared_ptr<CGasFactors>(owner, &owner->factors());
+}
+
+} // namespace qd
