@@ -106,7 +106,8 @@ bool CtubeApp::MergeLiveAnalysis(GasAnalysis& analysis) const
     const bool inError = data_.live.previousStatus.has(AnalysisStatus::NoValues);
     for (size_t item = 0; item < AnalysisItem::count && data_.live.flags.any(); ++item) {
         const Flags<ItemSource> source = config_.itemSources[item];
-        if (source.has({ItemSource::Analyser, ItemSource::Protocol}) && !(inError && source.has(ItemSource::FixedOnError)))
+        if (source.has({ItemSource::Analyser, ItemSource::Protocol}) &&
+            !(inError && source.has(ItemSource::FixedOnError)))
             analysis[item] = data_.live.averages[item];
     }
     analysis[AnalysisItem::RootRelativeDensity] = std::sqrt(analysis[AnalysisItem::RelativeDensity]);

@@ -6,6 +6,7 @@
 #include "measurement/FlowThreads.h"
 #include "measurement/SystemRegisters.h"
 #include "platform/Power.h"
+#include "qdCommon/Paths.h"
 #include "qdCommon/Text.h"
 #include "qdCommon/Time.h"
 

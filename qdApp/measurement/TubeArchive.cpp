@@ -71,8 +71,9 @@ void completeRecordRange(Query& query, const Log& log)
         return;
     const SequenceSpace& numbers = log.ring.numbers();
     const u16 oldest = numbers.clampSequenceToWindow(log.ring.oldestSequence(log.newest), log.newest);
-    const auto range = numbers.clampRecordRange(query.start == Query::openEnd ? oldest : query.start,
-                                                query.end == Query::openEnd ? log.newest : query.end, oldest, log.newest);
+    const auto range =
+        numbers.clampRecordRange(query.start == Query::openEnd ? oldest : query.start,
+                                 query.end == Query::openEnd ? log.newest : query.end, oldest, log.newest);
     query.start = range.first;
     query.end = range.last;
     query.count = range.count;
@@ -127,7 +128,8 @@ u32 CtubeApp::UploadRecords(u32 array, RecordUploadRequest& request)
 RecordIndexQuery CtubeApp::QueryRecordIndex(RecordIndexQuery query)
 {
     query.count = 0;
-    if (query.kind != Query::Kind::Sequences && query.kind != Query::Kind::ContractDays && query.kind != Query::Kind::Times)
+    if (query.kind != Query::Kind::Sequences && query.kind != Query::Kind::ContractDays &&
+        query.kind != Query::Kind::Times)
         return query;
     const auto file = logOfArray(query.array);
     if (!file) {

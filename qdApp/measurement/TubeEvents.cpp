@@ -96,8 +96,8 @@ void CtubeApp::LogFlagBitChanges(TubeEvent code, u8 oldBits, u8 newBits)
 Flags<EventFlag> CtubeApp::GetEventCloseFlag(TubeEvent code, EventValue oldValue, EventValue newValue)
 {
     const auto [earlier, later] = std::minmax({oldValue.as<LocalSeconds>(), newValue.as<LocalSeconds>()});
-    const bool closes = code == TubeEvent::ContractHour || code == TubeEvent::VolumeReset || code == TubeEvent::WakeUp ||
-                        code == TubeEvent::Sleep || code == TubeEvent::LogReset ||
+    const bool closes = code == TubeEvent::ContractHour || code == TubeEvent::VolumeReset ||
+                        code == TubeEvent::WakeUp || code == TubeEvent::Sleep || code == TubeEvent::LogReset ||
                         (code == TubeEvent::ClockSet && periodElapsed(later, earlier, config_.logPeriod));
     Flags<EventFlag> flags{};
     flags.set(EventFlag::ClosesLogPeriod, closes && !std::exchange(data_.requests.forceClose, 1));

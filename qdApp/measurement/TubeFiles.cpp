@@ -3,6 +3,7 @@
 #include "gasprops/gasfactors/GasFactors.h"
 #include "measurement/TubeLegacyData.h"
 #include "measurement/TubeLogs.h"
+#include "measurement/UnitSystem.h"
 #include "qdCommon/Files.h"
 
 namespace qd {

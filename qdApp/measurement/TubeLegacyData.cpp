@@ -63,8 +63,8 @@ void importLegacyTubeData(const LegacyTubeData& legacy, TubeData& data)
     data.spare9 = data.requests.spare31 = data.spare45[0] = data.spare45[1] = data.spare45[2] = 0;
 
     TubeCalcState& c = data.calc;
-    reader.read(c.status, c.settingsChanged, c.analysisChanged, c.legacyValue, c.cPrime, c.periodVolume, c.correctedRate,
-                c.periodPulses, c.uncorrectedRate, c.lastRecordVolume, c.periodUncorrectedVolume,
+    reader.read(c.status, c.settingsChanged, c.analysisChanged, c.legacyValue, c.cPrime, c.periodVolume,
+                c.correctedRate, c.periodPulses, c.uncorrectedRate, c.lastRecordVolume, c.periodUncorrectedVolume,
                 c.lastRecordUncorrectedVolume, c.closedVolume, c.accumulatedVolume, c.todayVolume, c.yesterdayVolume,
                 c.closedEnergy, c.accumulatedEnergy, c.todayEnergy, c.yesterdayEnergy);
     reader.read(data.minuteSeconds, data.calcSeconds, data.logSeconds, data.daySeconds);

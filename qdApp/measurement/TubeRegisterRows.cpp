@@ -37,7 +37,8 @@ RegisterRow TubeRegisterRows::meterOptions(TubeEvent event)
     return recalculating(reg(1, "Meter options", calc()[&TubeCalcSettings::meterOptions]).adjusts(coupled), event);
 }
 
-RegisterRow TubeRegisterRows::calibrationCheck(u32 index, std::string name, const Place<float>& reading, TubeEvent event)
+RegisterRow TubeRegisterRows::calibrationCheck(u32 index, std::string name, const Place<float>& reading,
+                                               TubeEvent event)
 {
     return reg(index, std::move(name), reading).writes([event](CtubeApp& run, float reference) {
         run.ShareInputSetting(event, {reference, std::nullopt});

@@ -28,7 +28,8 @@ u8 countHoldingRuns(CtubeApp& run)
 void holdAllRuns(CtubeApp& run, u8 hold)
 {
     const AppUnlock unlock(run);
-    writeRegisterOnMeasurementApps(TubeRegister::holdAnalogValues.array, TubeRegister::holdAnalogValues.index, bytesOf(hold));
+    writeRegisterOnMeasurementApps(TubeRegister::holdAnalogValues.array, TubeRegister::holdAnalogValues.index,
+                                   bytesOf(hold));
 }
 
 } // namespace

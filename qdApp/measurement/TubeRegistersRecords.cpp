@@ -2,7 +2,7 @@
 
 #include "gasprops/gasfactors/GasFactors.h"
 #include "measurement/TubeLogs.h"
-#include "native/RecordRequests.h"
+#include "native/Requests.h"
 
 /// \file
 /// The arrays from 27 up: records, their fields by age, and the gas factors.
@@ -24,9 +24,10 @@ template <class Build>
 RegisterArray builtRecord(u32 number, std::string name, Build build)
 {
     using Record = typename table::Signature<Build>::Result;
-    return registerColumn<Record>(number, anyReg(std::move(name)).readsBytes([build](CtubeApp& run, u32 index, Bytes to) {
-        return store(to, table::call(build, run, index));
-    }));
+    return registerColumn<Record>(number,
+                                  anyReg(std::move(name)).readsBytes([build](CtubeApp& run, u32 index, Bytes to) {
+                                      return store(to, table::call(build, run, index));
+                                  }));
 }
 
 /// A row that hands a whole record to `apply`, which answers false to refuse it.
@@ -55,7 +56,9 @@ RegisterArray TubeRegisterTables::wholeRecords(u32 number, std::string name, Tub
 {
     RegisterRow row = anyReg(name).readsBytes([=](CtubeApp& run, u32 index, Bytes to) -> u32 {
         const u16 size = run.Ring(log).recordSize();
-        return to.size() < size ? 0 : run.ReadRecordPart(log, byAge ? run.SequenceByAge(log, index) : index, to.first(size));
+        return to.size() < size
+                   ? 0
+                   : run.ReadRecordPart(log, byAge ? run.SequenceByAge(log, index) : index, to.first(size));
     });
     return {number, std::move(name), RegTypeRECORD, 0, {std::move(row)}};
 }
@@ -94,7 +97,7 @@ std::vector<RegisterArray> TubeRegisterTables::records()
         declared(DescribedEvents, "Events, for an upload", 0),
         declared(DescribedDays, "Daily records, for an upload", 0),
         declared(DescribedLogs, "Log records, for an upload", 0),
-        builtRecord(RecordFormat, "Format of the record array of that number", &CtubeApp::GetRecordFormat),
+        builtRecord(TubeArray::RecordFormat, "Format of the record array of that number", &CtubeApp::GetRecordFormat),
         declared(CalibrationChecks, "Calibration checks (in-process request)", requestSize),
         wholeRecords(LogsByAge, "Log record by age: 0 is the last closed one", LogRecords, true),
         wholeRecords(DaysByAge, "Daily record by age: 0 is the running day", DailyRecords, true),
@@ -152,7 +155,8 @@ std::vector<RegisterArray> TubeRegisterTables::gasFactors()
             row.writesBytes([array](CtubeApp& run, u32 index, ConstBytes from) {
                 return run.gasFactors_->WriteRegister(array, static_cast<u16>(index), from);
             });
-        arrays.push_back({u32{CGasFactors::firstOwnerArray} + array, name, types[array], regTypeWidth(types[array]), {row}});
+        arrays.push_back(
+            {u32{CGasFactors::firstOwnerArray} + array, name, types[array], regTypeWidth(types[array]), {row}});
     }
     return arrays;
 }

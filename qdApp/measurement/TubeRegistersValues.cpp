@@ -55,8 +55,9 @@ constexpr const char* energyUnit = "units row 28";
 std::optional<float> TubeRegisterTables::flowRate(CtubeApp& run)
 {
     using enum AppType;
-    constexpr std::pair<AppType, u16> rateIndexes[] = {{OrificeRun, 4}, {ConeRun, 4},      {Nist14GasRun, 4},    {WedgeRun, 4},
-                                                       {LinearRun, 23}, {CoriolisRun, 23}, {Nist14LiquidRun, 17}};
+    constexpr std::pair<AppType, u16> rateIndexes[] = {{OrificeRun, 4},      {ConeRun, 4},    {Nist14GasRun, 4},
+                                                       {WedgeRun, 4},        {LinearRun, 23}, {CoriolisRun, 23},
+                                                       {Nist14LiquidRun, 17}};
     for (const auto& [type, index] : rateIndexes)
         if (type == run.GetType())
             return run.ReadOwn<float>(7, index);

@@ -55,7 +55,8 @@ std::optional<UnitsRow> scanUnitsRow(std::string_view text, size_t rowCount)
     const auto [row, unitClass, code, flags] = fields;
     if (row >= rowCount || unitClass >= rowCount)
         return std::nullopt;
-    return makeUnitsRow(static_cast<u8>(row), static_cast<UnitClass>(unitClass), static_cast<u8>(code), static_cast<u16>(flags));
+    return makeUnitsRow(static_cast<u8>(row), static_cast<UnitClass>(unitClass), static_cast<u8>(code),
+                        static_cast<u16>(flags));
 }
 
 } // namespace

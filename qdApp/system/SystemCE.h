@@ -12,6 +12,7 @@ class CsysCE final : public CsysApp {
 public:
     explicit CsysCE(const AppSetup& setup);
     ~CsysCE() override;
+    u32 StopTime() override { return aliveBeforeStart_; }
 
     void Initialize() override;
     const RegisterMap& Registers() const override;
