@@ -43,3 +43,12 @@ function(qd_benchmarks)
     target_link_libraries(bench_${name} PRIVATE ${ARGN} qd_support benchmark::benchmark_main)
     add_dependencies(benchmarks bench_${name})
 endfunction()
+
+# Lets a source file of this folder fill an array with the bytes of `file`: { #include QD_EMBEDDED_BYTES }.
+function(qd_embed source file)
+    set(output ${CMAKE_CURRENT_BINARY_DIR}/${source}.bytes)
+    add_custom_command(OUTPUT ${output} DEPENDS ${file} VERBATIM
+                       COMMAND ${CMAKE_COMMAND} -DINPUT=${file} -DOUTPUT=${output} -P ${PROJECT_SOURCE_DIR}/cmake/Embed.cmake)
+    set_source_files_properties(${source} PROPERTIES OBJECT_DEPENDS ${output}
+                                COMPILE_DEFINITIONS QD_EMBEDDED_BYTES="${output}")
+endfunction()

@@ -1,0 +1,195 @@
+#include "barracuda/kit/Connection.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace qd::kit {
+
+using asio::use_awaitable;
+
+Connection::Connection(Dispatcher& dispatcher, Socket socket, const TlsContext& tls)
+    : dispatcher_(dispatcher), socket_(std::move(socket)), timer_(dispatcher.context),
+      parser_(dispatcher.settings.longestHead)
+{
+    if (tls)
+        tls_.emplace(socket_, SSL_new(tls.get()));
+}
+
+void Connection::start()
+{
+    restartTimer();
+    spawn(greet());
+}
+
+void Connection::close()
+{
+    boost::system::error_code ignored;
+    socket_.close(ignored);
+    timer_.cancel();
+    dispatcher_.connections.remove(shared_from_this());
+}
+
+void Connection::spawn(Task<> task)
+{
+    asio::co_spawn(dispatcher_.context, std::move(task), [self = shared_from_this()](std::exception_ptr failure) {
+        if (failure)
+            self->close();
+    });
+}
+
+void Connection::restartTimer()
+{
+    if (!socket_.is_open())
+        return;
+    timer_.expires_after(std::chrono::milliseconds(dispatcher_.settings.patience));
+    timer_.async_wait([self = shared_from_this()](boost::system::error_code cancelled) {
+        if (!cancelled)
+            self->close();
+    });
+}
+
+Task<> Connection::greet()
+{
+    if (tls_)
+        co_await tls_->async_handshake(asio::ssl::stream_base::server, use_awaitable);
+    co_await receive();
+}
+
+Task<> Connection::receive()
+{
+    restartTimer();
+    while (!parser_.hasHead() && !parser_.refusal())
+        co_await receiveMore();
+
+    Request& request = parser_.request();
+    const bool isUpload = request.hasContentType("multipart/form-data");
+    const auto isTooLong = [&] { return !isUpload && parser_.body().size() > dispatcher_.settings.longestBody; };
+    while (!isUpload && !parser_.isComplete() && !parser_.refusal() && !isTooLong())
+        co_await receiveMore();
+
+    request.isSecure = tls_.has_value();
+    dispatcher_.hooks.onRequest(request.isSecure);
+    if (parser_.refusal() || isTooLong()) {
+        spawn(respond(Response::error(parser_.refusal().value_or(Status::ContentTooLarge))));
+        co_return;
+    }
+    if (request.hasContentType("application/x-www-form-urlencoded")) {
+        for (Field& field : parseForm(std::exchange(parser_.body(), {})))
+            request.data.push_back(std::move(field));
+    }
+    request.readBody = [this] { return awaitBodyPiece(); };
+    timer_.cancel();
+    isWithWorker_ = true;
+    dispatcher_.workers.submit([self = shared_from_this(), &request] { self->serve(request); });
+}
+
+Task<> Connection::receiveMore()
+{
+    if (parser_.hasHead() && !std::exchange(saidContinue_, true) &&
+        lowerCase(parser_.request().header("expect")) == "100-continue")
+        co_await send("HTTP/1.1 100 Continue\r\n\r\n");
+    size_t count = 0;
+    if (tls_)
+        count = co_await tls_->async_read_some(asio::buffer(block_), use_awaitable);
+    else
+        count = co_await socket_.async_read_some(asio::buffer(block_), use_awaitable);
+    parser_.feed({block_.data(), count});
+}
+
+void Connection::serve(const Request& request)
+{
+    Response response;
+    try {
+        response = dispatcher_.hooks.serve(request);
+    } catch (const std::exception&) {
+        response = Response::error(Status::InternalError);
+    }
+    spawn(respond(std::move(response)));
+}
+
+std::optional<std::string> Connection::awaitBodyPiece()
+{
+    if (thisThread::stopRequested())
+        return std::nullopt;
+    bodyPieceFetched_.reset();
+    spawn(fetchBodyPiece());
+    if (bodyPieceFetched_.wait())
+        return std::move(bodyPiece_);
+    // The read is still under way, and no response can go out beside it.
+    asio::post(dispatcher_.context, [self = shared_from_this()] { self->close(); });
+    return std::nullopt;
+}
+
+Task<> Connection::fetchBodyPiece()
+{
+    restartTimer();
+    bodyPiece_.reset();
+    try {
+        while (parser_.body().empty() && !parser_.isComplete() && !parser_.refusal())
+            co_await receiveMore();
+        if (!parser_.refusal())
+            bodyPiece_ = std::exchange(parser_.body(), {});
+    } catch (const std::exception&) {
+        close();
+    }
+    timer_.cancel();
+    bodyPieceFetched_.set();
+}
+
+Task<> Connection::respond(Response response)
+{
+    isWithWorker_ = false;
+    const bool keepAlive = parser_.isComplete() && parser_.request().keepAlive;
+    const bool wantsBody = parser_.request().method != "HEAD";
+    std::string text = response.head(keepAlive, localTime());
+    dispatcher_.hooks.onResponse(response.status, text);
+    if (wantsBody && !response.file)
+        text += std::exchange(response.body, {});
+    co_await send(text);
+    if (wantsBody && response.file)
+        co_await sendFile(*response.file, response.fileSize);
+
+    if (!keepAlive) {
+        spawn(linger());
+        co_return;
+    }
+    parser_.startNext();
+    saidContinue_ = false;
+    spawn(receive());
+}
+
+Task<> Connection::sendFile(Stream& file, u64 size)
+{
+    while (size > 0) {
+        const size_t count = file.read(Bytes(writableBytesOf(block_)).first(std::min<u64>(size, block_.size()))).value_or(0);
+        if (count == 0)
+            throw std::runtime_error("the file ended early");
+        co_await send({block_.data(), count});
+        size -= count;
+    }
+}
+
+Task<> Connection::send(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        restartTimer();
+        if (tls_)
+            bytes.remove_prefix(co_await tls_->async_write_some(asio::buffer(bytes), use_awaitable));
+        else
+            bytes.remove_prefix(co_await socket_.async_write_some(asio::buffer(bytes), use_awaitable));
+    }
+}
+
+// Closing with input unread would reset the connection, and the client could lose the response. So the rest is thrown
+// away until the client closes or the timer does.
+Task<> Connection::linger()
+{
+    if (tls_ && parser_.isComplete())
+        co_await tls_->async_shutdown(use_awaitable);
+    socket_.shutdown(Socket::shutdown_send);
+    while (true)
+        co_await socket_.async_read_some(asio::buffer(block_), use_awaitable);
+}
+
+} // namespace qd::kit

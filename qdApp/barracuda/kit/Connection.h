@@ -1,0 +1,78 @@
+#pragma once
+
+#include "barracuda/kit/RequestParser.h"
+#include "barracuda/kit/Server.h"
+#include "barracuda/kit/WorkerPool.h"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <list>
+
+/// \file
+/// Private to Server.cpp and Connection.cpp.
+
+namespace qd::kit {
+
+namespace asio = boost::asio;
+using Socket = asio::ip::tcp::socket;
+template <class T = void>
+using Task = asio::awaitable<T>;
+
+class Connection;
+
+/// What the connections of one server share.
+struct Dispatcher {
+    const ServerSettings settings;
+    const ServerHooks hooks;
+    asio::io_context context{1};
+    WorkerPool workers{settings.workers, settings.workerPriority};
+    std::list<std::shared_ptr<Connection>> connections;
+};
+
+/// One client. It belongs to the dispatcher's thread, except for the two functions that say otherwise.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    using Time = asio::steady_timer::time_point;
+
+    Connection(Dispatcher& dispatcher, Socket socket, const TlsContext& tls);
+
+    void start();
+    void close();
+    /// When the server gives the client up; `Time::max()` while its request is with a worker.
+    Time deadline() const { return isWithWorker_ ? Time::max() : timer_.expiry(); }
+
+private:
+    /// Runs a task and closes the connection if it throws, as it does on every socket error.
+    void spawn(Task<> task);
+    void restartTimer();
+
+    Task<> greet();
+    Task<> receive();
+    Task<> receiveMore();
+    Task<> fetchBodyPiece();
+    Task<> respond(Response response);
+    Task<> sendFile(Stream& file, u64 size);
+    Task<> send(std::string_view bytes);
+    Task<> linger();
+
+    // On a worker.
+    void serve(const Request& request);
+    std::optional<std::string> awaitBodyPiece();
+
+    Dispatcher& dispatcher_;
+    Socket socket_;
+    std::optional<asio::ssl::stream<Socket&>> tls_;
+    asio::steady_timer timer_;
+    RequestParser parser_;
+    std::array<char, 8192> block_;
+    bool isWithWorker_ = false;
+    bool saidContinue_ = false;
+
+    std::optional<std::string> bodyPiece_; ///< the worker's, once the event is set
+    Event bodyPieceFetched_;
+};
+
+} // namespace qd::kit

@@ -1,0 +1,137 @@
+#include "barracuda/kit/Http.h"
+
+#include <algorithm>
+#include <fmt/chrono.h>
+#include <stdexcept>
+
+namespace qd::kit {
+namespace {
+
+constexpr std::string_view setCookieHeader = "Set-Cookie";
+
+constexpr std::pair<Status, std::string_view> reasons[] = {
+    {Status::Ok, "OK"},
+    {Status::Found, "Found"},
+    {Status::NotModified, "Not Modified"},
+    {Status::BadRequest, "Bad Request"},
+    {Status::NotFound, "Not Found"},
+    {Status::MethodNotAllowed, "Method Not Allowed"},
+    {Status::ContentTooLarge, "Content Too Large"},
+    {Status::HeadTooLarge, "Request Header Fields Too Large"},
+    {Status::InternalError, "Internal Server Error"},
+    {Status::NotImplemented, "Not Implemented"},
+};
+
+constexpr std::pair<std::string_view, std::string_view> mediaTypes[] = {
+    {".html", "text/html; charset=utf-8"},
+    {".css", "text/css; charset=utf-8"},
+    {".js", "text/javascript; charset=utf-8"},
+    {".txt", "text/plain; charset=utf-8"},
+    {".json", "application/json"},
+    {".xml", "application/xml"},
+    {".svg", "image/svg+xml"},
+    {".png", "image/png"},
+    {".jpg", "image/jpeg"},
+    {".gif", "image/gif"},
+    {".ico", "image/x-icon"},
+};
+
+std::string statusText(Status status)
+{
+    const auto* found = std::ranges::find(reasons, status, [](const auto& row) { return row.first; });
+    return fmt::format("{} {}", static_cast<int>(status), found == std::end(reasons) ? "" : found->second);
+}
+
+std::string_view mediaTypeOf(std::string_view name)
+{
+    const std::string lower = lowerCase(name);
+    for (const auto& [ending, type] : mediaTypes) {
+        if (lower.ends_with(ending))
+            return type;
+    }
+    return "application/octet-stream";
+}
+
+Field checkedHeader(std::string_view name, std::string_view value)
+{
+    const auto isNameCharacter = [](unsigned char c) { return std::isalnum(c) || c == '-'; };
+    const auto isControl = [](unsigned char c) { return std::iscntrl(c) != 0; };
+    if (name.empty() || !std::ranges::all_of(name, isNameCharacter) || std::ranges::any_of(value, isControl))
+        throw std::invalid_argument("invalid header");
+    return {std::string(name), std::string(value)};
+}
+
+} // namespace
+
+Response Response::error(Status status)
+{
+    return {.status = status,
+            .headers = {{"Content-Type", std::string(mediaTypeOf(".txt"))}},
+            .body = statusText(status) + '\n'};
+}
+
+std::optional<Response> Response::ofFile(Io& io, std::string_view name, const Request& request)
+{
+    const auto entry = io.stat(name);
+    if (!entry || entry->isFolder)
+        return std::nullopt;
+    // Browsers ask every time, so that they show new pages right after an upgrade.
+    const std::string tag = fmt::format("\"{:x}-{:x}\"", entry->version, entry->size);
+    Response response{.headers = {{"ETag", tag}, {"Cache-Control", "no-cache"}}};
+    if (request.header("if-none-match") == tag) {
+        response.status = Status::NotModified;
+        return response;
+    }
+    response.setHeader("Content-Type", mediaTypeOf(name));
+    response.file = io.openToRead(name);
+    response.fileSize = entry->size;
+    return response.file ? std::move(response) : error(Status::InternalError);
+}
+
+void Response::setHeader(std::string_view name, std::string_view value)
+{
+    Field header = checkedHeader(name, value);
+    std::erase_if(headers, [&](const Field& old) { return lowerCase(old.name) == lowerCase(name); });
+    headers.push_back(std::move(header));
+}
+
+void Response::setCookie(const Cookie& cookie)
+{
+    const std::string start = percentEncode(cookie.name) + '=';
+    std::string text = start + percentEncode(cookie.value.value_or("")) + "; Path=/";
+    if (!cookie.domain.empty())
+        text += "; Domain=" + percentEncode(cookie.domain);
+    if (!cookie.value)
+        text += "; Max-Age=0";
+    if (cookie.isSecure)
+        text += "; Secure";
+    if (cookie.isSameSiteOnly)
+        text += "; SameSite=Strict";
+    std::erase_if(headers, [&](const Field& old) { return old.name == setCookieHeader && old.value.starts_with(start); });
+    headers.push_back(checkedHeader(setCookieHeader, text));
+}
+
+std::string Response::head(bool keepAlive, LocalSeconds now) const
+{
+    std::string text = fmt::format("HTTP/1.1 {}\r\nDate: {:%a, %d %b %Y %H:%M:%S} GMT\r\nServer: Quendaris\r\n"
+                                   "Connection: {}\r\nX-Content-Type-Options: nosniff\r\n",
+                                   statusText(status), fmt::gmtime(std::time_t{now}), keepAlive ? "Keep-Alive" : "Close");
+    if (status != Status::NotModified)
+        text += fmt::format("Content-Length: {}\r\n", file ? fileSize : body.size());
+    for (const auto& [name, value] : headers)
+        text += fmt::format("{}: {}\r\n", name, value);
+    return text + "\r\n";
+}
+
+std::string withoutCookieValues(std::string_view head)
+{
+    std::string text(head);
+    const std::string line = fmt::format("\n{}:", setCookieHeader);
+    for (size_t at = text.find(line); at != text.npos; at = text.find(line, at + 1)) {
+        const size_t value = std::min(text.find_first_of("=\r", at), text.size() - 1) + 1;
+        text.erase(value, text.find_first_of(";\r", value) - value);
+    }
+    return text;
+}
+
+} // namespace qd::kit

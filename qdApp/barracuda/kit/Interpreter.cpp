@@ -1,0 +1,212 @@
+#include "barracuda/kit/LuaLibraries.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fmt/format.h>
+
+extern "C" int luaopen_mime_core(lua_State* lua);
+
+namespace qd::kit {
+namespace {
+
+constexpr size_t memoryLimit = 8 << 20;
+constexpr u64 longestTurnMs = 5000;
+constexpr int instructionsBetweenChecks = 100'000;
+constexpr char dispatchKey[] = "dispatch";
+
+constexpr u8 prelude[] = {
+#include QD_EMBEDDED_BYTES
+};
+
+constexpr luaL_Reg standardLibraries[] = {
+    {"_G", luaopen_base},   {"coroutine", luaopen_coroutine}, {"table", luaopen_table},   {"string", luaopen_string},
+    {"math", luaopen_math}, {"bit32", luaopen_bit32},         {"mime", luaopen_mime_core},
+};
+
+int print(lua_State* lua)
+{
+    std::string line;
+    for (int argument = 1; argument <= lua_gettop(lua); ++argument) {
+        line.append(argument > 1 ? "\t" : "").append(luaL_tolstring(lua, argument, nullptr));
+        lua_pop(lua, 1);
+    }
+    Interpreter::of(lua).settings().print(line + '\n');
+    return 0;
+}
+
+int sleep(lua_State* lua)
+{
+    const Milliseconds duration = luaL_checkunsigned(lua, 1);
+    const Interpreter::Unlocked whileSleeping(lua);
+    if (!sleepMs(duration))
+        throw std::runtime_error("the server is stopping");
+    return 0;
+}
+
+int traceResponses(lua_State* lua)
+{
+    Interpreter::of(lua).settings().traceResponses(lua_toboolean(lua, 1));
+    return 0;
+}
+
+constexpr luaL_Reg functions[] = {{"sleep", guarded<sleep>}, {"traceresponses", traceResponses}, {}};
+
+void openLibraries(lua_State* lua)
+{
+    for (const luaL_Reg& library : standardLibraries) {
+        luaL_requiref(lua, library.name, library.func, true);
+        lua_settop(lua, 0);
+    }
+    lua_register(lua, "print", guarded<print>);
+    openHttpLibrary(lua);
+    luaL_newlib(lua, functions);
+    openIoLibrary(lua);
+    openListenerLibrary(lua);
+    lua_setglobal(lua, "ba");
+    registerIo(lua, "vm", Interpreter::of(lua).settings().content);
+
+    if (luaL_loadbuffer(lua, reinterpret_cast<const char*>(prelude), sizeof prelude, "@Prelude.lua") != LUA_OK)
+        lua_error(lua);
+    lua_call(lua, 0, 1);
+    lua_setfield(lua, LUA_REGISTRYINDEX, dispatchKey);
+}
+
+int runBody(lua_State* lua)
+{
+    const auto& body = *static_cast<const std::function<void(lua_State*)>*>(lua_touserdata(lua, 1));
+    lua_settop(lua, 0);
+    body(lua);
+    return 0;
+}
+
+std::optional<std::string> callProtected(lua_State* lua, const std::function<void(lua_State*)>& body)
+{
+    lua_pushcfunction(lua, guarded<runBody>);
+    lua_pushlightuserdata(lua, const_cast<void*>(static_cast<const void*>(&body)));
+    if (lua_pcall(lua, 1, 0, 0) == LUA_OK)
+        return std::nullopt;
+    std::string error = lua_type(lua, -1) == LUA_TSTRING ? lua_tostring(lua, -1) : "error without a text";
+    lua_pop(lua, 1);
+    return error;
+}
+
+} // namespace
+
+Interpreter::Interpreter(Server& server, InterpreterSettings settings)
+    : server_(server), settings_(std::move(settings)), lua_(lua_newstate(allocate, this), lua_close)
+{
+    if (!lua_)
+        throw std::runtime_error("no memory for Lua");
+    lua_sethook(lua_.get(), [](lua_State* lua, lua_Debug*) { limitTurn(lua); }, LUA_MASKCOUNT, instructionsBetweenChecks);
+    if (const auto error = call(openLibraries))
+        throw std::runtime_error(*error);
+}
+
+Interpreter::~Interpreter() = default;
+
+Interpreter& Interpreter::of(lua_State* lua)
+{
+    void* self = nullptr;
+    lua_getallocf(lua, &self);
+    return *static_cast<Interpreter*>(self);
+}
+
+void* Interpreter::allocate(void* self, void* block, size_t oldSize, size_t newSize)
+{
+    size_t& used = static_cast<Interpreter*>(self)->memoryUsed_;
+    const size_t others = used - (block ? oldSize : 0);
+    if (newSize > memoryLimit - others)
+        return nullptr;
+    if (newSize == 0) {
+        std::free(block);
+        used = others;
+        return nullptr;
+    }
+    void* resized = std::realloc(block, newSize);
+    if (resized)
+        used = others + newSize;
+    return resized;
+}
+
+void Interpreter::limitTurn(lua_State* lua)
+{
+    if (realTimeMs() - of(lua).turnStartedMs_ > longestTurnMs)
+        luaL_error(lua, "the script has run too long");
+}
+
+std::optional<std::string> Interpreter::call(const std::function<void(lua_State*)>& body)
+{
+    const MutexLock lock(dispatcherLock_);
+    turnStartedMs_ = realTimeMs();
+    lua_State* thread = nullptr;
+    int anchor = LUA_NOREF;
+    auto error = callProtected(lua_.get(), [&](lua_State* lua) {
+        thread = lua_newthread(lua);
+        anchor = luaL_ref(lua, LUA_REGISTRYINDEX);
+    });
+    if (!error)
+        error = callProtected(thread, body);
+    luaL_unref(lua_.get(), LUA_REGISTRYINDEX, anchor);
+    // A script that failed may have left files open and memory full.
+    if (error)
+        callProtected(lua_.get(), [](lua_State* lua) { lua_gc(lua, LUA_GCCOLLECT, 0); });
+    return error;
+}
+
+std::optional<std::string> Interpreter::runScript(const std::string& name)
+{
+    return call([&](lua_State* lua) {
+        loadScript(lua, *settings_.content, name, false);
+        lua_call(lua, 0, 0);
+    });
+}
+
+void Interpreter::addIo(const std::string& name, std::shared_ptr<Io> io)
+{
+    call([&](lua_State* lua) { registerIo(lua, name, io); });
+}
+
+bool Interpreter::isHidden(std::string_view path) const
+{
+    const std::string lower = lowerCase(path);
+    const std::string topName = lower.substr(1, lower.find('/', 1) - 1);
+    return lower.find("/.") != lower.npos || lower.ends_with(".lua") || std::ranges::count(settings_.hiddenNames, topName) > 0;
+}
+
+Response Interpreter::serve(const Request& request)
+{
+    if (isHidden(request.path))
+        return Response::error(Status::NotFound);
+    if (request.method != "GET" && request.method != "HEAD" && request.method != "POST") {
+        Response refusal = Response::error(Status::MethodNotAllowed);
+        refusal.setHeader("Allow", "GET, HEAD, POST");
+        return refusal;
+    }
+    Exchange exchange(request);
+    bool found = false;
+    const auto error = call([&](lua_State* lua) {
+        lua_getfield(lua, LUA_REGISTRYINDEX, dispatchKey);
+        lua_call(lua, pushText(lua, request.path), 1);
+        found = lua_toboolean(lua, -1);
+    });
+    if (error) {
+        settings_.trace(fmt::format("{} error: {}.\n", request.path, *error));
+        return Response::error(Status::InternalError);
+    }
+    return found ? std::move(exchange.response) : Response::error(Status::NotFound);
+}
+
+Interpreter::Unlocked::Unlocked(lua_State* lua) : interpreter_(of(lua)), depth_(interpreter_.dispatcherLock_.depth())
+{
+    for (unsigned i = 0; i < depth_; ++i)
+        interpreter_.dispatcherLock_.unlock();
+}
+
+Interpreter::Unlocked::~Unlocked()
+{
+    for (unsigned i = 0; i < depth_; ++i)
+        interpreter_.dispatcherLock_.lock();
+    interpreter_.turnStartedMs_ = realTimeMs();
+}
+
+} // namespace qd::kit

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "barracuda/kit/Server.h"
+#include "platform/Threads.h"
+
+struct lua_State;
+
+namespace qd::kit {
+
+struct InterpreterSettings {
+    /// Where scripts and pages come from; they know it as "vm".
+    std::shared_ptr<Io> content;
+    /// Top-level names of the content, in lower case, that no URL reaches. Nor does any reach a Lua module or a name
+    /// that begins with a dot.
+    std::vector<std::string> hiddenNames;
+    /// Stands in when the content has no certificate of its own.
+    std::function<std::optional<Identity>()> deviceIdentity;
+    std::function<void(std::string_view)> print;
+    std::function<void(std::string_view)> trace;
+    std::function<void(bool)> traceResponses;
+};
+
+/// The one Lua state of the web server. Any thread may run scripts in it: each gets a Lua thread of its own, and they
+/// take turns under `dispatcherLock`, which a script gives up whenever it waits.
+///
+/// Scripts can come in an uploaded package, so they get nothing that acts on the host (`io`, `os`, native modules,
+/// byte code), and limits on their memory and on the time of one turn.
+class Interpreter {
+public:
+    /// Throws std::runtime_error when Lua cannot be started.
+    Interpreter(Server& server, InterpreterSettings settings);
+    /// No script may be running. Closes the scripts' listeners.
+    ~Interpreter();
+
+    /// Runs `body` in protected mode on an empty stack. Returns the text of its error, if it raised one.
+    std::optional<std::string> call(const std::function<void(lua_State*)>& body);
+    /// Runs a plain Lua file of the content, with the same result.
+    std::optional<std::string> runScript(const std::string& name);
+    /// Offers a further tree to `ba.openio`.
+    void addIo(const std::string& name, std::shared_ptr<Io> io);
+
+    /// Answers from the directories that the scripts have set up. A script error is traced and answered with 500.
+    Response serve(const Request& request);
+
+    static Interpreter& of(lua_State* lua);
+    Server& server() const { return server_; }
+    const InterpreterSettings& settings() const { return settings_; }
+
+    /// Lets other scripts run for a scope, in which Lua must not be touched.
+    class [[nodiscard]] Unlocked {
+    public:
+        explicit Unlocked(lua_State* lua);
+        ~Unlocked();
+
+    private:
+        Interpreter& interpreter_;
+        const unsigned depth_;
+    };
+
+private:
+    static void* allocate(void* self, void* block, size_t oldSize, size_t newSize);
+    static void limitTurn(lua_State* lua);
+    bool isHidden(std::string_view path) const;
+
+    Server& server_;
+    const InterpreterSettings settings_;
+    Mutex dispatcherLock_;
+    size_t memoryUsed_ = 0;
+    u64 turnStartedMs_ = 0;
+    std::unique_ptr<lua_State, void (*)(lua_State*)> lua_;
+};
+
+} // namespace qd::kit

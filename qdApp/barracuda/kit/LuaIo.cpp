@@ -1,0 +1,156 @@
+#include "barracuda/kit/LuaLibraries.h"
+#include "barracuda/kit/ServerPage.h"
+
+namespace qd::kit {
+namespace {
+
+using LuaFile = LuaObject<std::unique_ptr<Stream>>;
+
+constexpr char namedIosKey[] = "named ios";
+constexpr lua_Unsigned largestRead = 1 << 20;
+
+int pushEntry(lua_State* lua, const Entry& entry)
+{
+    lua_newtable(lua);
+    pushText(lua, entry.name);
+    lua_setfield(lua, -2, "name");
+    pushNumber(lua, static_cast<lua_Number>(entry.size));
+    lua_setfield(lua, -2, "size");
+    pushBoolean(lua, entry.isFolder);
+    lua_setfield(lua, -2, "isdir");
+    return 1;
+}
+
+int fileRead(lua_State* lua)
+{
+    std::string block(std::min(luaL_checkunsigned(lua, 2), largestRead), '\0');
+    const auto count = LuaFile::check(lua)->read({reinterpret_cast<u8*>(block.data()), block.size()});
+    if (!count)
+        return pushFailure(lua, "cannot read");
+    block.resize(*count);
+    return block.empty() ? 0 : pushText(lua, block);
+}
+
+int fileWrite(lua_State* lua)
+{
+    return pushBoolean(lua, LuaFile::check(lua)->write(bytesOfText(checkText(lua, 2))));
+}
+
+int fileClose(lua_State* lua)
+{
+    auto file = std::move(LuaFile::check(lua));
+    bool closed = false;
+    {
+        const Interpreter::Unlocked whileSyncing(lua);
+        closed = file->close();
+    }
+    return pushBoolean(lua, closed);
+}
+
+int ioOpen(lua_State* lua)
+{
+    constexpr const char* modes[] = {"r", "w", nullptr};
+    const bool toWrite = luaL_checkoption(lua, 3, "r", modes) != 0;
+    const auto io = LuaIo::check(lua);
+    const std::string_view name = checkText(lua, 2);
+    return LuaFile::push(lua, toWrite ? io->create(name) : io->openToRead(name), "cannot open");
+}
+
+int ioStat(lua_State* lua)
+{
+    const auto entry = LuaIo::check(lua)->stat(checkText(lua, 2));
+    return entry ? pushEntry(lua, *entry) : pushFailure(lua, "not found");
+}
+
+int ioMakeFolder(lua_State* lua)
+{
+    return pushBoolean(lua, LuaIo::check(lua)->createFolder(checkText(lua, 2)));
+}
+
+int ioEntries(lua_State* lua)
+{
+    const std::vector<Entry> entries = LuaIo::check(lua)->entries();
+    lua_newtable(lua);
+    int position = 0;
+    for (const Entry& entry : entries) {
+        pushEntry(lua, entry);
+        lua_rawseti(lua, -2, ++position);
+    }
+    return 1;
+}
+
+/// io:loadfile(name [, environment]) and io:loadpage(name [, environment])
+template <bool isPage>
+int ioLoad(lua_State* lua)
+{
+    lua_settop(lua, 3);
+    loadScript(lua, *LuaIo::check(lua), luaL_checkstring(lua, 2), isPage);
+    if (lua_istable(lua, 3)) {
+        lua_pushvalue(lua, 3);
+        lua_setupvalue(lua, -2, 1);
+    }
+    return 1;
+}
+
+int openIo(lua_State* lua)
+{
+    const char* name = luaL_optstring(lua, 1, "vm");
+    lua_getfield(lua, LUA_REGISTRYINDEX, namedIosKey);
+    lua_getfield(lua, -1, name);
+    return 1;
+}
+
+int makeIo(lua_State* lua)
+{
+    return LuaIo::push(lua, LuaIo::check(lua)->mount(checkText(lua, 2)), "neither a folder nor a sound archive");
+}
+
+constexpr luaL_Reg fileMethods[] = {
+    {"read", guarded<fileRead>},
+    {"write", guarded<fileWrite>},
+    {"close", guarded<fileClose>},
+    {"discard", LuaFile::close},
+    {},
+};
+constexpr luaL_Reg ioMethods[] = {
+    {"open", guarded<ioOpen>},
+    {"stat", guarded<ioStat>},
+    {"mkdir", guarded<ioMakeFolder>},
+    {"entries", guarded<ioEntries>},
+    {"loadfile", guarded<ioLoad<false>>},
+    {"loadpage", guarded<ioLoad<true>>},
+    {"close", LuaIo::close},
+    {},
+};
+constexpr luaL_Reg functions[] = {{"openio", openIo}, {"mkio", guarded<makeIo>}, {}};
+
+} // namespace
+
+void openIoLibrary(lua_State* lua)
+{
+    LuaFile::define(lua, fileMethods);
+    LuaIo::define(lua, ioMethods);
+    luaL_setfuncs(lua, functions, 0);
+}
+
+void registerIo(lua_State* lua, const std::string& name, std::shared_ptr<Io> io)
+{
+    if (!io)
+        return;
+    luaL_getsubtable(lua, LUA_REGISTRYINDEX, namedIosKey);
+    LuaIo::push(lua, std::move(io), "");
+    lua_setfield(lua, -2, name.c_str());
+    lua_pop(lua, 1);
+}
+
+void loadScript(lua_State* lua, Io& io, const std::string& name, bool isPage)
+{
+    const auto text = io.readAll(name);
+    if (!text)
+        luaL_error(lua, "cannot read %s", name.c_str());
+    const std::string source = isPage ? translateServerPage(*text) : *text;
+    if (luaL_loadbufferx(lua, source.data(), source.size(), ('@' + name).c_str(), "t") != LUA_OK)
+        lua_error(lua);
+}
+
+} // namespace qd::kit

@@ -1,0 +1,90 @@
+-- The kit's own script, run before those of the content: modules, and the tree of directories that requests walk.
+-- It returns the function that serves a path.
+
+local content = ba.openio("vm")
+
+-- Nothing may load the host's files, or byte code, which Lua does not verify.
+dofile, loadfile, loadstring = nil, nil, nil
+local loadAnything = load
+function load(chunk, name, _, ...)
+    return loadAnything(chunk, name, "t", ...)
+end
+
+local modules = {mime = mime, ["mime.core"] = mime}
+function require(name)
+    modules[name] = modules[name] or content:loadfile("lib/" .. name .. ".lua")() or true
+    return modules[name]
+end
+
+local Directory = {}
+Directory.__index = Directory
+
+-- A directory without a name stands at the path of its parent. Higher priorities are asked first.
+function ba.create.dir(name, priority)
+    return setmetatable({prefix = name and name:lower() .. "/" or "", priority = priority or 0, children = {}}, Directory)
+end
+
+local top = ba.create.dir()
+
+-- parent:insert(child), or directory:insert() to put it at the top of the tree.
+function Directory:insert(child)
+    local siblings = child and self.children or top.children
+    child = child or self
+    local position = #siblings + 1
+    while position > 1 and siblings[position - 1].priority < child.priority do
+        position = position - 1
+    end
+    table.insert(siblings, position, child)
+end
+
+-- service(path below the directory) is asked before the children, and returns true when it has answered.
+function Directory:setfunc(service)
+    self.service = service
+end
+
+local function serve(directory, path)
+    if path:sub(1, #directory.prefix):lower() ~= directory.prefix then
+        return false
+    end
+    path = path:sub(#directory.prefix + 1)
+    if directory.service and directory.service(path) then
+        return true
+    end
+    for _, child in ipairs(directory.children) do
+        if serve(child, path) then
+            return true
+        end
+    end
+    return false
+end
+
+-- A directory that serves the files of `io` and runs its server pages, each run with globals of its own.
+function ba.create.resrdr(name, priority, io)
+    local directory = ba.create.dir(name, priority)
+    local inherited = {__index = _G}
+    directory:setfunc(function(path)
+        local entry = path:sub(-1) ~= "/" and io:stat(path)
+        if not entry or entry.isdir then
+            return false
+        elseif path:sub(-4):lower() ~= ".lsp" then
+            return response:sendfile(io, path)
+        end
+        io:loadpage(path, setmetatable({}, inherited))()
+        return true
+    end)
+    return directory
+end
+
+local function dispatch(path)
+    return serve(top, path:sub(2))
+end
+
+-- Lets the page at an absolute path answer, or add to the answer.
+function response:forward(path)
+    if not dispatch(path) then
+        response:write("Error: response:forward or response:include: ", path, " Not found")
+    end
+end
+response.include = response.forward
+
+return dispatch

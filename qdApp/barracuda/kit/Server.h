@@ -1,0 +1,55 @@
+#pragma once
+
+#include "barracuda/kit/Http.h"
+#include "barracuda/kit/Tls.h"
+
+namespace qd::kit {
+
+struct ServerSettings {
+    size_t workers = 1;
+    u8 workerPriority = 251;
+    /// One more takes the place of the connection that has kept the server waiting longest.
+    size_t connections = 10;
+    size_t longestHead = 8192;
+    /// Of any body but a multipart one, which is streamed.
+    size_t longestBody = 64 * 1024;
+    /// Real time that a client gets for a whole request, or for one block of an upload or a response.
+    Milliseconds patience = 20'000;
+};
+
+/// Only `serve` runs on a worker. The others run on the dispatcher's thread and must not wait.
+struct ServerHooks {
+    std::function<Response(const Request&)> serve;
+    std::function<bool()> acceptsTls = [] { return true; };
+    std::function<void(bool isSecure)> onRequest = [](bool) {};
+    std::function<void(Status, std::string_view head)> onResponse = [](Status, std::string_view) {};
+};
+
+/// An open port. Destroying it closes the port before it returns, and leaves the connections that came through it.
+class Listener {
+public:
+    virtual ~Listener() = default;
+    virtual u16 port() const = 0;
+};
+
+/// The HTTP server. One dispatcher thread does all the socket work without ever blocking, so a slow client holds up
+/// nobody; a worker gets a request only when it is all there, or, for an upload, when its head is.
+class Server {
+public:
+    Server(ServerSettings settings, ServerHooks hooks);
+    /// The listeners must be gone.
+    ~Server();
+
+    /// On the host's address and port, with TLS when there is a context. Any thread but the dispatcher's.
+    /// Throws std::runtime_error when the port cannot be had.
+    std::unique_ptr<Listener> listen(const std::string& address, u16 port, TlsContext tls = nullptr);
+
+    /// Ends the requests that are running. `serve` is not called again.
+    void stopServing();
+
+private:
+    struct Running;
+    std::unique_ptr<Running> running_;
+};
+
+} // namespace qd::kit
