@@ -1,0 +1,73 @@
+-- Whether an unpacked software package fits the device.
+
+local api = qdLuaBinding
+local package = {}
+
+local PART_NUMBER, EXPECTED_WEB_VERSION = "0.0.1", "0.0.26"
+local LONGEST_TEXT = 65536
+
+local function readText(io, name)
+    local file = io:open(name)
+    if not file then
+        return nil
+    end
+    local text = file:read(LONGEST_TEXT) or ""
+    file:close()
+    return text
+end
+
+-- The text before the first point, or without a point the first number.
+local function majorOf(version)
+    local point = version:find(".", 2, true)
+    return point and version:sub(1, point - 1) or tonumber(version:match("%d+") or "")
+end
+
+-- The number 0, which the text "0" gives and "0.0" does not, matches every version.
+local function majorsMatch(one, other)
+    one, other = majorOf(one), majorOf(other)
+    return one == 0 or other == 0 or (one ~= nil and one == other)
+end
+
+local function partNumberFault(folder)
+    local accepted = readText(folder, "FlashPartNumber")
+    local own = api.webAppGetValues(PART_NUMBER):match("%d+")
+    if not accepted then
+        return "ERROR: FlashPartNumber file not found."
+    elseif not own or not accepted:find(own, 1, true) then
+        return "ERROR: Failure in FlashPartNumber match."
+    end
+end
+
+local function programFault(folder, webVersion)
+    local expected = readText(folder, "QdExeInfo/web/version.txt")
+    if not folder:stat("web/Webcontent.zip") then
+        return "ERROR: Webcontent.zip file not found"
+    elseif not expected then
+        return "ERROR: File not found /QdExeInfo/web/version.txt"
+    elseif not majorsMatch(expected, webVersion) then
+        return "ERROR: Version mismatch observed"
+    end
+end
+
+local function webFault(folder)
+    local web = folder:stat("web")
+    local version = readText(folder, "web/version.txt")
+    if not (web and web.isdir) then
+        return "ERROR: ba.mkio failed for/web/version.txt"
+    elseif not version then
+        return "ERROR: Not able to access /web/version.txt file "
+    elseif folder:stat("quendaris.exe") then
+        return programFault(folder, version)
+    elseif not folder:stat("web/Webcontent.zip") then
+        return "ERROR: Webcontent.zip file not found."
+    elseif not majorsMatch(api.webAppGetValues(EXPECTED_WEB_VERSION), version) then
+        return "ERROR: Version mismatch observed."
+    end
+end
+
+-- Nothing when the package in `folder` may be installed, else the result text that says why not.
+function package.fault(folder)
+    return partNumberFault(folder) or webFault(folder)
+end
+
+return package

@@ -1,0 +1,110 @@
+-- Sessions as the server pages see them: a number and a user name in the browser's cookies.
+
+local api = qdLuaBinding
+local session = {}
+
+local LOGIN_SETTING, HTTPS_SETTING, TIMEOUT_SETTING = 1, 2, 3
+local NO_FREE_SESSION = -1
+
+session.NOT_REFRESHED = "errorCode=601"
+session.NOT_VALID = "errorCode=602"
+
+function session.loginIsEnabled()
+    return api.webAppGetConfigurationValue(LOGIN_SETTING) == "ENABLED"
+end
+
+function session.httpsIsEnabled()
+    return api.webAppGetConfigurationValue(HTTPS_SETTING) == "ENABLED"
+end
+
+-- The host that the browser asked for, without its port.
+function session.hostName()
+    return ((request:header("Host") or ""):gsub(":%d*$", ""))
+end
+
+local function setCookie(name, value, secure)
+    local host = session.hostName()
+    response:setcookie(name, value, {
+        domain = host:find("^[%w.-]+$") and host, -- an IPv6 address is no domain
+        secure = secure,
+        samesite = name == "sessionId", -- or a link on any site could write a register
+    })
+end
+
+function session.deleteCookies(...)
+    for _, name in ipairs({...}) do
+        setCookie(name, nil)
+    end
+end
+
+-- A cookie whose return proves that the browser keeps cookies.
+function session.setProbeCookie()
+    setCookie("dummy", 10)
+end
+
+-- A user name from a request value, where a browser script may have written "null" for none.
+function session.givenName(name)
+    return name == "null" and "" or name
+end
+
+local function cookies()
+    return request:cookie("uname") or "", request:cookie("sessionId")
+end
+
+-- Replaces the browser's session with one for `user`. False when the table is full.
+function session.open(user, secure)
+    local formerUser, formerId = cookies()
+    if tonumber(formerId or "") then
+        api.webAppDeleteUserSession(formerUser, formerId)
+    end
+    local id = api.webAppCreateUserSession(user)
+    if id == NO_FREE_SESSION then
+        return false
+    end
+    setCookie("sessionId", id, secure)
+    setCookie("uname", user, secure)
+    setCookie("timeout", api.webAppGetConfigurationValue(TIMEOUT_SETTING), secure)
+    return true
+end
+
+-- True when the cookies name a live session, which is refreshed. Otherwise the refusal has been written.
+function session.check(...)
+    local user, id = cookies()
+    if not id then
+        session.deleteCookies("uname", "sessionId", ...)
+        response:write(session.NOT_VALID)
+    elseif not api.webAppIsUserSessionValid(user, id) then
+        response:write(session.NOT_VALID)
+    elseif not api.webAppRefreshUserSession(user, id) then
+        response:write(session.NOT_REFRESHED)
+    else
+        return true
+    end
+    return false
+end
+
+function session.isAdmin(user)
+    for name, role in api.webAppGetUserDetails():gmatch("([^\t\n]*)\t([^\n]*)") do
+        if name:lower() == user:lower() then
+            return role == "Admin"
+        end
+    end
+    return false
+end
+
+-- The check of the upload pages, which returns its refusal. Only an administrator may install software.
+function session.uploadRefusal()
+    local user, id = cookies()
+    if not id then
+        return "sessionId or uname NIL"
+    elseif not api.webAppIsUserSessionValid(user, id) then
+        session.deleteCookies("sessionId", "uname")
+        return session.NOT_VALID
+    elseif not api.webAppRefreshUserSession(user, id) then
+        return session.NOT_VALID
+    elseif session.loginIsEnabled() and not session.isAdmin(user) then
+        return "#@603#@ = ~ =ERROR: Only an administrator may install software."
+    end
+end
+
+return session

@@ -1,0 +1,3 @@
+<?lsp
+response:write(qdLuaBinding.webAppGetConfigurationValue(request:data("configParam")))
+?>

@@ -1,0 +1,3 @@
+<?lsp
+response:write(require("session").uploadRefusal() or require("deployment").upload(), " ")
+?>

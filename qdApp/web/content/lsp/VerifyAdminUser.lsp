@@ -1,0 +1,6 @@
+<?lsp
+local session = require("session")
+if session.check() then
+    response:write(session.isAdmin(request:data("userName") or ""))
+end
+?>

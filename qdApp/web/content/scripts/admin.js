@@ -1,0 +1,68 @@
+import { ask, attempt, cookie, element, endSession, leave, read, say } from "./device.js";
+import { refreshRegisters, setUpRegisters } from "./registers.js";
+import { setUpSettings } from "./settings.js";
+import { isUploading, setUpSoftware } from "./software.js";
+
+const WEB_APP_TYPE = "88";
+const SPARE_TYPES = ["255", "???"];
+const LOGIN_SETTING = 1;
+const REFRESH_MS = 2000;
+
+let lastUse = Date.now();
+
+async function showDevice() {
+  const [station, place] = await read(["0.0.4", "0.0.5"]);
+  if (station) element("station").textContent = station;
+  element("location").textContent = place;
+  element("user").textContent = cookie("uname");
+}
+
+/** Lists the apps and returns the slot of the web server app. The system app numbers slots from 1. */
+async function showApps() {
+  const [count] = await read(["0.4.0"]);
+  const types = await read(Array.from({ length: Number(count) }, (_, slot) => `0.3.${slot + 1}`));
+  const slots = [...types.keys()].filter((slot) => !SPARE_TYPES.includes(types[slot]));
+  const [names, partNumbers] = await Promise.all([4, 5].map((array) => read(slots.map((slot) => `0.${array}.${slot + 1}`))));
+  slots.forEach((slot, position) => {
+    const row = element("apps").tBodies[0].insertRow();
+    for (const text of [slot, names[position], types[slot], partNumbers[position]]) row.insertCell().textContent = text;
+  });
+  return types.indexOf(WEB_APP_TYPE);
+}
+
+async function mayManage() {
+  if ((await ask("GetConfiguration", { configParam: LOGIN_SETTING })) !== "ENABLED") return true;
+  return (await ask("VerifyAdminUser", { userName: cookie("uname") })) === "true";
+}
+
+// Reading live values keeps the session alive on the device, so the page itself has to notice that nobody is there.
+async function keepUp() {
+  if (isUploading()) {
+    lastUse = Date.now();
+  } else if (Date.now() - lastUse > Number(element("timeout").defaultValue) * 60000) {
+    await attempt("page-message", endSession);
+    await leave("sessionexpiry.html");
+  } else if (!document.hidden) {
+    await refreshRegisters();
+  }
+  setTimeout(keepUp, REFRESH_MS);
+}
+
+for (const event of ["pointerdown", "keydown"]) addEventListener(event, () => (lastUse = Date.now()));
+
+element("logout").addEventListener("click", () =>
+  attempt("page-message", async () => {
+    await endSession();
+    await leave("logout.html");
+  }),
+);
+
+attempt("page-message", async () => {
+  if (new URLSearchParams(location.search).has("Popup")) {
+    say("page-message", "The web user file is missing, so nobody had to log in. A restart creates it again.", "error");
+  }
+  setUpRegisters();
+  const [webSlot, isAdmin] = await Promise.all([showApps(), mayManage(), showDevice()]);
+  await Promise.all([setUpSettings(webSlot, isAdmin), setUpSoftware(webSlot, isAdmin)]);
+  keepUp();
+});
