@@ -87,7 +87,7 @@ Task<> Connection::receive()
 Task<> Connection::receiveMore()
 {
     if (parser_.hasHead() && !std::exchange(saidContinue_, true) &&
-        lowerCase(parser_.request().header("expect")) == "100-continue")
+        toLower(parser_.request().header("expect")) == "100-continue")
         co_await send("HTTP/1.1 100 Continue\r\n\r\n");
     size_t count = 0;
     if (tls_)

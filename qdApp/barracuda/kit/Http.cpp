@@ -44,9 +44,8 @@ std::string statusText(Status status)
 
 std::string_view mediaTypeOf(std::string_view name)
 {
-    const std::string lower = lowerCase(name);
     for (const auto& [ending, type] : mediaTypes) {
-        if (lower.ends_with(ending))
+        if (endsWithIgnoreCase(name, ending))
             return type;
     }
     return "application/octet-stream";
@@ -91,7 +90,7 @@ std::optional<Response> Response::ofFile(Io& io, std::string_view name, const Re
 void Response::setHeader(std::string_view name, std::string_view value)
 {
     Field header = checkedHeader(name, value);
-    std::erase_if(headers, [&](const Field& old) { return lowerCase(old.name) == lowerCase(name); });
+    std::erase_if(headers, [&](const Field& old) { return equalsIgnoreCase(old.name, name); });
     headers.push_back(std::move(header));
 }
 

@@ -33,7 +33,7 @@ struct Request {
     std::function<std::optional<std::string>()> readBody;
 
     std::string_view header(std::string_view name) const { return findField(headers, name).value_or(""); }
-    bool hasContentType(std::string_view type) const { return lowerCase(header("content-type")).starts_with(type); }
+    bool hasContentType(std::string_view type) const { return startsWithIgnoreCase(header("content-type"), type); }
     Fields cookies() const { return parseCookies(header("cookie")); }
 };
 

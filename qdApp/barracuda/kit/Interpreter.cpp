@@ -168,7 +168,7 @@ void Interpreter::addIo(const std::string& name, std::shared_ptr<Io> io)
 
 bool Interpreter::isHidden(std::string_view path) const
 {
-    const std::string lower = lowerCase(path);
+    const std::string lower = toLower(path);
     const std::string topName = lower.substr(1, lower.find('/', 1) - 1);
     return lower.find("/.") != lower.npos || lower.ends_with(".lua") || std::ranges::count(settings_.hiddenNames, topName) > 0;
 }

@@ -32,7 +32,7 @@ int requestIsSecure(lua_State* lua)
 
 int requestHeader(lua_State* lua)
 {
-    return pushText(lua, findField(exchange().request.headers, lowerCase(checkText(lua, 2))));
+    return pushText(lua, findField(exchange().request.headers, toLower(checkText(lua, 2))));
 }
 
 int requestData(lua_State* lua)

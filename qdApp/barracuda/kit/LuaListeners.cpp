@@ -1,6 +1,8 @@
 #include "barracuda/kit/LuaLibraries.h"
 #include "platform/Board.h"
 
+#include <limits>
+
 namespace qd::kit {
 namespace {
 

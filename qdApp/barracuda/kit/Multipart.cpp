@@ -75,7 +75,7 @@ bool MultipartParser::readHead()
         return false;
     }
     const std::string_view head = std::string_view(pending_).substr(0, size);
-    const size_t start = lowerCase(head).find("\r\ncontent-disposition:");
+    const size_t start = findIgnoreCase(head, "\r\ncontent-disposition:");
     if (start == head.npos) {
         state_ = State::Broken;
         return false;

@@ -56,9 +56,9 @@ private:
         if (is_header_done())
             return;
         // Under any other coding the body would be taken for the next request.
-        if (field == http::field::transfer_encoding && lowerCase(value) != "chunked")
+        if (field == http::field::transfer_encoding && toLower(value) != "chunked")
             refusal = Status::NotImplemented;
-        request.headers.push_back({lowerCase(name), std::string(value)});
+        request.headers.push_back({toLower(name), std::string(value)});
     }
 
     void on_header_impl(error_code&) override { request.keepAlive = keep_alive(); }

@@ -13,9 +13,7 @@ namespace {
 Fields parseItems(std::string_view text, char separator, std::string (*decode)(std::string_view))
 {
     Fields fields;
-    while (!text.empty()) {
-        const std::string_view item = text.substr(0, text.find(separator));
-        text.remove_prefix(std::min(item.size() + 1, text.size()));
+    for (const std::string_view item : split(text, separator)) {
         const std::string_view name = item.substr(0, item.find('='));
         if (!item.empty())
             fields.push_back({decode(name), decode(item.substr(std::min(name.size() + 1, item.size())))});
@@ -36,20 +34,6 @@ std::optional<std::string_view> findField(const Fields& fields, std::string_view
     if (found == fields.end())
         return std::nullopt;
     return found->value;
-}
-
-std::string lowerCase(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
-    return text.substr(0, text.find_last_not_of(" \t") + 1);
 }
 
 std::string percentDecode(std::string_view text)
@@ -83,16 +67,12 @@ std::string percentEncode(std::string_view text)
 
 Fields parseForm(std::string_view text)
 {
-    return parseItems(text, '&', [](std::string_view encoded) {
-        std::string spaced(encoded);
-        std::ranges::replace(spaced, '+', ' ');
-        return percentDecode(spaced);
-    });
+    return parseItems(text, '&', [](std::string_view encoded) { return percentDecode(replaceAll(encoded, "+", " ")); });
 }
 
 Fields parseCookies(std::string_view header)
 {
-    return parseItems(header, ';', [](std::string_view encoded) { return percentDecode(trimmed(encoded)); });
+    return parseItems(header, ';', [](std::string_view encoded) { return percentDecode(trim(encoded)); });
 }
 
 std::optional<std::string> headerParameter(std::string_view header, std::string_view name)
@@ -102,13 +82,13 @@ std::optional<std::string> headerParameter(std::string_view header, std::string_
         const size_t equals = header.find_first_of("=;");
         if (equals == header.npos || header[equals] == ';')
             continue;
-        const bool wanted = lowerCase(trimmed(header.substr(0, equals))) == name;
-        header = trimmed(header.substr(equals + 1));
+        const bool wanted = toLower(trim(header.substr(0, equals))) == name;
+        header = trim(header.substr(equals + 1));
         const bool quoted = header.starts_with('"');
         header.remove_prefix(quoted);
         const std::string_view value = header.substr(0, header.find(quoted ? '"' : ';'));
         if (wanted)
-            return std::string(quoted ? value : trimmed(value));
+            return std::string(quoted ? value : trim(value));
         header.remove_prefix(value.size());
     }
     return std::nullopt;

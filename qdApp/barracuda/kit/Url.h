@@ -1,9 +1,6 @@
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "qdCommon/Text.h"
 
 /// \file
 /// The small grammars of HTTP, on plain text. Any input is safe.
@@ -20,9 +17,6 @@ using Fields = std::vector<Field>;
 
 /// The value of the first field of exactly that name.
 std::optional<std::string_view> findField(const Fields& fields, std::string_view name);
-
-std::string lowerCase(std::string_view text);
-std::string_view trimmed(std::string_view text);
 
 /// A '%' without two hexadecimal digits stands for itself.
 std::string percentDecode(std::string_view text);

@@ -153,7 +153,7 @@ private:
 
     static std::optional<std::string> keyOf(std::string_view name)
     {
-        return normalisePath('\\' + lowerCase(name));
+        return normalisePath('\\' + toLower(name));
     }
 
     bool addMember(zip_uint64_t index)

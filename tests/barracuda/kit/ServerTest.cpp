@@ -1,0 +1,127 @@
+#include "barracuda/kit/Interpreter.h"
+#include "platform/Board.h"
+#include "platform/FileSystem.h"
+#include "support/Folders.h"
+#include "support/HttpClient.h"
+
+#include <gmock/gmock.h>
+
+namespace qd::kit {
+namespace {
+
+using test::HttpClient;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+/// A server with one worker, whose pages are the files of a folder.
+class ServerTest : public testing::Test {
+protected:
+    void start(ServerSettings settings = {})
+    {
+        fileSystem().createFolder("\\site");
+        server_.emplace(settings, ServerHooks{.serve = [this](const Request& r) { return interpreter_->serve(r); }});
+        interpreter_.emplace(*server_, InterpreterSettings{.content = openDiskIo("\\site"),
+                                                           .trace = [this](std::string_view text) { trace_ += text; }});
+        put("start", "ba.create.resrdr(nil, 0, ba.openio()):insert()");
+        put("ok.lsp", "<?lsp= request:data('say') or 'fine' ?>");
+        ASSERT_EQ(interpreter_->runScript("start"), std::nullopt);
+        listener_ = server_->listen("127.0.0.1", 0);
+    }
+    void TearDown() override { server_->stopServing(); }
+
+    void put(const std::string& name, std::string_view text) { fileSystem().replace("\\site\\" + name, bytesOfText(text)); }
+    HttpClient connect() { return HttpClient(listener_->port()); }
+    std::string get(const std::string& path) { return connect().get(path); }
+
+    test::TempFolder folder_;
+    Board board_{{.root = folder_.path(), .speed = BoardOptions::stepped}};
+    std::string trace_;
+    std::optional<Server> server_;
+    std::optional<Interpreter> interpreter_;
+    std::unique_ptr<Listener> listener_;
+};
+
+TEST_F(ServerTest, ServesPagesAndFilesOverOneConnection)
+{
+    start();
+    const std::string large(100'000, 'x');
+    put("large.txt", large);
+    HttpClient client = connect();
+    client.send("POST /OK.LSP HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\nsay=a+b"
+                "HEAD /large.txt HTTP/1.1\r\n\r\n");
+    const std::string answers = client.get("/large.txt");
+    EXPECT_THAT(answers, HasSubstr("\r\n\r\na bHTTP/1.1 200 OK"));
+    EXPECT_THAT(answers, HasSubstr("\r\n\r\nHTTP/1.1 200 OK"));
+    EXPECT_TRUE(answers.ends_with("\r\n\r\n" + large));
+
+    const size_t tag = answers.find("ETag:") + 5;
+    EXPECT_THAT(connect().get("/large.txt", "If-None-Match:" + answers.substr(tag, answers.find('\n', tag) + 1 - tag)),
+                StartsWith("HTTP/1.1 304"));
+}
+
+TEST_F(ServerTest, AFailingScriptIsTracedAndTheNextRequestIsServed)
+{
+    start();
+    const std::pair<const char*, const char*> cases[] = {
+        {"\n\nerror('boom')", "bad.lsp:3: boom"},
+        {"local text = 'x' while true do text = text .. text end", "not enough memory"},
+        {"while true do response:write(('x'):rep(9999)) end", "too long"},
+        {"response:setheader('a', '\\n')", "invalid header"},
+        {"os.execute('true')", "global 'os'"},
+        {"assert(load(string.dump(function() end)))", "binary chunk"},
+    };
+    for (const auto& [code, error] : cases) {
+        put("bad.lsp", std::string("<?lsp ") + code + " ?>");
+        EXPECT_THAT(get("/bad.lsp"), EndsWith("\r\n\r\n500 Internal Server Error\n"));
+        EXPECT_THAT(trace_, HasSubstr(error));
+    }
+    put("mime.lsp", "<?lsp= (mime.b64('hi')) ?>");
+    EXPECT_THAT(get("/mime.lsp"), EndsWith("aGk="));
+}
+
+TEST_F(ServerTest, StalledClientsHoldNoWorkerAndMakeWayForNewOnes)
+{
+    start({.connections = 2, .longestBody = 10});
+    HttpClient oldest = connect();
+    HttpClient stalled = connect();
+    stalled.send("POST /ok.lsp HTTP/1.1\r\nContent-Length: 5\r\n\r\n1");
+    EXPECT_THAT(get("/ok.lsp"), EndsWith("fine"));
+    EXPECT_EQ(oldest.readToEnd(), "");
+
+    stalled.send("2345POST /ok.lsp HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n12345678901");
+    EXPECT_THAT(stalled.readToEnd(), HasSubstr("fineHTTP/1.1 413"));
+}
+
+TEST_F(ServerTest, AStalledUploadTimesOutAndFreesItsWorker)
+{
+    start({.patience = 500});
+    put("upload.lsp", "<?lsp _G.whole = request:multipart(function() end, function() end) ?>");
+    put("result.lsp", "<?lsp= whole ?>");
+    HttpClient client = connect();
+    client.send("POST /upload.lsp HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: 99\r\n"
+                "Expect: 100-continue\r\n\r\n");
+    EXPECT_EQ(client.readToEnd(), "HTTP/1.1 100 Continue\r\n\r\n");
+    EXPECT_THAT(get("/result.lsp"), EndsWith("false"));
+}
+
+TEST_F(ServerTest, APortIsFreeAsSoonAsItsListenerIsGone)
+{
+    start();
+    const u16 port = listener_->port();
+    EXPECT_THROW(server_->listen("127.0.0.1", port), std::runtime_error);
+    listener_.reset();
+    listener_ = server_->listen("127.0.0.1", port);
+    EXPECT_THAT(get("/ok.lsp"), EndsWith("fine"));
+}
+
+TEST(Tls, AKeyFitsOnlyItsOwnCertificate)
+{
+    const Identity one = makeIdentity("one").value();
+    EXPECT_TRUE(makeTlsContext(one));
+    EXPECT_FALSE(makeTlsContext({one.certificate, makeIdentity("other")->key}));
+    EXPECT_FALSE(makeTlsContext({"", ""}));
+}
+
+} // namespace
+} // namespace qd::kit

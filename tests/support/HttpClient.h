@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/Bytes.h"
+
+#include <string>
+
+namespace qd::test {
+
+/// One raw connection to a port of the loopback address. It waits in real time, during which the board's stands still.
+class HttpClient {
+public:
+    explicit HttpClient(u16 port);
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    bool isConnected() const { return connected_; }
+    void send(std::string_view bytes);
+    /// All that comes until the server closes.
+    std::string readToEnd();
+    /// Sends a last request, whose extra `headers` each end in CR LF, and reads to the end.
+    std::string get(const std::string& target, const std::string& headers = "");
+
+    /// A port offset under which the device's ports 80 and 443 are free.
+    static int freePortOffset();
+
+private:
+    const int socket_;
+    bool connected_;
+};
+
+} // namespace qd::test
