@@ -117,7 +117,7 @@ TEST(Response, NoTextBreaksTheHeadAndNoLogShowsACookie)
 TEST(ServerPage, KeepsItsLineNumbers)
 {
     EXPECT_EQ(translateServerPage("a\"\n<?lsp x = 1 ?>\n<?lsp= x ?>."),
-              "response:write(\"a\\\"\\\n\"); x = 1  \nresponse:write( x );response:write(\".\");");
+              "response:write(\"a\\\"\\\n\"); x = 1  \nresponse:write( x );response:write(\".\"); ");
 }
 
 } // namespace

@@ -1,0 +1,153 @@
+#include "barracuda/Binding.h"
+
+#include "barracuda/kit/Interpreter.h"
+#include "barracuda/kit/LuaSupport.h"
+#include "qdCommon/Numbers.h"
+#include "web/Api.h"
+#include "web/Sessions.h"
+#include "web/Statistics.h"
+
+#include <tuple>
+
+namespace qd {
+namespace {
+
+struct Binding {
+    const char* name;
+    lua_CFunction wrapper;
+    // How error texts call the types of its arguments.
+    const char* textType = "char const *";
+    const char* integerType = "int";
+};
+
+const char* typeNameAt(lua_State* lua, int position)
+{
+    return lua_isuserdata(lua, position) ? "userdata (unknown type)" : luaL_typename(lua, position);
+}
+
+template <class T>
+T argumentAt(lua_State* lua, const Binding& binding, int position)
+{
+    constexpr bool isText = std::is_same_v<T, std::string_view>;
+    if (!(isText ? lua_isstring(lua, position) : lua_isnumber(lua, position))) {
+        lua_pushfstring(lua, "Error in %s (arg %d), expected '%s' got '%s'", binding.name, position,
+                        isText ? binding.textType : binding.integerType, typeNameAt(lua, position));
+        lua_error(lua);
+    }
+    if constexpr (isText)
+        return lua_tostring(lua, position);
+    else
+        return truncateTo<int>(lua_tonumber(lua, position));
+}
+
+template <class T>
+int pushResult(lua_State* lua, const T& result)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return kit::pushBoolean(lua, result);
+    else if constexpr (std::is_integral_v<T>)
+        return kit::pushNumber(lua, result);
+    else if constexpr (std::is_same_v<T, std::string>)
+        return kit::pushText(lua, result);
+    else
+        return result ? pushResult(lua, *result) : pushResult(lua, 0);
+}
+
+template <class Result, class... Arguments>
+int callOperation(lua_State* lua, Result (*operation)(Arguments...))
+{
+    const auto& binding = *static_cast<const Binding*>(lua_touserdata(lua, lua_upvalueindex(1)));
+    constexpr int count = sizeof...(Arguments);
+    if (lua_gettop(lua) != count) {
+        lua_pushfstring(lua, "Error in %s expected %d..%d args, got %d", binding.name, count, count, lua_gettop(lua));
+        lua_error(lua);
+    }
+    [[maybe_unused]] int position = 0;
+    const std::tuple<Arguments...> arguments{argumentAt<Arguments>(lua, binding, ++position)...};
+    // Operations wait for apps' locks, and an app may be waiting for the interpreter to change the ports.
+    const auto unlocked = [&] {
+        const kit::Interpreter::Unlocked meanwhile(lua);
+        return std::apply(operation, arguments);
+    };
+    return pushResult(lua, unlocked());
+}
+
+template <auto operation>
+int callBound(lua_State* lua)
+{
+    return callOperation(lua, operation);
+}
+
+/// The Lua function for an operation, whose signature tells what to check and convert.
+template <auto operation>
+constexpr lua_CFunction wrap = kit::guarded<callBound<operation>>;
+
+std::string appSlotText(std::string_view name)
+{
+    const auto slot = webAppGetAppSlot(name);
+    return slot ? std::to_string(*slot) : "Err";
+}
+
+constexpr char writableText[] = "char *";
+constexpr char constantInteger[] = "int const";
+
+constexpr Binding bindings[] = {
+    {"webAppGetValues", wrap<webAppGetValues>},
+    {"webAppSetValues", wrap<webAppSetValues>, writableText},
+    {"webAppSaveUserSettings", wrap<webAppSaveUserSettings>},
+    {"webAppGetUserSettings", wrap<webAppGetUserSettings>},
+    {"webAppGetDeviceName", wrap<webAppGetDeviceName>},
+    {"webAppCreateUserSession", wrap<webAppCreateUserSession>},
+    {"webAppIsUserSessionValid", wrap<webAppIsUserSessionValid>},
+    {"webAppRefreshUserSession", wrap<webAppRefreshUserSession>},
+    {"webAppDeleteUserSession", wrap<webAppDeleteUserSession>},
+    {"webAppCheckSecurityFile", wrap<webAppCheckSecurityFile>},
+    {"webAppValidateUser", wrap<webAppValidateUser>},
+    {"webAppGetConfigurationValue", wrap<webAppGetConfigurationValue>},
+    {"webAppGetStatistics", wrap<webAppGetStatistics>},
+    {"webAppClearStatistics", wrap<webAppClearStatistics>},
+    {"webAppGetUserDetails", wrap<webAppGetUserDetails>},
+    {"webAppUpdateUserDetails", wrap<webAppUpdateUserDetails>},
+    {"webAppAddUser", wrap<webAppAddUser>},
+    {"webAppDeleteUser", wrap<webAppDeleteUser>},
+    {"webAppGetCurrentDateAndTime", wrap<webAppGetCurrentDateAndTime>},
+    {"webAppGetSlot", wrap<webAppGetSlot>},
+    {"webAppDirectoryDelete", wrap<webAppDirectoryDelete>, writableText},
+    {"webAppCheckIfDirectoryPresent", wrap<webAppCheckIfDirectoryPresent>},
+    {"webAppDeleteFileWithExtension", wrap<webAppDeleteFileWithExtension>, writableText},
+    {.name = "webAppGetAppType", .wrapper = wrap<webAppGetAppType>, .integerType = constantInteger},
+    {"webAppGetFlashVersion", wrap<webAppGetFlashVersion>},
+    {"webAppGetBoardType", wrap<webAppGetBoardType>},
+    {.name = "webAppGetRunningAppList", .wrapper = wrap<webAppGetRunningAppList>, .integerType = constantInteger},
+    {.name = "webAppGetUseTableSUType", .wrapper = wrap<webAppGetUseTableSUType>, .integerType = constantInteger},
+    {.name = "webAppSetUseTableSUType", .wrapper = wrap<webAppSetUseTableSUType>, .integerType = constantInteger},
+    {"webAppGetAppSlot", wrap<appSlotText>},
+};
+
+int typeOfValue(lua_State* lua)
+{
+    return kit::pushText(lua, typeNameAt(lua, 1));
+}
+
+/// Compares the objects that the binding has wrapped. It hands out none, so there is never an answer.
+int compareWrapped(lua_State*)
+{
+    return 0;
+}
+
+} // namespace
+} // namespace qd
+
+int luaopen_qdLuaBinding(lua_State* lua)
+{
+    lua_register(lua, "swig_type", qd::typeOfValue);
+    lua_register(lua, "swig_equals", qd::compareWrapped);
+    lua_newtable(lua);
+    for (const qd::Binding& binding : qd::bindings) {
+        lua_pushlightuserdata(lua, const_cast<qd::Binding*>(&binding));
+        lua_pushcclosure(lua, binding.wrapper, 1);
+        lua_setfield(lua, -2, binding.name);
+    }
+    lua_setglobal(lua, "qdLuaBinding");
+    return 1;
+}

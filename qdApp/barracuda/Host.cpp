@@ -1,0 +1,230 @@
+#include "barracuda/Host.h"
+
+#include "barracuda/Binding.h"
+#include "barracuda/Trace.h"
+#include "barracuda/WebApps.h"
+#include "barracuda/kit/LuaSupport.h"
+#include "framework/AppCatalog.h"
+#include "framework/Registers.h"
+#include "framework/Runtime.h"
+#include "platform/Board.h"
+#include "platform/BoardFiles.h"
+#include "qdCommon/Files.h"
+#include "qdCommon/NamedThreads.h"
+#include "web/Api.h"
+#include "web/Content.h"
+#include "web/Sessions.h"
+#include "web/Statistics.h"
+
+#include <fmt/format.h>
+
+namespace qd {
+namespace {
+
+constexpr u16 noPort = 0;
+constexpr u16 plainPort = 80;
+constexpr u16 securePort = 443;
+
+constexpr u8 hostPriority = 245;
+constexpr u8 normalPriority = 251;
+constexpr u8 belowNormalPriority = 252;
+constexpr size_t leastConnections = 32;
+constexpr size_t connectionsBeyondWorkers = 3;
+
+constexpr std::string_view contentFolder = "\\flash\\web";
+/// Only its presence counts: the pages lie beside it.
+constexpr std::string_view contentMarker = "\\flash\\web\\Webcontent.zip";
+constexpr char configScript[] = ".config";
+constexpr char portScript[] = "ManageServerCons.lsp";
+
+constexpr std::string_view certificateFile = "cacert.pem";
+constexpr std::string_view keyFile = "cakey.pem";
+
+/// Made at the device's first start and kept with the board, where no URL and no script can reach.
+std::optional<kit::Identity> deviceIdentity()
+{
+    const auto certificate = readBoardFile(certificateFile);
+    const auto key = readBoardFile(keyFile);
+    if (certificate && key)
+        return kit::Identity{*certificate, *key};
+    const auto made = kit::makeIdentity("Quendaris");
+    // The key comes last, so a power cut in between leaves no pair that doesn't match.
+    if (made && writeBoardFile(certificateFile, made->certificate, BoardFileKind::Durable))
+        writeBoardFile(keyFile, made->key, BoardFileKind::Secret);
+    return made;
+}
+
+std::shared_ptr<kit::Io> openContent(WebContentSource source)
+{
+    const bool isBuiltIn = source == WebContentSource::BuiltIn;
+    const auto content = isBuiltIn ? kit::openZipIo(webContentArchive()) : kit::openDiskIo(contentFolder);
+    if (!content && !isBuiltIn)
+        webServerTraceWrite(fmt::format("Cannot set DiskIo to {} directory: not found\n", contentFolder));
+    if (!content)
+        webServerFatalError(isBuiltIn ? WebFault::ContentArchive : WebFault::ContentFolder);
+    return content;
+}
+
+void runStartScript(kit::Interpreter& interpreter, const std::string& name)
+{
+    if (const auto error = interpreter.runScript(name)) {
+        webServerTraceWrite(fmt::format("{} error: {}.\n", name, *error));
+        webServerFatalError(WebFault::StartScript);
+    }
+}
+
+} // namespace
+
+void addWebApps(AppCatalog& catalog)
+{
+    catalog.makers[AppType::Web] = [](const AppSetup& setup) {
+        return std::make_unique<CqdwebApp>(setup, board().part<WebServerHost>());
+    };
+}
+
+void WebServerHost::startWebServer()
+{
+    const MutexLock lock(portsMutex_);
+    appWantsPorts_ = true;
+    if (!hasThread_)
+        hasThread_ = createNamedThread("VURav Ezovuv", hostPriority, [this] { webServerThread(); }) != 0;
+    openPorts(isHttpsEnabled());
+}
+
+void WebServerHost::closePorts()
+{
+    const MutexLock lock(portsMutex_);
+    appWantsPorts_ = false;
+    webHttpsMode_ = false;
+    callManageServerConnections(noPort, noPort);
+}
+
+void WebServerHost::reopenPorts()
+{
+    const MutexLock lock(portsMutex_);
+    openPorts(isHttpsEnabled());
+}
+
+void WebServerHost::webServerSetConnectionMode(bool withHttps)
+{
+    const MutexLock lock(portsMutex_);
+    if (!withHttps || !webHttpsOpened_)
+        openPorts(withHttps);
+}
+
+void WebServerHost::openPorts(bool withHttps)
+{
+    if (!appWantsPorts_)
+        return;
+    webHttpsMode_ = webHttpsOpened_ = withHttps;
+    callManageServerConnections(plainPort, withHttps ? securePort : noPort);
+}
+
+void WebServerHost::callManageServerConnections(u16 httpPort, u16 httpsPort)
+{
+    if (!started_)
+        return;
+    const auto error = interpreter_->call([&](lua_State* lua) {
+        lua_getglobal(lua, "manageServerConnections");
+        lua_call(lua, kit::pushNumber(lua, httpPort) + kit::pushNumber(lua, httpsPort), 2);
+        webServerPrint(lua_toboolean(lua, 1) ? fmt::format("OK. Ports {}:{}\n", httpPort, httpsPort)
+                                             : fmt::format("Operation failed: {}\n", luaL_tolstring(lua, 2, nullptr)));
+    });
+    if (error)
+        webServerPrint(fmt::format("Script failed:{}\n", *error));
+}
+
+void WebServerHost::webServerThread()
+{
+    if (!waitStartGate(0))
+        return;
+    requestWebXmlRefresh();
+    webSessionsInit();
+    initHttpStatistics();
+    ensureWebUserFile();
+    deviceIdentity();
+    webServerMain();
+}
+
+void WebServerHost::webServerMain()
+{
+    const auto source = fileExists(contentMarker, PathKind::Absolute) ? WebContentSource::Folder : WebContentSource::BuiltIn;
+    writeRegisterV(webAppGetSlot(), WebArray::numbers, WebNumber::contentSource, source);
+    const auto content = openContent(source);
+    const auto server = webServerCreateHttpServer(source);
+    if (!content || !createInterpreter(*server, content, source))
+        return;
+
+    if (content->stat(configScript))
+        runStartScript(*interpreter_, configScript);
+    runStartScript(*interpreter_, portScript);
+    {
+        const MutexLock lock(portsMutex_);
+        started_ = true;
+        if (appWantsPorts_)
+            openPorts(isHttpsEnabled());
+        else
+            closePorts();
+    }
+
+    while (waitTick(true)) {
+    }
+
+    server->stopServing();
+    const MutexLock lock(portsMutex_);
+    started_ = false;
+    interpreter_.reset();
+}
+
+std::unique_ptr<kit::Server> WebServerHost::webServerCreateHttpServer(WebContentSource source)
+{
+    const size_t workers = std::max<u16>(static_cast<u16>(getWebAppConfigWord()), 1);
+    const kit::ServerSettings settings{
+        .workers = workers,
+        .workerPriority = source == WebContentSource::BuiltIn ? normalPriority : belowNormalPriority,
+        .connections = std::max(leastConnections, workers + connectionsBeyondWorkers),
+    };
+    kit::ServerHooks hooks{
+        .serve = [this](const kit::Request& request) { return serve(request); },
+        .acceptsTls = [this] { return webHttpsMode_.load(); },
+        .onRequest = countHttpRequest,
+        .onResponse = [this](kit::Status status, std::string_view head) {
+            countHttpResponse(static_cast<unsigned>(status));
+            if (tracesResponses_)
+                webServerTraceWrite(fmt::format("\nResponse:\n<{}>\n", kit::withoutCookieValues(head)));
+        },
+    };
+    return std::make_unique<kit::Server>(settings, std::move(hooks));
+}
+
+bool WebServerHost::createInterpreter(kit::Server& server, const std::shared_ptr<kit::Io>& content, WebContentSource source)
+{
+    kit::InterpreterSettings settings{
+        .content = content,
+        .hiddenNames = {"certs", "manageservercons.lsp", "webcontent.zip"},
+        .deviceIdentity = deviceIdentity,
+        .print = webServerPrint,
+        .trace = webServerTraceWrite,
+        .traceResponses = [this](bool on) { tracesResponses_ = on; },
+    };
+    try {
+        interpreter_ = std::make_unique<kit::Interpreter>(server, std::move(settings));
+    } catch (const std::runtime_error&) {
+        webServerTraceWrite("Error in creating Lua virtual machine");
+        return false;
+    }
+    interpreter_->call(luaopen_qdLuaBinding);
+    if (source == WebContentSource::BuiltIn)
+        interpreter_->addIo("disk", kit::openDiskIo("\\"));
+    return true;
+}
+
+kit::Response WebServerHost::serve(const kit::Request& request)
+{
+    const kit::Fields cookies = request.cookies();
+    const WebCaller caller(kit::findField(cookies, "uname").value_or(""),
+                           parseInt(kit::findField(cookies, "sessionId").value_or("-1")));
+    return interpreter_->serve(request);
+}
+
+} // namespace qd

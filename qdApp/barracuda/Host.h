@@ -1,0 +1,40 @@
+#pragma once
+
+#include "barracuda/kit/Interpreter.h"
+#include "web/WebApp.h"
+
+namespace qd {
+
+/// Runs the web server: chooses its content, gives the scripts their binding, and has them open and close the ports.
+/// There is one for the life of the program.
+class WebServerHost : public WebServerControl {
+public:
+    void startWebServer() override;
+    void closePorts() override;
+    void reopenPorts() override;
+    void webServerSetConnectionMode(bool withHttps) override;
+
+private:
+    void webServerThread();
+    void webServerMain();
+    std::unique_ptr<kit::Server> webServerCreateHttpServer(WebContentSource source);
+    bool createInterpreter(kit::Server& server, const std::shared_ptr<kit::Io>& content, WebContentSource source);
+    kit::Response serve(const kit::Request& request);
+
+    // With `portsMutex_` held.
+    void openPorts(bool withHttps);
+    void callManageServerConnections(u16 httpPort, u16 httpsPort);
+
+    /// Taken before the interpreter's lock. Whoever holds it waits for no app.
+    Mutex portsMutex_;
+    bool hasThread_ = false;
+    bool appWantsPorts_ = false;
+    bool started_ = false; ///< the interpreter is there, and has run the start scripts
+    bool webHttpsOpened_ = false;
+
+    std::atomic<bool> webHttpsMode_ = false;
+    std::atomic<bool> tracesResponses_ = false;
+    std::unique_ptr<kit::Interpreter> interpreter_;
+};
+
+} // namespace qd

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/Bytes.h"
+
+#include <optional>
+#include <string>
+
+/// \file
+/// What the server pages can ask of the device, beside Sessions.h and Statistics.h. Lists are joined with "~", the
+/// fields of an item with "^". A text that would be too long for a page comes back empty, as does any other failure.
+/// Several request threads call at once.
+
+namespace qd {
+
+// Registers
+
+std::string webAppGetValues(std::string_view addresses);
+/// Items "address=value", written in order up to the first that is refused. A value with a "^" in it runs to the end
+/// of the text.
+bool webAppSetValues(std::string_view pairs);
+
+// The device and its apps
+
+/// "location:station,model,IP address"
+std::string webAppGetDeviceName();
+std::string webAppGetCurrentDateAndTime();
+std::string webAppGetFlashVersion();
+int webAppGetBoardType();
+u32 webAppGetAppType(int slot);
+/// Of the web server app; the number of slots when there is none.
+u32 webAppGetSlot();
+std::optional<u32> webAppGetAppSlot(std::string_view name);
+/// The slots of the apps of a kind; nothing when there are none.
+std::optional<std::string> webAppGetRunningAppList(int kind);
+
+/// A meter run's units table: its head, then its rows.
+std::optional<std::string> webAppGetUseTableSUType(int slot);
+/// 1 when it was written, else 0.
+int webAppSetUseTableSUType(int slot, std::string_view head, std::string_view rows);
+
+// Settings
+
+/// 1: the login and 2: HTTPS, as "ENABLED" or "DISABLED". 3: the session time-out in minutes.
+std::string webAppGetConfigurationValue(int which);
+/// Items "key=value", kept for the pages under the user's name.
+bool webAppSaveUserSettings(std::string_view user, std::string_view pairs);
+std::string webAppGetUserSettings(std::string_view user, std::string_view keys);
+
+// Users. Changing them takes `WebCaller::mayManage`.
+
+void ensureWebUserFile();
+bool webAppCheckSecurityFile();
+bool webAppValidateUser(std::string_view user, std::string_view password);
+std::string webAppGetUserDetails();
+/// 0 added, -1 refused, -2 no users file.
+int webAppAddUser(std::string_view user, std::string_view password, std::string_view role);
+bool webAppUpdateUserDetails(std::string_view user, std::string_view password, std::string_view role);
+/// Ends the user's sessions too.
+bool webAppDeleteUser(std::string_view user);
+
+// Files, by absolute paths of the device without "..".
+
+bool webAppCheckIfDirectoryPresent(std::string_view path);
+/// 1 when the folder is gone with all that was in it, else 0.
+int webAppDirectoryDelete(std::string_view path, int unusedFlag);
+/// Deletes the folder's files whose paths contain the text. False when there were none.
+bool webAppDeleteFileWithExtension(std::string_view folder, std::string_view text);
+
+} // namespace qd

@@ -1,0 +1,66 @@
+#include "framework/AppTable.h"
+#include "qdCommon/Time.h"
+#include "web/Api.h"
+#include "web/ApiLists.h"
+#include "web/WebApp.h"
+
+#include <fmt/format.h>
+
+namespace qd {
+namespace {
+
+constexpr size_t valuesCapacity = 8192;
+
+} // namespace
+
+std::string webAppGetValues(std::string_view addresses)
+{
+    return mapList(addresses, valuesCapacity, CqdwebApp::ReadRegisterText);
+}
+
+bool webAppSetValues(std::string_view pairs)
+{
+    while (!pairs.empty()) {
+        const size_t equals = pairs.find_first_of("=~");
+        if (equals == pairs.npos || pairs[equals] != '=')
+            return false;
+        const std::string_view address = pairs.substr(0, equals);
+        pairs.remove_prefix(equals + 1);
+
+        const size_t mark = pairs.find_first_of("=~^");
+        const char next = mark == pairs.npos ? '\0' : pairs[mark];
+        const std::string_view value = next == itemSeparator ? pairs.substr(0, mark) : pairs;
+        if (next == '=' || !CqdwebApp::WriteRegisterText(address, value))
+            return false;
+        pairs.remove_prefix(std::min(value.size() + 1, pairs.size()));
+    }
+    return true;
+}
+
+std::string webAppGetDeviceName()
+{
+    std::string name = webAppGetValues("0.0.5~0.0.4~0.0.2~0.0.12");
+    if (const size_t first = name.find(itemSeparator); first != name.npos)
+        name[first] = ':';
+    return replaceAll(name, "~", ",");
+}
+
+std::string webAppGetCurrentDateAndTime()
+{
+    constexpr int noon = 12;
+    const DateRecord now = secondsToDate(nowSeconds());
+    return fmt::format("{}/{}/{} {:02}:{:02}:{:02} {}", now.month, now.day, now.fullYear(),
+                       now.hour > noon ? now.hour - noon : now.hour, now.minute, now.second, now.hour >= noon ? "PM" : "AM");
+}
+
+std::string webAppGetFlashVersion()
+{
+    return "0.0";
+}
+
+int webAppGetBoardType()
+{
+    return 0;
+}
+
+} // namespace qd

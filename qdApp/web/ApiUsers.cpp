@@ -1,0 +1,51 @@
+#include "web/Api.h"
+#include "web/Sessions.h"
+#include "web/Statistics.h"
+#include "web/WebApp.h"
+
+namespace qd {
+
+void ensureWebUserFile()
+{
+    CqdwebApp::EnsureWebUserFile();
+}
+
+bool webAppCheckSecurityFile()
+{
+    return CqdwebApp::WebUserFileExists();
+}
+
+bool webAppValidateUser(std::string_view user, std::string_view password)
+{
+    countWebEvent(&HttpStatistics::loginAttempts);
+    const bool valid = CqdwebApp::ValidateWebUser(user, password);
+    if (!valid)
+        countWebEvent(&HttpStatistics::loginFailures);
+    return valid;
+}
+
+std::string webAppGetUserDetails()
+{
+    constexpr size_t capacity = 8192;
+    return CqdwebApp::ListWebUsers(capacity);
+}
+
+int webAppAddUser(std::string_view user, std::string_view password, std::string_view role)
+{
+    return static_cast<int>(WebCaller::mayManage() ? CqdwebApp::AddWebUser(user, password, role) : CqdwebApp::AddResult::Refused);
+}
+
+bool webAppUpdateUserDetails(std::string_view user, std::string_view password, std::string_view role)
+{
+    return WebCaller::mayManage() && CqdwebApp::UpdateWebUser(user, password, role);
+}
+
+bool webAppDeleteUser(std::string_view user)
+{
+    if (!WebCaller::mayManage() || !CqdwebApp::DeleteWebUser(user))
+        return false;
+    endWebSessionsOf(user);
+    return true;
+}
+
+} // namespace qd

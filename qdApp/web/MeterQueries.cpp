@@ -1,0 +1,179 @@
+#include "framework/AppTable.h"
+#include "framework/Registers.h"
+#include "measurement/IoPoints.h"
+#include "measurement/TubeRequests.h"
+#include "web/WebApp.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace qd {
+namespace {
+
+constexpr u32 inputSourcesArray = 4;
+constexpr u32 calibrationChecksArray = 199;
+
+// Where the apps of the inputs take a batch calibration.
+constexpr u8 ioCalibrationArray = 250;
+constexpr u8 transmitterCalibrationArray = 199;
+constexpr u8 onboardInputArray = 4;
+constexpr u16 onboardInputs = 5;
+constexpr u8 firstAnalogModuleArray = 112;
+constexpr u8 lastAnalogModuleArray = 127;
+constexpr u32 arraysPerModule = 2;
+constexpr u32 channelsPerModule = 8;
+constexpr u8 firstIoPointArray = 64;
+constexpr u8 lastIoPointArray = 207;
+
+template <class T>
+std::string formatRecordValue(ConstBytes value)
+{
+    return fmt::format(std::is_floating_point_v<T> ? fmt::runtime("{:f}") : fmt::runtime("{}"), load<T>(value));
+}
+
+/// Arrays that hold one field of each of a run's records.
+struct RecordColumns {
+    u32 firstArray, lastArray;
+    u32 firstIndex;
+    std::string (*format)(ConstBytes);
+};
+
+constexpr RecordColumns recordColumns[] = {
+    {200, 202, 0, formatRecordValue<float>}, {204, 206, 0, formatRecordValue<float>},
+    {207, 208, 0, formatRecordValue<u16>},   {209, 209, 0, formatRecordValue<s32>},
+    {220, 222, 1, formatRecordValue<float>}, {224, 226, 1, formatRecordValue<float>},
+    {227, 229, 1, formatRecordValue<s32>},
+};
+constexpr u32 otherRecordArrays[] = {27, 223, 235};
+
+const RecordColumns* findColumns(u32 array)
+{
+    const RecordColumns* found = std::ranges::find_if(
+        recordColumns, [&](const RecordColumns& columns) { return array >= columns.firstArray && array <= columns.lastArray; });
+    return found == std::end(recordColumns) ? nullptr : found;
+}
+
+bool isMeterRun(u32 slot)
+{
+    return isInCategory(getAppType(slot), AppCategory::Measurement);
+}
+
+/// The I/O point that feeds one of a run's inputs. Nothing when it is fed from elsewhere.
+std::optional<RegAddr> findInputPoint(u32 slot, MeterInput input)
+{
+    constexpr u32 sourceIndexOfInput[] = {1, 0, 2};
+    const auto selector = static_cast<size_t>(input);
+    if (!isMeterRun(slot) || selector >= std::size(sourceIndexOfInput) ||
+        (input == MeterInput::DifferentialPressure && CqdwebApp::IsLinearMeter(getAppType(slot))))
+        return std::nullopt;
+    RegAddr point{};
+    readRegister(slot, inputSourcesArray, sourceIndexOfInput[selector], writableBytesOf(point));
+    const bool isIoPoint = getRegisterType(point.app, point.array) == RegTypeSTATUSFLOAT ||
+                           getAppType(point.app) == AppType::Transmitters ||
+                           (point.array >= firstIoPointArray && point.array <= lastIoPointArray);
+    return isIoPoint && !isNullRegAddr(point) ? std::optional(point) : std::nullopt;
+}
+
+std::optional<RegAddr> findPointParameter(u32 slot, MeterInput input, u32 parameter)
+{
+    const auto point = findInputPoint(slot, input);
+    const u8 array = point ? getIoPointParamArray(*point) : 0;
+    if (array == 0)
+        return std::nullopt;
+    return RegAddr(point->app, array, getIoPointParamIndex(*point, parameter));
+}
+
+std::optional<float> readFloat(std::optional<RegAddr> address)
+{
+    RegValueBuffer value{};
+    return address && readRegister(*address, value) ? std::optional(load<float>(value)) : std::nullopt;
+}
+
+std::optional<RegAddr> calibrationRegisterOf(RegAddr point)
+{
+    if (getAppType(point.app) == AppType::Transmitters)
+        return RegAddr(point.app, transmitterCalibrationArray, point.index);
+    if (getAppType(point.app) != AppType::Io)
+        return std::nullopt;
+    if (point.array == onboardInputArray && point.index < onboardInputs)
+        return RegAddr(point.app, ioCalibrationArray, point.index);
+    if (point.array < firstAnalogModuleArray || point.array > lastAnalogModuleArray)
+        return std::nullopt;
+    const u32 module = (point.array - firstAnalogModuleArray) / arraysPerModule + 1;
+    return RegAddr(point.app, ioCalibrationArray, module * channelsPerModule);
+}
+
+} // namespace
+
+AppType CqdwebApp::GetAppType(u32 slot)
+{
+    return getAppType(slot);
+}
+
+bool CqdwebApp::IsLinearMeter(AppType type)
+{
+    constexpr u8 codes[] = {5, 21, 22, 24, 28, 30, 34, 35, 55, 107};
+    return std::ranges::count(codes, static_cast<u8>(type)) > 0;
+}
+
+bool CqdwebApp::WriteCalibrationChecks(u32 slot, CalibrationChecksRequest& request)
+{
+    return isMeterRun(slot) && requestRegister(slot, calibrationChecksArray, 0, request);
+}
+
+bool CqdwebApp::WriteBatchCalibration(u32 slot, BatchCalibration record)
+{
+    const auto point = findInputPoint(slot, record.input);
+    const auto target = point ? calibrationRegisterOf(*point) : std::nullopt;
+    if (!target)
+        return false;
+    record.app = point->app;
+    record.array = point->array;
+    record.index = point->index;
+    record.flags |= BatchCalibration::hasAddress;
+    return writeRegister(*target, bytesOf(record));
+}
+
+std::optional<std::string> CqdwebApp::GetTubeCalibrationValue(u32 slot, MeterInput input, u32 parameter)
+{
+    const auto value = readFloat(findPointParameter(slot, input, parameter));
+    return value ? std::optional(fmt::format("{:f}", *value)) : std::nullopt;
+}
+
+bool CqdwebApp::SetTubeCalibrationValue(u32 slot, MeterInput input, u32 parameter, float value)
+{
+    const auto address = findPointParameter(slot, input, parameter);
+    const auto current = readFloat(address);
+    return current && (*current == value || writeRegisterV(address->app, address->array, address->index, value));
+}
+
+RegValueBuffer CqdwebApp::ReadTubeRecordRegister(u32 slot, u32 array, u32 index)
+{
+    RegValueBuffer value{};
+    if (isMeterRun(slot) && (findColumns(array) || std::ranges::count(otherRecordArrays, array) > 0))
+        readRegister(slot, array, index, value);
+    return value;
+}
+
+std::optional<std::string> CqdwebApp::GetTubeRecordValues(u32 slot, u32 array, u16 count)
+{
+    const RecordColumns* columns = findColumns(array);
+    if (!isMeterRun(slot) || !columns || count == 0)
+        return std::nullopt;
+    std::vector<std::string> values;
+    for (u32 record = 0; record < count; ++record)
+        values.push_back(columns->format(ReadTubeRecordRegister(slot, array, columns->firstIndex + record)));
+    return fmt::format("{}", fmt::join(values, ","));
+}
+
+std::optional<std::string> CqdwebApp::GetAllTubesRecordValues(u32 array, u16 count)
+{
+    std::vector<std::string> runs;
+    for (const u8 slot : slotsIn(AppCategory::Measurement)) {
+        if (const auto values = GetTubeRecordValues(slot, array, count))
+            runs.push_back(fmt::format("{},{}", slot, *values));
+    }
+    return runs.empty() ? std::nullopt : std::optional(fmt::format("{}", fmt::join(runs, ",")));
+}
+
+} // namespace qd

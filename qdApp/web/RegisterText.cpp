@@ -1,0 +1,145 @@
+#include "framework/AppTable.h"
+#include "framework/Registers.h"
+#include "qdCommon/Text.h"
+#include "web/WebApp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+namespace qd {
+namespace {
+
+constexpr std::string_view unreadable = "???";
+constexpr u32 layoutCommandArray = 29;
+constexpr s64 wordBits = 32;
+
+template <class Integer>
+std::string formatInteger(ConstBytes value)
+{
+    return std::to_string(load<Integer>(value));
+}
+
+std::string formatFloat(ConstBytes value)
+{
+    return fmt::format("{:9.6f}", load<float>(value));
+}
+
+std::string formatText(ConstBytes value)
+{
+    return std::string(load<RegText>(value).view());
+}
+
+std::string formatAddress(ConstBytes value)
+{
+    return formatDottedAddress(load<RegAddr>(value));
+}
+
+/// Always a whole word, of which the register takes as many low bytes as it has.
+bool parseInteger(std::string_view text, Bytes value)
+{
+    store(value, parseUnsigned(text));
+    return takeInteger(text).has_value();
+}
+
+bool parseFloat(std::string_view text, Bytes value)
+{
+    const auto number = takeReal(text);
+    return number && std::isfinite(static_cast<float>(*number)) && store(value, static_cast<float>(*number));
+}
+
+bool parseText(std::string_view text, Bytes value)
+{
+    return store(value, RegText(text));
+}
+
+bool parseAddress(std::string_view text, Bytes value)
+{
+    const auto address = parseDottedAddress(text);
+    return address && store(value, *address);
+}
+
+struct TextForm {
+    RegType type;
+    std::string (*format)(ConstBytes value);
+    bool (*parse)(std::string_view text, Bytes value);
+};
+
+constexpr TextForm textForms[] = {
+    {RegTypeSCHAR, formatInteger<s8>, parseInteger},  {RegTypeUCHAR, formatInteger<u8>, parseInteger},
+    {RegTypeSINT, formatInteger<s16>, parseInteger},  {RegTypeUINT, formatInteger<u16>, parseInteger},
+    {RegTypeSLONG, formatInteger<s32>, parseInteger}, {RegTypeULONG, formatInteger<u32>, parseInteger},
+    {RegTypeFLOAT, formatFloat, parseFloat},          {RegTypeSTATUSFLOAT, formatFloat, parseFloat},
+    {RegTypeSTRING, formatText, parseText},           {RegTypeREGISTER, formatAddress, parseAddress},
+};
+
+const TextForm* textFormOf(RegType type)
+{
+    const TextForm* found = std::ranges::find(textForms, canonicalType(type), &TextForm::type);
+    return found == std::end(textForms) ? nullptr : found;
+}
+
+/// Other record registers expect structures, which no text from a browser may stand in for.
+bool takesCommandText(RegAddr address)
+{
+    return (address.app == 0 && address.array == layoutCommandArray) ||
+           (getAppType(address.app) == AppType::Web && address.array == WebArray::collection);
+}
+
+bool writeBitField(RegAddr address, s64 firstBit, s64 bitCount, std::string_view text)
+{
+    const std::string currentText = CqdwebApp::FormatRegisterValue(address);
+    std::string_view digits = currentText;
+    const auto current = takeInteger(digits);
+    const auto bits = takeInteger(text);
+    if (!current || !bits || firstBit < 0 || firstBit >= wordBits || bitCount < 0)
+        return false;
+    const u64 field = ((u64{1} << std::min(bitCount, wordBits)) - 1) << firstBit;
+    const u64 word = (static_cast<u64>(*current) & ~field) | static_cast<u64>(*bits) << firstBit;
+    return CqdwebApp::WriteRegisterValue(address, std::to_string(static_cast<s32>(word)));
+}
+
+} // namespace
+
+std::string CqdwebApp::FormatRegisterValue(RegAddr address)
+{
+    // Type and size are asked first, because reading a record or a handle can have effects.
+    const RegType type = getRegisterType(address.app, address.array);
+    if (type == RegTypeRECORD)
+        return "";
+    const TextForm* form = textFormOf(type);
+    RegValueBuffer value{};
+    if (!form || getRegisterSize(address.app, address.array) > value.size() || !readRegister(address, value))
+        return std::string(unreadable);
+    return form->format(value);
+}
+
+std::optional<std::string> CqdwebApp::ReadRegisterText(std::string_view address)
+{
+    const auto parsed = parseDottedAddress(address);
+    return parsed ? std::optional(FormatRegisterValue(*parsed)) : std::nullopt;
+}
+
+bool CqdwebApp::WriteRegisterValue(RegAddr address, std::string_view text)
+{
+    const RegType type = getRegisterType(address.app, address.array);
+    if (type == RegTypeRECORD)
+        return takesCommandText(address) && writeRegister(address, bytesOfText(std::string(text) + '\0'));
+    const TextForm* form = textFormOf(type);
+    RegValueBuffer value{};
+    return form && form->parse(text, value) && writeRegister(address, value);
+}
+
+bool CqdwebApp::WriteRegisterText(std::string_view address, std::string_view text)
+{
+    enum { app, array, index, firstBit, bitCount };
+    const auto parsed = parseDottedAddress(address);
+    if (!parsed)
+        return false;
+    std::vector<std::string_view> numbers = split(address, '.');
+    if (numbers.size() <= bitCount)
+        return WriteRegisterValue(*parsed, text);
+    return writeBitField(*parsed, takeInteger(numbers[firstBit]).value_or(-1), takeInteger(numbers[bitCount]).value_or(-1), text);
+}
+
+} // namespace qd

@@ -1,0 +1,175 @@
+#include "web/Sessions.h"
+
+#include "platform/Board.h"
+#include "qdCommon/Text.h"
+#include "qdCommon/Time.h"
+#include "web/Statistics.h"
+#include "web/WebApp.h"
+
+#include <algorithm>
+#include <mutex>
+#include <openssl/rand.h>
+
+namespace qd {
+namespace {
+
+constexpr u32 largestTable = 0xFFFF;
+
+struct WebSession {
+    int identifier = noWebSession;
+    LocalSeconds lastAccess = 0;
+    RegText userName = "";
+
+    bool isFree() const { return identifier == noWebSession; }
+};
+
+struct SessionTable {
+    std::mutex webSessionLock;
+    u32 capacity = 0;
+    std::vector<WebSession> entries; ///< grows up to the capacity as entries are needed
+
+    WebSession* find(std::string_view user, int id)
+    {
+        const auto found = std::ranges::find_if(entries, [&](const WebSession& session) {
+            return !session.isFree() && session.identifier == id && session.userName == user;
+        });
+        return found == entries.end() ? nullptr : &*found;
+    }
+
+    /// A free entry, or else one that was last used before `expiry`.
+    WebSession* findRoom(s64 expiry)
+    {
+        auto found = std::ranges::find_if(entries, &WebSession::isFree);
+        if (found == entries.end() && entries.size() < capacity)
+            return &entries.emplace_back();
+        if (found == entries.end())
+            found = std::ranges::find_if(entries, [&](const WebSession& session) { return session.lastAccess < expiry; });
+        return found == entries.end() ? nullptr : &*found;
+    }
+
+    int newIdentifier() const
+    {
+        u32 random = 0;
+        while (RAND_bytes(writableBytesOf(random).data(), sizeof random) == 1) {
+            const int identifier = static_cast<int>(random >> 1);
+            if (std::ranges::count(entries, identifier, &WebSession::identifier) == 0)
+                return identifier;
+        }
+        return noWebSession;
+    }
+};
+
+template <class Action>
+auto withTable(Action action)
+{
+    auto& webSessionTable = board().part<SessionTable>();
+    const std::scoped_lock lock(webSessionTable.webSessionLock);
+    return action(webSessionTable);
+}
+
+/// A session is valid when it was used after this instant.
+s64 expiryNow()
+{
+    return s64{nowSeconds()} - s64{webSettings().sessionMinutes} * secondsPerMinute;
+}
+
+thread_local const WebCaller* currentCaller = nullptr;
+
+} // namespace
+
+void webSessionsInit()
+{
+    if (!resizeWebSessionTable(webSettings().sessionCount))
+        resizeWebSessionTable(WebApplicationSettings{}.sessionCount);
+}
+
+bool resizeWebSessionTable(u32 count)
+{
+    return count <= largestTable && withTable([&](SessionTable& table) {
+        std::erase_if(table.entries, std::mem_fn(&WebSession::isFree));
+        table.entries.resize(std::min<size_t>(table.entries.size(), count));
+        table.capacity = count;
+        return true;
+    });
+}
+
+int webAppCreateUserSession(std::string_view user)
+{
+    const s64 expiry = expiryNow();
+    const int id = withTable([&](SessionTable& table) {
+        WebSession* const room = table.findRoom(expiry);
+        if (room)
+            *room = {table.newIdentifier(), nowSeconds(), user};
+        return room ? room->identifier : noWebSession;
+    });
+    if (id == noWebSession)
+        countWebEvent(&HttpStatistics::sessionFailures);
+    return id;
+}
+
+bool webAppIsUserSessionValid(std::string_view user, int id)
+{
+    const s64 expiry = expiryNow();
+    return withTable([&](SessionTable& table) {
+        const WebSession* const session = table.find(user, id);
+        return session && session->lastAccess > expiry;
+    });
+}
+
+bool webAppRefreshUserSession(std::string_view user, int id)
+{
+    return withTable([&](SessionTable& table) {
+        WebSession* const session = table.find(user, id);
+        if (session)
+            session->lastAccess = nowSeconds();
+        return session != nullptr;
+    });
+}
+
+bool webAppDeleteUserSession(std::string_view user, int id)
+{
+    return withTable([&](SessionTable& table) {
+        WebSession* const session = table.find(user, id);
+        if (session)
+            *session = {};
+        return session != nullptr;
+    });
+}
+
+void endWebSessionsOf(std::string_view user)
+{
+    const auto isTheirs = [&](const WebSession& session) { return equalsIgnoreCase(session.userName, user); };
+    withTable([&](SessionTable& table) { std::ranges::replace_if(table.entries, isTheirs, WebSession{}); });
+}
+
+std::vector<std::string> webSessionUsers()
+{
+    return withTable([](SessionTable& table) {
+        std::vector<std::string> users;
+        for (const WebSession& session : table.entries) {
+            if (!session.isFree())
+                users.emplace_back(session.userName.view());
+        }
+        return users;
+    });
+}
+
+WebCaller::WebCaller(std::string_view user, int sessionId) : user_(user), sessionId_(sessionId)
+{
+    currentCaller = this;
+}
+
+WebCaller::~WebCaller()
+{
+    currentCaller = nullptr;
+}
+
+bool WebCaller::mayManage()
+{
+    if (!currentCaller || !webSettings().loginEnabled)
+        return true;
+    return webAppIsUserSessionValid(currentCaller->user_, currentCaller->sessionId_) &&
+           CqdwebApp::IsWebAdmin(currentCaller->user_);
+}
+
+} // namespace qd

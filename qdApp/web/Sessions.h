@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "qdCommon/Fields.h"
+
+#include <string>
+#include <vector>
+
+/// \file
+/// Who is logged in. A session is known by its number and its user name together, and times out by the device's
+/// clock. Any thread.
+
+namespace qd {
+
+constexpr int noWebSession = -1;
+
+/// Sizes the table by the settings, at the server's start.
+void webSessionsInit();
+/// Keeps the first sessions that fit. False for a table that the device has no memory for.
+bool resizeWebSessionTable(u32 count);
+
+/// The session's number, from the secure generator, or `noWebSession`. The name is empty when there is no login.
+int webAppCreateUserSession(std::string_view user);
+bool webAppIsUserSessionValid(std::string_view user, int id);
+/// Also revives an expired session whose entry has not been reused.
+bool webAppRefreshUserSession(std::string_view user, int id);
+bool webAppDeleteUserSession(std::string_view user, int id);
+/// In any letter case, as users log in.
+void endWebSessionsOf(std::string_view user);
+
+/// Of the entries in use, expired ones too, in table order.
+std::vector<std::string> webSessionUsers();
+
+/// Says on whose behalf the thread acts while it serves a request. Rights are checked against this where the change
+/// is made, so they hold for every page and however a register is reached.
+class [[nodiscard]] WebCaller {
+public:
+    WebCaller(std::string_view user, int sessionId);
+    ~WebCaller();
+    WebCaller(const WebCaller&) = delete;
+    WebCaller& operator=(const WebCaller&) = delete;
+
+    /// Whether the thread may change the web settings and users: it serves no request, logins are off, or the
+    /// request's session is an administrator's.
+    static bool mayManage();
+
+private:
+    const std::string user_;
+    const int sessionId_;
+};
+
+} // namespace qd

@@ -1,0 +1,143 @@
+#include "web/WebApp.h"
+
+#include "framework/RegisterTable.h"
+#include "framework/Registers.h"
+#include "platform/Board.h"
+#include "qdCommon/Files.h"
+#include "web/Sessions.h"
+#include "web/WebserverWatchdog.h"
+
+namespace qd {
+namespace {
+
+constexpr u16 webAppVersion = 1;
+
+Place<UploadRegisters> upload()
+{
+    return place([](CqdwebApp&) { return &board().part<UploadRegisters>(); });
+}
+
+bool callerMayManage(CqdwebApp&, u32)
+{
+    return WebCaller::mayManage();
+}
+
+bool resizeSessions(CqdwebApp&, u32 count)
+{
+    return resizeWebSessionTable(count);
+}
+
+} // namespace
+
+CqdwebApp::CqdwebApp(const AppSetup& setup, WebServerControl& server)
+    : CqdBaseApp(setup), server_(server), name_("VURav Ezovuv")
+{
+    SetIdentity(AppType::Web, webAppVersion);
+    CreateAppDir("qdweb");
+    dirCreateTree("\\shared");
+    loadWebApplicationConfig();
+    settings_ = webSettings();
+}
+
+void CqdwebApp::Initialize()
+{
+    ownsPorts_ = true;
+    server_.startWebServer();
+    StartThread("QD: Software watchdog thread", 0, [this] { CqdWebserverWatchdog(server_).Run(); });
+}
+
+void CqdwebApp::RequestStop()
+{
+    if (ownsPorts_.exchange(false))
+        server_.closePorts();
+    CqdBaseApp::RequestStop();
+}
+
+// The file of a communications app without a port. It is never read back.
+void CqdwebApp::WriteCfg()
+{
+    const AppLock lock(*this);
+    SaveCfgBlock("\\web.cfg", bytesOf(PortSettings{.name = name_.view()}));
+}
+
+RegisterArray CqdwebApp::Switches()
+{
+    using Settings = WebApplicationSettings;
+    const auto settings = place(&CqdwebApp::settings_);
+    // clang-format off
+    return registerArray<u8>(WebArray::switches, "Web switches", {
+        reg(WebSwitch::internal, "Internal byte, moved but reported as refused")
+            .readsBytes([](CqdwebApp& app, Bytes to) { return store(to, app.internalByte_), 0; })
+            .writesBytes([](CqdwebApp& app, ConstBytes from) { return app.internalByte_ = load<u8>(from), 0; }),
+        reg(WebSwitch::login, "Login required", settings[&Settings::loginEnabled]).accepts(callerMayManage),
+        reg(WebSwitch::https, "HTTPS enabled", settings[&Settings::httpsEnabled]).accepts(callerMayManage),
+        reg(WebSwitch::units, "Units setting of the pages", settings[&Settings::units]).accepts(callerMayManage),
+    }).saves();
+    // clang-format on
+}
+
+RegisterArray CqdwebApp::Numbers()
+{
+    using Settings = WebApplicationSettings;
+    const auto settings = place(&CqdwebApp::settings_);
+    // clang-format off
+    return registerArray<u32>(WebArray::numbers, "Web numbers", {
+        reg(WebNumber::sessionMinutes, "Session time-out", settings[&Settings::sessionMinutes]).unit("min")
+            .accepts(callerMayManage),
+        reg(WebNumber::sessionCount, "Number of sessions", settings[&Settings::sessionCount])
+            .accepts(callerMayManage).accepts(resizeSessions),
+        reg(WebNumber::pageSetting, "Spare setting of the pages", settings[&Settings::pageSetting])
+            .accepts(callerMayManage),
+        reg(WebNumber::httpCommands, "Requests served at once, from the next start", settings[&Settings::httpCommands])
+            .accepts(callerMayManage),
+        reg(WebNumber::contentSource, "Content source: 0 folder, 1 built in", upload()[&UploadRegisters::contentSource]),
+        reg(WebNumber::abortSignal, "Upload: 101 aborts, else 100", upload()[&UploadRegisters::abortSignal]),
+        reg(WebNumber::unpackingSignal, "Unpacking: 101 running, 102 done", upload()[&UploadRegisters::unpackingSignal]),
+        reg(WebNumber::packageSize, "Size of the upload", upload()[&UploadRegisters::packageKilobytes]).unit("kB"),
+    }).reportedAs(RegTypeUINT).saves();
+    // clang-format on
+}
+
+const RegisterMap& CqdwebApp::Registers() const
+{
+    static const RegisterMap map({
+        RegisterArray(WebArray::collection, "Collection commands", RegTypeRECORD, 0, {}),
+        Switches(),
+        Numbers(),
+        registerArray<float>(WebArray::progress, "Upload progress",
+                             {reg(0, "Upload received", upload()[&UploadRegisters::percentReceived]).unit("%").saves()}),
+    });
+    return map;
+}
+
+u32 CqdwebApp::GetArrayElementSize(u32 array)
+{
+    return array == WebArray::progress ? 0 : CqdBaseApp::GetArrayElementSize(array);
+}
+
+// The server and the system app are told only when the lock has been released.
+u32 CqdwebApp::WriteRegister(u32 array, u32 index, ConstBytes from)
+{
+    const u32 taken = CqdBaseApp::WriteRegister(array, index, from);
+    const auto wrote = [&](u32 wantedArray, u32 wantedIndex) { return taken && array == wantedArray && index == wantedIndex; };
+    const bool wroteHttps = wrote(WebArray::switches, WebSwitch::https);
+    if (wroteHttps)
+        server_.webServerSetConnectionMode(isHttpsEnabled());
+    if (wroteHttps || wrote(WebArray::switches, WebSwitch::login) || wrote(WebArray::numbers, WebNumber::sessionMinutes))
+        requestWebXmlRefresh();
+    return taken;
+}
+
+void CqdwebApp::OnSettingWritten()
+{
+    saveWebApplicationConfig(settings_);
+}
+
+void requestWebXmlRefresh()
+{
+    constexpr RegAddr refreshRequest{0, 7, 25};
+    constexpr u8 layoutOnly = 2;
+    writeRegister(refreshRequest, bytesOf(layoutOnly));
+}
+
+} // namespace qd

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "framework/BaseApp.h"
+#include "web/WebSettings.h"
+
+namespace qd {
+
+struct CalibrationChecksRequest;
+
+namespace WebArray {
+constexpr u32 collection = 0;
+constexpr u32 switches = 101;
+constexpr u32 numbers = 102;
+constexpr u32 progress = 103;
+} // namespace WebArray
+
+namespace WebSwitch {
+enum : u32 { internal, login, https, units };
+}
+
+namespace WebNumber {
+enum : u32 { sessionMinutes, sessionCount, pageSetting, httpCommands, contentSource = 5, abortSignal, unpackingSignal, packageSize };
+}
+
+enum class WebContentSource : u32 { Folder, BuiltIn };
+
+/// What the host, the upload page and the browser tell each other. Not saved; guarded by the web app's lock.
+struct UploadRegisters {
+    static constexpr u32 carryOn = 100;
+
+    WebContentSource contentSource = WebContentSource::Folder;
+    u32 abortSignal = carryOn;
+    u32 unpackingSignal = 0;
+    u32 packageKilobytes = 0;
+    float percentReceived = 0;
+};
+
+enum class MeterInput : u32 { DifferentialPressure, StaticPressure, Temperature };
+
+/// A whole calibration of one input, as the I/O and transmitter apps take it.
+struct BatchCalibration {
+    static constexpr u32 hasAddress = 1;
+
+    u32 app, array, index;
+    u32 flags;
+    MeterInput input;
+    u32 pointCount; ///< 1, 3 or 5
+    float points[5][2];
+};
+static_assert(sizeof(BatchCalibration) == 64);
+
+struct TankSeverity {
+    unsigned alarms = 0;
+    unsigned highestLevel = 0; ///< 1 to 4; 0 without an alarm
+};
+
+/// The web server as its app sees it. It outlives the app, so that a page may remove or restart the app that serves
+/// it. Callers hold no app's lock.
+class WebServerControl {
+public:
+    virtual ~WebServerControl() = default;
+    /// Starts the server the first time; opens its ports anew afterwards.
+    virtual void startWebServer() = 0;
+    virtual void closePorts() = 0;
+    /// Does nothing while they are meant to be closed.
+    virtual void reopenPorts() = 0;
+    virtual void webServerSetConnectionMode(bool withHttps) = 0;
+};
+
+/// The app that owns the web server and carries its settings as registers.
+///
+/// The static functions are what the web API asks of the device. They need no web app and take no app's lock but
+/// for single register accesses.
+class CqdwebApp : public CqdBaseApp {
+public:
+    CqdwebApp(const AppSetup& setup, WebServerControl& server);
+
+    void Initialize() override;
+    void RequestStop() override;
+    std::string GetName() override { return GetNameFrom(name_); }
+    bool SetName(std::string_view name) override { return SetNameIn(name_, name); }
+    void WriteCfg() override;
+
+    const RegisterMap& Registers() const override;
+    u32 GetArrayElementSize(u32 array) override;
+    u32 WriteRegister(u32 array, u32 index, ConstBytes from) override;
+    void OnSettingWritten() override;
+
+    // The web users (WebUsers.cpp). Names ignore letter case. Every change replaces the file whole.
+
+    enum class AddResult { Added = 0, Refused = -1, NoFile = -2 };
+
+    /// Creates a missing file, with the default account of the board's settings.
+    static void EnsureWebUserFile();
+    static bool WebUserFileExists();
+    static bool ValidateWebUser(std::string_view name, std::string_view password);
+    static bool IsWebAdmin(std::string_view name);
+    /// A line "name<tab>role" for each user, as many as fit.
+    static std::string ListWebUsers(size_t capacity);
+    static AddResult AddWebUser(std::string_view name, std::string_view password, std::string_view role);
+    /// An empty password keeps the old one.
+    static bool UpdateWebUser(std::string_view name, std::string_view password, std::string_view role);
+    /// True also when there was no such user.
+    static bool DeleteWebUser(std::string_view name);
+
+    // Registers as text (RegisterText.cpp).
+
+    /// "???" for a register that cannot be read or has no text form, and the empty text for a record.
+    static std::string FormatRegisterValue(RegAddr address);
+    /// Nothing when `address` is none.
+    static std::optional<std::string> ReadRegisterText(std::string_view address);
+    static bool WriteRegisterValue(RegAddr address, std::string_view text);
+    /// `address` may go on with the first bit and the number of bits of a field: "3.1.20.4.2".
+    static bool WriteRegisterText(std::string_view address, std::string_view text);
+
+    // Meter runs (MeterQueries.cpp). All refuse a slot that holds none; a write is true when it was taken.
+
+    static AppType GetAppType(u32 slot);
+    static bool IsLinearMeter(AppType type);
+    static bool WriteCalibrationChecks(u32 slot, CalibrationChecksRequest& request);
+    /// Hands the record to the app of the I/O point behind the run's input.
+    static bool WriteBatchCalibration(u32 slot, BatchCalibration record);
+    /// A parameter of that I/O point.
+    static std::optional<std::string> GetTubeCalibrationValue(u32 slot, MeterInput input, u32 parameter);
+    static bool SetTubeCalibrationValue(u32 slot, MeterInput input, u32 parameter, float value);
+    /// All zero for an array that holds no records.
+    static RegValueBuffer ReadTubeRecordRegister(u32 slot, u32 array, u32 index);
+    /// One field of the newest `count` records, joined by commas.
+    static std::optional<std::string> GetTubeRecordValues(u32 slot, u32 array, u16 count);
+    /// The same for every run, each behind its slot.
+    static std::optional<std::string> GetAllTubesRecordValues(u32 array, u16 count);
+
+    // Tanks (TankQueries.cpp), named as "name,slot".
+
+    /// Empty when there is no such tank.
+    static std::vector<RegAddr> GetTankAlarmAddresses(std::string_view nameAndSlot);
+    static TankSeverity GetHighestTankSeverity(std::string_view nameAndSlot);
+
+private:
+    static RegisterArray Switches();
+    static RegisterArray Numbers();
+
+    WebServerControl& server_;
+    AppName name_;
+    WebApplicationSettings settings_; ///< as written; put in force by every write
+    u8 internalByte_ = 0;
+    std::atomic<bool> ownsPorts_ = false;
+};
+
+/// Asks the system app to make the operator layout anew, once the configuration has been quiet for a while.
+void requestWebXmlRefresh();
+
+/// 40 upper-case hexadecimal digits: the form in which the users file holds passwords.
+std::string sha1Hex(std::string_view text);
+
+} // namespace qd

@@ -1,0 +1,50 @@
+#include "web/WebSettings.h"
+
+#include "platform/Board.h"
+#include "qdCommon/Files.h"
+
+#include <mutex>
+
+namespace qd {
+namespace {
+
+constexpr std::string_view settingsFile = "\\WebApplication.cfg";
+
+struct SettingsInForce {
+    std::mutex mutex;
+    WebApplicationSettings settings;
+};
+
+void putInForce(const WebApplicationSettings& settings)
+{
+    auto& inForce = board().part<SettingsInForce>();
+    const std::scoped_lock lock(inForce.mutex);
+    inForce.settings = settings;
+}
+
+} // namespace
+
+WebApplicationSettings webSettings()
+{
+    auto& inForce = board().part<SettingsInForce>();
+    const std::scoped_lock lock(inForce.mutex);
+    return inForce.settings;
+}
+
+void loadWebApplicationConfig()
+{
+    WebApplicationSettings settings;
+    if (fileExists(settingsFile))
+        fileReadFrom(settingsFile, writableBytesOf(settings));
+    else
+        fileReplace(settingsFile, bytesOf(settings));
+    putInForce(settings);
+}
+
+void saveWebApplicationConfig(const WebApplicationSettings& settings)
+{
+    putInForce(settings);
+    fileWriteTo(settingsFile, bytesOf(settings));
+}
+
+} // namespace qd

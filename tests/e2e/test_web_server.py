@@ -1,0 +1,152 @@
+"""The web server as curl and rough clients meet it."""
+
+import contextlib
+import socket
+import stat
+
+import pytest
+
+from conftest import is_listening
+from web import LOGGED_IN, WEB_SLOT, Curl, add_user, package_files, start_web_device, wait_until_serving
+
+SPARE_TEXT = "0.0.8"
+ORIFICE_RUN, RUN_SLOT = 20, 10
+
+
+def check_register_access(device, secure):
+    client = Curl(device, "visitor", secure)
+    assert client.log_in(password="wrong") == "Response=fail,Error=1"
+    for by_query in (["-G"], []):
+        assert client.read(SPARE_TEXT, *by_query) == "errorCode=602"
+        assert client.write(f"{SPARE_TEXT}=intruder", *by_query) == "errorCode=602"
+
+    assert client.log_in() == LOGGED_IN
+    assert client.read(SPARE_TEXT) == ""
+    for text, by_query in (("by query & more", ["-G"]), ("by form", [])):
+        assert client.write(f"{SPARE_TEXT}={text}", *by_query) == "true"
+        assert client.read(f"{SPARE_TEXT}~{WEB_SLOT}.102.1~200.1.1", *by_query) == f"{text}~4~???"
+
+
+def test_registers_need_a_session(device):
+    start_web_device(device)
+    check_register_access(device, secure=False)
+
+
+def test_https_can_be_switched_on_off_and_on_again(device):
+    admin = start_web_device(device)
+    secure = Curl(device, secure=True)
+    assert not is_listening(device.port(443))
+    assert stat.S_IMODE((device.root / "board/cakey.pem").stat().st_mode) == 0o600
+
+    assert admin.write(f"{WEB_SLOT}.101.2=1") == "true"
+    check_register_access(device, secure=True)
+    assert admin.get("/", "-L", *secure.trust, "-o", "/dev/null", "-w", "%{url_effective}") == secure.base + "/pages/login.html"
+
+    assert admin.write(f"{WEB_SLOT}.101.2=0") == "true"
+    assert is_listening(device.port(443)) and secure.page("GetDeviceDetail") is None
+    assert admin.write(f"{WEB_SLOT}.101.2=1") == "true"
+    assert secure.page("GetDeviceDetail") == "OK"
+
+    assert admin.write(f"{WEB_SLOT}.101.2=0") == "true"
+    admin.page("Localhost")
+    assert not is_listening(device.port(443))
+    assert "failed" not in device.console()
+
+
+def test_the_landing_page_leads_to_the_right_page(device):
+    admin = start_web_device(device)
+    visitor = Curl(device, "visitor")
+
+    def lands_on(client):
+        return client.get("/any/folder/", "-L", "-o", "/dev/null", "-w", "%{url_effective}").split("/pages/")[1]
+
+    assert lands_on(visitor) == "login.html"
+    assert "disablecookieerror.html" in Curl(device, "new").get("/lsp/Localhost.lsp?isCookieEnable=1", "-i")
+
+    assert admin.write(f"{WEB_SLOT}.102.1=2~{WEB_SLOT}.101.1=0") == "true"
+    assert lands_on(visitor) == lands_on(visitor) == "admin.html?chk=1"
+    assert lands_on(Curl(device, "third")) == "sessionerror.html"
+
+    assert visitor.write(f"{WEB_SLOT}.101.1=1") == "true"
+    next(device.fs.glob("qdData/*/webuser.cfg")).unlink()
+    assert lands_on(visitor) == "admin.html?Popup=1&chk=1"
+
+
+def test_only_an_administrator_manages_settings_and_software(device):
+    admin = start_web_device(device)
+    add_user(device, "Operator", "a&b", "User")
+    operator = Curl(device, "operator")
+    assert operator.log_in("operator", "a&b") == LOGGED_IN
+
+    assert operator.write(f"{SPARE_TEXT}=allowed") == "true"
+    for address in ("4.101.1", "04.101.01", "4.101.1.0.1", "4.101.2", "4.101.3", "4.102.0", "4.102.1", "4.102.2", "4.102.3"):
+        assert operator.write(f"{address}=0") == "false", address
+    assert admin.read("4.101.1~4.102.1") == "1~4"
+    assert [operator.page("VerifyAdminUser", userName=name) for name in ("RAVIZ", "operator")] == ["true", "false"]
+    assert "Only an administrator" in operator.page("CheckDeployFolder")
+    assert "Only an administrator" in operator.upload(__file__)
+    assert not (device.fs / "Flash/Deploy").exists()
+
+
+SECRET_PATHS = [
+    "/certs/cakey.pem", "/CERTS/CaKey.PEM", "//certs//cakey.pem", "/%63erts%2fcakey.pem", "/pages/../certs/cakey.pem",
+    "/pages/..%5ccerts%5ccakey.pem", "/./certs\\cakey.pem", "/certs./cakey.pem", "/c*/cakey.pem", "/%2563erts/cakey.pem",
+    "/.config", "/%2eCONFIG", "/manageservercons.LSP", "/lsp/../ManageServerCons.lsp", "/WEBCONTENT.zip",
+    "/lib/session.lua", "/LIB/session.LU%41", "/lib/session.lua%5c", "/lib/session.lua/.",
+    "/lsp/GetDeviceDetail.lsp%00.txt", "/lsp/GetDeviceDetail.lsp.", "/lsp/GetDeviceDetail.lsp%20", "/lsp/GetDeviceDetail.ls%3f",
+    "/../Status.txt", "/%2e%2e/%2e%2e/qdData/Shared/webuser.cfg", "/..\\..\\..\\board\\cakey.pem", "/HttpTrace.txt",
+]
+
+
+@pytest.mark.parametrize("from_folder", [False, True])
+def test_no_spelling_of_a_url_gives_a_secret(device, from_folder):
+    files = {**package_files(""), "web/certs/cakey.pem": "key", "Status.txt": "0"} if from_folder else {}
+    for name, content in files.items():
+        path = device.fs / "Flash" / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(content.encode() if isinstance(content, str) else content)
+    admin = start_web_device(device)
+    assert admin.read(f"{WEB_SLOT}.102.5") == ("0" if from_folder else "1")
+
+    for path in SECRET_PATHS:
+        assert admin.status(path) in (400, 404), path
+    for path in ("/LSP//getdevicedetail.LSP", "/lsp/GetDeviceDetail.ls%70", "/lsp/GetDeviceDetail.lsp\\", "/lsp/GetDeviceDetail.lsp/."):
+        assert admin.get(path) == "OK", path
+
+
+def test_rough_clients_are_turned_away_and_the_measurement_goes_on(device):
+    admin = start_web_device(device, {RUN_SLOT: ORIFICE_RUN}, speed=1)
+    memory_before = device.memory_kb()
+
+    def connect():
+        return socket.create_connection(("127.0.0.1", device.port(80)), timeout=30)
+
+    with connect() as client:
+        client.sendall(b"GET / HTTP/1.1\r\nX: " + b"x" * (64 << 20))
+        assert client.recv(99).startswith(b"HTTP/1.1 431")
+
+    with contextlib.ExitStack() as crowd:
+        stalled = [crowd.enter_context(connect()) for _ in range(200)]
+        for client in stalled:
+            with contextlib.suppress(ConnectionError):
+                client.sendall(b"POST /lsp/Authenticate.lsp HTTP/1.1\r\nContent-Length: 9\r\n\r\nUser")
+        assert admin.page("GetDeviceDetail") == "OK"
+        with contextlib.suppress(ConnectionError):
+            assert stalled[0].recv(99) == b""
+
+    broken = admin.page("Handlepost", "-H", "Content-Type: multipart/form-data; boundary=b", "-d", "--b\r\nno head")
+    assert "603" in broken and "Failed to extract" in broken
+
+    assert admin.status("/lsp/GetConfiguration.lsp") == 500
+    assert "Error in webAppGetConfigurationValue (arg 1), expected 'int' got 'nil'" in (device.fs / "HttpTrace.txt").read_text()
+
+    assert admin.read(f"{RUN_SLOT}.2.4") == "0"  # seconds missed
+    assert device.memory_kb("VmHWM") - memory_before < 32_000
+
+
+def test_the_web_app_can_be_restarted_from_its_own_page(device):
+    admin = start_web_device(device)
+    admin.write(f"0.20.{WEB_SLOT + 1}=1")
+    wait_until_serving(device, starts=2)
+    assert "OK. Ports 0:0" in device.console()
+    assert admin.read(f"{WEB_SLOT}.102.0") == "60000"

@@ -1,0 +1,87 @@
+"""What the tests of the web server share: curl as its client, and software packages."""
+
+import hashlib
+import io
+import subprocess
+import zipfile
+
+from conftest import PROJECT, wait_for
+
+WEB_APP, WEB_SLOT = 88, 4
+CONTENT = PROJECT / "qdApp/web/content"
+LOGGED_IN = "Response=success,Error=-1"
+
+
+class Curl:
+    """One client, with a cookie jar of its own."""
+
+    def __init__(self, device, name="admin", secure=False):
+        self.base = f"https://localhost:{device.port(443)}" if secure else f"http://localhost:{device.port(80)}"
+        self.jar = device.root.parent / f"{name}.cookies"
+        self.trust = ["--cacert", device.root / "board/cacert.pem"] if secure else []
+
+    def command(self, path, *options):
+        words = ["curl", "-s", "--path-as-is", "--max-time", 60, "-b", self.jar, "-c", self.jar, *self.trust, *options]
+        return [str(word) for word in words + [self.base + path]]
+
+    def get(self, path, *options):
+        """The body; None when there was no answer."""
+        done = subprocess.run(self.command(path, *options), capture_output=True, text=True, errors="replace")
+        return done.stdout if done.returncode == 0 else None
+
+    def status(self, path, *options):
+        return int(self.get(path, "-o", "/dev/null", "-w", "%{http_code}", *options) or 0)
+
+    def page(self, name, *options, **values):
+        fields = [word for item in values.items() for word in ("--data-urlencode", "%s=%s" % item)]
+        return self.get(f"/lsp/{name}.lsp", *options, *fields)
+
+    def log_in(self, user="raviz", password="raviz"):
+        return self.page("Authenticate", UserName=user, Password=password)
+
+    def read(self, addresses, *options):
+        return self.page("GetValuesFromRegister", *options, Register=addresses)
+
+    def write(self, pairs, *options):
+        return self.page("SetValuesInRegister", *options, Register=pairs)
+
+    def upload(self, package, *options):
+        return self.page("Handlepost", "-F", f"package=@{package}", *options)
+
+
+def wait_until_serving(device, starts=1):
+    wait_for(lambda: device.console().count("OK. Ports 80:") >= starts, "the web server")
+
+
+def start_web_device(device, apps=None, **options):
+    """Returns a client that is logged in as the administrator."""
+    device.write_app_table({WEB_SLOT: WEB_APP, **(apps or {})})
+    device.start(**options)
+    wait_until_serving(device)
+    admin = Curl(device)
+    assert admin.log_in() == LOGGED_IN
+    assert admin.write(f"{WEB_SLOT}.102.0=60000") == "true"  # sessions follow the device's clock, which runs fast
+    return admin
+
+
+def add_user(device, name, password, role):
+    fields = (name, hashlib.sha1(password.encode()).hexdigest().upper(), role)
+    (path,) = device.fs.glob("qdData/[Ss]hared/webuser.cfg")
+    with path.open("ab") as users:
+        users.write(b"".join(field.encode().ljust(65, b"\0") for field in fields))
+
+
+def package_files(part_number):
+    """A package that installs the built-in pages as version 7.1 of the content folder."""
+    files = {f"web/{path.relative_to(CONTENT)}": path.read_bytes() for path in CONTENT.rglob("*") if path.is_file()}
+    return {**files, "FlashPartNumber": f"1234567,{part_number}", "web/version.txt": "7.1", "web/Webcontent.zip": "-"}
+
+
+def zipped(files, compression=zipfile.ZIP_DEFLATED):
+    """`files` maps names, or ZipInfo objects, to contents; None leaves a file out."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", compression) as archive:
+        for name, content in files.items():
+            if content is not None:
+                archive.writestr(name, content)
+    return buffer.getvalue()

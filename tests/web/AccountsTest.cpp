@@ -1,0 +1,127 @@
+#include "qdCommon/Files.h"
+#include "web/Statistics.h"
+#include "web/WebFixture.h"
+
+namespace qd::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
+
+constexpr std::string_view usersFile = "\\Shared\\webuser.cfg";
+
+TEST(Sha1, GivesThePublishedDigests)
+{
+    EXPECT_EQ(sha1Hex(""), "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709");
+    EXPECT_EQ(sha1Hex("abc"), "A9993E364706816ABA3E25717850C26C9CD0D89D");
+}
+
+TEST_F(WebTest, UsersAreAddedUpdatedAndDeletedInAnyLetterCase)
+{
+    EXPECT_EQ(webAppAddUser("Operator", "a&b", "User"), 0);
+    EXPECT_EQ(webAppAddUser("OPERATOR", "other", "User"), -1);
+    EXPECT_EQ(fileSizeOf(usersFile), 2 * 195u);
+    EXPECT_TRUE(webAppValidateUser("operator", "a&b"));
+    EXPECT_FALSE(webAppValidateUser("operator", "A&b"));
+    EXPECT_FALSE(webAppValidateUser("raviz&raviz", "anything"));
+
+    EXPECT_TRUE(webAppUpdateUserDetails("operator", "", "Admin"));
+    EXPECT_TRUE(webAppValidateUser("operator", "a&b"));
+    EXPECT_FALSE(webAppUpdateUserDetails("nobody", "", "Admin"));
+    EXPECT_EQ(webAppGetUserDetails(), "raviz\tAdmin\nOperator\tAdmin\n");
+    EXPECT_EQ(CqdwebApp::ListWebUsers(20), "raviz\tAdmin\n");
+
+    for (const char* name : {"operator", "raviz", "OPERATOR"})
+        webAppCreateUserSession(name);
+    EXPECT_TRUE(webAppDeleteUser("Operator"));
+    EXPECT_FALSE(webAppValidateUser("operator", "a&b"));
+    EXPECT_THAT(webSessionUsers(), ElementsAre("raviz"));
+}
+
+TEST_F(WebTest, AUserWhoCouldNotLogInOrWouldForgeALineIsRefused)
+{
+    EXPECT_EQ(webAppAddUser("x\tAdmin\ny", "p", "User"), -1);
+    EXPECT_EQ(webAppAddUser(std::string(65, 'n'), "p", "User"), -1);
+    EXPECT_FALSE(webAppUpdateUserDetails("raviz", "", "User\nx\tAdmin"));
+
+    fileSystem().faults().setDiskFull(true);
+    EXPECT_FALSE(webAppUpdateUserDetails("raviz", "new", "Admin"));
+    fileSystem().faults().setDiskFull(false);
+    EXPECT_TRUE(webAppValidateUser("raviz", "raviz"));
+
+    for (const size_t size : {196, 201 * 195}) {
+        fileReplace(usersFile, std::vector<u8>(size));
+        EXPECT_EQ(webAppAddUser("late", "p", "User"), -1);
+    }
+    fileDelete(usersFile);
+    EXPECT_EQ(webAppAddUser("late", "p", "User"), -2);
+}
+
+TEST_F(WebTest, OnlyAnAdministratorsOwnSessionManagesUsers)
+{
+    webAppAddUser("ann", "p", "User");
+    const int ann = webAppCreateUserSession("ann");
+    const int admin = webAppCreateUserSession("RAVIZ");
+    for (const char* claimed : {"ann", "RAVIZ"}) {
+        const WebCaller caller(claimed, ann);
+        EXPECT_EQ(webAppAddUser("bob", "p", "Admin"), -1);
+        EXPECT_FALSE(webAppUpdateUserDetails("ann", "", "Admin"));
+        EXPECT_FALSE(webAppDeleteUser("raviz"));
+    }
+    const WebCaller caller("RAVIZ", admin);
+    EXPECT_TRUE(webAppDeleteUser("ann"));
+}
+
+TEST_F(WebTest, SessionsTimeOutByTheDevicesClockAndAreReusedOnlyThen)
+{
+    const int first = webAppCreateUserSession("a");
+    const int second = webAppCreateUserSession("a");
+    webAppCreateUserSession("c");
+    webAppCreateUserSession("");
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(webAppIsUserSessionValid("c", first));
+
+    device_.step(15 * 60 - 1);
+    EXPECT_TRUE(webAppIsUserSessionValid("a", first));
+    device_.step();
+    EXPECT_FALSE(webAppIsUserSessionValid("a", first));
+    EXPECT_EQ(webAppCreateUserSession("e"), -1);
+
+    device_.step();
+    EXPECT_TRUE(webAppRefreshUserSession("a", first));
+    EXPECT_GE(webAppCreateUserSession("e"), 0);
+    EXPECT_THAT(webSessionUsers(), ElementsAre("a", "e", "c", ""));
+
+    EXPECT_TRUE(webAppDeleteUserSession("a", first));
+    EXPECT_FALSE(webAppRefreshUserSession("", -1));
+    EXPECT_TRUE(webAppSetValues("4.102.1=2"));
+    EXPECT_FALSE(webAppSetValues("4.102.1=4000000000"));
+    EXPECT_THAT(webAppGetStatistics(), HasSubstr("Active User Sessions = 2\r\n"));
+    EXPECT_THAT(webAppGetStatistics(), EndsWith("Currently Active Users = e,c"));
+}
+
+TEST_F(WebTest, StatisticsCountAndAClearKeepsSessionsAndTheContentSource)
+{
+    for (const bool isHttps : {false, false, false, true})
+        countHttpRequest(isHttps);
+    for (const unsigned status : {101, 200, 304, 302, 404})
+        countHttpResponse(status);
+    webAppValidateUser("raviz", "raviz");
+    webAppValidateUser("raviz", "");
+    webAppCreateUserSession("raviz");
+    EXPECT_EQ(webAppGetStatistics(),
+              "Number of HTTP Requests Received = 3\r\nNumber of HTTPS Requests Received = 1\r\n"
+              "Number of Peak Concurrent Requests = 4\r\nNumber of Normal Responses Sent = 1\r\n"
+              "Number of 304 Responses Sent = 1\r\nNumber of Error Responses Sent = 2\r\n"
+              "Number of Active User Sessions = 1\r\nNumber of Total Session Failures = 0\r\n"
+              "Number of Total Login Attempts = 2\r\nNumber of Total Login Failures = 1\r\nCurrently Active Users = raviz");
+
+    webAppSetValues("4.102.5=1~4.102.6=101");
+    webAppClearStatistics();
+    EXPECT_THAT(webAppGetStatistics(), HasSubstr("Sent = 0\r\nNumber of Active User Sessions = 1\r\n"));
+    EXPECT_EQ(webAppGetValues("4.102.5~4.102.6"), "1~100");
+}
+
+} // namespace
+} // namespace qd::test
