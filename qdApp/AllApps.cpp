@@ -3,6 +3,7 @@
 #include "comm/CommApps.h"
 #include "system/SystemApps.h"
 #include "units/SuBaseApp.h"
+#include "barracuda/WebApps.h"
 
 namespace qd {
 
@@ -11,6 +12,7 @@ void addAllApps(AppCatalog& catalog)
     addCommApps(catalog);
     addSystemApps(catalog);
     addUnitsApps(catalog);
+    addWebApps(catalog);
 }
 
 } // namespace qd

@@ -5,6 +5,7 @@
 #include "barracuda/WebApps.h"
 #include "barracuda/kit/LuaSupport.h"
 #include "framework/AppCatalog.h"
+#include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "framework/Runtime.h"
 #include "platform/Board.h"
@@ -25,6 +26,7 @@ constexpr u16 noPort = 0;
 constexpr u16 plainPort = 80;
 constexpr u16 securePort = 443;
 
+constexpr Milliseconds slotPause = 100;
 constexpr u8 hostPriority = 245;
 constexpr u8 normalPriority = 251;
 constexpr u8 belowNormalPriority = 252;
@@ -136,8 +138,11 @@ void WebServerHost::callManageServerConnections(u16 httpPort, u16 httpsPort)
 
 void WebServerHost::webServerThread()
 {
-    if (!waitStartGate(0))
-        return;
+    // An app enters its slot only after it has started this thread.
+    do {
+        if (!waitStartGate(0) || !sleepMs(slotPause))
+            return;
+    } while (countAppsOfType(AppType::Web) == 0);
     requestWebXmlRefresh();
     webSessionsInit();
     initHttpStatistics();
@@ -167,8 +172,7 @@ void WebServerHost::webServerMain()
             closePorts();
     }
 
-    while (waitTick(true)) {
-    }
+    sleepMs(forever); // until the program ends; the kit's threads do the serving
 
     server->stopServing();
     const MutexLock lock(portsMutex_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/HttpClient.h"
 #include "support/TestDevice.h"
 #include "web/Api.h"
 #include "web/Sessions.h"
@@ -57,6 +58,8 @@ class WebTest : public testing::Test, private WebServerControl {
 protected:
     WebTest()
     {
+        device_.options().portOffset = HttpClient::freePortOffset(); // the watchdog probes it
+        device_.restart();
         device_.addApp(AppType::Web);
         webSessionsInit();
         ensureWebUserFile();
