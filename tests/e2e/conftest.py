@@ -33,7 +33,7 @@ def is_listening(port):
 
 def free_port_offset():
     while True:
-        offset = random.SystemRandom().randrange(10000, 22000)  # below the ports that the host hands out by itself
+        offset = random.SystemRandom().randrange(11000, 22000)  # below the ports that the host hands out by itself
         if not any(is_listening(offset + port) for port in DEVICE_PORTS):
             return offset
 
