@@ -12,6 +12,7 @@ from conftest import wait_for
 from web import add_user, package_files, start_web_device, wait_until_serving, zipped
 
 PHONE_WIDTH, DESK_WIDTH = 360, 1200
+OVERFLOWS = "return [...document.querySelectorAll('html, .card')].some((box) => box.scrollWidth > box.clientWidth)"
 
 
 class Browser:
@@ -36,7 +37,7 @@ class Browser:
         for width in (PHONE_WIDTH, DESK_WIDTH):
             metrics = {"width": width, "height": 1700 if width == PHONE_WIDTH else 800, "deviceScaleFactor": 1, "mobile": False}
             self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", metrics)
-            assert self.driver.execute_script("return document.documentElement.scrollWidth") <= width
+            assert not self.driver.execute_script(OVERFLOWS)
             if folder := os.environ.get("SCREENSHOTS"):
                 self.driver.save_screenshot(f"{folder}/{name}-{width}.png")
 
