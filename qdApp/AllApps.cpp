@@ -1,9 +1,9 @@
 #include "AllApps.h"
 
+#include "barracuda/WebApps.h"
 #include "comm/CommApps.h"
 #include "system/SystemApps.h"
 #include "units/SuBaseApp.h"
-#include "barracuda/WebApps.h"
 
 namespace qd {
 

@@ -62,9 +62,11 @@ int callOperation(lua_State* lua, Result (*operation)(Arguments...))
         lua_pushfstring(lua, "Error in %s expected %d..%d args, got %d", binding.name, count, count, lua_gettop(lua));
         lua_error(lua);
     }
-    const auto arguments = [&]<int... index>(std::integer_sequence<int, index...>) {
+    const auto arguments = [&]<int... index>(std::integer_sequence<int, index...>)
+    {
         return std::tuple<Arguments...>{argumentAt<Arguments>(lua, binding, index + 1)...};
-    }(std::make_integer_sequence<int, count>());
+    }
+    (std::make_integer_sequence<int, count>());
     // Operations wait for apps' locks, and an app may be waiting for the interpreter to change the ports.
     const auto unlocked = [&] {
         const kit::Interpreter::Unlocked meanwhile(lua);

@@ -153,7 +153,8 @@ void WebServerHost::webServerThread()
 
 void WebServerHost::webServerMain()
 {
-    const auto source = fileExists(contentMarker, PathKind::Absolute) ? WebContentSource::Folder : WebContentSource::BuiltIn;
+    const auto source =
+        fileExists(contentMarker, PathKind::Absolute) ? WebContentSource::Folder : WebContentSource::BuiltIn;
     writeRegisterV(webAppGetSlot(), WebArray::numbers, WebNumber::contentSource, source);
     const auto content = openContent(source);
     const auto server = webServerCreateHttpServer(source);
@@ -192,16 +193,18 @@ std::unique_ptr<kit::Server> WebServerHost::webServerCreateHttpServer(WebContent
         .serve = [this](const kit::Request& request) { return serve(request); },
         .acceptsTls = [this] { return webHttpsMode_.load(); },
         .onRequest = countHttpRequest,
-        .onResponse = [this](kit::Status status, std::string_view head) {
-            countHttpResponse(static_cast<unsigned>(status));
-            if (tracesResponses_)
-                webServerTraceWrite(fmt::format("\nResponse:\n<{}>\n", kit::withoutCookieValues(head)));
-        },
+        .onResponse =
+            [this](kit::Status status, std::string_view head) {
+                countHttpResponse(static_cast<unsigned>(status));
+                if (tracesResponses_)
+                    webServerTraceWrite(fmt::format("\nResponse:\n<{}>\n", kit::withoutCookieValues(head)));
+            },
     };
     return std::make_unique<kit::Server>(settings, std::move(hooks));
 }
 
-bool WebServerHost::createInterpreter(kit::Server& server, const std::shared_ptr<kit::Io>& content, WebContentSource source)
+bool WebServerHost::createInterpreter(kit::Server& server, const std::shared_ptr<kit::Io>& content,
+                                      WebContentSource source)
 {
     kit::InterpreterSettings settings{
         .content = content,

@@ -54,8 +54,8 @@ void webServerTraceWrite(std::string_view text)
 
 void webServerFatalError(WebFault ecode1, int ecode2, std::source_location where)
 {
-    webServerPrint(fmt::format("Fatal error: ecode1={}, ecode2={}, file={}, line={}\n", static_cast<int>(ecode1), ecode2,
-                               fileNameOf(where.file_name()), where.line()));
+    webServerPrint(fmt::format("Fatal error: ecode1={}, ecode2={}, file={}, line={}\n", static_cast<int>(ecode1),
+                               ecode2, fileNameOf(where.file_name()), where.line()));
 }
 
 } // namespace qd

@@ -101,7 +101,8 @@ std::optional<std::string> webAppGetRunningAppList(int kind)
 std::optional<std::string> webAppGetUseTableSUType(int slot)
 {
     UnitsTable table{};
-    const size_t size = hasSelectableUnits(getAppType(slot)) ? readRegister(slot, UnitsTable::array, 0, writableBytesOf(table)) : 0;
+    const size_t size =
+        hasSelectableUnits(getAppType(slot)) ? readRegister(slot, UnitsTable::array, 0, writableBytesOf(table)) : 0;
     if (size < sizeof table.head)
         return std::nullopt;
     std::vector<int> head(std::begin(table.head), std::end(table.head));

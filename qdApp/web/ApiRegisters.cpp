@@ -50,7 +50,8 @@ std::string webAppGetCurrentDateAndTime()
     constexpr int noon = 12;
     const DateRecord now = secondsToDate(nowSeconds());
     return fmt::format("{}/{}/{} {:02}:{:02}:{:02} {}", now.month, now.day, now.fullYear(),
-                       now.hour > noon ? now.hour - noon : now.hour, now.minute, now.second, now.hour >= noon ? "PM" : "AM");
+                       now.hour > noon ? now.hour - noon : now.hour, now.minute, now.second,
+                       now.hour >= noon ? "PM" : "AM");
 }
 
 std::string webAppGetFlashVersion()

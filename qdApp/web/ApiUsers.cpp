@@ -32,7 +32,8 @@ std::string webAppGetUserDetails()
 
 int webAppAddUser(std::string_view user, std::string_view password, std::string_view role)
 {
-    return static_cast<int>(WebCaller::mayManage() ? CqdwebApp::AddWebUser(user, password, role) : CqdwebApp::AddResult::Refused);
+    return static_cast<int>(WebCaller::mayManage() ? CqdwebApp::AddWebUser(user, password, role)
+                                                   : CqdwebApp::AddResult::Refused);
 }
 
 bool webAppUpdateUserDetails(std::string_view user, std::string_view password, std::string_view role)

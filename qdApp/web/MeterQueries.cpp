@@ -48,8 +48,9 @@ constexpr u32 otherRecordArrays[] = {27, 223, 235};
 
 const RecordColumns* findColumns(u32 array)
 {
-    const RecordColumns* found = std::ranges::find_if(
-        recordColumns, [&](const RecordColumns& columns) { return array >= columns.firstArray && array <= columns.lastArray; });
+    const RecordColumns* found = std::ranges::find_if(recordColumns, [&](const RecordColumns& columns) {
+        return array >= columns.firstArray && array <= columns.lastArray;
+    });
     return found == std::end(recordColumns) ? nullptr : found;
 }
 

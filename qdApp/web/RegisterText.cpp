@@ -139,7 +139,8 @@ bool CqdwebApp::WriteRegisterText(std::string_view address, std::string_view tex
     std::vector<std::string_view> numbers = split(address, '.');
     if (numbers.size() <= bitCount)
         return WriteRegisterValue(*parsed, text);
-    return writeBitField(*parsed, takeInteger(numbers[firstBit]).value_or(-1), takeInteger(numbers[bitCount]).value_or(-1), text);
+    return writeBitField(*parsed, takeInteger(numbers[firstBit]).value_or(-1),
+                         takeInteger(numbers[bitCount]).value_or(-1), text);
 }
 
 } // namespace qd

@@ -43,7 +43,8 @@ struct SessionTable {
         if (found == entries.end() && entries.size() < capacity)
             return &entries.emplace_back();
         if (found == entries.end())
-            found = std::ranges::find_if(entries, [&](const WebSession& session) { return session.lastAccess < expiry; });
+            found =
+                std::ranges::find_if(entries, [&](const WebSession& session) { return session.lastAccess < expiry; });
         return found == entries.end() ? nullptr : &*found;
     }
 
@@ -86,11 +87,11 @@ void webSessionsInit()
 bool resizeWebSessionTable(u32 count)
 {
     return count <= largestTable && withTable([&](SessionTable& table) {
-        std::erase_if(table.entries, std::mem_fn(&WebSession::isFree));
-        table.entries.resize(std::min<size_t>(table.entries.size(), count));
-        table.capacity = count;
-        return true;
-    });
+               std::erase_if(table.entries, std::mem_fn(&WebSession::isFree));
+               table.entries.resize(std::min<size_t>(table.entries.size(), count));
+               table.capacity = count;
+               return true;
+           });
 }
 
 int webAppCreateUserSession(std::string_view user)

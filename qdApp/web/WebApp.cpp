@@ -104,8 +104,9 @@ const RegisterMap& CqdwebApp::Registers() const
         RegisterArray(WebArray::collection, "Collection commands", RegTypeRECORD, 0, {}),
         Switches(),
         Numbers(),
-        registerArray<float>(WebArray::progress, "Upload progress",
-                             {reg(0, "Upload received", upload()[&UploadRegisters::percentReceived]).unit("%").saves()}),
+        registerArray<float>(
+            WebArray::progress, "Upload progress",
+            {reg(0, "Upload received", upload()[&UploadRegisters::percentReceived]).unit("%").saves()}),
     });
     return map;
 }
@@ -119,11 +120,14 @@ u32 CqdwebApp::GetArrayElementSize(u32 array)
 u32 CqdwebApp::WriteRegister(u32 array, u32 index, ConstBytes from)
 {
     const u32 taken = CqdBaseApp::WriteRegister(array, index, from);
-    const auto wrote = [&](u32 wantedArray, u32 wantedIndex) { return taken && array == wantedArray && index == wantedIndex; };
+    const auto wrote = [&](u32 wantedArray, u32 wantedIndex) {
+        return taken && array == wantedArray && index == wantedIndex;
+    };
     const bool wroteHttps = wrote(WebArray::switches, WebSwitch::https);
     if (wroteHttps)
         server_.webServerSetConnectionMode(isHttpsEnabled());
-    if (wroteHttps || wrote(WebArray::switches, WebSwitch::login) || wrote(WebArray::numbers, WebNumber::sessionMinutes))
+    if (wroteHttps || wrote(WebArray::switches, WebSwitch::login) ||
+        wrote(WebArray::numbers, WebNumber::sessionMinutes))
         requestWebXmlRefresh();
     return taken;
 }

@@ -19,7 +19,16 @@ enum : u32 { internal, login, https, units };
 }
 
 namespace WebNumber {
-enum : u32 { sessionMinutes, sessionCount, pageSetting, httpCommands, contentSource = 5, abortSignal, unpackingSignal, packageSize };
+enum : u32 {
+    sessionMinutes,
+    sessionCount,
+    pageSetting,
+    httpCommands,
+    contentSource = 5,
+    abortSignal,
+    unpackingSignal,
+    packageSize
+};
 }
 
 enum class WebContentSource : u32 { Folder, BuiltIn };

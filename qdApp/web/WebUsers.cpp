@@ -91,7 +91,8 @@ void CqdwebApp::EnsureWebUserFile()
 {
     const MutexLock lock(board().part<UsersFileLock>().mutex);
     if (!fileExists(usersFile))
-        writeUsers({makeUser(settings().text("web.user", "raviz"), settings().text("web.password", "raviz"), adminRole)});
+        writeUsers(
+            {makeUser(settings().text("web.user", "raviz"), settings().text("web.password", "raviz"), adminRole)});
 }
 
 bool CqdwebApp::WebUserFileExists()
@@ -133,7 +134,8 @@ CqdwebApp::AddResult CqdwebApp::AddWebUser(std::string_view name, std::string_vi
     if (!fileExists(usersFile))
         return AddResult::NoFile;
     auto users = readUsers();
-    if (!users || users->size() >= mostUsers || !fitsRecord(name, password, role) || std::ranges::any_of(*users, isNamed(name)))
+    if (!users || users->size() >= mostUsers || !fitsRecord(name, password, role) ||
+        std::ranges::any_of(*users, isNamed(name)))
         return AddResult::Refused;
     users->push_back(makeUser(name, password, role));
     return writeUsers(*users) ? AddResult::Added : AddResult::Refused;

@@ -23,7 +23,10 @@ protected:
     }
 
     HttpClient connect() { return HttpClient(static_cast<u16>(device_.options().portOffset + 80)); }
-    void putContent(const std::string& name, std::string_view text) { fileSystem().replace("\\Flash\\web\\" + name, bytesOfText(text)); }
+    void putContent(const std::string& name, std::string_view text)
+    {
+        fileSystem().replace("\\Flash\\web\\" + name, bytesOfText(text));
+    }
     std::string trace() { return fileReadText("\\HttpTrace.txt", PathKind::Absolute).value_or(""); }
 
     void startWithFolderContent()
@@ -97,7 +100,9 @@ TEST_F(HostTest, PortsAndProbesFollowTheAppAndSessionsOutliveIt)
                                        {"LogOut", "true"},
                                        {"RefreshUserSession", "errorCode=602"}}) {
         const std::string query = ".lsp?appName=VURav+Ezovuv&userName=raviz&sessionId=" + id;
-        EXPECT_THAT(connect().get(std::string("/lsp/") + page + query, "Cookie: uname=raviz; sessionId=" + id + "\r\n"), EndsWith(answer)) << page;
+        EXPECT_THAT(connect().get(std::string("/lsp/") + page + query, "Cookie: uname=raviz; sessionId=" + id + "\r\n"),
+                    EndsWith(answer))
+            << page;
     }
 }
 

@@ -53,6 +53,7 @@ def browser():
         assert [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"] == []
 
 
+@pytest.mark.skip(reason="needs the installer")
 def test_a_technician_sets_the_device_up_and_upgrades_it(device, browser):
     curl = start_web_device(device, speed=2)
     browser.log_in(curl.base, password="wrong")

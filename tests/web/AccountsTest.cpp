@@ -110,12 +110,13 @@ TEST_F(WebTest, StatisticsCountAndAClearKeepsSessionsAndTheContentSource)
     webAppValidateUser("raviz", "raviz");
     webAppValidateUser("raviz", "");
     webAppCreateUserSession("raviz");
-    EXPECT_EQ(webAppGetStatistics(),
-              "Number of HTTP Requests Received = 3\r\nNumber of HTTPS Requests Received = 1\r\n"
-              "Number of Peak Concurrent Requests = 4\r\nNumber of Normal Responses Sent = 1\r\n"
-              "Number of 304 Responses Sent = 1\r\nNumber of Error Responses Sent = 2\r\n"
-              "Number of Active User Sessions = 1\r\nNumber of Total Session Failures = 0\r\n"
-              "Number of Total Login Attempts = 2\r\nNumber of Total Login Failures = 1\r\nCurrently Active Users = raviz");
+    EXPECT_EQ(
+        webAppGetStatistics(),
+        "Number of HTTP Requests Received = 3\r\nNumber of HTTPS Requests Received = 1\r\n"
+        "Number of Peak Concurrent Requests = 4\r\nNumber of Normal Responses Sent = 1\r\n"
+        "Number of 304 Responses Sent = 1\r\nNumber of Error Responses Sent = 2\r\n"
+        "Number of Active User Sessions = 1\r\nNumber of Total Session Failures = 0\r\n"
+        "Number of Total Login Attempts = 2\r\nNumber of Total Login Failures = 1\r\nCurrently Active Users = raviz");
 
     webAppSetValues("4.102.5=1~4.102.6=101");
     webAppClearStatistics();

@@ -23,7 +23,8 @@ TEST_F(WebTest, SettingsAreKeptInTheirFile)
     fileReplace(settingsFile, std::vector<u8>{0, 1, 9, 0, 0, 0, 255, 255, 255, 255});
     device_.boot();
     webSessionsInit();
-    EXPECT_EQ(webAppGetConfigurationValue(1) + webAppGetConfigurationValue(2) + webAppGetConfigurationValue(4), "DISABLEDENABLED");
+    EXPECT_EQ(webAppGetConfigurationValue(1) + webAppGetConfigurationValue(2) + webAppGetConfigurationValue(4),
+              "DISABLEDENABLED");
     EXPECT_EQ(webAppGetValues("4.102.2~4.102.3~4.101.3"), "8~4~1");
     for (int session = 0; session < 5; ++session)
         EXPECT_EQ(webAppCreateUserSession("") >= 0, session < 4);

@@ -162,7 +162,8 @@ Task<> Connection::respond(Response response)
 Task<> Connection::sendFile(Stream& file, u64 size)
 {
     while (size > 0) {
-        const size_t count = file.read(Bytes(writableBytesOf(block_)).first(std::min<u64>(size, block_.size()))).value_or(0);
+        const size_t count =
+            file.read(Bytes(writableBytesOf(block_)).first(std::min<u64>(size, block_.size()))).value_or(0);
         if (count == 0)
             throw std::runtime_error("the file ended early");
         co_await send({block_.data(), count});

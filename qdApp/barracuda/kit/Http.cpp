@@ -106,15 +106,17 @@ void Response::setCookie(const Cookie& cookie)
         text += "; Secure";
     if (cookie.isSameSiteOnly)
         text += "; SameSite=Strict";
-    std::erase_if(headers, [&](const Field& old) { return old.name == setCookieHeader && old.value.starts_with(start); });
+    std::erase_if(headers,
+                  [&](const Field& old) { return old.name == setCookieHeader && old.value.starts_with(start); });
     headers.push_back(checkedHeader(setCookieHeader, text));
 }
 
 std::string Response::head(bool keepAlive, LocalSeconds now) const
 {
-    std::string text = fmt::format("HTTP/1.1 {}\r\nDate: {:%a, %d %b %Y %H:%M:%S} GMT\r\nServer: Quendaris\r\n"
-                                   "Connection: {}\r\nX-Content-Type-Options: nosniff\r\n",
-                                   statusText(status), fmt::gmtime(std::time_t{now}), keepAlive ? "Keep-Alive" : "Close");
+    std::string text =
+        fmt::format("HTTP/1.1 {}\r\nDate: {:%a, %d %b %Y %H:%M:%S} GMT\r\nServer: Quendaris\r\n"
+                    "Connection: {}\r\nX-Content-Type-Options: nosniff\r\n",
+                    statusText(status), fmt::gmtime(std::time_t{now}), keepAlive ? "Keep-Alive" : "Close");
     if (status != Status::NotModified)
         text += fmt::format("Content-Length: {}\r\n", file ? fileSize : body.size());
     for (const auto& [name, value] : headers)

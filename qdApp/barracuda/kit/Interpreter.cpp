@@ -19,7 +19,7 @@ constexpr u8 prelude[] = {
 };
 
 constexpr luaL_Reg standardLibraries[] = {
-    {"_G", luaopen_base},   {"coroutine", luaopen_coroutine}, {"table", luaopen_table},   {"string", luaopen_string},
+    {"_G", luaopen_base},   {"coroutine", luaopen_coroutine}, {"table", luaopen_table},    {"string", luaopen_string},
     {"math", luaopen_math}, {"bit32", luaopen_bit32},         {"mime", luaopen_mime_core},
 };
 
@@ -97,7 +97,8 @@ Interpreter::Interpreter(Server& server, InterpreterSettings settings)
 {
     if (!lua_)
         throw std::runtime_error("no memory for Lua");
-    lua_sethook(lua_.get(), [](lua_State* lua, lua_Debug*) { limitTurn(lua); }, LUA_MASKCOUNT, instructionsBetweenChecks);
+    lua_sethook(
+        lua_.get(), [](lua_State* lua, lua_Debug*) { limitTurn(lua); }, LUA_MASKCOUNT, instructionsBetweenChecks);
     if (const auto error = call(openLibraries))
         throw std::runtime_error(*error);
 }
@@ -170,7 +171,8 @@ bool Interpreter::isHidden(std::string_view path) const
 {
     const std::string lower = toLower(path);
     const std::string topName = lower.substr(1, lower.find('/', 1) - 1);
-    return lower.find("/.") != lower.npos || lower.ends_with(".lua") || std::ranges::count(settings_.hiddenNames, topName) > 0;
+    return lower.find("/.") != lower.npos || lower.ends_with(".lua") ||
+           std::ranges::count(settings_.hiddenNames, topName) > 0;
 }
 
 Response Interpreter::serve(const Request& request)

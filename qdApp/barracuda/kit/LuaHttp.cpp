@@ -133,29 +133,23 @@ int responseSendFile(lua_State* lua)
 }
 
 constexpr luaL_Reg requestMethods[] = {
-    {"method", guarded<requestMethod>},
-    {"uri", guarded<requestUri>},
-    {"issecure", guarded<requestIsSecure>},
-    {"header", guarded<requestHeader>},
-    {"data", guarded<requestData>},
-    {"cookie", guarded<requestCookie>},
-    {"multipart", guarded<requestMultipart>},
-    {},
+    {"method", guarded<requestMethod>},       {"uri", guarded<requestUri>},
+    {"issecure", guarded<requestIsSecure>},   {"header", guarded<requestHeader>},
+    {"data", guarded<requestData>},           {"cookie", guarded<requestCookie>},
+    {"multipart", guarded<requestMultipart>}, {},
 };
 constexpr luaL_Reg responseMethods[] = {
-    {"write", guarded<responseWrite>},
-    {"setheader", guarded<responseSetHeader>},
-    {"setcookie", guarded<responseSetCookie>},
-    {"sendredirect", guarded<responseRedirect>},
-    {"sendfile", guarded<responseSendFile>},
-    {},
+    {"write", guarded<responseWrite>},         {"setheader", guarded<responseSetHeader>},
+    {"setcookie", guarded<responseSetCookie>}, {"sendredirect", guarded<responseRedirect>},
+    {"sendfile", guarded<responseSendFile>},   {},
 };
 
 } // namespace
 
 // Plain text unless a page says otherwise, so that no browser runs what somebody has written into a register.
 Exchange::Exchange(const Request& served)
-    : request(served), response{.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}}}
+    : request(served), response{
+                           .headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}}}
 {
     currentExchange = this;
 }

@@ -50,7 +50,8 @@ int createListener(lua_State* lua)
     const u16 port = checkHostPort(lua);
     const TlsContext tls = lua_isnoneornil(lua, 2) ? nullptr : LuaTlsContext::check(lua, 2);
     try {
-        return LuaListener::push(lua, Interpreter::of(lua).server().listen(board().options().listenAddress, port, tls), "");
+        return LuaListener::push(lua, Interpreter::of(lua).server().listen(board().options().listenAddress, port, tls),
+                                 "");
     } catch (const std::runtime_error& failure) {
         return pushFailure(lua, failure.what());
     }

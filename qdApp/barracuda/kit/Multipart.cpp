@@ -62,7 +62,9 @@ bool MultipartParser::readBoundaryEnd()
     pending_.erase(0, pending_.find_first_not_of(" \t"));
     if (pending_.size() < lineEnd.size())
         return false;
-    state_ = pending_.starts_with(dashes) ? State::Complete : pending_.starts_with(lineEnd) ? State::Head : State::Broken;
+    state_ = pending_.starts_with(dashes)    ? State::Complete
+             : pending_.starts_with(lineEnd) ? State::Head
+                                             : State::Broken;
     return true;
 }
 

@@ -76,12 +76,14 @@ TlsContext makeTlsContext(const Identity& identity)
 {
     // Without a password of ours OpenSSL would ask the terminal for that of an encrypted key.
     char noPassword[] = "";
-    const Certificate certificate(PEM_read_bio_X509(readerOf(identity.certificate).get(), nullptr, nullptr, noPassword));
+    const Certificate certificate(
+        PEM_read_bio_X509(readerOf(identity.certificate).get(), nullptr, nullptr, noPassword));
     const Key key(PEM_read_bio_PrivateKey(readerOf(identity.key).get(), nullptr, nullptr, noPassword));
     const TlsContext context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
     const bool usable = certificate && key && context && SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) &&
                         SSL_CTX_use_certificate(context.get(), certificate.get()) == 1 &&
-                        SSL_CTX_use_PrivateKey(context.get(), key.get()) == 1 && SSL_CTX_check_private_key(context.get());
+                        SSL_CTX_use_PrivateKey(context.get(), key.get()) == 1 &&
+                        SSL_CTX_check_private_key(context.get());
     if (!usable)
         return nullptr;
     // Tickets resume sessions without memory on our side.

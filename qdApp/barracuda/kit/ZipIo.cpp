@@ -151,10 +151,7 @@ private:
         u64 left_;
     };
 
-    static std::optional<std::string> keyOf(std::string_view name)
-    {
-        return normalisePath('\\' + toLower(name));
-    }
+    static std::optional<std::string> keyOf(std::string_view name) { return normalisePath('\\' + toLower(name)); }
 
     bool addMember(zip_uint64_t index)
     {
@@ -184,7 +181,8 @@ private:
 std::shared_ptr<Io> openZipIo(ConstBytes archive)
 {
     const auto io = std::make_shared<ZipIo>();
-    const bool opened = !archive.empty() && io->open(zip_source_buffer_create(archive.data(), archive.size(), 0, nullptr));
+    const bool opened =
+        !archive.empty() && io->open(zip_source_buffer_create(archive.data(), archive.size(), 0, nullptr));
     return opened ? io : nullptr;
 }
 

@@ -32,11 +32,13 @@ struct Parsed {
     bool complete, broken;
 };
 
-Parsed parseInPieces(std::string_view body, size_t pieceSize, std::string_view type = "multipart/form-data; boundary=XY")
+Parsed parseInPieces(std::string_view body, size_t pieceSize,
+                     std::string_view type = "multipart/form-data; boundary=XY")
 {
     std::string log;
-    MultipartParser parser(type, {[&](const auto& part) { log += "[" + part.name + "|" + part.fileName.value_or("-") + "]"; },
-                                  [&](std::string_view data) { log += data; }});
+    MultipartParser parser(type,
+                           {[&](const auto& part) { log += "[" + part.name + "|" + part.fileName.value_or("-") + "]"; },
+                            [&](std::string_view data) { log += data; }});
     for (size_t at = 0; at < body.size(); at += pieceSize)
         parser.feed(body.substr(at, pieceSize));
     return {log, parser.isComplete(), parser.isBroken()};
@@ -44,9 +46,10 @@ Parsed parseInPieces(std::string_view body, size_t pieceSize, std::string_view t
 
 TEST(Multipart, GivesTheSamePartsWhereverThePiecesAreCut)
 {
-    const std::string_view body = "--XY\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\n\r\n"
-                                  "--XY \r\nContent-Type: a/b\r\ncontent-disposition: form-data; name=f; filename=\"p.zip\"\r\n\r\n"
-                                  "one\r\n--X\r\n-two--XY\r\n--XY--\r\nepilogue";
+    const std::string_view body =
+        "--XY\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\n\r\n"
+        "--XY \r\nContent-Type: a/b\r\ncontent-disposition: form-data; name=f; filename=\"p.zip\"\r\n\r\n"
+        "one\r\n--X\r\n-two--XY\r\n--XY--\r\nepilogue";
     for (size_t size = 1; size <= body.size(); ++size) {
         const Parsed parsed = parseInPieces(body, size);
         EXPECT_EQ(parsed.log, "[note|-][f|p.zip]one\r\n--X\r\n-two--XY") << size;

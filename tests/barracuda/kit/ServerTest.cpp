@@ -30,7 +30,10 @@ protected:
     }
     void TearDown() override { server_->stopServing(); }
 
-    void put(const std::string& name, std::string_view text) { fileSystem().replace("\\site\\" + name, bytesOfText(text)); }
+    void put(const std::string& name, std::string_view text)
+    {
+        fileSystem().replace("\\site\\" + name, bytesOfText(text));
+    }
     HttpClient connect() { return HttpClient(listener_->port()); }
     std::string get(const std::string& path) { return connect().get(path); }
 
@@ -48,8 +51,9 @@ TEST_F(ServerTest, ServesPagesAndFilesOverOneConnection)
     const std::string large(100'000, 'x');
     put("large.txt", large);
     HttpClient client = connect();
-    client.send("POST /OK.LSP HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\nsay=a+b"
-                "HEAD /large.txt HTTP/1.1\r\n\r\n");
+    client.send(
+        "POST /OK.LSP HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\nsay=a+b"
+        "HEAD /large.txt HTTP/1.1\r\n\r\n");
     const std::string answers = client.get("/large.txt");
     EXPECT_THAT(answers, HasSubstr("\r\n\r\na bHTTP/1.1 200 OK"));
     EXPECT_THAT(answers, HasSubstr("\r\n\r\nHTTP/1.1 200 OK"));
