@@ -20,6 +20,13 @@ unsigned tankOf(const GaugeRequest& request)
     return request.targets.address.index / pollBytesPerTank % mostTanks;
 }
 
+template <class T>
+void storeIn(RegAddr target, T value)
+{
+    if (!isNullRegAddr(target))
+        writeRegisterFrom(target, value);
+}
+
 } // namespace
 
 /// Passes over the echo of the query, and over lines of other gauges.
@@ -93,13 +100,13 @@ void CthProtocol::PollGauge(const GaugeRequest& request, Codes& last)
 
 void CthProtocol::Store(const GaugeRequest::Targets& targets, const GaugeReading& reading)
 {
-    writeRegU8(targets.address, reading.address);
-    writeRegFloat(targets.level1, reading.level1);
-    writeRegFloat(targets.level2, reading.level2);
-    writeRegFloat(targets.temperature, reading.temperature);
-    writeRegU32(targets.error, reading.error);
-    writeRegU32(targets.warning, reading.warning);
-    writeRegU32(targets.time, nowSeconds());
+    storeIn(targets.address, reading.address);
+    storeIn(targets.level1, reading.level1);
+    storeIn(targets.level2, reading.level2);
+    storeIn(targets.temperature, reading.temperature);
+    storeIn(targets.error, reading.error);
+    storeIn(targets.warning, reading.warning);
+    storeIn(targets.time, nowSeconds());
 }
 
 void CthProtocol::LogChange(std::string_view gauge, std::string_view what, u32& last, u32 code)

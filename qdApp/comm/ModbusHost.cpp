@@ -100,8 +100,8 @@ void CmbhProtocol::RunIfDue(const std::string& name, const PollRequest& request)
     if (!IsDue(name, request.triggerKind, request.trigger, request.intervalSeconds()))
         return;
     const u8 status = Execute(request);
-    // A wait that was cut short by the program's end says nothing about the device.
-    if (status != PollStatus::noReply || !thisThread::stopRequested())
+    // An exchange that we cut short ourselves says nothing about the device.
+    if (status != PollStatus::noReply || IsWanted())
         ReportStatus(request.status, status);
 }
 

@@ -66,8 +66,9 @@ bool PollingProtocol::Send(ConstBytes question, const Keying& keying)
     const bool sent = portIsOpen_ && port_->Write(question, keying) != 0;
     if (sent)
         NoteSent(question);
+    // A TCP peer that is away is a failed poll, not a fault of our port.
     if (IsWanted())
-        NotePortState(sent);
+        NotePortState(sent || (portIsOpen_ && settings.protocolType == ProtocolType::ModbusTcpClient));
     return sent;
 }
 

@@ -293,7 +293,7 @@ std::optional<Frame> Responder::answer(const Frame& request, Framing framing) co
     }
     const bool forUs =
         request.station == station || (framing == Framing::Tcp && (toAll || request.station == thisTcpDevice));
-    // An exception is never a request: it is our own, echoed by a two-wire line.
+    // An exception is a reply, never a request.
     if (!forUs || (request.pdu[0] & exceptionFlag))
         return std::nullopt;
     return Frame{request.transaction, request.station, answer(request.pdu)};

@@ -1,0 +1,28 @@
+"""A field device played by pymodbus: `modbus_meter.py tcp PORT`, or `rtu` or `ascii` and a serial device.
+
+Station 1 has 100 registers, of which the first are 1234, 65535 and the floats 50.25 and -1.5, and 100 coils.
+"""
+
+import asyncio
+import sys
+
+from pymodbus.datastore import ModbusSequentialDataBlock, ModbusServerContext, ModbusSlaveContext
+from pymodbus.server.async_io import ModbusSerialServer, ModbusTcpServer
+from pymodbus.transaction import ModbusAsciiFramer, ModbusRtuFramer
+
+
+async def serve(framing, place):
+    registers = ModbusSequentialDataBlock(0, [1234, 65535, 0x4249, 0x0000, 0xBFC0, 0x0000] + [0] * 94)
+    coils = ModbusSequentialDataBlock(0, [True, False, True] + [False] * 97)
+    station = ModbusSlaveContext(di=coils, co=coils, hr=registers, ir=registers, zero_mode=True)
+    context = ModbusServerContext({1: station}, single=False)
+    if framing == "tcp":
+        server = ModbusTcpServer(context, address=("127.0.0.1", int(place)), allow_reuse_address=True)
+    else:
+        framer = ModbusRtuFramer if framing == "rtu" else ModbusAsciiFramer
+        server = ModbusSerialServer(context, framer, port=place, baudrate=115200)
+        await server.start()
+    await server.serve_forever()
+
+
+asyncio.run(serve(*sys.argv[1:]))

@@ -1,0 +1,115 @@
+"""A device for the Modbus tests, set up the way a technician could: by files, and by Modbus writes to its settings."""
+
+import itertools
+import struct
+import subprocess
+
+from pymodbus.client import ModbusTcpClient
+
+from conftest import is_listening, wait_for
+
+COMMUNICATIONS, HOLDING_REGISTERS = 3, 10
+CONSOLE, PORT, HOLDING = 1, 2, 4  # slots: the server through which we set up, the app under test, the values
+
+SLAVE = {"ascii": 1, "rtu": 5, "tcp": 12}
+HOST = {"ascii": 8, "rtu": 9, "tcp": 11}
+U16, U32, FLOAT, BIT, STRUCTURE = range(5)
+WORDS, FLOATS, BYTES = range(3)  # holding arrays
+CONSOLE_PORT, TESTED_PORT = 80, 502  # no web app runs here
+
+
+def addresses(array, first, count):
+    return [(HOLDING, array, first + i) for i in range(count)]
+
+
+def packed(entries):
+    return b"".join(struct.pack("<BBH", *entry) for entry in entries)
+
+
+def words_of(layout, *values):
+    data = struct.pack(">" + layout, *values)
+    return list(struct.unpack(f">{len(data) // 2}H", data))
+
+
+class NullModem:
+    """Two pseudo-terminals, joined."""
+
+    def __init__(self, folder):
+        self.device_end, self.peer_end = folder / "ttyDevice", folder / "ttyPeer"
+        self.plug_in()
+
+    def plug_in(self):
+        self._socat = subprocess.Popen(["socat", *(f"pty,raw,echo=0,link={end}" for end in (self.device_end, self.peer_end))])
+        wait_for(lambda: self.device_end.exists() and self.peer_end.exists(), "the pseudo-terminals")
+
+    def unplug(self):
+        self._socat.terminate()
+        self._socat.wait()
+
+
+class Site:
+    def __init__(self, device, folder):
+        self.device = device
+        self.cable = NullModem(folder)
+        self._numbers = itertools.count(0, 40)
+        self._mapped = {}
+
+        device.write_app_table({CONSOLE: COMMUNICATIONS, PORT: COMMUNICATIONS, HOLDING: HOLDING_REGISTERS})
+        settings = bytearray(160)
+        settings[65:67] = str(CONSOLE_PORT).encode()
+        settings[136] = SLAVE["tcp"]
+        self.put(device.fs / "qdData/Comm-1/Comm.cfg", bytes([COMMUNICATIONS, 1, 0]) + settings)
+        device.start("--serial", f"COM1={self.cable.device_end}", speed=20)
+        wait_for(lambda: is_listening(device.port(CONSOLE_PORT)), "the console")
+        self._console = ModbusTcpClient("127.0.0.1", port=device.port(CONSOLE_PORT), timeout=30)
+
+        self.write((HOLDING, 255, 255), 3)
+        for array, register_type in {WORDS: 4, FLOATS: 7, BYTES: 2}.items():
+            self.write((HOLDING, 253, array), register_type)
+            self.write((HOLDING, 255, array), 200)
+
+    def close(self):
+        self._console.close()
+        self.cable.unplug()
+
+    @staticmethod
+    def put(path, content):
+        path.parent.mkdir(parents=True, exist_ok=True)
+        unfinished = path.with_suffix(".new")
+        unfinished.write_bytes(content)
+        unfinished.rename(path)
+
+    def file(self, name, slot=PORT):
+        return self.device.fs / f"qdData/Comm-{slot}/Modbus" / name
+
+    def add_map(self, data_type, first, entries, slot=PORT):
+        head = struct.pack("<BBBBBHHB", 3, 0, 2, 0, data_type, first, len(entries), 1)
+        self.put(self.file(f"{data_type}-{first}.MRM", slot), head + packed(entries))
+
+    def add_request(self, name, status, function, first, kind, entries, station=1):
+        """Sent every second."""
+        head = struct.pack("<BHBI4sBBBHHB", 3, 0x0102, 3, 0, packed([status]), 0, station, function, first, len(entries), kind)
+        self.put(self.file(name + ".MRB"), head + packed(entries))
+
+    def speak(self, protocol, port_name):
+        self.write((PORT, 0, 2), 7)
+        self.write((PORT, 1, 0), 5000)
+        self.write((PORT, 0, 6), protocol)
+        self.write((PORT, 3, 3), port_name)
+
+    def _number(self, data_type, address):
+        if (data_type, address) not in self._mapped:
+            self._mapped[data_type, address] = number = next(self._numbers)
+            self.add_map(data_type, number, [address], CONSOLE)
+        return self._mapped[data_type, address]
+
+    def write(self, address, value):
+        data_type, words = (STRUCTURE, words_of("66s", value.encode())) if isinstance(value, str) else (FLOAT, words_of("f", value))
+        assert not self._console.write_registers(self._number(data_type, address), words, slave=1).isError()
+
+    def read(self, address):
+        words = self._console.read_holding_registers(self._number(FLOAT, address), 2, slave=1).registers
+        return struct.unpack(">f", struct.pack(">2H", *words))[0]
+
+    def read_all(self, array, first, count):
+        return [self.read(address) for address in addresses(array, first, count)]
