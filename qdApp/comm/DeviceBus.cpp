@@ -44,13 +44,13 @@ size_t readRun(std::span<const RegAddr> addresses, ValueKind kind, std::span<u32
     if (!app || !readsAsItIs(kind, canonicalType(app->GetArrayType(first.array))))
         return 0;
     const AppLock lock(*app);
+    RegValueBuffer value{};
     size_t done = 0;
     for (const RegAddr address : addresses) {
-        RegValueBuffer value{};
         if (address.app != first.app || address.array != first.array || isNullRegAddr(address) ||
             app->ReadRegister(address.array, address.index, value) == 0)
             break;
-        bits[done++] = load<u32>(value);
+        bits[done++] = kind == ValueKind::UInt16 ? load<u16>(value) : load<u32>(value);
     }
     return done;
 }

@@ -1,6 +1,7 @@
 #include "comm/modbus/Transaction.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qd::modbus {
 
@@ -56,7 +57,7 @@ bool Transaction::appendValues(Pdu& to) const
     if (!holdsData())
         return codec_.append(to, request_.kind, entries);
     for (const RegAddr entry : entries)
-        codec_.appendNumber(to, request_.kind, std::bit_cast<u32>(entry));
+        codec_.appendNumbers(to, request_.kind, std::array{std::bit_cast<u32>(entry)});
     return true;
 }
 

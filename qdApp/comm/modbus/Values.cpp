@@ -44,8 +44,7 @@ bool ValueCodec::append(Pdu& to, ValueKind kind, std::span<const RegAddr> source
     std::vector<u32> values(sources.size());
     if (!bus_.readNumbers(sources, kind, values))
         return false;
-    for (const u32 bits : values)
-        appendNumber(to, kind, bits);
+    appendNumbers(to, kind, values);
     return true;
 }
 
@@ -61,13 +60,21 @@ bool ValueCodec::appendStructure(Pdu& to, RegAddr source) const
     return true;
 }
 
-void ValueCodec::appendNumber(Pdu& to, ValueKind kind, u32 bits) const
+void ValueCodec::appendNumbers(Pdu& to, ValueKind kind, std::span<const u32> values) const
 {
-    if (isWide(kind)) {
-        bits = inWordOrder(bits);
-        appendWord(to, static_cast<u16>(bits >> wordBits));
+    const size_t start = to.size();
+    to.resize(start + values.size() * wireSize(kind, {}));
+    u8* next = to.data() + start;
+    const auto putWord = [&next](u32 word) {
+        *next++ = static_cast<u8>(word >> 8);
+        *next++ = static_cast<u8>(word);
+    };
+    for (const u32 bits : values) {
+        const u32 ordered = isWide(kind) ? inWordOrder(bits) : bits;
+        if (isWide(kind))
+            putWord(ordered >> wordBits);
+        putWord(ordered);
     }
-    appendWord(to, static_cast<u16>(bits));
 }
 
 bool ValueCodec::store(ConstBytes wire, ValueKind kind, RegAddr target) const

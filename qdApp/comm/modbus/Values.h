@@ -55,7 +55,7 @@ public:
 
     /// Appends the registers' values. False when one cannot be read.
     bool append(Pdu& to, ValueKind kind, std::span<const RegAddr> sources) const;
-    void appendNumber(Pdu& to, ValueKind kind, u32 bits) const;
+    void appendNumbers(Pdu& to, ValueKind kind, std::span<const u32> values) const;
     /// `wire` holds `wireSize` bytes. False when the register refuses.
     bool store(ConstBytes wire, ValueKind kind, RegAddr target) const;
 
