@@ -65,6 +65,8 @@ constexpr OwnRegister baseTemperature{7, 11};
 constexpr OwnRegister faux{7, 12};
 constexpr OwnRegister specificHeatRatio{7, 13};
 constexpr OwnRegister viscosity{7, 14};
+constexpr OwnRegister orificeReferenceTemperature{32, 3};
+constexpr OwnRegister pipeReferenceTemperature{32, 4};
 
 } // namespace DpRegister
 

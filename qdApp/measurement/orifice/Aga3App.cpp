@@ -18,12 +18,8 @@ bool Caga3App::InitDefaults()
     const bool configured = LoadTubeConfig();
     if (!configured)
         SetDefaultSettings();
-    if (!configured || !LoadTubeData()) {
-        for (const auto group :
-             {TotalsGroup::Minute, TotalsGroup::CalcPeriod, TotalsGroup::LogPeriod, TotalsGroup::Day})
-            ResetTotals(group);
+    if (!configured || !LoadTubeData())
         newTube_ = true;
-    }
     LoadFpvCoefficients();
     CtubeApp::Initialize();
 

@@ -35,11 +35,11 @@ u32 Caga3App::ApplyConfigDownload(ConstBytes record)
 
 void Caga3App::ApplyConfigRecord1992(const TubeConfigDownload& head, const MethodSection1992& section)
 {
-    WriteOwn(3, 13, section.airCompressibility);
-    WriteOwn(3, 14, section.orificeExpansion);
-    WriteOwn(3, 15, section.pipeExpansion);
-    WriteOwn(3, 12, section.fixedCd);
-    WriteOwn(0, 7,
+    WriteOwn(TubeRegister::airCompressibility, section.airCompressibility);
+    WriteOwn(TubeRegister::orificeExpansion, section.orificeExpansion);
+    WriteOwn(TubeRegister::pipeExpansion, section.pipeExpansion);
+    WriteOwn(TubeRegister::fixedCd, section.fixedCd);
+    WriteOwn(TubeRegister::options1992,
              switched(config_.calc.options1992, {{Option1992::UseCalculatedCd, section.useCalculatedCd},
                                                  {Option1992::UseFaux, head.useFaux},
                                                  {Option1992::UpstreamTap, head.upstreamTap}}));
@@ -47,21 +47,21 @@ void Caga3App::ApplyConfigRecord1992(const TubeConfigDownload& head, const Metho
         0, 8,
         switched(config_.calc.factors1992,
                  {{Factor1992::UseY, head.useY}, {Factor1992::UseFpv, head.useFpv}, {Factor1992::UseFw, head.useFw}}));
-    WriteOwn(32, 3, section.orificeReferenceTemperature);
-    WriteOwn(32, 4, section.pipeReferenceTemperature);
+    WriteOwn(DpRegister::orificeReferenceTemperature, section.orificeReferenceTemperature);
+    WriteOwn(DpRegister::pipeReferenceTemperature, section.pipeReferenceTemperature);
 }
 
 void Caga3App::ApplyConfigRecord1985(const TubeConfigDownload& head, const FactorSection1985& section)
 {
-    WriteOwn(3, 11, section.fb);
-    WriteOwn(6, 0,
+    WriteOwn(TubeRegister::fb, section.fb);
+    WriteOwn(TubeRegister::staticFactors,
              switched(config_.calc.staticFactors, {{StaticFactor::UseFpb, section.useFpb},
                                                    {StaticFactor::UseFtb, section.useFtb},
                                                    {StaticFactor::UseFg, section.useFg},
                                                    {StaticFactor::UseFb, section.useFb},
                                                    {StaticFactor::UseFaux, head.useFaux},
                                                    {StaticFactor::UpstreamTap, head.upstreamTap}}));
-    WriteOwn(0, 6,
+    WriteOwn(TubeRegister::factors1985,
              switched(config_.calc.factors1985, {{Factor1985::UseFtf, section.useFtf},
                                                  {Factor1985::UseY, head.useY},
                                                  {Factor1985::UseFr, section.useFr},

@@ -271,6 +271,7 @@ struct Aga3RegisterTables : TubeRegisterRows {
             }),
             record(TubeArray::CurrentData, "Current data", anyReg("Current-data record").readsBytes(&Caga3App::ReadCurrentDataRecord)),
             record(TubeArray::Configuration, "Configuration", anyReg("Configuration record").readsBytes(&Caga3App::ReadConfigRecord)),
+            {TubeArray::ConfigDownload, "Configuration download (in-process request)", RegTypeRECORD, 0, {}},
         };
         // clang-format on
     }

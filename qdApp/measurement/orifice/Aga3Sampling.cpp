@@ -153,7 +153,7 @@ Flags<TubeAlarm> Caga3App::AlarmsOfSecond() const
     Flags<TubeAlarm> alarms = CommonAlarms();
     alarms.set(TubeAlarm::MeterLow, meter_.dpStatus.has(InputStatus::BelowLowLimit));
     alarms.set(TubeAlarm::MeterHigh, meter_.dpStatus.has(InputStatus::AboveHighLimit));
-    alarms.set(TubeAlarm::MeterFault, data_.inputFaults.has(InputFault::Meter));
+    alarms.set(Flags<TubeAlarm>::fromWord(data_.inputFaults.word) & TubeAlarm::InputFaults);
     alarms.set(TubeAlarm::BackFlow, meter_.dpStatus.has(InputStatus::BackFlow));
     alarms.set(TubeAlarm::CalculationError, data_.flow.status.has(InputStatus::Failed));
     return alarms;
