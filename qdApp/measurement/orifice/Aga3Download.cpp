@@ -61,13 +61,12 @@ void Caga3App::ApplyConfigRecord1985(const TubeConfigDownload& head, const Facto
                                                    {StaticFactor::UseFb, section.useFb},
                                                    {StaticFactor::UseFaux, head.useFaux},
                                                    {StaticFactor::UpstreamTap, head.upstreamTap}}));
-    WriteOwn(TubeRegister::factors1985,
-             switched(config_.calc.factors1985, {{Factor1985::UseFtf, section.useFtf},
-                                                 {Factor1985::UseY, head.useY},
-                                                 {Factor1985::UseFr, section.useFr},
-                                                 {Factor1985::UseFa, section.useFa},
-                                                 {Factor1985::UseFpv, head.useFpv},
-                                                 {Factor1985::UseFw, head.useFw}}));
+    WriteOwn(TubeRegister::factors1985, switched(config_.calc.factors1985, {{Factor1985::UseFtf, section.useFtf},
+                                                                            {Factor1985::UseY, head.useY},
+                                                                            {Factor1985::UseFr, section.useFr},
+                                                                            {Factor1985::UseFa, section.useFa},
+                                                                            {Factor1985::UseFpv, head.useFpv},
+                                                                            {Factor1985::UseFw, head.useFw}}));
 }
 
 void Caga3App::ApplyCommonDownload(TubeConfigDownload head)

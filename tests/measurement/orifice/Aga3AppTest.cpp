@@ -1,0 +1,208 @@
+#include "measurement/orifice/Aga3App.h"
+
+#include "gasprops/Nx19.h"
+#include "measurement/orifice/OrificeFixture.h"
+
+namespace qd::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+/// The base class as it stands, which the program itself never creates.
+struct PlainOrifice : Caga3App {
+    explicit PlainOrifice(const AppSetup& setup) : Caga3App(setup, AppType::OrificeRun, fileVersion, "AGA3") {}
+};
+
+struct Aga3App : OrificeFixture {
+    Aga3App() : OrificeFixture([](AppCatalog& catalog) { catalog.add<PlainOrifice>(AppType::OrificeRun); })
+    {
+        startReferenceFlow();
+    }
+};
+
+TEST_F(Aga3App, CalculatesTheMethodOf1992InUsUnits)
+{
+    device.step(2);
+    EXPECT_NEAR(get(7, 42), referenceCd, 1e-6);
+    EXPECT_NEAR(get(7, 30), referenceY, 1e-6);
+    EXPECT_THAT(get(7, 41), WithinPpm(referenceLbmPerHour, 10));
+    EXPECT_THAT(get(7, 68), WithinPpm(referenceLbmPerHour, 10));
+    EXPECT_THAT(get(7, 4), WithinPpm(referenceScfPerHour, 10));
+    EXPECT_THAT(get(7, 5), WithinPpm(referenceScfPerHour / 3600, 10));
+
+    set(3, 4, 120); // the plate and the pipe grow
+    device.step();
+    EXPECT_THAT(get(7, 41), WithinPpm(830.61557, 10));
+}
+
+TEST_F(Aga3App, CalculatesTheMethodOf1985WithNx19)
+{
+    EXPECT_THAT(eventsOf([&] { set(0, 9, 1); }), ElementsAre(108, 111));
+    device.step(2);
+
+    float fp = 0, ft = 0;
+    u32 status = 0;
+    calcNx19AdjustFactors(Nx19Method::Gcn, 0, 0, 0.6f, 100, fp, ft);
+    const double fpv = calcNx19Fpv(fp, ft, 100, 68, nullptr, status);
+    EXPECT_NEAR(fpv, 1.007, 0.001);
+    EXPECT_THAT(get(3, 11), WithinPpm(210.22563, 1));
+    EXPECT_THAT(get(7, 4), WithinPpm(18945.852 * fpv, 5)); // Fb Fg Fr Y Ftf Ftb and the extension, by hand
+    EXPECT_THAT(get(7, 5), WithinPpm(18945.852 * fpv / 3600, 5));
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
+
+    set(3, 20, 0.8); // too heavy for the gravity method
+    device.step();
+    EXPECT_EQ(alarmsOfLastPeriod() & TubeAlarm::OfCalculation, TubeAlarm::Nx19Gcnm);
+}
+
+TEST_F(Aga3App, AChangeOfMethodConvertsTheSecondsAlreadySummed)
+{
+    set(0, 7, 0x08); // the pressure is taken downstream
+    set(1, 6, 60);
+    stepToEndOf(60);
+    device.step(60);
+    const double undisturbed = get(7, 5);
+    EXPECT_THAT(get(7, 26), WithinPpm(100 + 50 * 0.036092, 5));
+
+    device.step(20);
+    set(0, 9, 1);
+    device.step(20);
+    set(0, 9, 2);
+    device.step(20);
+    EXPECT_THAT(get(7, 5), WithinPpm(undisturbed, 5));
+}
+
+TEST_F(Aga3App, AChangeOfMethodKeepsThePlatesMaterial)
+{
+    set(3, 14, 7.95); // Monel
+    EXPECT_THAT(eventsOf([&] { set(0, 9, 9); }), ElementsAre(136, 111));
+    EXPECT_FLOAT_EQ(get(3, 14), 7.72);
+    set(0, 9, 1);
+    EXPECT_TRUE(regU8(at(6, 1)) & 0x10);
+    set(0, 9, 2);
+    EXPECT_FLOAT_EQ(get(3, 14), 7.95);
+    EXPECT_THAT(eventsOf([&] { set(0, 9, 10); }), IsEmpty());
+}
+
+TEST_F(Aga3App, OnlySecondsWithFlowEnterTheAverages)
+{
+    set(1, 6, 10);
+    set(7, 3, 4);
+    set(0, 13, 1);
+    stepToEndOf(10);
+    for (const auto& [dp, seconds] : {std::pair{4.0, 2}, {3.9, 3}, {-5.0, 3}, {64.0, 2}}) {
+        set(7, 55, dp);
+        device.step(seconds);
+    }
+    EXPECT_FLOAT_EQ(get(7, 27), 25); // the square of the mean of 2 and 8
+    EXPECT_THAT(get(7, 5), WithinPpm(get(7, 33) * 4 / 3600, 1));
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::BackFlow));
+
+    set(7, 55, 0);
+    device.step(10);
+    EXPECT_EQ(get(7, 5), 0);
+    EXPECT_EQ(get(7, 41), 0);
+    EXPECT_FLOAT_EQ(get(7, 26), 100);
+}
+
+TEST_F(Aga3App, ALiveDensityIsAveragedOverTheSecondsInWhichItWasRead)
+{
+    set(3, 42, 0.31); // any register will do as the densitometer
+    connect(9, at(3, 42));
+    set(0, 75, 3);
+    set(1, 6, 10);
+    stepToEndOf(10);
+    device.step(5);
+    set(7, 55, 0);
+    device.step(5);
+    EXPECT_FLOAT_EQ(get(7, 67), 0.31);
+}
+
+TEST_F(Aga3App, MeasuresOnWithTheHeldValuesDuringACalibration)
+{
+    device.step(2);
+    set(0, 3, 1);
+    set(7, 55, 0);
+    set(3, 78, 14);
+    device.step(5);
+    EXPECT_EQ(get(7, 0), 0);
+    EXPECT_EQ(get(7, 65), 50);
+    EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 10));
+
+    EXPECT_THAT(eventsOf([&] { set(7, 0, 0.25); }), ElementsAre(87));
+    EXPECT_EQ(event().newValue.as<float>(), 0.25f);
+    EXPECT_EQ(get(7, 0), 0);
+}
+
+TEST_F(Aga3App, ShowsRatesAndVolumesInTheChosenScale)
+{
+    device.step(10);
+    const struct {
+        double rate, volume;
+        const char* label;
+    } scales[] = {{1, 1, "SCF/Hour"}, {0.024, 1, "MCF/Day"}, {1e-3, 1e-3, "MCF/Hour"}, {24e-6, 1e-3, "MMCF/Day"}};
+    for (u32 choice = 0; const auto& [rate, volume, label] : scales) {
+        set(6, 2, choice++);
+        set(7, 24, 2);
+        EXPECT_THAT(get(7, 19), WithinPpm(get(7, 4) * rate, 1));
+        EXPECT_THAT(get(3, 7), WithinPpm(2 / rate, 1));
+        EXPECT_THAT(get(7, 21), WithinPpm(get(7, 6) * volume, 1));
+        EXPECT_THAT(get(7, 22), WithinPpm(get(7, 7) * volume * 1e-3, 1));
+        EXPECT_EQ(regString(at(8, 0)), label);
+    }
+}
+
+TEST_F(Aga3App, RecordsEveryLoggedSetting)
+{
+    const struct {
+        u32 array, index;
+        float value;
+        int code;
+    } settings[] = {{7, 3, 0.5f, 76},   {7, 10, 15, 78},  {7, 11, 59, 77},  {7, 12, 1.01f, 100}, {7, 13, 1.25f, 82},
+                    {7, 14, 0.02f, 81}, {7, 55, 20, 249}, {32, 3, 70, 114}, {32, 4, 71, 113}};
+    for (const auto& [array, index, value, code] : settings) {
+        const double old = get(array, index);
+        EXPECT_THAT(eventsOf([&] { set(array, index, value); }), ElementsAre(code));
+        EXPECT_EQ(event().oldValue.as<float>(), old);
+        EXPECT_EQ(event().newValue.as<float>(), value);
+    }
+    EXPECT_THAT(eventsOf([&] { set(7, 8, 0.375); }), ElementsAre(61, 60)); // a new Fb follows
+    EXPECT_THAT(get(3, 11), WithinPpm(28.428125, 1));
+    EXPECT_THAT(eventsOf([&] { set(7, 9, 3); }), ElementsAre(62, 60));
+    EXPECT_THAT(eventsOf([&] { set(6, 4, 0), set(6, 5, 1), set(6, 6, 2), set(7, 3, -1); }), ElementsAre(672, 365, 601));
+    EXPECT_THAT(eventsOf([&] { connect(1, {}); }), ElementsAre(342));
+}
+
+TEST_F(Aga3App, HostRecordsFollowTheMethod)
+{
+    const struct {
+        int method, reported, format;
+        size_t size, downloadSize, used;
+    } forms[] = {{9, 2, 2, 448, 387, 257}, {2, 2, 2, 448, 387, 257}, {1, 1, 1, 436, 373, 243}};
+    for (const auto& form : forms) {
+        set(0, 9, form.method);
+        device.step(2);
+        const auto record = bytesAt(82);
+        ASSERT_EQ(record.size(), form.size);
+        EXPECT_EQ(getRegisterSize(slot, 90), form.downloadSize);
+        EXPECT_EQ(record[1], form.format);
+        EXPECT_EQ(record[10], form.reported);
+        EXPECT_EQ(load<u16>(bytesAt(80), 83), form.size);
+        EXPECT_THAT(load<float>(bytesAt(81), 51), WithinPpm(get(7, 4), 1));
+
+        auto sent = downloadFrom(record, form.size - 130);
+        sent[3] = static_cast<u8>(form.method);
+        if (form.method == 1)
+            sent.erase(sent.begin() + 232, sent.begin() + 234);
+        EXPECT_EQ(download(ConstBytes(sent).first(form.used - 1)), 0u);
+        EXPECT_EQ(download(sent), form.used);
+        EXPECT_EQ(bytesAt(82), record);
+
+        sent[63] = !sent[63];
+        EXPECT_THAT(eventsOf([&] { download(sent); }), ElementsAre(form.method == 1 ? 42 : 161)); // "Use Fw"
+    }
+}
+
+} // namespace
+} // namespace qd::test
