@@ -182,6 +182,13 @@ struct LongPeriodExtra {
     double barometricPressure;
 };
 
+/// What a calculation period amounts to.
+struct PeriodAmounts {
+    double volume;
+    double mass;
+    double energy;
+};
+
 enum class TotalsGroup : u8 { FlowPeriod = 1, Minute, CalcPeriod, LogPeriod, Day };
 constexpr TotalsGroup allTotalsGroups[] = {TotalsGroup::FlowPeriod, TotalsGroup::Minute, TotalsGroup::CalcPeriod,
                                            TotalsGroup::LogPeriod, TotalsGroup::Day};

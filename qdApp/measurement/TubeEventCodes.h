@@ -99,6 +99,11 @@ enum class TubeEvent : u16 {
     WaterContentBias = 174,
     MeterFactorSelect = 175, ///< a change resets the volume
     AnalysisPeriod = 189,
+    HeatingValueBasis = 197,
+    KFactorTableStamp = 198,
+    KFactorPointCount = 199,
+    FirstTableKFactor = 200, ///< a code for each of the 11 points, like the next
+    FirstTableFrequency = 211,
     FixedDp = 249,
     TablePoints = 300, ///< the length of a coefficient table, at most 16
     PressureInput = 341,
@@ -115,10 +120,15 @@ enum class TubeEvent : u16 {
     TemperatureCalMidHigh = 353,
     TemperatureCalHigh = 354,
     TemperatureCheck = 355,
+    PulsesFirst = 356,
+    KFactorTableSpare = 357,
+    KFactorTableEnabled = 358,
+    KFactorTest = 359,
     LogGaugePressure = 360,
     DpCheckUnderPressure = 365,
     TemperatureZero = 366,
     PulseCheck = 367,
+    MeterFactorUnits = 374,
     FixedPressureOnError = 600,
     FixedDpOnError = 601,
     StreamSource = 607,

@@ -72,6 +72,8 @@ public:
     float ConvertRowToRow(float value, u32 fromRow, u32 toRow) const;
     float ConvertToRow(float value, UnitClass unitClass, Unit from, u32 toRow) const;
     static float ConvertToRowEntry(float value, Unit from, const UnitsRow& to);
+    /// Between two rates, by way of the first row's internal unit per hour. The second row's class does not count.
+    float RowConversionFactor(u32 fromRow, u32 toRow) const;
 
     /// Heating values and densities are in the units of their rows in `CommonUnitsRow`.
     float ConvertEnergyFromVolume(float heatingValue, float volume, u32 volumeRow, const UnitsRow& to) const;

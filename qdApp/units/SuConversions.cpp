@@ -31,6 +31,12 @@ float cSuBaseApp::ConvertToRowEntry(float value, Unit from, const UnitsRow& to)
     return ConvertUnits(value, classOf(to), from, unitOf(to));
 }
 
+float cSuBaseApp::RowConversionFactor(u32 fromRow, u32 toRow) const
+{
+    constexpr Unit reference{UnitCode::internal, ones | perHour};
+    return ConvertFromRow(1, fromRow, reference) * ConvertToRow(1, classOf(GetUnitsRow(fromRow)), reference, toRow);
+}
+
 /// Multiplies in internal units. The product has the amount's time base, and is scaled to any prefix that `to` shows.
 float cSuBaseApp::ConvertProduct(float perUnit, u32 perUnitRow, float amount, u32 amountRow, u16 amountFlags,
                                  const UnitsRow& to) const

@@ -34,13 +34,6 @@ struct Aga3MeterData {
 };
 static_assert(sizeof(Aga3MeterData) == 128);
 
-/// What a calculation period amounts to.
-struct PeriodAmounts {
-    double volume;
-    double mass;
-    double energy;
-};
-
 /// A copy of the run's totals as the last calculation left them.
 template <class Real>
 struct Aga3Totals {

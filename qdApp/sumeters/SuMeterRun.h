@@ -1,0 +1,117 @@
+#pragma once
+
+#include "measurement/TubeApp.h"
+#include "sumeters/SuRecords.h"
+#include "sumeters/SuUnitFactors.h"
+
+namespace qd {
+
+/// Makes a meter class work in the units of its units table: inputs are converted and replaced when they fail, every
+/// amount is kept in the unit of its own row, and the records carry mass, barometric pressure and densities.
+///
+/// `Meter` is `Caga3App`, `Caga7App` or `CtubeApp` itself. A class on it owns the stored blocks, answers the few
+/// questions below, and starts like this:
+///
+///     Init();
+///     StartUnits(InitDefaults());
+///
+/// The members are defined in SuMeterRunImpl.h. One source file for each `Meter` includes that and instantiates it.
+/// SuRegisterRows.h has the register arrays.
+template <class Meter>
+class SuMeterRun : public Meter {
+public:
+    /// With the units table.
+    void SaveToCold() override;
+    /// Every save of the units table with notification ends here.
+    void ResetData() override { this->ResetMeasurementData(); }
+
+protected:
+    using Meter::config_;
+    using Meter::data_;
+    using Meter::volumeState_;
+
+    /// Sets the record formats of `SuLogTail` and `SuDailyTail`.
+    SuMeterRun(const AppSetup& setup, AppType type, u16 version, std::string_view internalName);
+
+    // What the class provides.
+
+    virtual SuSums& Sums() = 0;
+    virtual SuTotals& Totals() = 0;
+    virtual ErrorLimits ErrorLimitsOf(TubeInput input) const = 0;
+    virtual bool HeatingValueIsByMass() const = 0;
+    /// That of the last calculation, in the unit of its basis.
+    virtual float HeatingValueInUse() const = 0;
+    /// The last of the `SuRecordValues`, of the closed log period or of the running day.
+    virtual float RecordMeterValue(TotalsGroup) const { return 0; }
+    /// Nothing refuses array 80, as under a method that the class does not calculate.
+    virtual std::optional<SuDescriptorLayout> DescriptorLayout() const = 0;
+
+    // Units.
+
+    /// After the files were read. `configured`: the settings came from them, and so are in the run's units already.
+    void StartUnits(bool configured);
+    /// Tells the sources of the inputs too.
+    void ApplyUnits() override;
+    void OnUnitsTableReplaced(std::span<const UnitsRow>) override { ApplyUnits(); }
+    /// An override with factors of its own calls this one.
+    void UpdateUnitFactors() override { factors_ = SuUnitFactors::of(*this); }
+
+    // Inputs.
+
+    float ConvertReading(TubeInput input, float value) override;
+    float GaugeOffset() const override { return factors_.barometricToPressure(config_.calc.barometricPressure); }
+    Extremes GetLimitTable() const override;
+    void SubstitutePressure() override;
+    void SubstituteTemperature() override;
+    /// True, with the input's fault bit set, when its option is on and the fixed value must stand in for `value`.
+    bool MustSubstitute(TubeInput input, Flags<InputStatus> status, float value);
+    /// Nothing but the DAT file has a use for these, so `WriteAppData` asks.
+    void RefreshInputStatus(SuInputKinds& kinds, TubeInput input) const;
+
+    // Amounts. Those of a period are in the units of the period's rows, finite and not negative.
+
+    /// By the heating value in use and its basis.
+    double PeriodEnergy(double volume, double mass) const;
+    /// For the methods that need one per volume. One per mass takes the base density of `volumeState_`.
+    float HeatingValueInBtuPerScf() const;
+    /// For every period: the barometric pressure of `Sums().calcPeriod`, to which the class adds its seconds.
+    void AddBarometricPressureToLogPeriod();
+    /// For a period with flow: the amounts, and the densities of `volumeState_`.
+    void AddAmountsToLogPeriod(const PeriodAmounts& amounts);
+    /// The accumulated totals and today's; and the month's, by `toMonth`.
+    void AddAmountsToTotals(const PeriodAmounts& amounts, const AmountFactors& toMonth);
+
+    /// Of this second, in the units of the rows in which rates are shown.
+    float ReadMassRate() const;
+    float ReadU32() override;
+    void AccumulateSetPointVolume(size_t contact) override;
+
+    // Periods and records.
+
+    void ResetTotals(TotalsGroup group) override;
+    void ResetPrevTotals(TotalsGroup group) override;
+    void RollTotals(TotalsGroup group) override;
+    float GetRecordVolumeScale() const override { return 1; }
+    void AccumulateDaily(LogRecordBuffer& log, DailyRecordBuffer& daily) override;
+    void FillDailyAverages(float percentFactor, DailyRecordBuffer& daily) override;
+    bool CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate) override;
+    void ClearAccumulatedTotals() override;
+    void RollCounters() override;
+
+    // Records for hosts.
+
+    /// Array 80.
+    u32 ReadArchiveDescriptor(Bytes to);
+    SubstitutionSettings FillSubstitutionSection() const;
+
+    SuUnitFactors factors_;
+
+private:
+    template <class>
+    friend struct SuRegisterRows;
+
+    /// What to take from a record's average pressure.
+    float LoggedGaugeOffset(float barometricPressure) const;
+};
+
+} // namespace qd

@@ -1,0 +1,333 @@
+#pragma once
+
+#include "gasprops/gasfactors/GasFactors.h"
+#include "measurement/IoPoints.h"
+#include "qdCommon/Files.h"
+#include "qdCommon/Time.h"
+#include "sumeters/SuMeterRun.h"
+
+/// \file
+/// The members of `SuMeterRun`, for the one source file that says `template class SuMeterRun<...>;` of a meter class.
+
+namespace qd {
+
+template <class Meter>
+SuMeterRun<Meter>::SuMeterRun(const AppSetup& setup, AppType type, u16 version, std::string_view internalName)
+    : Meter(setup, type, version, internalName)
+{
+    this->logFormat_ = {suLogRecordSize, 1};
+    this->dailyFormat_ = {suDailyRecordSize, 1};
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::SaveToCold()
+{
+    if (this->AppDir().empty())
+        return;
+    Meter::SaveToCold();
+    saveToCold(this->AppDir(), "*.usf");
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::StartUnits(bool configured)
+{
+    this->LoadUnitsFile();
+    ApplyUnits();
+    if (!configured)
+        config_.density.userBaseDensity = this->ConvertToRow(config_.density.userBaseDensity, UnitClass::Density,
+                                                             {UnitCode::lbmPerFt3}, SuRow::density);
+    this->gasFactors_->PushUnitCodes();
+    this->saveNeeded_ = true;
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::ApplyUnits()
+{
+    UpdateUnitFactors();
+    for (const u8 row : {SuRow::temperature, SuRow::differentialPressure, SuRow::staticPressure})
+        if (row != SuRow::differentialPressure || config_.calc.meterKind != MeterKind::Linear)
+            this->OnUnitCodeChanged(row, this->GetUnitsRow(row).unitCode);
+}
+
+template <class Meter>
+float SuMeterRun<Meter>::ConvertReading(TubeInput input, float value)
+{
+    const UnitScale& scale = input == TubeInput::Primary    ? factors_.dpSource
+                             : input == TubeInput::Pressure ? factors_.pressureSource
+                                                            : factors_.temperatureSource;
+    const float converted = scale(value);
+    return converted == value || isIoAppRegister(this->InputSource(input)) ? value : converted;
+}
+
+template <class Meter>
+Extremes SuMeterRun<Meter>::GetLimitTable() const
+{
+    static constexpr Extremes byUnitCode[] = {
+        {-184.44444f, 593.33f}, {-300, 1100}, {159.67f, 1559.67f}, {88.70556f, 866.48f}};
+    const u8 code = this->GetUnitsRow(SuRow::temperature).unitCode;
+    return byUnitCode[code < std::size(byUnitCode) ? code : UnitCode::degF];
+}
+
+template <class Meter>
+bool SuMeterRun<Meter>::MustSubstitute(TubeInput input, Flags<InputStatus> status, float value)
+{
+    static constexpr std::pair<TubeOption, InputFault> ofInput[] = {
+        {TubeOption::FixedDpOnError, InputFault::Meter},
+        {TubeOption::FixedPressureOnError, InputFault::Pressure},
+        {TubeOption::FixedTemperatureOnError, InputFault::Temperature}};
+    const auto [option, fault] = ofInput[static_cast<size_t>(input)];
+    if (!config_.options.has(option))
+        return false;
+
+    const ErrorLimits limits = ErrorLimitsOf(input);
+    if (!status.has(InputStatus::Failed) && !data_.inputFailureHold && value >= limits.low && value <= limits.high)
+        return false;
+    data_.inputFaults.set(fault);
+    return true;
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::SubstitutePressure()
+{
+    PressureInput& input = data_.pressure;
+    if (!MustSubstitute(TubeInput::Pressure, input.status, input.asRead))
+        return;
+    input.asRead = input.value = config_.pressure.fixed;
+    // A dead transmitter's zero would otherwise stop the flow that the fixed pressure is there to measure.
+    if (input.value > 0)
+        input.status.clear(InputStatus::Zero);
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::SubstituteTemperature()
+{
+    TemperatureInput& input = data_.temperature;
+    if (MustSubstitute(TubeInput::Temperature, input.status, input.asRead))
+        input.asRead = input.value = config_.temperature.fixed;
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::RefreshInputStatus(SuInputKinds& kinds, TubeInput input) const
+{
+    kinds.onboardAnalog[static_cast<size_t>(input)] = this->InputIsOnboardAnalog(input);
+    kinds.transmitter[static_cast<size_t>(input)] = this->InputIsJmtRegister(input);
+}
+
+template <class Meter>
+double SuMeterRun<Meter>::PeriodEnergy(double volume, double mass) const
+{
+    const UnitsRow to = this->GetUnitsRow(SuRow::periodEnergy);
+    return HeatingValueIsByMass()
+               ? this->ConvertEnergyFromMass(HeatingValueInUse(), static_cast<float>(mass), SuRow::periodMass, to)
+               : this->ConvertEnergyFromVolume(HeatingValueInUse(), static_cast<float>(volume), SuRow::periodVolume, to);
+}
+
+template <class Meter>
+float SuMeterRun<Meter>::HeatingValueInBtuPerScf() const
+{
+    const bool byMass = HeatingValueIsByMass();
+    const u8 code = this->GetUnitsRow(byMass ? SuRow::heatingValueMass : SuRow::heatingValueVolume).unitCode;
+    return this->ConvertHeatingValueToVolume(HeatingValueInUse(), byMass, code, UnitCode::btuPerScf,
+                                             volumeState_.baseDensity, this->GetUnitsRow(SuRow::density).unitCode);
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::AddBarometricPressureToLogPeriod()
+{
+    SuSums& sums = Sums();
+    sums.logPeriod.current.barometricPressure += finiteOrZero(sums.calcPeriod.previous.barometricPressure);
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::AddAmountsToLogPeriod(const PeriodAmounts& amounts)
+{
+    const AmountFactors& toLog = factors_.periodToLog;
+    data_.logPeriod.current.volume += amounts.volume * toLog.volume;
+    data_.logPeriod.current.energy += amounts.energy * toLog.energy;
+
+    const double flowSeconds = data_.calcPeriod.previous.flowSeconds;
+    SuPeriodGroup& sums = Sums().logPeriod.current;
+    sums.mass += amounts.mass * toLog.mass;
+    sums.baseDensity += finiteOrZero(flowSeconds * volumeState_.baseDensity);
+    sums.flowingDensity += finiteOrZero(flowSeconds * volumeState_.flowingDensity);
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::AddAmountsToTotals(const PeriodAmounts& amounts, const AmountFactors& toMonth)
+{
+    const AmountFactors& toTotal = factors_.periodToTotal;
+    TubeCalcState& state = data_.calc;
+    state.accumulatedVolume.corrected += amounts.volume * toTotal.volume;
+    state.todayVolume.corrected += amounts.volume * toTotal.volume;
+    state.accumulatedEnergy += amounts.energy * toTotal.energy;
+    state.todayEnergy += amounts.energy * toTotal.energy;
+    Totals().accumulatedMass += amounts.mass * toTotal.mass;
+    Totals().todayMass += amounts.mass * toTotal.mass;
+
+    data_.monthVolume.current.add(amounts.volume * toMonth.volume);
+    data_.monthEnergy.current.add(amounts.energy * toMonth.energy);
+    Sums().monthMass.current.add(amounts.mass * toMonth.mass);
+}
+
+template <class Meter>
+float SuMeterRun<Meter>::ReadMassRate() const
+{
+    return this->ConvertMassRateFromVolumeRate(data_.flow.rate, SuRow::rate, SuRow::shownMassRate,
+                                               volumeState_.baseDensity);
+}
+
+template <class Meter>
+float SuMeterRun<Meter>::ReadU32()
+{
+    const UnitsRow to = this->GetUnitsRow(SuRow::shownEnergyRate);
+    return HeatingValueIsByMass()
+               ? this->ConvertEnergyRateFromMass(HeatingValueInUse(), ReadMassRate(), SuRow::shownMassRate, to)
+               : this->ConvertEnergyRateFromVolume(HeatingValueInUse(), data_.flow.rate, SuRow::rate, to);
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::AccumulateSetPointVolume(size_t contact)
+{
+    this->AccumulatePulseOutput(contact, factors_.rateSecondToSetPoint);
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::ResetTotals(TotalsGroup group)
+{
+    Meter::ResetTotals(group);
+    Sums().reset(group);
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::ResetPrevTotals(TotalsGroup group)
+{
+    Meter::ResetPrevTotals(group);
+    Sums().resetPrevious(group);
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::RollTotals(TotalsGroup group)
+{
+    Meter::RollTotals(group);
+    Sums().roll(group);
+}
+
+template <class Meter>
+float SuMeterRun<Meter>::LoggedGaugeOffset(float barometricPressure) const
+{
+    const bool logGauge = config_.calc.logGaugePressure && config_.options.has(TubeOption::GaugePressure);
+    return logGauge ? factors_.barometricToPressure(barometricPressure) : 0;
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::AccumulateDaily(LogRecordBuffer& log, DailyRecordBuffer&)
+{
+    const u32 flowSeconds = data_.logPeriod.previous.flowSeconds;
+    const SuPeriodGroup& period = Sums().logPeriod.previous;
+    SuPeriodGroup& day = Sums().day.current;
+    day.barometricPressure += period.barometricPressure;
+    if (flowSeconds) {
+        day.mass += period.mass;
+        day.baseDensity += period.baseDensity;
+        day.flowingDensity += period.flowingDensity;
+    }
+
+    const auto values =
+        SuRecordValues::of(period, flowSeconds, data_.logSeconds.previous, RecordMeterValue(TotalsGroup::LogPeriod));
+    log.setTail(SuLogTail{{}, values});
+    log.base.pressure -= LoggedGaugeOffset(values.barometricPressure);
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::FillDailyAverages(float, DailyRecordBuffer& daily)
+{
+    const auto values = SuRecordValues::of(Sums().day.current, data_.day.current.flowSeconds, data_.daySeconds.current,
+                                           RecordMeterValue(TotalsGroup::Day));
+    daily.setTail(SuDailyTail{{}, values});
+    daily.base.pressure.average -= LoggedGaugeOffset(values.barometricPressure);
+
+    SuTotals& totals = Totals();
+    if (data_.daySeconds.current)
+        totals.dayBarometricPressure = values.barometricPressure;
+    if (data_.day.current.flowSeconds) {
+        totals.dayMeterValue = values.meterValue;
+        totals.dayMass = values.mass;
+        totals.dayBaseDensity = values.baseDensity;
+        totals.dayFlowingDensity = values.flowingDensity;
+    }
+}
+
+template <class Meter>
+bool SuMeterRun<Meter>::CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate)
+{
+    SuSums& sums = Sums();
+    SuTotals& totals = Totals();
+    if (!noAccumulate) {
+        data_.calc.closedVolume.corrected += data_.logPeriod.previous.volume * factors_.logToTotal.volume;
+        data_.calc.closedEnergy += data_.logPeriod.previous.energy * factors_.logToTotal.energy;
+        totals.closedMass += sums.logPeriod.previous.mass * factors_.logToTotal.mass;
+    }
+
+    const bool dayClosed = Meter::CheckContractDay(daily, percentFactor, true);
+    if (this->dayEnd_.volumeReset)
+        sums.monthMass.current.sinceReset = sums.monthMass.previous.sinceReset = 0;
+    if (!dayClosed)
+        return false;
+
+    totals.lastDayEnergy = data_.day.previous.energy;
+    totals.lastDayMass = sums.day.previous.mass;
+    if (this->dayEnd_.dayRolled && secondsToDate(data_.lastCalcEnd).day == 1)
+        sums.monthMass.restart();
+    return true;
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::ClearAccumulatedTotals()
+{
+    Meter::ClearAccumulatedTotals();
+    Totals().closedMass = Totals().accumulatedMass = 0;
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::RollCounters()
+{
+    Meter::RollCounters();
+    Totals().yesterdayMass = std::exchange(Totals().todayMass, 0);
+}
+
+template <class Meter>
+u32 SuMeterRun<Meter>::ReadArchiveDescriptor(Bytes to)
+{
+    constexpr u32 dayBaseDensityArray = 231;
+
+    // Both drop the lock for a while, so they come before anything that must agree.
+    const float dayBaseDensity = this->template ReadOwn<float>(dayBaseDensityArray, 0);
+    TubeArchiveDescriptor head = this->BuildArchiveDescriptor();
+    const std::optional<SuDescriptorLayout> layout = DescriptorLayout();
+    if (!layout)
+        return 0;
+
+    const TubeRecordFormatDescriptor currentData = this->GetRecordFormat(TubeArray::CurrentData);
+    const TubeRecordFormatDescriptor configuration = this->GetRecordFormat(TubeArray::Configuration);
+    head.currentDataFormat = currentData.format;
+    head.currentDataLength = currentData.recordSize;
+    head.configurationFormat = configuration.format;
+    head.configurationLength = configuration.recordSize;
+    describeSuRun(head, *layout, config_, HeatingValueIsByMass());
+    return static_cast<u32>(
+        store(to, SuArchiveDescriptor{head, SuUnitsSection::of(this->GetUnitsTable(), layout->host, dayBaseDensity)}));
+}
+
+template <class Meter>
+SubstitutionSettings SuMeterRun<Meter>::FillSubstitutionSection() const
+{
+    const ErrorLimits pressure = ErrorLimitsOf(TubeInput::Pressure);
+    const ErrorLimits temperature = ErrorLimitsOf(TubeInput::Temperature);
+    return {.fixedPressureOnError = config_.options.has(TubeOption::FixedPressureOnError),
+            .fixedTemperatureOnError = config_.options.has(TubeOption::FixedTemperatureOnError),
+            .fixedPressure = config_.pressure.fixed,
+            .fixedTemperature = config_.temperature.fixed,
+            .errorLimits = {pressure.high, pressure.low, temperature.high, temperature.low}};
+}
+
+} // namespace qd
