@@ -11,8 +11,12 @@ function(qd_add_folders)
     endforeach()
 endfunction()
 
+# A folder in sumeters/ takes "su" before its name, which tells qd_suorifice from the qd_orifice that it stands on.
 macro(qd_read_folder)
     cmake_path(GET CMAKE_CURRENT_SOURCE_DIR FILENAME name)
+    if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/sumeters/[^/]+$")
+        set(name su${name})
+    endif()
     file(GLOB sources CONFIGURE_DEPENDS *.cpp)
 endmacro()
 

@@ -119,7 +119,8 @@ double SuMeterRun<Meter>::PeriodEnergy(double volume, double mass) const
     const UnitsRow to = this->GetUnitsRow(SuRow::periodEnergy);
     return HeatingValueIsByMass()
                ? this->ConvertEnergyFromMass(HeatingValueInUse(), static_cast<float>(mass), SuRow::periodMass, to)
-               : this->ConvertEnergyFromVolume(HeatingValueInUse(), static_cast<float>(volume), SuRow::periodVolume, to);
+               : this->ConvertEnergyFromVolume(HeatingValueInUse(), static_cast<float>(volume), SuRow::periodVolume,
+                                               to);
 }
 
 template <class Meter>

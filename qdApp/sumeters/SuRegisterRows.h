@@ -38,12 +38,13 @@ struct SuRegisterRows : TubeRegisterRows {
         };
         const RegisterMap units(RegisterMap(base, cSuBaseApp::UnitsArrays()), std::move(recordArrays));
         return RegisterMap(
-            units, {unitsLine(14, "Units row as a text: row, class, code, flags", false),
-                    unitsLine(24, "Units row as a text, without telling the sources", true),
-                    registerColumn<u8>(25, anyReg("Index 0 saves the units and resets the data").writesBytes(save)),
-                    cSuBaseApp::UnitsBlockArray(suHostRowCount),
-                    registerColumn<SuArchiveDescriptor>(
-                        TubeArray::ArchiveDescriptor, anyReg("Archive descriptor").readsBytes(&Run::ReadArchiveDescriptor))});
+            units,
+            {unitsLine(14, "Units row as a text: row, class, code, flags", false),
+             unitsLine(24, "Units row as a text, without telling the sources", true),
+             registerColumn<u8>(25, anyReg("Index 0 saves the units and resets the data").writesBytes(save)),
+             cSuBaseApp::UnitsBlockArray(suHostRowCount),
+             registerColumn<SuArchiveDescriptor>(
+                 TubeArray::ArchiveDescriptor, anyReg("Archive descriptor").readsBytes(&Run::ReadArchiveDescriptor))});
     }
 
     static RegisterRow massRate(u32 index)

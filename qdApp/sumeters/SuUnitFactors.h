@@ -36,7 +36,8 @@ UnitScale scaleBetweenRows(const cSuBaseApp& app, u32 fromRow, u32 toRow);
 /// The unit with its prefix, and with `timeBase` in place of its own time base and pulse bits.
 constexpr Unit withTimeBase(Unit unit, u16 timeBase)
 {
-    return {unit.code, static_cast<u16>((unit.flags & (UnitFlag::preMultiplier | UnitFlag::preMultiplierOn)) | timeBase)};
+    return {unit.code,
+            static_cast<u16>((unit.flags & (UnitFlag::preMultiplier | UnitFlag::preMultiplierOn)) | timeBase)};
 }
 
 struct AmountFactors {
