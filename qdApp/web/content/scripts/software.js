@@ -6,6 +6,7 @@ const READY = "699";
 const SUCCESS = "200";
 const ABORT_WANTED = 101;
 const UNPACKING_RUNS = "101";
+const SPACE_FACTOR = 3;
 const POLL_MS = 500;
 
 /** The upload under way; it stays after a success, while the device restarts. */
@@ -75,6 +76,10 @@ function showRestart() {
 async function upload(slot) {
   const readiness = await ask("CheckDeployFolder");
   if (readiness.trim() !== READY) throw new Refusal(parseAnswer(readiness).text);
+  // The device checks this too, but a browser would hear of it only after sending the whole file.
+  const [file] = element("package").files;
+  const [freeBytes] = await read(["0.9.3"]);
+  if (file.size * SPACE_FACTOR > Number(freeBytes)) throw new Refusal("The device has not enough free space for this package.");
 
   const current = (transfer = { request: new XMLHttpRequest() });
   let result = {};
@@ -84,7 +89,7 @@ async function upload(slot) {
   showStep("Uploading", 0);
   followProgress(slot, current);
   try {
-    result = parseAnswer(await send(element("package").files[0], current));
+    result = parseAnswer(await send(file, current));
   } finally {
     current.isOver = element("transfer").hidden = true;
     if (result.code !== SUCCESS) [transfer, fieldset().disabled] = [null, false];
