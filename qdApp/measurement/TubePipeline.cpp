@@ -64,11 +64,8 @@ void CtubeApp::TestPeriods()
     const LocalSeconds now = secondTime_;
     if (periodElapsed(now, data_.lastMinuteTest, secondsPerMinute))
         ended_.minute = true;
-    if (config_.analysisPeriod != 0) {
-        if (periodElapsed(now, data_.lastAnalysisTest, config_.analysisPeriod))
-            ended_.analysisPeriod = true;
-        data_.lastAnalysisTest = now;
-    }
+    if (periodElapsed(now, data_.lastAnalysisTest, config_.analysisPeriod))
+        ended_.analysisPeriod = true;
 
     const bool forced = data_.requests.forceClose || data_.sleepHold == SleepHold::Entering || data_.holdEnded;
     if (!data_.requests.calculationDisabled && (forced || periodElapsed(now, data_.lastCalcTest, config_.calcPeriod))) {
@@ -78,7 +75,7 @@ void CtubeApp::TestPeriods()
         // Only here: a log period whose end falls within a calculation period closes with that period.
         data_.lastLogTest = now;
     }
-    data_.lastMinuteTest = data_.lastCalcTest = now;
+    data_.lastMinuteTest = data_.lastAnalysisTest = data_.lastCalcTest = now;
     data_.lastLogTest = std::min(data_.lastLogTest, now);
 }
 

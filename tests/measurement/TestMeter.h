@@ -1,0 +1,192 @@
+#pragma once
+
+#include "framework/AppCatalog.h"
+#include "framework/Registers.h"
+#include "measurement/TubeRegisterRows.h"
+
+#include <map>
+
+namespace qd::test {
+
+/// The least that makes a meter run: its primary input is the flow rate per hour.
+class TestMeter : public CtubeApp {
+public:
+    static constexpr float baseDensity = 0.05f;
+
+    explicit TestMeter(const AppSetup& setup) : CtubeApp(setup, AppType::OrificeRun, 1, "Test") {}
+
+    void Initialize() override
+    {
+        Init();
+        if (!LoadTubeConfig()) {
+            config_.calc.method = CalcMethod::Aga3_1992;
+            newTube_ = true;
+        } else if (!LoadTubeData())
+            newTube_ = true;
+        LoadFpvCoefficients();
+        CtubeApp::Initialize();
+        data_.allowed.calcMethods = 0b110;
+    }
+
+    const RegisterMap& Registers() const override
+    {
+        using Rows = TubeRegisterRows;
+        static const RegisterMap map(
+            RegisterMap(CtubeApp::Registers(), UnitsArrays()),
+            {registerArray<RegAddr>(4, "Inputs", {reg(1, "Rate input", place(&TestMeter::rateInput_))}).extending(),
+             registerArray<u8>(
+                 6, "Options",
+                 {Rows::staticFactors(TubeEvent::StaticFactors), Rows::meterOptions(TubeEvent::MeterOptions)}),
+             Rows::alarmWords()});
+        return map;
+    }
+
+    void ResetData() override { ResetMeasurementData(); }
+
+    using CtubeApp::config_;
+    using CtubeApp::data_;
+    using CtubeApp::MergeLiveAnalysis;
+    using CtubeApp::ParseUnitsRow;
+
+private:
+    void WriteAppCfg(TubeFileSet& files) override { files.add(TubeFile::MeterConfig, 1).block(rateInput_); }
+    void WriteAppData(TubeFileSet& files) override { files.add(TubeFile::MeterData, 1).block(ownVolume_); }
+    bool ReadAppCfg() override { return OpenTubeFile(TubeFile::MeterConfig).block(rateInput_); }
+    bool ReadAppData() override { return OpenTubeFile(TubeFile::MeterData).block(ownVolume_); }
+
+    void SampleInputs(LocalSeconds) override
+    {
+        ReadTemperature(true, true);
+        ReadStaticPressure(true, true);
+        UpdateHoldStatus(false);
+        data_.flow.rate = IsNoFlowActive() ? 0 : regFloat(rateInput_);
+        data_.flow.status.set(InputStatus::Zero, data_.flow.rate == 0);
+        data_.alarms = CommonAlarms();
+
+        PeriodTotals& period = data_.calcPeriod.current;
+        const auto add = [&](SampleSums& sums, Extremes& range, float value) {
+            const float share = data_.flow.rate > 0;
+            sums.addAll({0, value, 0, signedRoot(value)});
+            sums.addFlowing({value * share, 0, signedRoot(value) * share, 0});
+            range.include(value);
+        };
+        add(period.pressure, period.pressureRange, data_.pressure.held);
+        add(period.temperature, period.temperatureRange, data_.temperature.held);
+        period.flowSeconds += data_.flow.rate > 0;
+        period.temperatureLowSeconds += data_.alarms.has(TubeAlarm::TemperatureLow);
+        period.volume += data_.flow.rate / 3600.0;
+        period.alarms.set(data_.alarms);
+        data_.calcPeriodExtra.current.barometricPressure += config_.calc.barometricPressure;
+    }
+
+    void CalculateFlow() override
+    {
+        LatchCalcPeriodCounters();
+        CloseCalcPeriodGroups();
+    }
+
+    void EndCalcPeriod() override
+    {
+        CtubeApp::EndCalcPeriod();
+        const PeriodTotals& period = data_.calcPeriod.previous;
+        LongPeriodTotals& log = data_.logPeriod.current;
+        data_.logSeconds.current += data_.calcSeconds.previous;
+        log.addAllSeconds(period);
+        log.addFlowingConditions(period);
+        log.alarms.set(period.alarms);
+        log.flowSeconds += period.flowSeconds;
+        log.volume += period.volume;
+        log.energy += period.volume * config_.analysis[AnalysisItem::HeatingValue] / 1000;
+        ownVolume_ += period.volume;
+
+        data_.calc.accumulatedVolume.corrected = data_.calc.closedVolume.corrected + log.volume / 1000;
+        data_.calc.todayVolume.corrected += period.volume;
+        data_.monthVolume.current.add(period.volume / 1000);
+        volumeState_.baseDensity = baseDensity;
+        data_.masses.periodMass = period.volume * baseDensity;
+        AccumulatePeriodVolumes(data_.masses, volumeState_);
+        AddToRunningTotal();
+    }
+
+    void EndLogPeriod() override
+    {
+        LogRecordBuffer log{};
+        DailyRecordBuffer daily{};
+        if (!data_.holdEnded) {
+            data_.daySeconds.current += data_.logSeconds.current;
+            data_.day.current.flowSeconds += data_.logPeriod.current.flowSeconds;
+            log.base.meterValue = static_cast<float>(std::exchange(ownVolume_, 0) / 1000);
+        }
+        CompletePeriodRecords(log, daily);
+    }
+
+    void UpdateMinuteRates() override { data_.minuteSeconds.restart(); }
+    bool ChangeCalcMethod(CalcMethod, CalcMethod to) override { return config_.calc.method = to, true; }
+    u16 ReadMeterWordRegister() override { return 0; }
+    TubeRecordFormatDescriptor GetRecordFormat(u8 array) override { return GetRecordFormatDescriptor(array); }
+    u32 ApplyConfigDownload(ConstBytes record) override
+    {
+        ApplyConfigRecord(load<TubeConfigDownload>(record), 2);
+        return sizeof(TubeConfigDownload);
+    }
+
+    RegAddr rateInput_{};
+    double ownVolume_ = 0; ///< of the log period, kept in a file of its own so that a test sees if files disagree
+};
+
+/// Stands in for the apps that a run talks to. Every register keeps what was last written to it, also across restarts.
+class StandInApp : public CqdApp {
+public:
+    using Values = std::map<std::tuple<u8, u32, u32>, std::vector<u8>>;
+
+    // Its arrays by type; those not named hold floats.
+    static constexpr u8 analogs = 4, digitals = 7, identifiers = 117;
+
+    StandInApp(const AppSetup& setup, AppType type, Values& values) : CqdApp(setup), values_(values)
+    {
+        SetIdentity(type, 1);
+    }
+
+    RegType GetArrayType(u32 array) override
+    {
+        const std::map<u32, RegType>::value_type types[] = {
+            {0, RegTypeSTRING}, {analogs, RegTypeSTATUSFLOAT}, {digitals, RegTypeUCHAR}, {identifiers, RegTypeULONG}};
+        for (const auto& [number, type] : types)
+            if (number == array)
+                return type;
+        return RegTypeFLOAT;
+    }
+    u32 GetArrayElementSize(u32 array) override { return regTypeWidth(GetArrayType(array)); }
+    u32 ReadRegister(u32 array, u32 index, Bytes to) override
+    {
+        const std::scoped_lock lock(mutex_);
+        const auto found = values_.find({Slot(), array, index});
+        return found == values_.end() ? 0 : copyBytes(to, found->second);
+    }
+    u32 WriteRegister(u32 array, u32 index, ConstBytes from) override
+    {
+        if (onWrite)
+            onWrite(from);
+        const std::scoped_lock lock(mutex_);
+        values_[{Slot(), array, index}].assign(from.begin(), from.end());
+        return from.size();
+    }
+
+    std::function<void(ConstBytes)> onWrite;
+
+private:
+    static inline std::mutex mutex_;
+    Values& values_;
+};
+
+inline void addTestMeterApps(AppCatalog& catalog, StandInApp::Values& values)
+{
+    catalog.add<TestMeter>(AppType::OrificeRun);
+    for (const AppType type :
+         {AppType::System, AppType::Io, AppType::Transmitters, AppType::ThermsMaster, AppType::EnronInterface})
+        catalog.makers[type] = [type, &values](const AppSetup& setup) {
+            return std::make_unique<StandInApp>(setup, type, values);
+        };
+}
+
+} // namespace qd::test
