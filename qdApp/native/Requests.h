@@ -42,6 +42,14 @@ struct [[gnu::packed]] AlarmUploadRequest {
 static_assert(sizeof(AlarmUploadRequest) == 60);
 static_assert(offsetof(AlarmUploadRequest, recordsSent) == 23 && offsetof(AlarmUploadRequest, appFilter) == 55);
 
+/// For array 136 of an alarm app, which appends a header and the records to `reply`.
+struct AlarmUpload : RegisterRequest {
+    AlarmUpload(AlarmUploadRequest& asked, CSpillBuffer& buffer) : request(asked), reply(buffer) {}
+
+    AlarmUploadRequest& request;
+    CSpillBuffer& reply;
+};
+
 enum class FileUploadMode : u8 { LatestRecords = 11, TimeWindow = 12, RecordNumbers = 14 };
 
 /// Any other value means the definition and the records.
