@@ -2,7 +2,9 @@
 
 #include "barracuda/WebApps.h"
 #include "comm/CommApps.h"
+#include "measurement/TrendApp.h"
 #include "system/SystemApps.h"
+#include "system/alarms/AlarmApp.h"
 #include "units/SuBaseApp.h"
 
 namespace qd {
@@ -11,6 +13,8 @@ void addAllApps(AppCatalog& catalog)
 {
     addCommApps(catalog);
     addSystemApps(catalog);
+    addAlarmApps(catalog);
+    addTrendApps(catalog);
     addUnitsApps(catalog);
     addWebApps(catalog);
 }

@@ -4,6 +4,8 @@
 #include "system/alarms/AlarmAddresses.h"
 #include "system/alarms/AlarmApp.h"
 
+#include <utility>
+
 namespace qd {
 
 struct AlarmRegisterTables {

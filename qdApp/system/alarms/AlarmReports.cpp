@@ -170,7 +170,8 @@ s16 CramsApp::FindActive(PriorityClass priorities, bool newest) const
     LocalSeconds foundTime = 0;
     for (u8 index = 0; index < definitions_.size(); ++index) {
         const LocalSeconds time = definitions_[index].lastReportTime;
-        if (priorities.hasActive(definitions_[index]) && (found < 0 || (newest ? time > foundTime : time < foundTime))) {
+        if (priorities.hasActive(definitions_[index]) &&
+            (found < 0 || (newest ? time > foundTime : time < foundTime))) {
             found = index;
             foundTime = time;
         }

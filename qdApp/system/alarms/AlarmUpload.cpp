@@ -67,12 +67,9 @@ std::optional<Walk> planWalk(AlarmLogReader& log, AlarmSequence sequence, const 
     if (sequence.size == 0 || log.read(0).value_or(AlarmLogRecord{}).time == 0)
         return Walk{};
     switch (request.method) {
-    case AlarmUploadMethod::BySequence:
-        return walkBySequence(log, sequence, request);
-    case AlarmUploadMethod::ByDays:
-        return walkByDays(sequence, request.start);
-    case AlarmUploadMethod::ByTime:
-        return walkByTime(sequence, request.start, request.end);
+    case AlarmUploadMethod::BySequence: return walkBySequence(log, sequence, request);
+    case AlarmUploadMethod::ByDays: return walkByDays(sequence, request.start);
+    case AlarmUploadMethod::ByTime: return walkByTime(sequence, request.start, request.end);
     }
     return std::nullopt;
 }

@@ -82,9 +82,9 @@ TEST_F(Alarms, ConditionsAndArithmeticReachTheOutput)
     const struct {
         u8 condition;
         float first, second, output;
-    } cases[] = {{1, 2, 2, 0},  {2, 1, 2, 1},     {3, -1, 0, 1}, {4, 0, 0, 1},  {5, 1, 0.5f, 0},
-                 {6, 0, 3, 1},  {7, 2, 2, 1},     {8, 3, 2, 0},  {9, 1, 1, 0},  {10, 0.9f, 0, 1},
-                 {11, 2, 3, 5}, {12, 2, 3, -1},   {13, 2, 3, 6}, {14, 3, 0, 0}, {14, 3, 2, 1.5f}};
+    } cases[] = {{1, 2, 2, 0},  {2, 1, 2, 1},   {3, -1, 0, 1}, {4, 0, 0, 1},  {5, 1, 0.5f, 0},
+                 {6, 0, 3, 1},  {7, 2, 2, 1},   {8, 3, 2, 0},  {9, 1, 1, 0},  {10, 0.9f, 0, 1},
+                 {11, 2, 3, 5}, {12, 2, 3, -1}, {13, 2, 3, 6}, {14, 3, 0, 0}, {14, 3, 2, 1.5f}};
     setAddress(110, 0, input(0));
     setAddress(111, 0, input(1));
     setAddress(112, 0, {slot, 102, 5});
@@ -202,8 +202,8 @@ TEST_F(Alarms, InModeTwoAnAlarmThatClearedBeforeARetryIsWithdrawn)
 TEST_F(Alarms, ACallOutIsDueAfterTheRetryMinutesOrTheHold)
 {
     EXPECT_EQ(regU8({slot, 103, 5}), 0);
-    ASSERT_NE(regString({2, 3, 3}), "");
-    writeRegString({slot, 129, 4}, regString({2, 3, 3}));
+    writeRegString({2, 3, 3}, "COM1:");
+    writeRegString({slot, 129, 4}, "com1:");
     writeRegU8({slot, 103, 6}, 2);
     device.step(60);
     EXPECT_EQ(regU8({slot, 103, 7}), 0);
