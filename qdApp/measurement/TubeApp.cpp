@@ -44,9 +44,8 @@ TubeEvent restartEvent()
 } // namespace
 
 CtubeApp::CtubeApp(const AppSetup& setup, AppType type, u16 version, std::string_view internalName)
-    : CqdApp(setup), internalName_(internalName)
+    : CtrendApp(setup, type, version), internalName_(internalName)
 {
-    SetIdentity(type, version);
     CreateAppDir(internalName);
     SetDefaultOptions("wait=1.0,delay=5");
 }
@@ -147,7 +146,7 @@ void CtubeApp::RequestStop()
         Save(SaveScope::Pending);
     }
     NotifyInterfaceApps();
-    CqdApp::RequestStop();
+    CtrendApp::RequestStop();
 }
 
 std::string CtubeApp::GetName()

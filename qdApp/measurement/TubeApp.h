@@ -3,6 +3,7 @@
 #include "gasprops/Aga8Detail.h"
 #include "gasprops/FpvCoefficients.h"
 #include "measurement/RecordRing.h"
+#include "measurement/TrendApp.h"
 #include "measurement/TubeData.h"
 #include "measurement/TubeDescriptors.h"
 #include "measurement/TubeRegisterNumbers.h"
@@ -10,7 +11,6 @@
 #include "measurement/TubeRuntime.h"
 #include "measurement/TubeStore.h"
 #include "qdCommon/FileQue.h"
-#include "units/SuBaseApp.h"
 
 #include <utility>
 
@@ -33,7 +33,7 @@ class CGasFactors;
 ///     else if (!LoadTubeData()) newTube_ = true;
 ///     LoadFpvCoefficients();
 ///     CtubeApp::Initialize();
-class CtubeApp : public CqdApp, protected CAGA8 {
+class CtubeApp : public CtrendApp, protected CAGA8 {
 public:
     std::string GetName() override;
     bool SetName(std::string_view name) override;
@@ -47,7 +47,9 @@ public:
     u32 GetArrayElementSize(u32 array) override;
     /// Every write, taken or not, has the run saved at the next file pass.
     u32 WriteRegister(u32 array, u32 index, ConstBytes from) override;
-    /// The requests of TubeRequests.h.
+    /// A run has none of the trend app's structures.
+    u32 ReadStructure(u32, u32, Bytes) override { return 0; }
+    /// The requests of TubeRequests.h, and the transfers of the run's trends.
     u32 ServeRequest(u32 array, u32 index, RegisterRequest& request) override;
     /// A row's `logs` goes to the run's own event log. A change under the code of a diameter or of the Fb switch also
     /// asks for a new Fb, and one of the meter factor's kind for a volume reset.

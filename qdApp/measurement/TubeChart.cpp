@@ -1,6 +1,6 @@
 #include "measurement/TubeApp.h"
 
-#include "qdCommon/Files.h"
+#include "measurement/TrendDefinition.h"
 
 /// \file
 /// The trend that every run keeps of its inputs and its flow rate.
@@ -8,46 +8,49 @@
 namespace qd {
 namespace {
 
-struct [[gnu::packed]] ChartItem {
-    FixedText<37> name;
-    u8 sourceKind = 253; ///< a register
-    RegAddr source;
-    u8 spare42[2] = {};
-    u8 valueType = 6;
-    u8 statistic = 2; ///< the average
-    u8 spare46[8] = {};
-    u32 offset;
-    u8 spare58[9] = {};
-};
+constexpr u32 itemCount = 4;
 
-struct [[gnu::packed]] Chart {
-    CfgHeader3 header{AppType::Trend, 1};
-    FixedText<25> description = "Trend Chart";
-    u32 layout = 60000;
-    u32 recordSize = 20;
-    u32 capacity = 3000;
-    u32 downloadTime = 0;
-    u8 flags = 1;
-    u8 state[7] = {200, 1};
-    u32 sampleInterval = 1;
-    u32 recordInterval = 300;
-    u32 itemCounts[2] = {4, 4};
-    u32 recordsWritten = 0;
-    u32 definedRecordSize = 20;
-    u32 trigger[2] = {};
-    ChartItem items[4];
+struct Chart {
+    TrendDefinitionFile head;
+    TrendItemDefinition items[itemCount];
 };
 static_assert(sizeof(Chart) == 352);
 
+/// Five-minute averages, for ten days.
 Chart defaultChart(AppType type)
 {
+    constexpr u32 recordSize = sizeof(LocalSeconds) + itemCount * sizeof(float);
+    constexpr u32 capacity = 3000;
     const bool liquid = type == AppType::LiquidRun;
     const bool linear = type == AppType::LinearRun || type == AppType::CoriolisRun;
-    const RegAddr rate = liquid ? RegAddr(0, 36, 65) : RegAddr(0, 7, linear ? 6 : 4);
-    return {.items = {{.name = liquid || linear ? "PC" : "DP", .source = {0, 7, 0}, .offset = 4},
-                      {.name = liquid ? "PF" : "SP", .source = {0, 3, 0}, .offset = 8},
-                      {.name = "TF", .source = {0, 3, 3}, .offset = 12},
-                      {.name = "FR", .source = rate, .offset = 16}}};
+    const std::pair<const char*, RegAddr> items[itemCount] = {
+        {liquid || linear ? "PC" : "DP", {0, 7, 0}},
+        {liquid ? "PF" : "SP", {0, 3, 0}},
+        {"TF", {0, 3, 3}},
+        {"FR", liquid ? RegAddr(0, 36, 65) : RegAddr(0, 7, linear ? 6 : 4)},
+    };
+
+    Chart chart{};
+    chart.head.header = {AppType::Trend, 1};
+    chart.head.description = "Trend Chart";
+    chart.head.settings = {.layoutId = capacity * recordSize,
+                           .recordSize = recordSize,
+                           .capacity = capacity,
+                           .flags = TrendSettings::defaultOfFolder,
+                           .stateSource = {TrendSource::Kind::S8, static_cast<u32>(TrendMode::Interval)},
+                           .sampleInterval = 1,
+                           .recordInterval = 300,
+                           .firstItemCount = itemCount,
+                           .itemCount = itemCount,
+                           .definedRecordSize = recordSize};
+    for (u32 i = 0; i < itemCount; ++i) {
+        chart.items[i].name = items[i].first;
+        chart.items[i].settings = {.source = TrendSource::ofRegister(items[i].second),
+                                   .type = TrendType::Float,
+                                   .statistic = TrendStatistic::Average,
+                                   .offset = static_cast<u32>(sizeof(LocalSeconds) + i * sizeof(float))};
+    }
+    return chart;
 }
 
 } // namespace
@@ -68,10 +71,12 @@ void CtubeApp::CreateChartDefinition()
     std::vector<u8> chart = stored.value_or(std::vector(bytesOf(standard).begin(), bytesOf(standard).end()));
 
     // The run may have moved to another slot. Of a shorter definition, only the items that it has.
-    for (size_t item = 0; item < std::size(standard.items); ++item)
-        store(chart, Slot(), offsetof(Chart, items) + item * sizeof(ChartItem) + offsetof(ChartItem, source));
+    constexpr size_t firstSlot = offsetof(Chart, items) + offsetof(TrendItemDefinition, settings.source.operand);
+    for (size_t item = 0; item < itemCount; ++item)
+        store(chart, Slot(), firstSlot + item * sizeof(TrendItemDefinition));
     if (chart != stored)
         fileReplace(path, chart);
+    StartTrends(ChartFolder());
 }
 
 } // namespace qd

@@ -2,7 +2,6 @@
 
 #include "gasprops/gasfactors/GasFactors.h"
 #include "measurement/TubeLogs.h"
-#include "native/Requests.h"
 
 /// \file
 /// The arrays from 27 up: records, their fields by age, and the gas factors.
@@ -49,7 +48,7 @@ u32 CtubeApp::GetArrayElementSize(u32 array)
         AppLock lock(*this);
         return Ring(*log).recordSize();
     }
-    return GetArrayType(array) == RegTypeInvalid ? 0 : CqdApp::GetArrayElementSize(array);
+    return GetArrayType(array) == RegTypeInvalid ? 0 : CtrendApp::GetArrayElementSize(array);
 }
 
 RegisterArray TubeRegisterTables::wholeRecords(u32 number, std::string name, TubeFile log, bool byAge)
@@ -102,7 +101,7 @@ std::vector<RegisterArray> TubeRegisterTables::records()
         wholeRecords(LogsByAge, "Log record by age: 0 is the last closed one", LogRecords, true),
         wholeRecords(DaysByAge, "Daily record by age: 0 is the running day", DailyRecords, true),
         wholeRecords(EventsByAge, "Event by age: 0 is the newest", EventRecords, true),
-        declared(Trends, "Trend files (in-process request)", sizeof(FileTransferRequest)),
+        declared(Trends, "Trend files (in-process request)", CtrendApp::transferSize),
         declared(Upload, "Upload of records (in-process request)", requestSize),
         registerColumn<RecordIndexQuery>(IndexQuery, anyReg("Search for records").readsBytes(query)),
     };

@@ -12,7 +12,7 @@ u32 CtubeApp::WriteRegister(u32 array, u32 index, ConstBytes from)
     u32 moved;
     {
         AppLock lock(*this);
-        moved = CqdApp::WriteRegister(array, index, from);
+        moved = CtrendApp::WriteRegister(array, index, from);
         saveNeeded_ = true;
         // The protocols stop after the runs, when no file pass follows.
         if (stopped_)
@@ -25,19 +25,20 @@ u32 CtubeApp::WriteRegister(u32 array, u32 index, ConstBytes from)
 
 u32 CtubeApp::ServeRequest(u32 array, u32 index, RegisterRequest& request)
 {
-    {
-        AppLock lock(*this);
-        const u32 taken = GetArrayElementSize(array);
-        if (auto* const upload = dynamic_cast<RecordUploadRequest*>(&request); upload && array == TubeArray::Upload)
-            return UploadRecords(index, *upload);
-        if (auto* const change = dynamic_cast<InputCalibrationChange*>(&request))
-            return array == TubeArray::InputCalibration && index == 0 && LogInputChange(*change) ? taken : 0;
-        if (auto* const checks = dynamic_cast<CalibrationChecksRequest*>(&request))
-            return array == TubeArray::CalibrationChecks && LogCalibrationChecks(*checks) ? taken : 0;
-        if (auto* const download = dynamic_cast<ConfigDownloadRequest*>(&request))
-            return array == TubeArray::ConfigDownload ? ApplyConfigDownload(download->record) : 0;
-    }
-    return CqdApp::ServeRequest(array, index, request);
+    if (array == TubeArray::Trends)
+        return ServeTransfer(index, request);
+
+    AppLock lock(*this);
+    const u32 taken = GetArrayElementSize(array);
+    if (auto* const upload = dynamic_cast<RecordUploadRequest*>(&request))
+        return array == TubeArray::Upload ? UploadRecords(index, *upload) : 0;
+    if (auto* const change = dynamic_cast<InputCalibrationChange*>(&request))
+        return array == TubeArray::InputCalibration && index == 0 && LogInputChange(*change) ? taken : 0;
+    if (auto* const checks = dynamic_cast<CalibrationChecksRequest*>(&request))
+        return array == TubeArray::CalibrationChecks && LogCalibrationChecks(*checks) ? taken : 0;
+    if (auto* const download = dynamic_cast<ConfigDownloadRequest*>(&request))
+        return array == TubeArray::ConfigDownload ? ApplyConfigDownload(download->record) : 0;
+    return 0;
 }
 
 void CtubeApp::Recalculate()

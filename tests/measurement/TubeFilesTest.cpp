@@ -1,5 +1,6 @@
 #include "measurement/MeterRig.h"
 #include "measurement/TubeLegacyData.h"
+#include "native/Requests.h"
 
 namespace qd::test {
 namespace {
@@ -154,6 +155,32 @@ TEST_F(FilesTest, ANewRunAndOneThatLostAFileStartCold)
     device.boot();
     EXPECT_EQ(regU16(at(1, 18)), 0);
     EXPECT_EQ(event(0).code, TubeEvent::ColdStart);
+}
+
+TEST_F(FilesTest, TheChartTrendsTheRunsOwnInputs)
+{
+    device.step(310);
+    FileTransferContext context;
+    FileTransferRequest request{
+        .kind = FileUploadKind::RecordsOnly, .path = dataPath(path("Chart\\Chart")).c_str(), .count = 1};
+    FileTransfer transfer(context, request);
+    EXPECT_EQ(requestRegister(run, TubeArray::Trends, FileTransfer::upload, transfer), 82u);
+    ASSERT_EQ(transfer.result, TransferResult::Done);
+    const auto reply = context.output.Contents();
+    EXPECT_NEAR(load<float>(reply, reply.size() - 12), 100, 2);
+    EXPECT_NEAR(load<float>(reply, reply.size() - 8), 70, 1);
+}
+
+TEST_F(FilesTest, GasFactorSettingsAreServedAndGoToColdStorage)
+{
+    EXPECT_EQ(getRegisterType(run, 70), RegTypeSTRING);
+    EXPECT_GT(writeRegU8(at(71, 0), regU8(at(71, 0))), 0u);
+    EXPECT_EQ(writeRegString(at(70, 0), "x"), 0u);
+
+    saveConfig(run + 1u);
+    for (const char* name : {"Tube.CFG", "Test.CFG", "Chart\\Chart"})
+        EXPECT_TRUE(fileExists(coldPath(path(name)), PathKind::Absolute)) << name;
+    EXPECT_FALSE(fileExists(coldPath(path("Tube.DAT")), PathKind::Absolute));
 }
 
 TEST_F(FilesTest, ACapacityBelowTheRunningNumberRestartsTheLogs)
