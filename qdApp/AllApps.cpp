@@ -3,6 +3,7 @@
 #include "barracuda/WebApps.h"
 #include "comm/CommApps.h"
 #include "measurement/TrendApp.h"
+#include "io/IoApps.h"
 #include "system/SystemApps.h"
 #include "system/alarms/AlarmApp.h"
 #include "units/SuBaseApp.h"
@@ -12,6 +13,7 @@ namespace qd {
 void addAllApps(AppCatalog& catalog)
 {
     addCommApps(catalog);
+    addIoApps(catalog);
     addSystemApps(catalog);
     addAlarmApps(catalog);
     addTrendApps(catalog);

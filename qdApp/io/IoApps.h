@@ -1,0 +1,9 @@
+#pragma once
+
+namespace qd {
+
+struct AppCatalog;
+
+void addIoApps(AppCatalog& catalog);
+
+} // namespace qd
