@@ -2,8 +2,8 @@
 
 #include "barracuda/WebApps.h"
 #include "comm/CommApps.h"
-#include "measurement/TrendApp.h"
 #include "io/IoApps.h"
+#include "measurement/TrendApp.h"
 #include "system/SystemApps.h"
 #include "system/alarms/AlarmApp.h"
 #include "units/SuBaseApp.h"

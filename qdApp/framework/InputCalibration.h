@@ -3,9 +3,23 @@
 #include "framework/RegisterTypes.h"
 
 /// \file
-/// How the apps that calibrate inputs tell the meter runs.
+/// How an app is asked to calibrate an input, and how it tells the meter runs.
 
 namespace qd {
+
+enum class MeterInput : u32 { DifferentialPressure, StaticPressure, Temperature };
+
+/// A whole calibration of one input, as the I/O and transmitter apps take it.
+struct BatchCalibration {
+    static constexpr u32 hasAddress = 1; ///< without it the points are taken, but not committed
+
+    u32 app, array, index;
+    u32 flags;
+    MeterInput input;
+    u32 pointCount;     ///< 1, which is a bias, 3 or 5
+    float points[5][2]; ///< the reference, then the reading; three points lie at 0, 2 and 4
+};
+static_assert(sizeof(BatchCalibration) == 64);
 
 /// What a run's event log needs of an analog channel's calibration record.
 struct InputCalibration {

@@ -143,26 +143,26 @@ bool C_Multi_MP_Cal_Cfg::CommitWork(RegAddr input, Channel& channel)
     return sound && Store(record, points | Bit::Bias, input, channel);
 }
 
-bool C_Multi_MP_Cal_Cfg::RunBatch(const CalibrationBatch& batch, RegAddr input, u32 channel)
+bool C_Multi_MP_Cal_Cfg::RunBatch(const BatchCalibration& batch, RegAddr input, u32 channel)
 {
     struct Point {
         u32 position;
         u32 fewestPoints;
     };
     constexpr Point order[] = {{0, 2}, {4, 2}, {3, 4}, {2, 3}, {1, 4}};
-    const auto take = [&](u32 command, CalibrationBatch::Pair pair) {
-        return CalibrationStep(command, pair.applied, pair.reading, input, channel) != 0;
+    const auto take = [&](u32 command, u32 position) {
+        return CalibrationStep(command, batch.points[position][0], batch.points[position][1], input, channel) != 0;
     };
 
-    bool taken = batch.pointCount != 1 || take(Bias, batch.pairs[0]);
+    bool taken = batch.pointCount != 1 || take(Bias, 0);
     for (const Point point : order)
         if (batch.pointCount >= point.fewestPoints)
-            taken = taken && take(FirstPoint + point.position, batch.pairs[point.position]);
+            taken = taken && take(FirstPoint + point.position, point.position);
     if (!taken) {
-        take(Cancel, {});
+        take(Cancel, 0);
         return false;
     }
-    return !(batch.flags & CalibrationBatch::commitFlag) || take(Commit, {});
+    return !(batch.flags & BatchCalibration::hasAddress) || take(Commit, 0);
 }
 
 bool C_Multi_MP_Cal_Cfg::Store(const CalRecord& record, Flags<Bit> steps, RegAddr input, Channel& channel)

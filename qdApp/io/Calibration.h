@@ -9,25 +9,6 @@ namespace qd {
 
 class CqdBaseApp;
 
-/// A whole calibration of one input, as the web app hands it over.
-struct CalibrationBatch {
-    static constexpr u32 commitFlag = 1;
-
-    struct Pair {
-        float applied;
-        float reading;
-    };
-
-    u32 slot;
-    u32 array;
-    u32 index;
-    u32 flags;
-    u32 input;                         ///< 0 differential pressure, 1 static pressure, 2 temperature
-    u32 pointCount;                    ///< 1 is a bias
-    Pair pairs[CalRecord::pointCount]; ///< three points lie at 0, 2 and 4
-};
-static_assert(sizeof(CalibrationBatch) == 64);
-
 /// From the unit in which a channel is calibrated to the one in which it is shown.
 struct UnitScale {
     double factor = 1;
@@ -83,7 +64,7 @@ public:
     bool SetMode(RegAddr input, u16 mode, u32 channel);
     /// The bytes accepted: 4, or 0. A commit ends the calibration either way.
     u32 CalibrationStep(u32 command, float reference, float reading, RegAddr input, u32 channel);
-    bool RunBatch(const CalibrationBatch& batch, RegAddr input, u32 channel);
+    bool RunBatch(const BatchCalibration& batch, RegAddr input, u32 channel);
 
     /// Has the meter runs log what was stored since the last call. It drops the owner's lock meanwhile, so this object
     /// may be gone afterwards.

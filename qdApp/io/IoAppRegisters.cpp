@@ -98,11 +98,11 @@ std::vector<RegisterArray> CqdioApp::Tables::Calibration()
                 return app.calibration_.SetMode(app.InputRegister(input), mode, input);
             })
             .then(&CqdioApp::ReportCalibrations).unit("64 field calibration, 128 factory calibration")),
-        registerColumn<CalibrationBatch>(CalibrationBatches, regs(0, analogInputCount, "Whole calibration")
+        registerColumn<BatchCalibration>(CalibrationBatches, regs(0, analogInputCount, "Whole calibration")
             .writesBytes([](CqdioApp& app, u32 input, ConstBytes from) {
-                const bool taken = from.size() >= sizeof(CalibrationBatch) &&
-                    app.calibration_.RunBatch(load<CalibrationBatch>(from), app.InputRegister(input), input);
-                return taken ? sizeof(CalibrationBatch) : 0;
+                const bool taken = from.size() >= sizeof(BatchCalibration) &&
+                    app.calibration_.RunBatch(load<BatchCalibration>(from), app.InputRegister(input), input);
+                return taken ? sizeof(BatchCalibration) : 0;
             })
             .then(&CqdioApp::ReportCalibrations)),
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/BaseApp.h"
+#include "framework/InputCalibration.h"
 #include "web/WebSettings.h"
 
 namespace qd {
@@ -43,20 +44,6 @@ struct UploadRegisters {
     u32 packageKilobytes = 0;
     float percentReceived = 0;
 };
-
-enum class MeterInput : u32 { DifferentialPressure, StaticPressure, Temperature };
-
-/// A whole calibration of one input, as the I/O and transmitter apps take it.
-struct BatchCalibration {
-    static constexpr u32 hasAddress = 1;
-
-    u32 app, array, index;
-    u32 flags;
-    MeterInput input;
-    u32 pointCount; ///< 1, 3 or 5
-    float points[5][2];
-};
-static_assert(sizeof(BatchCalibration) == 64);
 
 struct TankSeverity {
     unsigned alarms = 0;

@@ -38,7 +38,8 @@ protected:
     /// Reads 2, 102 and 222 at 0, 100 and 200.
     bool threePoints()
     {
-        const CalibrationBatch batch{0, 0, 0, 1, 1, 3, {{0, 2}, {}, {100, 102}, {}, {200, 222}}};
+        const BatchCalibration batch{
+            0, 0, 0, 1, MeterInput::StaticPressure, 3, {{0, 2}, {}, {100, 102}, {}, {200, 222}}};
         return writeRegister(io, CalibrationBatches, staticPressure, bytesOf(batch)) == sizeof batch;
     }
     std::vector<InputCalibrationChange> logged() { return getAppAs<Listener>(run)->changes; }

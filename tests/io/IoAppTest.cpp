@@ -57,9 +57,7 @@ TEST_F(IoApp, DeliversInTheUnitsThatItIsToldAcrossARestart)
     inputs().set("differential_pressure", 50);
     inputs().set("static_pressure", 500);
     inputs().set("temperature", 68);
-    const auto tell = [&](u32 index, u8 code) {
-        return writeRegister(io, Units, index, std::array<u8, 5>{code});
-    };
+    const auto tell = [&](u32 index, u8 code) { return writeRegister(io, Units, index, std::array<u8, 5>{code}); };
     EXPECT_EQ(tell(65, UnitCode::degC), 5u);
     EXPECT_EQ(tell(66, UnitCode::mbar), 5u);
     EXPECT_EQ(tell(67, UnitCode::kPa), 5u);
@@ -106,6 +104,7 @@ TEST_F(IoApp, ModulesAnswerOnlyWhileFitted)
     EXPECT_EQ(writeRegFloat(output.value, NAN), 0u);
     EXPECT_EQ(writeRegFloat(output.parameter(AnalogOutputRegisters::Enabled), 1), 4u);
     device.restart();
+    device.step();
     EXPECT_THAT(outputsFile(), HasSubstr("valve_module_1_position = 40\n"));
     EXPECT_THAT(outputsFile(), HasSubstr("analog_module_2_output_3 = 100\n"));
     EXPECT_EQ(regU8({io, ModuleAddresses, 0}), 0x54);
