@@ -85,6 +85,7 @@ private:
 
     // The pass: TrendPass.cpp.
 
+    bool TrendFolderHasChanged();
     void RefreshTrendList();
     void RunTrend(TrendState& trend);
     void SampleItems(TrendState& trend, TrendMode mode);
@@ -139,6 +140,7 @@ private:
     std::string namesFile_;
     std::string trendFolder_;
     DirectoryWatch trendWatch_;
+    u8 passesUntilLook_ = 0;
     std::vector<std::string> trendFiles_; ///< changed by the pass alone
     std::vector<Trend> trends_;           ///< in the order of loading, which numbers them
     LocalSeconds passTime_ = 0;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr RegAddr operatorLayoutCommand{0, 7, 25};
 constexpr u8 refreshOperatorLayout = 2;
+constexpr u8 passesBetweenLooksOfRun = 29;
 
 struct Decision {
     TrendMode mode;
@@ -56,7 +57,7 @@ void CtrendApp::ProcessTrends()
     const AppLock lock(*this);
     if (!trendWatch_.started) {
         RefreshTrendList();
-    } else if (watchDirectoryFlat(trendWatch_, trendFolder_)) {
+    } else if (TrendFolderHasChanged()) {
         RefreshTrendList();
         const AppUnlock unlock(*this);
         writeRegU8(operatorLayoutCommand, refreshOperatorLayout);
@@ -64,6 +65,19 @@ void CtrendApp::ProcessTrends()
     for (const std::string& name : trendFiles_)
         if (const Trend trend = LoadTrend(name))
             RunTrend(*trend);
+}
+
+/// A look at the folder costs more than all the rest of a pass. The folders of meter runs, of which there may be
+/// hundreds, change by transfers as a rule, and those have the next pass look.
+bool CtrendApp::TrendFolderHasChanged()
+{
+    if (passesUntilLook_ > 0) {
+        --passesUntilLook_;
+        return false;
+    }
+    if (isInCategory(GetType(), AppCategory::Measurement))
+        passesUntilLook_ = passesBetweenLooksOfRun;
+    return watchDirectoryFlat(trendWatch_, trendFolder_);
 }
 
 void CtrendApp::RefreshTrendList()

@@ -41,7 +41,7 @@ RegisterArray CtrendApp::TrendItemArray(u32 trendIndex, u32 column)
     const std::string name =
         column == 0 ? fmt::format("Trend {} time", trendIndex) : fmt::format("Trend {} item {}", trendIndex, column);
     return registerArray<u32>(trendIndex * columnsPerTrend + column, name,
-                              {anyReg("0: now; n: n records back").readsBytes(read)})
+                              {anyReg(name + ", n records back").readsBytes(read)})
         .typedBy(typeOf);
 }
 

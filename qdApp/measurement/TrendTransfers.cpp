@@ -86,6 +86,7 @@ u32 CtrendApp::ServeTransfer(u32 command, RegisterRequest& request)
         transfer->result = DeleteFile(transfer->request);
     else
         return 0;
+    passesUntilLook_ = 0;
     return transferSize;
 }
 
