@@ -43,6 +43,7 @@ TEST_F(ContractDayTest, RecordsAndTotalsAgreeWithRateTimesTimeOverAMonthEndAndAW
     TubeData& data = meter().data_;
     data.logSequence = data.firstLogOfDay = 64980; // of 64990
     data.dailySequence = 65499;
+    rushThrough(24);
     stepTo(on(2, 1, 7));
 
     for (u32 age = 0; age < 25; ++age) {

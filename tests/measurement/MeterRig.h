@@ -49,6 +49,17 @@ struct MeterRig {
         writeRegister(input, bytesOf(StatusFloat{value, status}));
     }
     void stepTo(LocalSeconds time) { device.step(time - nowSeconds()); }
+    /// Measures every second of `periods` log periods, but wakes the device's threads only for the last of each.
+    void rushThrough(u32 periods)
+    {
+        for (const u32 length = regU32(at(2, 0)); periods > 0; --periods) {
+            const LocalSeconds end = (nowSeconds() / length + 1) * length;
+            for (LocalSeconds second = nowSeconds() + 1; second < end; ++second)
+                meter().OnSecond(second);
+            setLocalTimeSeconds(end - 1);
+            device.step();
+        }
+    }
     /// Sets the clock as the system app does.
     void setClock(LocalSeconds time)
     {

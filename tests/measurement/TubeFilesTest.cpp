@@ -127,7 +127,7 @@ TEST_F(FilesTest, AFullDiskLosesNoRecordOnceThereIsRoom)
     beginAt(on(3, 4, 23));
     fileSystem().faults().setDiskFull(true);
     writeRegFloat(at(3, 1), 500);
-    device.step(120 * 60 + 1); // more records than a queue holds
+    rushThrough(120); // more records than a queue holds
     fileSystem().faults().setDiskFull(false);
     device.step();
     device.cutPower();
