@@ -42,7 +42,7 @@ constexpr AppKind appKinds[] = {
 };
 
 /// What a meter run's units register holds. The pages pass the head's words through without knowing them.
-struct UnitsTable {
+struct UnitsBlock {
     static constexpr u32 array = 26;
     static constexpr size_t rowCountWord = 4;
     static constexpr size_t signedWord = 6;
@@ -51,7 +51,7 @@ struct UnitsTable {
     u16 head[12];
     UnitsRow rows[128];
 };
-static_assert(offsetof(UnitsTable, rows) == 24);
+static_assert(offsetof(UnitsBlock, rows) == 24);
 
 /// Nothing unless the text is exactly `count` numbers.
 std::optional<std::vector<u16>> parseFields(std::string_view text, size_t count)
@@ -100,39 +100,39 @@ std::optional<std::string> webAppGetRunningAppList(int kind)
 
 std::optional<std::string> webAppGetUseTableSUType(int slot)
 {
-    UnitsTable table{};
+    UnitsBlock table{};
     const size_t size =
-        hasSelectableUnits(getAppType(slot)) ? readRegister(slot, UnitsTable::array, 0, writableBytesOf(table)) : 0;
+        hasSelectableUnits(getAppType(slot)) ? readRegister(slot, UnitsBlock::array, 0, writableBytesOf(table)) : 0;
     if (size < sizeof table.head)
         return std::nullopt;
     std::vector<int> head(std::begin(table.head), std::end(table.head));
-    head[UnitsTable::signedWord] = static_cast<s16>(head[UnitsTable::signedWord]);
+    head[UnitsBlock::signedWord] = static_cast<s16>(head[UnitsBlock::signedWord]);
     std::string text = fmt::format("{}", fmt::join(head, "^"));
 
     const size_t rowsRead = (size - sizeof table.head) / sizeof(UnitsRow);
-    for (const UnitsRow& row : std::span(table.rows, std::min<size_t>(table.head[UnitsTable::rowCountWord], rowsRead)))
+    for (const UnitsRow& row : std::span(table.rows, std::min<size_t>(table.head[UnitsBlock::rowCountWord], rowsRead)))
         text += fmt::format("~{}^{}^{}^{}", row.row, row.unitClass, row.unitCode, u16{row.flags});
     return text;
 }
 
 int webAppSetUseTableSUType(int slot, std::string_view head, std::string_view rows)
 {
-    UnitsTable table{};
+    UnitsBlock table{};
     const auto headWords = parseFields(head, std::size(table.head));
     const std::vector<std::string_view> rowTexts = split(rows, itemSeparator);
     if (!hasSelectableUnits(getAppType(slot)) || !headWords || rowTexts.size() > std::size(table.rows) ||
-        (*headWords)[UnitsTable::rowCountWord] > rowTexts.size())
+        (*headWords)[UnitsBlock::rowCountWord] > rowTexts.size())
         return 0;
     std::ranges::copy(*headWords, table.head);
     for (size_t row = 0; row < rowTexts.size(); ++row) {
-        const auto fields = parseFields(rowTexts[row], UnitsTable::rowFields);
+        const auto fields = parseFields(rowTexts[row], UnitsBlock::rowFields);
         if (!fields)
             return 0;
         const std::vector<u16>& f = *fields;
         table.rows[row] = {static_cast<u8>(f[0]), static_cast<u8>(f[1]), static_cast<u8>(f[2]), f[3]};
     }
     const size_t size = sizeof table.head + rowTexts.size() * sizeof(UnitsRow);
-    return writeRegister(slot, UnitsTable::array, 0, bytesOf(table).first(size)) != 0;
+    return writeRegister(slot, UnitsBlock::array, 0, bytesOf(table).first(size)) != 0;
 }
 
 } // namespace qd

@@ -1,6 +1,7 @@
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "qdCommon/Text.h"
+#include "system/alarms/AlarmRecords.h"
 #include "web/WebApp.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 namespace qd {
 namespace {
 
+constexpr u32 activeAlarmsArray = 127;
 constexpr u32 tankCountArray = 107;
 constexpr u32 tankNameArray = 117;
 
@@ -17,36 +19,20 @@ struct TankRegisters {
 };
 constexpr TankRegisters alarmedRegisters[] = {{103, 6, 0, 6}, {102, 4, 0, 2}, {105, 3, 1, 1}};
 
-/// What is needed here of an alarm app's list of active alarms.
-struct [[gnu::packed]] AlarmListHead {
-    static constexpr u32 array = 127;
-
-    u8 other[26];
-    u16 count;
-};
-struct ListedAlarm {
-    u8 other0[8];
-    u8 app, array, index;
-    u8 other11[84];
-    u8 priority;
-    u8 state;
-};
-static_assert(sizeof(AlarmListHead) == 28 && sizeof(ListedAlarm) == 97);
-
 unsigned levelOf(u8 priority)
 {
     constexpr u8 lowestOfLevel[] = {0, 100, 200, 255};
     return static_cast<unsigned>(std::ranges::upper_bound(lowestOfLevel, priority) - lowestOfLevel);
 }
 
-std::vector<ListedAlarm> activeAlarms(u8 slot)
+std::vector<AlarmReportRecord> activeAlarms(u8 slot)
 {
-    std::vector<u8> block(getRegisterSize(slot, AlarmListHead::array));
-    block.resize(readRegister(slot, AlarmListHead::array, 0, block));
-    std::vector<ListedAlarm> alarms;
+    std::vector<u8> block(getRegisterSize(slot, activeAlarmsArray));
+    block.resize(readRegister(slot, activeAlarmsArray, 0, block));
+    std::vector<AlarmReportRecord> alarms;
     const size_t count = load<AlarmListHead>(block).count;
-    for (size_t at = sizeof(AlarmListHead); alarms.size() < count && at < block.size(); at += sizeof(ListedAlarm))
-        alarms.push_back(load<ListedAlarm>(block, at));
+    for (size_t at = sizeof(AlarmListHead); alarms.size() < count && at < block.size(); at += sizeof(AlarmReportRecord))
+        alarms.push_back(load<AlarmReportRecord>(block, at));
     return alarms;
 }
 
@@ -83,8 +69,8 @@ TankSeverity CqdwebApp::GetHighestTankSeverity(std::string_view nameAndSlot)
     if (addresses.empty())
         return severity;
     for (const u8 slot : slotsOfType(AppType::Alarms)) {
-        for (const ListedAlarm& alarm : activeAlarms(slot)) {
-            if (std::ranges::count(addresses, RegAddr(alarm.app, alarm.array, alarm.index)) > 0)
+        for (const AlarmReportRecord& alarm : activeAlarms(slot)) {
+            if (std::ranges::count(addresses, RegAddr(alarm.source)) > 0)
                 severity = {severity.alarms + 1, std::max(severity.highestLevel, levelOf(alarm.priority))};
         }
     }
