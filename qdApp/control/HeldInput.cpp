@@ -1,0 +1,34 @@
+#include "control/HeldInput.h"
+
+#include "framework/AppTable.h"
+#include "framework/Registers.h"
+#include "io/IoRegisters.h"
+
+namespace qd {
+
+bool isInputHeld(RegAddr source)
+{
+    constexpr RegAddr inputUnderCalibration{0, 13, 0};
+    const RegAddr meterRunHold{source.app, 0, 3};
+
+    const AppType type = getAppType(source.app);
+    if (isInCategory(type, AppCategory::Measurement))
+        return regU8(meterRunHold) != 0;
+    if (type != AppType::Io)
+        return false;
+    RegAddr calibrated{};
+    readRegister(inputUnderCalibration, writableBytesOf(calibrated));
+    return calibrated == RegAddr{source.app, IoRegister::AnalogInputs, source.index};
+}
+
+bool readUnlessHeld(RegAddr source, float& value)
+{
+    if (isNullRegAddr(source))
+        return false;
+    if (isInputHeld(source))
+        return true;
+    value = regFloat(source);
+    return false;
+}
+
+} // namespace qd

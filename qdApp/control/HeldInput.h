@@ -1,0 +1,17 @@
+#pragma once
+
+#include "qdCommon/RegAddr.h"
+
+/// \file
+/// A transmitter under calibration shows the technician's test pressures, on which no well must be opened or shut.
+/// These functions call other apps, so the caller holds no lock.
+
+namespace qd {
+
+/// True while the source is a meter run that holds its inputs, or the analog input that is being calibrated.
+bool isInputHeld(RegAddr source);
+
+/// Reads the source into `value`, which stays as it is when the source is held or is 0.0.0. True when it is held.
+bool readUnlessHeld(RegAddr source, float& value);
+
+} // namespace qd
