@@ -50,7 +50,6 @@ enum class TubeEvent : u16 {
     Faux = 100,
     KFactor = 101,
     FirstAnalysis = 102,
-    RateSetting = 107, ///< converted by the volume unit and never recorded
     FpvMethod = 108,
     CalcMethod = 111,
     FixedCd = 112,

@@ -67,7 +67,7 @@ void CtubeApp::OnLoggedChange(const RegisterChange& change)
         data_.requests.recalculateFb = 1;
     if (code == TubeEvent::MeterFactorSelect)
         data_.requests.resetVolume = data_.requests.forceClose = 1;
-    if (code != TubeEvent::None && code != TubeEvent::RateSetting)
+    if (code != TubeEvent::None)
         LogRegisterChange(code, EventValue::of(change.oldValue), EventValue::of(change.newValue));
 }
 
