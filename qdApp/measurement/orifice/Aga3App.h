@@ -150,7 +150,7 @@ protected:
     LastCalcFactors CopyLastCalcFactors() const;
     virtual u32 ReadConfigRecord(Bytes to);
     TubeConfigRecord BuildConfigRecord() const;
-    MethodSection1992 FillConfigRecord1992() const;
+    virtual MethodSection1992 FillConfigRecord1992() const;
     /// Puts the common sections around those of the class.
     template <class Sections>
     u32 StoreConfigRecord(Bytes to, const Sections& sections) const

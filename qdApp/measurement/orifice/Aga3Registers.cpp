@@ -40,6 +40,7 @@ std::string Caga3App::GetUnitLabel(u32 index) const
     }
 }
 
+/// The units are given as the runs in selectable units have them, for whose pages they are.
 struct Aga3RegisterTables : TubeRegisterRows {
     using Block = Aga3CalcBlock;
     using Rows = std::vector<RegisterRow>;
@@ -59,7 +60,7 @@ struct Aga3RegisterTables : TubeRegisterRows {
         return reg(index, std::move(name))
             .reads([limit](Caga3App& run) { return run.ReadRateRegister(run.config_.*limit); })
             .writes([limit](Caga3App& run, float shown) { run.config_.*limit = run.WriteRateRegister(shown); })
-            .unit("displayed rate");
+            .unit("units row 20");
     }
 
     static RegisterArray options()
@@ -93,22 +94,22 @@ struct Aga3RegisterTables : TubeRegisterRows {
         const auto gas = config()[&TubeConfig::analysis];
         // clang-format off
         return {
-            calibrationCheck(0, "Differential pressure", meter()[&Aga3MeterData::dp], TubeEvent::DpCheck).unit("DP"),
-            notNegative(reg(1, "DP high limit", settings()[&Aga3MeterConfig::dpHighLimit])).unit("DP"),
-            notNegative(reg(2, "DP low limit", settings()[&Aga3MeterConfig::dpLowLimit])).unit("DP"),
-            notNegative(reg(3, "DP zero cutoff", settings()[&Aga3MeterConfig::dpZeroCutoff])).unit("DP")
+            calibrationCheck(0, "Differential pressure", meter()[&Aga3MeterData::dp], TubeEvent::DpCheck).unit("units row 3"),
+            notNegative(reg(1, "DP high limit", settings()[&Aga3MeterConfig::dpHighLimit])).unit("units row 3"),
+            notNegative(reg(2, "DP low limit", settings()[&Aga3MeterConfig::dpLowLimit])).unit("units row 3"),
+            notNegative(reg(3, "DP zero cutoff", settings()[&Aga3MeterConfig::dpZeroCutoff])).unit("units row 3")
                 .logs(TubeEvent::DpZeroCutoff),
-            recalculating(reg(8, "Orifice diameter", calc()[&Calc::orificeDiameter]), TubeEvent::OrificeDiameter).unit("length"),
-            recalculating(reg(9, "Pipe diameter", calc()[&Calc::pipeDiameter]), TubeEvent::PipeDiameter).unit("length"),
-            recalculating(reg(10, "Pressure base", calc()[&Calc::basePressure]), TubeEvent::BasePressure).unit("pressure"),
+            recalculating(reg(8, "Orifice diameter", calc()[&Calc::orificeDiameter]), TubeEvent::OrificeDiameter).unit("units row 1"),
+            recalculating(reg(9, "Pipe diameter", calc()[&Calc::pipeDiameter]), TubeEvent::PipeDiameter).unit("units row 1"),
+            recalculating(reg(10, "Pressure base", calc()[&Calc::basePressure]), TubeEvent::BasePressure).unit("units row 2"),
             recalculating(reg(11, "Temperature base", calc()[&Calc::baseTemperature]), TubeEvent::BaseTemperature)
-                .unit("temperature"),
+                .unit("units row 5"),
             recalculating(reg(12, "Auxiliary factor Faux", calc()[&Calc::faux]), TubeEvent::Faux),
             recalculating(reg(13, "Ratio of specific heats", gas[AnalysisItem::SpecificHeatRatio]), TubeEvent::SpecificHeatRatio),
-            recalculating(reg(14, "Absolute viscosity", gas[AnalysisItem::Viscosity]), TubeEvent::Viscosity).unit("viscosity"),
+            recalculating(reg(14, "Absolute viscosity", gas[AnalysisItem::Viscosity]), TubeEvent::Viscosity).unit("units row 7"),
             rateLimit(24, "Flow rate high limit", &TubeConfig::rateHighLimit),
             rateLimit(25, "Flow rate low limit", &TubeConfig::rateLowLimit),
-            recalculating(reg(55, "Fixed DP", settings()[&Aga3MeterConfig::fixedDp]), TubeEvent::FixedDp).unit("DP"),
+            recalculating(reg(55, "Fixed DP", settings()[&Aga3MeterConfig::fixedDp]), TubeEvent::FixedDp).unit("units row 3"),
         };
         // clang-format on
     }
@@ -123,36 +124,36 @@ struct Aga3RegisterTables : TubeRegisterRows {
         const auto lastMonth = month[&Rolling<MonthTotal>::previous];
         // clang-format off
         return {
-            shown(4, "Flow rate", data()[&TubeData::flow][&FlowOfSecond::rate], "rate"),
-            shown(5, "Volume of the last period", state[&TubeCalcState::periodVolume], "period volume"),
-            shown(6, "Accumulated volume", state[&TubeCalcState::accumulatedVolume][&VolumePair::corrected], "total volume"),
-            shown(7, "Today's volume", state[&TubeCalcState::todayVolume][&VolumePair::corrected], "total volume"),
-            shown(18, "Yesterday's volume", state[&TubeCalcState::yesterdayVolume][&VolumePair::corrected], "total volume"),
-            reg(19, "Flow rate, as displayed").unit("displayed rate")
+            shown(4, "Flow rate", data()[&TubeData::flow][&FlowOfSecond::rate], "units row 19"),
+            shown(5, "Volume of the last period", state[&TubeCalcState::periodVolume], "units row 16"),
+            shown(6, "Accumulated volume", state[&TubeCalcState::accumulatedVolume][&VolumePair::corrected], "units row 18"),
+            shown(7, "Today's volume", state[&TubeCalcState::todayVolume][&VolumePair::corrected], "units row 18"),
+            shown(18, "Yesterday's volume", state[&TubeCalcState::yesterdayVolume][&VolumePair::corrected], "units row 18"),
+            reg(19, "Flow rate, as displayed").unit("units row 20")
                 .reads([](Caga3App& run) { return run.ReadRateRegister(run.data_.flow.rate); }),
-            reg(20, "Volume of the last period, as displayed").unit("period volume")
+            reg(20, "Volume of the last period, as displayed").unit("units row 16")
                 .reads([](Caga3App& run) { return run.ReadVolumeRegister(run.data_.calc.periodVolume); }),
-            reg(21, "Accumulated volume, as displayed").unit("total volume")
+            reg(21, "Accumulated volume, as displayed").unit("units row 18")
                 .reads([](Caga3App& run) { return run.ReadVolumeRegister(run.data_.calc.accumulatedVolume.corrected); }),
-            reg(22, "Today's volume, as displayed").unit("total volume")
+            reg(22, "Today's volume, as displayed").unit("units row 18")
                 .reads([](Caga3App& run) { return run.ReadTotalRegister(run.data_.calc.todayVolume.corrected); }),
-            reg(23, "Yesterday's volume, as displayed").unit("total volume")
+            reg(23, "Yesterday's volume, as displayed").unit("units row 18")
                 .reads([](Caga3App& run) { return run.ReadTotalRegister(run.data_.calc.yesterdayVolume.corrected); }),
             shown(51, "Share of the last day with DP above its high limit", meter()[&Aga3MeterData::percentDpHigh], "%"),
             shown(52, "Share of the last day with DP below its low limit", meter()[&Aga3MeterData::percentDpLow], "%"),
-            shown(62, "Energy of the last period", masses[&Masses::periodEnergy], "period energy"),
-            shown(68, "Mass rate", masses[&Masses::massRate], "mass rate"),
-            shown(69, "Mass of the last period", masses[&Masses::periodMass], "period mass"),
-            shown(70, "Yesterday's mass", masses[&Masses::yesterdayMass], "period mass"),
-            shown(71, "Mass of the last daily record", masses[&Masses::lastRecordMass], "period mass"),
-            shown(72, "Today's mass", masses[&Masses::todayMass], "period mass"),
-            shown(73, "Accumulated mass", masses[&Masses::accumulatedMass], "period mass"),
-            shown(75, "This month's mass since the volume reset", thisMonth[&MonthTotal::sinceReset], "period mass"),
-            shown(76, "This month's mass", thisMonth[&MonthTotal::whole], "period mass"),
-            shown(77, "Last month's mass since the volume reset", lastMonth[&MonthTotal::sinceReset], "period mass"),
-            shown(78, "Last month's mass", lastMonth[&MonthTotal::whole], "period mass"),
-            shown(79, "Energy of the last daily record", masses[&Masses::lastRecordEnergy], "record energy"),
-            shown(80, "Volume of the last daily record", state[&TubeCalcState::lastRecordVolume], "record volume"),
+            shown(62, "Energy of the last period", masses[&Masses::periodEnergy], "units row 26"),
+            shown(68, "Mass rate", masses[&Masses::massRate], "units row 14"),
+            shown(69, "Mass of the last period", masses[&Masses::periodMass], "units row 11"),
+            shown(70, "Yesterday's mass", masses[&Masses::yesterdayMass], "units row 11"),
+            shown(71, "Mass of the last daily record", masses[&Masses::lastRecordMass], "units row 11"),
+            shown(72, "Today's mass", masses[&Masses::todayMass], "units row 11"),
+            shown(73, "Accumulated mass", masses[&Masses::accumulatedMass], "units row 11"),
+            shown(75, "This month's mass since the volume reset", thisMonth[&MonthTotal::sinceReset], "units row 11"),
+            shown(76, "This month's mass", thisMonth[&MonthTotal::whole], "units row 11"),
+            shown(77, "Last month's mass since the volume reset", lastMonth[&MonthTotal::sinceReset], "units row 11"),
+            shown(78, "Last month's mass", lastMonth[&MonthTotal::whole], "units row 11"),
+            shown(79, "Energy of the last daily record", masses[&Masses::lastRecordEnergy], "units row 27"),
+            shown(80, "Volume of the last daily record", state[&TubeCalcState::lastRecordVolume], "units row 17"),
         };
         // clang-format on
     }
@@ -164,24 +165,24 @@ struct Aga3RegisterTables : TubeRegisterRows {
         // clang-format off
         return {
             shown(15, "C'", data()[&TubeData::calc][&TubeCalcState::cPrime]),
-            shown(16, "Sum of the last minute's static pressures", lastMinute[&PeriodTotals::pressure][&SampleSums::all], "pressure"),
+            shown(16, "Sum of the last minute's static pressures", lastMinute[&PeriodTotals::pressure][&SampleSums::all], "units row 2"),
             shown(17, "Seconds sampled in the last minute", data()[&TubeData::minuteSeconds][&Rolling<u16>::previous], "s"),
-            shown(26, "Static pressure of the last period", last[&Block::pressure], "pressure"),
-            shown(27, "Differential pressure of the last period", last[&Block::dp], "DP"),
-            shown(28, "Temperature of the last period", last[&Block::temperature], "temperature"),
+            shown(26, "Static pressure of the last period", last[&Block::pressure], "units row 2"),
+            shown(27, "Differential pressure of the last period", last[&Block::dp], "units row 3"),
+            shown(28, "Temperature of the last period", last[&Block::temperature], "units row 5"),
             shown(29, "Extension of the last period", last[&Block::extension]),
             shown(30, "Expansion factor Y", last[&Block::expansionFactor]),
             shown(31, "Supercompressibility Fpv", last[&Block::fpv]),
             shown(32, "Water vapour factor Fw", last[&Block::fw]),
-            shown(33, "Volume flow rate of the last period", last[&Block::volumeRate], "rate"),
-            shown(34, "Heating value in use", last[&Block::heatingValue], "heating value"),
+            shown(33, "Volume flow rate of the last period", last[&Block::volumeRate], "units row 19"),
+            shown(34, "Heating value in use", last[&Block::heatingValue], "units row 9 or 10"),
             shown(35, "Real relative density in use", last[&Block::relativeDensity]),
             shown(36, "Flow term Fip", last[&Block::flowTerm]),
             shown(37, "Velocity of approach Ev", last[&Block::velocityOfApproach]),
-            shown(38, "Orifice diameter at flowing temperature", last[&Block::orificeDiameter], "length"),
-            shown(39, "Pipe diameter at flowing temperature", last[&Block::pipeDiameter], "length"),
-            shown(40, "Base density", volumeState()[&TubeVolumeState::baseDensity], "density"),
-            shown(41, "Mass flow rate of the last period", last[&Block::massRate], "mass rate"),
+            shown(38, "Orifice diameter at flowing temperature", last[&Block::orificeDiameter], "units row 1"),
+            shown(39, "Pipe diameter at flowing temperature", last[&Block::pipeDiameter], "units row 1"),
+            shown(40, "Base density", volumeState()[&TubeVolumeState::baseDensity], "units row 8"),
+            shown(41, "Mass flow rate of the last period", last[&Block::massRate], "units row 14"),
             shown(42, "Discharge coefficient Cd", last[&Block::dischargeCoefficient]),
             shown(43, "Fr (1985)", last[&Block::fr]),
             shown(44, "Fpb (1985)", last[&Block::fpb]),
@@ -192,14 +193,14 @@ struct Aga3RegisterTables : TubeRegisterRows {
             shown(49, "Base compressibility", last[&Block::baseZ]),
             shown(50, "Flowing compressibility", last[&Block::flowingZ]),
             shown(56, "Ratio of specific heats in use", last[&Block::specificHeatRatio]),
-            shown(57, "Viscosity in use", last[&Block::viscosity], "viscosity"),
+            shown(57, "Viscosity in use", last[&Block::viscosity], "units row 7"),
             shown(58, "Diameter ratio beta", last[&Block::beta]),
             shown(60, "Static share of C'", last[&Block::staticFactor]),
             shown(64, "Extension of the last period", last[&Block::extension]),
-            shown(65, "Differential pressure while held", meter()[&Aga3MeterData::heldDp], "DP"),
-            shown(66, "Live flowing density", volumeState()[&TubeVolumeState::liveFlowingDensity], "density"),
-            shown(67, "Flowing density", volumeState()[&TubeVolumeState::flowingDensity], "density"),
-            shown(74, "Contract barometric pressure", volumeState()[&TubeVolumeState::barometricPressure], "barometric pressure"),
+            shown(65, "Differential pressure while held", meter()[&Aga3MeterData::heldDp], "units row 3"),
+            shown(66, "Live flowing density", volumeState()[&TubeVolumeState::liveFlowingDensity], "units row 8"),
+            shown(67, "Flowing density", volumeState()[&TubeVolumeState::flowingDensity], "units row 8"),
+            shown(74, "Contract barometric pressure", volumeState()[&TubeVolumeState::barometricPressure], "units row 4"),
         };
         // clang-format on
     }
@@ -265,9 +266,9 @@ struct Aga3RegisterTables : TubeRegisterRows {
             analysisInUse(),
             registerArray<float>(32, "Reference temperatures", {
                 notNegative(reg(3, "Orifice reference temperature", settings()[&Aga3MeterConfig::orificeReferenceTemperature]))
-                    .unit("temperature").logs(TubeEvent::OrificeReferenceTemperature),
+                    .unit("units row 5").logs(TubeEvent::OrificeReferenceTemperature),
                 notNegative(reg(4, "Pipe reference temperature", settings()[&Aga3MeterConfig::pipeReferenceTemperature]))
-                    .unit("temperature").logs(TubeEvent::PipeReferenceTemperature),
+                    .unit("units row 5").logs(TubeEvent::PipeReferenceTemperature),
             }),
             record(TubeArray::CurrentData, "Current data", anyReg("Current-data record").readsBytes(&Caga3App::ReadCurrentDataRecord)),
             record(TubeArray::Configuration, "Configuration", anyReg("Configuration record").readsBytes(&Caga3App::ReadConfigRecord)),

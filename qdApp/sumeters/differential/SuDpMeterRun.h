@@ -1,0 +1,144 @@
+#pragma once
+
+#include "measurement/orifice/Aga3App.h"
+#include "sumeters/SuMeterRun.h"
+#include "sumeters/differential/SuDpBlocks.h"
+
+namespace qd {
+
+extern template class SuMeterRun<Caga3App>;
+
+/// A differential-pressure run in selectable units, all but its primary element and the layout of its host records:
+/// what the orifice, nozzle, wedge and NIST14 runs share. A class on it starts like this:
+///
+///     Init();
+///     const bool configured = StartRun();
+///
+/// and replaces those steps of `CalculateAga3Flow` in which its element differs from an orifice.
+class SuDpMeterRun : public SuMeterRun<Caga3App> {
+public:
+    const RegisterMap& Registers() const override;
+
+protected:
+    /// `system` is that in which the class's equations work, whatever register 0.10 says.
+    SuDpMeterRun(const AppSetup& setup, AppType type, u16 version, std::string_view internalName, UnitSystem system);
+
+    // Start-up, units and settings: SuDpMeterRun.cpp.
+
+    /// Loads the files and the units. False when it took the default settings.
+    bool StartRun();
+    /// Stainless steel in carbon steel, as the method's edition lists them.
+    void SetDefaultExpansionCoefficients();
+    bool ChangeCalcMethod(CalcMethod from, CalcMethod to) override;
+    void ApplyMethodDefaults(CalcMethod from, CalcMethod to) override;
+    void UpdateUnitFactors() override;
+    void ClearCalcData() override;
+
+    // Files. `Own` is what the class adds to the common settings or results.
+
+    template <class Own>
+    void WriteSettingsFile(TubeFileSet& files, u16 blockVersion, const Own& own) const
+    {
+        files.add(TubeFile::MeterConfig, fileVersion).block(settings_).headedBlock(blockVersion, ExtendedBlock<SuDpSettings, Own>{su_, own});
+    }
+    template <class Own>
+    bool ReadSettingsFile(Own& own)
+    {
+        TubeFileReader file = OpenTubeFile(TubeFile::MeterConfig);
+        return ReadMeterConfig(file) && ReadExtended(file, su_, own);
+    }
+    template <class Own>
+    void WriteDataFiles(TubeFileSet& files, u16 blockVersion, const Own& own)
+    {
+        RefreshInputStatus(accumulators_.inputKinds, TubeInput::Primary);
+        RefreshInputStatus(accumulators_.inputKinds, TubeInput::Pressure);
+        files.add(TubeFile::MeterData, fileVersion).block(meter_).headedBlock(blockVersion, accumulators_);
+        files.add(TubeFile::MeterVolume, fileVersion).block(calc_).headedBlock(blockVersion, ExtendedBlock<SuDpResults, Own>{results_, own});
+    }
+    template <class Own>
+    bool ReadDataFiles(Own& own)
+    {
+        TubeFileReader data = OpenTubeFile(TubeFile::MeterData);
+        if (data.version() < firstVersionWithLengths)
+            return ReadLegacyMeterData(data) && ReadLegacyAccumulators(data) && ReadExtended(data, results_, own);
+        TubeFileReader volume = OpenTubeFile(TubeFile::MeterVolume);
+        return data.block(meter_) && data.headedBlock(accumulators_) && volume.block(calc_) &&
+               ReadExtended(volume, results_, own);
+    }
+
+    // Measurement: SuDpMeasurement.cpp.
+
+    SuSums& Sums() override { return accumulators_.sums; }
+    SuTotals& Totals() override { return accumulators_.totals; }
+    ErrorLimits ErrorLimitsOf(TubeInput input) const override;
+    bool HeatingValueIsByMass() const override { return su_.heatingValueByMass; }
+    float HeatingValueInUse() const override { return calc_.heatingValue; }
+    float HeatingValueBtuPerScf() const override { return HeatingValueInBtuPerScf(); }
+    const EquationUnits& Units() const override { return units_; }
+
+    void SubstituteDp() override;
+    void UpdateDerivedRates() override;
+    void ReadSecondInputs() override;
+    void UpdateMinuteRates() override;
+
+    void GetCalcInputs() override;
+    void UpdateRunningTotal() override;
+    /// These three know the method of ISO 5167-2, and the first keeps the Reynolds number.
+    void CalculateAga3Flow(const EquationUnits& units) override;
+    float ExpansionFactor(const EquationUnits& units) override;
+    float DischargeCoefficient(const MeterGeometry& geometry, const EquationUnits& units) override;
+    FlowingCompressibility FlowingCompressibility1992(const EquationUnits& units) override;
+    /// The pipe Reynolds number of 1 kg/h. Like the method of ISO 5167-2, it needs the metric system.
+    float ReynoldsFactor() const;
+    PeriodAmounts ComputeAverages() override;
+    void AddToLogPeriod(const PeriodAmounts& amounts) override { AddAmountsToLogPeriod(amounts); }
+    void AccumulateRunningTotals(const PeriodAmounts& amounts) override;
+    void StoreCalcResults(const PeriodAmounts& amounts) override;
+
+    // Registers and host records: SuDpRegisters.cpp, SuDpHostRecords.cpp.
+
+    float ReadRateRegister(float rate) const override { return factors_.rateToShown(rate); }
+    float WriteRateRegister(float shown) const override { return factors_.rateToShown.back(shown); }
+    float ReadVolumeRegister(double volume) const override { return static_cast<float>(volume); }
+    float ReadTotalRegister(double volume) const override { return static_cast<float>(volume); }
+    float RecordRateFactor() const override { return static_cast<float>(factors_.rateToShown.scale); }
+
+    SuDpCurrentData BuildCurrentData() const;
+    MethodSection1992 FillConfigRecord1992() const override;
+    SuDpSection FillDpSection() const;
+    TapSection FillTapSection() const;
+    void ApplyDpSection(const SuDpSection& section);
+    void ApplyTapSection(const TapSection& section);
+
+    SuDpSettings su_{};
+    SuAccumulators accumulators_{};
+    SuDpResults results_{};
+    EquationUnits units_;
+
+private:
+    friend struct SuDpRegisterTables;
+
+    /// From the units of the equations' results to those of the run.
+    struct ResultUnits {
+        UnitScale rate;
+        UnitScale massRate;
+        double volume = 1;
+        double mass = 1;
+    };
+
+    bool ExpansionIsPerDegC() const;
+    bool ReadLegacyAccumulators(TubeFileReader& file);
+    template <class Common, class Own>
+    static bool ReadExtended(TubeFileReader& file, Common& common, Own& own)
+    {
+        ExtendedBlock<Common, Own> block{common, own};
+        const bool read = file.version() < firstVersionWithLengths ? file.raw(block) : file.headedBlock(block);
+        common = block.common;
+        own = block.own;
+        return read;
+    }
+
+    ResultUnits resultUnits_;
+};
+
+} // namespace qd

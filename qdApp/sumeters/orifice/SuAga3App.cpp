@@ -1,0 +1,89 @@
+#include "sumeters/orifice/SuAga3App.h"
+
+#include "framework/AppCatalog.h"
+#include "sumeters/SuRegisterRows.h"
+
+namespace qd {
+namespace {
+
+constexpr u16 settingsBlockVersion = 5;
+constexpr u16 dataBlockVersion = 3;
+
+using SpareResults = std::array<u8, 96>;
+static_assert(sizeof(ExtendedBlock<SuDpResults, SpareResults>) == 464);
+
+} // namespace
+
+void addOrificeApps(AppCatalog& catalog)
+{
+    catalog.add<CsuAga3App>(AppType::OrificeRun);
+}
+
+CsuAga3App::CsuAga3App(const AppSetup& setup)
+    : SuDpMeterRun(setup, AppType::OrificeRun, fileVersion, "SUAGA3", UnitSystem::Metric)
+{
+    static_assert(sizeof(ExtendedBlock<SuDpSettings, decltype(spareSettings_)>) == 60);
+}
+
+void CsuAga3App::Initialize()
+{
+    Init();
+    if (!StartRun())
+        SetDefaultExpansionCoefficients();
+    data_.allowed.calcMethods = offering(CalcMethod::Aga3_1992, CalcMethod::Aga3_2012, CalcMethod::Iso5167);
+}
+
+std::string CsuAga3App::GetPartNumber() const
+{
+    const AppLock lock(*this);
+    if (!Calculates(config_.calc.method))
+        return {};
+    return PartNumberEdition(UsesIso5167() ? 2 : is2012Method(config_.calc.method));
+}
+
+const RegisterMap& CsuAga3App::Registers() const
+{
+    static const RegisterMap map(
+        SuDpMeterRun::Registers(),
+        {registerArray<float>(32, "Further settings and masses", SuRegisterRows<Caga3App>::monthMasses(24, "units row 60")).extending()});
+    return map;
+}
+
+void CsuAga3App::WriteAppCfg(TubeFileSet& files)
+{
+    WriteSettingsFile(files, settingsBlockVersion, spareSettings_);
+}
+
+void CsuAga3App::WriteAppData(TubeFileSet& files)
+{
+    WriteDataFiles(files, dataBlockVersion, SpareResults{});
+}
+
+bool CsuAga3App::ReadAppData()
+{
+    SpareResults spare{};
+    return ReadDataFiles(spare);
+}
+
+/// The reference temperatures are in the unit of the flowing one.
+void CsuAga3App::UpdateUnitFactors()
+{
+    SuDpMeterRun::UpdateUnitFactors();
+    units_.orificeReferenceTemperature = units_.pipeReferenceTemperature = units_.temperature;
+}
+
+bool CsuAga3App::Calculates(CalcMethod method) const
+{
+    return method == CalcMethod::Aga3_1992 || method == CalcMethod::Aga3_2012 || method == CalcMethod::Iso5167;
+}
+
+/// NX-19 is not offered, and stands for an ideal gas.
+FlowingCompressibility CsuAga3App::FlowingCompressibility1992(const EquationUnits& units)
+{
+    if (!isNx19(calc_.fpvMethod))
+        return SuDpMeterRun::FlowingCompressibility1992(units);
+    calc_.status.clear(CalcStatusBit::Nx19ChoseGcnm);
+    return {};
+}
+
+} // namespace qd

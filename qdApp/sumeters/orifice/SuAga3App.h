@@ -1,0 +1,43 @@
+#pragma once
+
+#include "sumeters/differential/SuDpMeterRun.h"
+
+namespace qd {
+
+/// The orifice meter run: AGA Report No. 3 of 1992 or 2012, or ISO 5167-2:2003, in the units of its units table. The
+/// equations work in millimetres, millibar and kilograms.
+class CsuAga3App : public SuDpMeterRun {
+public:
+    explicit CsuAga3App(const AppSetup& setup);
+
+    void Initialize() override;
+    std::string GetPartNumber() const override;
+    const RegisterMap& Registers() const override;
+
+private:
+    void WriteAppCfg(TubeFileSet& files) override;
+    void WriteAppData(TubeFileSet& files) override;
+    bool ReadAppCfg() override { return ReadSettingsFile(spareSettings_); }
+    bool ReadAppData() override;
+    void UpdateUnitFactors() override;
+
+    bool Calculates(CalcMethod method) const override;
+    /// The compressibilities are shown even while Fpv is kept out of the flow.
+    bool UsesCompressibility() const override { return true; }
+    FlowingCompressibility FlowingCompressibility1992(const EquationUnits& units) override;
+
+    // SuAga3HostRecords.cpp.
+    bool UsesIso5167() const { return config_.calc.method == CalcMethod::Iso5167; }
+    HostRecordFormats RecordFormats() const override;
+    std::optional<SuDescriptorLayout> DescriptorLayout() const override;
+    u32 ReadCurrentDataRecord(Bytes to) override;
+    u32 ReadConfigRecord(Bytes to) override;
+    u32 ApplyConfigDownload(ConstBytes record) override;
+
+    std::array<u8, 16> spareSettings_{};
+};
+
+struct AppCatalog;
+void addOrificeApps(AppCatalog& catalog);
+
+} // namespace qd

@@ -1,0 +1,244 @@
+#include "gasprops/ReferenceGases.h"
+#include "sumeters/orifice/SuOrificeFixture.h"
+
+namespace qd::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+TEST_F(SuOrifice, MeasuresTheReferenceFlowWithItsDefaults)
+{
+    device.step(2);
+    EXPECT_NEAR(get(7, 42), referenceCd, 1e-6);
+    EXPECT_NEAR(get(7, 30), referenceY, 1e-6);
+    EXPECT_THAT(get(7, 41), WithinPpm(referenceLbmPerHour, 5));
+    EXPECT_THAT(get(7, 68), WithinPpm(referenceLbmPerHour, 5));
+    EXPECT_THAT(get(7, 19), WithinPpm(454.545, 5));                                       // MSCF a day
+    EXPECT_THAT(get(32, 0), WithinPpm(referenceLbmPerHour * 24 / poundsPerTon, 5));       // tons a day
+    EXPECT_THAT(get(3, 73), WithinPpm(referenceScfPerHour * 24, 5));                      // MBtu a day
+    EXPECT_THAT(get(32, 18), WithinPpm(258793.8, 5));
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
+}
+
+TEST_F(SuOrifice, MatchesTheReferenceFlowsOfAllThreeMethods)
+{
+    const std::map<std::string, int> tapCodes{{"flange", 1}, {"corner", 2}, {"D_and_D/2", 3}};
+    set(0, 75, 2);
+    for (const CsvRow& row : readReferenceTable("orifice/orifice_flow.csv")) {
+        SCOPED_TRACE("method " + row.text("method") + ", Cd " + row.text("Cd"));
+        set(0, 9, row.number("method"));
+        set(31, 1, tapCodes.at(row.text("taps")));
+        set(7, 9, row.number("D_in"));
+        set(7, 8, row.number("d_in"));
+        set(7, 55, row.number("dP_inH2O"));
+        set(3, 78, row.number("P_upstream_psia"));
+        set(7, 14, row.number("viscosity_cP"));
+        set(7, 13, row.number("isentropic_exponent"));
+        set(3, 90, row.number("density_kg_per_m3"));
+        device.step();
+        EXPECT_NEAR(get(7, 42), row.number("Cd"), 2e-6);
+        EXPECT_NEAR(get(7, 30), row.number("Y"), 2e-6);
+        EXPECT_THAT(get(7, 41), WithinPpm(row.number("mass_flow_lbm_per_h"), 5));
+        EXPECT_THAT(get(32, 18), WithinPpm(row.number("Re_D"), 5));
+    }
+
+    set(32, 10, 61107.97); // that of the last row, while the flow grows tenfold
+    set(7, 55, 200);
+    device.step();
+    EXPECT_NEAR(get(7, 42), 0.61475154, 2e-6);
+}
+
+TEST_F(SuOrifice, TakesItsCompressibilityFromTheDetailMethod)
+{
+    set(0, 12, 12);
+    set(0, 8, 0x12);
+    for (const CsvRow& row : readReferenceTable("gas/aga8_detail.csv")) {
+        SCOPED_TRACE(row.text("gas") + " at " + row.text("pressure_psia"));
+        for (u32 index = 21; const float percent : compositionOf(row))
+            set(3, index++, percent);
+        set(3, 4, row.number("temperature_degF"));
+        set(3, 78, row.number("pressure_psia"));
+        device.step();
+        EXPECT_THAT(get(7, 50), WithinPpm(row.number("z"), 10));
+        EXPECT_THAT(get(7, 31), WithinPpm(std::sqrt(row.number("z_base") / row.number("z")), 10));
+    }
+}
+
+TEST_F(SuOrifice, EveryRouteToTheGasPropertiesAgreesOnMethane)
+{
+    set(0, 8, 0x12);
+    set(3, 78, 600);
+    set(3, 19, 1014.3); // real, at the base conditions, like the relative density
+    set(3, 20, 0.55478);
+    set(0, 12, 12);
+    device.step();
+    const double massRate = get(7, 41), volumeRate = get(7, 33), density = get(32, 19);
+
+    const struct {
+        u32 index, value;
+    } routes[] = {{12, 9}, {12, 11}, {12, 16}, {74, 1}, {75, 1}};
+    for (const auto& [index, value] : routes) {
+        SCOPED_TRACE(testing::Message() << "0." << index << " = " << value);
+        set(0, index, value);
+        device.step();
+        EXPECT_THAT(get(7, 41), WithinPpm(massRate, 500));
+        EXPECT_THAT(get(7, 33), WithinPpm(volumeRate, 500));
+        EXPECT_THAT(get(32, 19), WithinPpm(density, 1000));
+        EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
+    }
+}
+
+TEST_F(SuOrifice, AppliesTheOptionalFactors)
+{
+    set(7, 12, 1.25);
+    set(3, 12, 0.62);
+    set(0, 7, 0x30); // Faux, and the fixed Cd
+    set(0, 15, 1);
+    set(3, 42, 1007); // 1000 lbm/MMSCF above the bias
+    set(0, 8, 0x20);  // Fw, and no Y
+    device.step();
+    const double fw = 1 - 0.021065 * 14.696 / 14.73;
+    EXPECT_THAT(get(7, 41), WithinPpm(referenceLbmPerHour / referenceCd / referenceY * 0.62 * 1.25 * fw, 5));
+
+    set(31, 0, 1);
+    set(3, 19, 23000);
+    device.step();
+    EXPECT_THAT(get(7, 62), WithinPpm(get(32, 20) * 23000, 5));
+    EXPECT_EQ(get(31, 2), 1);
+}
+
+TEST_F(SuOrifice, FollowsALiveAnalysisAndReturnsToTheFixedOne)
+{
+    set(0, 41, 1);
+    set(3, 44, 0.8);
+    device.step();
+    EXPECT_FLOAT_EQ(get(7, 35), 0.8);
+    EXPECT_THAT(get(7, 40), WithinPpm(0.0459172651 * 16.01846 * 0.8 / 0.6, 10));
+
+    set(0, 41, 0);
+    device.step();
+    EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
+}
+
+TEST_F(SuOrifice, GivesTheSameAmountsInMetricUnits)
+{
+    const auto measureTenSeconds = [&] {
+        set(0, 7, 0x08); // tapped downstream
+        set(0, 8, 0x32);
+        set(0, 55, 1);
+        writeRegU8(at(25, 0), 1); // saves the units and starts the totals afresh
+        device.step(10);
+        return std::array{get(7, 6), get(32, 8), get(32, 9), get(7, 19)};
+    };
+    set(3, 4, 104);
+    const auto us = measureTenSeconds();
+
+    // Row, class, unit and flags: mm, bar, mbar, kPa, deg C, Pa s, lbm/ft3, MJ/m3, kg, m3, m3/s, km3/hr, MJ.
+    for (const char* line : {"1,1,0,0", "2,2,5,0", "3,2,2,0", "4,2,0,0", "5,3,0,0", "6,4,0,0", "7,5,2,0", "8,6,1,0",
+                             "9,7,0,0", "11,9,0,0", "13,9,0,0", "16,10,0,2000", "18,10,0,2000", "19,10,0,2020",
+                             "20,10,0,2522", "26,11,0,0", "28,11,0,0", "56,2,2,0"})
+        ASSERT_NE(writeRegString(at(14, 0), line), 0u) << line;
+    const struct {
+        u32 array, index;
+        double value;
+    } settings[] = {{7, 8, 25.4},      {7, 9, 2.067 * 25.4}, {7, 55, 50 * 2.4884},  {3, 78, 6.894757},
+                    {3, 4, 40},        {7, 11, 140.0 / 9},   {7, 10, 1.0155977},    {3, 16, 101.55977},
+                    {3, 14, 16.65},    {3, 15, 11.16},       {32, 3, 20},           {32, 4, 20},
+                    {7, 14, 1.0268e-5}, {3, 19, 37.25895}};
+    for (const auto& [array, index, value] : settings)
+        set(array, index, value);
+    const auto metric = measureTenSeconds();
+
+    EXPECT_GT(us[0], 0.05);
+    EXPECT_THAT(metric[0], WithinPpm(us[0] * 28.31685, 5));
+    EXPECT_THAT(metric[1], WithinPpm(us[1] * 907.1847, 5));
+    EXPECT_THAT(metric[2], WithinPpm(us[2] * 1.055056, 5));
+    EXPECT_THAT(metric[3], WithinPpm(us[3] * 0.02831685 / 24, 5));
+}
+
+TEST_F(SuOrifice, BadInputsRaiseAnAlarmAndSpoilNoTotal)
+{
+    using enum TubeAlarm;
+    const struct {
+        u32 array, index;
+        double value;
+        TubeAlarm alarm;
+        bool flows;
+    } cases[] = {
+        {7, 55, NAN, MeterFault, false},       {7, 55, INFINITY, MeterFault, false},
+        {3, 78, NAN, CalculationError, false}, {3, 78, -5, CalculationError, false},
+        {3, 4, NAN, CalculationError, false},  {3, 4, -500, CalculationError, false},
+        {3, 20, 0, CalculationError, false},   {3, 20, NAN, CalculationError, false},
+        {7, 10, 0, CalculationError, false},   {3, 19, NAN, CalculationError, false},
+        {7, 14, NAN, CalculationError, false}, {7, 55, 20000, CalculationError, false},
+        {7, 55, 3000, CalculationError, true}, {7, 8, 3, CalculationError, true},
+        {0, 12, 7, CalculationError, true},
+    };
+    const auto totals = [&] { return std::array{get(7, 6), get(32, 8), get(32, 9), get(3, 74), get(7, 73)}; };
+    for (const auto& [array, index, value, alarm, flows] : cases) {
+        SCOPED_TRACE(testing::Message() << array << '.' << index << " = " << value);
+        const double good = get(array, index);
+        const auto before = totals();
+        set(array, index, value);
+        device.step(2);
+        EXPECT_TRUE(alarmsOfLastPeriod().has(alarm));
+        if (flows)
+            EXPECT_THAT(totals(), testing::Pointwise(testing::Gt(), before));
+        else
+            EXPECT_EQ(totals(), before);
+
+        set(array, index, good);
+        device.step(2);
+        EXPECT_FALSE(alarmsOfLastPeriod().has(alarm));
+        EXPECT_THAT(get(7, 4), WithinPpm(referenceScfPerHour, 5));
+    }
+
+    set(0, 2, 1);
+    device.step(2);
+    for (const u32 array : {200, 201, 202, 204, 205, 206, 210, 211, 212, 213})
+        EXPECT_TRUE(std::isfinite(get(array, 0))) << array;
+    EXPECT_TRUE(std::isfinite(get(3, 68)));
+}
+
+TEST_F(SuOrifice, ReplacesWhatDescribesNoOrifice)
+{
+    set(7, 8, 3);
+    device.step();
+    EXPECT_FLOAT_EQ(get(7, 39), 4.026);
+    EXPECT_THAT(get(7, 41), WithinPpm(838.17785, 5));
+
+    set(7, 8, 1);
+    set(7, 55, 3000);
+    for (const int method : {9, 10}) {
+        set(0, 9, method);
+        device.step();
+        EXPECT_EQ(get(7, 30), 1);
+        EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+    }
+}
+
+TEST_F(SuOrifice, TheFixedDifferentialStandsInForAFailedTransmitter)
+{
+    connect(1, at(3, 42));
+    set(32, 16, 100);
+    set(32, 17, 1);
+    set(6, 6, 1);
+    for (const auto& [reading, used] : {std::pair{100.0, 100}, {100.5, 50}, {0.0, 50}, {1.0, 1}}) {
+        set(3, 42, reading);
+        device.step();
+        EXPECT_EQ(get(7, 27), used);
+        EXPECT_EQ(alarmsOfLastPeriod().has(TubeAlarm::MeterFault), used != reading);
+    }
+
+    // A source that does not answer holds the inputs after seven seconds.
+    connect(1, {200, 7, 0});
+    EXPECT_THAT(eventsOf([&] { device.step(6); }), IsEmpty());
+    EXPECT_THAT(eventsOf([&] { device.step(); }), ElementsAre(50, 165));
+    device.step(5);
+    EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::InputFaults));
+}
+
+} // namespace
+} // namespace qd::test

@@ -1,0 +1,182 @@
+#include "framework/AppTable.h"
+#include "qdCommon/Files.h"
+#include "sumeters/orifice/SuOrificeFixture.h"
+
+namespace qd::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+std::vector<u8> fileOfRun(const std::string& name)
+{
+    return fileReadAll("\\SUAGA3-1\\" + name).value();
+}
+
+TEST_F(SuOrifice, RecordsEveryLoggedSettingOfItsOwn)
+{
+    const struct {
+        u32 array, index;
+        int code;
+    } settings[] = {{31, 0, 197},  {31, 1, 190},  {32, 3, 114},  {32, 4, 113},  {32, 12, 644},
+                    {32, 13, 645}, {32, 14, 648}, {32, 15, 649}, {32, 16, 646}, {32, 17, 647}};
+    for (const auto& [array, index, code] : settings) {
+        const double old = get(array, index);
+        EXPECT_THAT(eventsOf([&] { set(array, index, 3); }), ElementsAre(code));
+        const auto number = [&](EventValue value) { return array == 31 ? value.as<u8>() : value.as<float>(); };
+        EXPECT_EQ(number(event().oldValue), old);
+        EXPECT_EQ(number(event().newValue), 3);
+    }
+    EXPECT_THAT(eventsOf([&] { set(32, 10, 1e5), set(32, 3, -1); }), IsEmpty());
+}
+
+TEST_F(SuOrifice, AChangeOfMethodMovesOnlyStandardCoefficients)
+{
+    const struct {
+        int unit, from, to;
+        float before, after;
+    } cases[] = {{1, 9, 2, 9.61f, 9.25f},    {1, 9, 10, 9.5f, 9.5f},      {1, 10, 9, 7.95f, 7.72f},
+                 {1, 2, 10, 7.72f, 7.72f},   {0, 2, 9, 14.31f, 13.896f}, {0, 9, 2, 16.002f, 16.65f},
+                 {0, 9, 2, 9.61f, 9.61f}};
+    for (const auto& [unit, from, to, before, after] : cases) {
+        set(16, 6, unit);
+        set(0, 9, from);
+        set(3, 14, before);
+        const std::vector<int> expected = before == after ? std::vector{111} : std::vector{136, 111};
+        EXPECT_EQ(eventsOf([&] { set(0, 9, to); }), expected);
+        EXPECT_EQ(get(3, 14), after);
+    }
+    for (const int foreign : {1, 12, 16, 18, 200})
+        set(0, 9, foreign);
+    EXPECT_EQ(get(0, 9), 2);
+}
+
+TEST_F(SuOrifice, DescribesItsRecordsToHosts)
+{
+    set(31, 0, 1);
+    set(0, 9, 9);
+    device.step(2);
+    const auto descriptor = bytesAt(80);
+    ASSERT_EQ(descriptor.size(), 509u);
+    const std::pair<size_t, int> expected[] = {{1, 9},    {3, 1},    {5, 2},    {18, 137}, {19, 0x60}, {22, 0x48}, {79, 253},
+                                               {81, 253}, {83, 232}, {84, 1},   {117, 2},  {119, 51},  {121, 57},  {123, 0},
+                                               {127, 51}, {129, 47}, {131, 170}, {137, 20}, {187, 64},  {196, 1}};
+    for (const auto& [offset, value] : expected)
+        EXPECT_EQ(descriptor[offset], value) << offset;
+
+    const auto current = bytesAt(81);
+    ASSERT_EQ(current.size(), 253u);
+    const struct {
+        size_t offset;
+        u32 array, index;
+    } fields[] = {{3, 7, 27},   {51, 7, 33},  {162, 7, 19}, {170, 7, 6},  {198, 7, 41}, {202, 7, 42},
+                  {206, 32, 20}, {210, 32, 8}, {222, 32, 9}, {234, 32, 19}, {242, 7, 50}, {246, 3, 16}};
+    for (const auto& [offset, array, index] : fields)
+        EXPECT_FLOAT_EQ(load<float>(current, offset), get(array, index)) << offset;
+    EXPECT_EQ(current[252], 2);
+}
+
+TEST_F(SuOrifice, AConfigurationRecordComesBackUnchangedAndSetsUpAnotherRun)
+{
+    const struct {
+        int method;
+        size_t size, downloadSize, shortest;
+    } forms[] = {{2, 488, 427, 297}, {9, 488, 427, 297}, {10, 503, 442, 310}};
+    const struct {
+        u32 array, index;
+        double value;
+    } settings[] = {{7, 8, 1.125}, {7, 24, 777.7}, {7, 25, 0.3}, {31, 0, 1},  {31, 1, 3}, {32, 3, 70},    {32, 4, 72},
+                    {32, 15, -20}, {32, 16, 250},  {6, 6, 1},    {0, 69, 1},  {3, 27, 4}, {1, 10, 0x0A41}, {0, 7, 0x18}};
+    for (const auto& [array, index, value] : settings)
+        set(array, index, value);
+    const u8 original = slot;
+
+    for (const auto& form : forms) {
+        slot = original;
+        set(0, 9, form.method);
+        const auto record = bytesAt(82);
+        ASSERT_EQ(record.size(), form.size);
+        EXPECT_EQ(getRegisterSize(slot, 90), form.downloadSize);
+        auto sent = downloadFrom(record, form.size - 130);
+        sent[3] = static_cast<u8>(form.method);
+        if (form.method == 10)
+            sent.erase(sent.begin() + 257, sent.begin() + 259);
+        ASSERT_EQ(sent.size(), form.shortest);
+
+        const double highLimit = get(3, 7);
+        EXPECT_THAT(eventsOf([&] { EXPECT_EQ(download(sent), 1u); }), IsEmpty());
+        EXPECT_EQ(bytesAt(82), record);
+        EXPECT_EQ(get(3, 7), highLimit);
+
+        slot = device.addApp(AppType::OrificeRun);
+        EXPECT_EQ(download(ConstBytes(sent).first(form.shortest - 1)), 0u);
+        EXPECT_EQ(writeRegister(at(90, 0), sent), 0u);
+        EXPECT_EQ(download(sent), 1u);
+        EXPECT_EQ(bytesAt(82), record);
+    }
+}
+
+TEST_F(SuOrifice, KeepsSettingsAndTotalsOverARestartAndSettingsOverAColdRestore)
+{
+    set(16, 8, 1);
+    set(3, 89, 0.05);
+    set(3, 14, 8.89);
+    set(0, 9, 10);
+    set(31, 1, 2);
+    set(32, 3, 75);
+    device.step(30);
+    const auto settings = bytesAt(82);
+    const auto totals = [&] { return std::array{get(7, 6), get(7, 7), get(32, 8), get(32, 9), get(32, 24)}; };
+    const auto before = totals();
+    const double rate = get(7, 4);
+    set(0, 40, 1); // no calculation until the next start
+    ASSERT_TRUE(saveConfig(slot + 1));
+
+    device.shutDown();
+    EXPECT_EQ(fileOfRun("SUAGA3.CFG").size(), 3 + 4 + 32 + 7 + 60u);
+    EXPECT_EQ(fileOfRun("SUAGA3.DAT").size(), 3 + 4 + 128 + 7 + 600u);
+    EXPECT_EQ(fileOfRun("SUAGA3.VOL").size(), 3 + 4 + 536 + 7 + 464u);
+    device.boot();
+    EXPECT_EQ(bytesAt(82), settings);
+    EXPECT_EQ(totals(), before);
+
+    device.shutDown();
+    ASSERT_TRUE(deleteTree("\\SUAGA3-1"));
+    device.boot();
+    EXPECT_EQ(bytesAt(82), settings);
+    EXPECT_EQ(get(7, 6), 0);
+    awaitMeasurement();
+    device.step();
+    EXPECT_EQ(get(7, 4), rate);
+}
+
+TEST_F(SuOrifice, ReadsFilesOfTheLayoutWithoutLengths)
+{
+    set(7, 3, 0.5);
+    set(32, 12, 1500);
+    device.shutDown();
+
+    const auto cfg = fileOfRun("SUAGA3.CFG");
+    std::vector<u8> oldCfg{20, 2, 0};
+    oldCfg.insert(oldCfg.end(), &cfg[7], &cfg[7 + 24]);
+    oldCfg.insert(oldCfg.end(), cfg.end() - 60, cfg.end());
+    std::vector<u8> oldData(3 + 128 + 504 + 304 + 464);
+    constexpr size_t calcBlock = 3 + 128, accumulators = calcBlock + 504, results = accumulators + 304;
+    store(oldData, CfgHeader3{AppType::OrificeRun, 2});
+    store(oldData, 0.61f, calcBlock + 436);
+    store(oldData, 12.5f, accumulators + 24);
+    store(oldData, 3.25f, accumulators + 296);
+    store(oldData, 1e5f, results + 24);
+    ASSERT_TRUE(fileReplace("\\SUAGA3-1\\SUAGA3.CFG", oldCfg) && fileReplace("\\SUAGA3-1\\SUAGA3.DAT", oldData));
+
+    device.boot();
+    EXPECT_EQ(get(7, 3), 0.5);
+    EXPECT_EQ(get(32, 12), 1500);
+    EXPECT_EQ(get(7, 42), 0.61f);
+    EXPECT_EQ(get(32, 8), 12.5);
+    EXPECT_EQ(get(32, 26), 3.25);
+    EXPECT_EQ(get(32, 18), 1e5);
+}
+
+} // namespace
+} // namespace qd::test
