@@ -4,6 +4,7 @@
 #include "comm/CommApps.h"
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
+#include "sumeters/orifice/SuAga3App.h"
 #include "system/SystemApps.h"
 #include "system/alarms/AlarmApp.h"
 #include "units/SuBaseApp.h"
@@ -14,6 +15,7 @@ void addAllApps(AppCatalog& catalog)
 {
     addCommApps(catalog);
     addIoApps(catalog);
+    addOrificeApps(catalog);
     addSystemApps(catalog);
     addAlarmApps(catalog);
     addTrendApps(catalog);

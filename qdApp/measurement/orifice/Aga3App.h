@@ -179,6 +179,7 @@ private:
     void UpdateFlowRate();
     Flags<TubeAlarm> AlarmsOfSecond() const;
 
+    void TakeAnalysis();
     void AverageInputs();
     PeriodAmounts CalculatePeriod();
     PeriodAmounts EndCalcPeriodAga3();
@@ -205,6 +206,9 @@ private:
     LastCalcFactors CopyLastCalcFactors1985() const;
     MethodSection1985 FillConfigRecord1985() const;
     void ApplyConfigRecord1985(const TubeConfigDownload& head, const FactorSection1985& section);
+
+    /// As it was before the detail method scaled the copy in `calc_`.
+    GasAnalysis analysisTaken_{};
 };
 
 } // namespace qd

@@ -84,11 +84,6 @@ void Caga3App::EndCalcPeriod()
 void Caga3App::GetCalcInputs()
 {
     const TubeCalcSettings& settings = config_.calc;
-    const bool live = settings.meterOptions.has(MeterOption::AttachedToStream);
-    const bool wasLive = calc_.meterOptions.has(MeterOption::AttachedToStream);
-    calc_.settingsChanged |= std::exchange(data_.calc.settingsChanged, 0);
-    calc_.analysisChanged |= std::exchange(data_.calc.analysisChanged, 0) || live || wasLive;
-
     calc_.method = settings.method;
     calc_.unitSystem = settings.unitSystem;
     calc_.fpvMethod = settings.fpvMethod;
@@ -99,18 +94,27 @@ void Caga3App::GetCalcInputs()
     calc_.pipeReferenceTemperature = settings_.pipeReferenceTemperature;
     calc_.orificeReferenceTemperature = settings_.orificeReferenceTemperature;
     volumeState_.barometricPressure = settings.barometricPressure;
+    TakeAnalysis();
+}
+
+/// Characterising a gas costs twenty times the rest of a second, so a live analysis counts as changed only when it is.
+void Caga3App::TakeAnalysis()
+{
+    GasAnalysis analysis = config_.analysis;
+    if (calc_.meterOptions.has(MeterOption::AttachedToStream) && MergeLiveAnalysis(analysis))
+        data_.calcPeriod.previous.alarms.set(TubeAlarm::AnalysisError);
+    calc_.settingsChanged |= std::exchange(data_.calc.settingsChanged, 0);
+    calc_.analysisChanged |= std::exchange(data_.calc.analysisChanged, 0) || analysis != analysisTaken_;
     if (!calc_.gasChanged())
         return;
 
-    calc_.analysis = config_.analysis;
-    if (live && MergeLiveAnalysis(calc_.analysis))
-        data_.calcPeriod.previous.alarms.set(TubeAlarm::AnalysisError);
-    SetRelativeDensity(calc_.analysis[AnalysisItem::RelativeDensity]);
-    calc_.heatingValue = calc_.analysis[AnalysisItem::HeatingValue];
-    calc_.specificHeatRatio = calc_.analysis[AnalysisItem::SpecificHeatRatio];
-    calc_.viscosity = calc_.analysis[AnalysisItem::Viscosity];
-    calc_.ft = calc_.analysis[AnalysisItem::Ft];
-    calc_.fp = calc_.analysis[AnalysisItem::Fp];
+    calc_.analysis = analysisTaken_ = analysis;
+    SetRelativeDensity(analysis[AnalysisItem::RelativeDensity]);
+    calc_.heatingValue = analysis[AnalysisItem::HeatingValue];
+    calc_.specificHeatRatio = analysis[AnalysisItem::SpecificHeatRatio];
+    calc_.viscosity = analysis[AnalysisItem::Viscosity];
+    calc_.ft = analysis[AnalysisItem::Ft];
+    calc_.fp = analysis[AnalysisItem::Fp];
 }
 
 void Caga3App::AverageInputs()

@@ -79,9 +79,10 @@ float SuDpMeterRun::DischargeCoefficient(const MeterGeometry& geometry, const Eq
         return SuMeterRun::DischargeCoefficient(geometry, units);
 
     calc_.isoTerms = calcIso5167DischargeCoefficient(geometry, calc_.taps, calc_.status);
-    const float atUnitCd = massFlowRate(units.constants().flowConstant, 1, geometry, calc_.flowTerm, calc_.expansionFactor);
-    const SolvedCoefficient cd = iterateIso5167DischargeCoefficient(calc_.isoTerms, geometry.beta, atUnitCd * ReynoldsFactor(),
-                                                                    su_.fixedReynoldsNumber, calc_.status);
+    const float atUnitCd =
+        massFlowRate(units.constants().flowConstant, 1, geometry, calc_.flowTerm, calc_.expansionFactor);
+    const SolvedCoefficient cd = iterateIso5167DischargeCoefficient(
+        calc_.isoTerms, geometry.beta, atUnitCd * ReynoldsFactor(), su_.fixedReynoldsNumber, calc_.status);
     calc_.iterations = cd.iterations;
     return cd.value;
 }

@@ -44,7 +44,8 @@ bool SuDpMeterRun::StartRun()
     config_.calc.unitSystem = units_.system;
     config_.calc.unitVariant = static_cast<u8>(units_.system);
     data_.allowed.unitSystems = data_.allowed.unitVariants = offering(UnitSystem::Metric);
-    data_.allowed.fpvMethods = offering(FpvMethod::Aga8GrossByHeatingValue, FpvMethod::Aga8Gross, FpvMethod::Aga8Detail);
+    data_.allowed.fpvMethods =
+        offering(FpvMethod::Aga8GrossByHeatingValue, FpvMethod::Aga8Gross, FpvMethod::Aga8Detail);
     return configured;
 }
 

@@ -39,7 +39,9 @@ protected:
     template <class Own>
     void WriteSettingsFile(TubeFileSet& files, u16 blockVersion, const Own& own) const
     {
-        files.add(TubeFile::MeterConfig, fileVersion).block(settings_).headedBlock(blockVersion, ExtendedBlock<SuDpSettings, Own>{su_, own});
+        files.add(TubeFile::MeterConfig, fileVersion)
+            .block(settings_)
+            .headedBlock(blockVersion, ExtendedBlock<SuDpSettings, Own>{su_, own});
     }
     template <class Own>
     bool ReadSettingsFile(Own& own)
@@ -53,7 +55,9 @@ protected:
         RefreshInputStatus(accumulators_.inputKinds, TubeInput::Primary);
         RefreshInputStatus(accumulators_.inputKinds, TubeInput::Pressure);
         files.add(TubeFile::MeterData, fileVersion).block(meter_).headedBlock(blockVersion, accumulators_);
-        files.add(TubeFile::MeterVolume, fileVersion).block(calc_).headedBlock(blockVersion, ExtendedBlock<SuDpResults, Own>{results_, own});
+        files.add(TubeFile::MeterVolume, fileVersion)
+            .block(calc_)
+            .headedBlock(blockVersion, ExtendedBlock<SuDpResults, Own>{results_, own});
     }
     template <class Own>
     bool ReadDataFiles(Own& own)

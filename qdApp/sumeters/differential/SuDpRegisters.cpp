@@ -50,7 +50,9 @@ struct SuDpRegisterTables : SuRegisterRows<Caga3App> {
             reg(23, "Mass of the last daily record", totals()[&SuTotals::lastDayMass]).readOnly().unit("units row 12"),
         };
         // clang-format on
-        std::ranges::move(errorLimits(12, settings()[&Settings::pressureErrorLimits], settings()[&Settings::temperatureErrorLimits]), std::back_inserter(rows));
+        std::ranges::move(
+            errorLimits(12, settings()[&Settings::pressureErrorLimits], settings()[&Settings::temperatureErrorLimits]),
+            std::back_inserter(rows));
         return registerArray<float>(32, "Further settings and masses", std::move(rows));
     }
 

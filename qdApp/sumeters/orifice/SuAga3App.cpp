@@ -43,9 +43,10 @@ std::string CsuAga3App::GetPartNumber() const
 
 const RegisterMap& CsuAga3App::Registers() const
 {
-    static const RegisterMap map(
-        SuDpMeterRun::Registers(),
-        {registerArray<float>(32, "Further settings and masses", SuRegisterRows<Caga3App>::monthMasses(24, "units row 60")).extending()});
+    static const RegisterMap map(SuDpMeterRun::Registers(),
+                                 {registerArray<float>(32, "Further settings and masses",
+                                                       SuRegisterRows<Caga3App>::monthMasses(24, "units row 60"))
+                                      .extending()});
     return map;
 }
 

@@ -43,13 +43,13 @@ std::optional<SuDescriptorLayout> CsuAga3App::DescriptorLayout() const
     const bool of2012 = is2012Method(config_.calc.method);
     const u16 valuesFormat = of2012 ? 51 : 42;
     const u16 configurationFormat = of2012 ? 57 : 55;
-    return SuDescriptorLayout{
-        .currentDataExtensionFormat = valuesFormat,
-        .configurationExtensionFormat = configurationFormat,
-        .extensionFormats = {.event = 0, .daily = valuesFormat, .log = valuesFormat},
-        .currentDataExtensionSize = sizeof(SuCurrentValues) + sizeof(CalcMethodGroup),
-        .configurationExtensionSize = sizeof(SuDpSection) + sizeof(InputRangeArea) + sizeof(DensitySection),
-        .host = su_.host};
+    return SuDescriptorLayout{.currentDataExtensionFormat = valuesFormat,
+                              .configurationExtensionFormat = configurationFormat,
+                              .extensionFormats = {.event = 0, .daily = valuesFormat, .log = valuesFormat},
+                              .currentDataExtensionSize = sizeof(SuCurrentValues) + sizeof(CalcMethodGroup),
+                              .configurationExtensionSize =
+                                  sizeof(SuDpSection) + sizeof(InputRangeArea) + sizeof(DensitySection),
+                              .host = su_.host};
 }
 
 u32 CsuAga3App::ReadCurrentDataRecord(Bytes to)
@@ -60,7 +60,8 @@ u32 CsuAga3App::ReadCurrentDataRecord(Bytes to)
 u32 CsuAga3App::ReadConfigRecord(Bytes to)
 {
     if (UsesIso5167())
-        return StoreConfigRecord(to, IsoRecordSections{FillConfigRecord1992(), {.section = FillTapSection()}, FillDpSection()});
+        return StoreConfigRecord(
+            to, IsoRecordSections{FillConfigRecord1992(), {.section = FillTapSection()}, FillDpSection()});
     return StoreConfigRecord(to, Aga3Sections{FillConfigRecord1992(), FillDpSection()});
 }
 

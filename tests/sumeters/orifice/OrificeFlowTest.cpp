@@ -14,9 +14,9 @@ TEST_F(SuOrifice, MeasuresTheReferenceFlowWithItsDefaults)
     EXPECT_NEAR(get(7, 30), referenceY, 1e-6);
     EXPECT_THAT(get(7, 41), WithinPpm(referenceLbmPerHour, 5));
     EXPECT_THAT(get(7, 68), WithinPpm(referenceLbmPerHour, 5));
-    EXPECT_THAT(get(7, 19), WithinPpm(454.545, 5));                                       // MSCF a day
-    EXPECT_THAT(get(32, 0), WithinPpm(referenceLbmPerHour * 24 / poundsPerTon, 5));       // tons a day
-    EXPECT_THAT(get(3, 73), WithinPpm(referenceScfPerHour * 24, 5));                      // MBtu a day
+    EXPECT_THAT(get(7, 19), WithinPpm(454.545, 5));                                 // MSCF a day
+    EXPECT_THAT(get(32, 0), WithinPpm(referenceLbmPerHour * 24 / poundsPerTon, 5)); // tons a day
+    EXPECT_THAT(get(3, 73), WithinPpm(referenceScfPerHour * 24, 5));                // MBtu a day
     EXPECT_THAT(get(32, 18), WithinPpm(258793.8, 5));
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
 }
@@ -142,10 +142,9 @@ TEST_F(SuOrifice, GivesTheSameAmountsInMetricUnits)
     const struct {
         u32 array, index;
         double value;
-    } settings[] = {{7, 8, 25.4},      {7, 9, 2.067 * 25.4}, {7, 55, 50 * 2.4884},  {3, 78, 6.894757},
-                    {3, 4, 40},        {7, 11, 140.0 / 9},   {7, 10, 1.0155977},    {3, 16, 101.55977},
-                    {3, 14, 16.65},    {3, 15, 11.16},       {32, 3, 20},           {32, 4, 20},
-                    {7, 14, 1.0268e-5}, {3, 19, 37.25895}};
+    } settings[] = {{7, 8, 25.4},       {7, 9, 2.067 * 25.4}, {7, 55, 50 * 2.4884}, {3, 78, 6.894757}, {3, 4, 40},
+                    {7, 11, 140.0 / 9}, {7, 10, 1.0155977},   {3, 16, 101.55977},   {3, 14, 16.65},    {3, 15, 11.16},
+                    {32, 3, 20},        {32, 4, 20},          {7, 14, 1.0268e-5},   {3, 19, 37.25895}};
     for (const auto& [array, index, value] : settings)
         set(array, index, value);
     const auto metric = measureTenSeconds();

@@ -35,8 +35,8 @@ TEST_F(SuOrifice, AChangeOfMethodMovesOnlyStandardCoefficients)
     const struct {
         int unit, from, to;
         float before, after;
-    } cases[] = {{1, 9, 2, 9.61f, 9.25f},    {1, 9, 10, 9.5f, 9.5f},      {1, 10, 9, 7.95f, 7.72f},
-                 {1, 2, 10, 7.72f, 7.72f},   {0, 2, 9, 14.31f, 13.896f}, {0, 9, 2, 16.002f, 16.65f},
+    } cases[] = {{1, 9, 2, 9.61f, 9.25f},  {1, 9, 10, 9.5f, 9.5f},     {1, 10, 9, 7.95f, 7.72f},
+                 {1, 2, 10, 7.72f, 7.72f}, {0, 2, 9, 14.31f, 13.896f}, {0, 9, 2, 16.002f, 16.65f},
                  {0, 9, 2, 9.61f, 9.61f}};
     for (const auto& [unit, from, to, before, after] : cases) {
         set(16, 6, unit);
@@ -58,9 +58,9 @@ TEST_F(SuOrifice, DescribesItsRecordsToHosts)
     device.step(2);
     const auto descriptor = bytesAt(80);
     ASSERT_EQ(descriptor.size(), 509u);
-    const std::pair<size_t, int> expected[] = {{1, 9},    {3, 1},    {5, 2},    {18, 137}, {19, 0x60}, {22, 0x48}, {79, 253},
-                                               {81, 253}, {83, 232}, {84, 1},   {117, 2},  {119, 51},  {121, 57},  {123, 0},
-                                               {127, 51}, {129, 47}, {131, 170}, {137, 20}, {187, 64},  {196, 1}};
+    const std::pair<size_t, int> expected[] = {
+        {1, 9},   {3, 1},    {5, 2},    {18, 137}, {19, 0x60}, {22, 0x48}, {79, 253},  {81, 253}, {83, 232}, {84, 1},
+        {117, 2}, {119, 51}, {121, 57}, {123, 0},  {127, 51},  {129, 47},  {131, 170}, {137, 20}, {187, 64}, {196, 1}};
     for (const auto& [offset, value] : expected)
         EXPECT_EQ(descriptor[offset], value) << offset;
 
@@ -69,7 +69,7 @@ TEST_F(SuOrifice, DescribesItsRecordsToHosts)
     const struct {
         size_t offset;
         u32 array, index;
-    } fields[] = {{3, 7, 27},   {51, 7, 33},  {162, 7, 19}, {170, 7, 6},  {198, 7, 41}, {202, 7, 42},
+    } fields[] = {{3, 7, 27},    {51, 7, 33},  {162, 7, 19}, {170, 7, 6},   {198, 7, 41}, {202, 7, 42},
                   {206, 32, 20}, {210, 32, 8}, {222, 32, 9}, {234, 32, 19}, {242, 7, 50}, {246, 3, 16}};
     for (const auto& [offset, array, index] : fields)
         EXPECT_FLOAT_EQ(load<float>(current, offset), get(array, index)) << offset;
@@ -85,8 +85,8 @@ TEST_F(SuOrifice, AConfigurationRecordComesBackUnchangedAndSetsUpAnotherRun)
     const struct {
         u32 array, index;
         double value;
-    } settings[] = {{7, 8, 1.125}, {7, 24, 777.7}, {7, 25, 0.3}, {31, 0, 1},  {31, 1, 3}, {32, 3, 70},    {32, 4, 72},
-                    {32, 15, -20}, {32, 16, 250},  {6, 6, 1},    {0, 69, 1},  {3, 27, 4}, {1, 10, 0x0A41}, {0, 7, 0x18}};
+    } settings[] = {{7, 8, 1.125}, {7, 24, 777.7}, {7, 25, 0.3}, {31, 0, 1}, {31, 1, 3}, {32, 3, 70},     {32, 4, 72},
+                    {32, 15, -20}, {32, 16, 250},  {6, 6, 1},    {0, 69, 1}, {3, 27, 4}, {1, 10, 0x0A41}, {0, 7, 0x18}};
     for (const auto& [array, index, value] : settings)
         set(array, index, value);
     const u8 original = slot;

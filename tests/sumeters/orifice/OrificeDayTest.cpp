@@ -1,0 +1,160 @@
+#include "measurement/MeterRig.h"
+#include "measurement/orifice/OrificeFixture.h"
+#include "sumeters/orifice/SuAga3App.h"
+
+namespace qd::test {
+namespace {
+
+struct StandIns {
+    StandInApp::Values values;
+};
+
+/// A run with the reference flow, between a system app and an I/O app whose registers the test sets.
+struct OrificeDay : StandIns, OrificeFixture {
+    static constexpr double mscfPerSecond = referenceScfPerHour / 3600 / 1000;
+    static constexpr double tonsPerSecond = referenceLbmPerHour / 3600 / 2000;
+    static constexpr double mBtuPerSecond = referenceScfPerHour / 3600; // at 1000 Btu/SCF
+
+    OrificeDay()
+        : OrificeFixture([this](AppCatalog& catalog) {
+              addTestMeterApps(catalog, values);
+              addOrificeApps(catalog);
+          })
+    {
+        startReferenceFlow();
+    }
+
+    /// Starts the logs and the totals afresh at that time.
+    void beginAt(LocalSeconds time)
+    {
+        device.step();
+        setLocalTimeSeconds(time);
+        writeRegU8(at(25, 0), 1);
+    }
+    void stepTo(LocalSeconds time) { device.step(time - nowSeconds()); }
+
+    template <class Record>
+    void expectPeriod(const Record& record, double mass, LocalSeconds start, u32 seconds)
+    {
+        SCOPED_TRACE(formatDateTime(start));
+        EXPECT_TRUE(isIntact(record));
+        EXPECT_EQ(LocalSeconds{record.time}, start);
+        EXPECT_EQ(u32{record.periodSeconds}, seconds);
+        EXPECT_EQ(u32{record.flowSeconds}, seconds);
+        EXPECT_THAT(float{record.volume}, WithinPpm(seconds * mscfPerSecond, 5));
+        EXPECT_THAT(float{record.energy}, WithinPpm(seconds * mBtuPerSecond, 5));
+        EXPECT_THAT(mass, WithinPpm(seconds * tonsPerSecond, 5));
+    }
+    void expectLog(u32 age, LocalSeconds start, u32 seconds)
+    {
+        expectPeriod(logRecord(age), get(210, age), start, seconds);
+    }
+    void expectDay(u32 age, LocalSeconds start, u32 seconds)
+    {
+        expectPeriod(dailyRecord(age), get(230, age), start, seconds);
+    }
+    void expectAccumulated(u32 seconds)
+    {
+        EXPECT_THAT(get(7, 21), WithinPpm(seconds * mscfPerSecond, 5));
+        EXPECT_THAT(get(32, 9), WithinPpm(seconds * mBtuPerSecond, 5));
+        EXPECT_THAT(get(32, 8), WithinPpm(seconds * tonsPerSecond, 5));
+    }
+};
+
+TEST_F(OrificeDay, RecordsAndTotalsAgreeWithRateTimesTimeOverAMonthEnd)
+{
+    set(0, 0, 6);
+    beginAt(on(1, 31, 6));
+    stepTo(on(2, 1, 7));
+
+    for (u32 age = 0; age < 25; ++age)
+        expectLog(age, on(2, 1, 6) - age * secondsPerHour, secondsPerHour);
+    expectDay(1, on(1, 31, 6), secondsPerDay);
+    expectDay(0, on(2, 1, 6), secondsPerHour);
+    expectAccumulated(25 * secondsPerHour);
+
+    const double day = secondsPerDay, hour = secondsPerHour;
+    const struct {
+        u32 array, index;
+        double value;
+    } shown[] = {
+        {7, 22, hour * mscfPerSecond},
+        {7, 23, day * mscfPerSecond},
+        {32, 21, day * mscfPerSecond},
+        {3, 75, hour * mscfPerSecond},
+        {3, 81, day * mscfPerSecond},
+        {3, 68, 25 * hour * mscfPerSecond},
+        {32, 5, hour * tonsPerSecond},
+        {32, 6, day * tonsPerSecond},
+        {32, 23, day * tonsPerSecond},
+        {32, 25, hour * tonsPerSecond},
+        {32, 27, day * tonsPerSecond},
+        {32, 7, 25 * hour * tonsPerSecond},
+        {3, 72, day * mBtuPerSecond},
+        {32, 22, day * mBtuPerSecond},
+        {3, 83, day * mBtuPerSecond / 1000},
+        {220, 1, 100},
+        {221, 1, 50},
+        {222, 1, 68},
+        {233, 1, 14.73},
+        {231, 1, 0.0459172651 * 16.01846},
+    };
+    for (const auto& [array, index, value] : shown)
+        EXPECT_THAT(get(array, index), WithinPpm(value, 10)) << array << '.' << index;
+
+    set(0, 1, 1);
+    device.step(11);
+    expectAccumulated(10);
+    EXPECT_EQ(get(32, 26), 0);
+    EXPECT_THAT(get(32, 27), WithinPpm(day * tonsPerSecond, 5));
+}
+
+TEST_F(OrificeDay, LosesNoGasToAClockSetBackAndMeasuresNoneAsleep)
+{
+    beginAt(on(3, 4, 11, 0));
+    device.step(10);
+    setLocalTimeSeconds(on(3, 4, 10, 58));
+    writeRegisterV(slot, TubeArray::EventEntry, 0,
+                   TubeEventEntry{TubeEvent::ClockSet, 0, on(3, 4, 11, 0, 10), nowSeconds()});
+    device.step(30);
+    expectLog(0, on(3, 4, 11, 0), 11);
+
+    writeRegU8({0, 7, 1}, 1); // it reaches the run a second late
+    device.step(20);
+    expectLog(0, on(3, 4, 10, 58, 1), 30);
+    writeRegU8({0, 7, 1}, 0);
+    stepTo(on(3, 4, 11));
+    expectLog(0, on(3, 4, 10, 58, 32), 68);
+    expectAccumulated(11 + 30 + 68);
+    EXPECT_THAT(get(32, 7), WithinPpm(get(32, 8), 1));
+}
+
+TEST_F(OrificeDay, LogsTheDifferentialsExtremesAndAGaugePressure)
+{
+    constexpr u16 gauge = 0x8000;
+    const RegAddr pressure{device.addApp(AppType::Io), StandInApp::analogs, 0};
+    MeterRig::setAnalog(pressure, 85.27f, StatusFloat::good | gauge);
+    connect(0, pressure);
+    set(0, 64, 1);
+    set(7, 1, 40);
+    set(7, 2, 10);
+    beginAt(on(3, 4, 23, 59, 50));
+    device.step(6);
+    EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
+    set(7, 55, 20);
+    device.step(3);
+    set(7, 55, 0);
+    device.step(2);
+
+    const TubeDailyRecord day = dailyRecord(1);
+    EXPECT_THAT(
+        (std::array{day.meter.average, day.meter.min, day.meter.max, day.meter.percentLow, day.meter.percentHigh}),
+        testing::ElementsAre(40, 0, 50, 10, 60));
+    EXPECT_EQ(get(7, 51), 60);
+    EXPECT_THAT(float{day.pressure.average}, WithinPpm(85.27, 5));
+    EXPECT_THAT(get(200, 0), WithinPpm(85.27, 5));
+    EXPECT_TRUE(isIntact(day) && isIntact(logRecord(0)));
+}
+
+} // namespace
+} // namespace qd::test
