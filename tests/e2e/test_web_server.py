@@ -114,7 +114,6 @@ def test_no_spelling_of_a_url_gives_a_secret(device, from_folder):
         assert admin.get(path) == "OK", path
 
 
-@pytest.mark.skip(reason="needs a meter run")
 def test_rough_clients_are_turned_away_and_the_measurement_goes_on(device):
     admin = start_web_device(device, {RUN_SLOT: ORIFICE_RUN}, speed=1)
     memory_before = device.memory_kb()
