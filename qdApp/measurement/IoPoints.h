@@ -8,6 +8,10 @@
 
 namespace qd {
 
+// Bits of a source's status word, besides StatusFloat::good.
+constexpr u16 sourceFailed = 0x0004;
+constexpr u16 sourceIsGauge = 0x8000;
+
 /// The board models differ in where the on-board I/O app keeps the parameters of its own inputs.
 enum class IoBoard : u8 { ParametersInArray5, ParametersInOwnArray, ParametersInArray209 };
 constexpr IoBoard thisIoBoard = IoBoard::ParametersInArray209;

@@ -6,10 +6,6 @@
 namespace qd {
 namespace {
 
-// Bits of a source's status word, besides StatusFloat::good.
-constexpr u16 sourceFailed = 0x0004;
-constexpr u16 sourceIsGauge = 0x8000;
-
 Flags<InputStatus> statusOf(StatusFloat reading)
 {
     Flags<InputStatus> status{};

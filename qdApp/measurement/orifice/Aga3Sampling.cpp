@@ -1,11 +1,9 @@
 #include "framework/Registers.h"
+#include "measurement/IoPoints.h"
 #include "measurement/orifice/Aga3App.h"
 
 namespace qd {
 namespace {
-
-/// In the status word of a source.
-constexpr u16 sourceFailed = 0x0004;
 
 /// The values with which a second enters the sums.
 struct Sample {
