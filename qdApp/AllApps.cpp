@@ -4,6 +4,7 @@
 #include "comm/CommApps.h"
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
+#include "sumeters/linear/SuAga7App.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "system/SystemApps.h"
 #include "system/alarms/AlarmApp.h"
@@ -15,6 +16,7 @@ void addAllApps(AppCatalog& catalog)
 {
     addCommApps(catalog);
     addIoApps(catalog);
+    addLinearApps(catalog);
     addOrificeApps(catalog);
     addSystemApps(catalog);
     addAlarmApps(catalog);

@@ -19,6 +19,12 @@ Real finiteOrZero(Real value)
     return std::isfinite(value) ? value : 0;
 }
 
+/// What may enter a total.
+inline bool isQuantity(double value)
+{
+    return std::isfinite(value) && value >= 0;
+}
+
 inline float signedRoot(float value)
 {
     return value < 0 ? -std::sqrt(-value) : std::sqrt(value);

@@ -2,6 +2,7 @@
 
 #include "gasprops/Aga8Detail.h"
 #include "gasprops/FpvCoefficients.h"
+#include "measurement/HostRecordParts.h"
 #include "measurement/RecordRing.h"
 #include "measurement/TrendApp.h"
 #include "measurement/TubeData.h"
@@ -165,6 +166,10 @@ protected:
     /// Puts the live averages in place of those items of `analysis` whose source is live, and forms the root of the
     /// relative density. True when the live analysis is in error.
     bool MergeLiveAnalysis(GasAnalysis& analysis) const;
+    /// Has the gas factors, which must be enabled, computed if the gas or their settings changed. True when it did.
+    bool UpdateGasFactors(GasAnalysis& analysis, float pressure, float temperature, bool gasChanged);
+    /// At the live conditions; 0 unless that is enabled.
+    double SpeedOfSoundIn(GasAnalysis& analysis);
     /// The alarms of the second, the minute and the calculation period, and what the last calculation raised.
     Flags<TubeAlarm> ReadAlarmSummary() const;
 
@@ -265,6 +270,8 @@ protected:
     /// Array 99. An override answers for the meter's own records, and with `GetRecordFormatDescriptor` for others.
     virtual TubeRecordFormatDescriptor GetRecordFormat(u8 array) = 0;
     TubeRecordFormatDescriptor GetRecordFormatDescriptor(u8 array) const;
+    /// That, or one of the meter's own records.
+    TubeRecordFormatDescriptor DescribeRecord(u8 array, const HostRecordFormats& formats) const;
     CalcMethodGroup GetCalcMethodGroup(u8 section) const;
     /// All but the primary input's range, which `GetInputRange` gives.
     InputRangeArea GetPrimaryInputRanges() const;
@@ -275,6 +282,9 @@ protected:
     virtual u32 ApplyConfigDownload(ConstBytes /*record*/) { return 0; }
     /// `rateScale` takes the record's rate limits to the run's unit.
     void ApplyConfigRecord(const TubeConfigDownload& record, float rateScale);
+
+    /// Floats: the heating value, the relative density and the composition.
+    void WriteAnalysisRegisters(ConstBytes values);
 
     RecordRing Ring(TubeFile log) const;
     /// Of the record `age` places back: 0 is the newest closed log period, the running day, or the newest event.
@@ -290,8 +300,8 @@ protected:
     void PushUnitsToSource(u32 row) override;
     /// Sets a row from a line such as "5,3,0,2000", without saving it. Returns the size of a row; 0 for a bad line.
     u32 ParseUnitsRow(std::string_view text, bool quiet);
-    /// Through the registers, of which the error limits are 32.12 to 32.15.
-    void ForwardRegisterWrite(const SubstitutionSettings& settings);
+    /// Through the registers, of which the error limits are four in a row.
+    void ForwardRegisterWrite(const SubstitutionSettings& settings, OwnRegister firstErrorLimit = {32, 12});
     /// Recomputes the class's conversion factors from the units table.
     virtual void UpdateUnitFactors() {}
     /// Empties the three logs and restarts every total.
@@ -386,7 +396,6 @@ private:
     void WriteCalcMethod(CalcMethod method);
     void WriteHoldTimeout(u32 seconds);
     void ResetPassStatistics();
-    void WriteAnalysisRegisters(ConstBytes values);
     bool ApplyCommandRecord(const TubeCommandRecord& record);
     void PushUnitCode(u32 row, const UnitsRow& unit);
     TubeLayoutRecord BuildLayoutRecord() const;

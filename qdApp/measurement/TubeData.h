@@ -144,6 +144,16 @@ struct TubeCalcState {
 static_assert(sizeof(TubeCalcState) == 168 && offsetof(TubeCalcState, closedVolume) == 72);
 static_assert(offsetof(TubeCalcState, todayVolume) == 104 && offsetof(TubeCalcState, closedEnergy) == 136);
 
+/// Of the differential pressure or the pulses, over a day of that many seconds.
+inline DailyStatistics meterStatistics(float average, const LongPeriodTotals& day, u32 seconds)
+{
+    return {.average = average,
+            .min = day.meterRange.lowest(),
+            .max = day.meterRange.highest(),
+            .percentLow = perSecond(100.0f * static_cast<float>(day.meterLowSeconds), seconds),
+            .percentHigh = perSecond(100.0f * static_cast<float>(day.meterHighSeconds), seconds)};
+}
+
 struct MonthTotal {
     double sinceReset; ///< a volume reset clears it
     double whole;

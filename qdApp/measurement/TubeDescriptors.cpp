@@ -95,6 +95,15 @@ TubeRecordFormatDescriptor CtubeApp::GetRecordFormatDescriptor(u8 array) const
     return descriptor;
 }
 
+TubeRecordFormatDescriptor CtubeApp::DescribeRecord(u8 array, const HostRecordFormats& formats) const
+{
+    const bool currentData = array == TubeArray::CurrentData || array == TubeArray::DescribedCurrentData;
+    if (!currentData && array != TubeArray::Configuration && array != TubeArray::DescribedConfiguration)
+        return GetRecordFormatDescriptor(array);
+    const RecordFormat format = currentData ? formats.currentData : formats.configuration;
+    return {.array = array, .format = format.code, .method = config_.calc.method, .recordSize = format.size, .count = 1};
+}
+
 CalcMethodGroup CtubeApp::GetCalcMethodGroup(u8 section) const
 {
     using enum CalcMethod;

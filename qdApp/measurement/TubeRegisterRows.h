@@ -12,6 +12,12 @@ struct TubeRegisterRows {
     static Place<TubeData> data() { return place(&CtubeApp::data_); }
     static Place<TubeVolumeState> volumeState() { return place(&CtubeApp::volumeState_); }
 
+    template <class T>
+    static RegisterRow shown(u32 index, std::string name, const Place<T>& field, std::string unit = {})
+    {
+        return reg(index, std::move(name), field).readOnly().unit(std::move(unit));
+    }
+
     /// The row records its changes and has the coefficients calculated again.
     static RegisterRow recalculating(RegisterRow row, TubeEvent event);
     /// The row ignores a value that is negative or not a number.
@@ -25,8 +31,20 @@ struct TubeRegisterRows {
     static RegisterRow meterOptions(TubeEvent event);
     /// Reads as the field. A write stores nothing: it is the reference value of a calibration check.
     static RegisterRow calibrationCheck(u32 index, std::string name, const Place<float>& reading, TubeEvent event);
+    /// Four registers: this month's mass since the volume reset and whole, then last month's.
+    static std::vector<RegisterRow> monthMasses(u32 first, const Place<Rolling<MonthTotal>>& masses, const std::string& unit);
+    static std::vector<RegisterRow> joined(std::vector<std::vector<RegisterRow>> parts);
+    /// The four texts of `buildSuVolumeUnitLabel`.
+    static RegisterArray linearUnitLabels(u32 number);
     /// Array 9.
     static RegisterArray alarmWords();
+    /// Array 10.
+    static RegisterArray analysisInUse(const Place<GasAnalysis>& analysis);
+    /// An array of one record, whose size the class's `GetArrayElementSize` tells.
+    static RegisterArray record(u32 number, std::string name, RegisterRow row)
+    {
+        return {number, std::move(name), RegTypeRECORD, 0, {std::move(row)}};
+    }
 
     /// An array that shows one field of a log's records by age, `width` bytes of it.
     template <class T>

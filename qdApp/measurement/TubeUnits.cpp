@@ -124,10 +124,8 @@ u32 CtubeApp::ParseUnitsRow(std::string_view text, bool quiet)
     return sizeof row;
 }
 
-void CtubeApp::ForwardRegisterWrite(const SubstitutionSettings& settings)
+void CtubeApp::ForwardRegisterWrite(const SubstitutionSettings& settings, OwnRegister firstErrorLimit)
 {
-    constexpr OwnRegister firstErrorLimit{32, 12};
-
     WriteOwn(TubeRegister::fixedPressureOnError, settings.fixedPressureOnError);
     WriteOwn(TubeRegister::fixedTemperatureOnError, settings.fixedTemperatureOnError);
     WriteOwn(TubeRegister::fixedPressure, settings.fixedPressure);
@@ -172,6 +170,24 @@ private:
     CtubeApp& run_;
     CGasFactors factors_;
 };
+
+bool CtubeApp::UpdateGasFactors(GasAnalysis& analysis, float pressure, float temperature, bool gasChanged)
+{
+    if (!gasChanged && !gasFactors_->RecalculationRequested())
+        return false;
+    const TubeCalcSettings& settings = config_.calc;
+    gasFactors_->Calculate(compositionOf(analysis), pressure, temperature, settings.basePressure,
+                           settings.baseTemperature, settings.airCompressibility);
+    return true;
+}
+
+double CtubeApp::SpeedOfSoundIn(GasAnalysis& analysis)
+{
+    if (!gasFactors_ || !gasFactors_->SpeedOfSoundEnabled())
+        return 0;
+    return gasFactors_->SpeedOfSound(config_.calc.baseTemperature, config_.calc.basePressure, data_.temperature.asRead,
+                                     data_.pressure.asRead, compositionOf(analysis));
+}
 
 void CtubeApp::CreateGasFactors()
 {

@@ -48,6 +48,8 @@ protected:
 
     // Units.
 
+    /// Loads the units too, because a log period that the start recovers is converted like any other.
+    void Init();
     /// After the files were read. `configured`: the settings came from them, and so are in the run's units already.
     void StartUnits(bool configured);
     /// Tells the sources of the inputs too.

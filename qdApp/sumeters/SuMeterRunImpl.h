@@ -29,9 +29,16 @@ void SuMeterRun<Meter>::SaveToCold()
 }
 
 template <class Meter>
+void SuMeterRun<Meter>::Init()
+{
+    Meter::Init();
+    this->LoadUnitsFile();
+    UpdateUnitFactors();
+}
+
+template <class Meter>
 void SuMeterRun<Meter>::StartUnits(bool configured)
 {
-    this->LoadUnitsFile();
     ApplyUnits();
     if (!configured)
         config_.density.userBaseDensity = this->ConvertToRow(config_.density.userBaseDensity, UnitClass::Density,

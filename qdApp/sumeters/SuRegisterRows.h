@@ -52,19 +52,9 @@ struct SuRegisterRows : TubeRegisterRows {
         return reg(index, "Mass flow rate").reads(&Run::ReadMassRate).unit("units row 15");
     }
 
-    /// Four registers: this month's mass since the volume reset and whole, then last month's.
     static std::vector<RegisterRow> monthMasses(u32 first, const std::string& unit)
     {
-        const auto thisMonth = sums()[&SuSums::monthMass][&Rolling<MonthTotal>::current];
-        const auto lastMonth = sums()[&SuSums::monthMass][&Rolling<MonthTotal>::previous];
-        // clang-format off
-        return {
-            reg(first, "This month's mass since the volume reset", thisMonth[&MonthTotal::sinceReset]).readOnly().unit(unit),
-            reg(first + 1, "This month's mass", thisMonth[&MonthTotal::whole]).readOnly().unit(unit),
-            reg(first + 2, "Last month's mass since the volume reset", lastMonth[&MonthTotal::sinceReset]).readOnly().unit(unit),
-            reg(first + 3, "Last month's mass", lastMonth[&MonthTotal::whole]).readOnly().unit(unit),
-        };
-        // clang-format on
+        return TubeRegisterRows::monthMasses(first, sums()[&SuSums::monthMass], unit);
     }
 
     /// Four registers.

@@ -1,18 +1,6 @@
 #include "measurement/orifice/Aga3App.h"
 
 namespace qd {
-namespace {
-
-/// `flags` with each of the bits set as its byte of a record says.
-template <class Bit>
-Flags<Bit> switched(Flags<Bit> flags, std::initializer_list<std::pair<Bit, bool>> switches)
-{
-    for (const auto& [bit, on] : switches)
-        flags.set(bit, on);
-    return flags;
-}
-
-} // namespace
 
 u32 Caga3App::ApplyConfigDownload(ConstBytes record)
 {
@@ -71,11 +59,8 @@ void Caga3App::ApplyConfigRecord1985(const TubeConfigDownload& head, const Facto
 
 void Caga3App::ApplyCommonDownload(TubeConfigDownload head)
 {
-    const auto inRunUnits = [factor = RecordRateFactor()](float recorded, float present) {
-        return recorded == present * factor ? present : recorded / factor;
-    };
-    head.rateLowLimit = inRunUnits(head.rateLowLimit, config_.rateLowLimit);
-    head.rateHighLimit = inRunUnits(head.rateHighLimit, config_.rateHighLimit);
+    head.rateLowLimit = fromRecord(head.rateLowLimit, RecordRateFactor(), config_.rateLowLimit);
+    head.rateHighLimit = fromRecord(head.rateHighLimit, RecordRateFactor(), config_.rateHighLimit);
     ApplyConfigRecord(head, 1);
 }
 

@@ -35,12 +35,7 @@ void Caga3App::ComputeGasFactors()
 {
     if (!gasFactors_ || !gasFactors_->CalculationEnabled())
         return;
-    if (calc_.gasChanged() || gasFactors_->RecalculationRequested()) {
-        const TubeCalcSettings& settings = config_.calc;
-        gasFactors_->Calculate(compositionOf(calc_.analysis), calc_.pressure, calc_.temperature, settings.basePressure,
-                               settings.baseTemperature, settings.airCompressibility);
-        calc_.analysisChanged = true;
-    }
+    calc_.analysisChanged |= UpdateGasFactors(calc_.analysis, calc_.pressure, calc_.temperature, calc_.gasChanged());
     calc_.heatingValue = gasFactors_->HeatingValueForMeterRun().value_or(calc_.heatingValue);
     SetRelativeDensity(gasFactors_->RelativeDensityForMeterRun().value_or(calc_.relativeDensity));
 }
@@ -217,10 +212,7 @@ void Caga3App::SetFlowRates(float massRate, const EquationUnits& units)
 
 double Caga3App::ComputeSpeedOfSound()
 {
-    if (!gasFactors_ || !gasFactors_->SpeedOfSoundEnabled())
-        return 0;
-    return gasFactors_->SpeedOfSound(config_.calc.baseTemperature, config_.calc.basePressure, data_.temperature.asRead,
-                                     data_.pressure.asRead, compositionOf(calc_.analysis));
+    return SpeedOfSoundIn(calc_.analysis);
 }
 
 } // namespace qd

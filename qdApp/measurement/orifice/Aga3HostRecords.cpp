@@ -1,6 +1,5 @@
 #include "framework/Registers.h"
 #include "framework/Services.h"
-#include "measurement/IoPoints.h"
 #include "measurement/orifice/Aga3App.h"
 #include "platform/Controls.h"
 
@@ -27,40 +26,6 @@ CalcMethod methodForHosts(CalcMethod method)
     return method == CalcMethod::Aga3_2012 ? CalcMethod::Aga3_1992 : method;
 }
 
-/// 0 unless the input is a calibrated I/O point.
-float parameterOf(RegAddr input, u32 parameter)
-{
-    const bool isPoint = !isNullRegAddr(input) &&
-                         (isIoModuleArray(input) || getRegisterType(input.app, input.array) == RegTypeSTATUSFLOAT);
-    return isPoint ? readIoPointParam(input, parameter) : 0;
-}
-
-PressureInputRecord pressureInputRecord(RegAddr input, float lowLimit, float highLimit)
-{
-    PressureInputRecord record{lowLimit, highLimit, {}};
-    for (u32 point = 0; point < std::size(record.calibration); ++point)
-        record.calibration[point] = parameterOf(input, point + 1);
-    return record;
-}
-
-ContactRecord contactRecord(const ContactSettings& contact)
-{
-    using enum ContactOption;
-    const auto has = [&](ContactOption bit) -> u8 { return contact.options.has(bit); };
-    return {.trips = {has(TripOnLowCharge), has(TripOnMeterLow), has(TripOnMeterHigh), has(TripOnPressureLow),
-                      has(TripOnPressureHigh), has(TripOnRemote)},
-            .setPointMode = has(VolumeSetPoint),
-            .volumeSetPoint = contact.volumeSetPoint,
-            .autoReopen = has(AutoReopen)};
-}
-
-ContactRecordExtension contactExtension(const ContactSettings& contact)
-{
-    using enum ContactOption;
-    const auto has = [&](ContactOption bit) -> u8 { return contact.options.has(bit); };
-    return {{has(TripOnTemperatureLow), has(TripOnTemperatureHigh), has(TripOnRateLow), has(TripOnRateHigh)}};
-}
-
 void fillFactorSwitches(TubeConfigRecord& record, const TubeCalcSettings& calc, bool of1985)
 {
     record.upstreamTap =
@@ -85,11 +50,10 @@ void fillGas(TubeConfigRecord& record, const GasAnalysis& analysis)
 
 void fillTemperatureAndContacts(TubeConfigRecord& record, const TubeConfig& config)
 {
-    constexpr u32 biasParameter = 6;
     record.rtdInstalled = config.calc.meterOptions.has(MeterOption::RtdInstalled);
     record.useLiveTemperature = config.calc.meterOptions.has(MeterOption::UseLiveTemperature);
     record.fixedTemperature = config.temperature.fixed;
-    record.temperatureBias = parameterOf(config.temperature.source, biasParameter);
+    record.temperatureBias = temperatureBiasOf(config.temperature.source);
     record.temperatureLowLimit = config.temperature.lowLimit;
     record.temperatureHighLimit = config.temperature.highLimit;
     record.contact1 = contactRecord(config.contacts[0]);
@@ -110,42 +74,25 @@ HostRecordFormats Caga3App::RecordFormats() const
 
 u32 Caga3App::GetArrayElementSize(u32 array)
 {
-    if (array != TubeArray::CurrentData && array != TubeArray::Configuration && array != TubeArray::ConfigDownload)
-        return CtubeApp::GetArrayElementSize(array);
     const AppLock lock(*this);
-    return array == TubeArray::ConfigDownload ? RecordFormats().downloadSize
-                                              : GetRecordFormat(static_cast<u8>(array)).recordSize;
+    const std::optional<u16> size = RecordFormats().sizeOf(array);
+    return size ? *size : CtubeApp::GetArrayElementSize(array);
 }
 
 TubeRecordFormatDescriptor Caga3App::GetRecordFormat(u8 array)
 {
-    const auto describe = [&](RecordFormat format) -> TubeRecordFormatDescriptor {
-        return {.array = array,
-                .format = format.code,
-                .method = config_.calc.method,
-                .recordSize = format.size,
-                .count = 1};
-    };
-    if (array == TubeArray::CurrentData || array == TubeArray::DescribedCurrentData)
-        return describe(RecordFormats().currentData);
-    if (array == TubeArray::Configuration || array == TubeArray::DescribedConfiguration)
-        return describe(RecordFormats().configuration);
-    return GetRecordFormatDescriptor(array);
+    return DescribeRecord(array, RecordFormats());
 }
 
 TubeArchiveDescriptor Caga3App::BuildArchiveDescriptor()
 {
     constexpr u32 dpMeterFeature = 0x40;
     constexpr u16 extensionFormat = 53;
-    const HostRecordFormats formats = RecordFormats();
 
     TubeArchiveDescriptor descriptor = CtubeApp::BuildArchiveDescriptor();
     descriptor.hostFeatures |= dpMeterFeature;
     descriptor.method = methodForHosts(descriptor.method);
-    descriptor.currentDataFormat = formats.currentData.code;
-    descriptor.currentDataLength = formats.currentData.size;
-    descriptor.configurationFormat = formats.configuration.code;
-    descriptor.configurationLength = formats.configuration.size;
+    describeRecords(descriptor, RecordFormats());
     descriptor.currentDataExtensionFormat = descriptor.configurationExtensionFormat = extensionFormat;
     descriptor.currentDataExtensionSize = sizeof(CalcMethodGroup) + sizeof(MassBlock);
     descriptor.configurationExtensionSize = sizeof(InputRangeArea) + sizeof(DensitySection);

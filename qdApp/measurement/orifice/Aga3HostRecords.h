@@ -1,20 +1,12 @@
 #pragma once
 
-#include "measurement/TubeDescriptors.h"
-#include "measurement/TubeRuntime.h"
+#include "measurement/HostRecordParts.h"
 
 /// \file
 /// The records through which a host reads and configures a differential-pressure meter. Each class appends its own
 /// sections to the common heads. A flag is a byte of 0 or 1.
 
 namespace qd {
-
-/// What a class's descriptors say of its records under the present method.
-struct HostRecordFormats {
-    RecordFormat currentData;
-    RecordFormat configuration;
-    u16 downloadSize;
-};
 
 /// The head of array 81. All but the live values are those of the last calculation period.
 struct [[gnu::packed]] TubeCurrentDataRecord {
@@ -59,20 +51,6 @@ struct [[gnu::packed]] Aga3CurrentDataRecord {
     MassBlock masses;
 };
 static_assert(sizeof(Aga3CurrentDataRecord) == 257 && offsetof(Aga3CurrentDataRecord, masses) == 209);
-
-/// A selection with the mask of the values that it offers.
-template <class T>
-struct [[gnu::packed]] Selection {
-    T value;
-    u16 offered;
-};
-
-/// The limits of a pressure input, and the calibration points of the I/O point behind it.
-struct [[gnu::packed]] PressureInputRecord {
-    float lowLimit;
-    float highLimit;
-    float calibration[5];
-};
 
 /// The head of array 82.
 struct [[gnu::packed]] TubeConfigRecord {

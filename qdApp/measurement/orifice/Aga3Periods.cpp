@@ -5,12 +5,6 @@
 namespace qd {
 namespace {
 
-/// What may enter a total.
-bool isQuantity(double value)
-{
-    return std::isfinite(value) && value >= 0;
-}
-
 Flags<TubeAlarm> alarmsOf(CalcStatus status)
 {
     Flags<TubeAlarm> alarms{};
@@ -231,11 +225,7 @@ void Caga3App::FillPeriodRecords(TubeLogRecord& log, TubeDailyRecord& daily)
     log.meterAverage = averageDp(period, roots);
     log.meterValue = period.extension * hoursPerSecond;
     daily.meterValue = day.extension * hoursPerSecond;
-    daily.meter = {.average = averageDp(day, roots),
-                   .min = day.meterRange.lowest(),
-                   .max = day.meterRange.highest(),
-                   .percentLow = perSecond(100.0f * static_cast<float>(day.meterLowSeconds), daySeconds),
-                   .percentHigh = perSecond(100.0f * static_cast<float>(day.meterHighSeconds), daySeconds)};
+    daily.meter = meterStatistics(averageDp(day, roots), day, daySeconds);
 }
 
 bool Caga3App::CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate)

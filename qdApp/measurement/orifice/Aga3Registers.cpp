@@ -49,12 +49,6 @@ struct Aga3RegisterTables : TubeRegisterRows {
     static Place<Aga3MeterData> meter() { return place(&Caga3App::meter_); }
     static Place<Block> block() { return place(&Caga3App::calc_); }
 
-    template <class T>
-    static RegisterRow shown(u32 index, std::string name, const Place<T>& field, std::string unit = {})
-    {
-        return reg(index, std::move(name), field).readOnly().unit(std::move(unit));
-    }
-
     static RegisterRow rateLimit(u32 index, std::string name, float TubeConfig::*limit)
     {
         return reg(index, std::move(name))
@@ -119,9 +113,6 @@ struct Aga3RegisterTables : TubeRegisterRows {
         using Masses = TubePeriodBlock;
         const auto state = data()[&TubeData::calc];
         const auto masses = data()[&TubeData::masses];
-        const auto month = data()[&TubeData::monthMass];
-        const auto thisMonth = month[&Rolling<MonthTotal>::current];
-        const auto lastMonth = month[&Rolling<MonthTotal>::previous];
         // clang-format off
         return {
             shown(4, "Flow rate", data()[&TubeData::flow][&FlowOfSecond::rate], "units row 19"),
@@ -148,10 +139,6 @@ struct Aga3RegisterTables : TubeRegisterRows {
             shown(71, "Mass of the last daily record", masses[&Masses::lastRecordMass], "units row 11"),
             shown(72, "Today's mass", masses[&Masses::todayMass], "units row 11"),
             shown(73, "Accumulated mass", masses[&Masses::accumulatedMass], "units row 11"),
-            shown(75, "This month's mass since the volume reset", thisMonth[&MonthTotal::sinceReset], "units row 11"),
-            shown(76, "This month's mass", thisMonth[&MonthTotal::whole], "units row 11"),
-            shown(77, "Last month's mass since the volume reset", lastMonth[&MonthTotal::sinceReset], "units row 11"),
-            shown(78, "Last month's mass", lastMonth[&MonthTotal::whole], "units row 11"),
             shown(79, "Energy of the last daily record", masses[&Masses::lastRecordEnergy], "units row 27"),
             shown(80, "Volume of the last daily record", state[&TubeCalcState::lastRecordVolume], "units row 17"),
         };
@@ -207,49 +194,8 @@ struct Aga3RegisterTables : TubeRegisterRows {
 
     static RegisterArray values()
     {
-        Rows rows = settingRows();
-        for (Rows more : {totalRows(), calculationRows()})
-            std::ranges::move(more, std::back_inserter(rows));
-        return registerArray<float>(7, "Meter settings and values", std::move(rows));
-    }
-
-    static RegisterArray analysisInUse()
-    {
-        static constexpr const char* names[] = {"Nitrogen",
-                                                "Carbon dioxide",
-                                                "Hydrogen sulphide",
-                                                "Water",
-                                                "Helium",
-                                                "Methane",
-                                                "Ethane",
-                                                "Propane",
-                                                "n-Butane",
-                                                "i-Butane",
-                                                "n-Pentane",
-                                                "i-Pentane",
-                                                "n-Hexane",
-                                                "n-Heptane",
-                                                "n-Octane",
-                                                "n-Nonane",
-                                                "n-Decane",
-                                                "Oxygen",
-                                                "Carbon monoxide",
-                                                "Hydrogen",
-                                                "Argon",
-                                                "Air",
-                                                "Hexanes plus",
-                                                "Heating value",
-                                                "Real relative density"};
-        Rows rows;
-        for (u32 item = 0; item < std::size(names); ++item)
-            rows.push_back(shown(item, names[item], block()[&Block::analysis][item],
-                                 item < AnalysisItem::HeatingValue ? "mol %" : ""));
-        return registerArray<float>(10, "Analysis of the last calculation", std::move(rows));
-    }
-
-    static RegisterArray record(u32 number, std::string name, RegisterRow row)
-    {
-        return {number, std::move(name), RegTypeRECORD, 0, {std::move(row)}};
+        const Rows months = monthMasses(75, data()[&TubeData::monthMass], "units row 11");
+        return registerArray<float>(7, "Meter settings and values", joined({settingRows(), totalRows(), months, calculationRows()}));
     }
 
     static std::vector<RegisterArray> all()
@@ -263,7 +209,7 @@ struct Aga3RegisterTables : TubeRegisterRows {
             values(),
             registerColumn<RegText>(8, anyReg("Names of the rate, total and period units").reads(&Caga3App::GetUnitLabel)),
             alarmWords(),
-            analysisInUse(),
+            analysisInUse(block()[&Block::analysis]),
             registerArray<float>(32, "Reference temperatures", {
                 notNegative(reg(3, "Orifice reference temperature", settings()[&Aga3MeterConfig::orificeReferenceTemperature]))
                     .unit("units row 5").logs(TubeEvent::OrificeReferenceTemperature),

@@ -5,7 +5,6 @@ namespace qd {
 
 struct SuDpRegisterTables : SuRegisterRows<Caga3App> {
     static constexpr TubeEvent tapTypeEvent{190};
-    static constexpr TubeEvent heatingValueBasisEvent{197};
 
     static Place<SuDpSettings> settings() { return place(&SuDpMeterRun::su_); }
     static Place<SuDpResults> results() { return place(&SuDpMeterRun::results_); }
@@ -14,7 +13,7 @@ struct SuDpRegisterTables : SuRegisterRows<Caga3App> {
     {
         // clang-format off
         return registerArray<u8>(31, "Selections", {
-            recalculating(reg(0, "Mass Based Heating Value", settings()[&SuDpSettings::heatingValueByMass]), heatingValueBasisEvent),
+            recalculating(reg(0, "Mass Based Heating Value", settings()[&SuDpSettings::heatingValueByMass]), TubeEvent::HeatingValueBasis),
             recalculating(reg(1, "DP Flange Tap: 1 flange, 2 corner, 3 D and D/2", settings()[&SuDpSettings::taps]), tapTypeEvent),
             reg(2, "Mass Based Heating Value in use", results()[&SuDpResults::heatingValueByMass]).readOnly(),
         });
