@@ -13,6 +13,7 @@ constexpr RegAddr lowBatteryCount{0, 7, 1};
 constexpr RegAddr sleepDisable{0, 7, 8};
 constexpr RegAddr externalPower{0, 7, 10};
 constexpr RegAddr supplyFailed{0, 7, 24}; ///< the clock chip's flag
+constexpr RegAddr dateAndTime{0, 9, 0};
 constexpr RegAddr layoutWord{0, 9, 2};
 
 } // namespace qd::SystemRegister

@@ -5,6 +5,13 @@
 
 namespace qd {
 
+/// For a row's own functions, of a place that every run has and that is aligned.
+template <class T>
+T& valueAt(const Place<T>& field, CtubeApp& run)
+{
+    return *reinterpret_cast<T*>(field.location.find(run, 0));
+}
+
 /// Rows and arrays that the meter classes' register tables have in common.
 struct TubeRegisterRows {
     static Place<TubeConfig> config() { return place(&CtubeApp::config_); }

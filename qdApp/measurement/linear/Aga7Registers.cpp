@@ -118,7 +118,7 @@ struct Aga7RegisterTables : TubeRegisterRows {
                               std::string unit)
     {
         return reg(index, std::move(name)).unit(std::move(unit)).reads([field, show](Caga7App& run) {
-            return (run.*show)(*reinterpret_cast<const T*>(field.location.find(run, 0)));
+            return (run.*show)(valueAt(field, run));
         });
     }
 

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "measurement/linear/Aga7App.h"
+#include "sumeters/SuMeterRun.h"
+#include "sumeters/linear/SuAga7Blocks.h"
+
+namespace qd {
+
+/// The linear gas meter run: a pulse meter by AGA Report No. 7, with one K factor or a table of them, in the units of
+/// its units table.
+class CsuAga7App : public SuMeterRun<Caga7App> {
+public:
+    explicit CsuAga7App(const AppSetup& setup);
+
+    void Initialize() override;
+    const RegisterMap& Registers() const override;
+
+private:
+    friend struct SuAga7RegisterTables;
+
+    static constexpr OwnRegister heatingValueBasis{35, 0};
+    static constexpr OwnRegister firstErrorLimit{36, 12};
+
+    /// Those between the rows of the uncorrected volume.
+    struct UncorrectedFactors {
+        double ofKFactor = 1; ///< to the period's row
+        double periodToLog = 1;
+        double periodToTotal = 1;
+        double logToTotal = 1;
+        UnitScale rateToShown;
+    };
+
+    SuSums& Sums() override { return accumulators_.sums; }
+    SuTotals& Totals() override { return state_.totals; }
+    ErrorLimits ErrorLimitsOf(TubeInput input) const override;
+    bool HeatingValueIsByMass() const override { return su_.heatingValueByMass; }
+    float HeatingValueInUse() const override { return static_cast<float>(calc_.heatingValue); }
+    /// The average pulse rate.
+    float RecordMeterValue(TotalsGroup group) const override;
+
+    void WriteAppCfg(TubeFileSet& files) override;
+    void WriteAppData(TubeFileSet& files) override;
+    bool ReadAppCfg() override;
+    bool ReadAppData() override;
+    bool ReadLegacyData(TubeFileReader& file);
+    void WidenLegacyCalcState(const LegacySuAga7CalcState& legacy);
+    void ClearCalcData() override;
+
+    void ApplyUnits() override;
+    void UpdateUnitFactors() override;
+    const Aga7Units& Units() const override { return units_; }
+
+    // SuAga7Measurement.cpp.
+    float VolumePerPulse(float pulses) override;
+    void AccumulateSecond() override;
+    void AccumulateExtraTotals() override;
+    /// The rates of mass and energy are worked out when they are read.
+    void UpdateDerivedRates() override {}
+    void UpdateRunningTotal() override;
+    bool Offers(FpvMethod method) const override { return isCompressibilityMethod(method) && !isNx19(method); }
+    float HeatingValueBtuPerScf() const override { return HeatingValueInBtuPerScf(); }
+    bool AcceptsFailed(const FlowingCompressibility&) override;
+    double EnergyOf(double volume, double mass) const override { return PeriodEnergy(volume, mass); }
+    void AccumulateTotals(const PeriodAmounts& amounts, double uncorrectedVolume) override;
+    void StoreCalcResults(const PeriodAmounts& amounts) override;
+    bool CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate) override;
+    void ClearAccumulatedTotals() override;
+
+    // The rows of the units table carry the multipliers, so register 0.42 scales nothing.
+    float ReadRateRegister(float rate) const override { return factors_.rateToShown(rate); }
+    float ReadRateRegisterB(float rate) const override { return uncorrected_.rateToShown(rate); }
+    float ReadTotalRegister1(double volume) const override { return static_cast<float>(volume); }
+    float ReadTotalRegister2(double volume) const override { return static_cast<float>(volume); }
+    float ReadTotalRegister3(double volume) const override { return static_cast<float>(volume); }
+    float WriteScaledRegister(float shown) const override { return factors_.rateToShown.back(shown); }
+    float WriteUncorrectedScaled(float shown) const override { return shown; }
+
+    // SuAga7HostRecords.cpp.
+    HostRecordFormats RecordFormats() const override;
+    std::optional<SuDescriptorLayout> DescriptorLayout() const override;
+    float RecordRateFactor() const override { return static_cast<float>(factors_.rateToShown.scale); }
+    u32 GetCurrentDataRecord(Bytes to) override;
+    u32 GetConfigRecord(Bytes to) override;
+    u32 ApplyExtraConfig(ConstBytes record) override;
+
+    SuAga7Settings su_{};
+    SuAccumulators accumulators_{}; ///< its totals are not used: this class keeps them in `state_`
+    SuAga7CalcState state_{};
+    Aga7Units units_;
+    UncorrectedFactors uncorrected_;
+};
+
+struct AppCatalog;
+void addLinearApps(AppCatalog& catalog);
+
+} // namespace qd

@@ -1,0 +1,77 @@
+#include "sumeters/linear/SuAga7App.h"
+
+namespace qd {
+
+float CsuAga7App::VolumePerPulse(float pulses)
+{
+    return static_cast<float>(uncorrected_.ofKFactor * su_.kFactors.SelectKFactor(pulses, settings_.kFactor));
+}
+
+void CsuAga7App::AccumulateSecond()
+{
+    Sums().flowPeriod.current.barometricPressure += finiteOrZero(config_.calc.barometricPressure);
+    Caga7App::AccumulateSecond();
+}
+
+void CsuAga7App::AccumulateExtraTotals()
+{
+    SuSums& sums = Sums();
+    sums.calcPeriod.current.barometricPressure += sums.flowPeriod.previous.barometricPressure;
+    sums.minute.current.barometricPressure += sums.flowPeriod.previous.barometricPressure;
+}
+
+void CsuAga7App::UpdateRunningTotal()
+{
+    Caga7App::UpdateRunningTotal();
+    AddBarometricPressureToLogPeriod();
+}
+
+bool CsuAga7App::AcceptsFailed(const FlowingCompressibility&)
+{
+    data_.calc.status.set(CalcStateBit::Error);
+    return false;
+}
+
+void CsuAga7App::AccumulateTotals(const PeriodAmounts& amounts, double uncorrectedVolume)
+{
+    AddAmountsToLogPeriod(amounts);
+    AddAmountsToTotals(amounts, factors_.periodToTotal);
+    data_.logPeriod.current.meterSum += uncorrectedVolume * uncorrected_.periodToLog;
+    data_.calc.accumulatedVolume.uncorrected += uncorrectedVolume * uncorrected_.periodToTotal;
+    data_.calc.todayVolume.uncorrected += uncorrectedVolume * uncorrected_.periodToTotal;
+}
+
+void CsuAga7App::StoreCalcResults(const PeriodAmounts& amounts)
+{
+    state_.baseZ = calc_.baseZ;
+    state_.flowingZ = calc_.flowingZ;
+    state_.heatingValueByMass = su_.heatingValueByMass;
+    state_.amounts = {calc_.uncorrectedVolume, amounts.volume, amounts.energy, amounts.mass};
+    state_.baseDensity = volumeState_.baseDensity;
+    state_.flowingDensity = volumeState_.flowingDensity;
+    state_.totals.periodMass = amounts.mass;
+}
+
+float CsuAga7App::RecordMeterValue(TotalsGroup group) const
+{
+    return static_cast<float>(group == TotalsGroup::Day
+                                  ? perSecond(data_.day.current.meterRootSum, data_.daySeconds.current)
+                                  : perSecond(data_.logPeriod.previous.meterRootSum, data_.logSeconds.previous));
+}
+
+bool CsuAga7App::CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate)
+{
+    if (!noAccumulate)
+        data_.calc.closedVolume.uncorrected += data_.logPeriod.previous.meterSum * uncorrected_.logToTotal;
+    return SuMeterRun::CheckContractDay(daily, percentFactor, noAccumulate);
+}
+
+void CsuAga7App::ClearAccumulatedTotals()
+{
+    SuMeterRun::ClearAccumulatedTotals();
+    SuTotals& totals = state_.totals;
+    totals.dayMeterValue = totals.dayMass = 0;
+    totals.dayBaseDensity = totals.dayFlowingDensity = totals.dayBarometricPressure = 0;
+}
+
+} // namespace qd
