@@ -88,6 +88,7 @@ private:
     SuAga7CalcState state_{};
     Aga7Units units_;
     UncorrectedFactors uncorrected_;
+    bool showingPulses_ = false; ///< ends the circle when the pulse input leads back to register 36.10
 };
 
 struct AppCatalog;

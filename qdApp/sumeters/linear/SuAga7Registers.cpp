@@ -14,7 +14,11 @@ struct SuAga7RegisterTables : SuRegisterRows<Caga7App> {
 
     static float pulseInput(CsuAga7App& run)
     {
-        return run.settings_.pulseSource == RegAddr(run.Slot(), 36, 10) ? 0 : regFloat(run.settings_.pulseSource);
+        if (std::exchange(run.showingPulses_, true))
+            return 0;
+        const float pulses = regFloat(run.settings_.pulseSource);
+        run.showingPulses_ = false;
+        return pulses;
     }
 
     static float fpv(CsuAga7App& run)

@@ -1,21 +1,11 @@
 #pragma once
 
-#include "measurement/TubeDescriptors.h"
-#include "measurement/TubeRequests.h"
-#include "qdCommon/Time.h"
-#include "support/TestDevice.h"
-
-#include <gmock/gmock.h>
+#include "measurement/RunFixture.h"
 
 namespace qd::test {
 
-MATCHER_P2(WithinPpm, expected, ppm, "")
-{
-    return std::abs(arg - expected) <= std::abs(expected) * ppm * 1e-6;
-}
-
-/// A differential-pressure run on a device of its own, handled through its registers.
-class OrificeFixture : public testing::Test {
+/// A differential-pressure run.
+class OrificeFixture : public RunFixture {
 protected:
     // The default plate at 50 inH2O, 100 psia and 68 deg F without Fpv, by a calculation in double precision.
     static constexpr double referenceCd = 0.60459949;
@@ -24,22 +14,9 @@ protected:
     static constexpr double referenceScfPerHour = 18939.325;
 
     explicit OrificeFixture(TestDevice::Library library, AppType type = AppType::OrificeRun)
-        : device{library}, slot(device.addApp(type))
+        : RunFixture(library, type)
     {
-        awaitMeasurement();
     }
-
-    /// After a start, the thread that measures waits for the inputs to settle.
-    void awaitMeasurement()
-    {
-        set(0, 58, 0);
-        ASSERT_TRUE(device.stepUntil([&] { return get(0, 58) != 0; }, 100));
-    }
-
-    RegAddr at(u32 array, u32 index) const { return {slot, array, index}; }
-    double get(u32 array, u32 index) const { return readRegisterAs<double>(at(array, index)).value(); }
-    void set(u32 array, u32 index, double value) { ASSERT_NE(writeRegDouble(at(array, index), value), 0u); }
-    void connect(u32 input, RegAddr source) { ASSERT_EQ(writeRegister(at(4, input), bytesOf(source)), sizeof source); }
 
     /// The run reads its own fixed differential.
     void startReferenceFlow()
@@ -49,38 +26,6 @@ protected:
         set(3, 78, 100);
         set(3, 4, 68);
         set(0, 8, 2);
-    }
-
-    /// Up to the next multiple of `period`.
-    void stepToEndOf(u32 period) { device.step(period - nowSeconds() % period); }
-
-    Flags<TubeAlarm> alarmsOfLastPeriod() const { return Flags<TubeAlarm>::fromWord(regU32(at(9, 4))); }
-
-    std::vector<u8> bytesAt(u32 array, u32 index = 0) const
-    {
-        std::vector<u8> bytes(getRegisterSize(slot, array));
-        bytes.resize(readRegister(at(array, index), bytes));
-        return bytes;
-    }
-    TubeLogRecord logRecord(u32 age) const { return load<TubeLogRecord>(bytesAt(TubeArray::LogsByAge, age)); }
-    TubeDailyRecord dailyRecord(u32 age) const { return load<TubeDailyRecord>(bytesAt(TubeArray::DaysByAge, age)); }
-    TubeEventRecord event(u32 age = 0) const { return load<TubeEventRecord>(bytesAt(TubeArray::EventsByAge, age)); }
-
-    /// The codes of the events that `action` records, oldest first.
-    std::vector<int> eventsOf(const std::function<void()>& action) const
-    {
-        const u16 before = event().sequence;
-        action();
-        std::vector<int> codes;
-        for (u32 age = 0; event(age).sequence != before; ++age)
-            codes.insert(codes.begin(), static_cast<int>(event(age).code));
-        return codes;
-    }
-
-    u32 download(ConstBytes record)
-    {
-        ConfigDownloadRequest request(record);
-        return requestRegister(slot, TubeArray::ConfigDownload, 0, request);
     }
 
     /// What host software makes of a configuration record to send it back: its first `length` bytes, without the
@@ -94,9 +39,6 @@ protected:
             bytes.insert(bytes.end(), record.data() + from, record.data() + to);
         return bytes;
     }
-
-    TestDevice device;
-    u8 slot;
 };
 
 } // namespace qd::test

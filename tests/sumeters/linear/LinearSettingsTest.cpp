@@ -1,0 +1,132 @@
+#include "sumeters/linear/SuLinearFixture.h"
+
+namespace qd::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+struct SuLinearSetUp : SuLinear {
+    SuLinearSetUp()
+    {
+        enterCurve({{0, 2}, {20, 4}});
+        commit();
+        set(0, 12, 11);
+        set(7, 31, 1234.567);
+        set(35, 0, 1);
+        set(36, 12, 900);
+        set(0, 69, 1);
+    }
+};
+
+TEST_F(SuLinearSetUp, TakesBackItsOwnConfigurationRecord)
+{
+    const std::vector<u8> record = bytesAt(TubeArray::Configuration);
+    ASSERT_EQ(record.size(), 520u);
+    EXPECT_FLOAT_EQ(load<float>(record, 129), 1234.567f);
+    const std::vector<u8> sent = downloadFrom(record, 390);
+    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(download(sent), 349u); }), IsEmpty());
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
+
+    set(35, 0, 0);
+    set(36, 12, 1);
+    set(33, 1, 9);
+    commit();
+    set(30, 2, 5);
+    EXPECT_EQ(download(std::span(sent).first(348)), 0u);
+    EXPECT_THAT(eventsOf([&] { download(sent); }), ElementsAre(197, 201, 198, 644));
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
+}
+
+TEST_F(SuLinearSetUp, DescribesItselfToHosts)
+{
+    device.step(2);
+    const std::vector<u8> descriptor = bytesAt(TubeArray::ArchiveDescriptor);
+    ASSERT_EQ(descriptor.size(), 509u);
+    const auto bytes = [&](size_t first, size_t count) { return std::span(descriptor).subspan(first, count); };
+    EXPECT_THAT(bytes(1, 12), ElementsAre(9, 0, 2, 0, 2, 0, 1, 0, 1, 0, 1, 0));
+    EXPECT_THAT(bytes(15, 8), ElementsAre(0, 0, 0, 137, 0x20, 0, 0, 0x48));
+    EXPECT_THAT(bytes(79, 6), ElementsAre(253, 1, 253, 0, 8, 2));
+    EXPECT_THAT(bytes(119, 20), ElementsAre(46, 0, 60, 0, 0, 0, 46, 0, 46, 0, 59, 0, 248, 0, 2, 0, 20, 0, 20, 0));
+    EXPECT_THAT(bytes(167, 12), ElementsAre(150, 2, 0, 0, 1, 0, 64, 0, 64, 0, 0, 0));
+    EXPECT_THAT(bytes(181, 8), ElementsAre(5, 0, 5, 0, 0, 0, 64, 1));
+    EXPECT_THAT(bytes(214, 5), ElementsAre(5, 3, 1, 0, 0));
+
+    const std::vector<u8> current = bytesAt(TubeArray::CurrentData);
+    ASSERT_EQ(current.size(), 253u);
+    for (const auto& [offset, value] : {std::pair{47, 8640.0}, {158, 8640.0}, {162, 864.0}, {182, get(7, 8)},
+                                        {194, get(36, 0)}, {198, get(36, 1)}, {202, 10.0}, {246, 14.73}})
+        EXPECT_THAT(load<float>(current, offset), WithinPpm(value, 1)) << offset;
+}
+
+TEST_F(SuLinearSetUp, SurvivesARestartAndAColdRestore)
+{
+    set(16, SuRow::totalMass, UnitCode::kg);
+    device.step(30);
+    setPulses(0);
+    device.step();
+    const auto totals = [&] { return std::array{get(7, 8), get(7, 12), get(36, 9), get(36, 21), get(3, 84)}; };
+    const auto before = totals();
+    const std::vector<u8> record = bytesAt(TubeArray::Configuration);
+    restart();
+    EXPECT_EQ(totals(), before);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
+
+    getApp(slot)->SaveToCold();
+    const std::string directory = getApp(slot)->AppDir(), files = path("");
+    device.shutDown();
+    deleteFilesContaining(files, ".");
+    restoreFromCold(directory);
+    device.boot();
+    awaitMeasurement();
+    EXPECT_EQ(get(7, 8), 0);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
+    EXPECT_EQ(get(16, SuRow::totalMass), UnitCode::kg);
+    setPulses(10);
+    device.step(2);
+    EXPECT_THAT(get(7, 6), WithinPpm(8640.0, 1));
+}
+
+TEST_F(SuLinear, ReadsTheFilesOfVersion2)
+{
+    constexpr size_t header = 3, workBlock = header + 152, sums = workBlock + 356, state = sums + 304;
+    std::vector<u8> config(header + 24 + 264), data(state + 336);
+    store(config, CfgHeader3{AppType::LinearRun, 2});
+    store(config, 2.5f, header + 16);
+    store(config, 700.0f, header + 24 + 248);
+    store(data, CfgHeader3{AppType::LinearRun, 2});
+    store(data, 12.5f, header + 44);
+    store(data, 1.25f, workBlock);
+    store(data, 33.0f, sums + 300);
+    store(data, 44.0f, state + 304);
+
+    const std::string configPath = path("SUAGA7.CFG"), dataPath = path("SUAGA7.DAT");
+    device.shutDown();
+    ASSERT_TRUE(fileReplace(configPath, config) && fileReplace(dataPath, data));
+    device.boot();
+    EXPECT_THAT((std::array{get(7, 3), get(7, 4), get(36, 12), get(7, 45), get(7, 39), get(36, 23), get(36, 9)}),
+                ElementsAre(2.5, 1, 700, 12.5, 1.25, 33, 44));
+}
+
+TEST_F(SuLinear, TakesAUnitsRowAsText)
+{
+    device.step(2);
+    EXPECT_NE(writeRegString(at(14, 0), "20,10,1,2422"), 0u);
+    EXPECT_THAT(get(7, 6), WithinPpm(360.0, 1));
+    EXPECT_EQ(writeRegString(at(14, 0), "20,10"), 0u);
+
+    set(25, 1, 0);
+    EXPECT_GT(get(7, 8), 0);
+    set(25, 0, 0);
+    EXPECT_EQ(get(7, 8), 0);
+}
+
+TEST_F(SuLinear, BearsAPulseInputThatShowsItself)
+{
+    connect(3, at(36, 10));
+    device.step();
+    EXPECT_EQ(get(36, 10), 0);
+}
+
+} // namespace
+} // namespace qd::test
