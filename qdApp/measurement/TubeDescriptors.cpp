@@ -101,7 +101,8 @@ TubeRecordFormatDescriptor CtubeApp::DescribeRecord(u8 array, const HostRecordFo
     if (!currentData && array != TubeArray::Configuration && array != TubeArray::DescribedConfiguration)
         return GetRecordFormatDescriptor(array);
     const RecordFormat format = currentData ? formats.currentData : formats.configuration;
-    return {.array = array, .format = format.code, .method = config_.calc.method, .recordSize = format.size, .count = 1};
+    return {
+        .array = array, .format = format.code, .method = config_.calc.method, .recordSize = format.size, .count = 1};
 }
 
 CalcMethodGroup CtubeApp::GetCalcMethodGroup(u8 section) const

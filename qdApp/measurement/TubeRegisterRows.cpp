@@ -47,7 +47,8 @@ RegisterRow TubeRegisterRows::calibrationCheck(u32 index, std::string name, cons
     });
 }
 
-std::vector<RegisterRow> TubeRegisterRows::monthMasses(u32 first, const Place<Rolling<MonthTotal>>& masses, const std::string& unit)
+std::vector<RegisterRow> TubeRegisterRows::monthMasses(u32 first, const Place<Rolling<MonthTotal>>& masses,
+                                                       const std::string& unit)
 {
     const auto thisMonth = masses[&Rolling<MonthTotal>::current];
     const auto lastMonth = masses[&Rolling<MonthTotal>::previous];
@@ -68,7 +69,8 @@ std::vector<RegisterRow> TubeRegisterRows::joined(std::vector<std::vector<Regist
 RegisterArray TubeRegisterRows::linearUnitLabels(u32 number)
 {
     const auto label = [](CtubeApp& run, u32 selector) { return buildSuVolumeUnitLabel(run.config_, selector); };
-    return registerColumn<RegText>(number, anyReg("Names of the rate and volume units, corrected and uncorrected").reads(label));
+    return registerColumn<RegText>(
+        number, anyReg("Names of the rate and volume units, corrected and uncorrected").reads(label));
 }
 
 RegisterArray TubeRegisterRows::alarmWords()
@@ -87,38 +89,37 @@ RegisterArray TubeRegisterRows::alarmWords()
 }
 
 RegisterArray TubeRegisterRows::analysisInUse(const Place<GasAnalysis>& analysis)
-    {
-        static constexpr const char* names[] = {"Nitrogen",
-                                                "Carbon dioxide",
-                                                "Hydrogen sulphide",
-                                                "Water",
-                                                "Helium",
-                                                "Methane",
-                                                "Ethane",
-                                                "Propane",
-                                                "n-Butane",
-                                                "i-Butane",
-                                                "n-Pentane",
-                                                "i-Pentane",
-                                                "n-Hexane",
-                                                "n-Heptane",
-                                                "n-Octane",
-                                                "n-Nonane",
-                                                "n-Decane",
-                                                "Oxygen",
-                                                "Carbon monoxide",
-                                                "Hydrogen",
-                                                "Argon",
-                                                "Air",
-                                                "Hexanes plus",
-                                                "Heating value",
-                                                "Real relative density"};
-        std::vector<RegisterRow> rows;
-        for (u32 item = 0; item < std::size(names); ++item)
-            rows.push_back(shown(item, names[item], analysis[item],
-                                 item < AnalysisItem::HeatingValue ? "mol %" : ""));
-        return registerArray<float>(10, "Analysis of the last calculation", std::move(rows));
-    }
+{
+    static constexpr const char* names[] = {"Nitrogen",
+                                            "Carbon dioxide",
+                                            "Hydrogen sulphide",
+                                            "Water",
+                                            "Helium",
+                                            "Methane",
+                                            "Ethane",
+                                            "Propane",
+                                            "n-Butane",
+                                            "i-Butane",
+                                            "n-Pentane",
+                                            "i-Pentane",
+                                            "n-Hexane",
+                                            "n-Heptane",
+                                            "n-Octane",
+                                            "n-Nonane",
+                                            "n-Decane",
+                                            "Oxygen",
+                                            "Carbon monoxide",
+                                            "Hydrogen",
+                                            "Argon",
+                                            "Air",
+                                            "Hexanes plus",
+                                            "Heating value",
+                                            "Real relative density"};
+    std::vector<RegisterRow> rows;
+    for (u32 item = 0; item < std::size(names); ++item)
+        rows.push_back(shown(item, names[item], analysis[item], item < AnalysisItem::HeatingValue ? "mol %" : ""));
+    return registerArray<float>(10, "Analysis of the last calculation", std::move(rows));
+}
 
 RegisterRow TubeRegisterRows::recordFieldRow(std::string name, TubeFile log, u32 offset, u32 width, u32 elementSize)
 {

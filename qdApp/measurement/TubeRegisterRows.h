@@ -39,7 +39,8 @@ struct TubeRegisterRows {
     /// Reads as the field. A write stores nothing: it is the reference value of a calibration check.
     static RegisterRow calibrationCheck(u32 index, std::string name, const Place<float>& reading, TubeEvent event);
     /// Four registers: this month's mass since the volume reset and whole, then last month's.
-    static std::vector<RegisterRow> monthMasses(u32 first, const Place<Rolling<MonthTotal>>& masses, const std::string& unit);
+    static std::vector<RegisterRow> monthMasses(u32 first, const Place<Rolling<MonthTotal>>& masses,
+                                                const std::string& unit);
     static std::vector<RegisterRow> joined(std::vector<std::vector<RegisterRow>> parts);
     /// The four texts of `buildSuVolumeUnitLabel`.
     static RegisterArray linearUnitLabels(u32 number);

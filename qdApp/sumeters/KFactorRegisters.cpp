@@ -65,9 +65,11 @@ RegisterArray points(u32 array, std::string name, std::string unit, const Place<
 
 std::vector<RegisterArray> kFactorArrays(const Place<Table>& table, const Place<float>& single)
 {
-    return {controls(table), values(table, single),
-            points(KFactorRegister::frequencies, "Frequency of a point", "Hz", table, offsetof(KFactorPoint, frequency)),
-            points(KFactorRegister::kFactors, "K factor of a point", "units row 58", table, offsetof(KFactorPoint, kFactor))};
+    return {
+        controls(table), values(table, single),
+        points(KFactorRegister::frequencies, "Frequency of a point", "Hz", table, offsetof(KFactorPoint, frequency)),
+        points(KFactorRegister::kFactors, "K factor of a point", "units row 58", table,
+               offsetof(KFactorPoint, kFactor))};
 }
 
 } // namespace qd

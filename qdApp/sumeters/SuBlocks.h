@@ -96,8 +96,6 @@ struct SuHostSettings {
 
 // Files before version 3 hold the same in single precision.
 
-constexpr u16 firstSuVersionWithLengths = 3;
-
 struct LegacySuExtension {
     float firstSum;
     float barometricPressure;

@@ -42,7 +42,8 @@ void Caga7App::SetDefaultSettings()
     calc.meterKind = MeterKind::Linear;
     calc.method = CalcMethod::Aga7;
     calc.fpvMethod = FpvMethod::Nx19Auto;
-    calc.meterOptions = {MeterOption::RtdInstalled, MeterOption::UseLiveTemperature, MeterOption::LinearUseLivePressure};
+    calc.meterOptions = {MeterOption::RtdInstalled, MeterOption::UseLiveTemperature,
+                         MeterOption::LinearUseLivePressure};
 }
 
 void Caga7App::ResetWorkBlock()

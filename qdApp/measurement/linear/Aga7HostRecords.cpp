@@ -161,7 +161,8 @@ Aga7ConfigHead Caga7App::BuildConfigRecord() const
             .units = {volumeUnitField(config_, timeBase), volumeUnitField(config_, correctedMultiplier),
                       volumeUnitField(config_, actualMultiplier)},
             .settings = recordSettings(config_, settings_),
-            .pressure = pressureInputRecord(config_.pressure.source, config_.pressure.lowLimit, config_.pressure.highLimit),
+            .pressure =
+                pressureInputRecord(config_.pressure.source, config_.pressure.lowLimit, config_.pressure.highLimit),
             .inputs = recordInputs(config_, settings_),
             .limits = FillConfigLimits(),
             .contact1 = withTripsExchanged(contactRecord(first)),

@@ -11,8 +11,8 @@ constexpr u8 perDay = 1, perFlowPeriod = 2;
 /// From cubic feet to the multiple with that code. From 8 on, the same for a value that is kept in thousands.
 float ScaleForRead(u32 code)
 {
-    static constexpr float scales[] = {1, 0.1f, 0.01f, 0.001f, 1e-4f, 1e-5f, 1e-6f, 1, //
-                                       1000, 100, 10, 1, 0.1f, 0.01f, 0.001f, 1};
+    static constexpr float scales[] = {1,    0.1f, 0.01f, 0.001f, 1e-4f, 1e-5f, 1e-6f,  1, //
+                                       1000, 100,  10,    1,      0.1f,  0.01f, 0.001f, 1};
     return scales[code];
 }
 
@@ -114,8 +114,8 @@ struct Aga7RegisterTables : TubeRegisterRows {
 
     /// A value that is read through one of the run's display scales.
     template <class T, class Argument>
-    static RegisterRow scaled(u32 index, std::string name, const Place<T>& field, float (Caga7App::*show)(Argument) const,
-                              std::string unit)
+    static RegisterRow scaled(u32 index, std::string name, const Place<T>& field,
+                              float (Caga7App::*show)(Argument) const, std::string unit)
     {
         return reg(index, std::move(name)).unit(std::move(unit)).reads([field, show](Caga7App& run) {
             return (run.*show)(valueAt(field, run));

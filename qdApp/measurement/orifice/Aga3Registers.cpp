@@ -195,7 +195,8 @@ struct Aga3RegisterTables : TubeRegisterRows {
     static RegisterArray values()
     {
         const Rows months = monthMasses(75, data()[&TubeData::monthMass], "units row 11");
-        return registerArray<float>(7, "Meter settings and values", joined({settingRows(), totalRows(), months, calculationRows()}));
+        return registerArray<float>(7, "Meter settings and values",
+                                    joined({settingRows(), totalRows(), months, calculationRows()}));
     }
 
     static std::vector<RegisterArray> all()

@@ -14,9 +14,7 @@ constexpr u16 blockVersion = 3;
 
 } // namespace
 
-CsuAga7App::CsuAga7App(const AppSetup& setup) : SuMeterRun(setup, AppType::LinearRun, appVersion, "SUAGA7")
-{
-}
+CsuAga7App::CsuAga7App(const AppSetup& setup) : SuMeterRun(setup, AppType::LinearRun, appVersion, "SUAGA7") {}
 
 void CsuAga7App::Initialize()
 {
@@ -52,7 +50,8 @@ void CsuAga7App::WriteAppData(TubeFileSet& files)
 bool CsuAga7App::ReadAppCfg()
 {
     TubeFileReader file = OpenTubeFile(TubeFile::MeterConfig);
-    return ReadSettingsBlock(file) && (file.version() < firstVersionWithLengths ? file.raw(su_) : file.headedBlock(su_));
+    return ReadSettingsBlock(file) &&
+           (file.version() < firstVersionWithLengths ? file.raw(su_) : file.headedBlock(su_));
 }
 
 bool CsuAga7App::ReadAppData()
@@ -109,15 +108,15 @@ void CsuAga7App::UpdateUnitFactors()
     const double kilograms = scaleFromRow(*this, density, {UnitCode::kgPerM3}).scale *
                              scaleFromRow(*this, periodVolume, {UnitCode::cubicMetre, UnitFlag::ones}).scale;
 
-    units_ = {
-        .psia = scaleFromRow(*this, staticPressure, {UnitCode::psi}),
-        .degF = scaleFromRow(*this, temperature, {UnitCode::degF}),
-        .poundsPerCubicFoot = scaleFromRow(*this, density, {UnitCode::lbmPerFt3}),
-        .correctedVolume = scaleToRow(*this, uncorrected, periodVolume).scale,
-        .mass = kilograms * scaleToRow(*this, {UnitCode::kg}, periodMass).scale,
-        .uncorrectedRate = 3600 * scaleToRow(*this, withTimeBase(uncorrected, UnitFlag::perHour), uncorrectedRate).scale,
-        .correctedRate = RowConversionFactor(uncorrectedRate, rate),
-        .totalVolume = factors_.periodToTotal.volume};
+    units_ = {.psia = scaleFromRow(*this, staticPressure, {UnitCode::psi}),
+              .degF = scaleFromRow(*this, temperature, {UnitCode::degF}),
+              .poundsPerCubicFoot = scaleFromRow(*this, density, {UnitCode::lbmPerFt3}),
+              .correctedVolume = scaleToRow(*this, uncorrected, periodVolume).scale,
+              .mass = kilograms * scaleToRow(*this, {UnitCode::kg}, periodMass).scale,
+              .uncorrectedRate =
+                  3600 * scaleToRow(*this, withTimeBase(uncorrected, UnitFlag::perHour), uncorrectedRate).scale,
+              .correctedRate = RowConversionFactor(uncorrectedRate, rate),
+              .totalVolume = factors_.periodToTotal.volume};
     uncorrected_ = {.ofKFactor = between(kFactor, periodUncorrected).scale,
                     .periodToLog = between(periodUncorrected, logUncorrected).scale,
                     .periodToTotal = between(periodUncorrected, totalUncorrected).scale,

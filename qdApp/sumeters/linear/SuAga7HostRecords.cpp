@@ -32,23 +32,23 @@ u32 CsuAga7App::GetCurrentDataRecord(Bytes to)
     head.yesterdayVolume = static_cast<float>(head.yesterdayVolume * toTotal.volume);
     head.yesterdayUncorrectedVolume = static_cast<float>(head.yesterdayUncorrectedVolume * uncorrected_.logToTotal);
 
-    const SuAga7CurrentDataRecord record{
-        .head = head,
-        .periodMass = static_cast<float>(totals.periodMass),
-        .periodEnergy = static_cast<float>(PeriodEnergy(head.periodVolume, totals.periodMass)),
-        .pulseRate = AveragePulseRate(),
-        .baseDensity = state_.baseDensity,
-        .flowingDensity = state_.flowingDensity,
-        .baseZ = state_.baseZ,
-        .flowingZ = state_.flowingZ,
-        .tableKFactor = su_.kFactors.currentKFactor,
-        .accumulatedMass = static_cast<float>(totals.accumulatedMass),
-        .accumulatedEnergy = static_cast<float>(data_.calc.accumulatedEnergy),
-        .yesterdayMass = static_cast<float>(totals.lastDayMass * toTotal.mass),
-        .yesterdayEnergy = static_cast<float>(totals.lastDayEnergy * toTotal.energy),
-        .kFactor = settings_.kFactor,
-        .barometricPressure = config_.calc.barometricPressure,
-        .methodGroup = GetCalcMethodGroup(aga7MethodSection)};
+    const SuAga7CurrentDataRecord record{.head = head,
+                                         .periodMass = static_cast<float>(totals.periodMass),
+                                         .periodEnergy =
+                                             static_cast<float>(PeriodEnergy(head.periodVolume, totals.periodMass)),
+                                         .pulseRate = AveragePulseRate(),
+                                         .baseDensity = state_.baseDensity,
+                                         .flowingDensity = state_.flowingDensity,
+                                         .baseZ = state_.baseZ,
+                                         .flowingZ = state_.flowingZ,
+                                         .tableKFactor = su_.kFactors.currentKFactor,
+                                         .accumulatedMass = static_cast<float>(totals.accumulatedMass),
+                                         .accumulatedEnergy = static_cast<float>(data_.calc.accumulatedEnergy),
+                                         .yesterdayMass = static_cast<float>(totals.lastDayMass * toTotal.mass),
+                                         .yesterdayEnergy = static_cast<float>(totals.lastDayEnergy * toTotal.energy),
+                                         .kFactor = settings_.kFactor,
+                                         .barometricPressure = config_.calc.barometricPressure,
+                                         .methodGroup = GetCalcMethodGroup(aga7MethodSection)};
     return static_cast<u32>(store(to, record));
 }
 

@@ -72,7 +72,8 @@ struct SuAga7RegisterTables : SuRegisterRows<Caga7App> {
     {
         constexpr u32 savedBytes = 1;
         const auto single = place(&CsuAga7App::settings_)[&Aga7MeterSettings::kFactor];
-        const RegisterMap withTable(commonMap(base, savedBytes), kFactorArrays(settings()[&Settings::kFactors], single));
+        const RegisterMap withTable(commonMap(base, savedBytes),
+                                    kFactorArrays(settings()[&Settings::kFactors], single));
         return RegisterMap(withTable, {registerArray<RegText>(34, "Reserved", {}), heatingValueBasis(), values(),
                                        linearUnitLabels(37), registerArray<float>(214, "Reserved", {}),
                                        registerArray<float>(234, "Reserved", {})});

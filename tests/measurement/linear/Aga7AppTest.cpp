@@ -67,7 +67,7 @@ TEST_F(Linear, KeepsTheFlowPeriodADivisorOfTheCalculationPeriod)
     const struct {
         u32 array, index;
         double value, flowPeriod;
-    } steps[] = {{1, 6, 60, 1}, {7, 4, 7, 1},  {7, 4, 0.5, 1}, {7, 4, 65536, 1}, {7, 4, NAN, 1}, {7, 4, 30, 30},
+    } steps[] = {{1, 6, 60, 1},  {7, 4, 7, 1}, {7, 4, 0.5, 1}, {7, 4, 65536, 1}, {7, 4, NAN, 1}, {7, 4, 30, 30},
                  {1, 6, 40, 20}, {1, 6, 5, 5}, {1, 6, 7, 7},   {1, 6, 0, 7},     {7, 4, 3, 7}};
     for (const auto& step : steps) {
         set(step.array, step.index, step.value);

@@ -13,8 +13,7 @@ protected:
     static constexpr double referenceLbmPerHour = 869.64202;
     static constexpr double referenceScfPerHour = 18939.325;
 
-    explicit OrificeFixture(TestDevice::Library library, AppType type = AppType::OrificeRun)
-        : RunFixture(library, type)
+    explicit OrificeFixture(TestDevice::Library library, AppType type = AppType::OrificeRun) : RunFixture(library, type)
     {
     }
 

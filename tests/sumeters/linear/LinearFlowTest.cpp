@@ -1,3 +1,4 @@
+#include "gasprops/ReferenceGases.h"
 #include "sumeters/linear/SuLinearFixture.h"
 
 namespace qd::test {
@@ -27,17 +28,19 @@ TEST_F(SuLinear, MeasuresWithItsDefaults)
 
 TEST_F(SuLinear, AppliesTheCompressibilityOfItsMethod)
 {
-    // Methane at 60 deg F has a Z of 0.9980 at 14.73 psia and of 0.8801 at 1000 psia.
-    set(3, 78, 1000);
+    const CsvRow methane = referenceRow("methane");
+    set(3, 4, methane.number("temperature_degF"));
+    set(3, 78, methane.number("pressure_psia"));
     set(3, 19, 1014.4);
     set(3, 20, 0.5548);
     set(6, 0, 7);
     for (const int method : {9, 11, 12, 14}) {
         set(0, 12, method);
         device.step();
-        EXPECT_NEAR(get(36, 2), 0.9980, 1e-4) << method;
-        EXPECT_NEAR(get(36, 3), 0.880, 5e-3) << method;
-        EXPECT_THAT(get(7, 19), WithinPpm(1000 / 14.73 * get(36, 2) / get(36, 3), 5));
+        const int ppm = method >= 12 ? 10 : 200;
+        EXPECT_THAT(get(36, 2), WithinPpm(methane.number("z_base"), ppm)) << method;
+        EXPECT_THAT(get(36, 3), WithinPpm(methane.number("z"), ppm)) << method;
+        EXPECT_THAT(get(7, 19), WithinPpm(get(7, 40) * get(7, 41) * get(36, 2) / get(36, 3), 5));
         EXPECT_THAT(get(36, 5), WithinPpm(get(36, 4) * get(7, 19), 5));
         EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError)) << method;
     }

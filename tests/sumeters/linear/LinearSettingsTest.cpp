@@ -54,8 +54,14 @@ TEST_F(SuLinearSetUp, DescribesItselfToHosts)
 
     const std::vector<u8> current = bytesAt(TubeArray::CurrentData);
     ASSERT_EQ(current.size(), 253u);
-    for (const auto& [offset, value] : {std::pair{47, 8640.0}, {158, 8640.0}, {162, 864.0}, {182, get(7, 8)},
-                                        {194, get(36, 0)}, {198, get(36, 1)}, {202, 10.0}, {246, 14.73}})
+    for (const auto& [offset, value] : {std::pair{47, 8640.0},
+                                        {158, 8640.0},
+                                        {162, 864.0},
+                                        {182, get(7, 8)},
+                                        {194, get(36, 0)},
+                                        {198, get(36, 1)},
+                                        {202, 10.0},
+                                        {246, 14.73}})
         EXPECT_THAT(load<float>(current, offset), WithinPpm(value, 1)) << offset;
 }
 
