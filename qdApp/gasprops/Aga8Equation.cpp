@@ -123,7 +123,7 @@ Mixture<Real> characterize(const Aga8Fractions<Real>& x)
 template <class Real, int Order>
 Isotherm<Real, Order>::Isotherm(const Mixture<Real>& mixture, Real kelvin) : K3_(mixture.K3)
 {
-    const auto differentiated = [kelvin](Real term, double u) {
+    const auto differentiated = [=](Real term, double u) {
         if constexpr (Order == 0)
             return term;
         else
