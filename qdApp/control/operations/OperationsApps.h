@@ -1,0 +1,9 @@
+#pragma once
+
+namespace qd {
+
+struct AppCatalog;
+
+void addOperationsApps(AppCatalog& catalog);
+
+} // namespace qd

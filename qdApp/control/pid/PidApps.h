@@ -1,0 +1,9 @@
+#pragma once
+
+namespace qd {
+
+struct AppCatalog;
+
+void addPidApps(AppCatalog& catalog);
+
+} // namespace qd

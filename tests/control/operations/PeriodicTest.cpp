@@ -1,0 +1,159 @@
+#include "OperationsFixture.h"
+#include "qdCommon/NamedThreads.h"
+#include "qdCommon/Time.h"
+
+namespace qd {
+namespace {
+
+struct Periodic : Operations {
+    Periodic()
+    {
+        setCount(0, 1);
+        device.step(4);
+    }
+
+    void define(u8 opcode, RegAddr input1, RegAddr input2, RegAddr output)
+    {
+        set(3, opcode);
+        wire(4, input1);
+        wire(5, input2);
+        wire(6, output);
+    }
+    void runOnce(u8 opcode, RegAddr input1, RegAddr input2, RegAddr output)
+    {
+        define(opcode, input1, input2, output);
+        set(2, 1);
+        device.step();
+        set(2, 0);
+    }
+    std::vector<float> reals(u32 count) const
+    {
+        std::vector<float> values;
+        for (u32 index = 0; index < count; ++index)
+            values.push_back(regFloat(real(index)));
+        return values;
+    }
+    static bool threadRuns()
+    {
+        for (size_t position = 0; const auto thread = queryThreadInfo(position); ++position)
+            if (thread->name == "Periodic Operations")
+                return true;
+        return false;
+    }
+};
+
+TEST_F(Periodic, RunsByIntervalTimeOfDayOrTrigger)
+{
+    writeRegS32(whole(1), 1);
+    define(60, whole(0), whole(1), whole(0));
+    const auto runsIn = [&](u32 seconds) {
+        writeRegS32(whole(0), 0);
+        device.step(seconds);
+        return regS32(whole(0));
+    };
+    EXPECT_EQ(runsIn(5), 0);
+    set(2, 60);
+    EXPECT_EQ(runsIn(1), 1);
+    EXPECT_EQ(runsIn(59 - nowSeconds() % 60), 0);
+    EXPECT_EQ(runsIn(61), 2);
+
+    set(1, 1);
+    set(2, nowSeconds() % secondsPerDay + 10);
+    EXPECT_EQ(runsIn(9), 0);
+    EXPECT_EQ(runsIn(30), 1);
+
+    set(1, 2);
+    wire(0, whole(2));
+    EXPECT_EQ(runsIn(3), 0);
+    writeRegS32(whole(2), 1);
+    EXPECT_EQ(runsIn(3), 3);
+
+    EXPECT_TRUE(threadRuns());
+    setCount(0, 0);
+    device.step();
+    EXPECT_FALSE(threadRuns());
+}
+
+TEST_F(Periodic, CopiesValuesAndBlocks)
+{
+    for (u32 index = 0; index < 3; ++index)
+        writeRegFloat(real(index), 1.5f + static_cast<float>(index));
+    writeRegS32(whole(0), 3);
+    runOnce(81, real(0), whole(0), real(2));
+    EXPECT_THAT(reals(5), are({0, 0, 1.5f, 2.5f, 3.5f}));
+    runOnce(81, real(2), whole(0), {});
+    runOnce(70, real(2), whole(0), real(0));
+    EXPECT_EQ(regFloat(real(0)), 7.5f);
+
+    runOnce(254, real(3), real(1), whole(1));
+    EXPECT_EQ(regFloat(real(1)), 2.5f);
+    EXPECT_EQ(regS32(whole(1)), 2);
+
+    writeRegS32(whole(2), 123456789);
+    runOnce(49, real(3), whole(2), whole(1));
+    EXPECT_EQ(regS32(whole(1)), 2);
+    runOnce(48, real(3), whole(2), whole(1));
+    EXPECT_EQ(regS32(whole(1)), 123456789);
+
+    runOnce(255, at(4), {}, whole(1)); // a reference to itself
+    EXPECT_EQ(regS32(whole(1)), 123456789);
+}
+
+TEST_F(Periodic, AnOperationMayRemoveItself)
+{
+    runOnce(255, whole(0), {}, at(255, 1));
+    define(255, whole(0), {}, at(255, 0));
+    set(2, 1);
+    device.step(2);
+    EXPECT_EQ(regU16(at(255, 0)), 0);
+}
+
+struct Playing : Operations {
+    Playing()
+    {
+        setCount(28, 2);
+        set(83, 2, 1);
+        device.restart();
+    }
+    void play(std::string_view name, std::string_view content)
+    {
+        set(87, 2, 1);
+        device.step();
+        fileReplace("\\Operations\\Data.csv", bytesOfText(content));
+        writeRegString(at(81, 1), name);
+        set(87, 0, 1);
+    }
+};
+
+TEST_F(Playing, TakesALineEachIntervalAndRepeatsOrStops)
+{
+    EXPECT_EQ(regU8(at(87, 1)), 1);
+    play("data.csv", "#a," + std::string(80, 'b') + "\r\n1,2\r\n3, 4");
+    EXPECT_THAT(respond(at(80, 101), {0, 0, 0}), are({2, 4, 2}));
+    EXPECT_EQ(regString(at(90, 100)), "a");
+    EXPECT_EQ(regString(at(90, 101)), std::string(64, 'b'));
+    EXPECT_FALSE(readRegisterAs<float>(at(80, 102)));
+
+    set(86, 0, 1);
+    EXPECT_THAT(respond(at(80, 100), {0, 0, 0}), are({3, 3, 3}));
+    EXPECT_EQ(regU8(at(87, 1)), 1);
+
+    wire(84, real(0), 1);
+    set(85, 1, 1);
+    EXPECT_THAT(respond(at(80, 100), {1, 0, 1, 1, 1, 1}), are({1, 1, 1, 3, 3, 3}));
+}
+
+TEST_F(Playing, OpensOnlyFilesOfItsFolderAndSurvivesOneWithoutData)
+{
+    fileReplace("\\Secret.csv", bytesOfText("42\n"));
+    const std::pair<const char*, u32> cases[] = {{"..\\Secret.csv", 5}, {"", 5}, {"None.csv", 2}, {"Data.csv", 0}};
+    for (const auto& [name, error] : cases) {
+        play(name, "#names only\n");
+        device.step();
+        EXPECT_EQ(regU32(at(89, 1)), error) << name;
+        EXPECT_EQ(regFloat(at(80, 100)), 0);
+    }
+}
+
+} // namespace
+} // namespace qd

@@ -1,0 +1,239 @@
+#include "control/pid/PidApps.h"
+#include "framework/AppTable.h"
+#include "io/IoApps.h"
+#include "io/IoRegisters.h"
+#include "platform/Inputs.h"
+#include "qdCommon/Files.h"
+#include "qdCommon/Time.h"
+#include "support/TestDevice.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace qd {
+namespace {
+
+/// The app's own holding registers stand for the process.
+struct Pid : testing::Test {
+    Pid()
+    {
+        writeRegU16({slot, 244, 255}, 1);
+        writeRegU16({slot, 244, 0}, 3);
+        wire(0, primaryValue);
+        wire(1, overrideValue);
+        wire(2, valve);
+        set(30, 1);
+        set(33, 1);
+        device.step(2);
+    }
+
+    void wire(u32 index, RegAddr to) { writeRegister({slot, 254, index}, bytesOf(to)); }
+    void set(u32 index, float value) { ASSERT_EQ(writeRegFloat({slot, 252, index}, value), 4u); }
+    float get(u32 index) const { return regFloat({slot, 252, index}); }
+    void choose(u32 index, u8 value) { ASSERT_EQ(writeRegU8({slot, 250, index}, value), 1u); }
+    void goAuto() { choose(2, 1); }
+
+    test::TestDevice device{addPidApps, addIoApps};
+    const u8 slot = device.addApp(AppType::Pid);
+    const RegAddr primaryValue{slot, 200, 0}, overrideValue{slot, 200, 1}, valve{slot, 200, 2};
+};
+
+TEST_F(Pid, ProportionalActionAloneRestsAtItsShareOfTheError)
+{
+    set(0, 10);
+    goAuto();
+    device.step(30);
+    EXPECT_NEAR(regFloat(valve), 5, 1e-3);
+    set(23, 80);
+    EXPECT_NEAR(get(23), 5, 1e-3);
+}
+
+TEST_F(Pid, IntegralActionHoldsAProcessAtItsSetpointAndWindsUpNoFurtherThanItsLimit)
+{
+    float process = 0, highestLoopOutput = 0;
+    const auto run = [&](u32 seconds) {
+        while (seconds-- > 0) {
+            device.step();
+            process += (0.8f * regFloat(valve) - process) / 10;
+            writeRegFloat(primaryValue, process);
+            highestLoopOutput = std::max(highestLoopOutput, get(21));
+        }
+    };
+    set(3, 10);
+    set(0, 40);
+    goAuto();
+    run(200);
+    EXPECT_NEAR(process, 40, 0.01);
+    EXPECT_NEAR(regFloat(valve), 50, 0.01);
+
+    set(0, 1000);
+    run(200);
+    EXPECT_EQ(regFloat(valve), 100);
+    EXPECT_EQ(highestLoopOutput, 200);
+    set(0, 40);
+    run(300);
+    EXPECT_NEAR(process, 40, 0.01);
+}
+
+TEST_F(Pid, AutoStartsFromTheOperatorsOutputAndRampsTheSetpoint)
+{
+    writeRegFloat(primaryValue, 20);
+    set(23, 130);
+    EXPECT_EQ(regFloat(valve), 100);
+    set(23, 30);
+    set(0, 70);
+    set(11, 50);
+    set(14, 60);
+    device.step(3);
+    goAuto();
+    device.step(4);
+    EXPECT_EQ(get(0), 50);
+    EXPECT_EQ(get(26), 24);
+    EXPECT_NEAR(regFloat(valve), 32, 1e-3);
+
+    choose(2, 0);
+    choose(8, 1);
+    device.step();
+    EXPECT_EQ(get(0), 20);
+    wire(2, {slot, 252, 23}); // onto itself
+    set(23, 1);
+}
+
+TEST_F(Pid, TheOverrideTakesOverNearItsSetpointAndKeepsControlForTheMinimumTime)
+{
+    const RegAddr selected{slot, 250, 0};
+    choose(1, 2);
+    set(0, 100);
+    set(5, 50);
+    set(28, 5);
+    writeRegU32({slot, 251, 0}, 60);
+    goAuto();
+    device.step(55 - nowSeconds() % 60);
+    EXPECT_EQ(regU8(selected), 0);
+
+    writeRegFloat(overrideValue, 48);
+    device.step();
+    EXPECT_EQ(regU8(selected), 1);
+    EXPECT_NEAR(regFloat(valve), 1, 1e-3);
+    writeRegFloat(overrideValue, 0);
+    device.step(59);
+    EXPECT_EQ(regU8(selected), 1);
+    device.step();
+    EXPECT_EQ(regU8(selected), 0);
+}
+
+TEST_F(Pid, SettingsAreSavedInPlaceAndSurviveAPowerCut)
+{
+    const std::string path = "\\PID-1\\PidCtrl.cfg";
+    set(1, -3);
+    set(6, -3);
+    set(29, 0.4f);
+    EXPECT_EQ(get(29), 1);
+    set(29, 3);
+    writeRegU32({slot, 251, 1}, 5);
+    writeRegString({slot, 253, 4}, "Trend");
+    goAuto();
+    device.cutPower();
+
+    auto file = *fileReadAll(path);
+    ASSERT_EQ(file.size(), 599u);
+    EXPECT_EQ(load<float>(file, 495 + 12 + 8), 3);
+    EXPECT_EQ(load<float>(file, 547 + 12 + 8), -3);
+    EXPECT_EQ(load<float>(file, 547 + 12 + 32), 3);
+    EXPECT_EQ(load<u32>(file, 7 + 140), 20u);
+    device.boot();
+    EXPECT_EQ(regString({slot, 253, 4}), "Trend");
+    EXPECT_EQ(regU8({slot, 250, 2}), 0);
+    EXPECT_EQ(readRegisterAs<u16>({slot, 255, 1}), 0);
+
+    // An older, shorter block is taken and the file brought up to date; a spoilt loop gets its defaults.
+    device.shutDown();
+    file.erase(file.begin() + 7 + 420, file.begin() + 495);
+    store(file, CfgHeader7{AppType::Pid, 2, 420});
+    file[file.size() - 48] = 'X';
+    fileReplace(path, file);
+    device.boot();
+    EXPECT_EQ(fileSizeOf(path), 599u);
+    EXPECT_EQ(get(1), 3);
+    EXPECT_EQ(get(6), 0);
+}
+
+struct PidPulses : Pid {
+    PidPulses()
+    {
+        setInputs("");
+        wire(2, {});
+        choose(6, 1);
+        set(16, -1000);
+        set(17, 1000);
+    }
+
+    void setInputs(std::string_view lines)
+    {
+        std::ofstream(board().boardFile("inputs.ini")) << "valve_module_0 = on\n" << lines;
+        device.step(2);
+    }
+    void command(float output)
+    {
+        set(23, output);
+        settle();
+    }
+    u16 left(u32 index) const { return regU16({io, 0xC0, index}); }
+    s32 pulseCommand() const { return static_cast<s32>(regU32({slot, 251, 3})); }
+
+    const u8 io = findAppOfType(AppType::Io) < getAppCount() ? findAppOfType(AppType::Io) : device.addApp(AppType::Io);
+};
+
+TEST_F(PidPulses, AManualPulseCountsDownAndAReversalRestsFirst)
+{
+    command(50);
+    EXPECT_EQ(left(49), 5000);
+    EXPECT_EQ(left(52), 5000);
+    EXPECT_EQ(left(41), 7);
+    EXPECT_EQ(left(42), 6);
+    device.step(2);
+    EXPECT_EQ(pulseCommand(), 3000);
+    EXPECT_EQ(get(23), 30);
+
+    command(-20);
+    EXPECT_EQ(left(49), 0);
+    EXPECT_EQ(left(51), 0);
+    device.step();
+    EXPECT_EQ(left(51), 2000);
+    device.step(2);
+    EXPECT_EQ(pulseCommand(), 0);
+    EXPECT_EQ(get(23), 0);
+
+    device.step(2);
+    command(800);
+    EXPECT_EQ(left(49), 65535);
+    choose(6, 0);
+    device.step();
+    EXPECT_EQ(left(49), 0);
+}
+
+TEST_F(PidPulses, LimitSwitchesStopAPulseOrLengthenIt)
+{
+    setInputs("valve_module_0_input_1 = on\n");
+    command(5);
+    EXPECT_EQ(left(49), 0);
+    EXPECT_EQ(pulseCommand(), 0);
+
+    setInputs("valve_module_0_input_2 = on\n\n");
+    writeRegU32({slot, 251, 3}, 100);
+    settle();
+    EXPECT_EQ(left(49), 2000);
+}
+
+TEST_F(PidPulses, InAutoEachPassPulsesByItsChange)
+{
+    set(0, 20.001f);
+    goAuto();
+    device.step();
+    EXPECT_EQ(left(49), 1000 - 300);
+    device.step(5);
+    EXPECT_EQ(left(66), 1);
+}
+
+} // namespace
+} // namespace qd
