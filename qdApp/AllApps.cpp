@@ -2,6 +2,8 @@
 
 #include "barracuda/WebApps.h"
 #include "comm/CommApps.h"
+#include "control/operations/OperationsApps.h"
+#include "control/pid/PidApps.h"
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
 #include "sumeters/linear/SuAga7App.h"
@@ -18,6 +20,8 @@ void addAllApps(AppCatalog& catalog)
     addIoApps(catalog);
     addLinearApps(catalog);
     addOrificeApps(catalog);
+    addOperationsApps(catalog);
+    addPidApps(catalog);
     addSystemApps(catalog);
     addAlarmApps(catalog);
     addTrendApps(catalog);

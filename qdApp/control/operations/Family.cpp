@@ -9,10 +9,9 @@ namespace qd::operations {
 const FamilyFacts& factsOf(FamilyKind kind)
 {
     static constexpr FamilyFacts facts[familyCount] = {
-        {"Period", 4, 0},  {"Math", 1, 1},   {"Bit", 2, 2},     {"Compare", 3, 3},
-        {"Array", 5, 4},   {"Select", 6, 10}, {"Lag", 7, 12},   {"Lead", 8, 14},
-        {"Dead", 9, 16},   {"Ramp", 10, 18}, {"Pulse", 11, 20}, {"Limit", 12, 22},
-        {"Scale", 13, 24}, {"Pid", 14, 26},  {"Play", 15, 28},  {"Latch", 16, 30},
+        {"Period", 4, 0},  {"Math", 1, 1},  {"Bit", 2, 2},    {"Compare", 3, 3}, {"Array", 5, 4},   {"Select", 6, 10},
+        {"Lag", 7, 12},    {"Lead", 8, 14}, {"Dead", 9, 16},  {"Ramp", 10, 18},  {"Pulse", 11, 20}, {"Limit", 12, 22},
+        {"Scale", 13, 24}, {"Pid", 14, 26}, {"Play", 15, 28}, {"Latch", 16, 30},
     };
     return facts[static_cast<u8>(kind)];
 }

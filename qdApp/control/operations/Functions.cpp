@@ -125,7 +125,8 @@ float firstOrderLag(float previous, float input, u32 elapsedSeconds, u32 timeCon
         return previous;
     if (elapsedSeconds >= timeConstantSeconds)
         return input;
-    return previous + static_cast<float>(static_cast<double>(elapsedSeconds) / timeConstantSeconds * (input - previous));
+    return previous +
+           static_cast<float>(static_cast<double>(elapsedSeconds) / timeConstantSeconds * (input - previous));
 }
 
 float ramp(float previous, float input, float step)

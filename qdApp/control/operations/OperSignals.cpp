@@ -31,7 +31,10 @@ float CoperApp::LimitStep(float previous, float x, float step)
 template <class Record, class Step>
 std::optional<float> CoperApp::EvaluateSignal(SignalFamily<Record>& family, u32 number, Step step, Force bit)
 {
-    constexpr bool remembersOutput = requires(Record record) { record.output; };
+    constexpr bool remembersOutput = requires(Record record)
+    {
+        record.output;
+    };
     bool connected = true;
     const auto output = Evaluate(family, number, [&](Record& record, SignalState& state, LocalSeconds) {
         connected = !isNullRegAddr(record.input) || state.forced.has(bit);

@@ -158,7 +158,8 @@ void CpidApp::SelectLoop()
     else if (config_.mode == PidMode::PrimaryAndOverride && IsAuto() && mayChange) {
         const float primaryMove = loops_[Primary].output - output_;
         const float overrideMove = loops_[Override].output - output_;
-        const bool overrideWins = config_.overrideSelectsHigh ? primaryMove <= overrideMove : primaryMove >= overrideMove;
+        const bool overrideWins =
+            config_.overrideSelectsHigh ? primaryMove <= overrideMove : primaryMove >= overrideMove;
         wanted = overrideWins && OverrideEligible() ? Override : Primary;
     }
     if (std::exchange(selected_, wanted) != wanted)
@@ -187,7 +188,8 @@ void CpidApp::ApplyOutput()
         pulseCommand_ = std::clamp(truncateTo<s32>(output_ * config_.pulseScale), -longestPulse, longestPulse);
         pulseCommanded_.set();
         if (runtimeFlags().appThreadsEnabled && !std::exchange(pulseThreadRuns_, true))
-            StartThread("Digital Output", controlPriority, [this] { DigitalOutputThread(); }, StartGate::Skip);
+            StartThread(
+                "Digital Output", controlPriority, [this] { DigitalOutputThread(); }, StartGate::Skip);
     }
 }
 

@@ -15,7 +15,7 @@ static_assert(sizeof(PidLoopBlockHeader) == 12);
 /// One controller in velocity form, in single precision: each step adds K (Kp de + e Ts / Ti + Td d²e / Ts).
 struct PidLoop {
     struct Settings {
-        float workingSetpoint = 0; ///< on its way to the setpoint
+        float workingSetpoint = 0;   ///< on its way to the setpoint
         float scaleFactor = 0.0001f; ///< K; negative for reverse action
         float deadBand = 0;
         float deadBandFactor = 0; ///< on K, inside the dead band

@@ -16,9 +16,9 @@ TEST(OperationFunctions, FloatMath)
     const struct {
         int opcode;
         float a, b, result;
-    } cases[] = {{2, 7, 2, 5},  {3, 7, 2, 14},    {4, 7, 2, 3.5f},  {4, 7, 0, 0},          {5, 2, 10, 1024},
-                 {6, -4, 0, -2}, {8, 0, 0, 1},    {10, -3, 0, 3},   {11, 0, 0, -INFINITY}, {11, -10, 0, -2.3025851f},
-                 {12, 0, 0, 0}, {12, 4, 0, .25f}, {15, 1, 1, 0}};
+    } cases[] = {{2, 7, 2, 5},   {3, 7, 2, 14},    {4, 7, 2, 3.5f}, {4, 7, 0, 0},          {5, 2, 10, 1024},
+                 {6, -4, 0, -2}, {8, 0, 0, 1},     {10, -3, 0, 3},  {11, 0, 0, -INFINITY}, {11, -10, 0, -2.3025851f},
+                 {12, 0, 0, 0},  {12, 4, 0, .25f}, {15, 1, 1, 0}};
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(floatMath(code(c.opcode), c.a, c.b), c.result) << c.opcode;
 }
@@ -28,8 +28,9 @@ TEST(OperationFunctions, IntegersWrap)
     const struct {
         int opcode;
         s32 a, b, result;
-    } cases[] = {{60, INT32_MAX, 1, INT32_MIN}, {61, INT32_MIN, 1, INT32_MAX},  {62, 65536, 65537, 65536},
-                 {63, -7, 2, -3},               {63, INT32_MIN, -1, INT32_MIN}, {63, 1, 0, 0},
+    } cases[] = {{60, INT32_MAX, 1, INT32_MIN},  {61, INT32_MIN, 1, INT32_MAX},
+                 {62, 65536, 65537, 65536},      {63, -7, 2, -3},
+                 {63, INT32_MIN, -1, INT32_MIN}, {63, 1, 0, 0},
                  {64, INT32_MIN, 0, INT32_MIN}};
     for (const auto& c : cases)
         EXPECT_EQ(integerMath(code(c.opcode), c.a, c.b), c.result) << c.opcode;

@@ -1,13 +1,11 @@
 #include "control/pid/PidApps.h"
-#include "framework/AppTable.h"
+#include "framework/CfgHeaders.h"
 #include "io/IoApps.h"
-#include "io/IoRegisters.h"
 #include "platform/Inputs.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Time.h"
 #include "support/TestDevice.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace qd {
@@ -161,18 +159,13 @@ TEST_F(Pid, SettingsAreSavedInPlaceAndSurviveAPowerCut)
 struct PidPulses : Pid {
     PidPulses()
     {
-        setInputs("");
+        inputs().set("valve_module_0", "on");
         wire(2, {});
         choose(6, 1);
         set(16, -1000);
         set(17, 1000);
     }
 
-    void setInputs(std::string_view lines)
-    {
-        std::ofstream(board().boardFile("inputs.ini")) << "valve_module_0 = on\n" << lines;
-        device.step(2);
-    }
     void command(float output)
     {
         set(23, output);
@@ -181,7 +174,7 @@ struct PidPulses : Pid {
     u16 left(u32 index) const { return regU16({io, 0xC0, index}); }
     s32 pulseCommand() const { return static_cast<s32>(regU32({slot, 251, 3})); }
 
-    const u8 io = findAppOfType(AppType::Io) < getAppCount() ? findAppOfType(AppType::Io) : device.addApp(AppType::Io);
+    const u8 io = device.addApp(AppType::Io);
 };
 
 TEST_F(PidPulses, AManualPulseCountsDownAndAReversalRestsFirst)
@@ -214,12 +207,13 @@ TEST_F(PidPulses, AManualPulseCountsDownAndAReversalRestsFirst)
 
 TEST_F(PidPulses, LimitSwitchesStopAPulseOrLengthenIt)
 {
-    setInputs("valve_module_0_input_1 = on\n");
+    inputs().set("valve_module_0_input_1", "on");
     command(5);
     EXPECT_EQ(left(49), 0);
     EXPECT_EQ(pulseCommand(), 0);
 
-    setInputs("valve_module_0_input_2 = on\n\n");
+    inputs().set("valve_module_0_input_1", "off");
+    inputs().set("valve_module_0_input_2", "on");
     writeRegU32({slot, 251, 3}, 100);
     settle();
     EXPECT_EQ(left(49), 2000);
