@@ -1,6 +1,6 @@
+#include "control/MotorValve.h"
 #include "control/pid/PidApp.h"
 #include "framework/AppTable.h"
-#include "io/IoRegisters.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,15 +23,15 @@ public:
                 passTime();
         }
         if (phase_ != Phase::Idle)
-            for (const bool raise : {false, true})
-                writeChannels(raise, Module::PulseLength, 0);
+            for (const Side side : {Side::Lower, Side::Raise})
+                valve().pulse(side, 0);
     }
 
 private:
-    using Module = ValveModuleRegisters;
+    using Side = MotorValve::Side;
     enum class Phase { Idle, Pulsing, Resting };
     struct Command {
-        bool raise;
+        Side side;
         u16 length;
         u8 module;
         u16 restTime;
@@ -65,8 +65,8 @@ private:
     void obeyCommand()
     {
         takeCommand();
-        if (phase_ == Phase::Pulsing && (command_.length == 0 || command_.raise != raising_)) {
-            stopPulse();
+        if (phase_ == Phase::Pulsing && (command_.length == 0 || command_.side != moving_)) {
+            valve().stop(moving_);
             enter(Phase::Resting, tickCount(), command_.restTime);
         }
         if (phase_ == Phase::Resting) {
@@ -85,43 +85,38 @@ private:
             const AppLock lock(app_);
             const PidConfigBlock& config = app_.config_;
             app_.pulseCommanded_.reset();
-            command_ = {.raise = app_.pulseCommand_ >= 0,
+            command_ = {.side = app_.pulseCommand_ >= 0 ? Side::Raise : Side::Lower,
                         .length = static_cast<u16>(std::min<s64>(std::abs(s64{app_.pulseCommand_}), 0xFFFF)),
                         .module = config.module,
                         .restTime = static_cast<u16>(config.restTime),
                         .breakAwayPulse = static_cast<u16>(config.breakAwayPulse)};
         }
         if (std::exchange(configuredModule_, command_.module) != command_.module)
-            configureModule();
+            valve().configure();
     }
 
     void startPulse()
     {
         if (command_.length == 0)
             return;
-        if (isOn(command_.raise ? Module::FullyOpen : Module::FullyClosed))
+        if (valve().atLimit(command_.side))
             return report(0);
-        const bool breaksAway = command_.raise && command_.breakAwayPulse != 0 && isOn(Module::FullyClosed);
+        const bool breaksAway =
+            command_.side == Side::Raise && command_.breakAwayPulse != 0 && valve().atLimit(Side::Lower);
         const u16 length = breaksAway ? command_.breakAwayPulse : command_.length;
-        raising_ = command_.raise;
-        writeChannels(raising_, Module::PulseLength, length);
+        moving_ = command_.side;
+        valve().pulse(moving_, length);
         enter(Phase::Pulsing, tickCount(), length);
-    }
-
-    void stopPulse() const
-    {
-        writeChannels(raising_, Module::PulseLength, 0);
-        writeChannels(raising_, Module::State, 0);
     }
 
     void passTime()
     {
         const auto left = static_cast<s32>(timeLeft());
         if (phase_ == Phase::Pulsing && left > 0)
-            report(raising_ ? left : -left);
+            report(moving_ == Side::Raise ? left : -left);
         else if (phase_ == Phase::Pulsing) {
             enter(Phase::Resting, phaseStart_ + phaseLength_, command_.restTime);
-            stopPulse();
+            valve().stop(moving_);
             report(0);
         } else if (left == 0)
             phase_ = Phase::Idle;
@@ -138,29 +133,13 @@ private:
             app_.output_ = app_.config_.pulseScale == 0 ? 0 : static_cast<float>(left) / app_.config_.pulseScale;
     }
 
-    Module module() const { return {findAppOfType(AppType::Io), command_.module}; }
-    bool isOn(Module::Input input) const { return regU8(module().input(input)) != 0; }
-
-    void writeChannels(bool raise, Module::Word word, u16 value) const
-    {
-        for (const u8 channel : raise ? Module::raiseChannels : Module::lowerChannels)
-            writeRegU16(module().word(word, channel), value);
-    }
-
-    void configureModule() const
-    {
-        constexpr u16 raiseMode = 7, lowerMode = 6;
-        for (const bool raise : {true, false})
-            writeChannels(raise, Module::Mode, raise ? raiseMode : lowerMode);
-        for (const bool raise : {true, false})
-            writeChannels(raise, Module::Enabled, 1);
-    }
+    MotorValve valve() const { return {{findAppOfType(AppType::Io), command_.module}}; }
 
     CpidApp& app_;
     Command command_{};
     std::optional<u8> configuredModule_;
     Phase phase_ = Phase::Idle;
-    bool raising_ = false;
+    Side moving_ = Side::Lower;
     u32 phaseStart_ = 0;
     Milliseconds phaseLength_ = 0;
 };
