@@ -137,11 +137,6 @@ void CsysApp::SetDeployStatus(std::string_view message, DeployStatus status)
     WriteCfg();
 }
 
-void CsysApp::SetDeployStatusW(std::u16string_view message, DeployStatus status)
-{
-    SetDeployStatus(wideToNarrow(message), status);
-}
-
 void CsysApp::NotifyMeterRuns(const SystemNotice& notice)
 {
     constexpr u8 noticeArray = 41;

@@ -3,6 +3,7 @@
 #include "system/SupplyWatch.h"
 #include "system/SystemEventLog.h"
 #include "system/SystemNotice.h"
+#include "system/security/Security.h"
 #include "units/SuBaseApp.h"
 
 namespace qd {
@@ -37,7 +38,6 @@ public:
     void SaveConfig();
     /// Records how the last software deployment ended, and when.
     void SetDeployStatus(std::string_view message, DeployStatus status);
-    void SetDeployStatusW(std::u16string_view message, DeployStatus status);
     /// Has the operator layout rebuilt once the requests have paused. Nothing is rebuilt without a web app.
     void RequestLayoutRefresh(FacilitySync sync);
     /// Sets the clock, and tells the system log and the meter runs.
@@ -161,6 +161,7 @@ private:
 
     bool duplicate_ = false;
     SystemEventLog eventLog_{config_.eventLog};
+    CSecurity security_; ///< keeps the security manager alive; called without the lock
     File stateFile_;
     RegAddr referenceB_{};
     RegText scratchText_{};

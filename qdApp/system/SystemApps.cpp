@@ -1,6 +1,7 @@
 #include "system/SystemApps.h"
 
 #include "framework/AppCatalog.h"
+#include "system/Installer.h"
 #include "system/SystemCE.h"
 
 namespace qd {
@@ -8,6 +9,7 @@ namespace qd {
 void addSystemApps(AppCatalog& catalog)
 {
     catalog.add<CsysCE>(AppType::System);
+    catalog.runDeploymentInstaller = [] { return runDeploymentInstaller() == InstallResult::InstalledAndResetting; };
 }
 
 } // namespace qd

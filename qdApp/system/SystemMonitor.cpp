@@ -68,6 +68,7 @@ void CsysCE::CheckSecuritySwitch()
     const std::string_view line = on ? "Security Switch ON" : "Security Switch OFF";
     const AppUnlock unlock(*this);
     logSystemMessage(line);
+    security_.WriteLog(line);
     NotifyMeterRuns({SystemNotice::securitySwitch, before.value_or(on), on});
 }
 
