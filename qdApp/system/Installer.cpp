@@ -183,8 +183,8 @@ private:
             if (!replaceFolder(target, joinPath(stagingFolder, component.name)) ||
                 (component.replacesData && !replaceDataRoot()))
                 return false;
-            const std::string recorded = fmt::format("{}\\{}\\{}\\{}", flashRoot, Package::versionsFolder,
-                                                     component.name, Package::versionFile);
+            const std::string recorded =
+                fmt::format("{}\\{}\\{}\\{}", flashRoot, Package::versionsFolder, component.name, Package::versionFile);
             if (!package_.hasProgram && !fileExists(recorded, absolute))
                 fileSystem().copy(joinPath(target, Package::versionFile), recorded);
         }
@@ -228,9 +228,10 @@ private:
             fail("ERROR: failed to delete deploy folder.");
             return InstallResult::InstalledButFolderRemains;
         }
-        system_.SetDeployStatus(package_.hasWeb ? fmt::format("SUCCESS: Upgraded web {} to {}", beforeComma(oldWebVersion),
-                                                              beforeComma(package_.webVersion))
-                                                : "SUCCESS: Upgrade successful (web not included)",
+        system_.SetDeployStatus(package_.hasWeb
+                                    ? fmt::format("SUCCESS: Upgraded web {} to {}", beforeComma(oldWebVersion),
+                                                  beforeComma(package_.webVersion))
+                                    : "SUCCESS: Upgrade successful (web not included)",
                                 CsysApp::DeployStatus::Success);
         log("free space upon completion = {}", system_.GetFlashFreeSpace());
         if (!package_.wantsReset)

@@ -14,7 +14,7 @@ struct Package {
 
     struct Component {
         std::string name;
-        std::string target;       ///< the folder of the flash root that it replaces
+        std::string target;        ///< the folder of the flash root that it replaces
         bool replacesData = false; ///< a cold-storage image that is to become the data root too
     };
 

@@ -5,7 +5,6 @@
 #include "platform/Settings.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Logs.h"
-#include "qdCommon/WideString.h"
 
 #include <fmt/format.h>
 #include <utility>

@@ -105,6 +105,7 @@ protected:
     bool securitySwitch_ = false;
     bool externalPower_ = true;
     bool clockChipFlag_ = false; ///< the supply had failed before this start
+    CSecurity security_;         ///< keeps the security manager alive; called without the lock
 
 private:
     enum class LayoutRequest { Idle, Regenerating, Requested };
@@ -161,7 +162,6 @@ private:
 
     bool duplicate_ = false;
     SystemEventLog eventLog_{config_.eventLog};
-    CSecurity security_; ///< keeps the security manager alive; called without the lock
     File stateFile_;
     RegAddr referenceB_{};
     RegText scratchText_{};

@@ -184,7 +184,7 @@ TEST_F(SystemSettings, DeploymentStatusCarriesATwelveHourTime)
     EXPECT_EQ(regU8({0, 7, 26}), 1);
 
     system->SetDateTime(timeOf("03/07/24 00:30:00"));
-    system->SetDeployStatusW(std::u16string(70, u'x'), CsysApp::DeployStatus::Error);
+    system->SetDeployStatus(std::string(70, 'x'), CsysApp::DeployStatus::Error);
     EXPECT_EQ(regString({0, 0, 29}), "3/7/2024  0:30: 0 AM");
     EXPECT_EQ(regString({0, 0, 28}), std::string(64, 'x'));
 }

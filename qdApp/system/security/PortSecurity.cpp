@@ -45,7 +45,8 @@ constexpr PortKind portKinds[] = {
     {Port::com1, "COM1", [](const PortFacts& port) { return equalsIgnoreCase(port.name, "COM1:"); }},
     {Port::com2, "COM2", [](const PortFacts& port) { return equalsIgnoreCase(port.name, "COM2:"); }},
     {Port::usb1, "USB1", [](const PortFacts& port) { return equalsIgnoreCase(port.name, "USB1:"); }},
-    {Port::bluetooth, "Bluetooth", [](const PortFacts& port) { return port.interface == PortFacts::bluetoothInterface; }},
+    {Port::bluetooth, "Bluetooth",
+     [](const PortFacts& port) { return port.interface == PortFacts::bluetoothInterface; }},
     {Port::network, "Network Ports", [](const PortFacts& port) { return port.protocol == PortFacts::nativeTcp; }},
 };
 

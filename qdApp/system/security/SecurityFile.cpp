@@ -56,7 +56,8 @@ std::optional<SecurityUser> parseUser(ConstBytes file, const SecurityFileHeader&
 SecurityKeys SecurityKeys::fromSettings()
 {
     SecurityKeys keys{.tag = settings().text("security_file.tag", "QDSF"),
-                      .checkSeed = static_cast<u16>(parseUnsigned(settings().text("security_file.check_seed", "65535")))};
+                      .checkSeed =
+                          static_cast<u16>(parseUnsigned(settings().text("security_file.check_seed", "65535")))};
     const std::string hex = settings().text("security_file.scramble_table", randomTableText());
     if (hex.size() == 2 * tableSize)
         for (size_t at = 0; at < hex.size(); at += 2)

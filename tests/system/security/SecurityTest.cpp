@@ -1,9 +1,9 @@
+#include "system/security/Security.h"
 #include "comm/CommApps.h"
 #include "qdCommon/Checksums.h"
 #include "qdCommon/Files.h"
 #include "support/TestDevice.h"
 #include "system/SystemApps.h"
-#include "system/security/Security.h"
 
 #include <gmock/gmock.h>
 
@@ -22,13 +22,18 @@ SecurityRight forRegister(RegAddr address, u16 level)
 
 struct Security : testing::Test {
     /// What the host's tool would write; `damage` comes before the check value is worked out.
-    static std::vector<u8> fileOf(const std::vector<SecurityUser>& users,
-                                  const std::function<void(SecurityFileHeader&)>& damage = [](auto&) {})
+    static std::vector<u8> fileOf(
+        const std::vector<SecurityUser>& users, const std::function<void(SecurityFileHeader&)>& damage = [](auto&) {})
     {
-        SecurityFileHeader header{.firstUserOffset = sizeof header, .tag = {'Q', 'D', 'S', 'F'}, .nameLength = 8,
-                                  .passwordLength = 32, .userRecordSize = sizeof(SecurityUserRecord),
-                                  .rightSize = sizeof(SecurityRight), .userCount = static_cast<u32>(users.size()),
-                                  .uncheckedLength = 32, .portOptions = {1, 2, 0, 2, 0, 1}};
+        SecurityFileHeader header{.firstUserOffset = sizeof header,
+                                  .tag = {'Q', 'D', 'S', 'F'},
+                                  .nameLength = 8,
+                                  .passwordLength = 32,
+                                  .userRecordSize = sizeof(SecurityUserRecord),
+                                  .rightSize = sizeof(SecurityRight),
+                                  .userCount = static_cast<u32>(users.size()),
+                                  .uncheckedLength = 32,
+                                  .portOptions = {1, 2, 0, 2, 0, 1}};
         damage(header);
         std::vector<u8> file;
         const auto append = [&](ConstBytes more) { file.insert(file.end(), more.begin(), more.end()); };
@@ -96,15 +101,19 @@ TEST_F(Security, UsersLogInAndOutAndTimeOut)
     device.step(600);
     EXPECT_EQ(session.UserName(), "engineer");
     device.step();
-    EXPECT_THAT(lastLines(4), ElementsAre("op(COM1:): Logged In", "op(COM1:): Logged Out",
-                                          "engineer(COM1:): Logged In", "engineer(COM1:): Logged Out"));
+    EXPECT_THAT(lastLines(4), ElementsAre("op(COM1:): Logged In", "op(COM1:): Logged Out", "engineer(COM1:): Logged In",
+                                          "engineer(COM1:): Logged Out"));
 }
 
 TEST_F(Security, TheMostParticularRightDecides)
 {
     const u8 holding = device.addApp(AppType::HoldingRegisters);
-    logInWith({{SecurityRight::communicationApps, 0, Kind::AppType}, {3, 1, Kind::AppType}, {2, 0, Kind::AppSlot},
-               forRegister({1, 0, 1}, 2), forRegister({1, 0, 2}, 2), forRegister({1, 0, 2}, 1)});
+    logInWith({{SecurityRight::communicationApps, 0, Kind::AppType},
+               {3, 1, Kind::AppType},
+               {2, 0, Kind::AppSlot},
+               forRegister({1, 0, 1}, 2),
+               forRegister({1, 0, 2}, 2),
+               forRegister({1, 0, 2}, 1)});
     EXPECT_TRUE(session.HasAccess(1, reading));
     EXPECT_FALSE(session.HasAccess(1, writing));
     EXPECT_FALSE(session.HasAccess(2, reading));
