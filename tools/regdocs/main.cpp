@@ -4,6 +4,7 @@
 //     regdocs docs/registers            brings the pages up to date
 //     regdocs docs/registers --check    fails if one is not
 
+#include "../AppKeywords.h"
 #include "AllApps.h"
 #include "framework/AppTable.h"
 #include "framework/RegisterTable.h"
@@ -18,26 +19,6 @@ namespace {
 using namespace qd;
 
 constexpr std::string_view marker = "<!-- From here on, written by tools/regdocs. -->\n";
-
-constexpr std::pair<AppType, std::string_view> pages[] = {
-    {AppType::System, "system"},
-    {AppType::Io, "io"},
-    {AppType::Display, "display"},
-    {AppType::Communications, "communications"},
-    {AppType::Trend, "trend"},
-    {AppType::Alarms, "alarms"},
-    {AppType::Valve, "valve"},
-    {AppType::HoldingRegisters, "holding"},
-    {AppType::Transmitters, "transmitters"},
-    {AppType::Operations, "operations"},
-    {AppType::OrificeRun, "orifice"},
-    {AppType::LinearRun, "linear"},
-    {AppType::UnitsConversion, "units-conversion"},
-    {AppType::AnalysisTrend, "analysis"},
-    {AppType::Pid, "pid"},
-    {AppType::Plunger, "plunger"},
-    {AppType::Web, "web"},
-};
 
 std::string typeText(const RegisterArray& array)
 {
@@ -109,7 +90,7 @@ int main(int argc, char** argv)
     addAllApps(catalog);
     test::TestDevice device{addAllApps};
     int result = 0;
-    for (const auto& [type, name] : pages) {
+    for (const auto& [type, name] : appKeywords) {
         if (!catalog.makers.contains(type))
             continue;
         const AppRef app = getApp(countAppsOfType(type) > 0 ? findAppOfType(type) : device.addApp(type));

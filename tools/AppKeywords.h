@@ -1,0 +1,30 @@
+#pragma once
+
+#include "framework/AppTypes.h"
+
+#include <utility>
+
+namespace qd {
+
+/// What a site file calls each type of app, which is also the name of its page in docs/registers.
+constexpr std::pair<AppType, std::string_view> appKeywords[] = {
+    {AppType::System, "system"},
+    {AppType::Io, "io"},
+    {AppType::Display, "display"},
+    {AppType::Communications, "communications"},
+    {AppType::Trend, "trend"},
+    {AppType::Alarms, "alarms"},
+    {AppType::Valve, "valve"},
+    {AppType::HoldingRegisters, "holding"},
+    {AppType::Transmitters, "transmitters"},
+    {AppType::Operations, "operations"},
+    {AppType::OrificeRun, "orifice"},
+    {AppType::LinearRun, "linear"},
+    {AppType::UnitsConversion, "units-conversion"},
+    {AppType::AnalysisTrend, "analysis"},
+    {AppType::Pid, "pid"},
+    {AppType::Plunger, "plunger"},
+    {AppType::Web, "web"},
+};
+
+} // namespace qd
