@@ -1,0 +1,9 @@
+#pragma once
+
+namespace qd {
+
+struct AppCatalog;
+
+void addTransmitterApps(AppCatalog& catalog);
+
+} // namespace qd

@@ -1,0 +1,224 @@
+#include "Transmitters.h"
+
+#include "qdCommon/Files.h"
+
+namespace qd::test {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+const auto firstPoll = hex("01 04 0014 0003 F00F");
+const auto floats250_10_20 = hex("01 04 0C 437A0000 41200000 41A00000 @CRC1@");
+const auto firstUnitCode = hex("01 03 01E0 0001 @CRC2@");
+const auto illegalAddress = hex("01 83 02 C0F1");
+
+TEST_F(Transmitters, PollsALineAndPublishesInUsUnits)
+{
+    EXPECT_EQ(status(0), 0);
+    set(1, 0, 5000);
+    writeRegString(at(3, 3), "COM1:");
+    {
+        const ScriptedDevice transmitter(line, {{firstPoll, floats250_10_20}, {firstUnitCode, illegalAddress}});
+        settle();
+        device.step(2 * 0 + 1);
+        sleepMs(200);
+    }
+    EXPECT_NEAR(value(0), 100.466, 0.0005);
+    EXPECT_NEAR(value(1), 145.038, 0.0005);
+    EXPECT_EQ(value(2), 68);
+    EXPECT_EQ(status(0), 1) << "a configuration read that fails says nothing of the values";
+    EXPECT_EQ(get(117, 0), 1u);
+    EXPECT_EQ(get(118, 0), 1u);
+
+    set(1, 0, 10);
+    set(207, 0, 1);
+    device.step();
+    EXPECT_EQ(get(206, 0), 255u);
+    set(140, 0, 0);
+    EXPECT_EQ(status(1), 0x8000);
+    EXPECT_NEAR(value(1), 145.038, 0.0005);
+}
+
+TEST_F(Transmitters, BorrowsAnotherAppsHostAndLogsValuesOutOfRangeThere)
+{
+    const std::string file = modbusFile(fmt::format("JMTIFC{}-1.MRB", slot));
+    speak(ProtocolType::ModbusRtuHost, "COM1:");
+    writeRegU8({1, 0, 12}, 0x40);
+    set(121, 0, 1);
+    set(122, 0, 200);
+    writeRegString(at(120, 0), "COM1:");
+    EXPECT_HEX(fileReadAll(file).value(), fmt::format("03 0201 02 {:02X}FE0000 000000000000 FF 0000000000", slot));
+    {
+        const ScriptedDevice transmitter(line, {{firstPoll, floats250_10_20}, {firstUnitCode, illegalAddress}});
+        device.step();
+    }
+    EXPECT_EQ(value(0), 0);
+    EXPECT_EQ(value(2), 68);
+    EXPECT_EQ(writeRegister(at(204, 2), bytesOf(NAN)), 0u);
+    const std::string log = textOf("\\qdData\\Comm-1\\JmtRangeChk.log");
+    for (const auto* part : {"JMT:0   Dp:250.000000", "<-- 010400140003F00F", "--> 01040C437A", "Tf:nan"})
+        EXPECT_THAT(log, HasSubstr(part));
+
+    writeRegU16({1, 1, 0}, 1);
+    device.restart();
+    EXPECT_EQ(regString(at(120, 0)), "COM1:");
+    writeRegString(at(120, 0), "COM7:");
+    EXPECT_EQ(regString(at(120, 0)), "None");
+    EXPECT_FALSE(fileExists(file));
+
+    writeRegString(at(120, 0), "COM1:");
+    device.removeApp(slot);
+    EXPECT_FALSE(fileExists(file));
+}
+
+TEST_F(Transmitters, APassPollsEveryDeviceAndReadsOneSettingOfOne)
+{
+    set(255, 0, 2);
+    set(202, 1, 1);
+    set(213, 1, 3);
+    const auto first = "1 f4 21+3 k1 204.0 206.0", second = "2 f4 21+3 k1 204.3 206.1";
+    EXPECT_THAT(pass(), ElementsAre(first, second, "1 f3 481+1 k0 153.0 140.0"));
+    EXPECT_THAT(pass(), ElementsAre(first, second, "2 f3 60+1 k0 153.3 140.1"));
+    set(255, 0, 0);
+    EXPECT_THAT(pass(), ElementsAre());
+}
+
+TEST_F(Transmitters, ModelTwoDescribesItselfInEitherMap)
+{
+    struct Step {
+        u32 number;
+        std::string in32BitMap, in16BitMap, into;
+    };
+    const Step steps[] = {
+        {1, "f3 192+1 k1", "f3 482+1 k0", "153.1"},    {3, "f3 502+1 k0", "f3 502+1 k0", "149.0"},
+        {4, "f3 504+1 k0", "f3 504+1 k0", "150.0"},    {7, "f4 53+1 k2", "f4 465+1 k2", "139.2"},
+        {8, "f4 5557+1 k2", "f4 5073+1 k2", "144.0"},  {23, "f4 5556+1 k2", "f4 5071+1 k2", "143.7"},
+        {29, "f4 19+1 k2", "f4 5037+1 k2", "138.5"},   {30, "f4 9+1 k1", "f4 5017+1 k1", "134.0"},
+        {34, "f4 13+1 k1", "f4 5025+1 k1", "135.3"},   {42, "f4 8+1 k1", "f4 5015+1 k1", "133.7"},
+        {43, "f4 20+1 k1", "f4 5039+1 k1", "136.0"},
+    };
+    set(213, 0, 2);
+    for (const bool narrow : {false, true}) {
+        set(0, 12, narrow ? 0x41 : 0x40);
+        std::vector<std::string> last;
+        for (int i = 0; i < 45; ++i)
+            last.push_back(pass().back());
+        for (const Step& step : steps)
+            EXPECT_EQ(last[step.number],
+                      fmt::format("1 {} {} 140.0", narrow ? step.in16BitMap : step.in32BitMap, step.into));
+        EXPECT_EQ(last.back(), "1 f4 21+8 k1 204.0 206.0");
+    }
+}
+
+TEST_F(Transmitters, ADescriptionAppearsWholeAndItsUnitCodesDecide)
+{
+    set(213, 0, 2);
+    set(133, 0, 0x57454C4C);
+    set(133, 1, 0x20370000);
+    set(135, 1, 0xFF010203);
+    set(138, 2, 10);
+    set(143, 4, 10);
+    writeRegString(at(142, 0), "NEW");
+    for (const auto& [k, code] : {std::pair{0, 17}, {1, 6}, {2, 33}})
+        set(153, k, code);
+    for (int i = 0; i < 44; ++i)
+        pass();
+    EXPECT_EQ(regString(at(142, 0)), "");
+    pass();
+    EXPECT_EQ(regString(at(142, 0)), "WELL 7");
+    EXPECT_THAT((std::array{get(135, 3), get(135, 4), get(135, 5)}), ElementsAre(1, 2, 3));
+    EXPECT_NEAR(regFloat(at(138, 2)), 145.038, 0.0005);
+    EXPECT_EQ(regFloat(at(143, 4)), 10);
+    EXPECT_EQ(get(137, 0), localTime());
+    EXPECT_EQ(get(133, 0), 0x4E455700u);
+    device.restart();
+    EXPECT_EQ(get(208, 0), 1u);
+}
+
+TEST_F(Transmitters, CommandsGoOneAPassInTheirOrder)
+{
+    set(148, 0, 9);
+    set(151, 0, 0xFFFF);
+    for (const std::string request :
+         {"0 f6 502+1 k0 149.0", "9 f6 503+1 k0 200.0", "0 f6 504+1 k0 150.0", "1 f16 481+3 k0 153.0",
+          "1 f16 51+1 k2 145.0", "1 f16 52+1 k2 145.1", "1 f16 53+1 k2 145.2", "1 f16 1+8 k1 133.0",
+          "1 f16 5549+1 k2 143.0", "1 f16 5550+1 k2 143.1", "1 f16 5551+1 k2 143.2", "1 f16 5552+1 k2 143.3",
+          "1 f16 5555+1 k2 143.6", "1 f16 5556+1 k2 143.7"}) {
+        set(147, 0, 42);
+        EXPECT_EQ(pass().front(), request + " 147.0");
+        set(147, 0, 0);
+    }
+    EXPECT_EQ(pass().front(), "1 f4 21+3 k1 204.0 206.0");
+    EXPECT_EQ(get(153, 2), 32u);
+}
+
+TEST_F(Transmitters, AFailedAddressChangeGivesEachDeviceItsOwnAddressBack)
+{
+    set(255, 0, 2);
+    set(200, 0, 30);
+    set(200, 1, 40);
+    set(151, 1, 0x02);
+    set(147, 1, 0);
+    set(255, 8, 0x86);
+    set(255, 7, 255);
+    EXPECT_EQ(get(151, 0) | get(151, 1) | get(255, 8), 0u);
+    device.restart();
+    EXPECT_EQ(get(200, 0), 1u);
+    EXPECT_EQ(get(200, 1), 40u);
+}
+
+TEST_F(Transmitters, ThePortFollowsABaudChangeToCodesThatItHas)
+{
+    set(0, 25, 0);
+    writeRegString(at(3, 3), "COM1:");
+    set(255, 5, 10);
+    set(255, 8, 1);
+    pass();
+    EXPECT_EQ(get(0, 2), 3u) << "the devices' present code is 0";
+    set(255, 4, 2);
+    pass();
+    EXPECT_EQ(get(0, 2), 1u);
+    set(147, 0, 0);
+    EXPECT_EQ(get(0, 2), 5u);
+    EXPECT_EQ(get(255, 8), 0u);
+}
+
+TEST_F(Transmitters, TheModeWordIsWrittenAndReadBack)
+{
+    EXPECT_EQ(set(125, 0, 7), 2u);
+    EXPECT_EQ(get(123, 0), 0u);
+    set(125, 0, 2456);
+    EXPECT_THAT(pass(), Contains("1 f16 492+1 k0 125.0 127.0"));
+    set(127, 0, 0);
+    EXPECT_THAT(pass(), Contains("1 f3 492+1 k0 126.0 128.0"));
+    for (const auto [readBack, pollStatus, mode] : {std::array{2456, 0, 2456}, {2457, 0, 1}, {2456, 255, 2}}) {
+        set(126, 0, readBack);
+        set(128, 0, pollStatus);
+        EXPECT_EQ(regS32(at(125, 0)), mode);
+    }
+    set(202, 0, 0);
+    EXPECT_THAT(pass(), ElementsAre());
+    EXPECT_EQ(get(124, 0), 0u);
+}
+
+TEST_F(Transmitters, StatisticsTimeTheRequestsOfAPassTogether)
+{
+    pass();
+    sleepMs(30);
+    set(206, 0, 0);
+    set(140, 0, 0);
+    EXPECT_THAT((std::array{get(129, 0), get(131, 0), get(132, 0), get(119, 0)}), ElementsAre(60, 30, 60, 0));
+    device.step(3);
+    pass();
+    set(206, 0, 255);
+    EXPECT_THAT((std::array{get(117, 0), get(118, 0), get(119, 0)}), ElementsAre(2, 1, 1));
+    set(2, 4, 7);
+    EXPECT_EQ(get(117, 0), 7u);
+    set(156, 0, 1);
+    EXPECT_THAT((std::array{get(117, 0), get(130, 0), get(131, 0)}), ElementsAre(0, 0, UINT32_MAX));
+}
+
+} // namespace
+} // namespace qd::test
