@@ -4,6 +4,7 @@
 #include "comm/CommApps.h"
 #include "control/operations/OperationsApps.h"
 #include "control/pid/PidApps.h"
+#include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
 #include "sumeters/linear/SuAga7App.h"
@@ -23,6 +24,7 @@ void addAllApps(AppCatalog& catalog)
     addOperationsApps(catalog);
     addPidApps(catalog);
     addSystemApps(catalog);
+    addTransmitterApps(catalog);
     addAlarmApps(catalog);
     addTrendApps(catalog);
     addUnitsApps(catalog);

@@ -136,8 +136,8 @@ TEST_F(TransmitterDisplay, ShowsItemsOfTextsAndRegisters)
     writeRegString(at(221, 0), "skipped");
     writeRegString(at(221, 1), "FLOW RATE");
     const std::tuple<RegAddr, std::string, std::string> cases[] = {
-        {floatAt(0), "7.1", "   12.3"}, {floatAt(0), "-128.2", "12.35  "}, {floatAt(1), "", "2.5e+06"},
-        {floatAt(2), "7.99", "-300000"}, {wordAt(0), "5,3", "  042  "},    {at(214, 0), "3", "JMT    "},
+        {floatAt(0), "7.1", "   12.3"},  {floatAt(0), "-128.2", "12.35  "}, {floatAt(1), "", "2.5e+06"},
+        {floatAt(2), "7.99", "-300000"}, {wordAt(0), "5,3", "  042  "},     {at(214, 0), "3", "JMT    "},
         {at(218, 0), "", "       "},     {{99, 0, 0}, "", "       "},
     };
     for (const auto& [source, format, expected] : cases) {

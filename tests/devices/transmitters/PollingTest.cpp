@@ -10,8 +10,8 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 const auto firstPoll = hex("01 04 0014 0003 F00F");
-const auto floats250_10_20 = hex("01 04 0C 437A0000 41200000 41A00000 @CRC1@");
-const auto firstUnitCode = hex("01 03 01E0 0001 @CRC2@");
+const auto floats250_10_20 = hex("01 04 0C 437A0000 41200000 41A00000 EBB5");
+const auto firstUnitCode = hex("01 03 01E0 0001 8400");
 const auto illegalAddress = hex("01 83 02 C0F1");
 
 TEST_F(Transmitters, PollsALineAndPublishesInUsUnits)
@@ -22,7 +22,7 @@ TEST_F(Transmitters, PollsALineAndPublishesInUsUnits)
     {
         const ScriptedDevice transmitter(line, {{firstPoll, floats250_10_20}, {firstUnitCode, illegalAddress}});
         settle();
-        device.step(2 * 0 + 1);
+        device.step();
         sleepMs(200);
     }
     EXPECT_NEAR(value(0), 100.466, 0.0005);
@@ -34,7 +34,7 @@ TEST_F(Transmitters, PollsALineAndPublishesInUsUnits)
 
     set(1, 0, 10);
     set(207, 0, 1);
-    device.step();
+    device.step(2);
     EXPECT_EQ(get(206, 0), 255u);
     set(140, 0, 0);
     EXPECT_EQ(status(1), 0x8000);
@@ -92,11 +92,11 @@ TEST_F(Transmitters, ModelTwoDescribesItselfInEitherMap)
         std::string in32BitMap, in16BitMap, into;
     };
     const Step steps[] = {
-        {1, "f3 192+1 k1", "f3 482+1 k0", "153.1"},    {3, "f3 502+1 k0", "f3 502+1 k0", "149.0"},
-        {4, "f3 504+1 k0", "f3 504+1 k0", "150.0"},    {7, "f4 53+1 k2", "f4 465+1 k2", "139.2"},
-        {8, "f4 5557+1 k2", "f4 5073+1 k2", "144.0"},  {23, "f4 5556+1 k2", "f4 5071+1 k2", "143.7"},
-        {29, "f4 19+1 k2", "f4 5037+1 k2", "138.5"},   {30, "f4 9+1 k1", "f4 5017+1 k1", "134.0"},
-        {34, "f4 13+1 k1", "f4 5025+1 k1", "135.3"},   {42, "f4 8+1 k1", "f4 5015+1 k1", "133.7"},
+        {1, "f3 192+1 k1", "f3 482+1 k0", "153.1"},   {3, "f3 502+1 k0", "f3 502+1 k0", "149.0"},
+        {4, "f3 504+1 k0", "f3 504+1 k0", "150.0"},   {7, "f4 53+1 k2", "f4 465+1 k2", "139.2"},
+        {8, "f4 5557+1 k2", "f4 5073+1 k2", "144.0"}, {23, "f4 5556+1 k2", "f4 5071+1 k2", "143.7"},
+        {29, "f4 19+1 k2", "f4 5037+1 k2", "138.5"},  {30, "f4 9+1 k1", "f4 5017+1 k1", "134.0"},
+        {34, "f4 13+1 k1", "f4 5025+1 k1", "135.3"},  {42, "f4 8+1 k1", "f4 5015+1 k1", "133.7"},
         {43, "f4 20+1 k1", "f4 5039+1 k1", "136.0"},
     };
     set(213, 0, 2);
