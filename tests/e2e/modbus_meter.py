@@ -1,6 +1,7 @@
 """A field device played by pymodbus: `modbus_meter.py tcp PORT`, or `rtu` or `ascii` and a serial device.
 
 Station 1 has 100 registers, of which the first are 1234, 65535 and the floats 50.25 and -1.5, and 100 coils.
+Station 2 is a metric transmitter with the 16-bit map, at 250 mbar, 10 bar and 20 deg C.
 """
 
 import asyncio
@@ -15,7 +16,9 @@ async def serve(framing, place):
     registers = ModbusSequentialDataBlock(0, [1234, 65535, 0x4249, 0x0000, 0xBFC0, 0x0000] + [0] * 94)
     coils = ModbusSequentialDataBlock(0, [True, False, True] + [False] * 97)
     station = ModbusSlaveContext(di=coils, co=coils, hr=registers, ir=registers, zero_mode=True)
-    context = ModbusServerContext({1: station}, single=False)
+    values = ModbusSequentialDataBlock(400, [0x437A, 0, 0x4120, 0, 0x41A0, 0])
+    transmitter = ModbusSlaveContext(ir=values, zero_mode=True)
+    context = ModbusServerContext({1: station, 2: transmitter}, single=False)
     if framing == "tcp":
         server = ModbusTcpServer(context, address=("127.0.0.1", int(place)), allow_reuse_address=True)
     else:

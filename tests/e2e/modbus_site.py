@@ -48,13 +48,13 @@ class NullModem:
 
 
 class Site:
-    def __init__(self, device, folder):
+    def __init__(self, device, folder, apps={}):
         self.device = device
         self.cable = NullModem(folder)
         self._numbers = itertools.count(0, 40)
         self._mapped = {}
 
-        device.write_app_table({CONSOLE: COMMUNICATIONS, PORT: COMMUNICATIONS, HOLDING: HOLDING_REGISTERS})
+        device.write_app_table({CONSOLE: COMMUNICATIONS, PORT: COMMUNICATIONS, HOLDING: HOLDING_REGISTERS, **apps})
         settings = bytearray(160)
         settings[65:67] = str(CONSOLE_PORT).encode()
         settings[136] = SLAVE["tcp"]
@@ -106,6 +106,11 @@ class Site:
     def write(self, address, value):
         data_type, words = (STRUCTURE, words_of("66s", value.encode())) if isinstance(value, str) else (FLOAT, words_of("f", value))
         assert not self._console.write_registers(self._number(data_type, address), words, slave=1).isError()
+
+    def point(self, address, target):
+        """Writes a register that holds the address of another."""
+        words = list(struct.unpack(">2H", packed([target])[::-1]))
+        assert not self._console.write_registers(self._number(STRUCTURE, address), words, slave=1).isError()
 
     def read(self, address):
         words = self._console.read_holding_registers(self._number(FLOAT, address), 2, slave=1).registers

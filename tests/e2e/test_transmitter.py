@@ -1,0 +1,42 @@
+"""An orifice run that measures from a transmitter, played by pymodbus on a pseudo-terminal."""
+
+import pytest
+
+from conftest import wait_for
+from modbus_site import Site
+from test_modbus_host import meter
+
+TRANSMITTERS, RUN = 5, 11  # slots
+INPUT_FAULTS = 0xE0
+
+
+@pytest.fixture
+def site(device, tmp_path):
+    made = Site(device, tmp_path, {TRANSMITTERS: 12, RUN: 20})
+    yield made
+    made.close()
+
+
+def test_a_run_measures_from_a_transmitter_and_holds_while_it_is_silent(site):
+    settings = {(0, 2): 7, (0, 12): 0x41, (1, 0): 300, (200, 0): 2, (201, 0): 401, (202, 0): 1, (3, 3): "COM1:"}
+    for register, value in settings.items():
+        site.write((TRANSMITTERS, *register), value)
+    for source, value in enumerate([1, 0, 2]):
+        site.point((RUN, 4, source), (TRANSMITTERS, 205, value))
+
+    def is_held():
+        return site.read((RUN, 0, 70)) == 1
+
+    def measures():
+        inputs = [site.read((RUN, *register)) for register in [(7, 0), (3, 0), (3, 3)]]
+        return not is_held() and inputs == pytest.approx([100.466, 145.038, 68], abs=0.001) and site.read((RUN, 7, 19)) > 0
+
+    for _ in range(2):
+        with meter("rtu", site.cable.peer_end):
+            wait_for(measures, "the flow", 25)
+            assert site.read((TRANSMITTERS, 206, 0)) == 0
+        wait_for(is_held, "the run's alarm", 25)
+        assert site.read((TRANSMITTERS, 206, 0)) == 255
+        assert int(site.read((RUN, 9, 0))) & INPUT_FAULTS
+        site.cable.unplug()
+        site.cable.plug_in()
