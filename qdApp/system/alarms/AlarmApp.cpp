@@ -79,6 +79,13 @@ void CramsApp::WriteCfg()
     configChanged_ = !SaveCfgBlock(configFile, bytesOf(config_));
 }
 
+void CramsApp::SaveToCold()
+{
+    const AppLock lock(*this);
+    SaveChanges(); // definitions are otherwise saved by the next scan only
+    CqdApp::SaveToCold();
+}
+
 bool CramsApp::ReadDat()
 {
     CfgHeader3 header;

@@ -33,6 +33,7 @@ public:
 
     void Initialize() override;
     void WriteCfg() override;
+    void SaveToCold() override;
     void OnSettingWritten() override { configChanged_ = true; }
 
     /// One second. Definitions of a lower priority are left out. Takes the lock.

@@ -1,0 +1,93 @@
+"""Measures what the project promises about its speed and size, and prints it as one table."""
+
+import json
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from contextlib import contextmanager
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests/e2e"))
+from conftest import PROGRAM, Device, wait_for
+from sample_site import SAMPLE, SampleSite
+
+CLOCK_AND_PASS = "[slot 1 communications]\nmap from 100 as u32 = 0.9.0 10.2.6\n"
+ORIFICE_SETTINGS = SAMPLE.split("[slot 10 orifice]")[1].split("[slot")[0]
+NANOSECONDS = {"ns": 1, "us": 1e3, "ms": 1e6}
+
+
+def row(what, measured, limit=""):
+    print(f"| {what} | {measured} | {limit} |", flush=True)
+
+
+@contextmanager
+def running_site(speed, orifice_runs=1):
+    more_runs = "".join(f"[slot {11 + n} orifice]{ORIFICE_SETTINGS}" for n in range(1, orifice_runs))
+    with tempfile.TemporaryDirectory() as folder:
+        site = SampleSite(Device(Path(folder)), more_runs + CLOCK_AND_PASS).start(speed=speed)
+        try:
+            yield site
+        finally:
+            site.device.stop()
+
+
+def processor_seconds(device):
+    threads = Path(f"/proc/{device.process.pid}/task").glob("*/schedstat")
+    return sum(int(thread.read_text().split()[0]) for thread in threads) / 1e9
+
+
+def memory(site):
+    site.log_in().read("10.7.19")
+    return f"{site.device.memory_kb('VmHWM') / 1024:.1f} MB"
+
+
+def measure_site():
+    with running_site(speed=1) as site:
+        start = processor_seconds(site.device)
+        time.sleep(60)
+        row("processor, the sample site at speed 1", f"{(processor_seconds(site.device) - start) / 60:.2%} of a core", "0.5 %")
+        row("memory, the sample site", memory(site), "24 MB")
+
+    for runs in (60, 240):
+        with running_site(speed=1, orifice_runs=runs) as site:
+            passes = [time.sleep(1) or site.read(102, "I")[0] for _ in range(15)]
+            row(f"pass over {runs} orifice runs, register 2.6 (median, worst)",
+                f"{statistics.median(passes)} ms, {max(passes)} ms", "5 ms")
+            row(f"memory, {runs} runs", memory(site), "64 MB")
+
+    with running_site(speed=100000) as site:
+        began, first = time.monotonic(), site.read(100, "I")[0]
+        wait_for(lambda: site.read(100, "I")[0] >= first + 86400, "the day's end", seconds=600)
+        row("one day of the sample site at speed 100000", f"{time.monotonic() - began:.1f} s", "45 s")
+
+
+def nanoseconds(program, names):
+    """The median of each named benchmark, with their repetitions interleaved."""
+    (path,) = PROGRAM.parent.glob(f"bench/**/bench_{program}")
+    output = subprocess.run([path, f"--benchmark_filter=^({'|'.join(names)})", "--benchmark_format=json",
+                             "--benchmark_repetitions=9", "--benchmark_min_time=0.2",
+                             "--benchmark_enable_random_interleaving"], capture_output=True, check=True).stdout
+    medians = [run for run in json.loads(output)["benchmarks"] if run.get("aggregate_name") == "median"]
+    return [next(run["real_time"] * NANOSECONDS[run["time_unit"]] for run in medians if run["name"].startswith(name))
+            for name in names]
+
+
+def measure_pieces():
+    for what, program, name, unit, limit in [
+        ("a second of 240 orifice runs, in process", "suorifice", "orificePass/fixedAnalysis", "us", "5 ms"),
+        ("a float through `readRegister`", "framework", "readFloatRegister", "ns", "60 ns"),
+        ("an AGA-8 detail solve", "gasprops", "aga8DetailSolve", "ns", "1200 ns"),
+        ("NIST14, a pipeline gas", "nist14", "properties/gasFlowing", "us", ""),
+        ("NIST14, a liquid", "nist14", "properties/liquid", "us", ""),
+    ]:
+        row(what, f"{nanoseconds(program, [name])[0] / NANOSECONDS[unit]:.0f} {unit}", limit)
+    ours, theirs = nanoseconds("comm", ["ourModbusServer", "libmodbusServer"])
+    row("a Modbus TCP read of 100 registers", f"{ours / 1e3:.1f} us", f"libmodbus: {theirs / 1e3:.1f} us")
+
+
+row("", "Measured", "At most")
+print("|---|---|---|")
+measure_site()
+measure_pieces()

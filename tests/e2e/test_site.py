@@ -1,0 +1,93 @@
+"""Commissioning, and the sample site at work."""
+
+import math
+import shutil
+from concurrent.futures import ThreadPoolExecutor
+
+import pytest
+
+from conftest import wait_for
+from sample_site import LINEAR_RATE, ORIFICE_RATE, SAMPLE, SampleSite, commission
+
+
+def test_editing_the_inputs_changes_the_flow_that_modbus_and_the_web_report(device):
+    site = SampleSite(device).start()
+    admin = site.log_in()
+    *inputs, rate = site.read(0, "4f")
+    assert inputs == [50, 500, 68]
+    # Ten pulses of a tenth of a cubic foot, by the gas laws; Z is 0.9322 at the meter and 0.99786 at base conditions.
+    assert site.read(LINEAR_RATE, "f")[0] == pytest.approx(86.4 * 500 / 14.73 * 519.67 / 527.67 * 0.99786 / 0.9322, rel=1e-4)
+
+    site.set_input("differential_pressure", 100)
+    wait_for(lambda: site.read(ORIFICE_RATE, "f")[0] > rate, "the new flow")
+    new_rate = site.read(ORIFICE_RATE, "f")[0]
+    assert new_rate == pytest.approx(rate * math.sqrt(2), rel=3e-3)  # but for Y and Cd
+    assert float(admin.read("10.7.19")) == pytest.approx(new_rate, rel=1e-6)
+
+    wait_for(lambda: admin.read("8.1.1") != "???" and float(admin.read("8.1.1")) > 0, "a record of the trend")
+    assert admin.read("9.122.0") == "0"
+    site.set_input("static_pressure", 800)
+    wait_for(lambda: admin.read("9.122.0") == "1", "the alarm")
+    site.write(1099, "H", 7)
+    assert admin.read("7.0.99") == "7"
+
+
+def test_the_factory_copy_alone_brings_the_site_back(device):
+    site = SampleSite(device).start()
+    rates = [site.read(address, "f") for address in (ORIFICE_RATE, LINEAR_RATE)]
+    device.stop()
+    for folder in ("qdData", "Flash/qdCold"):
+        shutil.rmtree(device.fs / folder)
+    site.start()
+    assert [site.read(address, "f") for address in (ORIFICE_RATE, LINEAR_RATE)] == rates
+
+
+def test_clients_are_served_while_apps_come_and_go(device):
+    site = SampleSite(device, "[slot 20 orifice]\n[slot 1 communications]\nmap from 100 as float = 20.7.8\n").start()
+    admin, visitor = site.log_in(), site.log_in("visitor")
+    done = False
+
+    def poll_modbus():
+        while not done:
+            site.modbus.read_holding_registers(100, 2, slave=1)
+            assert site.read(0, "f") == (50,)
+
+    def poll_web():
+        while not done:
+            assert visitor.read("20.7.8~20.0.0~20.255.0~0.4.21~10.3.0").endswith("500.000000")
+
+    with ThreadPoolExecutor() as pool:
+        clients = [pool.submit(poll_modbus), pool.submit(poll_web)]
+        try:
+            for app_type in [21, 10, 18, 63, 3, 26, 49, 20, 255] * 3:
+                assert admin.write(f"0.3.21={app_type}") == "true"
+                assert admin.read("0.3.21") == str(app_type)
+        finally:
+            done = True
+        for client in clients:
+            client.result()
+
+
+@pytest.mark.parametrize("lines, complaint", [
+    ("what is this", "expected a [heading]"),
+    ("[slot 12 toaster]", "'toaster' is none of"),
+    ("[slot 10 linear]", "already holds"),
+    ("[slot 12 trend]", "not a second one"),
+    ("[slot 10 orifice]\n7.8 = two", "'two' is not a number"),
+    ("[slot 10 orifice]\n0.0 = 24", "does not take '24'"),
+    ("[slot 10 orifice]\n0.0 = 256", "does not take '256'"),
+    ("[slot 10 orifice]\n4.0 = 5.4", "not a register address"),
+    ("map from 0 as float = 99.0.0", "there is no register 99.0.0"),
+    ("map as float = 10.7.0", "'from' is missing"),
+])
+def test_a_bad_line_is_named_and_nothing_is_made(device, lines, complaint):
+    text = SAMPLE + lines
+    done = commission(device, text)
+    assert done.returncode == 1
+    assert f"test.site:{len(text.splitlines())}: " in done.stderr and complaint in done.stderr
+    assert [path.name for path in device.root.parent.iterdir()] == ["test.site"]
+
+
+def test_a_device_is_never_commissioned_twice(device):
+    assert commission(device, SAMPLE).returncode == 0
+    assert "holds a device already" in commission(device, SAMPLE).stderr
