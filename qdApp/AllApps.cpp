@@ -5,6 +5,7 @@
 #include "control/operations/OperationsApps.h"
 #include "control/pid/PidApps.h"
 #include "devices/transmitters/TransmitterApps.h"
+#include "control/valve/ValveApp.h"
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
 #include "sumeters/linear/SuAga7App.h"
@@ -28,6 +29,7 @@ void addAllApps(AppCatalog& catalog)
     addAlarmApps(catalog);
     addTrendApps(catalog);
     addUnitsApps(catalog);
+    addValveApps(catalog);
     addWebApps(catalog);
 }
 

@@ -1,0 +1,178 @@
+#include "control/valve/ValveApp.h"
+
+#include "framework/AppTable.h"
+#include "framework/Registers.h"
+
+#include <algorithm>
+
+namespace qd {
+namespace {
+
+constexpr u16 version = 6;
+constexpr u8 threadPriority = 215;
+constexpr std::string_view configFile = "Valve.cfg";
+constexpr std::string_view stateFile = "Valve.dat";
+constexpr u16 featuresAtStart = 0x29B7;
+
+/// Where a kind of meter run shows, in its array 7, what the valve needs.
+struct MeterRegisters {
+    std::vector<u8> types;
+    u16 primary, flowRate, factor, pressureSum, pressureCount;
+    s8 sourceKind;
+};
+
+const MeterRegisters meterRegisters[] = {
+    {{4, 23, 53, 72}, 0, 4, 15, 16, 17, 0},
+    {{20, 69, 70}, 0, 19, 15, 16, 17, 0},
+    {{5, 107}, 20, 23, 19, 21, 22, -1},
+    {{21}, 20, 6, 19, 21, 22, -1},
+};
+/// Runs that give their pressure and volume, but whose flow the user must point at.
+constexpr AppType otherMeters[] = {AppType::CoriolisRun, AppType::NozzleRun};
+
+u8 defaultIoSlot()
+{
+    constexpr auto olderIoApp = static_cast<AppType>(100);
+    constexpr u8 customarySlot = 7;
+    for (const AppType type : {AppType::Io, olderIoApp})
+        if (countAppsOfType(type) > 0)
+            return findAppOfType(type);
+    return customarySlot;
+}
+
+} // namespace
+
+CvalveApp::CvalveApp(const AppSetup& setup) : CqdApp(setup)
+{
+    SetIdentity(AppType::Valve, version);
+    CreateAppDir("Valve");
+    SetDefaultOptions("wait=1.0,delay=3");
+}
+
+CvalveApp::~CvalveApp()
+{
+    if (!FilesAreBeingRemoved()) {
+        CvalveApp::WriteCfg();
+        WriteStateFile();
+    }
+    SetStatus(0xFF);
+}
+
+void CvalveApp::Initialize()
+{
+    constexpr u16 defaultSettlingTime = 3000;
+    config_.Tube = findAppIn(AppCategory::Measurement, Instance());
+    config_.ioSlot = defaultIoSlot();
+    config_.moduleNumber = Instance();
+    config_.AnalogValveDelay = defaultSettlingTime;
+    state_.saveRequest = true;
+    SetupSourceRegisters();
+    if (CfgHeader3 header; ReadCfg())
+        OpenCfg(MakeAppPath(stateFile), header).read(writableBytesOf(state_));
+
+    state_.zeroAtStart = 0;
+    state_.valveModules = regU8({config_.ioSlot, IoRegister::ModuleCounts, 1});
+    state_.analogModules = regU8({config_.ioSlot, IoRegister::ModuleCounts, 2});
+    config_.features = featuresAtStart;
+    config_.started = 1;
+    ConfigureOutputs();
+    StartThread("Valve Control", threadPriority, [this] { ControlLoop(); });
+}
+
+bool CvalveApp::ReadCfg()
+{
+    CfgHeader3 header;
+    return OpenCfg(MakeAppPath(configFile), header).read(writableBytesOf(config_)) > 0;
+}
+
+void CvalveApp::WriteCfg()
+{
+    const AppLock lock(*this);
+    if (!SaveCfgBlock(configFile, bytesOf(config_)))
+        state_.saveRequest = true;
+}
+
+void CvalveApp::WriteStateFile()
+{
+    const AppLock lock(*this);
+    if (!SaveCfgBlock(stateFile, bytesOf(state_)))
+        state_.saveRequest = true;
+}
+
+void CvalveApp::SetupSourceRegisters()
+{
+    const u8 run = config_.Tube;
+    const AppType type = getAppType(run);
+    const auto* meter = std::ranges::find_if(
+        meterRegisters, [&](const auto& kind) { return std::ranges::count(kind.types, static_cast<u8>(type)) > 0; });
+    ValveSources& sources = config_.sources;
+    if (meter == std::end(meterRegisters) && std::ranges::count(otherMeters, type) == 0) {
+        sources = {.linePressure = sources.linePressure};
+        return;
+    }
+    sources.staticPressure = {run, 3, 0};
+    sources.temperature = {run, 3, 3};
+    sources.accumulator = {run, 3, 68};
+    sources.inhibit = {run, 0, 3};
+    if (meter == std::end(meterRegisters))
+        return;
+    sources.differentialPressure = {run, 7, meter->primary};
+    sources.flowRate = {run, 7, meter->flowRate};
+    sources.meterFactor = {run, 7, meter->factor};
+    sources.pressureSum = {run, 7, meter->pressureSum};
+    sources.pressureCount = {run, 7, meter->pressureCount};
+    config_.sourceKind = meter->sourceKind;
+}
+
+void CvalveApp::ConfigureOutputs()
+{
+    if (config_.isAnalog())
+        return SetupAnalogOutput();
+    if (config_.outputType == ValveOutput::ValveModule) {
+        const MotorValve valve = Module();
+        const AppUnlock unlock(*this);
+        valve.configure();
+    }
+}
+
+void CvalveApp::SetupAnalogOutput()
+{
+    using Output = AnalogOutputRegisters;
+    constexpr float fullScale = 10000;
+    if (config_.outputType == ValveOutput::Registers) {
+        config_.analogOutput = config_.analogOutputRegister;
+        return;
+    }
+    if (config_.outputType == ValveOutput::ValveModule || config_.outputType == ValveOutput::AnalogModule) {
+        const Output output = config_.outputType == ValveOutput::ValveModule
+                                  ? Module().module.analogOutput()
+                                  : AnalogModuleRegisters{config_.ioSlot, config_.moduleNumber}.output(config_.analogChannel);
+        config_.analogOutput = output.value;
+        config_.fullScaleIndex = output.parameter(Output::FullScale).index;
+        config_.zeroIndex = output.parameter(Output::Zero).index;
+        config_.enabledIndex = output.parameter(Output::Enabled).index;
+    }
+    const ValveConfig config = config_;
+    if (isNullRegAddr(config.analogOutput))
+        return;
+    const AppUnlock unlock(*this);
+    writeRegisterV(config.analogOutput.app, config.analogOutput.array, config.fullScaleIndex, fullScale);
+    writeRegisterV(config.analogOutput.app, config.analogOutput.array, config.zeroIndex, 0.0f);
+    writeRegisterV(config.analogOutput.app, config.analogOutput.array, config.enabledIndex, 1.0f);
+}
+
+void CvalveApp::UpdateFlowRate(const std::optional<SourceUnits>&)
+{
+    constexpr float mcfPerDayOfScfPerHour = 0.024f;
+    state_.flowRate = state_.sourceFlowRate * mcfPerDayOfScfPerHour;
+}
+
+void CvalveApp::LinePressureFromFlow(const std::optional<SourceUnits>&)
+{
+    state_.otherSidePressure = static_cast<float>(
+        weymouthUpstreamPsia(state_.staticPressure, state_.flowRate * 1000.0, config_.PipeID, config_.PipeLength));
+    if (state_.otherSidePressure != 0)
+        config_.pressureDifference = state_.otherSidePressure - state_.staticPressure;
+}
+
+} // namespace qd

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "control/MotorValve.h"
+#include "control/valve/ValveLaw.h"
+#include "units/SuBaseApp.h"
+
+namespace qd {
+
+struct AppCatalog;
+
+/// Controls one valve at a meter run, from a thread of its own. A pass samples, runs the `ValveLaw` under the lock,
+/// moves the valve and lets it settle. The lock is never held while another app is called.
+class CvalveApp : public CqdApp {
+public:
+    explicit CvalveApp(const AppSetup& setup);
+    ~CvalveApp() override;
+
+    void Initialize() override;
+    void WriteCfg() override;
+    const RegisterMap& Registers() const override;
+    std::string GetName() override { return GetNameFrom(config_.name); }
+    bool SetName(std::string_view name) override { return SetNameIn(config_.name, name); }
+    std::string GetStation() override { return GetStationFrom(config_.station); }
+    bool SetStation(std::string_view station) override { return SetStationIn(config_.station, station); }
+    void OnSettingWritten() override { state_.saveRequest = true; }
+
+protected:
+    using UnitsLabel = std::array<char, 11>;
+
+    /// The units of the flow source, for a source that has selectable ones.
+    struct SourceUnits {
+        UnitsRow length;
+        UnitsRow pressure;
+        UnitsRow flow;
+    };
+
+    // Without the lock.
+    virtual std::optional<SourceUnits> ReadSourceUnits(u8 /*source*/) { return std::nullopt; }
+    virtual std::optional<UnitsLabel> GetSourceUnitsLabel(u8 /*source*/, u32 /*index*/) { return UnitsLabel{}; }
+
+    // Under it.
+    virtual void UpdateFlowRate(const std::optional<SourceUnits>& units);
+    virtual void LinePressureFromFlow(const std::optional<SourceUnits>& units);
+
+    ValveConfig config_{};
+    ValveState state_{};
+
+private:
+    friend struct ValveRegisters;
+
+    bool ReadCfg();
+    void WriteStateFile();
+    void SetupSourceRegisters();
+    void ConfigureOutputs();
+    void SetupAnalogOutput();
+    MotorValve Module() const { return {{config_.ioSlot, config_.moduleNumber}}; }
+
+    // The loop, in ValveLoop.cpp. Each is called under the lock, and drops it around other apps and waits.
+
+    void ControlLoop();
+    void SampleInputs();
+    void TakeWhatWasWritten();
+    void UpdateOtherSidePressure(const std::optional<SourceUnits>& units);
+    ValveSwitches ReadLimitInputs();
+    void ControlStep();
+    /// Returns how long the pass is to last.
+    Milliseconds MoveValve();
+    void ServeOneRequest();
+    void UpdateStatus();
+    u8 StatusForDisplay() const;
+};
+
+/// The class that the factory creates: it works in the units of a flow source that has selectable ones.
+class CsuValveApp final : public CvalveApp {
+public:
+    using CvalveApp::CvalveApp;
+
+private:
+    std::optional<SourceUnits> ReadSourceUnits(u8 source) override;
+    std::optional<UnitsLabel> GetSourceUnitsLabel(u8 source, u32 index) override;
+    void UpdateFlowRate(const std::optional<SourceUnits>& units) override;
+    void LinePressureFromFlow(const std::optional<SourceUnits>& units) override;
+};
+
+void addValveApps(AppCatalog& catalog);
+
+} // namespace qd

@@ -1,0 +1,110 @@
+#include "control/valve/ValveApp.h"
+#include "io/IoApps.h"
+#include "platform/Inputs.h"
+#include "qdCommon/Files.h"
+#include "sumeters/orifice/SuAga3App.h"
+#include "support/TestDevice.h"
+
+#include <gtest/gtest.h>
+
+namespace qd {
+namespace {
+
+struct Valve : testing::Test {
+    Valve()
+    {
+        inputs().set("valve_module_0", "on");
+        io = device.addApp(AppType::Io);
+        run = device.addApp(AppType::OrificeRun);
+        slot = device.addApp(AppType::Valve);
+        device.step(5);
+    }
+
+    void wire(u32 index, RegAddr to) { writeRegister({slot, 5, index}, bytesOf(to)); }
+    void command(u8 index) { writeRegU8({slot, 0, 7}, index); }
+    ValveModuleRegisters module() const { return {io, 0}; }
+
+    test::TestDevice device{addValveApps, addIoApps, addOrificeApps};
+    u8 io, run, slot;
+};
+
+TEST_F(Valve, SettlesOnItsSetPointAndResumesAfterARestart)
+{
+    const RegAddr position = module().analogOutput().value;
+    wire(2, position);
+    writeRegU8({slot, 0, 4}, 1);
+    writeRegFloat({slot, 2, 8}, 100);
+    writeRegFloat({slot, 2, 10}, 40);
+    writeRegFloat({slot, 2, 11}, 0.5f);
+    writeRegU16({slot, 1, 7}, 5000);
+    writeRegU16({slot, 1, 10}, 500);
+    command(5);
+    device.step(60);
+    EXPECT_NEAR(regFloat(position), 40, 0.5);
+
+    writeRegFloat({slot, 2, 10}, 70);
+    device.restart();
+    device.step(60);
+    EXPECT_NEAR(regFloat(position), 70, 0.5);
+    EXPECT_EQ(regU8({slot, 0, 7}), 5);
+    EXPECT_EQ(fileSizeOf("\\Valve-1\\Valve.cfg"), 468u);
+    EXPECT_EQ(fileSizeOf("\\Valve-1\\Valve.dat"), 216u);
+}
+
+TEST_F(Valve, PulsesItsMotorAndDoesNotRepeatAManualCommandAfterARestart)
+{
+    const auto pulses = [&](u8 channel) { return regU16(module().word(ValveModuleRegisters::PulseCount, channel)); };
+    writeRegU16({slot, 1, 10}, 2500);
+    command(1);
+    device.step(10);
+    EXPECT_EQ(pulses(4), 1);
+    EXPECT_EQ(pulses(6), 0);
+    EXPECT_EQ(regU16({slot, 1, 11}), 2500);
+
+    command(4);
+    device.step(5); // in the middle of a stroke of over a minute
+    const LocalSeconds stopped = nowSeconds();
+    device.shutDown();
+    EXPECT_EQ(nowSeconds(), stopped);
+    device.boot();
+    device.step(10);
+    EXPECT_EQ(pulses(6), 0);
+}
+
+TEST_F(Valve, TakesItsInputsAndUnitsFromTheMeterRun)
+{
+    writeRegister({run, 4, 0}, bytesOf(RegAddr(run, 3, 78)));
+    writeRegFloat({run, 3, 78}, 100);
+    writeRegFloat({run, 7, 55}, 100);
+    wire(4, {run, 7, 55}); // stands for 100 MSCF a day
+    writeRegFloat({slot, 2, 16}, 5280);
+    writeRegFloat({slot, 2, 17}, 2);
+    device.step(10);
+    EXPECT_EQ(regFloat({slot, 2, 18}), 100);
+    EXPECT_NEAR(regFloat({slot, 2, 5}), 1.62, 0.005);
+
+    std::array<u8, 11> label;
+    ASSERT_EQ(readRegister({slot, 6, 0}, label), 11u);
+    EXPECT_EQ(textIn(label), "psia");
+
+    writeRegU8({run, 0, 3}, 1);
+    command(3);
+    device.step(5);
+    EXPECT_EQ(regU16(module().word(ValveModuleRegisters::PulseCount, 4)), 0) << "no drive during a calibration";
+}
+
+TEST_F(Valve, TakesANominationFromAHost)
+{
+    const NominationEntry entry{true, {secondsToDate(nowSeconds()), secondsToDate(nowSeconds() + secondsPerDay), 240}};
+    writeRegFloat({slot, 2, 12}, 1000);
+    ASSERT_EQ(writeRegister({slot, 4, 0}, bytesOf(entry)), 35u);
+    command(8);
+    device.step(10);
+    EXPECT_EQ(regU8({slot, 0, 5}), 0);
+    EXPECT_EQ(regU8({slot, 0, 6}), 1);
+    EXPECT_EQ(regU32({slot, 7, 1}), dateToSeconds(entry.current.end));
+    EXPECT_NEAR(regFloat({slot, 2, 14}), 240, 0.1);
+}
+
+} // namespace
+} // namespace qd

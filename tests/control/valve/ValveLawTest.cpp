@@ -1,0 +1,175 @@
+#include "control/valve/ValveLaw.h"
+
+#include <gtest/gtest.h>
+
+namespace qd {
+namespace {
+
+using enum ValveStatus;
+constexpr u16 dpControl = 4, flowControl = 5, spControl = 6, nominations = 7, withShutin = 8, stepOpen = 20, rampOpen = 22;
+constexpr int fullStroke = 0xFFFF;
+
+struct Law : testing::Test {
+    void command(u16 code, Flags<ValveMode> more = {}) { config.mode = Flags<ValveMode>::fromWord(code) | more; }
+
+    /// The drive of one pass: above 0 opens, below 0 closes.
+    int pass(u32 secondsLater = 0)
+    {
+        state.sampledAt = secondsToDate(now += secondsLater);
+        state.driveIssued = false;
+        ValveLaw(config, state, switches).run();
+        return !state.driveIssued ? 0 : state.droveLower ? -state.driveLength : state.driveLength;
+    }
+
+    const ValveLoop loop{.highLimit = 100, .lowLimit = 0, .setpoint = 50, .deadBand = 1, .gain = 1000};
+    ValveConfig config{.dp = loop, .sp = loop, .flow = loop, .StepTime = 500};
+    ValveState state{.differentialPressure = 50};
+    ValveSwitches switches{};
+    LocalSeconds now = parseDateTime("01/15/24 08:00:00");
+};
+
+TEST_F(Law, TheDriveFollowsTheErrorWithinTheDpLimits)
+{
+    const struct {
+        u16 command;
+        float dp, other;
+        int drive;
+        bool highDp;
+    } cases[] = {
+        {dpControl, 75, 0, -250, false},      {dpControl, 50.5f, 0, 0, false},    {dpControl, 47, 0, 80, false},
+        {dpControl, 125, 0, -750, true},      {dpControl, 1e9f, 0, -fullStroke, true},
+        {flowControl, 125, 0, -250, true},    {flowControl, 75, 0, 250, true},    {flowControl, 25, 25, 250, false},
+        {spControl, 50, 25, -250, false},     {spControl, 50, 75, 250, false},
+    };
+    for (const auto& [code, dp, other, drive, highDp] : cases) {
+        command(code);
+        state.differentialPressure = dp;
+        state.flowRateValue = state.staticPressure = other;
+        EXPECT_EQ(pass(), drive) << code << " at " << dp;
+        EXPECT_EQ(state.status.has(Alm3), highDp) << code << " at " << dp;
+    }
+    config.dp.lowLimit = 100;
+    command(dpControl);
+    EXPECT_EQ(pass(), 0) << "limits without a span";
+}
+
+TEST_F(Law, AManualCommandActsOnceAndStopsAtSwitchOrLockout)
+{
+    command(stepOpen);
+    EXPECT_EQ(pass(), 500);
+    EXPECT_EQ(pass(), 0);
+    config.ValveAction = 1;
+    command(stepOpen);
+    EXPECT_EQ(pass(), -500);
+    switches.closed = true;
+    command(stepOpen);
+    EXPECT_EQ(pass(), 0);
+
+    switches = {.input3 = true};
+    command(rampOpen);
+    EXPECT_EQ(pass(), 0);
+    switches = {};
+    EXPECT_EQ(pass(), 0);
+}
+
+TEST_F(Law, AnAnalogValveStopsAtItsEnds)
+{
+    config.AnalogValveEnable = 1;
+    config.AnalogValveIntegrator = 9950;
+    config.StepTime = 60000;
+    command(stepOpen);
+    pass();
+    EXPECT_EQ(+config.positionPercent, 100);
+    EXPECT_TRUE(+state.fullyOpen);
+    EXPECT_EQ(+state.commandedDrive, 0);
+}
+
+TEST_F(Law, LowDpShutsTheWellInForItsPeriod)
+{
+    config.dp.lowLimit = 10;
+    config.DPLowTime = 2;
+    config.DPShutinPeriod = 3;
+    state.differentialPressure = 5;
+    state.fullyOpen = true;
+    command(dpControl | withShutin);
+    EXPECT_EQ(pass(60) + pass(60), 0);
+    EXPECT_EQ(pass(60), -fullStroke);
+    EXPECT_TRUE(state.status.has(ShutIn));
+
+    state.fullyOpen = false;
+    state.fullyClosed = true;
+    EXPECT_EQ(pass(60) + pass(60), 0);
+    EXPECT_EQ(pass(60), 500);
+    EXPECT_FALSE(state.status.has(Fail));
+}
+
+TEST_F(Law, TheSpOverrideClosesShutsInAndRestarts)
+{
+    config.SPOverrideLimit = 50;
+    config.SPRestartLimit = 40;
+    state.staticPressure = 75;
+    command(dpControl | withShutin, {ValveMode::SPOverride, ValveMode::Upstream});
+    EXPECT_EQ(pass(), -250);
+    state.fullyClosed = true;
+    state.differentialPressure = 0;
+    EXPECT_EQ(pass(), -fullStroke);
+    state.staticPressure = 45;
+    EXPECT_EQ(pass(), 0);
+    state.staticPressure = 35;
+    EXPECT_EQ(pass(), 500);
+}
+
+TEST_F(Law, TheTimerAlternatesControlAndShutIn)
+{
+    config.options = ValveOption::TimerOverride;
+    config.OpenTime = 2;
+    config.CloseTime = 1;
+    state.timerPhase = TimerPhase::Idle;
+    state.differentialPressure = 25;
+    command(dpControl);
+    for (const auto& [later, drive] : {std::pair{0, 250}, {60, 250}, {60, -fullStroke}, {30, 0}, {30, 250}})
+        EXPECT_EQ(pass(later), drive);
+}
+
+TEST_F(Law, ALowBatteryOrAnExternalEventFailsTheValveClosed)
+{
+    state.differentialPressure = 25;
+    config.BatteryLowLimit = 11;
+    command(dpControl);
+    EXPECT_EQ(pass(), -fullStroke);
+    config.options = ValveOption::FreezeOnLowBattery;
+    EXPECT_EQ(pass(), 0);
+    state.batteryVoltage = 12;
+    EXPECT_EQ(pass(), 250);
+
+    switches.externalEvent = true;
+    EXPECT_EQ(pass(), -fullStroke);
+    switches.externalEvent = false;
+    EXPECT_EQ(pass(), 0);
+    command(dpControl);
+    EXPECT_EQ(pass(), 250);
+}
+
+TEST_F(Law, ANominationSpreadsWhatIsLeftOverTheTimeLeft)
+{
+    config.flow.highLimit = 200;
+    state.nomination.next = {secondsToDate(now), secondsToDate(now + secondsPerDay), 100};
+    command(nominations);
+    pass();
+    config.nominatedVolumeSoFar = 40;
+    pass(12 * secondsPerHour);
+    EXPECT_FLOAT_EQ(state.nomination.result.percentOfPlan, 80);
+    EXPECT_FLOAT_EQ(config.flow.setpoint, 120);
+
+    config.nominatedVolumeSoFar = 100;
+    EXPECT_EQ(pass(60), -fullStroke);
+    EXPECT_FALSE(state.nomination.active);
+}
+
+TEST(Weymouth, GivesThePressureAtTheWell)
+{
+    EXPECT_NEAR(weymouthUpstreamPsia(100, 100'000, 2, 5280), 101.62, 0.005);
+}
+
+} // namespace
+} // namespace qd
