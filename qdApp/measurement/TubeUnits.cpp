@@ -24,7 +24,6 @@ constexpr PushedUnit pushedUnits[] = {
     {CommonUnitsRow::staticPressure, TubeInput::Pressure, 67},
 };
 constexpr u8 onboardUnitsArray = 9;
-constexpr u8 transmitterTemperatureArray = 252;
 constexpr u8 transmitterUnitsArray = 253;
 
 const PushedUnit* findPushedUnit(u32 row)
@@ -63,22 +62,16 @@ std::optional<UnitsRow> scanUnitsRow(std::string_view text, size_t rowCount)
 
 void CtubeApp::OnUnitRowsChanged(std::span<const bool> changed)
 {
-    for (const PushedUnit& pushed : pushedUnits) {
-        if (!changed[pushed.row])
-            continue;
-        if (InputIsOnboardAnalog(pushed.input))
-            OnUnitCodeChanged(pushed.row, GetUnitsRow(pushed.row).unitCode);
-        else
+    for (const PushedUnit& pushed : pushedUnits)
+        if (changed[pushed.row])
             PushUnitsToSource(pushed.row);
-    }
     UpdateUnitFactors();
     SaveUnitsFile(true);
 }
 
 void CtubeApp::OnUnitCodeChanged(u32 row, u8)
 {
-    if (HasUnitsTable())
-        PushUnitCode(row, GetUnitsRow(row));
+    PushUnitsToSource(row);
 }
 
 void CtubeApp::PushUnitCode(u32 row, const UnitsRow& unit)
@@ -89,17 +82,14 @@ void CtubeApp::PushUnitCode(u32 row, const UnitsRow& unit)
     const RegAddr source = InputSource(pushed->input);
     if (InputIsOnboardAnalog(pushed->input))
         sendUnit(findAppOfType(AppType::Io), onboardUnitsArray, pushed->onboardIndex, unit);
-    else if (pushed->input == TubeInput::Temperature && InputIsJmtRegister(pushed->input))
-        sendUnit(source.app, transmitterTemperatureArray, source.index, unit);
+    else if (InputIsJmtRegister(pushed->input))
+        sendUnit(source.app, transmitterUnitsArray, source.index, unit);
 }
 
 void CtubeApp::PushUnitsToSource(u32 row)
 {
-    const PushedUnit* const pushed = findPushedUnit(row);
-    if (!HasUnitsTable() || !pushed || !InputIsJmtRegister(pushed->input))
-        return;
-    const RegAddr source = InputSource(pushed->input);
-    sendUnit(source.app, transmitterUnitsArray, source.index, GetUnitsRow(row));
+    if (HasUnitsTable())
+        PushUnitCode(row, GetUnitsRow(row));
 }
 
 u32 CtubeApp::ParseUnitsRow(std::string_view text, bool quiet)
@@ -111,7 +101,7 @@ u32 CtubeApp::ParseUnitsRow(std::string_view text, bool quiet)
     if (!parsed)
         return 0;
     UnitsRow& row = *FindUnitsRow(parsed->row);
-    if (parsed->row == CommonUnitsRow::temperature && !quiet)
+    if (!quiet)
         PushUnitCode(parsed->row, *parsed);
     if (parsed->row != gaugePressureRow)
         row = *parsed;

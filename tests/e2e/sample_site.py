@@ -10,7 +10,7 @@ from modbus_site import words_of
 from web import LOGGED_IN, Curl
 
 SAMPLE = (PROJECT / "site/sample.site").read_text()
-ORIFICE_RATE, LINEAR_RATE = 6, 14  # wire addresses
+ORIFICE_RATE, LINEAR_RATE, LINEAR_TOTAL = 6, 14, 18  # wire addresses
 
 
 def commission(device, text):
@@ -28,8 +28,14 @@ class SampleSite:
     def start(self, *options, speed=20):
         self.device.start(*options, speed=speed)
         self.connect()
-        wait_for(lambda: self.read(ORIFICE_RATE, "f")[0] > 0 and self.read(LINEAR_RATE, "f")[0] > 0, "the flow")
+        self.let_seconds_pass()
         return self
+
+    def let_seconds_pass(self):
+        """Enough for the rates to settle: they use the factors of the second before."""
+        for _ in range(3):
+            total = self.read(LINEAR_TOTAL, "f")
+            wait_for(lambda: self.read(LINEAR_TOTAL, "f") != total, "the flow")
 
     def connect(self):
         wait_for(lambda: is_listening(self.device.port(502)), "the Modbus server")

@@ -20,6 +20,7 @@ def test_editing_the_inputs_changes_the_flow_that_modbus_and_the_web_report(devi
 
     site.set_input("differential_pressure", 100)
     wait_for(lambda: site.read(ORIFICE_RATE, "f")[0] > rate, "the new flow")
+    site.let_seconds_pass()
     new_rate = site.read(ORIFICE_RATE, "f")[0]
     assert new_rate == pytest.approx(rate * math.sqrt(2), rel=3e-3)  # but for Y and Cd
     assert float(admin.read("10.7.19")) == pytest.approx(new_rate, rel=1e-6)
@@ -30,6 +31,13 @@ def test_editing_the_inputs_changes_the_flow_that_modbus_and_the_web_report(devi
     wait_for(lambda: admin.read("9.122.0") == "1", "the alarm")
     site.write(1099, "H", 7)
     assert admin.read("7.0.99") == "7"
+
+
+@pytest.mark.parametrize("writes", ["10.16.3=2", "10.4.1=0.0.0~10.16.3=2~10.4.1=5.4.0"])
+def test_an_input_comes_in_the_runs_unit_whichever_was_set_first(device, writes):
+    site = SampleSite(device).start()
+    assert site.log_in().write(writes) == "true"
+    wait_for(lambda: site.read(0, "f")[0] == pytest.approx(50 * 2.4884, rel=2e-3), "the differential in mbar")
 
 
 def test_the_factory_copy_alone_brings_the_site_back(device):

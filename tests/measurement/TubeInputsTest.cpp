@@ -191,7 +191,7 @@ TEST_F(InputsTest, AChangeOfUnitsReachesTheSourcesAndRestartsTheData)
 
     const AppLock lock(meter());
     EXPECT_EQ(meter().ParseUnitsRow("5,3,0,2a00", false), 7u);
-    EXPECT_THAT((values[{transmitter.app, 252, 2}]), ElementsAre(UnitCode::degC, 0, 0x2A, 0, 0));
+    EXPECT_THAT((values[{transmitter.app, 253, 2}]), ElementsAre(UnitCode::degC, 0, 0x2A, 0, 0));
     for (const char* bad : {"5,3,0", "128,3,0,0", "-1,3,0,0", ""})
         EXPECT_EQ(meter().ParseUnitsRow(bad, false), 0u) << bad;
 }

@@ -54,7 +54,7 @@ void CsuValveApp::LinePressureFromFlow(const std::optional<SourceUnits>& units)
 {
     constexpr u8 metricLengths[] = {0, 3};
     constexpr double feetPerMetre = 3.2808399, inchesPerMillimetre = 0.0393700787;
-    constexpr Unit psia{UnitCode::psia};
+    constexpr Unit psia{UnitCode::psi};
     if (!units)
         return CvalveApp::LinePressureFromFlow(units);
 

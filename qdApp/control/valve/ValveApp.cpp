@@ -144,9 +144,10 @@ void CvalveApp::SetupAnalogOutput()
         return;
     }
     if (config_.outputType == ValveOutput::ValveModule || config_.outputType == ValveOutput::AnalogModule) {
-        const Output output = config_.outputType == ValveOutput::ValveModule
-                                  ? Module().module.analogOutput()
-                                  : AnalogModuleRegisters{config_.ioSlot, config_.moduleNumber}.output(config_.analogChannel);
+        const Output output =
+            config_.outputType == ValveOutput::ValveModule
+                ? Module().module.analogOutput()
+                : AnalogModuleRegisters{config_.ioSlot, config_.moduleNumber}.output(config_.analogChannel);
         config_.analogOutput = output.value;
         config_.fullScaleIndex = output.parameter(Output::FullScale).index;
         config_.zeroIndex = output.parameter(Output::Zero).index;

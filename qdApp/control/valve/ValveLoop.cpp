@@ -241,15 +241,17 @@ void CvalveApp::UpdateStatus()
 
     config_.status = status;
     config_.secondStatus = state_.secondStatus;
-    config_.ControlOutput = config_.isAnalog() ? config_.AnalogValveIntegrator : state_.commandedDrive - state_.driveLength;
+    config_.ControlOutput =
+        config_.isAnalog() ? config_.AnalogValveIntegrator : state_.commandedDrive - state_.driveLength;
 }
 
 u8 CvalveApp::StatusForDisplay() const
 {
     using enum ValveStatus;
     constexpr std::pair<Flags<ValveStatus>, u8> byPrecedence[] = {
-        {{Alm3, Alm4, Fail}, Shown::alarm}, {LocalLockout, Shown::lockedOut}, {LowBattery, Shown::lowBattery},
-        {FullOpen, Shown::open},            {FullClosed, Shown::closed},
+        {{Alm3, Alm4, Fail}, Shown::alarm}, {LocalLockout, Shown::lockedOut},
+        {LowBattery, Shown::lowBattery},    {FullOpen, Shown::open},
+        {FullClosed, Shown::closed},
     };
     for (const auto& [bits, shown] : byPrecedence)
         if (state_.status.has(bits))

@@ -6,7 +6,8 @@ namespace qd {
 namespace {
 
 using enum ValveStatus;
-constexpr u16 dpControl = 4, flowControl = 5, spControl = 6, nominations = 7, withShutin = 8, stepOpen = 20, rampOpen = 22;
+constexpr u16 dpControl = 4, flowControl = 5, spControl = 6, nominations = 7, withShutin = 8, stepOpen = 20,
+              rampOpen = 22;
 constexpr int fullStroke = 0xFFFF;
 
 struct Law : testing::Test {
@@ -36,10 +37,10 @@ TEST_F(Law, TheDriveFollowsTheErrorWithinTheDpLimits)
         int drive;
         bool highDp;
     } cases[] = {
-        {dpControl, 75, 0, -250, false},      {dpControl, 50.5f, 0, 0, false},    {dpControl, 47, 0, 80, false},
-        {dpControl, 125, 0, -750, true},      {dpControl, 1e9f, 0, -fullStroke, true},
-        {flowControl, 125, 0, -250, true},    {flowControl, 75, 0, 250, true},    {flowControl, 25, 25, 250, false},
-        {spControl, 50, 25, -250, false},     {spControl, 50, 75, 250, false},
+        {dpControl, 75, 0, -250, false}, {dpControl, 50.5f, 0, 0, false},         {dpControl, 47, 0, 80, false},
+        {dpControl, 125, 0, -750, true}, {dpControl, 1e9f, 0, -fullStroke, true}, {flowControl, 125, 0, -250, true},
+        {flowControl, 75, 0, 250, true}, {flowControl, 25, 25, 250, false},       {spControl, 50, 25, -250, false},
+        {spControl, 50, 75, 250, false},
     };
     for (const auto& [code, dp, other, drive, highDp] : cases) {
         command(code);
