@@ -6,8 +6,10 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-from conftest import wait_for
+from conftest import PROJECT, wait_for
+from modbus_site import NullModem
 from sample_site import LINEAR_RATE, ORIFICE_RATE, SAMPLE, SampleSite, commission
+from test_modbus_host import meter
 
 
 def test_editing_the_inputs_changes_the_flow_that_modbus_and_the_web_report(device):
@@ -38,6 +40,23 @@ def test_an_input_comes_in_the_runs_unit_whichever_was_set_first(device, writes)
     site = SampleSite(device).start()
     assert site.log_in().write(writes) == "true"
     wait_for(lambda: site.read(0, "f")[0] == pytest.approx(50 * 2.4884, rel=2e-3), "the differential in mbar")
+
+
+def test_a_site_file_connects_a_transmitter_and_polls_another_device(device, tmp_path):
+    polling = """[slot 2 communications]
+        0.6 = 11
+        3.3 = 127.0.0.1/502
+        poll station 1 function 3 from 1000 as u16 every 1 = 7.0.50 to 7.0.51"""
+    site = SampleSite(device, (PROJECT / "site/transmitter.site").read_text() + polling)
+    cable = NullModem(tmp_path)
+    try:
+        with meter("rtu", cable.peer_end):
+            site.start("--serial", f"COM1={cable.device_end}")
+            wait_for(lambda: site.read(0, "3f") == pytest.approx([100.466, 145.038, 68], abs=0.001), "the readings")
+    finally:
+        cable.unplug()
+    site.write(1000, "2H", 12, 34)
+    wait_for(lambda: site.read(1050, "2H") == (12, 34), "the poll")
 
 
 def test_the_factory_copy_alone_brings_the_site_back(device):
