@@ -1,0 +1,71 @@
+#include "control/HeldInput.h"
+#include "control/NewestFirst.h"
+#include "control/Turner.h"
+#include "control/ValveCommand.h"
+#include "io/IoApps.h"
+#include "support/TestDevice.h"
+#include "system/SystemApps.h"
+
+#include <gmock/gmock.h>
+
+namespace qd {
+namespace {
+
+using testing::ElementsAre;
+using testing::FieldsAre;
+
+TEST(NewestFirst, TheOldestFallsOffAndOtherFieldsStay)
+{
+    using Entry = std::pair<int, int>;
+    std::vector<Entry> log = {{1, 10}, {2, 20}, {3, 30}};
+    pushNewest(log, {4, 40});
+    shiftFields(std::span(log), &Entry::second);
+    EXPECT_THAT(log, ElementsAre(Entry{4, 0}, Entry{1, 40}, Entry{2, 10}));
+
+    log.clear();
+    pushNewest(log, {});
+    shiftFields(std::span(log), &Entry::second);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(Turner, GivesTheCriticalRateOrNone)
+{
+    TurnerInputs well{.pressurePsi = 400, .temperatureRankine = 580, .compressibility = 0.9f, .tubingDiameterInches = 1.995f};
+    const TurnerRate rate = turnerRate(well);
+    EXPECT_NEAR(rate.gasDensityLbmPerFt3, 1.24092, 1e-5);
+    EXPECT_NEAR(rate.velocityFtPerS, 13.6022, 1e-3);
+    EXPECT_NEAR(fromMmscfPerDay(rate.rateMmscfPerDay, FlowUnits::McfPerDay), 696.16, 0.05);
+
+    for (const float pressure : {0.0f, -5.0f, 30000.0f}) {
+        well.pressurePsi = pressure;
+        EXPECT_THAT(turnerRate(well), FieldsAre(rate.areaFt2, testing::_, 0, 0)) << pressure;
+    }
+    EXPECT_THAT(turnerRate({.pressurePsi = 400}), FieldsAre(0, 0, 0, 0));
+}
+
+TEST(ValveWords, ACommandClaimsTheValveAndKeepsItsOptions)
+{
+    const ValveWords words{.mode = 0x9084, .features = 0x2800};
+    EXPECT_THAT(words.commanded(ValveCommand::RampClose), FieldsAre(0x1097, 0x2E01));
+    EXPECT_THAT(words.commanded(ValveCommand::TakeControl), FieldsAre(0x9084, 0x2E01));
+    EXPECT_THAT(words.commanded(ValveCommand::TakeControl).commanded(ValveCommand::ReleaseControl), FieldsAre(0x9084, 0x2801));
+    EXPECT_THAT(words.commanded(ValveCommand::StepOpen), FieldsAre(0x9084, 0x2800));
+}
+
+TEST(HeldInput, KeepsItsValueWhileThatInputIsCalibrated)
+{
+    test::TestDevice device{addSystemApps, addIoApps};
+    const u8 io = device.addApp(AppType::Io);
+    const RegAddr pressure{io, IoRegister::AnalogInputs, IoRegister::staticPressure};
+    writeRegister({0, 13, 0}, bytesOf(pressure));
+
+    float value = -7;
+    EXPECT_TRUE(readUnlessHeld(pressure, value));
+    EXPECT_FALSE(readUnlessHeld({}, value));
+    EXPECT_EQ(value, -7);
+    EXPECT_FALSE(readUnlessHeld({io, IoRegister::AnalogInputs, IoRegister::temperature}, value));
+    EXPECT_NE(value, -7);
+}
+
+} // namespace
+} // namespace qd
