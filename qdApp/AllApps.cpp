@@ -4,6 +4,7 @@
 #include "comm/CommApps.h"
 #include "control/operations/OperationsApps.h"
 #include "control/pid/PidApps.h"
+#include "control/plunger/SuPlungerApp.h"
 #include "control/valve/ValveApp.h"
 #include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
@@ -24,6 +25,7 @@ void addAllApps(AppCatalog& catalog)
     addOrificeApps(catalog);
     addOperationsApps(catalog);
     addPidApps(catalog);
+    addPlungerApps(catalog);
     addSystemApps(catalog);
     addTransmitterApps(catalog);
     addAlarmApps(catalog);

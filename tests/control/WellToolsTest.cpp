@@ -3,6 +3,7 @@
 #include "control/Turner.h"
 #include "control/ValveCommand.h"
 #include "io/IoApps.h"
+#include "io/IoRegisters.h"
 #include "support/TestDevice.h"
 #include "system/SystemApps.h"
 
@@ -18,19 +19,20 @@ TEST(NewestFirst, TheOldestFallsOffAndOtherFieldsStay)
 {
     using Entry = std::pair<int, int>;
     std::vector<Entry> log = {{1, 10}, {2, 20}, {3, 30}};
-    pushNewest(log, {4, 40});
+    pushNewest(log, Entry{4, 40});
     shiftFields(std::span(log), &Entry::second);
     EXPECT_THAT(log, ElementsAre(Entry{4, 0}, Entry{1, 40}, Entry{2, 10}));
 
     log.clear();
-    pushNewest(log, {});
+    pushNewest(log, Entry{});
     shiftFields(std::span(log), &Entry::second);
     EXPECT_TRUE(log.empty());
 }
 
 TEST(Turner, GivesTheCriticalRateOrNone)
 {
-    TurnerInputs well{.pressurePsi = 400, .temperatureRankine = 580, .compressibility = 0.9f, .tubingDiameterInches = 1.995f};
+    TurnerInputs well{
+        .pressurePsi = 400, .temperatureRankine = 580, .compressibility = 0.9f, .tubingDiameterInches = 1.995f};
     const TurnerRate rate = turnerRate(well);
     EXPECT_NEAR(rate.gasDensityLbmPerFt3, 1.24092, 1e-5);
     EXPECT_NEAR(rate.velocityFtPerS, 13.6022, 1e-3);
@@ -48,7 +50,8 @@ TEST(ValveWords, ACommandClaimsTheValveAndKeepsItsOptions)
     const ValveWords words{.mode = 0x9084, .features = 0x2800};
     EXPECT_THAT(words.commanded(ValveCommand::RampClose), FieldsAre(0x1097, 0x2E01));
     EXPECT_THAT(words.commanded(ValveCommand::TakeControl), FieldsAre(0x9084, 0x2E01));
-    EXPECT_THAT(words.commanded(ValveCommand::TakeControl).commanded(ValveCommand::ReleaseControl), FieldsAre(0x9084, 0x2801));
+    EXPECT_THAT(words.commanded(ValveCommand::TakeControl).commanded(ValveCommand::ReleaseControl),
+                FieldsAre(0x9084, 0x2801));
     EXPECT_THAT(words.commanded(ValveCommand::StepOpen), FieldsAre(0x9084, 0x2800));
 }
 

@@ -1,0 +1,149 @@
+#include "control/plunger/PlungerApp.h"
+
+#include "control/TableFile.h"
+#include "framework/SharedThread.h"
+#include "qdCommon/Files.h"
+#include "qdCommon/Time.h"
+
+#include <utility>
+
+namespace qd {
+
+using namespace plunger;
+
+namespace {
+
+constexpr u8 threadPriority = 215;
+constexpr std::string_view configFile = "Plunger.cfg";
+constexpr TableFile cycleLogFile{.name = "PlungerLog.cfg", .extraEntries = 1};
+constexpr TableFile eventLogFile{.name = "PlungerEvent.cfg"};
+
+enum Tag : u8 { NoteTag, OptionsTag, CountsTag, WiringTag, TimesTag, ValuesTag, DescriptorTag = 'd' };
+/// Counts of this version have the too-fast arrivals in the place of the late ones.
+constexpr u16 countsVersionWithoutTooFast = 8;
+
+} // namespace
+
+void CplungerApp::Restart()
+{
+    LoadDefaults();
+    ReadCfg();
+    if (option_.flowSource == 0)
+        ChooseFlowSource();
+    option_.mainFailPosition = option_.blowFailPosition = 1;
+    ResumePulses();
+    WriteCfg();
+    AllocCycleLog();
+    AllocEventLog();
+    restartPending_ = true;
+    JoinSharedThread("Plunger", threadPriority,
+                     [](const AppGroup& wells) { wells.forEach<CplungerApp>(&CplungerApp::RunPass); });
+}
+
+CplungerApp::~CplungerApp()
+{
+    if (!FilesAreBeingRemoved())
+        SaveDirty();
+}
+
+void CplungerApp::RunPass()
+{
+    const AppLock lock(*this);
+    time_.now = nowSeconds();
+    if (std::exchange(restartPending_, false)) {
+        PushEvent(EventCode::Boot);
+        if (option_.state == State::Failed)
+            failureEntered_ = true;
+    }
+    AcquireInputs();
+    CycleStep();
+    WriteValveOutputs();
+}
+
+void CplungerApp::PrepareForSleep()
+{
+    constexpr Milliseconds second = 1000;
+    const AppLock lock(*this);
+    for (u32 seconds = std::max<u32>(count_.pulseSeconds, 1); seconds > 0; --seconds) {
+        WriteValveOutputs();
+        const AppUnlock unlock(*this);
+        if (!sleepMs(second))
+            break;
+    }
+    SaveDirty();
+}
+
+std::array<TaggedBlock, 7> CplungerApp::CfgRecords()
+{
+    return {{
+        {recordTagMark | DescriptorTag, writableBytesOf(descriptor_)},
+        {recordTagMark | OptionsTag, writableBytesOf(option_)},
+        {recordTagMark | CountsTag, writableBytesOf(count_)},
+        {recordTagMark | WiringTag, writableBytesOf(wiring_)},
+        {recordTagMark | TimesTag, writableBytesOf(time_)},
+        {recordTagMark | ValuesTag, writableBytesOf(value_)},
+        {recordTagMark | NoteTag, writableBytesOf(note_)},
+    }};
+}
+
+bool CplungerApp::ReadCfg()
+{
+    CfgHeader3 header;
+    File file = OpenCfg(MakeAppPath(configFile), header);
+    if (!file)
+        return false;
+    for (const TaggedRecordHeader& record : readTaggedRecords(file, CfgRecords()))
+        if (record.tag == CountsTag && record.version == countsVersionWithoutTooFast)
+            count_.tooFast = count_.late;
+    return true;
+}
+
+void CplungerApp::WriteCfg()
+{
+    const AppLock lock(*this);
+    File file = CreateCfg(MakeAppPath(configFile));
+    settingsDirty_ = !(writeTaggedRecords(file, CfgRecords()) && file.close());
+}
+
+void CplungerApp::AllocCycleLog()
+{
+    count_.cycleLogSize = std::min(count_.cycleLogSize, maxLogSize);
+    cycleLogFile.resize(*this, cycleLog_, count_.cycleLogSize);
+}
+
+void CplungerApp::AllocEventLog()
+{
+    count_.eventLogSize = std::min(count_.eventLogSize, maxLogSize);
+    eventLogFile.resize(*this, eventLog_, count_.eventLogSize);
+}
+
+void CplungerApp::WriteCycleLog()
+{
+    cycleLogFile.save(*this, cycleLog_);
+    cycleLogDirty_ = false;
+}
+
+void CplungerApp::SaveEventLog()
+{
+    eventLogFile.save(*this, eventLog_);
+    eventLogDirty_ = false;
+}
+
+void CplungerApp::SaveDirty()
+{
+    if (cycleLogDirty_)
+        WriteCycleLog();
+    if (eventLogDirty_)
+        SaveEventLog();
+    if (settingsDirty_)
+        WriteCfg();
+}
+
+void CplungerApp::SaveToCold()
+{
+    const AppLock lock(*this);
+    SaveDirty();
+    saveToCold(AppDir(), configFile);
+}
+
+} // namespace qd

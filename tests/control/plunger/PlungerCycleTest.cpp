@@ -1,0 +1,257 @@
+#include "Well.h"
+#include "qdCommon/Time.h"
+
+namespace qd::test {
+namespace {
+
+TEST_F(Well, CyclesOnTimersAloneWithValveAndLogToMatch)
+{
+    set(1, 4, 1);
+    put(Volume, 1000);
+    put(Casing, 300);
+    start();
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        EXPECT_EQ(runTo(Closed), 4u);
+        EXPECT_EQ(at(Valve), 0);
+        EXPECT_EQ(runTo(Arriving), 6u);
+        EXPECT_EQ(at(Valve), 1);
+        EXPECT_EQ(runTo(AfterFlow), 2u);
+        EXPECT_EQ(regString({slot, 0, 1}), "After Flow");
+        put(Volume, at(Volume) + 10 * cycle);
+        EXPECT_EQ(runTo(Closing), 40u);
+    }
+    put(Volume, at(Volume) + 1);
+    runTo(Closed);
+
+    EXPECT_THAT((std::array{get(10, 2), get(11, 2), get(23, 2), get(24, 2), get(31, 2)}),
+                testing::ElementsAre(1, 1, 10, 41, 300));
+    EXPECT_EQ(get(20, 2) - get(20, 3), 52);
+    EXPECT_EQ(get(38, 2), 21) << "with what flowed while the valve shut";
+    EXPECT_EQ(get(38, 0), 15) << "the average";
+    EXPECT_EQ(get(11, 4), 28) << "the reset that started it";
+    EXPECT_EQ(get(38, 4), 0);
+    EXPECT_EQ(get(29, 1), 3);
+    EXPECT_EQ(get(29, 4), 2);
+}
+
+TEST_F(Well, ArrivalsAreClassifiedAndTuneTheLimits)
+{
+    set({{1, 1, 1}, {1, 91, 1}, {5, 64, 10}, {5, 65, 2}, {5, 66, 7}, {5, 143, 10}, {5, 26, 6000}});
+    put(Dp, 50);
+    start();
+    const struct {
+        u32 trip, status, dpLimit;
+    } trips[] = {{2, 6, 10}, {3, 0, 10}, {4, 2, 8}, {5, 2, 7}, {6, 0, 7}, {12, 0, 7}, {13, 3, 9}, {19, 3, 10}};
+    for (const auto& [trip, status, dpLimit] : trips) {
+        arriveAfter(trip);
+        EXPECT_EQ(get(25, 1), trip);
+        EXPECT_EQ(get(12, 1), status) << trip;
+        EXPECT_EQ(get(5, 64), dpLimit) << trip;
+        EXPECT_FLOAT_EQ(get(5, 24), 6000.0f / trip);
+    }
+    EXPECT_THAT((std::array{get(2, 8), get(2, 9), get(2, 10), get(2, 23)}), testing::ElementsAre(2, 2, 3, 1));
+}
+
+TEST_F(Well, MissedArrivalsCloseTheWellAndThenFailIt)
+{
+    set({{2, 7, 2}, {2, 5, 4}});
+    start();
+    runTo(Arriving);
+    EXPECT_EQ(runTo(Closing), 21u);
+    EXPECT_EQ(get(11, 2), 22);
+    EXPECT_EQ(get(12, 2), 4);
+
+    runTo(Failed);
+    device.step();
+    EXPECT_EQ(at(Valve), 0);
+    EXPECT_THAT((std::array{get(1, 15), get(1, 22), get(2, 11), get(13, 0), get(61, 0)}),
+                testing::ElementsAre(1, 5, 2, 1, 1));
+
+    device.cutPower();
+    device.boot();
+    device.step(2);
+    EXPECT_EQ(state(), Failed);
+    EXPECT_EQ(get(61, 0), 3);
+    EXPECT_EQ(get(13, 1), 0) << "the failure is not entered again";
+
+    set(1, 8, 1);
+    EXPECT_EQ(state(), Closing);
+    EXPECT_EQ(get(2, 5), 4);
+}
+
+TEST_F(Well, AShutdownOutlastsCommandsAndResetsAndThenResumes)
+{
+    start();
+    set(1, 20, 2);
+    arriveAfter(8);
+    device.step();
+    EXPECT_EQ(set(1, 15, 3), 1u);
+    EXPECT_EQ(set(1, 15, 3), 0u);
+    EXPECT_EQ(set(1, 137, 1), 0u);
+    set(1, 8, 1);
+    device.step();
+    EXPECT_THAT((std::array{get(1, 18), get(1, 135), get(61, 1), get(62, 1), get(13, 1)}),
+                testing::ElementsAre(0, 1, 2, 3, 0));
+    EXPECT_EQ(at(Valve), 0);
+
+    set({{1, 15, 0}, {1, 8, 1}});
+    device.step();
+    EXPECT_EQ(state(), AfterFlow);
+    EXPECT_EQ(at(Valve), 1);
+}
+
+TEST_F(Well, BlowingEndsWithAnArrivalOrWithItsTime)
+{
+    set({{2, 7, 1}, {1, 108, 1}, {1, 37, 1}, {4, 59, 10}});
+    start();
+    runTo(Blow);
+    device.step(3);
+    EXPECT_EQ(at(BlowValve), 1);
+    put(Arrival, 1);
+    EXPECT_EQ(runTo(Arrived), 1u);
+    put(Arrival, 0);
+    EXPECT_THAT((std::array{get(26, 0), get(14, 1), get(1, 35)}), testing::ElementsAre(4, 5, 0));
+
+    runTo(Blow);
+    device.step(9);
+    put(Arrival, 1); // in the very last second
+    EXPECT_EQ(runTo(Closing), 2u);
+    EXPECT_EQ(at(BlowValve), 0);
+    EXPECT_EQ(get(11, 2), 22);
+}
+
+TEST_F(Well, PulsesEndAlsoAcrossARestart)
+{
+    set({{1, 27, 0}, {1, 0, 1}, {1, 30, 1}});
+    device.step(5);
+    EXPECT_EQ(at(Valve), 1);
+    device.step();
+    EXPECT_EQ(at(Valve) + at(CloseCoil), 0);
+    EXPECT_EQ(get(1, 25), 1);
+
+    set(1, 33, 1);
+    device.step();
+    EXPECT_EQ(at(CloseCoil), 1);
+    device.restart();
+    device.step(5);
+    EXPECT_EQ(at(CloseCoil), 0);
+}
+
+TEST_F(Well, CommandsAValveAppInPlaceOfOutputs)
+{
+    wire(23, Mode);
+    wire(24, Features);
+    put(Mode, 0x9004);
+    set({{1, 24, 1}, {1, 0, 2}, {1, 137, 1}});
+    device.step();
+    EXPECT_EQ(state(), Arriving);
+    EXPECT_THAT((std::array{at(Mode), at(Features), at(Valve)}), testing::ElementsAre(0x1016, 0x601, 0));
+    set(1, 138, 1);
+    device.step();
+    EXPECT_EQ(at(Mode), 0x1017);
+    set(1, 8, 1);
+    EXPECT_EQ(at(Features), 1);
+}
+
+TEST_F(Well, TheContractHourEndsTheDay)
+{
+    wire(16, Input);
+    set(1, 0, 1);
+    device.step(6);
+    set(1, 30, 1);
+    device.step(3);
+    const double closed = get(29, 5);
+    put(Input, 5000);
+    device.step();
+    EXPECT_THAT((std::array{get(29, 6), get(29, 7), get(29, 2), get(40, 1)}), testing::ElementsAre(2, closed, 1, 100));
+}
+
+/// Casing 300, tubing 250 and line 100 give a load ratio of 0.25.
+struct Case {
+    int reason;
+    u32 seconds;
+    std::vector<Well::Write> settings;
+};
+
+struct Conditions : Well, testing::WithParamInterface<Case> {
+    void SetUp() override
+    {
+        put(Casing, 300);
+        put(Tubing, 250);
+        put(Line, 100);
+        set(GetParam().settings);
+        start();
+    }
+};
+using Opening = Conditions;
+struct Holding : Conditions {};
+struct Shutting : Conditions {};
+
+TEST_P(Opening, GivesItsReason)
+{
+    runTo(Closed);
+    EXPECT_EQ(runTo(Arriving), GetParam().seconds);
+    EXPECT_EQ(get(10, 1), GetParam().reason);
+}
+
+TEST_P(Holding, KeepsTheWellShut)
+{
+    runTo(Closed);
+    device.step(GetParam().seconds);
+    EXPECT_EQ(state(), Closed);
+    EXPECT_EQ(get(1, 16), GetParam().reason);
+}
+
+TEST_P(Shutting, GivesItsReason)
+{
+    arriveAfter(8);
+    EXPECT_EQ(runTo(Closing), GetParam().seconds);
+    EXPECT_EQ(get(11, 2), GetParam().reason);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Well, Opening, testing::Values(
+    Case{1, 6, {{1, 62, 1}, {5, 55, 151}}},
+    Case{4, 1, {{1, 62, 1}, {5, 55, 150}}},
+    Case{20, 1, {{1, 67, 1}, {5, 42, 200}, {5, 55, 150}}},
+    Case{6, 3, {{1, 52, 1}, {1, 53, 1}, {5, 30, 299}, {4, 45, 2}}},
+    Case{13, 1, {{1, 68, 1}, {5, 46, 0.25}, {5, 51, 3}}},
+    Case{16, 4, {{1, 68, 1}, {5, 45, 0.3}, {4, 14, 3}}},
+    Case{1, 6, {{1, 68, 1}, {5, 46, 0.25}, {1, 6, 1}}},
+    Case{14, 9, {{1, 81, 4}, {4, 7, 8}, {1, 82, 1}}},
+    Case{1, 6, {{1, 81, 1}, {4, 23, 100}}}));
+
+INSTANTIATE_TEST_SUITE_P(Well, Holding, testing::Values(
+    Case{1, 9, {{1, 72, 1}, {4, 67, 10}}},
+    Case{4, 9, {{1, 69, 1}}},
+    Case{7, 9, {{1, 118, 1}, {4, 88, 23 * secondsPerHour}, {4, 89, 9 * secondsPerHour}}},
+    Case{8, 30, {{1, 83, 2}}},
+    Case{9, 9, {{1, 75, 1}}},
+    Case{10, 9, {{1, 79, 1}}},
+    Case{11, 9, {{1, 99, 1}, {1, 120, 3}}}));
+
+INSTANTIATE_TEST_SUITE_P(Well, Shutting, testing::Values(
+    Case{18, 5, {{1, 85, 1}, {4, 31, 4}}},
+    Case{2, 3, {{1, 91, 1}, {4, 37, 2}}},
+    Case{5, 1, {{1, 97, 1}, {5, 80, 51}}},
+    Case{7, 7, {{1, 92, 1}, {5, 14, 0.9}, {5, 97, 1}, {5, 96, 201}, {4, 51, 4}, {4, 53, 2}}},
+    Case{1, 33, {{1, 92, 1}, {5, 14, 0.9}, {5, 97, 1}, {5, 96, 200}}},
+    Case{25, 3, {{1, 99, 1}, {5, 90, 1}, {4, 47, 10}}},
+    Case{8, 1, {{1, 106, 1}, {2, 15, 1}}},
+    Case{8, 0, {{2, 5, 1}}}));
+// clang-format on
+
+TEST_F(Well, AHighLineClosesAndHoldsAndThenForcesTheWellOpen)
+{
+    set({{1, 76, 1}, {1, 78, 1}, {4, 43, 2}, {4, 44, 15}, {5, 73, 90}});
+    put(Line, 100);
+    start();
+    runTo(Arriving);
+    EXPECT_EQ(runTo(Closed), 3u);
+    EXPECT_EQ(get(11, 2), 17);
+    EXPECT_EQ(runTo(Arriving), 16u);
+    EXPECT_EQ(get(10, 1), 14);
+}
+
+} // namespace
+} // namespace qd::test

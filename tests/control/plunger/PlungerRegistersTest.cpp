@@ -1,0 +1,156 @@
+#include "Well.h"
+#include "framework/AppTable.h"
+#include "framework/Services.h"
+#include "qdCommon/Files.h"
+#include "sumeters/orifice/SuAga3App.h"
+#include "system/SystemApps.h"
+
+#include <set>
+
+namespace qd::test {
+namespace {
+
+constexpr std::string_view configFile = "\\SUPlunger-1\\Plunger.cfg";
+
+TEST_F(Well, EveryRegisterIsTheElementOfItsRecordInTheFile)
+{
+    device.shutDown();
+    std::vector<u8> file = *fileReadAll(configFile);
+    ASSERT_EQ(file.size(), 3u + 7 * 7 + 65 + 139 + 48 + 128 + 376 + 628 + 65);
+    constexpr struct {
+        u8 array;
+        u32 start, size, count;
+    } records[] = {{1, 82, 1, 139}, {2, 228, 2, 24}, {3, 283, 4, 32}, {4, 418, 4, 94}, {5, 801, 4, 157}};
+    for (const auto& [array, start, size, count] : records) {
+        EXPECT_EQ(file[start - 7], 0x80 | array);
+        for (u32 index = 0; index < count; ++index)
+            file[start + index * size] = index;
+    }
+    File rewritten = fileCreate(configFile);
+    rewritten.write(file);
+    rewritten.close();
+    device.boot();
+
+    const std::set<std::pair<u32, u32>> setByTheApp = {
+        {1, 7},   {1, 8},   {1, 9},   {1, 10},  {1, 11},  {1, 12}, {1, 14}, {1, 21}, {1, 28},  {1, 30},
+        {1, 31},  {1, 33},  {1, 34},  {1, 38},  {1, 39},  {1, 41}, {1, 45}, {1, 47}, {1, 122}, {1, 125},
+        {1, 126}, {1, 127}, {1, 135}, {1, 137}, {1, 138}, {2, 11}, {4, 73}, {4, 75}};
+    for (const auto& [array, start, size, count] : records) {
+        for (u32 index = 0; index <= count; ++index) {
+            u8 value[4] = {};
+            EXPECT_EQ(readRegister({slot, array, index}, value), index < count ? size : 0);
+            if (index < count && !setByTheApp.contains({array, index})) {
+                EXPECT_EQ(value[0], index) << "array " << +array;
+            }
+        }
+    }
+}
+
+TEST_F(Well, LogsKeepUnsavedEntriesWhenResized)
+{
+    start();
+    set({{2, 0, 150}, {2, 19, 2}});
+    EXPECT_THAT((std::array{get(2, 0), get(2, 99), get(11, 2), get(61, 0)}), testing::ElementsAre(100, 99, 28, 11));
+    EXPECT_TRUE(exists(10, 100) && exists(15, 99) && exists(56, 100));
+    EXPECT_FALSE(exists(15, 100) || exists(56, 0) || exists(61, 2));
+
+    for (const int size : {1, 0}) {
+        set({{2, 0, 1.0 * size}, {2, 19, 1.0 * size}});
+        runTo(Arriving);
+        runTo(Closed);
+    }
+    EXPECT_FALSE(exists(10, 0) || fileExists("\\SUPlunger-1\\PlungerLog.cfg"));
+    set(1, 10, 1);
+    EXPECT_TRUE(exists(10, 30) && exists(61, 99));
+}
+
+TEST_F(Well, SettingsSurviveAPowerCutAfterFifteenSeconds)
+{
+    device.step(15);
+    EXPECT_EQ(set(1, 136, 4), 0u);
+    set(1, 136, 2);
+    device.step(15);
+    device.cutPower();
+    device.boot();
+    EXPECT_FLOAT_EQ(get(5, 27), 2.441f);
+
+    writeRegString({slot, 0, 10}, "North pad");
+    device.restart();
+    EXPECT_EQ(regString({slot, 0, 10}), "North pad");
+    set(6, 1, 6002.5);
+    EXPECT_EQ(regString({slot, 0, 2}), "100:02:30");
+}
+
+TEST_F(Well, WorksOutTheSlugAndTheCasingPressureThatLiftsIt)
+{
+    set({{5, 26, 6700}, {5, 155, 4.892}, {1, 0, 1}});
+    put(Casing, 300);
+    put(Tubing, 250);
+    put(Line, 100);
+    device.step(2);
+    EXPECT_NEAR(get(5, 22), 115.473, 1e-3);
+    EXPECT_NEAR(get(5, 151), 0.44618, 1e-5);
+    EXPECT_NEAR(get(5, 152), 214.344, 1e-2);
+    EXPECT_NEAR(get(5, 108), 260.98, 2e-2);
+    EXPECT_EQ(get(5, 119), 120);
+    EXPECT_EQ(get(5, 102), 60);
+}
+
+struct MeteredWell : Well {
+    MeteredWell()
+        : Well([](AppCatalog& catalog) {
+              addSystemApps(catalog);
+              addOrificeApps(catalog);
+          })
+    {
+    }
+
+    static EventRecord newestEvent()
+    {
+        std::vector<u8> all(getRegisterSize(0, 28));
+        readRegister({0, 28, 0}, all);
+        return load<EventRecord>(all);
+    }
+};
+
+TEST_F(MeteredWell, WritesArePostedWithTheirCodes)
+{
+    const struct {
+        Write write;
+        u16 code;
+        std::string name;
+    } cases[] = {{{1, 7, 1}, 7, "Plunger Reset Counters"},
+                 {{1, 40, 1}, 37, "Plunger Blow Valve Close Out"},
+                 {{5, 151, 1}, 402, "Plunger Slug Volume"}};
+    for (const auto& [write, code, name] : cases) {
+        set({write});
+        const EventRecord event = newestEvent();
+        EXPECT_EQ(u16{event.eventCode}, code);
+        EXPECT_EQ(event.text.view(), name + " (" + formatDottedAddress({slot, write.array, write.index}) + ")");
+        EXPECT_EQ(load<u32>(event.oldValue), 0u);
+        EXPECT_NE(load<u32>(event.newValue), 0u);
+    }
+}
+
+TEST_F(MeteredWell, GivesTheTurnerRateInTheUnitsOfItsMeterRun)
+{
+    const u8 meter = device.addApp(AppType::OrificeRun);
+    set(1, 133, meter);
+    RegAddr flowRate;
+    readRegister({slot, 3, 3}, writableBytesOf(flowRate));
+    EXPECT_EQ(flowRate, RegAddr(meter, 7, 19));
+
+    // 400 psia and 580 degrees Rankine at a compressibility of 0.9 need 696.16 MCF a day.
+    for (const u32 input : {4, 15})
+        writeRegister({slot, 3, input}, bytesOf(RegAddr{}));
+    set({{5, 2, 120.33}, {5, 14, 0.9}, {1, 0, 1}});
+    const auto run = getAppAs<cSuBaseApp>(meter);
+    run->SetUnitCode(2, UnitCode::kPa);
+    put(Tubing, 2757.903f);
+    device.step();
+    EXPECT_EQ(getAppAs<CplungerApp>(slot)->GetSourceUnitsLabel(3), "MCF/dy");
+    EXPECT_NEAR(get(5, 92), 696.16, 0.1);
+}
+
+} // namespace
+} // namespace qd::test
