@@ -26,9 +26,9 @@ static_assert(std::endian::native == std::endian::little, "stored blocks are str
 
 /// A value that means the same as its bytes: a number, or a block of numbers and fixed texts.
 template <class T>
-concept Stored = std::is_trivially_copyable_v<T> && !std::is_pointer_v<T> &&
-                 !std::is_same_v<std::remove_cv_t<T>, Bytes> && !std::is_same_v<std::remove_cv_t<T>, ConstBytes> &&
-                 !std::is_same_v<std::remove_cv_t<T>, std::string_view>;
+concept Stored =
+    std::is_trivially_copyable_v<T> && !std::is_pointer_v<T> && !std::is_same_v<std::remove_cv_t<T>, Bytes> &&
+    !std::is_same_v<std::remove_cv_t<T>, ConstBytes> && !std::is_same_v<std::remove_cv_t<T>, std::string_view>;
 
 template <Stored T>
 ConstBytes bytesOf(const T& value)

@@ -45,15 +45,16 @@ class Browser:
 @pytest.fixture
 def browser():
     options = webdriver.ChromeOptions()
-    for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--ignore-certificate-errors"):
+    for argument in ("--headless=new", "--disable-dev-shm-usage", "--ignore-certificate-errors"):
         options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium does not start as root otherwise
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     with webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options) as driver:
         yield Browser(driver)
         assert [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"] == []
 
 
-@pytest.mark.skip(reason="needs the installer")
 def test_a_technician_sets_the_device_up_and_upgrades_it(device, browser):
     curl = start_web_device(device, speed=2)
     browser.log_in(curl.base, password="wrong")

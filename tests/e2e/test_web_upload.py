@@ -32,7 +32,6 @@ def with_stated_size(archive, size):
     return archive[:field] + struct.pack("<I", size) + archive[field + 4:]
 
 
-@pytest.mark.skip(reason="needs the installer")
 def test_a_package_is_installed_and_its_pages_take_the_next_one(device, admin):
     files = package_files(admin.read("0.0.1")[:7])
     for start, version in enumerate(("7.1", "7.2"), 2):
