@@ -73,24 +73,25 @@ def test_a_technician_sets_the_device_up_and_upgrades_it(device, browser):
     browser.sees("<b>Well 7</b>")
     assert curl.read("0.0.5").strip() == "<b>Well 7</b>"
 
-    package = device.root.parent / "package.zip"
-    package.write_bytes(zipped(package_files("0")))
-    browser["package"].send_keys(str(package))
-    browser["upload"].click()
+    def upload(files):
+        package = device.root.parent / "package.zip"
+        package.write_bytes(zipped(files))
+        wait_for(browser["package"].is_enabled, "the upload form")
+        browser["package"].send_keys(str(package))
+        browser["upload"].click()
+
+    upload(package_files("0"))
     browser.sees("Failure in FlashPartNumber match.")
     browser.check_layout("admin")
 
     files = package_files(curl.read("0.0.1"))
-    package.write_bytes(zipped({**files, "web/large": bytes(4_000_000)}))
-    browser["upload"].click()
+    upload({**files, "web/large": bytes(4_000_000)})
     browser.sees("Unpacking")
     browser.check_layout("upload")
     browser["abort"].click()
     browser.sees("The upload was aborted")
 
-    package.write_bytes(zipped(files))
-    browser["package"].send_keys(str(package))
-    browser["upload"].click()
+    upload(files)
     browser.sees("The package is accepted")
     wait_until_serving(device, starts=2)
     browser.log_in(browser["return"].get_attribute("href"))

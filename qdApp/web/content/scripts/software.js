@@ -92,6 +92,7 @@ async function upload(slot) {
     result = parseAnswer(await send(file, current));
   } finally {
     current.isOver = element("transfer").hidden = true;
+    element("upload-form").reset(); // a browser will not send a file that has changed since it was chosen
     if (result.code !== SUCCESS) [transfer, fieldset().disabled] = [null, false];
   }
   if (result.code === SUCCESS) return showRestart();
