@@ -164,14 +164,7 @@ void WebServerHost::webServerMain()
     if (content->stat(configScript))
         runStartScript(*interpreter_, configScript);
     runStartScript(*interpreter_, portScript);
-    {
-        const MutexLock lock(portsMutex_);
-        started_ = true;
-        if (appWantsPorts_)
-            openPorts(isHttpsEnabled());
-        else
-            closePorts();
-    }
+    markWebAppStarted();
 
     sleepMs(forever); // until the program ends; the kit's threads do the serving
 
@@ -179,6 +172,16 @@ void WebServerHost::webServerMain()
     const MutexLock lock(portsMutex_);
     started_ = false;
     interpreter_.reset();
+}
+
+void WebServerHost::markWebAppStarted()
+{
+    const MutexLock lock(portsMutex_);
+    started_ = true;
+    if (appWantsPorts_)
+        openPorts(isHttpsEnabled());
+    else
+        closePorts();
 }
 
 std::unique_ptr<kit::Server> WebServerHost::webServerCreateHttpServer(WebContentSource source)
@@ -191,7 +194,7 @@ std::unique_ptr<kit::Server> WebServerHost::webServerCreateHttpServer(WebContent
     };
     kit::ServerHooks hooks{
         .serve = [this](const kit::Request& request) { return serve(request); },
-        .acceptsTls = [this] { return webHttpsMode_.load(); },
+        .acceptsTls = [this] { return httpsAcceptHook(); },
         .onRequest = countHttpRequest,
         .onResponse =
             [this](kit::Status status, std::string_view head) {

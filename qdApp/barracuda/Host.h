@@ -17,8 +17,11 @@ public:
 private:
     void webServerThread();
     void webServerMain();
+    /// Puts the ports as the app has asked for them meanwhile.
+    void markWebAppStarted();
     std::unique_ptr<kit::Server> webServerCreateHttpServer(WebContentSource source);
     bool createInterpreter(kit::Server& server, const std::shared_ptr<kit::Io>& content, WebContentSource source);
+    bool httpsAcceptHook() const { return webHttpsMode_; }
     kit::Response serve(const kit::Request& request);
 
     // With `portsMutex_` held.

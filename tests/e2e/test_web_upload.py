@@ -82,7 +82,9 @@ def test_a_package_that_does_not_fit_leaves_nothing_but_its_error(device, admin)
 
 def test_what_an_earlier_upload_left_is_cleared_first(device, admin):
     (device.fs / "Flash/Deploy/web").mkdir(parents=True)
+    (device.fs / "Flash/Status.txt").write_text("1")
     assert admin.page("CheckDeployFolder").startswith("#@602#@ = ~ =ERROR:Upgrade Clean up operation in progress.")
+    assert (device.fs / "Flash/Status.txt").read_text() == "0"
     assert admin.page("CheckDeployFolder") == "699 "
     assert Curl(device, "visitor").page("CheckDeployFolder") == "sessionId or uname NIL "
 

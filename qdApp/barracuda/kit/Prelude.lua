@@ -82,7 +82,7 @@ end
 -- Lets the page at an absolute path answer, or add to the answer.
 function response:forward(path)
     if not dispatch(path) then
-        response:write("Error: response:forward or response:include: ", path, " Not found")
+        response:write("Error: response:forward or response:include: ", path, "Not found")
     end
 end
 response.include = response.forward

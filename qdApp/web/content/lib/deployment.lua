@@ -218,6 +218,11 @@ end
 function deployment.refusal()
     return running and CLEANING_UP or alone(function()
         if api.webAppCheckIfDirectoryPresent(DEPLOY_FOLDER) then
+            -- It may be a released package, whose reset can come in the middle of the deletion.
+            local flash = openFlash()
+            if flash then
+                writeStatus(flash, "0")
+            end
             deleteFolder()
             return CLEANING_UP
         end
