@@ -34,6 +34,18 @@ std::unique_lock<Mutex> beginChange()
     return {changing, std::adopt_lock};
 }
 
+/// True when another app's directory is this one, or lies above or below it. The system app's lies above them all.
+bool holdsOthersData(std::string_view directory)
+{
+    for (u32 slot = 1; slot < getAppCount(); ++slot) {
+        const AppRef other = getApp(slot);
+        if (other && !other->AppDir().empty() &&
+            (isWithin(other->AppDir(), directory) || isWithin(directory, other->AppDir())))
+            return true;
+    }
+    return false;
+}
+
 /// Deletes the app if nobody uses it; from then on nobody can.
 bool deleteIfUnused(AppAnchor& anchor)
 {
@@ -41,7 +53,7 @@ bool deleteIfUnused(AppAnchor& anchor)
     if (!AppLifecycle::threadsHaveEnded(*anchor.app) || !anchor.uses.compare_exchange_strong(unused, AppAnchor::closed))
         return false;
     const std::unique_ptr<CqdBaseApp> app(anchor.app);
-    if (app->FilesAreBeingRemoved() && isAppDirFree(app->AppDir()))
+    if (app->FilesAreBeingRemoved() && !holdsOthersData(app->AppDir()))
         app->DeleteAppDir();
     return true;
 }

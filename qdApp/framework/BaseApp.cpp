@@ -82,7 +82,8 @@ void CqdBaseApp::SetAppDir(std::string directory)
     if (!own)
         return;
     appDir_ = *own;
-    if (!dirExists(appDir_)) {
+    // A cold start may find the directory that an interrupted one left half filled.
+    if (!dirExists(appDir_) || (runtimeFlags().coldStart && slot_ != 0)) {
         dirCreateTree(appDir_);
         restoreFromCold(appDir_, Subdirectories::Include);
     }

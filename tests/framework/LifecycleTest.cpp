@@ -91,6 +91,25 @@ TEST_F(Lifecycle, NoAppIsGivenADirectoryThatHoldsOthersData)
     EXPECT_EQ(getApp(5)->AppDir(), "\\wells-2");
 }
 
+TEST_F(Lifecycle, RemovingAnAppSparesTheFilesOfOneAboveOrBelowIt)
+{
+    createAppInSlot(4, ProbeApp::type, "Dir = \\Wells\\North");
+    fileReplace("\\Wells\\North\\Logs\\daily.log", bytesOfText("x"));
+    for (const char* record : {"Dir = \\wells", "Dir = \\Wells\\North\\Logs"}) {
+        createAppInSlot(5, ProbeApp::type, record);
+        device.removeApp(5);
+        EXPECT_TRUE(fileExists("\\Wells\\North\\Logs\\daily.log")) << record;
+    }
+}
+
+TEST_F(Lifecycle, ALongDirectoryRecordKeepsItsZeroAndSparesItsNeighbour)
+{
+    EXPECT_TRUE(setAppTableText(5, std::string(70, 'x')));
+    EXPECT_EQ(getAppTableText(5), std::string(64, 'x'));
+    EXPECT_EQ(fileReadAll(appTableFile).value()[5 * sizeof(AppTableRecord) - 1], 0);
+    EXPECT_EQ(readAppTableRecord(5).value().type, AppType::None);
+}
+
 TEST_F(Lifecycle, AppsComeAndGoWhileOtherThreadsReadThem)
 {
     std::atomic<bool> done = false;
@@ -140,6 +159,34 @@ TEST_F(Lifecycle, ADeadTickRebootsTheBoard)
     device.addApp(ProbeApp::type);
     tickDevice().setFailing(true);
     EXPECT_TRUE(device.stepUntil([&] { return device.reboots() == 1; }, 10));
+}
+
+TEST_F(Lifecycle, ClosingTheTickAtShutdownIsNoFailure)
+{
+    device.addApp(ProbeApp::type);
+    device.step(5);
+    device.shutDown();
+    EXPECT_EQ(newestLogLine(), "Startup Complete.");
+}
+
+TEST_F(Lifecycle, AColdStartThatLosesPowerGoesOnAtTheNextStart)
+{
+    device.addApp(ProbeApp::type);
+    fileReplace("\\Probe-1\\well.cfg", bytesOfText("x"));
+    saveToCold("", "*.*", Subdirectories::Include);
+    for (u64 writes = 1; writes < 12; ++writes) {
+        device.shutDown();
+        deleteTree(dataRoot, PathKind::Absolute);
+        fileSystem().faults().cutPowerAfter(writes);
+        CqdBaseApp(true).InitDirectories();
+        dirCreateTree("\\Probe-1");
+        device.restart();
+        EXPECT_EQ(getAppType(4), ProbeApp::type) << writes;
+        EXPECT_TRUE(fileExists("\\Probe-1\\well.cfg")) << writes;
+    }
+    fileDelete("\\Probe-1\\well.cfg");
+    device.restart();
+    EXPECT_FALSE(fileExists("\\Probe-1\\well.cfg"));
 }
 
 TEST_F(Lifecycle, TheFactoryCopyFillsAnEmptyDevice)

@@ -1,4 +1,6 @@
+#include "framework/AppTable.h"
 #include "framework/ProbeApp.h"
+#include "framework/Services.h"
 #include "support/TestDevice.h"
 
 #include <cmath>
@@ -93,6 +95,25 @@ TEST_F(RegisterAccess, EmptySlotsAndLargeRecordsAreRefused)
     EXPECT_EQ(readRegister(slot, RegTypeRECORD, 0, buffer), 0u);
     EXPECT_EQ(readRegisterRaw({slot, RegTypeRECORD, 0}, buffer), RegTypeInvalid);
     EXPECT_EQ(readRegisterAsPointer(holding<u32>(5)), 0u);
+}
+
+TEST(SystemEvent, TakesNoMoreOfAValueThanItsSize)
+{
+    struct EventSink : CqdBaseApp {
+        explicit EventSink(const AppSetup& setup) : CqdBaseApp(setup) { SetIdentity(AppType::System, 1); }
+        u32 WriteRegister(u32, u32, ConstBytes from) override { return copyBytes(writableBytesOf(last), from); }
+        EventRecord last{};
+    };
+    const test::TestDevice device{[](AppCatalog& catalog) { catalog.add<EventSink>(AppType::System); }};
+    const auto sink = getAppAs<EventSink>(0);
+
+    postSystemEvent(4, 9, std::string(70, 'x'), RegTypeUINT, 2, bytesOf(0x04030201u), bytesOf(u8{7}));
+    EXPECT_EQ(sink->last.text.view(), std::string(64, 'x'));
+    EXPECT_EQ(load<u32>(sink->last.oldValue), 0x0201u);
+    EXPECT_EQ(load<u32>(sink->last.newValue), 7u);
+
+    postSystemEvent(4, 9, "", RegTypeSTRING, 65, bytesOfText({"a\0bc", 4}), {});
+    EXPECT_EQ(load<u32>(sink->last.oldValue), u32{'a'});
 }
 
 TEST(DottedAddress, IsThreeNumbersInRange)
