@@ -41,10 +41,11 @@ std::optional<UnitScale> scaleTo(const Terminal& terminal, Unit unit)
 {
     if (unitTable().MakeLabel(terminal.unitClass, {unit.code}).empty())
         return std::nullopt;
-    if (unit.code == terminal.unitCode)
-        return UnitScale{};
-    if (terminal.unitClass == UnitClass::Pressure)
-        return UnitScale{suUnitFactor(terminal.unitCode, unit.code)};
+    if (terminal.unitClass == UnitClass::Pressure) {
+        const auto prefix = static_cast<u16>(unit.flags & (UnitFlag::preMultiplierOn | UnitFlag::preMultiplier));
+        const double prefixFactor = unitTable().Convert(1, UnitClass::Pressure, {unit.code, prefix}, {unit.code});
+        return UnitScale{suUnitFactor(terminal.unitCode, unit.code) / prefixFactor};
+    }
     return UnitScale{temperatureScaleFactor(terminal.unitCode, unit.code),
                      temperatureScaleOffset(terminal.unitCode, unit.code)};
 }

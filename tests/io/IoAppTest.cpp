@@ -67,6 +67,10 @@ TEST_F(IoApp, DeliversInTheUnitsThatItIsToldAcrossARestart)
     EXPECT_NEAR(regFloat({io, AnalogInputs, temperature}), 20, 1e-4);
     EXPECT_NEAR(regFloat({io, AnalogInputs, differentialPressure}), 124.42, 0.01);
     EXPECT_NEAR(regFloat({io, AnalogInputs, staticPressure}), 3447.38, 0.01);
+
+    const UnitsRow kiloPa = makeUnitsRow(0, UnitClass::Pressure, UnitCode::Pa, UnitFlag::thousands);
+    writeRegister(io, Units, 67, bytesOf(kiloPa).subspan(offsetof(UnitsRow, unitCode)));
+    EXPECT_NEAR(regFloat({io, AnalogInputs, staticPressure}), 3447.38, 0.01);
 }
 
 TEST_F(IoApp, AReaderOnTheTickGetsEveryPulseOnce)
