@@ -236,9 +236,15 @@ void CcommApp::EnsureThread()
 void CcommApp::RunProtocols()
 {
     do {
-        restart_.reset();
-        const auto protocol = GetProtocol();
-        const PortSettings settings = GetPortSettings();
+        std::shared_ptr<CProtocol> protocol;
+        PortSettings settings;
+        {
+            // In one step, or a change that is already taken up would close the port a second time.
+            const AppLock lock(*this);
+            restart_.reset();
+            protocol = protocol_;
+            settings = portSettings_;
+        }
         if (settings.threadPriority >= PortSettings::mostUrgentPriority)
             thisThread::setPriority(settings.threadPriority);
         if (protocol && namesAPort(settings.portName))

@@ -47,6 +47,7 @@ class Device:
         self.offset = free_port_offset()
         self.process = None
         self._console = folder / "console.txt"
+        self._console.touch()
 
     def port(self, device_port):
         return self.offset + device_port

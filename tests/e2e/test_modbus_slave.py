@@ -29,6 +29,7 @@ def wait_until_served(site, framing):
         return wait_for(lambda: is_listening(site.device.port(TESTED_PORT)), "the server")
     with Wire(site, framing) as wire:
         wait_for(lambda: wire.answers_within(2), "the slave")
+        wire.skip_late_answers()
 
 
 @pytest.fixture
@@ -74,6 +75,11 @@ class Wire:
         self.line.timeout = seconds
         self.line.write(self.frame("03 270F 0001"))
         return self.line.read(len(self.frame("83 02"))) == self.frame("83 02")
+
+    def skip_late_answers(self):
+        self.line.timeout = 10
+        self.line.write(self.frame("04 270F 0001"))
+        assert self.line.read_until(self.frame("84 02")).endswith(self.frame("84 02"))
 
 
 @pytest.mark.parametrize("framing", FRAMERS)

@@ -114,6 +114,7 @@ def test_settings_are_for_the_administrator_and_https_takes_the_browser_along(de
     for scheme in ("https:", "http:"):
         browser.log_in(curl.base)
         browser.sees("none recorded")
+        wait_for(browser["https"].is_enabled, "the settings")
         browser["https"].click()
         browser.type("sessions", "6", Keys.ENTER)
         wait_for(lambda: browser.driver.current_url.endswith("login.html"), "the login page")

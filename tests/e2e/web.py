@@ -49,15 +49,20 @@ class Curl:
         return self.page("Handlepost", "-F", f"package=@{package}", *options)
 
 
+def times_served(device):
+    return device.console().count("OK. Ports 80:")
+
+
 def wait_until_serving(device, starts=1):
-    wait_for(lambda: device.console().count("OK. Ports 80:") >= starts, "the web server")
+    wait_for(lambda: times_served(device) >= starts, "the web server")
 
 
 def start_web_device(device, apps=None, **options):
     """Returns a client that is logged in as the administrator."""
     device.write_app_table({WEB_SLOT: WEB_APP, **(apps or {})})
+    earlier = times_served(device)
     device.start(**options)
-    wait_until_serving(device)
+    wait_until_serving(device, earlier + 1)
     admin = Curl(device)
     assert admin.log_in() == LOGGED_IN
     assert admin.write(f"{WEB_SLOT}.102.0=60000") == "true"  # sessions follow the device's clock, which runs fast
