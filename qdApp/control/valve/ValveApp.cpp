@@ -71,11 +71,8 @@ void CvalveApp::Initialize()
         OpenCfg(MakeAppPath(stateFile), header).read(writableBytesOf(state_));
 
     state_.zeroAtStart = 0;
-    state_.valveModules = regU8({config_.ioSlot, IoRegister::ModuleCounts, 1});
-    state_.analogModules = regU8({config_.ioSlot, IoRegister::ModuleCounts, 2});
     config_.features = featuresAtStart;
     config_.started = 1;
-    ConfigureOutputs();
     StartThread("Valve Control", threadPriority, [this] { ControlLoop(); });
 }
 
@@ -122,6 +119,19 @@ void CvalveApp::SetupSourceRegisters()
     sources.pressureSum = {run, 7, meter->pressureSum};
     sources.pressureCount = {run, 7, meter->pressureCount};
     config_.sourceKind = meter->sourceKind;
+}
+
+// Left to the thread, which starts when the I/O app is there, whatever its slot.
+void CvalveApp::FindModules()
+{
+    const u8 io = config_.ioSlot;
+    const auto count = [&](u16 kind) {
+        const AppUnlock unlock(*this);
+        return regU8({io, IoRegister::ModuleCounts, kind});
+    };
+    state_.valveModules = count(1);
+    state_.analogModules = count(2);
+    ConfigureOutputs();
 }
 
 void CvalveApp::ConfigureOutputs()

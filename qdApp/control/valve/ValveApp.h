@@ -51,6 +51,7 @@ private:
     bool ReadCfg();
     void WriteStateFile();
     void SetupSourceRegisters();
+    void FindModules();
     void ConfigureOutputs();
     void SetupAnalogOutput();
     MotorValve Module() const { return {{config_.ioSlot, config_.moduleNumber}}; }
@@ -65,7 +66,7 @@ private:
     void ControlStep();
     /// Returns how long the pass is to last.
     Milliseconds MoveValve();
-    void ServeOneRequest();
+    void ServeRequests();
     void UpdateStatus();
     u8 StatusForDisplay() const;
 };

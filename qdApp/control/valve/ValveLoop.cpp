@@ -32,6 +32,7 @@ void CvalveApp::ControlLoop()
 {
     constexpr Milliseconds longPass = 60'000;
     const AppLock lock(*this);
+    FindModules();
     state_.firstPass = true;
     while (!thisThread::stopRequested()) {
         const u32 start = tickCount();
@@ -40,8 +41,8 @@ void CvalveApp::ControlLoop()
         SampleInputs();
         if (!state_.inhibit)
             ControlStep();
+        ServeRequests();
         const Milliseconds duration = state_.driveIssued ? MoveValve() : tickPeriod;
-        ServeOneRequest();
         UpdateStatus();
         SetStatus(StatusForDisplay());
 
@@ -195,7 +196,9 @@ Milliseconds CvalveApp::MoveValve()
     return config.AnalogValveDelay + (onModule || config.isAnalog() ? 0 : length);
 }
 
-void CvalveApp::ServeOneRequest()
+// All of them, and before the lock is let go: an entry that stayed new would be taken over a second time, and one that
+// arrives while the valve moves would be cleared unseen.
+void CvalveApp::ServeRequests()
 {
     const auto take = [this](ValveRequest request) {
         const bool wanted = state_.requests.has(request);
@@ -204,9 +207,9 @@ void CvalveApp::ServeOneRequest()
     };
     if (take(ValveRequest::ClearVolume))
         config_.nominatedVolumeSoFar = 0;
-    else if (take(ValveRequest::ClearNewNomination))
+    if (take(ValveRequest::ClearNewNomination))
         config_.entry.isNew = false;
-    else if (take(ValveRequest::PublishNomination))
+    if (take(ValveRequest::PublishNomination))
         config_.nomination = state_.nomination;
     take(ValveRequest::Spare);
 }

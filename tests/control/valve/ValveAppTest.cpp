@@ -106,5 +106,22 @@ TEST_F(Valve, TakesANominationFromAHost)
     EXPECT_NEAR(regFloat({slot, 2, 14}), 240, 0.1);
 }
 
+TEST_F(Valve, ANextPeriodThatHasBegunRollsInOnce)
+{
+    const auto inHours = [](s32 hours) { return secondsToDate(nowSeconds() + hours * s32{secondsPerHour}); };
+    const NominationEntry entry{true, {inHours(-25), inHours(-1), 70}, {inHours(-1), inHours(23), 200}};
+    writeRegFloat({slot, 2, 12}, 1000);
+    command(8);
+    device.step(2);
+    writeRegister({slot, 4, 0}, bytesOf(entry));
+    device.step(1);
+    for (int second = 2; second < 10; ++second) {
+        device.step(1);
+        EXPECT_GT(regFloat({slot, 2, 14}), 0) << "shut in after " << second << " s";
+    }
+    EXPECT_EQ(regFloat({slot, 2, 28}), 200);
+    EXPECT_EQ(regFloat({slot, 2, 30}), 70);
+}
+
 } // namespace
 } // namespace qd
