@@ -47,13 +47,12 @@ class Device:
         self.offset = free_port_offset()
         self.process = None
         self._console = folder / "console.txt"
-        self._console.touch()
 
     def port(self, device_port):
         return self.offset + device_port
 
     def console(self):
-        return self._console.read_text(errors="replace")
+        return self._console.read_text(errors="replace") if self._console.exists() else ""
 
     def write_app_table(self, apps):
         """Gives a new root the system app and `apps`, which maps slots to type codes."""
