@@ -2,6 +2,7 @@
 #include "measurement/VolumeUnitLabels.h"
 #include "measurement/linear/Aga7App.h"
 #include "platform/Controls.h"
+#include "qdCommon/Time.h"
 
 namespace qd {
 namespace {
@@ -117,7 +118,7 @@ Aga7CurrentDataHead Caga7App::BuildCurrentDataRecord() const
         .faux = config_.calc.faux,
         .periodSeconds = data_.calcSeconds.previous,
         .flowSeconds = data_.calcPeriod.previous.flowSeconds,
-        .periodRate = static_cast<float>(perSecond(state.periodVolume * 3600, data_.calcSeconds.previous)),
+        .periodRate = static_cast<float>(perSecond(state.periodVolume * secondsPerHour, data_.calcSeconds.previous)),
         .alarms = AlarmBytes::of(data_.calcPeriod.previous.alarms),
         .heatingValue = static_cast<float>(calc_.heatingValue),
         .relativeDensity = calc_.relativeDensity,

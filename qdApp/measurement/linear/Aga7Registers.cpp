@@ -159,8 +159,8 @@ struct Aga7RegisterTables : TubeRegisterRows {
             reg(4, "Flow Period(Seconds)", settings()[&Aga7MeterSettings::flowPeriod]).unit("s").writes(&Caga7App::WriteFlowPeriod),
             reg(5, "Fixed Sp Value", config()[&TubeConfig::pressure][&AnalogInputSettings::fixed]).unit("units row 2")
                 .logs(TubeEvent::FixedPressure),
-            notNegative(reg(14, "Set Uncorrected Volume to ->", state()[&State::closedVolume][&VolumePair::uncorrected]))
-                .unit("units row 23").logs(TubeEvent::AccumulatedUncorrectedVolume),
+            reg(14, "Set Uncorrected Volume to ->", state()[&State::closedVolume][&VolumePair::uncorrected])
+                .ignoresOutside(0, std::numeric_limits<float>::max()).unit("units row 23").logs(TubeEvent::AccumulatedUncorrectedVolume),
             recalculating(reg(15, "Pressure Base (Pb)", calc()[&Calc::basePressure]), TubeEvent::BasePressure).unit("units row 2"),
             recalculating(reg(16, "Temperature Base (Tb)", calc()[&Calc::baseTemperature]), TubeEvent::BaseTemperature).unit("units row 5"),
             recalculating(reg(17, "Auxiliary Factor (Faux)", calc()[&Calc::faux]), TubeEvent::Faux),

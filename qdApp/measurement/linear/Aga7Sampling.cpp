@@ -99,8 +99,12 @@ void Caga7App::AccumulateSecond()
     PeriodTotals& period = data_.flowPeriod.current;
     ++period.flowSeconds;
     period.alarms.set(alarms);
-    addValue(period.pressure, period.pressureRange, data_.pressure.held);
-    addValue(period.temperature, period.temperatureRange, data_.temperature.held);
+    // What a failure froze gives way to the fixed value, where that is to stand in.
+    const auto used = [this](const auto& input, TubeOption fixedOnError) {
+        return data_.inputFailureHold && config_.options.has(fixedOnError) ? input.value : input.held;
+    };
+    addValue(period.pressure, period.pressureRange, used(data_.pressure, TubeOption::FixedPressureOnError));
+    addValue(period.temperature, period.temperatureRange, used(data_.temperature, TubeOption::FixedTemperatureOnError));
     period.pressureHighSeconds += alarms.has(TubeAlarm::PressureHigh);
     period.pressureLowSeconds += alarms.has(TubeAlarm::PressureLow);
     period.temperatureHighSeconds += alarms.has(TubeAlarm::TemperatureHigh);

@@ -1,5 +1,6 @@
 #include "gasprops/gasfactors/GasFactors.h"
 #include "measurement/linear/Aga7App.h"
+#include "qdCommon/Time.h"
 
 #include <algorithm>
 
@@ -55,7 +56,7 @@ void Caga7App::CloseCalcPeriodVolume()
         log.meterRootSum += period.meterRootSum;
         AccumulateTotals(amounts, calc_.uncorrectedVolume);
         AccumulatePeriodVolumes(data_.masses, volumeState_);
-        data_.flowTimes.logPeriodMinutes.current += data_.flowTimes.calcPeriodSeconds.previous / 60;
+        data_.flowTimes.logPeriodMinutes.current += data_.flowTimes.calcPeriodSeconds.previous / secondsPerMinute;
     }
     log.alarms.set(period.alarms);
     StoreCalcResults(amounts);

@@ -39,9 +39,6 @@ void Caga3App::SetDefaultSettings()
     settings_.backFlowDp = -3;
     settings_.dpHighLimit = 2047;
     config_.unitOptions = RateUnitOption::PerDay;
-    // Tube.CFG may have loaded without the meter's file, with this one in a unit that a first start would convert
-    // again.
-    config_.density.userBaseDensity = defaultTubeConfig().density.userBaseDensity;
 
     TubeCalcSettings& calc = config_.calc;
     calc.meterKind = MeterKind::Orifice;

@@ -58,7 +58,7 @@ protected:
     /// Value and status of the differential pressure's source.
     virtual StatusFloat ReadDpSource();
     /// May replace `meter_.dp`.
-    virtual void SubstituteDp() {}
+    virtual void SubstituteDpOutOfRange() {}
     /// Of this second's inputs. The flow rate is proportional to it.
     virtual float Extension() const;
     /// The rates that follow from `data_.flow.rate`.

@@ -32,7 +32,7 @@ void Caga3App::ApplyConfigRecord1992(const TubeConfigDownload& head, const Metho
                                                  {Option1992::UseFaux, head.useFaux},
                                                  {Option1992::UpstreamTap, head.upstreamTap}}));
     WriteOwn(
-        0, 8,
+        TubeRegister::factors1992,
         switched(config_.calc.factors1992,
                  {{Factor1992::UseY, head.useY}, {Factor1992::UseFpv, head.useFpv}, {Factor1992::UseFw, head.useFw}}));
     WriteOwn(DpRegister::orificeReferenceTemperature, section.orificeReferenceTemperature);

@@ -2,6 +2,7 @@
 #include "framework/Services.h"
 #include "measurement/orifice/Aga3App.h"
 #include "platform/Controls.h"
+#include "qdCommon/Time.h"
 
 namespace qd {
 namespace {
@@ -105,7 +106,7 @@ u32 Caga3App::ReadCurrentDataRecord(Bytes to)
     Aga3CurrentDataRecord record{BuildCurrentDataRecord(), of1992 ? CopyLastCalcFactors() : CopyLastCalcFactors1985(),
                                  GetCalcMethodGroup(0), FillMassBlock(calc_.baseZ, calc_.flowingZ)};
     if (!of1992)
-        record.head.volumeRate = perSecond(record.head.periodVolume * 3600, record.head.periodSeconds);
+        record.head.volumeRate = perSecond(record.head.periodVolume * secondsPerHour, record.head.periodSeconds);
     return static_cast<u32>(store(to, record));
 }
 

@@ -1,4 +1,5 @@
 #include "measurement/orifice/Aga3App.h"
+#include "qdCommon/Time.h"
 
 #include <algorithm>
 
@@ -151,7 +152,7 @@ PeriodAmounts Caga3App::EndCalcPeriodAga3()
 
 double Caga3App::FlowHours() const
 {
-    return (data_.calcPeriod.previous.flowSeconds + data_.missed.lastPeriod) / 3600.0;
+    return (data_.calcPeriod.previous.flowSeconds + data_.missed.lastPeriod) / double{secondsPerHour};
 }
 
 PeriodAmounts Caga3App::ComputeAverages()

@@ -1,6 +1,7 @@
 #include "framework/Registers.h"
 #include "measurement/IoPoints.h"
 #include "measurement/orifice/Aga3App.h"
+#include "qdCommon/Time.h"
 
 namespace qd {
 namespace {
@@ -106,7 +107,7 @@ void Caga3App::ReadDiffPressure()
     if (isCutOff() && !data_.holdAnalogValues)
         meter_.dp = 0;
 
-    SubstituteDp();
+    SubstituteDpOutOfRange();
     status.set(InputStatus::Zero, isCutOff());
     if (!data_.holdAnalogValues)
         meter_.heldDp = meter_.dp;
@@ -151,7 +152,7 @@ Flags<TubeAlarm> Caga3App::AlarmsOfSecond() const
     Flags<TubeAlarm> alarms = CommonAlarms();
     alarms.set(TubeAlarm::MeterLow, meter_.dpStatus.has(InputStatus::BelowLowLimit));
     alarms.set(TubeAlarm::MeterHigh, meter_.dpStatus.has(InputStatus::AboveHighLimit));
-    alarms.set(Flags<TubeAlarm>::fromWord(data_.inputFaults.word) & TubeAlarm::InputFaults);
+    alarms.set(TubeAlarm::MeterFault, meter_.dpStatus.has(InputStatus::Failed));
     alarms.set(TubeAlarm::BackFlow, meter_.dpStatus.has(InputStatus::BackFlow));
     alarms.set(TubeAlarm::CalculationError, data_.flow.status.has(InputStatus::Failed));
     return alarms;
@@ -194,7 +195,7 @@ double Caga3App::CloseMinute()
 void Caga3App::UpdateMinuteRates()
 {
     const double volume = CloseMinute();
-    data_.flow.lastMinuteRate = static_cast<float>(perSecond(volume * 3600, data_.minuteSeconds.previous));
+    data_.flow.lastMinuteRate = static_cast<float>(perSecond(volume * secondsPerHour, data_.minuteSeconds.previous));
     data_.minuteVolumeTotal += volume * perThousand;
 }
 

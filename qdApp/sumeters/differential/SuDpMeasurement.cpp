@@ -1,6 +1,7 @@
 #include "measurement/equations/Expansion.h"
 #include "measurement/equations/MassFlow.h"
 #include "sumeters/differential/SuDpMeterRun.h"
+#include "qdCommon/Time.h"
 
 namespace qd {
 
@@ -11,7 +12,7 @@ ErrorLimits SuDpMeterRun::ErrorLimitsOf(TubeInput input) const
     return input == TubeInput::Pressure ? su_.pressureErrorLimits : su_.temperatureErrorLimits;
 }
 
-void SuDpMeterRun::SubstituteDp()
+void SuDpMeterRun::SubstituteDpOutOfRange()
 {
     if (MustSubstitute(TubeInput::Primary, meter_.dpStatus, meter_.dp))
         meter_.dp = finiteOrZero(settings_.fixedDp);
@@ -36,7 +37,7 @@ void SuDpMeterRun::UpdateMinuteRates()
 {
     const double volume = CloseMinute() * factors_.rateHourToTotal;
     data_.minuteVolumeTotal += volume;
-    data_.flow.lastMinuteRate = static_cast<float>(perSecond(volume * 3600, data_.minuteSeconds.previous));
+    data_.flow.lastMinuteRate = static_cast<float>(perSecond(volume * secondsPerHour, data_.minuteSeconds.previous));
 }
 
 void SuDpMeterRun::GetCalcInputs()

@@ -80,7 +80,7 @@ protected:
     float HeatingValueBtuPerScf() const override { return HeatingValueInBtuPerScf(); }
     const EquationUnits& Units() const override { return units_; }
 
-    void SubstituteDp() override;
+    void SubstituteDpOutOfRange() override;
     void UpdateDerivedRates() override;
     void ReadSecondInputs() override;
     void UpdateMinuteRates() override;

@@ -57,7 +57,8 @@ struct SuDpRegisterTables : SuRegisterRows<Caga3App> {
 
     static RegisterMap map(const RegisterMap& base)
     {
-        RegisterArray unitNames = RegisterArray(*base.find(8)).renumbered(33);
+        constexpr u32 unitNamesOfBase = 8;
+        RegisterArray unitNames = RegisterArray(*base.find(unitNamesOfBase)).renumbered(33);
         return RegisterMap(commonMap(base, 0),
                            {options(), values(), std::move(unitNames), registerArray<u32>(34, "Not used", {})});
     }

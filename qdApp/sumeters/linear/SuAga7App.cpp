@@ -114,7 +114,7 @@ void CsuAga7App::UpdateUnitFactors()
               .correctedVolume = scaleToRow(*this, uncorrected, periodVolume).scale,
               .mass = kilograms * scaleToRow(*this, {UnitCode::kg}, periodMass).scale,
               .uncorrectedRate =
-                  3600 * scaleToRow(*this, withTimeBase(uncorrected, UnitFlag::perHour), uncorrectedRate).scale,
+                  secondsPerHour * scaleToRow(*this, withTimeBase(uncorrected, UnitFlag::perHour), uncorrectedRate).scale,
               .correctedRate = RowConversionFactor(uncorrectedRate, rate),
               .totalVolume = factors_.periodToTotal.volume};
     uncorrected_ = {.ofKFactor = between(kFactor, periodUncorrected).scale,

@@ -36,9 +36,12 @@ void CsuAga7App::AccumulateTotals(const PeriodAmounts& amounts, double uncorrect
 {
     AddAmountsToLogPeriod(amounts);
     AddAmountsToTotals(amounts, factors_.periodToTotal);
-    data_.logPeriod.current.meterSum += uncorrectedVolume * uncorrected_.periodToLog;
-    data_.calc.accumulatedVolume.uncorrected += uncorrectedVolume * uncorrected_.periodToTotal;
-    data_.calc.todayVolume.uncorrected += uncorrectedVolume * uncorrected_.periodToTotal;
+
+    TubeCalcState& totals = data_.calc;
+    const double ofLogPeriod = data_.logPeriod.current.meterSum += uncorrectedVolume * uncorrected_.periodToLog;
+    // From the closed periods' total, which register 7.14 sets to the meter's index.
+    totals.accumulatedVolume.uncorrected = totals.closedVolume.uncorrected + ofLogPeriod * uncorrected_.logToTotal;
+    totals.todayVolume.uncorrected += uncorrectedVolume * uncorrected_.periodToTotal;
 }
 
 void CsuAga7App::StoreCalcResults(const PeriodAmounts& amounts)

@@ -144,6 +144,25 @@ TEST_F(SuLinear, ConvertsAndReplacesItsInputs)
     EXPECT_EQ(get(0, 4), 0xC0);
 }
 
+TEST_F(SuLinear, MeasuresAtTheFixedPressureWhileItsTransmitterIsSilent)
+{
+    set(36, 12, 1000); // the silent source's 0 lies within the error limits
+    set(0, 68, 1);
+    connect(0, {200, 7, 0});
+    device.step(10);
+    ASSERT_EQ(get(0, 70), 1);
+    EXPECT_THAT(get(7, 36), WithinPpm(147.3, 1));
+    EXPECT_THAT(get(7, 6), WithinPpm(8640.0, 1));
+}
+
+TEST_F(SuLinear, CountsOnFromTheIndexThatItIsGiven)
+{
+    set(7, 14, 500);
+    set(7, 14, INFINITY);
+    device.step(3);
+    EXPECT_THAT(get(7, 12), WithinPpm(500.03, 1));
+}
+
 TEST_F(SuLinear, LogsADayAndAMonthEnd)
 {
     constexpr double hourVolume = 360, hourTons = 360000 * poundsPerScf / 2000;

@@ -93,6 +93,16 @@ TEST_F(SuLinearSetUp, SurvivesARestartAndAColdRestore)
     EXPECT_THAT(get(7, 6), WithinPpm(8640.0, 1));
 }
 
+TEST_F(SuLinear, ConvertsItsBaseDensityOnceWhenItsOwnSettingsAreLost)
+{
+    const double density = get(3, 89);
+    const std::string settings = path("SUAGA7.CFG");
+    device.shutDown();
+    ASSERT_TRUE(fileReplace(settings, {}));
+    device.boot();
+    EXPECT_EQ(get(3, 89), density);
+}
+
 TEST_F(SuLinear, ReadsTheFilesOfVersion2)
 {
     constexpr size_t header = 3, workBlock = header + 152, sums = workBlock + 356, state = sums + 304;

@@ -227,7 +227,7 @@ TEST_F(SuOrifice, TheFixedDifferentialStandsInForAFailedTransmitter)
         set(3, 42, reading);
         device.step();
         EXPECT_EQ(get(7, 27), used);
-        EXPECT_EQ(alarmsOfLastPeriod().has(TubeAlarm::MeterFault), used != reading);
+        EXPECT_EQ(get(0, 4), used != reading ? 0x20 : 0);
     }
 
     // A source that does not answer holds the inputs after seven seconds.
