@@ -42,8 +42,8 @@ void SuMeterRun<Meter>::StartUnits(bool configured)
     ApplyUnits();
     // From the default: Tube.CFG may have loaded without the meter's file, with a density in the run's unit already.
     if (!configured)
-        config_.density.userBaseDensity = this->ConvertToRow(defaultTubeConfig().density.userBaseDensity, UnitClass::Density,
-                                                             {UnitCode::lbmPerFt3}, SuRow::density);
+        config_.density.userBaseDensity = this->ConvertToRow(defaultTubeConfig().density.userBaseDensity,
+                                                             UnitClass::Density, {UnitCode::lbmPerFt3}, SuRow::density);
     this->gasFactors_->PushUnitCodes();
     this->saveNeeded_ = true;
 }

@@ -31,10 +31,9 @@ void Caga3App::ApplyConfigRecord1992(const TubeConfigDownload& head, const Metho
              switched(config_.calc.options1992, {{Option1992::UseCalculatedCd, section.useCalculatedCd},
                                                  {Option1992::UseFaux, head.useFaux},
                                                  {Option1992::UpstreamTap, head.upstreamTap}}));
-    WriteOwn(
-        TubeRegister::factors1992,
-        switched(config_.calc.factors1992,
-                 {{Factor1992::UseY, head.useY}, {Factor1992::UseFpv, head.useFpv}, {Factor1992::UseFw, head.useFw}}));
+    WriteOwn(TubeRegister::factors1992, switched(config_.calc.factors1992, {{Factor1992::UseY, head.useY},
+                                                                            {Factor1992::UseFpv, head.useFpv},
+                                                                            {Factor1992::UseFw, head.useFw}}));
     WriteOwn(DpRegister::orificeReferenceTemperature, section.orificeReferenceTemperature);
     WriteOwn(DpRegister::pipeReferenceTemperature, section.pipeReferenceTemperature);
 }

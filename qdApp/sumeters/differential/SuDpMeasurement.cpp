@@ -1,7 +1,7 @@
 #include "measurement/equations/Expansion.h"
 #include "measurement/equations/MassFlow.h"
-#include "sumeters/differential/SuDpMeterRun.h"
 #include "qdCommon/Time.h"
+#include "sumeters/differential/SuDpMeterRun.h"
 
 namespace qd {
 

@@ -113,8 +113,8 @@ void CsuAga7App::UpdateUnitFactors()
               .poundsPerCubicFoot = scaleFromRow(*this, density, {UnitCode::lbmPerFt3}),
               .correctedVolume = scaleToRow(*this, uncorrected, periodVolume).scale,
               .mass = kilograms * scaleToRow(*this, {UnitCode::kg}, periodMass).scale,
-              .uncorrectedRate =
-                  secondsPerHour * scaleToRow(*this, withTimeBase(uncorrected, UnitFlag::perHour), uncorrectedRate).scale,
+              .uncorrectedRate = secondsPerHour *
+                                 scaleToRow(*this, withTimeBase(uncorrected, UnitFlag::perHour), uncorrectedRate).scale,
               .correctedRate = RowConversionFactor(uncorrectedRate, rate),
               .totalVolume = factors_.periodToTotal.volume};
     uncorrected_ = {.ofKFactor = between(kFactor, periodUncorrected).scale,

@@ -163,6 +163,23 @@ TEST_F(SuLinear, CountsOnFromTheIndexThatItIsGiven)
     EXPECT_THAT(get(7, 12), WithinPpm(500.03, 1));
 }
 
+TEST_F(SuLinear, TakesItsGasFromALiveAnalysisOrTheGasFactors)
+{
+    set(0, 41, 1);
+    set(3, 44, 0.8);
+    device.step();
+    EXPECT_THAT(get(36, 0), WithinPpm(100 * poundsPerScf * 0.8 / 0.6, 20));
+    set(0, 41, 0);
+    device.step();
+    EXPECT_THAT(get(36, 0), WithinPpm(100 * poundsPerScf, 20));
+
+    set(77, 18, 1); // the real heating value, here of methane
+    set(77, 19, 1);
+    device.step();
+    EXPECT_THAT(get(36, 0), WithinPpm(100 * poundsPerScf * 0.55478 / 0.6, 500));
+    EXPECT_THAT(get(36, 1), WithinPpm(100 * 1014.3, 500));
+}
+
 TEST_F(SuLinear, LogsADayAndAMonthEnd)
 {
     constexpr double hourVolume = 360, hourTons = 360000 * poundsPerScf / 2000;

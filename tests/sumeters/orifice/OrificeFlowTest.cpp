@@ -121,6 +121,20 @@ TEST_F(SuOrifice, FollowsALiveAnalysisAndReturnsToTheFixedOne)
     EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
 }
 
+TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsWhileTheyAreOn)
+{
+    device.step();
+    set(77, 18, 1); // the real heating value, here of methane
+    set(77, 19, 1);
+    device.step(2);
+    EXPECT_THAT(get(7, 34), WithinPpm(1014.3, 500));
+    EXPECT_THAT(get(7, 40), WithinPpm(0.0459172651 * 16.01846 * 0.55478 / 0.6, 500));
+
+    set(77, 19, 0);
+    device.step();
+    EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
+}
+
 TEST_F(SuOrifice, GivesTheSameAmountsInMetricUnits)
 {
     const auto measureTenSeconds = [&] {
