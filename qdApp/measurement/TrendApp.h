@@ -101,6 +101,7 @@ private:
     std::string WorkingCopyPath(std::string_view name) const;
     Trend FindTrend(std::string_view name) const;
     Trend LoadTrend(const std::string& name);
+    Trend ResumeTrend(std::string_view name);
     Trend LoadDefinition(std::string_view name);
     Trend LoadWorkingCopy(std::string_view name) const;
     void SaveWorkingCopy(TrendState& trend) const;

@@ -95,6 +95,12 @@ struct TrendSettings {
     u32 postTriggerRecords;
 
     bool holdsRecords() const { return capacity > 0 && recordSize >= sizeof(LocalSeconds); }
+    /// True when records that were written under the one can be read under the other.
+    bool hasLayoutOf(const TrendSettings& other) const
+    {
+        return layoutId == other.layoutId && recordSize == other.recordSize && capacity == other.capacity &&
+               itemCount == other.itemCount;
+    }
 };
 static_assert(sizeof(TrendSettings) == 56);
 

@@ -48,7 +48,7 @@ CtrendApp::Trend CtrendApp::LoadTrend(const std::string& name)
     Trend trend = FindTrend(name);
     if (trend)
         return trend;
-    if (!(trend = LoadWorkingCopy(name)) && !(trend = LoadDefinition(name)))
+    if (!(trend = ResumeTrend(name)) && !(trend = LoadDefinition(name)))
         return nullptr;
     trends_.push_back(trend);
 
@@ -59,6 +59,21 @@ CtrendApp::Trend CtrendApp::LoadTrend(const std::string& name)
         else if (condition == TrendCondition::Changed)
             item.reference = item.sample = ReadTrendSource(*trend, item.settings.source, item.settings.type);
     }
+    return trend;
+}
+
+/// From the working copy. When the power failed in a download, the definition is the newer of the two.
+CtrendApp::Trend CtrendApp::ResumeTrend(std::string_view name)
+{
+    const Trend trend = LoadWorkingCopy(name);
+    TrendDefinitionFile head;
+    if (!trend || !OpenDefinition(name).readValue(head) || head.settings.downloadTime == trend->settings.downloadTime)
+        return trend;
+    if (!head.settings.hasLayoutOf(trend->settings)) {
+        RemoveTrend(name);
+        return nullptr;
+    }
+    trend->settings = head.settings;
     return trend;
 }
 
@@ -159,8 +174,9 @@ void CtrendApp::RemoveTrend(std::string_view name)
         trend->removed = true;
         std::erase(trends_, trend);
     }
-    fileDelete(WorkingCopyPath(name));
+    // In this order: without the working copy, nothing would tell that the records are another definition's.
     fileDelete(RecordFilePath(name));
+    fileDelete(WorkingCopyPath(name));
 }
 
 } // namespace qd

@@ -39,13 +39,6 @@ TransferResult joinBlocks(FileTransferContext& context, std::vector<u8>& definit
     return TransferResult::NoLastBlock;
 }
 
-bool keepsRecords(const TrendSettings& loaded, const TrendSettings& received)
-{
-    return (received.flags & TrendSettings::discardRecords) == 0 && received.layoutId == loaded.layoutId &&
-           received.recordSize == loaded.recordSize && received.capacity == loaded.capacity &&
-           received.itemCount == loaded.itemCount;
-}
-
 /// Fills in the fields that are the device's to set. True when the trend goes on with its records.
 bool completeSettings(TrendSettings& received, const TrendState* loaded)
 {
@@ -56,7 +49,7 @@ bool completeSettings(TrendSettings& received, const TrendState* loaded)
         received.recordSize = received.definedRecordSize;
         return false;
     }
-    const bool keeps = keepsRecords(loaded->settings, received);
+    const bool keeps = (received.flags & TrendSettings::discardRecords) == 0 && received.hasLayoutOf(loaded->settings);
     if (keeps)
         received.recordCount = loaded->recordsWritten;
     received.flags &= static_cast<u8>(~TrendSettings::discardRecords);

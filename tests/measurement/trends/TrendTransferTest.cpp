@@ -100,6 +100,40 @@ TEST_F(TrendTransfers, ADownloadKeepsTheRecordsOnlyWhileTheLayoutStays)
     }
 }
 
+TEST_F(TrendTransfers, APowerCutInADownloadLeavesTheOldTrendOrTheNew)
+{
+    for (const bool keeps : {true, false}) {
+        Definition changed = keeps ? define({item()}) : define({item(), item()});
+        changed.settings.stateSource.operand = static_cast<u32>(TrendMode::Stopped);
+        bool wasCut = true;
+        for (u32 writes = 0; wasCut; ++writes) {
+            SCOPED_TRACE(testing::Message() << "keeps " << keeps << ", writes " << writes);
+            run(FileTransfer::remove, {.path = "\\Trend\\Well"});
+            Definition old = define({item()});
+            old.settings.stateSource = input(1);
+            download(old);
+            writeRegFloat({values, 0, 1}, 1);
+            feed({7, 7, 7});
+            writeRegFloat({values, 0, 1}, 0);
+            device.restart();
+
+            fileSystem().faults().cutPowerAfter(writes);
+            download(changed);
+            wasCut = fileSystem().faults().powerIsCut();
+            device.cutPower();
+            device.boot();
+            fileReplace("\\Trend\\Other", {}); // has the folder listed again
+            device.step();
+            fileDelete("\\Trend\\Other");
+
+            const bool hasNewLayout = fileSizeOf("\\Trend\\Well") == 84 + 2 * 67;
+            EXPECT_EQ(regU8({slot, 243, 0}), hasNewLayout ? 2 : 1);
+            EXPECT_EQ(fileSizeOf("\\Trend\\log\\Well"), hasNewLayout ? 5 * 12u : 5 * 8u);
+            EXPECT_EQ(regFloat({slot, 1, 1}), hasNewLayout ? 0 : 7);
+        }
+    }
+}
+
 TEST_F(TrendTransfers, ABadDownloadLeavesTheTrendAsItWas)
 {
     const struct {
