@@ -68,9 +68,13 @@ std::vector<RegisterRow> TubeRegisterRows::joined(std::vector<std::vector<Regist
 
 RegisterArray TubeRegisterRows::linearUnitLabels(u32 number)
 {
-    const auto label = [](CtubeApp& run, u32 selector) { return buildSuVolumeUnitLabel(run.config_, selector); };
+    // Unlike other texts, a label counts without its zero.
+    const auto label = [](CtubeApp& run, u32 selector, Bytes to) -> size_t {
+        const std::string text = buildSuVolumeUnitLabel(run.config_, selector);
+        return copyBytes(to, bytesOfText({text.c_str(), text.size() + 1})) ? text.size() : 0;
+    };
     return registerColumn<RegText>(
-        number, anyReg("Names of the rate and volume units, corrected and uncorrected").reads(label));
+        number, anyReg("Names of the rate and volume units, corrected and uncorrected").readsBytes(label));
 }
 
 RegisterArray TubeRegisterRows::alarmWords()

@@ -28,7 +28,4 @@ private:
     static void startDpCheck(CtubeApp& run);
 };
 
-/// The rows of several lists as one.
-std::vector<RegisterRow> joinRows(std::initializer_list<std::vector<RegisterRow>> lists);
-
 } // namespace qd

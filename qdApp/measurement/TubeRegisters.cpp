@@ -34,15 +34,6 @@ void holdAllRuns(CtubeApp& run, u8 hold)
 
 } // namespace
 
-std::vector<RegisterRow> joinRows(std::initializer_list<std::vector<RegisterRow>> lists)
-{
-    std::vector<RegisterRow> rows;
-    for (const auto& list : lists)
-        for (const RegisterRow& row : list)
-            rows.push_back(row);
-    return rows;
-}
-
 const RegisterMap& CtubeApp::Registers() const
 {
     static const RegisterMap map = [] {
@@ -154,7 +145,7 @@ RegisterArray TubeRegisterTables::bytes()
         run.data_.collectionMark = 100;
         run.LogRegisterChange(E::EventsCollected, E::EventsCollected, E::EventsCollected);
     };
-    return registerArray<u8>(0, "Settings, states and commands", joinRows({methodBytes(), contactBytes(), {
+    return registerArray<u8>(0, "Settings, states and commands", joined({methodBytes(), contactBytes(), {
         reg(0, "Contract hour", config()[&C::contractHour]).within(0, 23).logs(E::ContractHour)
             .onChange(closeFor(&PeriodRequests::contractHourChanged)),
         reg(1, "Reset the volume").runs(closeFor(&PeriodRequests::resetVolume)),

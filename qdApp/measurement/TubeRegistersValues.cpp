@@ -130,7 +130,7 @@ RegisterArray TubeRegisterTables::floats()
     const auto density = config()[&C::density];
     const auto fbIsManual = [](CtubeApp& run, float) { return !run.config_.calc.calculateFb; };
     const auto logSiteCode = [](CtubeApp& run, float code) { run.LogRegisterChange(E::Marker, code, code); };
-    return registerArray<float>(3, "Values, limits and gas", joinRows({analysisFloats(), totalFloats(), {
+    return registerArray<float>(3, "Values, limits and gas", joined({analysisFloats(), totalFloats(), {
         calibrationCheck(0, "Static pressure; a write records a check", data()[&D::pressure][&PressureInput::asRead],
                          E::PressureCheck).unit(pressureUnit),
         notNegative(reg(1, "Static pressure high limit", pressure[&Input::highLimit])).unit(pressureUnit),

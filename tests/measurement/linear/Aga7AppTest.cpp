@@ -98,6 +98,8 @@ TEST_F(Linear, ShowsValuesInTheChosenMultiples)
     EXPECT_THAT(get(7, 7), WithinPpm(0.5, 1));
     EXPECT_THAT(get(7, 8), WithinPpm(0.5, 1));
     EXPECT_EQ(regString(at(8, 0)), "MSCF/Day");
+    EXPECT_EQ(bytesAt(8, 0).size(), 8u);
+    EXPECT_EQ(bytesAt(8, 4).size(), 0u);
     set(7, 31, 2.4);
     EXPECT_THAT(get(3, 7), WithinPpm(100.0, 1));
 }
