@@ -18,6 +18,7 @@ constexpr std::string_view program = "\\Flash\\Quendaris.exe";
 constexpr std::string_view newProgram = "\\Flash\\QuendarisNew.exe";
 constexpr std::string_view oldProgram = "\\Flash\\QuendarisOld.exe";
 constexpr std::string_view statusFile = "\\Flash\\status.txt";
+constexpr std::string_view partNumberFile = "\\Flash\\Deploy\\FlashPartNumber";
 /// Everything is copied here first, so that a copy that fails has replaced nothing.
 constexpr std::string_view stagingFolder = "\\Flash\\Deploy\\.staged";
 constexpr std::string_view stagedDataRoot = "\\qdCold";
@@ -64,6 +65,7 @@ public:
             log("installation aborted due to errors");
             return InstallResult::Nothing;
         }
+        recordVersions();
         log("done.");
         return finish(oldWebVersion);
     }
@@ -93,11 +95,10 @@ private:
 
     bool checkPartNumber()
     {
-        const std::string path = deployPath("FlashPartNumber");
-        if (!fileExists(path, absolute))
+        if (!fileExists(partNumberFile, absolute))
             return fail("ERROR: FlashPartNumber file not found in deploy folder");
-        const std::string accepted = readShortText(path);
-        return accepted.find(programPartNumber.substr(0, programPartNumber.find('-'))) != accepted.npos ||
+        const std::string accepted = readShortText(partNumberFile);
+        return accepted.find(basePartNumber) != accepted.npos ||
                fail(fmt::format("ERROR: FlashPartNumber={}, Quendaris.exe part={}", accepted, programPartNumber));
     }
 
@@ -157,23 +158,27 @@ private:
 
     bool rename(std::string_view from, std::string_view to)
     {
-        if (fileMove(from, to, absolute))
+        if (fileMove(from, to, absolute)) {
+            renamed_.emplace_back(from, to);
             return true;
+        }
+        undoRenames(); // first, since the error is recorded in the data root, which may have been moved
         const std::string what = fmt::format("failed to rename {} to {}", fileNameOf(from), fileNameOf(to));
         log("ERROR:{}: {:x}, {:x}", what, failureCode, fileAttributes(program, absolute));
         return fail("ERROR: " + what);
     }
 
+    /// A program must never be left with the components of another.
+    void undoRenames()
+    {
+        for (; !renamed_.empty(); renamed_.pop_back())
+            fileMove(renamed_.back().second, renamed_.back().first, absolute);
+    }
+
     bool replaceProgram()
     {
-        if (!package_.hasProgram)
-            return true;
-        if (fileExists(program, absolute) && !rename(program, oldProgram))
-            return false;
-        if (rename(newProgram, program))
-            return true;
-        fileMove(oldProgram, program, absolute);
-        return false;
+        return !package_.hasProgram ||
+               ((!fileExists(program, absolute) || rename(program, oldProgram)) && rename(newProgram, program));
     }
 
     bool replaceComponents()
@@ -183,24 +188,26 @@ private:
             if (!replaceFolder(target, joinPath(stagingFolder, component.name)) ||
                 (component.replacesData && !replaceDataRoot()))
                 return false;
-            const std::string recorded =
-                fmt::format("{}\\{}\\{}\\{}", flashRoot, Package::versionsFolder, component.name, Package::versionFile);
-            if (!package_.hasProgram && !fileExists(recorded, absolute))
-                fileSystem().copy(joinPath(target, Package::versionFile), recorded);
         }
         return true;
     }
 
-    /// The old folder is only moved aside, to go with the deployment folder, and comes back if the new one fails.
+    /// A component that comes without a program, and for the first time, sets the version that later ones must fit.
+    void recordVersions() const
+    {
+        for (const Package::Component& component : package_.components) {
+            const std::string recorded =
+                fmt::format("{}\\{}\\{}\\{}", flashRoot, Package::versionsFolder, component.name, Package::versionFile);
+            if (!package_.hasProgram && !fileExists(recorded, absolute))
+                fileSystem().copy(joinPath(joinPath(flashRoot, component.target), Package::versionFile), recorded);
+        }
+    }
+
+    /// The old folder is only moved aside, to go with the deployment folder.
     bool replaceFolder(std::string_view folder, std::string_view replacement)
     {
-        const std::string aside = fmt::format("{}\\.replaced-{}", stagingFolder, ++replaced_);
-        if (dirExists(folder, absolute) && !rename(folder, aside))
-            return false;
-        if (rename(replacement, folder))
-            return true;
-        fileMove(aside, folder, absolute);
-        return false;
+        const std::string aside = fmt::format("{}\\.replaced-{}", stagingFolder, renamed_.size());
+        return (!dirExists(folder, absolute) || rename(folder, aside)) && rename(replacement, folder);
     }
 
     bool replaceDataRoot()
@@ -224,7 +231,8 @@ private:
 
     InstallResult finish(std::string_view oldWebVersion)
     {
-        if (!deleteIfThere(deployRoot)) {
+        // Without its part number, what a power cut leaves of the package can never be installed.
+        if (!fileDelete(partNumberFile, absolute) || !deleteIfThere(deployRoot)) {
             fail("ERROR: failed to delete deploy folder.");
             return InstallResult::InstalledButFolderRemains;
         }
@@ -244,7 +252,7 @@ private:
 
     CsysApp& system_;
     Package package_;
-    unsigned replaced_ = 0;
+    std::vector<std::pair<std::string, std::string>> renamed_; ///< from and to, oldest first
 };
 
 } // namespace

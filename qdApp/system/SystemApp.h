@@ -9,6 +9,8 @@
 namespace qd {
 
 constexpr std::string_view productTitle = "Quendaris 32 Bit ZLM";
+/// The program's part number without its revision.
+constexpr std::string_view basePartNumber = programPartNumber.substr(0, programPartNumber.find('-'));
 
 /// What the clock is set to when the data root had to be restored, so that nobody takes it for the right time.
 constexpr DateRecord coldStartClock{.month = 3, .day = 26, .year = 15, .hour = 23, .minute = 59, .second = 50};

@@ -105,7 +105,7 @@ TEST_F(Installer, AWrongPartialOrHostilePackageChangesNothing)
     }
 }
 
-TEST_F(Installer, NoFailedWriteLeavesTheDeviceWithoutAProgramOrPages)
+TEST_F(Installer, AFailedWriteLeavesAllOfTheOldSoftwareOrAllOfTheNew)
 {
     prepare(newProgram);
     const u64 before = fileSystem().faults().writeCount();
@@ -117,14 +117,51 @@ TEST_F(Installer, NoFailedWriteLeavesTheDeviceWithoutAProgramOrPages)
         fileSystem().faults().failWriteAfter(failing);
         const InstallResult result = runDeploymentInstaller();
         fileReplace("uses up the failure if the installer did not", {});
-        EXPECT_NE(flashFile("Quendaris.exe"), std::nullopt) << failing;
-        if (result == InstallResult::Nothing) {
+        const bool isOld = result == InstallResult::Nothing;
+        EXPECT_EQ(flashFile("Quendaris.exe"), isOld ? "old program" : "new program") << failing;
+        EXPECT_EQ(flashFile("QdExeInfo\\web\\Version.txt"), isOld ? "2.0" : "2.5") << failing;
+        if (isOld) {
             EXPECT_THAT(status(), testing::StartsWith("ERROR")) << failing;
             EXPECT_EQ(flashFile("web\\old.html"), "old") << failing;
             EXPECT_TRUE(packageIsThere());
         } else {
             EXPECT_EQ(flashFile("web\\pages\\new.html"), "new") << failing;
         }
+    }
+}
+
+TEST_F(Installer, AColdImageThatFailsLeavesTheDataRoot)
+{
+    InstallResult result = InstallResult::Nothing;
+    for (u64 failing = 0; failing < 200; ++failing) {
+        fileReplace("totals.dat", bytesOfText("x"));
+        prepare({{"Deploy\\qdCold\\Version.txt", "1.0"}});
+        fileSystem().faults().failWriteAfter(failing);
+        result = runDeploymentInstaller();
+        if (result == InstallResult::Nothing) {
+            EXPECT_TRUE(fileExists("totals.dat")) << failing;
+        }
+        fileReplace("uses up the failure if the installer did not", {});
+    }
+    EXPECT_EQ(result, InstallResult::InstalledAndResetting);
+}
+
+TEST_F(Installer, APowerCutAtAnyWriteEndsWithTheWholePackageInstalled)
+{
+    const Files package = {{"Deploy\\Charts\\Version.txt", "1.0"}, {"Deploy\\Charts\\Axis.txt", "axis"}};
+    prepare(package);
+    const u64 before = fileSystem().faults().writeCount();
+    runDeploymentInstaller();
+    const u64 writes = fileSystem().faults().writeCount() - before;
+
+    for (u64 done = 0; done < writes; ++done) {
+        prepare(package);
+        fileSystem().faults().cutPowerAfter(done);
+        runDeploymentInstaller();
+        device.cutPower();
+        device.boot();
+        EXPECT_EQ(flashFile("Charts\\Axis.txt"), "axis") << done;
+        EXPECT_EQ(flashFile("web\\pages\\new.html"), "new") << done;
     }
 }
 
