@@ -76,13 +76,15 @@ private:
     bool CheckLowPower();
     /// Ends in a reboot, unless the program is stopped first.
     void EnterSleepMode();
+    /// Loads the accounts at their first use, which may be by a host that is quicker than the monitor.
+    BatteryAccounts& Batteries();
     void SendBatteryNotices();
     static RegisterArray BatteryWords();
 
     const bool hasBoardRegisters_ = controlRegistersPresent();
     NonVolatileMemory memory_;
     CIicPort clockChip_;
-    BatteryAccounts batteries_{memory_};
+    std::optional<BatteryAccounts> batteries_;
     LocalSeconds aliveBeforeStart_ = 0; ///< from the non-volatile memory
 
     std::atomic<bool> watchdogArmed_ = false;

@@ -2,7 +2,6 @@
 #include "framework/Registers.h"
 #include "framework/Runtime.h"
 #include "qdCommon/Logs.h"
-#include "qdCommon/Text.h"
 #include "system/SystemCE.h"
 
 namespace qd {
@@ -11,8 +10,7 @@ void CsysCE::SystemMonitorLoop()
 {
     {
         const AppLock lock(*this);
-        batteries_.InitBatteryAging();
-        batteries_.Recover(parseUnsigned(SystemPartText()), aliveBeforeStart_, clockChipFlag_);
+        Batteries();
     }
     while (waitTick()) {
         const AppLock lock(*this);
@@ -24,7 +22,7 @@ void CsysCE::SystemMonitorLoop()
             return;
         }
         memory_.WriteLastAliveTime(nowSeconds());
-        batteries_.TickBatteryAging();
+        Batteries().TickBatteryAging();
         SendBatteryNotices();
         CheckEthernetLink();
         CheckSecuritySwitch();

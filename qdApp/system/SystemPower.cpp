@@ -4,6 +4,7 @@
 #include "framework/Runtime.h"
 #include "platform/Power.h"
 #include "qdCommon/Logs.h"
+#include "qdCommon/Text.h"
 #include "system/SystemCE.h"
 
 namespace qd {
@@ -88,9 +89,18 @@ void CsysCE::PrepareForSleep()
     SetEthernetEnable(false, false);
 }
 
+BatteryAccounts& CsysCE::Batteries()
+{
+    if (!batteries_) {
+        batteries_.emplace(memory_).InitBatteryAging();
+        batteries_->Recover(parseUnsigned(SystemPartText()), aliveBeforeStart_, clockChipFlag_);
+    }
+    return *batteries_;
+}
+
 void CsysCE::SendBatteryNotices()
 {
-    for (const SystemNotice& notice : batteries_.TakeNotices())
+    for (const SystemNotice& notice : Batteries().TakeNotices())
         NotifyMeterRuns(notice);
 }
 
@@ -98,15 +108,15 @@ void CsysCE::SendBatteryNotices()
 RegisterArray CsysCE::BatteryWords()
 {
     constexpr auto date = "s since 1970";
-    const auto battery = place([](CsysCE& app) { return &app.batteries_.Battery(); });
-    const auto cell = place([](CsysCE& app) { return &app.batteries_.Cell(); });
+    const auto battery = place([](CsysCE& app) { return &app.Batteries().Battery(); });
+    const auto cell = place([](CsysCE& app) { return &app.Batteries().Cell(); });
     const auto setting = [](u32 index, std::string name, const Place<u32>& field, void (BatteryAccounts::*set)(u32)) {
         return reg(index, std::move(name), field)
-            .writes([set](CsysCE& app, u32 value) { (app.batteries_.*set)(value); })
+            .writes([set](CsysCE& app, u32 value) { (app.Batteries().*set)(value); })
             .then(&CsysCE::SendBatteryNotices);
     };
     const auto total = [](u32 index, std::string name, u32 (BatteryAccounts::*get)() const) {
-        return reg(index, std::move(name)).reads([get](CsysCE& app) { return (app.batteries_.*get)(); })
+        return reg(index, std::move(name)).reads([get](CsysCE& app) { return (app.Batteries().*get)(); })
             .runs([](CsysCE&) {});
     };
 
@@ -130,8 +140,8 @@ const RegisterMap& CsysCE::Registers() const
     static const RegisterMap map(CsysApp::Registers(), {
         BatteryWords(),
         registerColumn<float>(26, reg(0, "Lithium cell: charge used in an hour without supply")
-            .reads([](CsysCE& app) { return app.batteries_.Cell().chargePerHour; })
-            .writes([](CsysCE& app, float charge) { app.batteries_.SetChargePerHour(charge); })
+            .reads([](CsysCE& app) { return app.Batteries().Cell().chargePerHour; })
+            .writes([](CsysCE& app, float charge) { app.Batteries().SetChargePerHour(charge); })
             .then(&CsysCE::SendBatteryNotices)),
     });
     return map;

@@ -231,6 +231,17 @@ TEST_F(SystemMonitor, TheBatteryAgesAcrossRestartsAndAlarmsOnce)
     EXPECT_THAT(neighbours.notices, IsEmpty());
 }
 
+TEST_F(SystemMonitor, AWriteBeforeTheMonitorStartsKeepsTheRestOfTheAccount)
+{
+    writeRegU32({0, 25, 3}, 1234);
+    writeRegString({0, 11, 1}, "wait=0.0,delay=30");
+    device.restart();
+    writeRegU32({0, 25, 4}, 1000);
+    device.step(40);
+    EXPECT_EQ(regU32({0, 25, 3}), 1234u);
+    EXPECT_EQ(regU32({0, 25, 4}), 1000u);
+}
+
 TEST_F(SystemMonitor, TheLithiumCellPaysForTheTimeWithoutSupply)
 {
     device.addApp(AppType::OrificeRun);
