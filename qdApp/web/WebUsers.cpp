@@ -2,6 +2,7 @@
 #include "platform/Settings.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Text.h"
+#include "system/security/WebUsersFile.h"
 #include "web/WebApp.h"
 
 #include <algorithm>
@@ -12,20 +13,11 @@
 namespace qd {
 namespace {
 
-struct WebUserRecord {
-    RegText userName;
-    RegText passwordDigest;
-    RegText role;
-};
-static_assert(sizeof(WebUserRecord) == 195);
-
 using Users = std::vector<WebUserRecord>;
 
-constexpr std::string_view usersFile = "\\Shared\\webuser.cfg";
 constexpr std::string_view adminRole = "Admin";
-constexpr size_t mostUsers = 201;
 
-/// Held from reading the file to replacing it. Readers need no lock: they see the old file or the new.
+/// Held from reading the file to replacing it, and while it is read record by record.
 struct UsersFileLock {
     Mutex mutex;
 };
@@ -33,7 +25,7 @@ struct UsersFileLock {
 /// Nothing when the file is missing or is no whole number of records.
 std::optional<Users> readUsers()
 {
-    const auto bytes = fileReadAll(usersFile);
+    const auto bytes = fileReadAll(webUsersPath);
     if (!bytes || bytes->size() % sizeof(WebUserRecord) != 0)
         return std::nullopt;
     Users users;
@@ -45,14 +37,17 @@ std::optional<Users> readUsers()
 /// Those who take part in logins and in the list.
 Users activeUsers()
 {
-    Users users = readUsers().value_or(Users{});
-    users.resize(std::min(users.size(), mostUsers));
+    const MutexLock lock(board().part<UsersFileLock>().mutex);
+    Users users;
+    for (u32 index = 0, count = webUserCount(); index < count; ++index)
+        if (const auto user = webUserRead(index))
+            users.push_back(*user);
     return users;
 }
 
 bool writeUsers(const Users& users)
 {
-    return fileReplace(usersFile, {reinterpret_cast<const u8*>(users.data()), users.size() * sizeof(WebUserRecord)});
+    return fileReplace(webUsersPath, {reinterpret_cast<const u8*>(users.data()), users.size() * sizeof(WebUserRecord)});
 }
 
 auto isNamed(std::string_view name)
@@ -90,14 +85,14 @@ std::string sha1Hex(std::string_view text)
 void CqdwebApp::EnsureWebUserFile()
 {
     const MutexLock lock(board().part<UsersFileLock>().mutex);
-    if (!fileExists(usersFile))
+    if (!webUserFileExists())
         writeUsers(
             {makeUser(settings().text("web.user", "raviz"), settings().text("web.password", "raviz"), adminRole)});
 }
 
 bool CqdwebApp::WebUserFileExists()
 {
-    return fileExists(usersFile);
+    return webUserFileExists();
 }
 
 bool CqdwebApp::ValidateWebUser(std::string_view name, std::string_view password)
@@ -131,10 +126,10 @@ std::string CqdwebApp::ListWebUsers(size_t capacity)
 CqdwebApp::AddResult CqdwebApp::AddWebUser(std::string_view name, std::string_view password, std::string_view role)
 {
     const MutexLock lock(board().part<UsersFileLock>().mutex);
-    if (!fileExists(usersFile))
+    if (!webUserFileExists())
         return AddResult::NoFile;
     auto users = readUsers();
-    if (!users || users->size() >= mostUsers || !fitsRecord(name, password, role) ||
+    if (!users || users->size() >= mostWebUsers || !fitsRecord(name, password, role) ||
         std::ranges::any_of(*users, isNamed(name)))
         return AddResult::Refused;
     users->push_back(makeUser(name, password, role));
