@@ -2,13 +2,13 @@
 #include "framework/AppTable.h"
 #include "framework/AppTableFiles.h"
 #include "framework/RegisterTable.h"
+#include "framework/TextRegisters.h"
 #include "system/SystemApp.h"
-#include "system/TextRegisters.h"
 
 namespace qd {
 namespace {
 
-using namespace sys;
+using namespace texts;
 
 constexpr u32 ownAppNumber = 1;
 constexpr size_t inventoryNameSize = 32;

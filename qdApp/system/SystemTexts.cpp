@@ -1,18 +1,18 @@
 #include "framework/RegisterTable.h"
 #include "framework/Registers.h"
+#include "framework/TextRegisters.h"
 #include "platform/Registry.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Logs.h"
 #include "qdCommon/Text.h"
 #include "system/SystemApp.h"
-#include "system/TextRegisters.h"
 
 #include <utility>
 
 namespace qd {
 namespace {
 
-using namespace sys;
+using namespace texts;
 
 template <size_t N>
 void setPadded(FixedText<N>& field, std::string text)
@@ -96,15 +96,12 @@ RegisterArray CsysApp::Texts()
         return reg(index, name + ", refused while the security switch is on")
             .writesBytes(takes(set, sizeof(SecurityCode)));
     };
-    const auto plainText = [](RegisterRow row, const Place<RegText>& field) {
-        return row.at(field).readsBytes(gives(field));
-    };
     const auto reboot = [](CsysApp& app, std::string_view kind) { return app.Reboot(kind), false; };
     const auto logLine = [](CsysApp&, std::string_view line) { writeSystemLog(line); };
 
     // clang-format off
     return registerArray<RegText>(0, "System texts", {
-        constantText(0, "Base part number; write WARM or COLD to reboot (COLD loses all logs)", programPartNumber.substr(0, programPartNumber.find('-')))
+        constantText(0, "Base part number; write WARM or COLD to reboot (COLD loses all logs)", basePartNumber)
             .writes(reboot),
         constantText(1, "Part number", programPartNumber),
         constantText(2, "Product", productTitle),
@@ -116,7 +113,7 @@ RegisterArray CsysApp::Texts()
             .writesBytes(takes(&CsysApp::SetLocation, sizeof(SystemConfig::location))),
         securityCode(6, "Security code of level 1", &SystemConfig::securityCodeLevel1),
         securityCode(7, "Security code of level 2", &SystemConfig::securityCodeLevel2),
-        plainText(regs(8, 4, "Spare texts"), config[&SystemConfig::spareTexts].each()),
+        wholeText(regs(8, 4, "Spare texts"), config[&SystemConfig::spareTexts].each()),
         networkSetting(12, "IP address", "IpAddress", "DhcpIPAddress"),
         networkSetting(13, "DNS server", "DNS", "DhcpDNS"),
         networkSetting(14, "WINS server", "WINS", "DhcpWINS"),
@@ -127,14 +124,14 @@ RegisterArray CsysApp::Texts()
         reg(18, "Operating system's part number").reads([](CsysApp&) { return SystemPartText(); }),
         reg(19, "Line for the system log").writesBytes(takes(logLine, bareLength)).saves(false),
         reg(20, "Text of the linked app").readsBytes(gives(&CsysApp::GetLinkedAppText, regValueSize)),
-        plainText(reg(21, "Spare text, not saved").saves(false), place(&CsysApp::scratchText_)),
+        wholeText(reg(21, "Spare text, not saved").saves(false), place(&CsysApp::scratchText_)),
         reg(23, "Time").readsBytes(gives(&CsysApp::GetTimeText, bareLength)),
         reg(24, "Date").readsBytes(gives(&CsysApp::GetDateText, bareLength)),
         reg(25, "Value of reference B").readsBytes(gives(&CsysApp::ReferenceBText, bareLength)),
         versionFile(26, "Web version that came with the program", "\\Flash\\QdExeInfo\\Web\\Version.txt", "0"),
         versionFile(27, "Web version installed", "\\Flash\\Web\\Version.txt", "0.0"),
-        plainText(reg(28, "Last deployment: message"), config[&SystemConfig::deployMessage]),
-        plainText(reg(29, "Last deployment: time"), config[&SystemConfig::deployTime]),
+        wholeText(reg(28, "Last deployment: message"), config[&SystemConfig::deployMessage]),
+        wholeText(reg(29, "Last deployment: time"), config[&SystemConfig::deployTime]),
         reg(30, "Location (copy)").readsBytes(gives(config[&SystemConfig::locationCopy], regValueSize))
             .writesBytes(takes(&CsysApp::SetLocation, regValueSize)),
         reg(31, "Board identity").readsBytes(gives(&CsysApp::ReadBoardIdentity, regValueSize)),

@@ -1,4 +1,5 @@
 #include "framework/RegisterTable.h"
+#include "framework/TextRegisters.h"
 #include "platform/Board.h"
 #include "qdCommon/Time.h"
 #include "system/alarms/AlarmAddresses.h"
@@ -111,7 +112,8 @@ struct AlarmRegisterTables {
                 .unit("0 s, 1 min, 2 h, 3 days")),
             registerColumn<u8>(119, field("Reported value", head[&AlarmHead::reportedValue])
                 .unit("0 operand 1, 1 operand 2, 3 extreme")),
-            registerColumn<RegText>(121, field("Alarm text", definition[&Definition::text])),
+            registerColumn<RegText>(121, texts::wholeText(anyReg("Alarm text"), definition[&Definition::text])
+                .then(definitionChanged)),
             registerColumn<u8>(122, anyReg("In alarm", definition[&Definition::state]).readOnly()),
             registerColumn<u8>(123, field("Priority", definition[&Definition::priority]).then(resetDefinition)
                 .unit("from 100 mid, from 200 high")),
@@ -261,14 +263,12 @@ struct AlarmRegisterTables {
         // clang-format on
     }
 
-    /// A row for the newest and the oldest active alarm of each class, which shows `show(app, definition)`.
+    /// A row for the newest and the oldest active alarm of each class. `show(row, find)` makes it readable.
     template <class Show>
     static std::vector<RegisterRow> leaders(Show show)
     {
         const auto row = [show](u32 index, std::string name, App::PriorityClass priorities, bool newest) {
-            return reg(index, std::move(name)).reads([=](App& app) {
-                return show(app, app.FindActive(priorities, newest));
-            });
+            return show(reg(index, std::move(name)), [=](App& app) { return app.FindActive(priorities, newest); });
         };
         return {row(0, "Newest high-priority alarm", App::highPriority, true),
                 row(1, "Newest mid-priority alarm", App::midPriority, true),
@@ -276,10 +276,22 @@ struct AlarmRegisterTables {
                 row(3, "Oldest mid-priority alarm", App::midPriority, false)};
     }
 
-    static RegisterArray texts()
+    static RegisterArray leaderIndexes()
     {
-        auto rows = leaders([](App& app, s16 index) { return index < 0 ? RegText{} : app.definitions_[index].text; });
-        rows.push_back(reg(4, "Call-out port", place(&App::config_)[&AlarmConfigBlock::callOutPort]).saves());
+        return registerArray<s16>(128, "Definition of an active alarm, or -1",
+                                  leaders([](RegisterRow row, auto find) -> RegisterRow { return row.reads(find); }));
+    }
+
+    static RegisterArray textArray()
+    {
+        auto rows = leaders([](RegisterRow row, auto find) -> RegisterRow {
+            return row.readsBytes([find](App& app, Bytes to) {
+                const s16 index = find(app);
+                return texts::putText(to, index < 0 ? "" : app.definitions_[index].text.view(), sizeof(RegText));
+            });
+        });
+        rows.push_back(
+            texts::wholeText(reg(4, "Call-out port").saves(), place(&App::config_)[&AlarmConfigBlock::callOutPort]));
         return registerArray<RegText>(129, "Texts", std::move(rows));
     }
 
@@ -304,8 +316,7 @@ struct AlarmRegisterTables {
             registerColumn<ActiveAlarmEntry>(100, regs(0, AlarmStateBlock::ringSize, "Ring of recorded alarms", ring)
                 .then([](App& app) { app.stateChanged_ = true; })),
             registerColumn<float>(102, regs(0, 16, "Values for general use", userValues).saves()),
-            bytes(), longs(), counts(), texts(),
-            registerArray<s16>(128, "Definition of an active alarm, or -1", leaders([](App&, s16 i) { return i; })),
+            bytes(), longs(), counts(), leaderIndexes(), textArray(),
             registerColumn<u16>(131, regs(0, UINT8_MAX + 1, "Active alarms of that priority").reads(countWithPriority)),
             records(104, "Alarms for the host", pendingListSize, pending(true)),
             records(130, "Alarms for the host, without head", sizeof(AlarmStateBlock::ring), pending(false)),

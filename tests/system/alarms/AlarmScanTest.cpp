@@ -249,6 +249,16 @@ TEST_F(Alarms, DefinitionsComeAndGoEvenUnderTheScan)
     EXPECT_THAT(ids(), testing::ElementsAre(0));
 }
 
+TEST_F(Alarms, TextsMoveAsWholeFields)
+{
+    EXPECT_EQ(writeRegisterV(slot, 121, 2, RegText("Tank")), 65u);
+    EXPECT_EQ(writeRegisterV(slot, 121, 3, RegText("Beyond the last")), 0u);
+    EXPECT_EQ(writeRegisterV(slot, 129, 0, RegText("Read only")), 0u);
+    EXPECT_THAT(readBlock(121, 2), testing::ElementsAreArray(bytesOf(RegText("Tank"))));
+    EXPECT_THAT(readBlock(121, 3), testing::IsEmpty());
+    EXPECT_EQ(readBlock(129, 0), std::vector<u8>(65));
+}
+
 TEST_F(Alarms, EditsMadeWhileDisabledAreKept)
 {
     writeRegU8({slot, 103, 15}, 0);

@@ -1,8 +1,8 @@
-#include "system/TextRegisters.h"
+#include "framework/TextRegisters.h"
 
 #include <algorithm>
 
-namespace qd::sys {
+namespace qd::texts {
 
 u32 putText(Bytes to, std::optional<std::string_view> text, TextCount count)
 {
@@ -20,4 +20,4 @@ u32 textTaken(ConstBytes from, TextCount count)
     return static_cast<u32>(count == bareLength ? textIn(from).size() : std::min<size_t>(count, from.size()));
 }
 
-} // namespace qd::sys
+} // namespace qd::texts

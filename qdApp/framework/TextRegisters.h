@@ -1,12 +1,12 @@
 #pragma once
 
-#include "framework/RegisterPlace.h"
+#include "framework/RegisterRow.h"
 
 /// \file
-/// Rows for the system app's texts, whose transfers report the byte counts that host software knows: a field's size
-/// for some, the bare length for others.
+/// Rows for texts whose transfers report the byte counts that host software knows: a field's size for some, the bare
+/// length for others. An ordinary text row reports the length with the zero.
 
-namespace qd::sys {
+namespace qd::texts {
 
 /// The count to report: that many bytes, or with `bareLength` the characters without their zero.
 using TextCount = u32;
@@ -28,7 +28,8 @@ template <size_t N>
 auto gives(const Place<FixedText<N>>& field, TextCount count = N)
 {
     return [=](RegisterOwner& app, u32 element, Bytes to) {
-        return putText(to, reinterpret_cast<const FixedText<N>*>(field.location.find(app, element))->view(), count);
+        const auto* const text = reinterpret_cast<const FixedText<N>*>(field.location.find(app, element));
+        return text ? putText(to, text->view(), count) : 0;
     };
 }
 
@@ -46,4 +47,17 @@ auto takes(F set, TextCount count)
     };
 }
 
-} // namespace qd::sys
+/// A stored text that moves as its whole field.
+inline RegisterRow wholeText(RegisterRow row, const Place<RegText>& field)
+{
+    const auto write = [field](RegisterOwner& app, u32 element, ConstBytes from) -> u32 {
+        auto* const text = reinterpret_cast<RegText*>(field.location.find(app, element));
+        if (!text)
+            return 0;
+        *text = textIn(from);
+        return textTaken(from, sizeof(RegText));
+    };
+    return row.at(field).readsBytes(gives(field)).writesBytes(write);
+}
+
+} // namespace qd::texts
