@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/SourceUnits.h"
 #include "control/plunger/PlungerApp.h"
 
 namespace qd {
@@ -12,13 +13,6 @@ public:
     std::optional<std::string> GetSourceUnitsLabel(u32 quantity) override;
 
 private:
-    struct SourceUnits {
-        Unit length, pressure, flowRate, temperature, velocity;
-    };
-
-    /// Nothing for a source in fixed units. Takes the source's lock, so the caller holds none.
-    static std::optional<SourceUnits> UnitsOfSource(u8 slot);
-
     void ToInternalUnits() override;
     void ConvertSourceFlow() override;
 

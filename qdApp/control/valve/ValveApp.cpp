@@ -67,19 +67,38 @@ void CvalveApp::Initialize()
     config_.AnalogValveDelay = defaultSettlingTime;
     state_.saveRequest = true;
     SetupSourceRegisters();
-    if (CfgHeader3 header; ReadCfg())
-        OpenCfg(MakeAppPath(stateFile), header).read(writableBytesOf(state_));
+    if (ReadCfg())
+        ReadStateFile();
 
     state_.zeroAtStart = 0;
     config_.features = featuresAtStart;
     config_.started = 1;
+    ResumeCommand();
     StartThread("Valve Control", threadPriority, [this] { ControlLoop(); });
+}
+
+/// A stored automatic command is latched again, but a stored manual one is not repeated. This is settled before other
+/// apps can write, since a plunger lift may shut the well ahead of the first pass.
+void CvalveApp::ResumeCommand()
+{
+    state_.lastHandover = config_.handover();
+    config_.mode.set(ValveMode::Latched, config_.mode.has(ValveMode::Manual));
+    state_.mode = config_.mode;
+    state_.mode.clear({ValveMode::Command, ValveMode::Latched});
+    state_.options = config_.options;
+    state_.options.clear(ValveOption::Overrides);
 }
 
 bool CvalveApp::ReadCfg()
 {
     CfgHeader3 header;
     return OpenCfg(MakeAppPath(configFile), header).read(writableBytesOf(config_)) > 0;
+}
+
+bool CvalveApp::ReadStateFile()
+{
+    CfgHeader3 header;
+    return OpenCfg(MakeAppPath(stateFile), header).read(writableBytesOf(state_)) > 0;
 }
 
 void CvalveApp::WriteCfg()

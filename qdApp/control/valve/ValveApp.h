@@ -1,8 +1,8 @@
 #pragma once
 
 #include "control/MotorValve.h"
+#include "control/SourceUnits.h"
 #include "control/valve/ValveLaw.h"
-#include "units/SuBaseApp.h"
 
 namespace qd {
 
@@ -27,13 +27,6 @@ public:
 protected:
     using UnitsLabel = std::array<char, 11>;
 
-    /// The units of the flow source, for a source that has selectable ones.
-    struct SourceUnits {
-        UnitsRow length;
-        UnitsRow pressure;
-        UnitsRow flow;
-    };
-
     // Without the lock.
     virtual std::optional<SourceUnits> ReadSourceUnits(u8 /*source*/) { return std::nullopt; }
     virtual std::optional<UnitsLabel> GetSourceUnitsLabel(u8 /*source*/, u32 /*index*/) { return UnitsLabel{}; }
@@ -49,7 +42,9 @@ private:
     friend struct ValveRegisters;
 
     bool ReadCfg();
+    bool ReadStateFile();
     void WriteStateFile();
+    void ResumeCommand();
     void SetupSourceRegisters();
     void FindModules();
     void ConfigureOutputs();
@@ -63,7 +58,7 @@ private:
     void TakeWhatWasWritten();
     void UpdateOtherSidePressure(const std::optional<SourceUnits>& units);
     ValveSwitches ReadLimitInputs();
-    void ControlStep();
+    void ControlStep(ValveSwitches switches);
     /// Returns how long the pass is to last.
     Milliseconds MoveValve();
     void ServeRequests();

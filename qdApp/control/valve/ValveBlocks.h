@@ -46,7 +46,7 @@ enum class ValveStatus : u16 {
 /// Register 1.3.
 enum class ValveOption : u16 { FreezeOnLowBattery = 0x0001, TimerOverride = 0x1000, Overrides = 0xF000 };
 
-/// What the control law leaves for the loop to do, one a pass.
+/// What the control law leaves for the loop to do.
 enum class ValveRequest : u8 { ClearVolume = 1, ClearNewNomination = 2, PublishNomination = 4, Spare = 8 };
 
 enum class ValveOutput : u8 { ValveModule = 0, AnalogModule = 1, KeptAddress = 2, Registers = 3 };
@@ -180,6 +180,8 @@ struct [[gnu::packed]] ValveConfig {
     RegAddr analogOutputRegister;
     RegText trendFile;
 
+    /// The feature bits by which another app takes the valve and hands it back.
+    u16 handover() const { return features & (ValveWords::enabled | ValveWords::controlMethod); }
     bool isAnalog() const { return AnalogValveEnable != 0; }
     bool isReverse() const { return ValveAction != 0; }
     bool input3IsClosedSwitch() const { return input3Use == 1; }
@@ -225,8 +227,7 @@ struct [[gnu::packed]] ValveState {
     u8 droveLower;
     s8 externalEventLatch;
     u16 driveLength;
-    u8 firstPass;
-    u8 unused96[4];
+    u8 unused95[5];
     NominationBlock nomination; ///< the live one
     u8 nominationTakenOver;
     u8 unused171[34];

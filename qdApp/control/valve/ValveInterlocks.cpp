@@ -56,7 +56,7 @@ bool ValveLaw::RunOpenCloseTimer()
         config_.CloseTimeRemaining = config_.CloseTime;
         state_.status.clear(ValveStatus::Conditions);
         state_.status.set(ValveStatus::ShutIn);
-        Drive(Way::Close, fullStroke);
+        DriveClose(fullStroke);
         return false;
     }
     if (state_.timerPhase == TimerPhase::Closed) {
@@ -84,7 +84,7 @@ bool ValveLaw::CheckBattery()
     state_.status.set({ValveStatus::Fail, ValveStatus::LowBattery});
     state_.driveLength = state_.commandedDrive = fullStroke;
     if (!config_.options.has(ValveOption::FreezeOnLowBattery))
-        Drive(Way::Close, fullStroke);
+        DriveClose(fullStroke);
     return false;
 }
 
@@ -98,7 +98,7 @@ bool ValveLaw::CheckExternalEvent()
     if (!state_.status.has(ValveStatus::Fail)) {
         state_.status.clear(ValveStatus::Conditions);
         state_.status.set(ValveStatus::Fail);
-        Drive(Way::Close, fullStroke);
+        DriveClose(fullStroke);
     }
     return false;
 }

@@ -110,9 +110,9 @@ void ValveLaw::ApplySpOverride(u16 drive, Way way)
     state_.status.set(ValveStatus::Alm3);
     if (state_.fullyClosed && state_.mode.has(ValveMode::ShutinOverride)) {
         state_.status.set({ValveStatus::Fail, ValveStatus::ShutIn});
-        return Drive(Way::Close, fullStroke);
+        return DriveClose(fullStroke);
     }
-    Drive(Way::Close, std::max<u16>(driveToLimit(config_.sp, *pressure, limit), way == Way::Close ? drive : 0));
+    DriveClose(std::max<u16>(driveToLimit(config_.sp, *pressure, limit), way == Way::Close ? drive : 0));
 }
 
 void ValveLaw::ApplyLimits(u16 drive, Way way)
@@ -133,7 +133,7 @@ void ValveLaw::ApplyLimits(u16 drive, Way way)
 
     if (dp > config_.dp.highLimit) {
         state_.status.set(highDp);
-        Drive(Way::Close, std::max<u16>(toHighLimit, opening ? 0 : drive));
+        DriveClose(std::max<u16>(toHighLimit, opening ? 0 : drive));
     } else if (dp < config_.dp.lowLimit && state_.fullyOpen) {
         state_.status.set(lowDp);
         HoldOpenOnLowDp();
@@ -141,9 +141,9 @@ void ValveLaw::ApplyLimits(u16 drive, Way way)
         state_.status.set(lowDp);
         if (opening)
             state_.lowDpMinutes = 0;
-        Drive(Way::Open, state_.fullyClosed ? config_.StepTime : std::max<u16>(toLowLimit, opening ? drive : 0));
+        DriveOpen(state_.fullyClosed ? config_.StepTime : std::max<u16>(toLowLimit, opening ? drive : 0));
     } else if (opening && state_.fullyClosed) {
-        Drive(Way::Open, config_.StepTime);
+        DriveOpen(config_.StepTime);
     } else {
         // Within the limits: no further than to the one that lies ahead.
         const u16 room = opening ? toHighLimit : hasLowLimit ? toLowLimit : fullStroke;
@@ -170,7 +170,7 @@ void ValveLaw::HoldOpenOnLowDp()
     config_.ShutinLeft = config_.DPShutinPeriod;
     if (state_.mode.has(ValveMode::ShutinInHours))
         state_.shutinMark = state_.sampledAt.hour;
-    Drive(Way::Close, fullStroke);
+    DriveClose(fullStroke);
 }
 
 void ValveLaw::Drive(Way way, u16 length)

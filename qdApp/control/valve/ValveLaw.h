@@ -61,6 +61,8 @@ private:
     void ApplySpOverride(u16 drive, Way way);
     void HoldOpenOnLowDp();
     void Drive(Way way, u16 length);
+    void DriveOpen(u16 length) { Drive(Way::Open, length); }
+    void DriveClose(u16 length) { Drive(Way::Close, length); }
     void DriveMotor(bool raising);
     void DrivePositioner(Way way, bool raising);
 

@@ -33,15 +33,14 @@ void CvalveApp::ControlLoop()
     constexpr Milliseconds longPass = 60'000;
     const AppLock lock(*this);
     FindModules();
-    state_.firstPass = true;
     while (!thisThread::stopRequested()) {
         const u32 start = tickCount();
         state_.driveIssued = false;
         config_.drivesAnalogValve = config_.isAnalog();
+        const ValveSwitches switches = ReadLimitInputs();
         SampleInputs();
         if (!state_.inhibit)
-            ControlStep();
-        ServeRequests();
+            ControlStep(switches);
         const Milliseconds duration = state_.driveIssued ? MoveValve() : tickPeriod;
         UpdateStatus();
         SetStatus(StatusForDisplay());
@@ -97,22 +96,12 @@ void CvalveApp::SampleInputs()
     }
     TakeWhatWasWritten();
     UpdateOtherSidePressure(units);
-
-    // After a restart an automatic command is latched again, but a manual one is not repeated.
-    if (state_.firstPass) {
-        state_.firstPass = false;
-        config_.mode.set(ValveMode::Latched, config_.mode.has(ValveMode::Manual));
-        state_.mode = config_.mode;
-        state_.mode.clear({ValveMode::Command, ValveMode::Latched});
-        state_.options = config_.options;
-        state_.options.clear(ValveOption::Overrides);
-    }
 }
 
 void CvalveApp::TakeWhatWasWritten()
 {
     // When another app hands the valve back, its own command is latched anew.
-    const u16 handover = config_.features & (ValveWords::enabled | ValveWords::controlMethod);
+    const u16 handover = config_.handover();
     if (handover == ValveWords::enabled && state_.lastHandover != handover)
         config_.mode.clear(ValveMode::Latched);
     state_.lastHandover = handover;
@@ -153,11 +142,12 @@ ValveSwitches CvalveApp::ReadLimitInputs()
     return {regU8(inputs[0]) != 0, regU8(inputs[1]) != 0, regU8(inputs[2]) != 0, regU8(inputs[3]) != 0};
 }
 
-void CvalveApp::ControlStep()
+void CvalveApp::ControlStep(ValveSwitches switches)
 {
     constexpr u32 accumulatorArray = 3, accumulatorIndex = 68;
-    ValveLaw law(config_, state_, ReadLimitInputs());
+    ValveLaw law(config_, state_, switches);
     law.run();
+    ServeRequests();
     if (const RegAddr accumulator(config_.Tube, accumulatorArray, accumulatorIndex); law.accumulatorIsToBeReset()) {
         const AppUnlock unlock(*this);
         writeRegFloat(accumulator, 0);

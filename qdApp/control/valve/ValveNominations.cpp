@@ -60,6 +60,7 @@ void ValveLaw::EndNomination(bool timeIsUp)
     nomination.result.percentOfPlan = nominated > 0 ? nomination.result.volume / nominated * 100 : 0;
     nomination.active = false;
     resetAccumulator_ = true;
+    state_.saveRequest = true;
     config_.previousAccumulator = config_.accumulator = 0;
     if (timeIsUp)
         config_.nominatedVolumeSoFar = 0;
@@ -67,7 +68,7 @@ void ValveLaw::EndNomination(bool timeIsUp)
     const bool staysOpen = nomination.current.flags.has(NominationPeriod::Flag::StayOpen);
     config_.flow.setpoint = staysOpen ? state_.flowRateValue : 0;
     if (!staysOpen)
-        Drive(Way::Close, fullStroke);
+        DriveClose(fullStroke);
 }
 
 void ValveLaw::AwaitNomination()
@@ -82,6 +83,7 @@ void ValveLaw::AwaitNomination()
         nomination = {.active = true, .current = next, .previous = current, .previousResult = nomination.result};
         config_.nominatedVolumeSoFar = 0;
         state_.requests.set({ValveRequest::ClearVolume, ValveRequest::PublishNomination});
+        state_.saveRequest = true; // or the period would begin anew after a power cut
     } else if (current.hasStart() && hoursBetween(current.start, now) > 0 && hoursBetween(now, current.end) > 0) {
         nomination.active = current.volume > config_.nominatedVolumeSoFar;
     }

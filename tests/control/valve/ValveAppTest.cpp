@@ -123,5 +123,38 @@ TEST_F(Valve, ANextPeriodThatHasBegunRollsInOnce)
     EXPECT_EQ(regFloat({slot, 2, 30}), 70);
 }
 
+TEST_F(Valve, ARolledOverNominationOutlastsAPowerCut)
+{
+    const auto in = [](u32 seconds) { return secondsToDate(nowSeconds() + seconds); };
+    const NominationEntry entry{true, {in(0), in(20), 70}, {in(20), in(secondsPerDay), 200}};
+    writeRegU8({slot, 0, 4}, 1);
+    writeRegister({slot, 4, 0}, bytesOf(entry));
+    command(8);
+    device.step(40);
+    writeRegFloat({run, 3, 68}, 50);
+    device.step(2 * secondsPerMinute);
+    device.cutPower();
+    device.boot();
+    device.step(15);
+    EXPECT_EQ(regFloat({slot, 2, 28}), 200);
+    EXPECT_EQ(regFloat({slot, 2, 23}), 50) << "what was delivered before the cut still counts";
+}
+
+TEST(ValveBeforeItsIoApp, FindsItAtTheStart)
+{
+    test::TestDevice device{addValveApps, addIoApps};
+    inputs().set("valve_module_0", "on");
+    const u8 slot = device.addApp(AppType::Valve);
+    const u8 io = device.addApp(AppType::Io);
+    writeRegU8({slot, 0, 10}, io);
+    device.restart();
+    device.step(5);
+    writeRegU16({slot, 1, 10}, 500);
+    writeRegU8({slot, 0, 7}, 1);
+    device.step(5);
+    EXPECT_EQ(regU8({slot, 0, 16}), 1);
+    EXPECT_EQ(regU16(ValveModuleRegisters{io, 0}.word(ValveModuleRegisters::PulseCount, 4)), 1);
+}
+
 } // namespace
 } // namespace qd

@@ -1,0 +1,54 @@
+#include "control/SourceUnits.h"
+
+#include "framework/AppTable.h"
+#include "framework/Registers.h"
+
+#include <algorithm>
+
+namespace qd {
+namespace {
+
+/// Rows of a meter run's units table.
+constexpr u8 lengthRow = 1, volumeRow = 18, flowRateRow = 20, velocityRow = 34;
+
+bool hasSelectableUnits(AppType type)
+{
+    constexpr u8 types[] = {20, 21, 30, 31, 33, 34, 35, 50, 53, 55, 69, 70, 72, 106, 107};
+    return std::ranges::count(types, static_cast<u8>(type)) > 0;
+}
+
+} // namespace
+
+std::optional<SourceUnits> readSourceUnits(u8 slot)
+{
+    const auto source = getAppAs<cSuBaseApp>(slot);
+    if (!source || !hasSelectableUnits(source->GetType()))
+        return std::nullopt;
+    const AppLock lock(*source);
+    if (!source->HasUnitsTable())
+        return std::nullopt;
+    const auto unit = [&](u8 row) { return unitOf(source->GetUnitsRow(row)); };
+    return SourceUnits{.length = unit(lengthRow),
+                       .pressure = unit(CommonUnitsRow::staticPressure),
+                       .flowRate = unit(flowRateRow),
+                       .temperature = unit(CommonUnitsRow::temperature),
+                       .velocity = unit(velocityRow)};
+}
+
+std::optional<std::string> readSourceUnitsLabel(u8 slot, u32 quantity)
+{
+    constexpr u8 labelArray = 11;
+    constexpr size_t longestLabel = 10;
+    constexpr u8 rows[] = {CommonUnitsRow::staticPressure, volumeRow, lengthRow, flowRateRow,
+                           CommonUnitsRow::differentialPressure};
+    const AppType type = getAppType(slot);
+    if (slot == 0 || type == AppType::None)
+        return std::nullopt;
+    if (!hasSelectableUnits(type))
+        return "";
+    if (quantity >= std::size(rows) || !readSourceUnits(slot))
+        return std::nullopt;
+    return regString({slot, labelArray, rows[quantity]}).substr(0, longestLabel);
+}
+
+} // namespace qd
