@@ -53,7 +53,7 @@ void CplungerApp::RunPass()
     if (std::exchange(restartPending_, false)) {
         PushEvent(EventCode::Boot);
         if (option_.state == State::Failed)
-            failureEntered_ = true;
+            ResumeFailure();
     }
     AcquireInputs();
     CycleStep();

@@ -119,6 +119,7 @@ private:
     void RunAfterFlow();
     void FailToArrive();
     void EnterFailed();
+    void ResumeFailure();
     void EnterClosing();
     void EnterClosed();
     void EnterArriving();

@@ -81,6 +81,16 @@ void CplungerApp::EnterFailed()
     closeRequest_ = option_.blowCloseRequest = 1;
 }
 
+/// A failure is saved before the valves shut, so the stored outputs may still be those of an open well.
+void CplungerApp::ResumeFailure()
+{
+    failureEntered_ = true;
+    if (option_.mode != Mode::Automatic && !IsShutDown())
+        return;
+    closeRequest_ |= option_.mainOpen;
+    option_.blowCloseRequest |= option_.blowOpen;
+}
+
 void CplungerApp::RunFailed()
 {
     if (!failureEntered_)

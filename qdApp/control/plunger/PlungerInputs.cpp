@@ -4,6 +4,7 @@
 #include "framework/Registers.h"
 #include "qdCommon/Time.h"
 
+#include <cmath>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -283,6 +284,8 @@ void CplungerApp::StartRunVolume()
 /// An accumulator that went down was reset, and counts on from there.
 void CplungerApp::CountRunVolume()
 {
+    if (!std::isfinite(value_.accumulatedVolume))
+        return;
     if (value_.accumulatedVolume > value_.volumeReference)
         value_.runVolume += value_.accumulatedVolume - value_.volumeReference;
     value_.volumeReference = value_.accumulatedVolume;

@@ -164,7 +164,9 @@ void CplungerApp::UpdateDayStatistics()
     }
     ++time_.secondsToday;
     ++(option_.mainOpen ? today.openSeconds : today.closedSeconds);
-    today.percentClosed = static_cast<float>(today.closedSeconds) / static_cast<float>(time_.secondsToday) * 100;
+    // Not of `secondsToday`, which goes on after a restart while these two start again.
+    const u32 seconds = today.openSeconds + today.closedSeconds;
+    today.percentClosed = static_cast<float>(today.closedSeconds) / static_cast<float>(seconds) * 100;
     today.percentOpen = 100 - today.percentClosed;
 }
 

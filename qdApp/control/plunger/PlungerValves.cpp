@@ -88,9 +88,14 @@ void CplungerApp::DriveValveRequests()
             return regU8(fullyClosed) == 0;
         }();
     }
-    for (const Valve& valve : Valves())
-        if (valve.hasOwnOutputs)
-            valve.drive(count_.pulseSeconds);
+    for (const Valve& valve : Valves()) {
+        if (!valve.hasOwnOutputs)
+            continue;
+        // The outputs are written from the stored levels after a restart.
+        if (valve.open.request || valve.close.request)
+            MarkSettingsDirty();
+        valve.drive(count_.pulseSeconds);
+    }
 }
 
 void CplungerApp::WriteValveOutputs()

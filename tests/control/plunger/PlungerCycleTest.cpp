@@ -79,6 +79,22 @@ TEST_F(Well, MissedArrivalsCloseTheWellAndThenFailIt)
     EXPECT_EQ(get(2, 5), 4);
 }
 
+TEST_F(Well, AFailedWellStaysShutThroughAPowerCut)
+{
+    set(2, 7, 1);
+    start();
+    for (const u32 secondsFailed : {1, 60}) {
+        runTo(Failed);
+        device.step(secondsFailed);
+        device.cutPower();
+        device.boot();
+        device.step(5);
+        EXPECT_EQ(at(Valve), 0) << secondsFailed;
+        EXPECT_GT(get(40, 0), 50) << "shut for the time that was counted";
+        set(1, 8, 1);
+    }
+}
+
 TEST_F(Well, AShutdownOutlastsCommandsAndResetsAndThenResumes)
 {
     start();

@@ -2,6 +2,7 @@
 #include "framework/AppTable.h"
 #include "framework/Services.h"
 #include "qdCommon/Files.h"
+#include "sumeters/linear/SuAga7App.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "system/SystemApps.h"
 
@@ -101,6 +102,7 @@ struct MeteredWell : Well {
         : Well([](AppCatalog& catalog) {
               addSystemApps(catalog);
               addOrificeApps(catalog);
+              addLinearApps(catalog);
           })
     {
     }
@@ -130,6 +132,15 @@ TEST_F(MeteredWell, WritesArePostedWithTheirCodes)
         EXPECT_EQ(load<u32>(event.oldValue), 0u);
         EXPECT_NE(load<u32>(event.newValue), 0u);
     }
+}
+
+TEST_F(MeteredWell, TakesTodaysVolumeOfALinearRunAndNotItsTotal)
+{
+    const u8 meter = device.addApp(AppType::LinearRun);
+    set(1, 133, meter);
+    RegAddr volumeToday;
+    readRegister({slot, 3, 30}, writableBytesOf(volumeToday));
+    EXPECT_EQ(volumeToday, RegAddr(meter, 7, 7));
 }
 
 TEST_F(MeteredWell, GivesTheTurnerRateInTheUnitsOfItsMeterRun)
