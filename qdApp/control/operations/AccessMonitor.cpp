@@ -13,7 +13,7 @@ AccessMonitor& accessMonitor()
     return board().part<AccessMonitor>();
 }
 
-void AccessMonitor::noteAccess()
+void AccessMonitor::StartAccessMonitor()
 {
     {
         const std::scoped_lock lock(mutex_);

@@ -14,7 +14,7 @@ public:
     static constexpr u16 defaultTimeout = 30;
 
     /// Starts the time-out anew, and the thread "Opblock Access Monitor" if it is not running.
-    void noteAccess();
+    void StartAccessMonitor();
 
     /// In seconds.
     u16 timeout() const { return timeout_; }

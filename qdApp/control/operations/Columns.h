@@ -81,7 +81,7 @@ public:
             const auto operation = (app.*family).find(number);
             if (!operation)
                 return {};
-            accessMonitor().noteAccess();
+            accessMonitor().StartAccessMonitor();
             return writableBytesOf(operation->state).first(stateSize<State>);
         };
         const auto read = [access](CoperApp& app, u32 number, Bytes to) { return copyBytes(to, access(app, number)); };

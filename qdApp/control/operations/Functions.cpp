@@ -123,7 +123,7 @@ float firstOrderLag(float previous, float input, u32 elapsedSeconds, u32 timeCon
 {
     if (elapsedSeconds == 0)
         return previous;
-    if (elapsedSeconds >= timeConstantSeconds)
+    if (elapsedSeconds >= timeConstantSeconds || !std::isfinite(previous))
         return input;
     return previous +
            static_cast<float>(static_cast<double>(elapsedSeconds) / timeConstantSeconds * (input - previous));
@@ -154,8 +154,10 @@ void stepPid(PidOp& pid, float processValue)
     constexpr float filterWeight = 1.0f / 6;
     constexpr float perCent = 0.01f;
     constexpr float fullOutput = 100;
-    if (!(std::abs(double{pid.setpoint} - processValue) > pid.deadBand))
+    if (!std::isfinite(processValue) || !(std::abs(double{pid.setpoint} - processValue) > pid.deadBand))
         return;
+    if (!std::isfinite(pid.lastValue))
+        pid.lastValue = processValue;
 
     const float withRate = (pid.lastValue - processValue) * pid.rate * minutesPerStep + processValue;
     pid.filteredValue += (withRate - pid.filteredValue) * filterWeight;

@@ -24,11 +24,12 @@ bool compareBits(Opcode opcode, u32 a, u32 b);
 bool compareFloats(Opcode opcode, float a, float b);
 float statistic(Opcode opcode, std::span<const float> values);
 
+/// After a value that was not finite it starts again from the input.
 float firstOrderLag(float previous, float input, u32 elapsedSeconds, u32 timeConstantSeconds);
 float ramp(float previous, float input, float step);
 /// The input itself unless both ranges rise.
 float scale(const ScaleOp& ranges, float input);
-/// One second of a controller in auto.
+/// One second of a controller in auto. It passes over a process value that is not finite.
 void stepPid(PidOp& pid, float processValue);
 
 } // namespace qd::operations

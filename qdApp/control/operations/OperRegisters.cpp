@@ -187,7 +187,7 @@ struct CoperApp::RegisterTables {
             registerColumn<u16>(120, anyReg("Time without access after which forces end").unit("s")
                 .reads([](CoperApp&) { return accessMonitor().timeout(); })
                 .writes([](CoperApp&, u16 seconds) { accessMonitor().setTimeout(seconds); })
-                .then([](CoperApp&) { accessMonitor().noteAccess(); })),
+                .then([](CoperApp&) { accessMonitor().StartAccessMonitor(); })),
             registerColumn<u8>(121, anyReg("End all forces and holds; reports 0 bytes")
                 .writesBytes([](CoperApp& app, ConstBytes) { return app.ReleaseForces(), 0; })),
             registerArray<u16>(255, "Configuration", std::move(rows)),

@@ -6,6 +6,7 @@
 #include "framework/Runtime.h"
 #include "qdCommon/Numbers.h"
 
+#include <cmath>
 #include <utility>
 
 namespace qd {
@@ -81,7 +82,14 @@ void CpidApp::WriteCfg()
 
 float CpidApp::ReadProcessValue(Loop loop) const
 {
-    return Read<float>(loop == Primary ? config_.primarySource : config_.overrideSource);
+    const float value = Read<float>(loop == Primary ? config_.primarySource : config_.overrideSource);
+    return std::isfinite(value) ? value : loops_[loop].processValue;
+}
+
+void CpidApp::ReadFeedback()
+{
+    if (const float value = Read<float>(config_.feedbackSource); std::isfinite(value))
+        output_ = value;
 }
 
 void CpidApp::ProcessControlThread()
@@ -113,7 +121,7 @@ void CpidApp::RunPass()
     const float primaryValue = ReadProcessValue(Primary);
     const float overrideValue = ReadProcessValue(Override);
     if (!isNullRegAddr(config_.feedbackSource))
-        output_ = Read<float>(config_.feedbackSource);
+        ReadFeedback();
 
     StepLoop(Primary, primaryValue);
     StepLoop(Override, overrideValue);
@@ -179,7 +187,6 @@ bool CpidApp::OverrideEligible() const
 
 void CpidApp::ApplyOutput()
 {
-    constexpr s32 longestPulse = 0xFFFF;
     output_ = LimitValue(output_, config_.outputLow, config_.outputHigh);
     if (!isNullRegAddr(config_.outputTarget)) {
         if (const operations::Nesting nesting(&output_); !nesting.isCircular())

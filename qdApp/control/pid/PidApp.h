@@ -27,11 +27,14 @@ private:
     class PulseOutput;
     enum Loop : u8 { Primary, Override };
     static constexpr u8 controlPriority = 215;
+    static constexpr s32 longestPulse = 0xFFFF; ///< ms
 
     void SetDefaults();
     bool IsAuto() const { return config_.control != PidControl::Manual; }
     PidSetpoint& SetpointOf(Loop loop) { return loop == Primary ? config_.primarySetpoint : config_.overrideSetpoint; }
+    // A reading that is not finite would stay in the loops for good, so with these two the last one stands.
     float ReadProcessValue(Loop loop) const;
+    void ReadFeedback();
 
     // All but the threads run under the lock.
     void ProcessControlThread();

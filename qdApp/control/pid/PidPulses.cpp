@@ -86,7 +86,7 @@ private:
             const PidConfigBlock& config = app_.config_;
             app_.pulseCommanded_.reset();
             command_ = {.side = app_.pulseCommand_ >= 0 ? Side::Raise : Side::Lower,
-                        .length = static_cast<u16>(std::min<s64>(std::abs(s64{app_.pulseCommand_}), 0xFFFF)),
+                        .length = static_cast<u16>(std::min<s64>(std::abs(s64{app_.pulseCommand_}), longestPulse)),
                         .module = config.module,
                         .restTime = static_cast<u16>(config.restTime),
                         .breakAwayPulse = static_cast<u16>(config.breakAwayPulse)};

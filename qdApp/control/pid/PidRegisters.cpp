@@ -60,7 +60,7 @@ struct CpidApp::RegisterTables {
     }
     static void RestartFromFeedback(CpidApp& app)
     {
-        app.output_ = app.Read<float>(app.config_.feedbackSource);
+        app.ReadFeedback();
         app.ResetLoops(app.output_);
     }
 

@@ -23,6 +23,19 @@ TEST(OperationFunctions, FloatMath)
         EXPECT_FLOAT_EQ(floatMath(code(c.opcode), c.a, c.b), c.result) << c.opcode;
 }
 
+TEST(OperationFunctions, LagAndPidRecoverFromValuesThatAreNotFinite)
+{
+    for (const float bad : {NAN, -INFINITY}) {
+        EXPECT_EQ(firstOrderLag(firstOrderLag(5, bad, 1, 10), 7, 1, 10), 7);
+
+        PidOp pid{.setpoint = 20, .gain = 100, .lastValue = bad, .output = 3};
+        stepPid(pid, bad);
+        EXPECT_EQ(pid.output, 3);
+        stepPid(pid, 12);
+        EXPECT_FLOAT_EQ(pid.output, 20 - 12.0f / 6);
+    }
+}
+
 TEST(OperationFunctions, IntegersWrap)
 {
     const struct {

@@ -6,6 +6,7 @@
 #include "qdCommon/Time.h"
 #include "support/TestDevice.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace qd {
@@ -71,6 +72,25 @@ TEST_F(Pid, IntegralActionHoldsAProcessAtItsSetpointAndWindsUpNoFurtherThanItsLi
     set(0, 40);
     run(300);
     EXPECT_NEAR(process, 40, 0.01);
+}
+
+TEST_F(Pid, AReadingThatIsNotFiniteDoesNotEndTheControl)
+{
+    set(0, 10);
+    goAuto();
+    for (const float reading : {0.0f, NAN, INFINITY}) {
+        writeRegFloat(primaryValue, reading);
+        device.step(2);
+        EXPECT_NEAR(regFloat(valve), 5, 1e-3) << reading;
+    }
+    wire(3, overrideValue);
+    writeRegFloat(overrideValue, NAN);
+    writeRegFloat(primaryValue, 0);
+    device.step(2);
+    EXPECT_NEAR(regFloat(valve), 0, 0.03) << "the loops start again from the feedback of 0";
+    writeRegFloat(primaryValue, -4);
+    device.step();
+    EXPECT_NEAR(regFloat(valve), 2, 0.03);
 }
 
 TEST_F(Pid, AutoStartsFromTheOperatorsOutputAndRampsTheSetpoint)
