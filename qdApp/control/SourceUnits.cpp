@@ -3,19 +3,11 @@
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 
-#include <algorithm>
-
 namespace qd {
 namespace {
 
 /// Rows of a meter run's units table.
 constexpr u8 lengthRow = 1, volumeRow = 18, flowRateRow = 20, velocityRow = 34;
-
-bool hasSelectableUnits(AppType type)
-{
-    constexpr u8 types[] = {20, 21, 30, 31, 33, 34, 35, 50, 53, 55, 69, 70, 72, 106, 107};
-    return std::ranges::count(types, static_cast<u8>(type)) > 0;
-}
 
 } // namespace
 

@@ -52,6 +52,7 @@ constexpr AppTypeRow typeRows[] = {
 // The categories also hold codes of the product family's other programs, which count when a table names them.
 constexpr u8 measurementTypes[] = {4,  5,  6,  20, 21, 22, 23, 24, 27, 28,  30,
                                    31, 33, 34, 35, 53, 55, 69, 70, 72, 106, 107};
+constexpr u8 selectableUnitsTypes[] = {20, 21, 30, 31, 33, 34, 35, 50, 53, 55, 69, 70, 72, 106, 107};
 constexpr u8 communicationTypes[] = {3, 11, 12, 14, 15, 16, 42, 47, 57, 58, 60, 61, 98, 99, 105};
 constexpr u8 alarmTypes[] = {8, 41};
 constexpr u8 valveControlTypes[] = {9, 36};
@@ -68,6 +69,7 @@ bool isInCategory(AppType type, AppCategory category)
     case AppCategory::Alarm: return isAmong(alarmTypes);
     case AppCategory::ValveControl: return isAmong(valveControlTypes);
     case AppCategory::TrendCapable: return isAmong(trendTypes) || isAmong(measurementTypes);
+    case AppCategory::SelectableUnits: return isAmong(selectableUnitsTypes);
     }
     return false;
 }

@@ -52,9 +52,14 @@ enum class AppType : u8 {
     None = 255, ///< a spare slot
 };
 
-enum class AppCategory { Measurement, Communication, Alarm, ValveControl, TrendCapable };
+enum class AppCategory { Measurement, Communication, Alarm, ValveControl, TrendCapable, SelectableUnits };
 
 bool isInCategory(AppType type, AppCategory category);
+
+inline bool hasSelectableUnits(AppType type)
+{
+    return isInCategory(type, AppCategory::SelectableUnits);
+}
 
 struct AppTypeRow {
     AppType type;

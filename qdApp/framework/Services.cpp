@@ -61,6 +61,13 @@ void showAppStatus(u8 slot, u8 status)
         display->SetAppStatusChar(slot, status);
 }
 
+void requestWebXmlRefresh()
+{
+    constexpr RegAddr operatorLayoutCommand{0, 7, 25};
+    constexpr u8 layoutOnly = 2;
+    writeRegU8(operatorLayoutCommand, layoutOnly);
+}
+
 float readBatteryVoltage()
 {
     constexpr u32 supplyArray = 3;

@@ -68,6 +68,9 @@ public:
     virtual void RefreshAppNames() = 0;
 };
 
+/// Asks the system app to make the operator layout anew, once the configuration has been quiet for a while.
+void requestWebXmlRefresh();
+
 /// From the I/O app; 0 without one.
 float readBatteryVoltage();
 

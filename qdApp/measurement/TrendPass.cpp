@@ -1,5 +1,6 @@
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "framework/Services.h"
 #include "measurement/TrendApp.h"
 #include "measurement/TrendState.h"
 #include "platform/LetterCase.h"
@@ -10,8 +11,6 @@
 namespace qd {
 namespace {
 
-constexpr RegAddr operatorLayoutCommand{0, 7, 25};
-constexpr u8 refreshOperatorLayout = 2;
 constexpr u8 passesBetweenLooksOfRun = 29;
 
 struct Decision {
@@ -60,7 +59,7 @@ void CtrendApp::ProcessTrends()
     } else if (TrendFolderHasChanged()) {
         RefreshTrendList();
         const AppUnlock unlock(*this);
-        writeRegU8(operatorLayoutCommand, refreshOperatorLayout);
+        requestWebXmlRefresh();
     }
     for (const std::string& name : trendFiles_)
         if (const Trend trend = LoadTrend(name))

@@ -21,12 +21,6 @@ bool isAnyApp(AppType type)
     return type != AppType::None;
 }
 
-bool hasSelectableUnits(AppType type)
-{
-    constexpr u8 codes[] = {20, 21, 30, 31, 33, 34, 35, 50, 53, 55, 69, 70, 72, 106, 107};
-    return std::ranges::count(codes, static_cast<u8>(type)) > 0;
-}
-
 struct AppKind {
     int number;
     bool (*includes)(AppType);

@@ -2,6 +2,7 @@
 
 #include "framework/RegisterTable.h"
 #include "framework/Registers.h"
+#include "framework/Services.h"
 #include "platform/Board.h"
 #include "qdCommon/Files.h"
 #include "web/Sessions.h"
@@ -135,13 +136,6 @@ u32 CqdwebApp::WriteRegister(u32 array, u32 index, ConstBytes from)
 void CqdwebApp::OnSettingWritten()
 {
     saveWebApplicationConfig(settings_);
-}
-
-void requestWebXmlRefresh()
-{
-    constexpr RegAddr refreshRequest{0, 7, 25};
-    constexpr u8 layoutOnly = 2;
-    writeRegister(refreshRequest, bytesOf(layoutOnly));
 }
 
 } // namespace qd

@@ -143,9 +143,6 @@ private:
     std::atomic<bool> ownsPorts_ = false;
 };
 
-/// Asks the system app to make the operator layout anew, once the configuration has been quiet for a while.
-void requestWebXmlRefresh();
-
 /// 40 upper-case hexadecimal digits: the form in which the users file holds passwords.
 std::string sha1Hex(std::string_view text);
 

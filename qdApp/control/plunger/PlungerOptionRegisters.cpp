@@ -1,6 +1,7 @@
 #include "control/plunger/PlungerApp.h"
 #include "framework/RegisterTable.h"
 #include "framework/Registers.h"
+#include "framework/Services.h"
 
 namespace qd {
 
@@ -9,9 +10,6 @@ using namespace plunger;
 namespace {
 
 using App = CplungerApp;
-
-constexpr RegAddr operatorLayoutCommand{0, 7, 25};
-constexpr u8 layoutChanged = 2;
 
 /// Reads as 0, and runs when anything else is written. Its event goes from 0 to what was written.
 RegisterRow command(u32 index, std::string name, std::function<void(App&)> action)
@@ -51,7 +49,7 @@ RegisterArray CplungerApp::OptionArray()
         if (app.option_.flowSource == 0)
             return;
         const AppUnlock unlock(app);
-        writeRegU8(operatorLayoutCommand, layoutChanged);
+        requestWebXmlRefresh();
     };
     const auto setShutdownStatus = [](App& app, u8 status) {
         if (status != 0)

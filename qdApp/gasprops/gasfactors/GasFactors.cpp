@@ -1,5 +1,6 @@
 #include "gasprops/gasfactors/GasFactors.h"
 
+#include "framework/AppTypes.h"
 #include "gasprops/GasState.h"
 #include "gasprops/gasfactors/GasQuality.h"
 #include "gasprops/gasfactors/OwnerUnits.h"
@@ -14,9 +15,6 @@ using namespace gasunits;
 
 constexpr float suppressedHeatingValue = -9999;
 constexpr double feetPerMetre = 3.28084;
-
-/// The app types whose velocity unit can be chosen; the others report ft/s.
-constexpr u8 selectableUnitsTypes[]{20, 21, 30, 31, 33, 34, 35, 50, 53, 55, 69, 70, 72, 106, 107};
 
 constexpr float GasFactorResults::*heatingValues[]{
     &GasFactorResults::idealHeatingValue, &GasFactorResults::selectedHeatingValue, &GasFactorResults::realHeatingValue,
@@ -135,7 +133,7 @@ double CGasFactors::SpeedOfSound(float baseTemperature, float basePressure, floa
     if (sound_.status != Aga10Status::Normal || !std::isfinite(metresPerSecond))
         return 0;
 
-    const bool selectable = std::ranges::count(selectableUnitsTypes, owner_.OwnerIdentity().appType) != 0;
+    const bool selectable = hasSelectableUnits(AppType{owner_.OwnerIdentity().appType});
     const auto velocity = owner_.OwnerUnit(Velocity);
     const bool inFeet = !selectable || (velocity && velocity->code != 0);
     return inFeet ? metresPerSecond * feetPerMetre : metresPerSecond;
