@@ -8,6 +8,7 @@
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "framework/Runtime.h"
+#include "framework/Services.h"
 #include "platform/Board.h"
 #include "platform/BoardFiles.h"
 #include "qdCommon/Files.h"
