@@ -377,6 +377,7 @@ private:
 
     void LogFlagBitChanges(TubeEvent code, u8 oldBits, u8 newBits);
     Flags<EventFlag> GetEventCloseFlag(TubeEvent code, EventValue oldValue, EventValue newValue);
+    bool WriteWaitingEvents();
     void CountEvent(u16 sequence);
     float EventOffset(TubeInput input) const;
     void LogFloatChange(TubeInput input, TubeEvent code, const CalibrationCheck& check);
@@ -408,6 +409,7 @@ private:
     TubeStore store_;
     CFileQue logQueue_;
     CFileQue dailyQueue_;
+    std::vector<TubeEventRecord> unwrittenEvents_;
     std::vector<TubeEventRecord> untoldEvents_;
     Mutex tellingEvents_; ///< held by the one thread that passes them on, which keeps them in order
 

@@ -106,21 +106,35 @@ Flags<EventFlag> CtubeApp::GetEventCloseFlag(TubeEvent code, EventValue oldValue
 
 bool CtubeApp::WriteEventRecord(TubeEvent code, EventValue oldValue, EventValue newValue)
 {
-    const RecordRing ring = Ring(TubeFile::EventRecords);
     TubeEventRecord record{};
     record.time = code == TubeEvent::ClockSet ? oldValue.as<LocalSeconds>() : nowSeconds();
     record.flags = GetEventCloseFlag(code, oldValue, newValue);
-    record.sequence = ring.numbers().next(data_.eventSequence);
     record.code = code;
     record.oldValue = oldValue;
     record.newValue = newValue;
-    seal(record);
 
     saveNeeded_ = true;
-    if (!ring.write(bytesOf(record)))
-        return false;
-    CountEvent(record.sequence);
-    untoldEvents_.push_back(record);
+    if (unwrittenEvents_.size() >= config_.eventCapacity)
+        unwrittenEvents_.erase(unwrittenEvents_.begin()); // the newer ones would overwrite it in the file
+    unwrittenEvents_.push_back(record);
+    return WriteWaitingEvents();
+}
+
+/// An event that the file does not take waits for the next try, and gets its number only when it is written.
+bool CtubeApp::WriteWaitingEvents()
+{
+    while (!unwrittenEvents_.empty()) {
+        const RecordRing ring = Ring(TubeFile::EventRecords);
+        TubeEventRecord record = unwrittenEvents_.front();
+        record.sequence = ring.numbers().next(data_.eventSequence);
+        seal(record);
+        if (!ring.write(bytesOf(record)))
+            return false;
+        unwrittenEvents_.erase(unwrittenEvents_.begin());
+        CountEvent(record.sequence);
+        untoldEvents_.push_back(record);
+        saveNeeded_ = true;
+    }
     return true;
 }
 

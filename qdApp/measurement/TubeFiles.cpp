@@ -115,6 +115,7 @@ void CtubeApp::Save(SaveScope scope)
     AppLock lock(*this);
     if (FilesAreBeingRemoved())
         return;
+    WriteWaitingEvents();
     const Flags<DebugOption> debug = data_.debug;
     const bool everything = scope == SaveScope::Everything;
     const bool needed = std::exchange(saveNeeded_, false) || debug.has(DebugOption::SaveEveryPass);

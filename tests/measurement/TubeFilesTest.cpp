@@ -127,11 +127,16 @@ TEST_F(FilesTest, AFullDiskLosesNoRecordOnceThereIsRoom)
     beginAt(on(3, 4, 23));
     fileSystem().faults().setDiskFull(true);
     writeRegFloat(at(3, 1), 500);
+    writeRegFloat(at(3, 19), 1111);
     rushThrough(120); // more records than a queue holds
     fileSystem().faults().setDiskFull(false);
     device.step();
     device.cutPower();
     EXPECT_EQ(recordsIn<TubeLogRecord>(path("Test.LPR")).size(), 120u);
+    const auto events = recordsIn<TubeEventRecord>(path("Test.ELR"));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(EventValue{events.back().newValue}.as<float>(), 1111);
+    EXPECT_EQ(LocalSeconds{events.back().time}, on(3, 4, 23));
 
     device.boot();
     EXPECT_EQ(regFloat(at(3, 1)), 500);
