@@ -3,6 +3,7 @@
 import hashlib
 import io
 import subprocess
+import threading
 import zipfile
 
 from conftest import PROJECT, wait_for
@@ -21,12 +22,16 @@ class Curl:
         self.trust = ["--cacert", device.root / "board/cacert.pem"] if secure else []
 
     def command(self, path, *options):
-        words = ["curl", "-s", "--path-as-is", "--max-time", 60, "-b", self.jar, "-c", self.jar, *self.trust, *options]
+        words = ["curl", "-s", "--path-as-is", "--max-time", 60, "-b", self.jar, *self.trust, *options]
         return [str(word) for word in words + [self.base + path]]
 
     def get(self, path, *options):
         """The body; None when there was no answer."""
-        done = subprocess.run(self.command(path, *options), capture_output=True, text=True, errors="replace")
+        # curl empties the jar that it is about to write, and another curl of this client may be reading ours.
+        new_jar = self.jar.with_suffix(f".{threading.get_ident()}")
+        done = subprocess.run(self.command(path, "-c", new_jar, *options), capture_output=True, text=True, errors="replace")
+        if new_jar.exists():
+            new_jar.replace(self.jar)
         return done.stdout if done.returncode == 0 else None
 
     def status(self, path, *options):
