@@ -43,8 +43,10 @@ class NullModem:
         wait_for(lambda: self.device_end.exists() and self.peer_end.exists(), "the pseudo-terminals")
 
     def unplug(self):
-        self._socat.terminate()
+        self._socat.kill()  # it can miss a SIGTERM that comes just before it goes to sleep
         self._socat.wait()
+        for end in (self.device_end, self.peer_end):
+            end.unlink(missing_ok=True)
 
 
 class Site:
