@@ -6,16 +6,20 @@ bool ValveLaw::CheckInterlocks()
 {
     if (!config_.mode.has(ValveMode::Latched))
         TakeOverCommand();
-    const bool timerAllows = !(config_.options.has(ValveOption::TimerOverride) && isAutomatic()) || RunOpenCloseTimer();
+    const bool timed = config_.options.has(ValveOption::TimerOverride) && isAutomatic();
 
     if (switches_.input3 && !config_.input3IsClosedSwitch()) {
-        // Somebody is at the valve: a manual command is dropped, not kept for later.
+        // Somebody is at the valve: nothing moves it, the timer included, whose count stands still meanwhile. A
+        // manual command is dropped, not kept for later.
+        if (timed)
+            state_.timerMinute = state_.sampledAt.minute;
         if (config_.mode.has(ValveMode::Manual)) {
             config_.mode.clear(ValveMode::ModeBits);
             state_.mode.clear(ValveMode::ModeBits);
         }
         return false;
     }
+    const bool timerAllows = !timed || RunOpenCloseTimer();
     return CheckBattery() && CheckExternalEvent() && (!state_.status.has(ValveStatus::Fail) || MayRestart()) &&
            timerAllows;
 }

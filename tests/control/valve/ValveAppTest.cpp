@@ -71,6 +71,26 @@ TEST_F(Valve, PulsesItsMotorAndDoesNotRepeatAManualCommandAfterARestart)
     EXPECT_EQ(pulses(6), 0);
 }
 
+TEST_F(Valve, ItsTimerWaitsWhileTheValveIsLockedOutLocally)
+{
+    constexpr u16 localLockout = 0x0400, shutIn = 0x0800;
+    const auto closings = [&] { return regU16(module().word(ValveModuleRegisters::PulseCount, 6)); };
+    writeRegU16({slot, 1, 14}, 1);
+    writeRegU16({slot, 1, 13}, 5);
+    command(5);
+    device.step(2);
+    inputs().set("valve_module_0_input_3", "on");
+    writeRegU16({slot, 1, 3}, 4096);
+    device.step(3 * secondsPerMinute);
+    EXPECT_EQ(closings(), 0) << "the open period ran out under the lockout";
+    EXPECT_EQ(regU16({slot, 1, 5}) & (localLockout | shutIn), localLockout);
+
+    inputs().set("valve_module_0_input_3", "off");
+    device.step(2 * secondsPerMinute);
+    EXPECT_EQ(closings(), 1);
+    EXPECT_EQ(regU16({slot, 1, 5}) & (localLockout | shutIn), shutIn);
+}
+
 TEST_F(Valve, TakesItsInputsAndUnitsFromTheMeterRun)
 {
     writeRegister({run, 4, 0}, bytesOf(RegAddr(run, 3, 78)));
