@@ -145,6 +145,7 @@ struct JmtDeviceRecord {
 
     u8 lastStatus = PollStatus::noReply; ///< of the value poll
     float raw[jmtQuantityCount] = {};
+    u32 rawTakenAt[jmtQuantityCount] = {}; ///< tick count
     float value[jmtQuantityCount] = {};
     u32 extraValues[jmtQuantityCount] = {};
     C_Multi_MP_Cal_Cfg calibration{jmtQuantityCount};
@@ -162,6 +163,14 @@ struct JmtDeviceRecord {
 
     const JmtModel& model() const { return JmtModel::of(header.modelCode); }
     bool isAnswering() const { return lastStatus == PollStatus::success && header.pollEnabled; }
+    /// Whether a meter run may take the value. A value that no poll has renewed for a while is not, though the last
+    /// poll succeeded: the host may have stopped polling, or the range check refuses what the device reports now.
+    /// Passes are due once a second, so ten of them have then been missed.
+    bool isFresh(u32 quantity, u32 nowMs) const
+    {
+        constexpr u32 freshForMs = 10'000;
+        return isAnswering() && nowMs - rawTakenAt[quantity] <= freshForMs;
+    }
     /// A flag of the mode word, which does not outlast the polling.
     u16 whilePolled(u16& due) const { return due = header.pollEnabled ? due : u16{0}; }
 };

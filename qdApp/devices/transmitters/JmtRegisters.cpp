@@ -1,4 +1,5 @@
 #include "devices/transmitters/JmtTables.h"
+#include "platform/Clock.h"
 
 /// \file
 /// The registers through which the transmitters are set up and read. Those that change a transmitter's own settings
@@ -13,8 +14,8 @@ constexpr u32 calibrationFieldCount = CjmtApp::mostDevices * three * C_Multi_MP_
 StatusFloat publishedValue(const JmtDeviceRecord& device, u32 quantity)
 {
     constexpr u16 isGauge = 0x8000;
-    const int status =
-        (device.isAnswering() ? StatusFloat::good : 0) | (device.header.gaugePressure == 1 ? isGauge : 0);
+    const int status = (device.isFresh(quantity, tickCount()) ? StatusFloat::good : 0) |
+                       (device.header.gaugePressure == 1 ? isGauge : 0);
     return {device.value[quantity], static_cast<u16>(status)};
 }
 

@@ -75,6 +75,7 @@ bool CjmtApp::CheckRange(u32 d, u32 quantity, float value)
         return false;
     }
     device.raw[quantity] = value;
+    device.rawTakenAt[quantity] = tickCount();
     return true;
 }
 

@@ -73,6 +73,34 @@ TEST_F(Transmitters, BorrowsAnotherAppsHostAndLogsValuesOutOfRangeThere)
     EXPECT_FALSE(fileExists(file));
 }
 
+TEST_F(Transmitters, ValuesThatNoPollRenewsTurnInvalid)
+{
+    const auto statuses = [&] { return std::array{status(0), status(1), status(2)}; };
+    answer({150, 10, 20});
+    device.step(9);
+    EXPECT_THAT(statuses(), ElementsAre(1, 1, 1));
+    device.step(2);
+    EXPECT_THAT(statuses(), ElementsAre(0, 0, 0)) << "the host has stopped polling";
+    EXPECT_EQ(get(206, 0), 0u);
+
+    const auto refuseDpFor = [&](int seconds) {
+        for (int second = 0; second < seconds; ++second) {
+            device.step(1);
+            answer({250, 10, 20});
+        }
+    };
+    set(121, 0, 1);
+    set(122, 0, 200);
+    answer({150, 10, 20});
+    refuseDpFor(5);
+    EXPECT_EQ(status(0), 1) << "a reading out of range now and then keeps the last good one";
+    refuseDpFor(6);
+    EXPECT_THAT(statuses(), ElementsAre(0, 1, 1));
+    EXPECT_NEAR(value(0), 150 * 0.1 * 4.01864672, 0.0005) << "the last good DP, in inH2O";
+    answer({150, 10, 20});
+    EXPECT_THAT(statuses(), ElementsAre(1, 1, 1));
+}
+
 TEST_F(Transmitters, APassPollsEveryDeviceAndReadsOneSettingOfOne)
 {
     set(255, 0, 2);
