@@ -1,6 +1,7 @@
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "qdCommon/Text.h"
+#include "web/Sessions.h"
 #include "web/WebApp.h"
 
 #include <algorithm>
@@ -86,6 +87,24 @@ bool takesCommandText(RegAddr address)
            (getAppType(address.app) == AppType::Web && address.array == WebArray::collection);
 }
 
+/// An app that holds a register's address reads or writes there later, on its own thread and for whoever set it up,
+/// and a block that starts there reaches the next indexes too. So only someone who may change the web settings may
+/// point a register at their arrays, directly or through registers that hold addresses in turn.
+bool leadsToWebSettings(RegAddr address)
+{
+    constexpr int longestChain = 16;
+    for (int hop = 0; hop <= longestChain; ++hop) {
+        if (getAppType(address.app) == AppType::Web &&
+            (address.array == WebArray::switches || address.array == WebArray::numbers))
+            return true;
+        RegValueBuffer value{};
+        if (getRegisterType(address.app, address.array) != RegTypeREGISTER || !readRegister(address, value))
+            return false;
+        address = load<RegAddr>(value);
+    }
+    return false;
+}
+
 bool writeBitField(RegAddr address, s64 firstBit, s64 bitCount, std::string_view text)
 {
     const std::string currentText = CqdwebApp::FormatRegisterValue(address);
@@ -127,7 +146,11 @@ bool CqdwebApp::WriteRegisterValue(RegAddr address, std::string_view text)
         return takesCommandText(address) && writeRegister(address, bytesOfText(std::string(text) + '\0'));
     const TextForm* form = textFormOf(type);
     RegValueBuffer value{};
-    return form && form->parse(text, value) && writeRegister(address, value);
+    if (!form || !form->parse(text, value))
+        return false;
+    if (type == RegTypeREGISTER && leadsToWebSettings(load<RegAddr>(value)) && !WebCaller::mayManage())
+        return false;
+    return writeRegister(address, value);
 }
 
 bool CqdwebApp::WriteRegisterText(std::string_view address, std::string_view text)

@@ -120,10 +120,14 @@ u32 CqdwebApp::GetArrayElementSize(u32 array)
 // The server and the system app are told only when the lock has been released.
 u32 CqdwebApp::WriteRegister(u32 array, u32 index, ConstBytes from)
 {
+    const bool loginWasOff = webSettings().loginEnabled == 0;
     const u32 taken = CqdBaseApp::WriteRegister(array, index, from);
     const auto wrote = [&](u32 wantedArray, u32 wantedIndex) {
         return taken && array == wantedArray && index == wantedIndex;
     };
+    // Whoever came in while no login was asked holds a session without a name, which must not outlast that.
+    if (loginWasOff && wrote(WebArray::switches, WebSwitch::login) && webSettings().loginEnabled != 0)
+        endWebSessionsOf("");
     const bool wroteHttps = wrote(WebArray::switches, WebSwitch::https);
     if (wroteHttps)
         server_.webServerSetConnectionMode(isHttpsEnabled());

@@ -6,7 +6,7 @@ import stat
 
 import pytest
 
-from conftest import is_listening
+from conftest import is_listening, wait_for
 from web import LOGGED_IN, WEB_SLOT, Curl, add_user, package_files, start_web_device, wait_until_serving
 
 SPARE_TEXT = "0.0.8"
@@ -86,6 +86,40 @@ def test_only_an_administrator_manages_settings_and_software(device):
     assert "Only an administrator" in operator.page("CheckDeployFolder")
     assert "Only an administrator" in operator.upload(__file__)
     assert not (device.fs / "Flash/Deploy").exists()
+
+
+OPERATIONS, OPERATIONS_SLOT = 18, 5
+
+
+def test_a_plain_user_cannot_have_an_app_switch_the_login_off(device):
+    admin = start_web_device(device, {OPERATIONS_SLOT: OPERATIONS})
+    add_user(device, "Operator", "pw", "User")
+    operator = Curl(device, "operator")
+    assert operator.log_in("operator", "pw") == LOGGED_IN
+
+    # One periodic operation that copies, every second, its own kind (0) to its output.
+    copy_each_second = ["255.0=1", "1.0=0", "2.0=1", "3.0=255", f"4.0={OPERATIONS_SLOT}.1.0"]
+    assert operator.write("~".join(f"{OPERATIONS_SLOT}.{pair}" for pair in copy_each_second)) == "true"
+    for output in (f"{WEB_SLOT}.101.1", f"{WEB_SLOT}.101.0", f"{WEB_SLOT}.102.0"):
+        assert operator.write(f"{OPERATIONS_SLOT}.6.0={output}") == "false", output
+    assert operator.read(f"{OPERATIONS_SLOT}.6.0") == "0.0.0"
+
+    assert admin.write(f"{OPERATIONS_SLOT}.6.0={WEB_SLOT}.102.2") == "true"
+    wait_for(lambda: admin.read(f"{WEB_SLOT}.102.2") == "0", "the operation")
+    assert admin.read(f"{WEB_SLOT}.101.1") == "1"
+
+
+def test_sessions_opened_without_a_login_end_when_it_is_switched_on(device):
+    admin = start_web_device(device)
+    assert admin.write(f"{WEB_SLOT}.101.1=0") == "true"
+    visitor = Curl(device, "visitor")
+    visitor.get("/", "-L", "-o", "/dev/null")
+    assert visitor.read(f"{WEB_SLOT}.101.1") == "0"
+
+    assert admin.write(f"{WEB_SLOT}.101.1=1") == "true"
+    assert visitor.read(f"{WEB_SLOT}.101.1") == "errorCode=602"
+    assert visitor.write(f"{WEB_SLOT}.101.1=0") == "errorCode=602"
+    assert admin.read(f"{WEB_SLOT}.101.1") == "1"
 
 
 SECRET_PATHS = [

@@ -73,6 +73,35 @@ TEST_F(WebTest, OnlyAnAdministratorsOwnSessionManagesUsers)
     EXPECT_TRUE(webAppDeleteUser("ann"));
 }
 
+TEST_F(WebTest, OnlyAnAdministratorPointsAnAppAtTheWebSettings)
+{
+    ScriptedApp& app = add(AppType::HoldingRegisters);
+    app.arrays[1] = {RegTypeREGISTER, sizeof(RegAddr)};
+    app.put(2, 0, RegAddr{4, 101, 1}); // a chain that an administrator set up
+    webAppAddUser("ann", "p", "User");
+    const int ann = webAppCreateUserSession("ann");
+    {
+        const WebCaller caller("ann", ann);
+        for (const char* pair : {"5.1.0=4.101.1", "5.1.0=4.101.0", "5.1.0=4.102.3", "5.1.0=4.102.9", "5.1.0=5.2.0"})
+            EXPECT_FALSE(webAppSetValues(pair)) << pair;
+        EXPECT_TRUE(webAppSetValues("5.1.0=4.103.0~5.1.1=5.1.0~5.1.2=6.101.1"));
+    }
+    const WebCaller caller("raviz", webAppCreateUserSession("raviz"));
+    EXPECT_TRUE(webAppSetValues("5.1.0=4.101.1"));
+    EXPECT_EQ(webAppGetValues("5.1.0"), "4.101.1");
+}
+
+TEST_F(WebTest, SessionsOpenedWithoutALoginEndWhenTheLoginIsSwitchedOn)
+{
+    EXPECT_TRUE(webAppSetValues("4.101.1=0"));
+    const int anyone = webAppCreateUserSession("");
+    const int admin = webAppCreateUserSession("raviz");
+    EXPECT_TRUE(webAppSetValues("4.101.1=2"));
+    EXPECT_FALSE(webAppIsUserSessionValid("", anyone));
+    EXPECT_TRUE(webAppIsUserSessionValid("raviz", admin));
+    EXPECT_THAT(webSessionUsers(), ElementsAre("raviz"));
+}
+
 TEST_F(WebTest, SessionsTimeOutByTheDevicesClockAndAreReusedOnlyThen)
 {
     const int first = webAppCreateUserSession("a");
