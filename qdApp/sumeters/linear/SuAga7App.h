@@ -57,7 +57,8 @@ private:
     /// The rates of mass and energy are worked out when they are read.
     void UpdateDerivedRates() override {}
     void UpdateRunningTotal() override;
-    bool Offers(FpvMethod method) const override { return isCompressibilityMethod(method) && !isNx19(method); }
+    /// NX-19 as well: register 1.4 offers it, as on the base linear run.
+    bool Offers(FpvMethod method) const override { return isCompressibilityMethod(method); }
     float HeatingValueBtuPerScf() const override { return HeatingValueInBtuPerScf(); }
     bool AcceptsFailed(const FlowingCompressibility&) override;
     double EnergyOf(double volume, double mass) const override { return PeriodEnergy(volume, mass); }

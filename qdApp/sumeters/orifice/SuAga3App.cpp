@@ -78,13 +78,14 @@ bool CsuAga3App::Calculates(CalcMethod method) const
     return method == CalcMethod::Aga3_1992 || method == CalcMethod::Aga3_2012 || method == CalcMethod::Iso5167;
 }
 
-/// NX-19 is not offered, and stands for an ideal gas.
+/// NX-19 is not offered. Chosen all the same, the gas counts as ideal, and a period that would have used the factor
+/// says that it is missing.
 FlowingCompressibility CsuAga3App::FlowingCompressibility1992(const EquationUnits& units)
 {
     if (!isNx19(calc_.fpvMethod))
         return SuDpMeterRun::FlowingCompressibility1992(units);
     calc_.status.clear(CalcStatusBit::Nx19ChoseGcnm);
-    return {};
+    return {.failed = Caga3App::UsesCompressibility()};
 }
 
 } // namespace qd

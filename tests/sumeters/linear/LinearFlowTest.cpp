@@ -44,18 +44,35 @@ TEST_F(SuLinear, AppliesTheCompressibilityOfItsMethod)
         EXPECT_THAT(get(36, 5), WithinPpm(get(36, 4) * get(7, 19), 5));
         EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError)) << method;
     }
-    for (const int notOffered : {1, 13}) {
-        set(0, 12, notOffered);
-        device.step();
-        EXPECT_EQ(get(36, 11), 1);
-        EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
-    }
+    set(0, 12, 13);
+    device.step();
+    EXPECT_EQ(get(36, 11), 1);
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
 
     set(0, 12, 16);
     set(3, 20, 5);
     device.step();
     EXPECT_EQ(get(36, 11), 1);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+}
+
+TEST_F(SuLinear, AppliesTheNx19ThatItOffers)
+{
+    EXPECT_EQ(get(1, 4), 0x180F);
+    set(6, 0, 7);
+    set(0, 12, 0); // Ft and Fp fixed at 1: the gas of the method's own tables
+    const struct {
+        double psia, degF, fpv; // by an independent calculation
+    } cases[]{{1000, 120, 1.051284}, {800, 40, 1.078215}};
+    for (const auto [psia, degF, fpv] : cases) {
+        SCOPED_TRACE(testing::Message() << psia << " psia, " << degF << " deg F");
+        set(3, 78, psia);
+        set(3, 4, degF);
+        device.step(2);
+        EXPECT_NEAR(get(36, 11), fpv, 3e-6);
+        EXPECT_THAT(get(7, 19), WithinPpm(psia / 14.73 * 519.67 / (degF + 459.67) * fpv * fpv, 10));
+        EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+    }
 }
 
 TEST_F(SuLinear, GivesTheSameAmountsInMetricUnits)

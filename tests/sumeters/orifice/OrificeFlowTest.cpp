@@ -89,6 +89,23 @@ TEST_F(SuOrifice, EveryRouteToTheGasPropertiesAgreesOnMethane)
     }
 }
 
+TEST_F(SuOrifice, SaysSoWhenItLacksTheFactorOfAMethodThatItDoesNotOffer)
+{
+    EXPECT_EQ(get(1, 4), 0x1A00); // 9, 11 and 12
+    set(3, 78, 1000);
+    for (const int nx19 : {0, 1, 2, 3}) {
+        set(0, 12, nx19);
+        for (const bool useFpv : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "0.12 = " << nx19 << (useFpv ? " with" : " without") << " Fpv");
+            set(0, 8, useFpv ? 0x12 : 0x02);
+            device.step(2);
+            EXPECT_EQ(get(7, 31), 1);
+            EXPECT_GT(get(7, 33), 0);
+            EXPECT_EQ(alarmsOfLastPeriod().has(TubeAlarm::CalculationError), useFpv);
+        }
+    }
+}
+
 TEST_F(SuOrifice, AppliesTheOptionalFactors)
 {
     set(7, 12, 1.25);
