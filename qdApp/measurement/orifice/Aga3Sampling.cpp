@@ -73,9 +73,7 @@ void Caga3App::SampleInputs(LocalSeconds)
                     calc.meterOptions.has(MeterOption::UseLiveTemperature));
     ReadDiffPressure();
     ReadStaticPressure(true, true);
-    // The method of 1985 has an expansion factor for either tap; the later ones need the pressure upstream.
-    if (!Uses1985() && !calc.options1992.has(Option1992::UpstreamTap))
-        data_.pressure.value += Units().tapCorrection(meter_.dp);
+    data_.pressure.value += TapCorrection(meter_.dp);
 
     UpdateHoldStatus(!meter_.dpStatus.has(InputStatus::Valid));
     UpdateFlowRate();
@@ -113,13 +111,25 @@ void Caga3App::ReadDiffPressure()
         meter_.heldDp = meter_.dp;
 }
 
+float Caga3App::TapCorrection(float dp) const
+{
+    // The method of 1985 has an expansion factor for either tap; the later ones need the pressure upstream.
+    if (Uses1985() || config_.calc.options1992.has(Option1992::UpstreamTap))
+        return 0;
+    return Units().tapCorrection(dp);
+}
+
 float Caga3App::Extension() const
 {
+    return ExtensionOf(meter_.dp, data_.pressure.value, data_.temperature.value);
+}
+
+float Caga3App::ExtensionOf(float dp, float pressure, float temperature) const
+{
     if (Uses1985())
-        return std::sqrt(meter_.dp * data_.pressure.value);
+        return std::sqrt(dp * pressure);
     const EquationUnits& units = Units();
-    return std::sqrt(units.extensionPressure(data_.pressure.value) *
-                     (units.dp(meter_.dp) / units.absoluteTemperature(data_.temperature.value)));
+    return std::sqrt(units.extensionPressure(pressure) * (units.dp(dp) / units.absoluteTemperature(temperature)));
 }
 
 void Caga3App::UpdateFlowRate()

@@ -30,7 +30,36 @@ void SuDpMeterRun::ReadSecondInputs()
     const float barometricPressure = finiteOrZero(config_.calc.barometricPressure);
     Sums().minute.current.barometricPressure += barometricPressure;
     Sums().calcPeriod.current.barometricPressure += barometricPressure;
+    StandInForFrozenInputs();
     SuMeterRun::ReadSecondInputs();
+}
+
+/// A failure hold measures at the inputs of the second before it. An input that has a fixed value to stand in for
+/// it on error is measured at that value instead, which its substitution has given it, so that a transmitter that
+/// has gone quiet at a plausible zero does not stop the flow; the flow of the second follows from what is used.
+void SuDpMeterRun::StandInForFrozenInputs()
+{
+    using enum TubeOption;
+    const Flags<TubeOption> options = config_.options;
+    if (!data_.inputFailureHold || !options.has({FixedDpOnError, FixedPressureOnError, FixedTemperatureOnError}))
+        return;
+
+    const float liveDp = meter_.dp;
+    if (options.has(FixedDpOnError))
+        meter_.heldDp = meter_.dp;
+    if (options.has(FixedPressureOnError))
+        data_.pressure.held = data_.pressure.value - TapCorrection(liveDp) + TapCorrection(meter_.heldDp);
+    if (options.has(FixedTemperatureOnError))
+        data_.temperature.held = data_.temperature.asRead;
+
+    const float dp = meter_.heldDp, pressure = data_.pressure.held;
+    const float temperature = config_.calc.meterOptions.has(MeterOption::UseLiveTemperature)
+                                  ? data_.temperature.held
+                                  : config_.temperature.fixed;
+    const bool stopped = dp < settings_.dpZeroCutoff || !(dp > 0) || !(pressure > 0) || IsNoFlowActive();
+    const float extension = stopped ? 0 : ExtensionOf(dp, pressure, temperature);
+    data_.flow.heldExtension = finiteOrZero(extension);
+    data_.alarms.set(TubeAlarm::NoFlow, !(data_.flow.heldExtension > 0));
 }
 
 void SuDpMeterRun::UpdateMinuteRates()

@@ -83,6 +83,7 @@ protected:
     void SubstituteDpOutOfRange() override;
     void UpdateDerivedRates() override;
     void ReadSecondInputs() override;
+    void StandInForFrozenInputs();
     void UpdateMinuteRates() override;
 
     void GetCalcInputs() override;

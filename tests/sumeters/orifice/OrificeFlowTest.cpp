@@ -270,5 +270,28 @@ TEST_F(SuOrifice, TheFixedDifferentialStandsInForAFailedTransmitter)
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::InputFaults));
 }
 
+TEST_F(SuOrifice, MeasuresAtTheFixedValuesWhileATransmitterIsSilent)
+{
+    const struct {
+        u32 input;
+        RegAddr source;
+        u32 optionArray, optionIndex, lowLimit, highLimit;
+    } cases[] = {{1, at(7, 55), 6, 6, 17, 16}, {0, at(3, 78), 0, 68, 13, 12}};
+    for (const auto& [input, source, optionArray, optionIndex, lowLimit, highLimit] : cases) {
+        SCOPED_TRACE(testing::Message() << "input 4." << input);
+        set(32, lowLimit, -1); // the silent source's 0 lies within the error limits
+        set(32, highLimit, 5000);
+        set(optionArray, optionIndex, 1);
+        connect(input, {200, 7, 0});
+        device.step(10);
+        ASSERT_EQ(get(0, 70), 1);
+        EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
+
+        connect(input, source);
+        device.step(10);
+        ASSERT_EQ(get(0, 70), 0);
+    }
+}
+
 } // namespace
 } // namespace qd::test
