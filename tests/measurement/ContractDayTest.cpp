@@ -68,6 +68,26 @@ TEST_F(ContractDayTest, RecordsAndTotalsAgreeWithRateTimesTimeOverAMonthEndAndAW
     EXPECT_THAT(regFloat(at(3, 75)), Within50Ppm(36.0));
 }
 
+TEST_F(ContractDayTest, AMonthRollsOnceAndAlsoWhileTheDeviceWasOff)
+{
+    const auto lastMonth = [&] { return regFloat(at(3, 81)); };
+    beginAt(on(1, 31, 22));
+    stepTo(on(2, 1, 1));
+    EXPECT_THAT(lastMonth(), Within50Ppm(2 * 36.0));
+    EXPECT_THAT(regFloat(at(3, 75)), Within50Ppm(36.0));
+
+    // The day is crossed again, but January stays last month.
+    setClock(on(2, 1, 0, 30));
+    device.step(2);
+    EXPECT_EQ(u32{day(0).time}, on(2, 1, 0, 30, 1));
+    EXPECT_THAT(lastMonth(), Within50Ppm(2 * 36.0));
+
+    // Off over the first of March: the first period after the start ends February.
+    setLocalTimeSeconds(on(3, 2, 9, 59, 59));
+    device.step();
+    EXPECT_NEAR(lastMonth(), 36.0, 0.1);
+}
+
 TEST_F(ContractDayTest, AClockSetBackClosesThePeriodAndLosesNoGas)
 {
     beginAt(on(3, 4, 23, 58));
