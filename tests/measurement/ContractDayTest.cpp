@@ -125,6 +125,23 @@ TEST_F(ContractDayTest, TheTimeAsleepIsNeitherMeasuredNorLogged)
     EXPECT_THAT(accumulated(), Within50Ppm(99 * volumePerSecond));
 }
 
+TEST_F(ContractDayTest, AHoldKeepsTheRemainderThatWholeVolumesCarry)
+{
+    writeRegU32(at(2, 0), 60);
+    const auto accumulatedAfterASleep = [&](bool wholeVolumes) {
+        meter().config_.wholeVolumes = wholeVolumes;
+        beginAt(on(3, 4, 10));
+        device.step(90);
+        requestSleep(true);
+        device.step(20);
+        requestSleep(false);
+        stepTo(on(3, 4, 10, 5));
+        return accumulated();
+    };
+    const double carried = accumulatedAfterASleep(true);
+    EXPECT_THAT(carried, Within50Ppm(accumulatedAfterASleep(false)));
+}
+
 TEST_F(ContractDayTest, APeriodWithoutASecondHoldsZeros)
 {
     beginAt(on(3, 4, 23, 59, 58));
