@@ -16,6 +16,14 @@ bool crossedContractHour(LocalSeconds now, LocalSeconds last, u8 contractHour)
     return now < last || contractDayOf(now) > contractDayOf(last);
 }
 
+/// The month, counted from the year 0, of the contract day in which `time` lies.
+u32 contractMonthOf(LocalSeconds time, u8 contractHour)
+{
+    const u32 dayBegins = contractHour * secondsPerHour;
+    const DateRecord date = secondsToDate(time > dayBegins ? time - dayBegins : 0);
+    return date.fullYear() * 12 + date.month;
+}
+
 } // namespace
 
 bool CtubeApp::CheckContractDay(DailyRecordBuffer& daily, float, bool noAccumulate)
@@ -86,9 +94,13 @@ void CtubeApp::CountTestDay()
     ChangeSetting(config_.logPeriod, std::max(config_.logPeriod, shortestLogPeriod), TubeEvent::TestLog);
 }
 
+/// A month ends with the first contract day of a later month: once, even when the clock is set back on the first, and
+/// also when the device was off over the first.
 void CtubeApp::RollDay()
 {
-    if (secondsToDate(data_.lastCalcEnd).day == 1)
+    const bool monthEnded = data_.lastDayRoll != 0 && contractMonthOf(data_.lastCalcEnd, config_.contractHour) >
+                                                          contractMonthOf(data_.lastDayRoll, config_.contractHour);
+    if (monthEnded)
         for (auto* const month : {&data_.monthVolume, &data_.monthEnergy, &data_.monthMass})
             month->restart();
 

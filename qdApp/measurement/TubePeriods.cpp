@@ -86,8 +86,12 @@ bool CtubeApp::CompletePeriodRecords(LogRecordBuffer& log, DailyRecordBuffer& da
 /// The time asleep is neither measured nor logged. The period that closed before it joins the totals only now.
 void CtubeApp::DiscardSleep(DailyRecordBuffer& daily)
 {
+    // What the period closed at the start of the hold carried over, it carries on.
+    const LongPeriodTotals carried = data_.logPeriod.current;
     for (const TotalsGroup group : {TotalsGroup::CalcPeriod, TotalsGroup::Minute, TotalsGroup::LogPeriod})
         ResetTotals(group);
+    data_.logPeriod.current.volume = carried.volume;
+    data_.logPeriod.current.energy = carried.energy;
     LogRegisterChange(TubeEvent::WakeUp);
     daily.base = {};
     CheckContractDay(daily, 0, false);
@@ -100,9 +104,9 @@ void CtubeApp::CarryVolumeRemainder()
     constexpr double thousand = 1000;
 
     auto& [next, closed] = data_.logPeriod;
-    next.volume = std::fmod(closed.volume, thousand);
+    next.volume = static_cast<float>(std::fmod(closed.volume, thousand));
     next.energy = std::min(config_.analysis[AnalysisItem::HeatingValue] * next.volume / thousand, closed.energy);
-    closed.volume -= next.volume;
+    closed.volume = std::max(closed.volume - next.volume, 0.0);
     closed.energy -= next.energy;
 }
 

@@ -68,6 +68,26 @@ TEST_F(ContractDayTest, RecordsAndTotalsAgreeWithRateTimesTimeOverAMonthEndAndAW
     EXPECT_THAT(regFloat(at(3, 75)), Within50Ppm(36.0));
 }
 
+TEST_F(ContractDayTest, AMonthRollsOnceAndAlsoWhileTheDeviceWasOff)
+{
+    const auto lastMonth = [&] { return regFloat(at(3, 81)); };
+    beginAt(on(1, 31, 22));
+    stepTo(on(2, 1, 1));
+    EXPECT_THAT(lastMonth(), Within50Ppm(2 * 36.0));
+    EXPECT_THAT(regFloat(at(3, 75)), Within50Ppm(36.0));
+
+    // The day is crossed again, but January stays last month.
+    setClock(on(2, 1, 0, 30));
+    device.step(2);
+    EXPECT_EQ(u32{day(0).time}, on(2, 1, 0, 30, 1));
+    EXPECT_THAT(lastMonth(), Within50Ppm(2 * 36.0));
+
+    // Off over the first of March: the first period after the start ends February.
+    setLocalTimeSeconds(on(3, 2, 9, 59, 59));
+    device.step();
+    EXPECT_NEAR(lastMonth(), 36.0, 0.1);
+}
+
 TEST_F(ContractDayTest, AClockSetBackClosesThePeriodAndLosesNoGas)
 {
     beginAt(on(3, 4, 23, 58));
@@ -103,6 +123,23 @@ TEST_F(ContractDayTest, TheTimeAsleepIsNeitherMeasuredNorLogged)
     // The request reaches the run a second late, and the second of waking is discarded too.
     expectPeriod(log(0), on(3, 4, 10, 58, 31), 69);
     EXPECT_THAT(accumulated(), Within50Ppm(99 * volumePerSecond));
+}
+
+TEST_F(ContractDayTest, AHoldKeepsTheRemainderThatWholeVolumesCarry)
+{
+    writeRegU32(at(2, 0), 60);
+    const auto accumulatedAfterASleep = [&](bool wholeVolumes) {
+        meter().config_.wholeVolumes = wholeVolumes;
+        beginAt(on(3, 4, 10));
+        device.step(90);
+        requestSleep(true);
+        device.step(20);
+        requestSleep(false);
+        stepTo(on(3, 4, 10, 5));
+        return accumulated();
+    };
+    const double carried = accumulatedAfterASleep(true);
+    EXPECT_THAT(carried, Within50Ppm(accumulatedAfterASleep(false)));
 }
 
 TEST_F(ContractDayTest, APeriodWithoutASecondHoldsZeros)
