@@ -30,11 +30,13 @@ const MeterRegisters meterRegisters[] = {
 /// Runs that give their pressure and volume, but whose flow the user must point at.
 constexpr AppType otherMeters[] = {AppType::CoriolisRun, AppType::NozzleRun};
 
+/// The apps that hold modules: ours and the older one.
+constexpr AppType ioApps[] = {AppType::Io, static_cast<AppType>(100)};
+
 u8 defaultIoSlot()
 {
-    constexpr auto olderIoApp = static_cast<AppType>(100);
     constexpr u8 customarySlot = 7;
-    for (const AppType type : {AppType::Io, olderIoApp})
+    for (const AppType type : ioApps)
         if (countAppsOfType(type) > 0)
             return findAppOfType(type);
     return customarySlot;
@@ -140,11 +142,39 @@ void CvalveApp::SetupSourceRegisters()
     config_.sourceKind = meter->sourceKind;
 }
 
+// The module addresses are made of plain settings: the slot, the module number and the channel. Were they taken in
+// any app, a valve pointed at another app's slot would write its configuration and its position into that app's
+// arrays, and whoever may set up the valve would reach settings that are not theirs. So only an I/O app's slot has
+// modules; any other is as if no I/O app were fitted.
+bool CvalveApp::HasIoApp() const
+{
+    return std::ranges::count(ioApps, getAppType(config_.ioSlot)) > 0;
+}
+
+std::optional<MotorValve> CvalveApp::Module() const
+{
+    if (!HasIoApp())
+        return std::nullopt;
+    return MotorValve{{config_.ioSlot, config_.moduleNumber}};
+}
+
+std::optional<AnalogOutputRegisters> CvalveApp::ModuleAnalogOutput() const
+{
+    if (!HasIoApp())
+        return std::nullopt;
+    if (config_.outputType == ValveOutput::ValveModule)
+        return Module()->module.analogOutput();
+    return AnalogModuleRegisters{config_.ioSlot, config_.moduleNumber}.output(config_.analogChannel);
+}
+
 // Left to the thread, which starts when the I/O app is there, whatever its slot.
 void CvalveApp::FindModules()
 {
     const u8 io = config_.ioSlot;
-    const auto count = [&](u16 kind) {
+    const bool fitted = HasIoApp();
+    const auto count = [&](u16 kind) -> u8 {
+        if (!fitted)
+            return 0;
         const AppUnlock unlock(*this);
         return regU8({io, IoRegister::ModuleCounts, kind});
     };
@@ -157,10 +187,11 @@ void CvalveApp::ConfigureOutputs()
 {
     if (config_.isAnalog())
         return SetupAnalogOutput();
-    if (config_.outputType == ValveOutput::ValveModule) {
-        const MotorValve valve = Module();
+    if (config_.outputType != ValveOutput::ValveModule)
+        return;
+    if (const std::optional<MotorValve> valve = Module()) {
         const AppUnlock unlock(*this);
-        valve.configure();
+        valve->configure();
     }
 }
 
@@ -173,14 +204,13 @@ void CvalveApp::SetupAnalogOutput()
         return;
     }
     if (config_.outputType == ValveOutput::ValveModule || config_.outputType == ValveOutput::AnalogModule) {
-        const Output output =
-            config_.outputType == ValveOutput::ValveModule
-                ? Module().module.analogOutput()
-                : AnalogModuleRegisters{config_.ioSlot, config_.moduleNumber}.output(config_.analogChannel);
-        config_.analogOutput = output.value;
-        config_.fullScaleIndex = output.parameter(Output::FullScale).index;
-        config_.zeroIndex = output.parameter(Output::Zero).index;
-        config_.enabledIndex = output.parameter(Output::Enabled).index;
+        const std::optional<Output> output = ModuleAnalogOutput();
+        config_.analogOutput = output ? output->value : RegAddr{};
+        if (output) {
+            config_.fullScaleIndex = output->parameter(Output::FullScale).index;
+            config_.zeroIndex = output->parameter(Output::Zero).index;
+            config_.enabledIndex = output->parameter(Output::Enabled).index;
+        }
     }
     const ValveConfig config = config_;
     if (isNullRegAddr(config.analogOutput))

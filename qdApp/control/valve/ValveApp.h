@@ -49,7 +49,10 @@ private:
     void FindModules();
     void ConfigureOutputs();
     void SetupAnalogOutput();
-    MotorValve Module() const { return {{config_.ioSlot, config_.moduleNumber}}; }
+    bool HasIoApp() const;
+    /// None unless the I/O slot holds an I/O app.
+    std::optional<MotorValve> Module() const;
+    std::optional<AnalogOutputRegisters> ModuleAnalogOutput() const;
 
     // The loop, in ValveLoop.cpp. Each is called under the lock, and drops it around other apps and waits.
 

@@ -133,11 +133,15 @@ void CvalveApp::UpdateOtherSidePressure(const std::optional<SourceUnits>& units)
 
 ValveSwitches CvalveApp::ReadLimitInputs()
 {
-    const ModuleRegisters module = Module().module;
     std::array<RegAddr, 4> inputs = {config_.input1, config_.input2, config_.input3, config_.input4};
-    if (config_.outputType == ValveOutput::ValveModule)
+    if (config_.outputType == ValveOutput::ValveModule) {
+        const std::optional<MotorValve> valve = Module();
+        if (!valve)
+            return {};
+        const ModuleRegisters module = valve->module;
         inputs = {module.input(ModuleRegisters::FullyOpen), module.input(ModuleRegisters::FullyClosed),
                   module.input(ModuleRegisters::Lockout), module.input(ModuleRegisters::ExternalEvent)};
+    }
     const AppUnlock unlock(*this);
     return {regU8(inputs[0]) != 0, regU8(inputs[1]) != 0, regU8(inputs[2]) != 0, regU8(inputs[3]) != 0};
 }
@@ -157,7 +161,7 @@ void CvalveApp::ControlStep(ValveSwitches switches)
 Milliseconds CvalveApp::MoveValve()
 {
     const ValveConfig config = config_;
-    const MotorValve motor = Module();
+    const std::optional<MotorValve> motor = Module();
     const Side side = state_.droveLower ? Side::Lower : Side::Raise;
     const bool raising = side == Side::Raise;
     const u16 length = state_.driveLength;
@@ -165,15 +169,17 @@ Milliseconds CvalveApp::MoveValve()
     state_.driveLength = 0;
     if (onModule) {
         const u8 channel = (raising ? ModuleRegisters::raiseChannels : ModuleRegisters::lowerChannels)[0];
-        state_.polledIndex = motor.module.word(ModuleRegisters::PulseLength, channel).index;
-        state_.readBackIndex = motor.module.word(ModuleRegisters::PulseCount, channel).index;
+        state_.polledIndex = ModuleRegisters::PulseLength + channel;
+        state_.readBackIndex = ModuleRegisters::PulseCount + channel;
     }
     SetStatus(raising ? Shown::raising : Shown::lowering);
 
     const AppUnlock unlock(*this);
     if (onModule) {
-        motor.switchOff(MotorValve::opposite(side));
-        motor.pulse(side, length);
+        if (motor) {
+            motor->switchOff(MotorValve::opposite(side));
+            motor->pulse(side, length);
+        }
     } else if (config.isAnalog()) {
         writeOutput(config.outputType == ValveOutput::Registers ? config.analogOutputRegister : config.analogOutput,
                     config.positionPercent);
@@ -181,7 +187,7 @@ Milliseconds CvalveApp::MoveValve()
         writeOutput(raising ? config.closeOutput : config.openOutput, u16{0});
         writeOutput(raising ? config.openOutput : config.closeOutput, length);
     }
-    while (waitTick() && onModule && motor.millisecondsLeft(side) != 0) {
+    while (waitTick() && onModule && motor && motor->millisecondsLeft(side) != 0) {
     }
     return config.AnalogValveDelay + (onModule || config.isAnalog() ? 0 : length);
 }
@@ -216,8 +222,11 @@ void CvalveApp::UpdateStatus()
         state_.fullyOpen = switches.open;
         state_.fullyClosed = config_.input3IsClosedSwitch() ? switches.input3 : switches.closed;
         if (state_.fullyOpen || state_.fullyClosed) {
-            const RegAddr readBack(config_.ioSlot, Module().module.dataArray(), state_.readBackIndex);
-            state_.driveLength = [&] {
+            const std::optional<MotorValve> valve = Module();
+            state_.driveLength = [&]() -> u16 {
+                if (!valve)
+                    return 0;
+                const RegAddr readBack(config_.ioSlot, valve->module.dataArray(), state_.readBackIndex);
                 const AppUnlock unlock(*this);
                 return regU16(readBack);
             }();

@@ -10,6 +10,28 @@
 namespace qd {
 namespace {
 
+/// Stands in for an app that is no I/O app, such as the web app: every array is there, and each write is noted.
+class Bystander : public CqdBaseApp {
+public:
+    Bystander(const AppSetup& setup, std::vector<RegAddr>& written) : CqdBaseApp(setup), written_(written)
+    {
+        SetIdentity(AppType::Web, 1);
+        CreateAppDir("Bystander");
+    }
+
+    RegType GetArrayType(u32) override { return RegTypeFLOAT; }
+    u32 GetArrayElementSize(u32) override { return sizeof(float); }
+    u32 ReadRegister(u32, u32, Bytes to) override { return copyBytes(to, bytesOf(0.0f)); }
+    u32 WriteRegister(u32 array, u32 index, ConstBytes from) override
+    {
+        written_.emplace_back(Slot(), array, index);
+        return static_cast<u32>(from.size());
+    }
+
+private:
+    std::vector<RegAddr>& written_;
+};
+
 struct Valve : testing::Test {
     Valve()
     {
@@ -24,7 +46,12 @@ struct Valve : testing::Test {
     void command(u8 index) { writeRegU8({slot, 0, 7}, index); }
     ValveModuleRegisters module() const { return {io, 0}; }
 
-    test::TestDevice device{addValveApps, addIoApps, addOrificeApps};
+    std::vector<RegAddr> writtenElsewhere;
+    test::TestDevice device{addValveApps, addIoApps, addOrificeApps, [this](AppCatalog& catalog) {
+                                catalog.makers[AppType::Web] = [this](const AppSetup& setup) {
+                                    return std::make_unique<Bystander>(setup, writtenElsewhere);
+                                };
+                            }};
     u8 io, run, slot;
 };
 
@@ -158,6 +185,53 @@ TEST_F(Valve, ARolledOverNominationOutlastsAPowerCut)
     device.step(15);
     EXPECT_EQ(regFloat({slot, 2, 28}), 200);
     EXPECT_EQ(regFloat({slot, 2, 23}), 50) << "what was delivered before the cut still counts";
+}
+
+// The module addresses are built from the I/O slot, the module number and the channel, so a slot that holds another
+// app would otherwise lead the valve into that app's arrays: 101 and 102 here are the web app's settings.
+TEST_F(Valve, DrivesNoModuleWhileItsIoSlotHoldsAnotherApp)
+{
+    const u8 web = device.addApp(AppType::Web);
+    const RegAddr settings{web, 101, 1};
+    const struct {
+        std::string_view what;
+        ValveOutput output;
+        bool analog;
+        u8 module, channel;
+    } cases[] = {
+        {"analog module 10, channel 1", ValveOutput::AnalogModule, true, 10, 1},
+        {"the position of valve module 82", ValveOutput::ValveModule, true, 82, 0},
+        {"the pulses of valve module 83", ValveOutput::ValveModule, false, 83, 0},
+    };
+    for (const auto& [what, output, analog, module, channel] : cases) {
+        SCOPED_TRACE(what);
+        writtenElsewhere.clear();
+        writeRegU8({slot, 0, 10}, web);
+        writeRegU8({slot, 0, 14}, static_cast<u8>(output));
+        writeRegU8({slot, 0, 4}, analog);
+        writeRegU8({slot, 0, 15}, channel);
+        writeRegU8({slot, 0, 9}, module);
+        device.restart();
+        writeRegU16({slot, 1, 10}, 500);
+        const u16 position = regU16({slot, 1, 18});
+        command(1);
+        device.step(10);
+        EXPECT_EQ(writtenElsewhere, std::vector<RegAddr>{});
+        RegAddr inUse{1, 1, 1};
+        readRegister({slot, 5, 10}, writableBytesOf(inUse));
+        EXPECT_EQ(inUse, RegAddr{});
+        EXPECT_EQ(regU16({slot, 1, 18}) - position, analog ? 500 : 0) << "the valve is commanded all the same";
+    }
+
+    // An output given as an address is taken as it is.
+    writtenElsewhere.clear();
+    writeRegU8({slot, 0, 14}, static_cast<u8>(ValveOutput::Registers));
+    writeRegU8({slot, 0, 4}, 1);
+    wire(17, settings);
+    command(1);
+    device.step(10);
+    EXPECT_FALSE(writtenElsewhere.empty());
+    EXPECT_EQ(writtenElsewhere, std::vector(writtenElsewhere.size(), settings));
 }
 
 TEST(ValveBeforeItsIoApp, FindsItAtTheStart)
