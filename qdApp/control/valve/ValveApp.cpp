@@ -145,22 +145,28 @@ void CvalveApp::SetupSourceRegisters()
 // The module addresses are made of plain settings: the slot, the module number and the channel. Were they taken in
 // any app, a valve pointed at another app's slot would write its configuration and its position into that app's
 // arrays, and whoever may set up the valve would reach settings that are not theirs. So only an I/O app's slot has
-// modules; any other is as if no I/O app were fitted.
+// modules; any other is as if no I/O app were fitted. A module number past those that an I/O app can hold would lead
+// into its other arrays in the same way.
 bool CvalveApp::HasIoApp() const
 {
     return std::ranges::count(ioApps, getAppType(config_.ioSlot)) > 0;
 }
 
+bool CvalveApp::HasModule() const
+{
+    return HasIoApp() && config_.moduleNumber < IoRegister::modulesPerKind;
+}
+
 std::optional<MotorValve> CvalveApp::Module() const
 {
-    if (!HasIoApp())
+    if (!HasModule())
         return std::nullopt;
     return MotorValve{{config_.ioSlot, config_.moduleNumber}};
 }
 
 std::optional<AnalogOutputRegisters> CvalveApp::ModuleAnalogOutput() const
 {
-    if (!HasIoApp())
+    if (!HasModule())
         return std::nullopt;
     if (config_.outputType == ValveOutput::ValveModule)
         return Module()->module.analogOutput();

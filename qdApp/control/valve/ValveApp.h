@@ -50,7 +50,8 @@ private:
     void ConfigureOutputs();
     void SetupAnalogOutput();
     bool HasIoApp() const;
-    /// None unless the I/O slot holds an I/O app.
+    bool HasModule() const;
+    /// None unless the I/O slot holds an I/O app, and the module number is one that it can hold.
     std::optional<MotorValve> Module() const;
     std::optional<AnalogOutputRegisters> ModuleAnalogOutput() const;
 

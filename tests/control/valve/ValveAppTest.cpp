@@ -234,6 +234,26 @@ TEST_F(Valve, DrivesNoModuleWhileItsIoSlotHoldsAnotherApp)
     EXPECT_EQ(writtenElsewhere, std::vector(writtenElsewhere.size(), settings));
 }
 
+TEST(ValveOnAnIoApp, HasNoModuleBeyondThoseThatTheIoAppHolds)
+{
+    test::TestDevice device{addValveApps, addIoApps};
+    const u8 slot = device.addApp(AppType::Valve);
+    const u8 io = device.addApp(AppType::Io);
+    writeRegU8({slot, 0, 10}, io);
+    writeRegU8({slot, 0, 14}, static_cast<u8>(ValveOutput::AnalogModule));
+    writeRegU8({slot, 0, 4}, 1);
+    for (const u8 module : {u8{7}, u8{8}}) {
+        SCOPED_TRACE(module);
+        writeRegU8({slot, 0, 9}, module);
+        device.restart();
+        device.step(2);
+        RegAddr inUse{};
+        readRegister({slot, 5, 10}, writableBytesOf(inUse));
+        const RegAddr fitted = AnalogModuleRegisters{io, module}.output(0).value;
+        EXPECT_EQ(inUse, module < IoRegister::modulesPerKind ? fitted : RegAddr{});
+    }
+}
+
 TEST(ValveBeforeItsIoApp, FindsItAtTheStart)
 {
     test::TestDevice device{addValveApps, addIoApps};
