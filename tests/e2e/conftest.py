@@ -1,5 +1,6 @@
 """Runs the built program (named by $QUENDARIS, else the release build) on a temporary root with free ports."""
 
+import fcntl
 import os
 import random
 import socket
@@ -15,6 +16,10 @@ PROGRAM = Path(os.environ.get("QUENDARIS", PROJECT / "build/release/quendaris"))
 SLOTS = 254
 SYSTEM_APP, SPARE = 0, 255
 DEVICE_PORTS = (80, 443, 502)
+# A test that hands a port to a device holds a lock on the file of that number here, until the device is gone. Devices
+# of tests that run side by side, the unit tests' too, would otherwise pick the same port now and then: a port that is
+# free when it is picked can be taken by another before the device gets to listen on it.
+PORT_LOCKS = Path(os.environ.get("TMPDIR") or "/tmp") / "quendaris-ports"
 
 
 def wait_for(condition, what, seconds=60):
@@ -31,11 +36,30 @@ def is_listening(port):
         return probe.connect_ex(("127.0.0.1", port)) == 0
 
 
+def reserve_ports(offset):
+    """Returns the locks of the device's ports under that offset, or nothing if another test holds one of them."""
+    PORT_LOCKS.mkdir(exist_ok=True)
+    locks = []
+    for port in DEVICE_PORTS:
+        locks.append(lock := (PORT_LOCKS / str(offset + port)).open("a"))
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            for taken in locks:
+                taken.close()
+            return []
+    return locks
+
+
 def free_port_offset():
+    """Returns an offset under which the device's ports are free and reserved, and the locks that reserve them."""
     while True:
         offset = random.SystemRandom().randrange(11000, 22000)  # below the ports that the host hands out by itself
-        if not any(is_listening(offset + port) for port in DEVICE_PORTS):
-            return offset
+        if locks := reserve_ports(offset):
+            if not any(is_listening(offset + port) for port in DEVICE_PORTS):
+                return offset, locks
+            for lock in locks:
+                lock.close()
 
 
 class Device:
@@ -44,9 +68,13 @@ class Device:
     def __init__(self, folder):
         self.root = folder / "device"
         self.fs = self.root / "fs"
-        self.offset = free_port_offset()
+        self.offset, self._port_locks = free_port_offset()
         self.process = None
         self._console = folder / "console.txt"
+
+    def release_ports(self):
+        for lock in self._port_locks:
+            lock.close()
 
     def port(self, device_port):
         return self.offset + device_port
@@ -100,5 +128,8 @@ def device(tmp_path):
     """Not started yet, so that a test can prepare its root."""
     made = Device(tmp_path)
     yield made
-    if made.process:
-        made.stop()
+    try:
+        if made.process:
+            made.stop()
+    finally:
+        made.release_ports()

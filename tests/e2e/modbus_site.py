@@ -107,12 +107,15 @@ class Site:
 
     def write(self, address, value):
         data_type, words = (STRUCTURE, words_of("66s", value.encode())) if isinstance(value, str) else (FLOAT, words_of("f", value))
-        assert not self._console.write_registers(self._number(data_type, address), words, slave=1).isError()
+        self._check(self._console.write_registers(self._number(data_type, address), words, slave=1), address)
 
     def point(self, address, target):
         """Writes a register that holds the address of another."""
         words = list(struct.unpack(">2H", packed([target])[::-1]))
-        assert not self._console.write_registers(self._number(STRUCTURE, address), words, slave=1).isError()
+        self._check(self._console.write_registers(self._number(STRUCTURE, address), words, slave=1), address)
+
+    def _check(self, reply, address):
+        assert not reply.isError(), f"writing {address}: {reply}\n{self.device.console()}"
 
     def read(self, address):
         words = self._console.read_holding_registers(self._number(FLOAT, address), 2, slave=1).registers

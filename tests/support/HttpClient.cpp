@@ -1,11 +1,52 @@
 #include "support/HttpClient.h"
 
 #include <arpa/inet.h>
+#include <array>
+#include <cstdlib>
+#include <fcntl.h>
 #include <random>
+#include <span>
+#include <string>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qd::test {
+namespace {
+
+constexpr std::array devicePorts{80, 443, 502};
+
+void release(std::span<const int> locks)
+{
+    for (const int lock : locks) {
+        if (lock >= 0)
+            close(lock);
+    }
+}
+
+/// The locks on the device's ports under `offset`, which the end-to-end tests take too, or nothing if another process
+/// holds one. A port that is free when a test picks it could otherwise be taken by another test before its device
+/// listens on it.
+std::vector<int> reservePorts(int offset)
+{
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/quendaris-ports";
+    mkdir(folder.c_str(), 0777);
+    std::vector<int> locks;
+    for (const int port : devicePorts) {
+        const std::string path = folder + '/' + std::to_string(offset + port);
+        locks.push_back(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+        if (locks.back() < 0 || flock(locks.back(), LOCK_EX | LOCK_NB) != 0) {
+            release(locks);
+            return {};
+        }
+    }
+    return locks;
+}
+
+} // namespace
 
 HttpClient::HttpClient(u16 port) : socket_(socket(AF_INET, SOCK_STREAM, 0))
 {
@@ -47,8 +88,12 @@ int HttpClient::freePortOffset()
     std::random_device random;
     while (true) {
         const int offset = offsets(random);
+        const std::vector<int> locks = reservePorts(offset);
+        if (locks.empty())
+            continue;
         if (!HttpClient(offset + 80).isConnected() && !HttpClient(offset + 443).isConnected())
-            return offset;
+            return offset; // each test runs in a process of its own, which keeps the locks until it ends
+        release(locks);
     }
 }
 

@@ -21,7 +21,8 @@ public:
     /// Sends a last request, whose extra `headers` each end in CR LF, and reads to the end.
     std::string get(const std::string& target, const std::string& headers = "");
 
-    /// A port offset under which the device's ports 80 and 443 are free.
+    /// A port offset under which the device's ports 80 and 443 are free, and kept from other tests until this process
+    /// ends.
     static int freePortOffset();
 
 private:
