@@ -1,11 +1,17 @@
 #include "measurement/linear/Aga7App.h"
 
+#include "framework/RegisterTable.h"
+#include "measurement/TubeStore.h"
 #include "measurement/linear/LinearFixture.h"
+#include "qdCommon/Time.h"
+
+#include <set>
 
 namespace qd::test {
 namespace {
 
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::IsEmpty;
 
 class FixedUnitsLinear : public Caga7App {
@@ -117,6 +123,116 @@ TEST_F(Linear, LogsPulsesAndRollsTheUncorrectedTotalOver)
     EXPECT_THAT(log.meterValue, WithinPpm(0.6, 1));
     EXPECT_THAT(log.volume, WithinPpm(6.0, 1));
     EXPECT_THAT(log.pressure, WithinPpm(147.3, 2));
+}
+
+TEST_F(Linear, RecordsEachOwnSettingWithItsOldAndNewValue)
+{
+    set(1, 6, 60);
+    const RegAddr source{9, 8, 7};
+    const struct {
+        u8 array;
+        u16 index;
+        EventValue value;
+        int code;
+    } settings[] = {
+        {6, 6, u8{1}, 374},  {7, 3, 2.5f, 101}, {7, 4, 15.f, 98},    {7, 5, 99.f, 49},    {7, 14, 500.f, 57},
+        {7, 15, 14.65f, 78}, {7, 16, 59.f, 77}, {7, 17, 1.02f, 100}, {4, 3, source, 346},
+    };
+    std::set<std::pair<u32, u32>> covered{{6, 0}, {6, 1}}; // bit by bit, below
+    for (const auto& setting : settings) {
+        const RegAddr address = at(setting.array, setting.index);
+        SCOPED_TRACE(formatDottedAddress(address));
+        covered.insert({setting.array, setting.index});
+        EventValue old{};
+        ASSERT_GT(readRegister(address, old.bytes), 0u);
+
+        const auto write = [&] { EXPECT_GT(writeRegister(address, setting.value.bytes), 0u); };
+        ASSERT_THAT(eventsOf(write), ElementsAre(setting.code));
+        EXPECT_EQ(event().oldValue, old);
+        EXPECT_EQ(event().newValue, setting.value);
+        EXPECT_TRUE(isIntact(event()));
+        EXPECT_THAT(eventsOf(write), IsEmpty());
+    }
+    const RegisterMap& map = getAppAs<Caga7App>(slot)->Registers();
+    for (const u32 array : {6, 7})
+        for (const RegisterRow* row : map.find(array)->rows())
+            EXPECT_TRUE(!row->event() || covered.contains({array, u32{row->first()}})) << row->name();
+
+    EXPECT_THAT(eventsOf([&] { set(6, 0, 0x0F); }), ElementsAre(46, 47));
+    EXPECT_THAT(eventsOf([&] { set(6, 1, 0x12); }), ElementsAre(52, 53));
+    EXPECT_EQ(get(6, 1), 0x10);
+    EXPECT_THAT(eventsOf([&] { set(6, 1, 0); }), ElementsAre(56));
+    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(writeRegDouble(at(7, 14), -1), 4u); }), IsEmpty());
+    EXPECT_EQ(get(7, 14), 500);
+}
+
+TEST_F(Linear, RecordsChecksOfItsInputsButHasNoDifferentialToCheck)
+{
+    device.step(5);
+    const float pulses = static_cast<float>(get(7, 0));
+    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(writeRegDouble(at(7, 0), 3), 4u); }), IsEmpty());
+    EXPECT_EQ(get(7, 0), pulses);
+
+    EXPECT_THAT(eventsOf([&] { set(3, 3, 61.5); }), ElementsAre(355));
+    EXPECT_EQ(event().oldValue.as<float>(), static_cast<float>(get(3, 3)));
+    EXPECT_EQ(event().newValue.as<float>(), 61.5f);
+
+    using Kind = CalibrationChecksRequest::Kind;
+    for (const auto& [kind, codes] : {std::pair{Kind::Dp, std::vector<int>{}},
+                                      {Kind::Pressure, {86}},
+                                      {Kind::Temperature, {355}},
+                                      {Kind::DpUnderPressure, {365}}}) {
+        CalibrationChecksRequest checks;
+        checks.kind = kind;
+        checks.pairs = {{5, 6}};
+        EXPECT_THAT(eventsOf([&] { EXPECT_EQ(requestRegister(slot, 199, 0, checks), 12u); }), ElementsAreArray(codes));
+    }
+    // The pair of a check under pressure is old, new; that of any other check new, old.
+    EXPECT_EQ(event().oldValue.as<float>(), 5);
+    EXPECT_EQ(event().newValue.as<float>(), 6);
+    EXPECT_EQ(event(1).oldValue.as<float>(), 6);
+    EXPECT_EQ(event(1).newValue.as<float>(), 5);
+}
+
+TEST_F(Linear, ExtendsItsRecordsWithThePulseRate)
+{
+    constexpr u16 tubeConfigVersion = 5;
+    set(2, 0, 3600);
+    EXPECT_EQ(bytesAt(TubeArray::LogsByAge).size(), sizeof(TubeLogRecord));
+    TubeConfig config = getAppAs<CtubeApp>(slot)->Config();
+    const std::string configFile = path("Tube.CFG");
+    device.shutDown();
+    config.extendedRecords = 1;
+    fileReplace(
+        configFile,
+        TubeFileSet(AppType::LinearRun).add(TubeFile::TubeConfig, tubeConfigVersion).block(config).take()[0].bytes);
+    device.boot();
+    awaitMeasurement();
+
+    setLocalTimeSeconds(dateToSeconds({1, 15, 24, 23, 0, 0}));
+    rushToEndOf(3600);
+    rushToEndOf(3600);
+    constexpr size_t pulseRateAt = sizeof(TubeLogRecord) + offsetof(RecordExtension, pulseRate);
+    const std::vector<u8> log = bytesAt(TubeArray::LogsByAge);
+    ASSERT_EQ(log.size(), sizeof(TubeLogRecord) + sizeof(RecordExtension));
+    EXPECT_TRUE(isIntact(logRecord(0)));
+    EXPECT_EQ(logRecord(0).periodSeconds, 3600);
+    EXPECT_EQ(load<float>(log, pulseRateAt), 10);
+
+    // The daily record shows the rate of the day closed last.
+    constexpr size_t dailyPulseRateAt = sizeof(TubeDailyRecord) + offsetof(RecordExtension, pulseRate);
+    const std::vector<u8> today = bytesAt(TubeArray::DaysByAge, 0);
+    ASSERT_EQ(today.size(), sizeof(TubeDailyRecord) + sizeof(RecordExtension));
+    const TubeDailyRecord closed = dailyRecord(1);
+    ASSERT_GT(u32{closed.periodSeconds}, 0u);
+    EXPECT_THAT(load<float>(today, dailyPulseRateAt),
+                WithinPpm(float{closed.meter.average} / u32{closed.periodSeconds}, 1));
+    EXPECT_THAT(load<float>(today, dailyPulseRateAt), WithinPpm(10.0, 1));
+
+    setPulses(0);
+    rushToEndOf(3600);
+    EXPECT_EQ(logRecord(0).flowSeconds, 0);
+    EXPECT_EQ(load<float>(bytesAt(TubeArray::LogsByAge), pulseRateAt), 0);
 }
 
 TEST_F(Linear, TakesBackItsOwnConfigurationRecord)
