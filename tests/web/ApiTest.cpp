@@ -30,6 +30,28 @@ TEST_F(WebTest, SettingsAreKeptInTheirFile)
         EXPECT_EQ(webAppCreateUserSession("") >= 0, session < 4);
 }
 
+TEST_F(WebTest, NoTimeOutOrSessionCountLeavesTheAdministratorLockedOut)
+{
+    const auto administratorLogsIn = [] {
+        const int session = webAppCreateUserSession("raviz");
+        return webAppIsUserSessionValid("raviz", session);
+    };
+    for (const char* pair : {"4.102.0=0", "4.102.1=0"})
+        EXPECT_FALSE(webAppSetValues(pair)) << pair;
+    EXPECT_EQ(webAppGetValues("4.102.0~4.102.1"), "15~4");
+    EXPECT_EQ(fileReadAll(settingsFile)->at(2), 15);
+    EXPECT_TRUE(webAppSetValues("4.102.0=1~4.102.1=1"));
+    EXPECT_TRUE(administratorLogsIn());
+
+    // As an older file may hold them.
+    device_.shutDown();
+    fileReplace(settingsFile, std::vector<u8>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    device_.boot();
+    webSessionsInit();
+    EXPECT_EQ(webAppGetValues("4.102.0~4.102.1"), "15~4");
+    EXPECT_TRUE(administratorLogsIn());
+}
+
 TEST_F(WebTest, RegistersAreWrittenAndReadAsTextByTheirType)
 {
     struct Case {
