@@ -16,8 +16,8 @@ struct [[gnu::packed]] WebApplicationSettings {
 };
 static_assert(sizeof(WebApplicationSettings) == 19 && offsetof(WebApplicationSettings, httpCommands) == 14);
 
-/// The least time-out in minutes and the least number of sessions. With 0 of either no session is ever valid, so that
-/// nobody, the administrator included, could log in again to set it back.
+/// The least time-out in minutes and the least number of sessions. With 0 of either no session could be opened or stay
+/// valid, so that nobody, the administrator included, could log in again to set it back.
 constexpr u32 fewestSessionMinutes = 1;
 constexpr u32 fewestWebSessions = 1;
 
