@@ -8,10 +8,13 @@
 #include "web/Sessions.h"
 #include "web/WebserverWatchdog.h"
 
+#include <limits>
+
 namespace qd {
 namespace {
 
 constexpr u16 webAppVersion = 1;
+constexpr double largestNumber = std::numeric_limits<u32>::max();
 
 Place<UploadRegisters> upload()
 {
@@ -84,9 +87,9 @@ RegisterArray CqdwebApp::Numbers()
     // clang-format off
     return registerArray<u32>(WebArray::numbers, "Web numbers", {
         reg(WebNumber::sessionMinutes, "Session time-out", settings[&Settings::sessionMinutes]).unit("min")
-            .accepts(callerMayManage),
+            .accepts(callerMayManage).within(fewestSessionMinutes, largestNumber),
         reg(WebNumber::sessionCount, "Number of sessions", settings[&Settings::sessionCount])
-            .accepts(callerMayManage).accepts(resizeSessions),
+            .accepts(callerMayManage).within(fewestWebSessions, largestNumber).accepts(resizeSessions),
         reg(WebNumber::pageSetting, "Spare setting of the pages", settings[&Settings::pageSetting])
             .accepts(callerMayManage),
         reg(WebNumber::httpCommands, "Requests served at once, from the next start", settings[&Settings::httpCommands])

@@ -38,6 +38,11 @@ void loadWebApplicationConfig()
         fileReadFrom(settingsFile, writableBytesOf(settings));
     else
         fileReplace(settingsFile, bytesOf(settings));
+    const WebApplicationSettings defaults;
+    if (settings.sessionMinutes < fewestSessionMinutes)
+        settings.sessionMinutes = defaults.sessionMinutes;
+    if (settings.sessionCount < fewestWebSessions)
+        settings.sessionCount = defaults.sessionCount;
     putInForce(settings);
 }
 

@@ -16,9 +16,15 @@ struct [[gnu::packed]] WebApplicationSettings {
 };
 static_assert(sizeof(WebApplicationSettings) == 19 && offsetof(WebApplicationSettings, httpCommands) == 14);
 
+/// The least time-out in minutes and the least number of sessions. With 0 of either no session could be opened or stay
+/// valid, so that nobody, the administrator included, could log in again to set it back.
+constexpr u32 fewestSessionMinutes = 1;
+constexpr u32 fewestWebSessions = 1;
+
 /// The settings in force. Any thread.
 WebApplicationSettings webSettings();
-/// Puts the file's settings in force. What it lacks keeps its default, and a missing file is created.
+/// Puts the file's settings in force. What it lacks keeps its default, as does a time-out or number of sessions below
+/// the least, and a missing file is created.
 void loadWebApplicationConfig();
 /// Puts these in force, and into the file if there is one.
 void saveWebApplicationConfig(const WebApplicationSettings& settings);

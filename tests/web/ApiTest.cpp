@@ -30,6 +30,28 @@ TEST_F(WebTest, SettingsAreKeptInTheirFile)
         EXPECT_EQ(webAppCreateUserSession("") >= 0, session < 4);
 }
 
+TEST_F(WebTest, NoTimeOutOrSessionCountLeavesTheAdministratorLockedOut)
+{
+    const auto administratorLogsIn = [] {
+        const int session = webAppCreateUserSession("raviz");
+        return webAppIsUserSessionValid("raviz", session);
+    };
+    for (const char* pair : {"4.102.0=0", "4.102.1=0"})
+        EXPECT_FALSE(webAppSetValues(pair)) << pair;
+    EXPECT_EQ(webAppGetValues("4.102.0~4.102.1"), "15~4");
+    EXPECT_EQ(fileReadAll(settingsFile)->at(2), 15);
+    EXPECT_TRUE(webAppSetValues("4.102.0=1~4.102.1=1"));
+    EXPECT_TRUE(administratorLogsIn());
+
+    // As an older file may hold them.
+    device_.shutDown();
+    fileReplace(settingsFile, std::vector<u8>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    device_.boot();
+    webSessionsInit();
+    EXPECT_EQ(webAppGetValues("4.102.0~4.102.1"), "15~4");
+    EXPECT_TRUE(administratorLogsIn());
+}
+
 TEST_F(WebTest, RegistersAreWrittenAndReadAsTextByTheirType)
 {
     struct Case {
@@ -37,24 +59,43 @@ TEST_F(WebTest, RegistersAreWrittenAndReadAsTextByTheirType)
         u32 size;
         std::string written, read;
     };
+    // Integers go in as a whole word, of which the register keeps its low bytes.
     const Case cases[] = {
         {RegTypeBOOL, 1, "257", "1"},
         {RegTypeSCHAR, 1, "255", "-1"},
+        {RegTypeUCHAR, 1, "-1", "255"},
         {RegTypeSINT, 2, "-5", "-5"},
         {RegTypeUINT, 2, "-2", "65534"},
         {RegTypeSLONG, 4, "-70000", "-70000"},
-        {13, 4, "4000000000", "4000000000"},
+        {RegTypeULONG, 4, "-1", "4294967295"},
         {RegTypeFLOAT, 4, "1.5e0", " 1.500000"},
-        {RegTypeSTATUSFLOAT, 6, "-12.25", "-12.250000"},
         {RegTypeSTRING, 65, std::string(70, 't'), std::string(64, 't')},
         {RegTypeREGISTER, 4, "1.2.40000", "1.2.40000"},
+        {11, 4, "2", " 2.000000"},
+        {12, 4, "-0.125", "-0.125000"},
+        {13, 4, "4000000000", "4000000000"},
+        {14, 1, "300", "44"},
+        {15, 1, "511", "255"},
+        {RegTypeSTATUSFLOAT, 6, "-12.25", "-12.250000"},
     };
     ScriptedApp& app = add(AppType::HoldingRegisters);
     for (const auto& [type, size, written, read] : cases) {
         app.arrays[1] = {static_cast<RegType>(type), size};
         EXPECT_TRUE(webAppSetValues("5.1.0=" + written)) << type;
         EXPECT_EQ(webAppSetValues("5.1.1=word"), type == RegTypeSTRING) << type;
-        EXPECT_EQ(webAppGetValues("5.1.0"), read);
+        EXPECT_EQ(webAppGetValues("5.1.0"), read) << type;
+    }
+}
+
+TEST_F(WebTest, TypesWithoutATextFormAreUnreadableAndRefused)
+{
+    const std::vector<u8> stored{1, 0, 0, 0, 0, 0, 0, 0};
+    ScriptedApp& app = add(AppType::HoldingRegisters);
+    for (const int type : {RegTypeSINT64, RegTypeUINT64, RegTypeDOUBLE, RegTypeLONGTIME, RegTypeInvalid}) {
+        app.arrays[1] = {static_cast<RegType>(type), 8, {{0, stored}}};
+        EXPECT_EQ(webAppGetValues("5.1.0"), "???") << type;
+        EXPECT_FALSE(webAppSetValues("5.1.0=2")) << type;
+        EXPECT_EQ(app.arrays[1].values[0], stored) << type;
     }
 }
 
