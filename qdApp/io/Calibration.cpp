@@ -3,6 +3,9 @@
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "qdCommon/Files.h"
+#include "qdCommon/Logs.h"
+
+#include <fmt/core.h>
 
 #include <cmath>
 
@@ -16,6 +19,12 @@ void setMode(CalRecord& record, Bit mode)
 {
     record.state.clear(modeBits);
     record.state.set(mode);
+}
+
+/// A technician who finds an input back on its factory values has to learn why, and from which file.
+void reportLostCalibration(std::string_view path)
+{
+    writeSystemLog(fmt::format("Calibration lost, file damaged: {}", path));
 }
 
 InputCalibration forEventLog(const CalRecord& record, Flags<Bit> steps, UnitScale scale)
@@ -38,12 +47,17 @@ void C_Multi_MP_Cal_Cfg::SetFactoryRange(float low, float high, u32 channel)
 
 void C_Multi_MP_Cal_Cfg::SetFileName(std::string path, u32 channel)
 {
-    File file = fileOpen(path);
+    Channel& target = channels_[channel];
+    target.path = std::move(path);
+    File file = fileOpen(target.path);
+    if (!file)
+        return; // never calibrated
     CfgHeader3 header{};
     CalRecord record;
     if (file.readValue(header) && header.type == owner_.type && file.readValue(record))
-        channels_[channel].stored = record;
-    channels_[channel].path = std::move(path);
+        target.stored = record;
+    else
+        reportLostCalibration(target.path);
 }
 
 void C_Multi_MP_Cal_Cfg::RepairChannel(u32 channel)
@@ -52,6 +66,7 @@ void C_Multi_MP_Cal_Cfg::RepairChannel(u32 channel)
     const Flags<Bit> mode = record.state & modeBits;
     if (std::isfinite(record.baseValue) && (mode == Bit::Factory || (mode == Bit::Calibrated && record.hasCurve())))
         return;
+    reportLostCalibration(channels_[channel].path);
     record = {};
     Save(record, channels_[channel]);
 }

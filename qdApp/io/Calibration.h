@@ -37,9 +37,11 @@ public:
     void SetAppId(CfgHeader3 owner) { owner_ = owner; }
     /// The points that a channel shows until it is first calibrated. Before `SetFileName`.
     void SetFactoryRange(float low, float high, u32 channel);
-    /// Loads the channel from that file, if there is one.
+    /// Loads the channel from that file, if there is one. A file that cannot be read leaves the factory calibration,
+    /// and says so in System.log.
     void SetFileName(std::string path, u32 channel);
-    /// Takes a channel whose record makes no sense back to its factory calibration, for good.
+    /// Takes a channel whose record makes no sense back to its factory calibration, for good, and says so in
+    /// System.log.
     void RepairChannel(u32 channel);
     /// For steps, fields and events. The record keeps its own unit, so a change of units leaves it valid.
     void SetScale(UnitScale scale, u32 channel) { channels_[channel].scale = scale; }

@@ -2,6 +2,9 @@
 
 #include "io/IoApp.h"
 #include "qdCommon/Files.h"
+#include "qdCommon/Logs.h"
+
+#include <functional>
 
 namespace qd {
 namespace {
@@ -124,15 +127,34 @@ TEST_F(Calibration, OutlastsAChangeOfUnits)
     EXPECT_NEAR(logged().back().current.baseValue, 1000 - 150 * kPaPerPsi, 0.01);
 }
 
-TEST_F(Calibration, ADamagedRecordGivesWayToTheFactoryCalibration)
+TEST_F(Calibration, ADamagedRecordGivesWayToTheFactoryCalibrationAndIsLogged)
 {
-    threePoints();
     const std::string path = getApp(io)->MakeAppPath("Input1.cal");
-    device.shutDown();
-    ASSERT_EQ(fileWriteTo(path, bytesOf(NAN), sizeof(CfgHeader3) + offsetof(CalRecord, segmentSlope)), 4u);
-    device.boot();
-    EXPECT_EQ(at(52), 52);
-    EXPECT_EQ(regU16(state), 0x80);
+    const std::string complaint = "Calibration lost, file damaged: " + path;
+    const auto logged = [&] {
+        long lines = 0;
+        for (u32 age = 0; age < getSystemLogCapacity(); ++age) {
+            const std::optional<TextLogRecord> line = readSystemLog(age);
+            lines += line && line->message() == complaint;
+        }
+        return lines;
+    };
+    ASSERT_EQ(logged(), 0) << "a channel never calibrated has no file, and nothing to say";
+
+    const std::function<void()> damages[] = {
+        [&] { fileWriteTo(path, bytesOf(NAN), sizeof(CfgHeader3) + offsetof(CalRecord, segmentSlope)); },
+        [&] { fileReplace(path, bytesOf(CfgHeader3{})); },
+        [&] { fileWriteTo(path, bytesOf(u8{0xEE})); }, // the owner's type
+    };
+    for (const auto& damage : damages) {
+        ASSERT_TRUE(threePoints());
+        device.shutDown();
+        damage();
+        device.boot();
+        EXPECT_EQ(at(52), 52);
+        EXPECT_EQ(regU16(state), 0x80);
+        EXPECT_EQ(logged(), &damage - damages + 1);
+    }
 }
 
 } // namespace

@@ -49,11 +49,16 @@ bool nist14CheckConditions(const Nist14Components& components, const PerComponen
         return false;
     if (pressure <= 0)
         pressure = vacuumPressure;
+    return !nist14AnyComponentFreezes(components, x, temperature);
+}
+
+bool nist14AnyComponentFreezes(const Nist14Components& components, const PerComponent& x, double temperature)
+{
     for (size_t i = 0; i < components.count; ++i) {
         if (freezes(components.fluids[i], x[i], temperature))
-            return false;
+            return true;
     }
-    return true;
+    return false;
 }
 
 bool nist14PrepareMixture(Nist14State& state, double temperature, double pressure,

@@ -57,7 +57,8 @@ static_assert(offsetof(Nist14Results, heatCapacityRatio) == 113 * sizeof(double)
 /// CO, H2, Ar. Water, helium, hydrogen, C8 to C10 and whatever is not positive are dropped, and the rest normalised.
 ///
 /// Always ends, allocates nothing and keeps its state on the caller's stack, so threads may call it at the same time.
-/// With the status Ok, everything written is finite.
+/// With the status Ok, everything written is finite, and each phase has a positive density, heat capacity, speed of
+/// sound and transport properties, with Cp no smaller than Cv.
 Nist14Status computeNist14Properties(double temperatureKelvin, double pressureBar,
                                      std::span<const double, nist14InputSlots> molePercent, Nist14Results& results);
 

@@ -118,16 +118,29 @@ std::optional<PhaseSplit> flash(Nist14State& state)
     return split;
 }
 
+/// The feed passed the freezing test, but a liquid that condenses from it holds more of the heavy components: when one
+/// of them would freeze out of that liquid, the equations serve it no better than a frozen feed.
+bool liquidFreezes(const Nist14State& state, const PhaseSplit& split)
+{
+    return split.phaseState == TwoPhase && split.liquidFraction >= tracePhaseFraction &&
+           nist14AnyComponentFreezes(state.components, split.x, state.temperature);
+}
+
 } // namespace
 
 bool nist14PhaseSplit(Nist14State& state)
 {
     const std::optional<PhaseSplit> split = state.components.isPure() ? splitPureFluid(state) : flash(state);
-    if (split)
-        state.split = *split;
-    else
+    if (!split) {
         state.status |= Nist14Status::NoPhaseState;
-    return split.has_value();
+        return false;
+    }
+    if (liquidFreezes(state, *split)) {
+        state.status |= Nist14Status::OutOfRange;
+        return false;
+    }
+    state.split = *split;
+    return true;
 }
 
 } // namespace qd::nist14

@@ -45,6 +45,14 @@ struct Nist14PropertyTable {
     }
 };
 
+/// What every fluid has: a positive density and heat capacity, a Cp no smaller than Cv, a speed of sound, a viscosity
+/// and a conductivity. Put so that a NaN fails.
+bool isPhysical(const PhaseProperties& phase)
+{
+    return phase.density > 0 && phase.heatCapacity > 0 && phase.heatCapacityRatio >= 1 && phase.speedOfSound > 0 &&
+           phase.viscosity > 0 && phase.thermalConductivity > 0;
+}
+
 std::optional<PhaseProperties> evaluatePhase(Nist14State& state, double fraction, const PerComponent& x,
                                              DensityRoot root)
 {
@@ -56,6 +64,8 @@ std::optional<PhaseProperties> evaluatePhase(Nist14State& state, double fraction
     phase.phaseFraction = fraction;
     phase.viscosity = transport.viscosity;
     phase.thermalConductivity = transport.conductivity * milliwattsPerWatt;
+    if (!isPhysical(phase))
+        state.status |= Nist14Status::EquivalentStateNotFound;
     return phase;
 }
 

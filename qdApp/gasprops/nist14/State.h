@@ -47,4 +47,7 @@ void nist14AssembleResults(Nist14State& state, Nist14Results& results);
 bool nist14CheckConditions(const Nist14Components& components, const PerComponent& x, double temperature,
                            double& pressure);
 
+/// True when a component of a liquid of composition x is beyond what can stay dissolved at the temperature.
+bool nist14AnyComponentFreezes(const Nist14Components& components, const PerComponent& x, double temperature);
+
 } // namespace qd::nist14

@@ -9,12 +9,13 @@ enum class Nist14Status : uint32_t {
     Ok = 0,
 
     // The call ended and wrote no result.
-    OutOfRange = 0x001,   ///< temperature or pressure outside the limits, or a component would freeze
+    OutOfRange = 0x001,   ///< temperature or pressure outside the limits, or a component would freeze out of the
+                          ///< feed or out of a liquid that condenses from it
     NoComponents = 0x002, ///< no supported component has a positive fraction
     NoPhaseState = 0x020, ///< the equilibrium ratios fit neither one phase nor two
 
     // Warnings: the results were written from the values reached.
-    EquivalentStateNotFound = 0x004, ///< the mapping onto the reference fluid did not settle on a usable state
+    EquivalentStateNotFound = 0x004, ///< the mapping onto the reference fluid did not settle on a physical state
     FlashNotConverged = 0x010,
     LiquidFractionNotConverged = 0x040, ///< a Rachford-Rice solution ran out of steps
     DensityNotConverged = 0x080,

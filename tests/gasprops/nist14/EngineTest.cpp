@@ -34,6 +34,12 @@ TEST(Engine, RefusesWithoutTouchingTheResults)
         {methane, 300, NAN, OutOfRange},
         {methane, 90.68, 10, OutOfRange},
         {analysisOf({{C1, 70}, {CO2, 30}}), 150, 50, OutOfRange}, // 21 % stays dissolved
+        // The feed keeps its heavy trace dissolved, but the liquid that condenses from it is mostly that component,
+        // far below its triple point.
+        {analysisOf({{N2, 90}, {C6, 0.19}}), 98, 0.063, OutOfRange},
+        {analysisOf({{N2, 36}, {nC5, 2}}), 95, 0.11, OutOfRange},
+        {analysisOf({{C1, 1.4}, {iC5, 0.14}}), 88, 0.011, OutOfRange},
+        {analysisOf({{nC4, 0.026}, {CO, 0.27}}), 72, 12.6, OutOfRange},
         {analysisOf({{C1, INFINITY}, {C2, 1}}), 300, 10, NoPhaseState},
     };
     for (const auto& refused : cases) {
@@ -145,6 +151,40 @@ TEST(Engine, LiquidsKeepTheirSpeedOfSoundAtLowPressure)
     }
 }
 
+/// Whether the phase, where present, has what every fluid has: density, heat capacities with Cp >= Cv, a speed of
+/// sound and transport properties, all positive.
+testing::AssertionResult isPhysical(const Nist14Results& results, double Nist14Results::Property::*phase)
+{
+    if (!(results.phaseFraction.*phase > 0))
+        return testing::AssertionSuccess();
+    const auto positive = [&](const Nist14Results::Property& property) { return property.*phase > 0; };
+    if (positive(results.density) && positive(results.heatCapacity) && results.heatCapacityRatio.*phase >= 1 &&
+        positive(results.speedOfSound) && positive(results.viscosity) && positive(results.thermalConductivity))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "density " << results.density.*phase << ", Cp " << results.heatCapacity.*phase
+                                       << ", Cp/Cv " << results.heatCapacityRatio.*phase << ", speed of sound "
+                                       << results.speedOfSound.*phase;
+}
+
+TEST(Engine, ColdLiquidsThatStayLiquidArePhysical)
+{
+    const struct {
+        Analysis analysis;
+        double kelvin, bar;
+    } cases[] = {
+        {analysisOf({{N2, 30}, {C1, 70}}), 80, 5},
+        {analysisOf({{C1, 60}, {C2, 30}, {C3, 10}}), 75, 1},
+        {analysisOf({{N2, 78}, {O2, 21}, {Ar, 1}}), 75, 10},
+        {analysisOf({{C2, 50}, {C3, 50}}), 90, 10},
+        {leanGas, 110, 20},
+    };
+    for (const auto& [analysis, kelvin, bar] : cases) {
+        const Nist14Results results = propertiesOf(analysis, kelvin, bar);
+        EXPECT_EQ(results.phaseFraction.liquid, 1) << kelvin;
+        EXPECT_TRUE(isPhysical(results, &Nist14Results::Property::liquid)) << kelvin;
+    }
+}
+
 class Sweep : public testing::Test {
 protected:
     /// From the engine's raw output, which unlike the standard distributions is the same in every library.
@@ -183,6 +223,8 @@ TEST_F(Sweep, EveryCallEndsAndSuccessIsFinite)
         ++successes;
         EXPECT_TRUE(std::ranges::all_of(valuesOf(results), [](double value) { return std::isfinite(value); })) << call;
         EXPECT_GT(results.density.total, 0) << call;
+        EXPECT_TRUE(isPhysical(results, &Nist14Results::Property::liquid)) << call;
+        EXPECT_TRUE(isPhysical(results, &Nist14Results::Property::vapour)) << call;
     }
     EXPECT_GT(successes, calls / 2);
 }
