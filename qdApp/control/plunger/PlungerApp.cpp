@@ -27,9 +27,12 @@ constexpr u16 countsVersionWithoutTooFast = 8;
 void CplungerApp::Restart()
 {
     LoadDefaults();
-    ReadCfg();
+    const bool hadSettings = ReadCfg();
     if (option_.flowSource == 0)
         ChooseFlowSource();
+    // A new well's tubing takes the units of the source that it has just found.
+    if (!hadSettings)
+        ApplyTubingSize();
     option_.mainFailPosition = option_.blowFailPosition = 1;
     ResumePulses();
     WriteCfg();

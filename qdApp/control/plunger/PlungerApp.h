@@ -53,6 +53,9 @@ protected:
     virtual void ToInternalUnits();
     /// Publishes the Turner figures in the source's units.
     virtual void ConvertSourceFlow();
+    /// Whether the tubing's inside diameter is entered in millimetres, as the flow source gives pipes. Calls the
+    /// source.
+    virtual bool GivesPipesInMillimetres() { return false; }
 
     plunger::Switches option_{};
     plunger::Counts count_{};

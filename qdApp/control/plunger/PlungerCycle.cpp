@@ -12,7 +12,7 @@ using namespace plunger;
 namespace {
 
 constexpr u32 passesPerSave = 15;
-constexpr float feetPerMile = 5280;
+constexpr float feetPerMile = 5280; ///< the travel is counted in feet of tubing, whatever the units of its register
 
 } // namespace
 
@@ -151,7 +151,7 @@ void CplungerApp::EnterClosed()
     restart(t.closed, t.verify, t.fossGaul, t.openLoadRatio, t.openCasing, t.openTubing, t.openStatic, t.openInput1,
             t.openInput2, t.closeInput[0], t.closeInput[1]);
     t.holdOnceElapsed = 0;
-    value_.travelMiles += value_.tubingLength / feetPerMile;
+    value_.travelMiles += internal_.tubingLength / feetPerMile;
     ++statistics_.cycles;
 
     // What flowed while the valve was shutting belongs to the cycle that has just ended.
@@ -278,7 +278,7 @@ void CplungerApp::RunArrived()
     option_.catchRequest = 1;
     if (value_.tubingLength > 0) {
         value_.liftVelocity = value_.tubingLength / static_cast<float>(std::max(time_.arrival, 1u));
-        value_.travelMiles += value_.tubingLength / feetPerMile;
+        value_.travelMiles += internal_.tubingLength / feetPerMile;
     }
     ClassifyArrival();
     if (option_.state == State::Failed)

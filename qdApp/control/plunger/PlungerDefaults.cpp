@@ -116,8 +116,9 @@ void CplungerApp::ApplyTubingSize()
     } sizes[] = {{1.995f, 2.375f, 165, 33500}, {2.441f, 2.875f, 102, 45000}, {2.992f, 3.5f, 63, 57600}};
     if (option_.tubingSize < 1 || option_.tubingSize > std::size(sizes))
         return;
+    constexpr float millimetresPerInch = 25.4f;
     const auto& size = sizes[option_.tubingSize - 1];
-    value_.tubingDiameter = size.insideInches;
+    value_.tubingDiameter = size.insideInches * (GivesPipesInMillimetres() ? millimetresPerInch : 1);
     value_.tubingOuterDiameter = size.outsideInches;
     value_.pressurePerBarrel = size.psiPerBarrel;
     value_.gasFrictionLength = size.gasFrictionFeet;

@@ -180,13 +180,14 @@ void CplungerApp::AverageCasing()
     v.casingRise = v.casingAverage - v.lowestCasingAverage;
 }
 
-/// The slug and the multiplied Turner rate follow their inputs by a pass.
+/// The slug and the multiplied Turner rate follow their inputs by a pass. The slug is reckoned in inches and feet
+/// whatever the units of the tubing's register.
 void CplungerApp::ComputeLift()
 {
     constexpr float inchesPerFoot = 12;
     constexpr float barrelsPerCylindricalFoot = 0.1398f;
     Values& v = value_;
-    const float diameterFeet = v.tubingDiameter / inchesPerFoot;
+    const float diameterFeet = internal_.tubingDiameter / inchesPerFoot;
     v.slugHeight = internal_.caseTube / v.liquidGradient;
     v.slugVolume = diameterFeet * diameterFeet * v.slugHeight * barrelsPerCylindricalFoot;
 
@@ -231,7 +232,8 @@ void CplungerApp::ComputeFossGaul()
     constexpr float quarterPi = 0.7853975f;
     Values& v = value_;
     v.annulusArea = (v.casingDiameter * v.casingDiameter - v.tubingOuterDiameter * v.tubingOuterDiameter) * quarterPi;
-    v.tubingArea = v.tubingDiameter * v.tubingDiameter * quarterPi;
+    // Square inches, as the annulus, even where the tubing's register is in millimetres.
+    v.tubingArea = internal_.tubingDiameter * internal_.tubingDiameter * quarterPi;
     const float gasFriction = v.gasFrictionLength == 0 ? 1 : 1 + internal_.tubingLength / v.gasFrictionLength;
     const float expansion = v.annulusArea == 0 ? 1 : v.tubingArea / v.annulusArea + 1;
     v.fossGaulMinCasing = (v.slugVolume * v.pressurePerBarrel + internal_.line + v.plungerPressure) * gasFriction;

@@ -47,6 +47,14 @@ void CsuPlungerApp::ConvertSourceFlow()
         Convert(turner.velocityFtPerS, UnitClass::Velocity, {UnitCode::footOfVelocity}, source_->velocity);
 }
 
+bool CsuPlungerApp::GivesPipesInMillimetres()
+{
+    const u8 slot = option_.flowSource;
+    const AppUnlock unlock(*this);
+    const std::optional<SourceUnits> units = readSourceUnits(slot);
+    return units && units->hasMetricLengths();
+}
+
 std::optional<std::string> CsuPlungerApp::GetSourceUnitsLabel(u32 quantity)
 {
     const u8 slot = [this] {

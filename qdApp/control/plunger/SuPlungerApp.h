@@ -15,6 +15,7 @@ public:
 private:
     void ToInternalUnits() override;
     void ConvertSourceFlow() override;
+    bool GivesPipesInMillimetres() override;
 
     std::optional<SourceUnits> source_; ///< as of this pass
 };

@@ -167,6 +167,16 @@ TEST_F(Well, CommandsAValveAppInPlaceOfOutputs)
     EXPECT_EQ(at(Mode), 0x1017);
     set(1, 8, 1);
     EXPECT_EQ(at(Features), 1);
+
+    // The module reports the valve's end switch, and on which side of the meter the valve lies.
+    wire(25, Input);
+    for (const auto& [fullyClosed, mode, open, meterSeesLine] : {std::tuple{1, 0x0004, 0, 0}, {0, 0x1004, 1, 1}}) {
+        put(Input, fullyClosed);
+        put(Mode, mode);
+        device.step();
+        EXPECT_EQ(get(1, 25), open);
+        EXPECT_EQ(get(1, 23), meterSeesLine);
+    }
 }
 
 TEST_F(Well, TheContractHourEndsTheDay)

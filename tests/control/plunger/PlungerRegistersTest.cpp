@@ -47,6 +47,23 @@ TEST_F(Well, EveryRegisterIsTheElementOfItsRecordInTheFile)
     }
 }
 
+TEST_F(Well, CountsOfVersionEightTakeTheTooFastArrivalsFromTheLateOnes)
+{
+    constexpr u32 countsVersion = 222, lateCount = 228 + 2 * 11, tooFastCount = 228 + 2 * 23;
+    for (const auto& [version, tooFast] : {std::pair{8, 7}, {0, 0}}) {
+        device.shutDown();
+        std::vector<u8> file = *fileReadAll(configFile);
+        file[countsVersion] = version;
+        file[lateCount] = 7;
+        file[tooFastCount] = 0;
+        File rewritten = fileCreate(configFile);
+        rewritten.write(file);
+        rewritten.close();
+        device.boot();
+        EXPECT_EQ(get(2, 23), tooFast) << version;
+    }
+}
+
 TEST_F(Well, LogsKeepUnsavedEntriesWhenResized)
 {
     start();
@@ -161,6 +178,25 @@ TEST_F(MeteredWell, GivesTheTurnerRateInTheUnitsOfItsMeterRun)
     device.step();
     EXPECT_EQ(getAppAs<CplungerApp>(slot)->GetSourceUnitsLabel(3), "MCF/dy");
     EXPECT_NEAR(get(5, 92), 696.16, 0.1);
+}
+
+/// The tubing of the figures above, in millimetres and metres.
+TEST_F(MeteredWell, TakesTheTubingOfAMetricRunInMillimetres)
+{
+    const u8 meter = device.addApp(AppType::OrificeRun);
+    getAppAs<cSuBaseApp>(meter)->SetUnitCode(1, UnitCode::mm);
+    set(1, 133, meter);
+    wire(1, Line);
+    writeRegister({slot, 3, 7}, bytesOf(RegAddr{}));
+    set({{1, 136, 1}, {5, 26, 6700 / 3.28084}, {5, 155, 4.892}, {1, 0, 1}});
+    EXPECT_FLOAT_EQ(get(5, 27), 1.995f * 25.4f);
+    put(Casing, 300);
+    put(Tubing, 250);
+    put(Line, 100);
+    device.step(2);
+    EXPECT_NEAR(get(5, 151), 0.44618, 1e-5);
+    EXPECT_NEAR(get(5, 152), 214.344, 1e-2);
+    EXPECT_NEAR(get(5, 108), 260.98, 2e-2);
 }
 
 } // namespace
