@@ -75,10 +75,8 @@ CGasFactors::CGasFactors(GasFactorsOwner& owner) : owner_(owner)
     settings_.codes.fill(GasComponentCode::Unused);
     owner_.LoadOwnerUnits();
     const bool configured = LoadConfig();
-    if (!configured) {
+    if (!configured)
         setDefaults(settings_);
-        SaveConfig();
-    }
     results_.pressureUsed = settings_.basePressure;
     results_.temperatureUsed = settings_.baseTemperature;
 
@@ -93,6 +91,8 @@ CGasFactors::CGasFactors(GasFactorsOwner& owner) : owner_(owner)
     LoadTables(settings_.tableName);
     if (configured)
         settings_.method = savedMethod;
+    else
+        SaveConfig(); // with what the table set, or the next start would put the default method back over it
 }
 
 bool CGasFactors::LoadConfig()
