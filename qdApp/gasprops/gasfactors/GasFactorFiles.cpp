@@ -14,13 +14,15 @@ constexpr std::string_view configName = "GasFactor.cfg";
 constexpr std::string_view sharedTableFolder = "\\GasFactors";
 constexpr std::string_view ownTableFolder = "GasFactors";
 
-void setDefaults(GasFactorSettings& settings)
+/// Base and saturation conditions of 14.73 psia and 60 deg F, in the meter run's own units.
+void setDefaults(GasFactorSettings& settings, GasFactorsOwner& owner)
 {
+    using namespace gasunits;
     settings.tableName = defaultTableName;
     settings.airCompressibility = defaultAirCompressibility;
     settings.airMolarMass = defaultAirMolarMass;
-    settings.baseTemperature = settings.saturationTemperature = 60;
-    settings.basePressure = settings.saturationPressure = 14.73f;
+    settings.baseTemperature = settings.saturationTemperature = convert(owner, 60.0f, degF, Temperature);
+    settings.basePressure = settings.saturationPressure = convert(owner, 14.73f, psia, Pressure);
     settings.saturationPercent = 100;
     settings.unitCodesValid = 1;
     settings.units = gasunits::customaryCodes;
@@ -76,7 +78,8 @@ CGasFactors::CGasFactors(GasFactorsOwner& owner) : owner_(owner)
     owner_.LoadOwnerUnits();
     const bool configured = LoadConfig();
     if (!configured)
-        setDefaults(settings_);
+        setDefaults(settings_, owner_);
+    RememberOwnerUnits();
     results_.pressureUsed = settings_.basePressure;
     results_.temperatureUsed = settings_.baseTemperature;
 

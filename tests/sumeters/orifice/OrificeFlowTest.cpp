@@ -152,6 +152,20 @@ TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsWhileTheyAreOn)
     EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
 }
 
+TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsInMetricUnitsToo)
+{
+    for (const char* line : {"2,2,0,0", "5,3,0,0"}) // kPa, deg C
+        ASSERT_NE(writeRegString(at(14, 0), line), 0u) << line;
+    writeRegU8(at(25, 0), 1);
+    device.restart();
+    awaitMeasurement();
+    for (const auto& [array, index, value] :
+         {std::tuple{7u, 10u, 101.55977}, {7, 11, 140.0 / 9}, {3, 78, 689.4757}, {3, 4, 20}, {77, 18, 1}, {77, 19, 1}})
+        set(array, index, value);
+    device.step(2);
+    EXPECT_THAT(get(7, 34), WithinPpm(1014.3, 500));
+}
+
 TEST_F(SuOrifice, GivesTheSameAmountsInMetricUnits)
 {
     const auto measureTenSeconds = [&] {
