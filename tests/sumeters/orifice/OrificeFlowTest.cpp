@@ -144,7 +144,7 @@ TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsWhileTheyAreOn)
     set(77, 18, 1); // the real heating value, here of methane
     set(77, 19, 1);
     device.step(2);
-    EXPECT_THAT(get(7, 34), WithinPpm(1014.3, 500));
+    EXPECT_THAT(get(7, 34), WithinPpm(methaneRealHeatingValue(), 20));
     EXPECT_THAT(get(7, 40), WithinPpm(0.0459172651 * 16.01846 * 0.55478 / 0.6, 500));
 
     set(77, 19, 0);
@@ -159,11 +159,12 @@ TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsInMetricUnitsToo)
     writeRegU8(at(25, 0), 1);
     device.restart();
     awaitMeasurement();
+    // Base conditions of 14.73 psia and 60 deg F, flowing ones of 100 psia and 68 deg F.
     for (const auto& [array, index, value] :
          {std::tuple{7u, 10u, 101.55977}, {7, 11, 140.0 / 9}, {3, 78, 689.4757}, {3, 4, 20}, {77, 18, 1}, {77, 19, 1}})
         set(array, index, value);
     device.step(2);
-    EXPECT_THAT(get(7, 34), WithinPpm(1014.3, 500));
+    EXPECT_THAT(get(7, 34), WithinPpm(methaneRealHeatingValue(), 20));
 }
 
 TEST_F(SuOrifice, GivesTheSameAmountsInMetricUnits)
