@@ -167,6 +167,21 @@ TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsInMetricUnitsToo)
     EXPECT_THAT(get(7, 34), WithinPpm(methaneRealHeatingValue(), 20));
 }
 
+TEST_F(SuOrifice, GivesTheSpeedOfSoundInTheUnitOfItsVelocityRow)
+{
+    const double reference = referenceRow("methane").number("sound_m_s"); // at 60 deg F and 1000 psia
+    set(77, 20, 1);
+    set(3, 78, 1000);
+    set(3, 4, 60);
+    device.step();
+    EXPECT_NEAR(get(78, 19), reference, 1e-3); // the velocity row of a new run is in m/s
+
+    ASSERT_NE(writeRegString(at(14, 0), "34,27,2,2020"), 0u); // ft/s
+    writeRegU8(at(25, 0), 1);
+    device.step();
+    EXPECT_NEAR(get(78, 19), reference * 3.28084, 3e-3);
+}
+
 TEST_F(SuOrifice, GivesTheSameAmountsInMetricUnits)
 {
     const auto measureTenSeconds = [&] {
