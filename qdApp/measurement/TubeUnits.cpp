@@ -58,6 +58,13 @@ std::optional<UnitsRow> scanUnitsRow(std::string_view text, size_t rowCount)
                         static_cast<u16>(flags));
 }
 
+/// What the gas factors hold in the run's units follows a change of them that is saved.
+void followUnits(CGasFactors* factors)
+{
+    if (factors)
+        factors->FollowOwnerUnits();
+}
+
 } // namespace
 
 void CtubeApp::OnUnitRowsChanged(std::span<const bool> changed)
@@ -67,11 +74,13 @@ void CtubeApp::OnUnitRowsChanged(std::span<const bool> changed)
             PushUnitsToSource(pushed.row);
     UpdateUnitFactors();
     SaveUnitsFile(true);
+    followUnits(gasFactors_.get());
 }
 
 void CtubeApp::OnUnitCodeChanged(u32 row, u8)
 {
     PushUnitsToSource(row);
+    followUnits(gasFactors_.get());
 }
 
 void CtubeApp::PushUnitCode(u32 row, const UnitsRow& unit)

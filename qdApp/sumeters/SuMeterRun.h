@@ -23,7 +23,7 @@ public:
     /// With the units table.
     void SaveToCold() override;
     /// Every save of the units table with notification ends here.
-    void ResetData() override { this->ResetMeasurementData(); }
+    void ResetData() override;
 
 protected:
     using Meter::config_;

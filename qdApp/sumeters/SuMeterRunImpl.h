@@ -29,6 +29,14 @@ void SuMeterRun<Meter>::SaveToCold()
 }
 
 template <class Meter>
+void SuMeterRun<Meter>::ResetData()
+{
+    this->ResetMeasurementData();
+    if (this->gasFactors_)
+        this->gasFactors_->FollowOwnerUnits();
+}
+
+template <class Meter>
 void SuMeterRun<Meter>::Init()
 {
     Meter::Init();

@@ -42,6 +42,14 @@ inline GasComposition referenceGas(std::string_view gas)
     return compositionOf(referenceRow(gas));
 }
 
+/// The real gross heating value of methane at 14.73 psia and 60 deg F, in Btu/SCF: the ideal one of the published
+/// component table, 1010 at 14.696 psia, carried to 14.73 psia and divided by the detail method's Z there.
+inline double methaneRealHeatingValue()
+{
+    constexpr double idealAtTablePressure = 1010, tablePressure = 14.696, basePressure = 14.73;
+    return idealAtTablePressure * basePressure / tablePressure / referenceRow("methane").number("z_base");
+}
+
 inline GasComposition mixtureOf(std::initializer_list<std::pair<u8, float>> parts)
 {
     GasComposition percent{};

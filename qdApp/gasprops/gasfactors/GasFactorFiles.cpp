@@ -14,13 +14,15 @@ constexpr std::string_view configName = "GasFactor.cfg";
 constexpr std::string_view sharedTableFolder = "\\GasFactors";
 constexpr std::string_view ownTableFolder = "GasFactors";
 
-void setDefaults(GasFactorSettings& settings)
+/// Base and saturation conditions of 14.73 psia and 60 deg F, in the meter run's own units.
+void setDefaults(GasFactorSettings& settings, GasFactorsOwner& owner)
 {
+    using namespace gasunits;
     settings.tableName = defaultTableName;
     settings.airCompressibility = defaultAirCompressibility;
     settings.airMolarMass = defaultAirMolarMass;
-    settings.baseTemperature = settings.saturationTemperature = 60;
-    settings.basePressure = settings.saturationPressure = 14.73f;
+    settings.baseTemperature = settings.saturationTemperature = convert(owner, 60.0f, degF, Temperature);
+    settings.basePressure = settings.saturationPressure = convert(owner, 14.73f, psia, Pressure);
     settings.saturationPercent = 100;
     settings.unitCodesValid = 1;
     settings.units = gasunits::customaryCodes;
@@ -75,10 +77,9 @@ CGasFactors::CGasFactors(GasFactorsOwner& owner) : owner_(owner)
     settings_.codes.fill(GasComponentCode::Unused);
     owner_.LoadOwnerUnits();
     const bool configured = LoadConfig();
-    if (!configured) {
-        setDefaults(settings_);
-        SaveConfig();
-    }
+    if (!configured)
+        setDefaults(settings_, owner_);
+    RememberOwnerUnits();
     results_.pressureUsed = settings_.basePressure;
     results_.temperatureUsed = settings_.baseTemperature;
 
@@ -93,6 +94,8 @@ CGasFactors::CGasFactors(GasFactorsOwner& owner) : owner_(owner)
     LoadTables(settings_.tableName);
     if (configured)
         settings_.method = savedMethod;
+    else
+        SaveConfig(); // with what the table set, or the next start would put the default method back over it
 }
 
 bool CGasFactors::LoadConfig()

@@ -75,6 +75,28 @@ void CGasFactors::SelectHeatingValueUnit()
     settings_.unitCodesValid = 1;
 }
 
+void CGasFactors::RememberOwnerUnits()
+{
+    saturationPressureUnit_ = owner_.OwnerUnit(Pressure);
+    saturationTemperatureUnit_ = owner_.OwnerUnit(Temperature);
+}
+
+void CGasFactors::FollowOwnerUnits()
+{
+    const auto follow = [this](float& value, const std::optional<Unit>& held, Row row) {
+        const auto now = owner_.OwnerUnit(row);
+        if (!held || !now || (held->code == now->code && held->flags == now->flags))
+            return false;
+        value = owner_.ConvertOwnerUnits(value, *held, *now);
+        return true;
+    };
+    const bool pressureMoved = follow(settings_.saturationPressure, saturationPressureUnit_, Pressure);
+    const bool temperatureMoved = follow(settings_.saturationTemperature, saturationTemperatureUnit_, Temperature);
+    RememberOwnerUnits();
+    if (pressureMoved || temperatureMoved)
+        SaveConfig();
+}
+
 void CGasFactors::PushUnitCodes()
 {
     const GasFactorUnitCodes& units = settings_.units;

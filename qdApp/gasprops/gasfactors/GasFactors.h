@@ -61,6 +61,9 @@ public:
 
     /// Copies the table's five unit codes into the meter run's units table.
     void PushUnitCodes();
+    /// Call when the meter run has saved its units table: the saturation conditions, which have no register of their
+    /// own, are converted into its new pressure and temperature units and saved too, so that both files agree.
+    void FollowOwnerUnits();
     void SetPressureUnit(u8 code);
     void SetTemperatureUnit(u8 code);
     void SetLiquidYieldUnit(u8 code);
@@ -81,12 +84,15 @@ private:
     void ApplyUnitCodes();
     void SetReferenceUnits(u8 pressureCode, u8 temperatureCode);
     void RelabelHeatingValues(u8 GasFactorUnitCodes::*unit, u8 code);
+    void RememberOwnerUnits();
 
     GasFactorsOwner& owner_;
     CAga10State sound_;
     GasFactorSettings settings_{};
     GasFactorResults results_{};
     WaterProperties water_;
+    /// Those of the meter run in which the saturation conditions are held.
+    std::optional<GasFactorsOwner::Unit> saturationPressureUnit_, saturationTemperatureUnit_;
     bool recalculate_ = true;
     int status_ = GasFactorStatus::Ok;
 };

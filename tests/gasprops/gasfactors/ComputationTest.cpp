@@ -123,13 +123,34 @@ TEST_F(GasFactors, TheMeterRunTakesOnlyWhatCanBeTrusted)
 
 TEST_F(GasFactors, ImpossibleSaturationGivesAStatus)
 {
-    run.rows[2].code = 0; // the default 60 and 14.73 now mean deg C and kPa
-    run.rows[5].code = 0;
-    EXPECT_EQ(factors->Calculate(methane, 0, 0, 101.325f, 15, 0.99959f), GasFactorStatus::BadSaturation);
-    editConfig([](GasFactorSettings& edited) { edited.saturationPressure = 0; });
-    EXPECT_EQ(factors->Calculate(methane, 0, 0, 101.325f, 15, 0.99959f), GasFactorStatus::BadSaturation);
+    for (const float pressure : {0.1f, 0.0f}) { // below the vapour pressure of water at 60 deg F, and none
+        editConfig([&](GasFactorSettings& edited) { edited.saturationPressure = pressure; });
+        EXPECT_EQ(calculate(methane), GasFactorStatus::BadSaturation) << pressure;
+    }
     writeFloat(8, 8, 0);
-    EXPECT_EQ(factors->Calculate(methane, 0, 0, 101.325f, 15, 0.99959f), 0);
+    EXPECT_EQ(calculate(methane), 0);
+}
+
+TEST_F(GasFactors, SaturationConditionsFollowTheRunsUnits)
+{
+    const auto wetHeatingValue = [&](float basePressure, float baseTemperature) {
+        writeByte(7, 4, 1);
+        EXPECT_EQ(factors->Calculate(methane, 0, 0, basePressure, baseTemperature, 0.99959f), 0);
+        return read<float>(8, 14);
+    };
+    const float customary = wetHeatingValue(14.73f, 60);
+    const auto inMetricUnits = [&] { return wetHeatingValue(101.55977f, 15.555556f); };
+
+    run.rows[2].code = 0; // kPa
+    run.rows[5].code = 0; // deg C
+    factors->FollowOwnerUnits();
+    restart();
+    EXPECT_NEAR(inMetricUnits(), customary, customary * 1e-6);
+
+    ASSERT_TRUE(fileDelete("\\Run1\\GasFactor.cfg")); // a run that was metric from the start
+    restart();
+    EXPECT_NEAR(read<float>(8, 0), 101.55977f, 1e-4);
+    EXPECT_NEAR(inMetricUnits(), customary, customary * 1e-6);
 }
 
 TEST_F(GasFactors, HostileInputsGiveAStatusAndNoResultThatIsNotFinite)

@@ -28,6 +28,8 @@ TEST_F(GasFactors, AFreshRunHasTheDefaultTableAndKeepsItsSettings)
     EXPECT_EQ(readText(0, Code::Ar), "Ar");
     EXPECT_EQ(read<u8>(7, 0), 5);
     EXPECT_EQ(run.rows[68].code, gasunits::btuPerScf.code);
+    restart(); // before anything was written
+    EXPECT_EQ(read<u8>(7, 0), 5);
     writeByte(7, 19, 1);
     restart();
     EXPECT_EQ(read<u8>(7, 0), 5);

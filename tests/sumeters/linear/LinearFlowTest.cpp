@@ -194,7 +194,7 @@ TEST_F(SuLinear, TakesItsGasFromALiveAnalysisOrTheGasFactors)
     set(77, 19, 1);
     device.step();
     EXPECT_THAT(get(36, 0), WithinPpm(100 * poundsPerScf * 0.55478 / 0.6, 500));
-    EXPECT_THAT(get(36, 1), WithinPpm(100 * 1014.3, 500));
+    EXPECT_THAT(get(36, 1), WithinPpm(100 * methaneRealHeatingValue(), 20));
 }
 
 TEST_F(SuLinear, LogsADayAndAMonthEnd)

@@ -144,12 +144,42 @@ TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsWhileTheyAreOn)
     set(77, 18, 1); // the real heating value, here of methane
     set(77, 19, 1);
     device.step(2);
-    EXPECT_THAT(get(7, 34), WithinPpm(1014.3, 500));
+    EXPECT_THAT(get(7, 34), WithinPpm(methaneRealHeatingValue(), 20));
     EXPECT_THAT(get(7, 40), WithinPpm(0.0459172651 * 16.01846 * 0.55478 / 0.6, 500));
 
     set(77, 19, 0);
     device.step();
     EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
+}
+
+TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsInMetricUnitsToo)
+{
+    for (const char* line : {"2,2,0,0", "5,3,0,0"}) // kPa, deg C
+        ASSERT_NE(writeRegString(at(14, 0), line), 0u) << line;
+    writeRegU8(at(25, 0), 1);
+    device.restart();
+    awaitMeasurement();
+    // Base conditions of 14.73 psia and 60 deg F, flowing ones of 100 psia and 68 deg F.
+    for (const auto& [array, index, value] :
+         {std::tuple{7u, 10u, 101.55977}, {7, 11, 140.0 / 9}, {3, 78, 689.4757}, {3, 4, 20}, {77, 18, 1}, {77, 19, 1}})
+        set(array, index, value);
+    device.step(2);
+    EXPECT_THAT(get(7, 34), WithinPpm(methaneRealHeatingValue(), 20));
+}
+
+TEST_F(SuOrifice, GivesTheSpeedOfSoundInTheUnitOfItsVelocityRow)
+{
+    const double reference = referenceRow("methane").number("sound_m_s"); // at 60 deg F and 1000 psia
+    set(77, 20, 1);
+    set(3, 78, 1000);
+    set(3, 4, 60);
+    device.step();
+    EXPECT_NEAR(get(78, 19), reference, 1e-3); // the velocity row of a new run is in m/s
+
+    ASSERT_NE(writeRegString(at(14, 0), "34,27,2,2020"), 0u); // ft/s
+    writeRegU8(at(25, 0), 1);
+    device.step();
+    EXPECT_NEAR(get(78, 19), reference * 3.28084, 3e-3);
 }
 
 TEST_F(SuOrifice, GivesTheSameAmountsInMetricUnits)

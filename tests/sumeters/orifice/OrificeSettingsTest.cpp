@@ -150,6 +150,13 @@ TEST_F(SuOrifice, KeepsSettingsAndTotalsOverARestartAndSettingsOverAColdRestore)
     EXPECT_EQ(get(7, 4), rate);
 }
 
+TEST_F(SuOrifice, KeepsTheGasFactorMethodOfItsFirstTableOverARestart)
+{
+    EXPECT_EQ(get(77, 0), 5);
+    device.restart();
+    EXPECT_EQ(get(77, 0), 5);
+}
+
 TEST_F(SuOrifice, ReadsFilesOfTheLayoutWithoutLengths)
 {
     set(7, 3, 0.5);
