@@ -26,7 +26,8 @@ std::optional<std::string> ownableDirectory(std::string_view directory, u8 slot)
     if (slot == 0)
         return relative.empty() ? "\\" : relative;
     if (relative.empty() || relative.size() > longest || isWithin(relative, "\\Shared") ||
-        startsWithIgnoreCase(relative, dataRoot) || (fileExists(relative) && !dirExists(relative)))
+        isWithin(relative, coldRestoreStaging) || startsWithIgnoreCase(relative, dataRoot) ||
+        (fileExists(relative) && !dirExists(relative)))
         return std::nullopt;
     return relative;
 }
@@ -82,11 +83,10 @@ void CqdBaseApp::SetAppDir(std::string directory)
     if (!own)
         return;
     appDir_ = *own;
-    // A cold start may find the directory that an interrupted one left half filled.
-    if (!dirExists(appDir_) || (runtimeFlags().coldStart && slot_ != 0)) {
-        dirCreateTree(appDir_);
-        restoreFromCold(appDir_, Subdirectories::Include);
-    }
+    if (!dirExists(appDir_))
+        restoreMissingFromCold(appDir_);
+    else if (runtimeFlags().coldStart && slot_ != 0)
+        restoreFromCold(appDir_, Subdirectories::Include); // what an interrupted cold start had not restored yet
 }
 
 void CqdBaseApp::CreateAppDir(std::string_view baseName)

@@ -116,6 +116,27 @@ bool restoreFromCold(std::string_view directory, Subdirectories subdirectories)
         {.levelsBelow = levelsFor(subdirectories), .existing = Existing::Keep, .withEmptyDirectories = true});
 }
 
+bool restoreMissingFromCold(std::string_view directory)
+{
+    const std::string target = dataPath(directory);
+    const std::string cold = coldPath(relativeToDataRoot(directory));
+    if (dirExists(target, PathKind::Absolute))
+        return true;
+    if (!dirExists(cold, PathKind::Absolute))
+        return dirCreateTree(target, PathKind::Absolute);
+
+    // Whatever a power cut left in the staging folder is of no use: the directory it was meant for is still missing.
+    const std::string stagingRoot = dataPath(coldRestoreStaging);
+    const std::string staged = joinPath(stagingRoot, fileNameOf(target));
+    deleteTreeAll(stagingRoot, PathKind::Absolute);
+    const bool copied = fileSystem().createFolder(staged) && copyMatching(cold, staged, {.withEmptyDirectories = true});
+    // A file that could not be copied is missed as it would be in place; only a staging folder that cannot be moved
+    // is left for the next attempt.
+    const bool moved = dirCreateTree(directoryOf(target), PathKind::Absolute) && fileSystem().move(staged, target);
+    fileSystem().remove(stagingRoot);
+    return copied && moved;
+}
+
 bool saveToCold(std::string_view directory, std::string_view pattern, Subdirectories subdirectories)
 {
     return copyMatching(dataPath(directory), coldPath(relativeToDataRoot(directory)),

@@ -106,6 +106,12 @@ enum class Subdirectories { Skip, Include };
 
 /// From the cold root to the data root, only the files that are missing there.
 bool restoreFromCold(std::string_view directory, Subdirectories subdirectories = Subdirectories::Skip);
+/// Where `restoreMissingFromCold` puts a directory together, below the data root. No app may have it.
+constexpr std::string_view coldRestoreStaging = "\\.restoring";
+/// A directory that is missing from the data root, with all below it, from its cold copy: at one stroke, so that a
+/// power cut leaves it missing or whole, never half filled. Empty when it has no cold copy; an existing directory is
+/// left alone. One caller at a time (apps are created one after another).
+bool restoreMissingFromCold(std::string_view directory);
 /// From the data root to the cold root. Of subdirectories whose names match, all files are saved, one level deep.
 bool saveToCold(std::string_view directory, std::string_view pattern,
                 Subdirectories subdirectories = Subdirectories::Skip);

@@ -81,7 +81,7 @@ TEST_F(Lifecycle, NoAppIsGivenADirectoryThatHoldsOthersData)
     const std::string tooLong(70, 'x');
     for (const std::string_view hostile :
          std::initializer_list<std::string_view>{"\\", "\\Shared", "\\a\\..\\shared\\", "..", "\\..\\Flash", "\\qdData",
-                                                 "\\*", "\\appTable.cfg", tooLong}) {
+                                                 "\\*", "\\appTable.cfg", "\\.restoring\\x", tooLong}) {
         createAppInSlot(4, ProbeApp::type, std::string("Dir = ").append(hostile));
         EXPECT_EQ(getApp(4)->AppDir(), "\\Probe-1") << hostile;
         device.removeApp(4);
@@ -187,6 +187,35 @@ TEST_F(Lifecycle, AColdStartThatLosesPowerGoesOnAtTheNextStart)
     fileDelete("\\Probe-1\\well.cfg");
     device.restart();
     EXPECT_FALSE(fileExists("\\Probe-1\\well.cfg"));
+}
+
+TEST_F(Lifecycle, AnAppRestoredFromColdStorageComesBackWholeOrNotAtAll)
+{
+    constexpr const char* saved[] = {"a.cfg", "b.cfg", "c.cal", "sub\\d.map"};
+    const u8 slot = device.addApp(ProbeApp::type);
+    for (const char* name : saved)
+        fileReplace(dataPathJoin("\\Probe-1", name), bytesOfText(name));
+    saveToCold("\\Probe-1", "*.*", Subdirectories::Include);
+    const auto restoredFiles = [&] {
+        return std::ranges::count_if(saved,
+                                     [](const char* name) { return fileExists(dataPathJoin("\\Probe-1", name)); });
+    };
+
+    bool finished = false;
+    for (u64 writes = 0; !finished; ++writes) {
+        device.removeApp(slot);
+        deleteTree("\\Probe-1");
+        fileSystem().faults().cutPowerAfter(writes);
+        createAppInSlot(slot, ProbeApp::type);
+        finished = !fileSystem().faults().powerIsCut();
+        device.cutPower();
+        device.boot();
+        const bool whole = restoredFiles() == std::ssize(saved);
+        EXPECT_EQ(dirExists("\\Probe-1"), whole) << writes;
+        EXPECT_TRUE(whole || getAppType(slot) != ProbeApp::type) << writes;
+    }
+    EXPECT_EQ(getAppType(slot), ProbeApp::type);
+    EXPECT_EQ(textIn(fileReadAll("\\Probe-1\\sub\\d.map").value()), "sub\\d.map");
 }
 
 TEST_F(Lifecycle, TheFactoryCopyFillsAnEmptyDevice)

@@ -99,6 +99,28 @@ TEST_F(Files, ColdStorageSavesOneLevelDownAndRestoresWhatIsMissing)
     EXPECT_EQ(get("\\Flash\\qdCold\\App\\a.cfg"), "saved");
 }
 
+TEST_F(Files, AMissingDirectoryIsRestoredWholeInOneMove)
+{
+    for (const char* name : {"a.cfg", "sub\\deep\\b.map"})
+        put(joinPath("\\Flash\\qdCold\\Wells\\North", name), "saved");
+    fileSystem().createFolder("\\Flash\\qdCold\\Wells\\North\\empty");
+    put("\\qdData\\.restoring\\North\\left.cfg", "from a cut");
+    EXPECT_TRUE(restoreMissingFromCold("\\Wells\\North"));
+    EXPECT_EQ(get("\\qdData\\Wells\\North\\sub\\deep\\b.map"), "saved");
+    EXPECT_TRUE(dirExists("\\Wells\\North\\empty"));
+    EXPECT_FALSE(fileExists("\\Wells\\North\\left.cfg"));
+    EXPECT_FALSE(dirExists(coldRestoreStaging));
+
+    put("\\qdData\\Wells\\North\\a.cfg", "current");
+    fileDelete("\\Wells\\North\\sub\\deep\\b.map");
+    EXPECT_TRUE(restoreMissingFromCold("\\Wells\\North"));
+    EXPECT_EQ(get("\\qdData\\Wells\\North\\a.cfg"), "current");
+    EXPECT_FALSE(fileExists("\\Wells\\North\\sub\\deep\\b.map"));
+
+    EXPECT_TRUE(restoreMissingFromCold("\\Fresh"));
+    EXPECT_TRUE(dirExists("\\Fresh") && findFilesIn("\\Fresh").empty());
+}
+
 TEST_F(Files, DeploymentReplacesButASingleCopyDoesNot)
 {
     put("\\Flash\\Deploy\\web\\x\\y\\page", "new");
