@@ -15,9 +15,6 @@ namespace {
 
 constexpr char softwareRevision[2] = {'g', 'A'};
 
-/// The start that the first records of a new run carry.
-constexpr DateRecord beforeFirstPeriod{3, 26, 15, 23, 59, 50};
-
 /// A device with one run lends it its own name and location.
 bool isOnlyRun()
 {
@@ -85,7 +82,7 @@ void CtubeApp::Initialize()
 {
     if (newTube_) {
         CreateRecordFiles();
-        data_.lastCalcTest = data_.dayStart = data_.logStart = dateToSeconds(beforeFirstPeriod);
+        StartPeriodsAt(localTime());
         LogRegisterChange(TubeEvent::ColdStart);
     } else {
         RelayRecordFiles();

@@ -339,6 +339,8 @@ private:
     void LogRestart();
     void StampRevision();
     void ResetForStart();
+    /// The running log period and the running day begin at `time`: the first of each ends at its next boundary.
+    void StartPeriodsAt(LocalSeconds time);
 
     bool TubeFilesExist() const;
     void CreateRecordFiles();

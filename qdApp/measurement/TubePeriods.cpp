@@ -143,8 +143,8 @@ void CtubeApp::FillLogRecord(TubeLogRecord& record) const
     record.temperature = period.temperature.average(period.flowSeconds, seconds, roots);
     record.volume = static_cast<float>(period.volume * GetRecordVolumeScale());
     record.energy = static_cast<float>(period.energy * GetRecordVolumeScale());
-    record.flowSeconds = static_cast<u16>(period.flowSeconds);
-    record.periodSeconds = static_cast<u16>(seconds);
+    record.flowSeconds = logRecordSeconds(period.flowSeconds);
+    record.periodSeconds = logRecordSeconds(seconds);
     record.alarms = AlarmBytes::of(period.alarms);
 }
 

@@ -34,6 +34,15 @@ struct AlarmBytes {
     Flags<TubeAlarm> alarms() const { return load<Flags<TubeAlarm>>(bytes); }
 };
 
+/// The most seconds that a log record holds. A longer count, as a log period of a whole day has, is stored as this;
+/// the start of the next record tells the length.
+constexpr u32 logRecordSecondsLimit = 0xFFFF;
+
+constexpr u16 logRecordSeconds(u32 seconds)
+{
+    return static_cast<u16>(seconds < logRecordSecondsLimit ? seconds : logRecordSecondsLimit);
+}
+
 struct [[gnu::packed]] TubeLogRecord {
     LocalSeconds time; ///< the start of the period
     u16 sequence;

@@ -1,5 +1,7 @@
 #include "measurement/TubeApp.h"
 
+#include <algorithm>
+
 /// \file
 /// At a start, the logs may be ahead of the saved data: events are written at once and counted at the next save, and
 /// records are written even when the data cannot or may not be. What is in the logs stands.
@@ -15,6 +17,16 @@ std::optional<Record> findRecord(const RecordRing& ring, u16 sequence, LocalSeco
     if (isIntact(record) && record.sequence == sequence && record.time >= notBefore)
         return record;
     return std::nullopt;
+}
+
+/// Where a closed period ended, as far as its record tells. Seconds that fill their field belong to a long period,
+/// which is taken to have run to its boundary.
+LocalSeconds endOf(const TubeLogRecord& closed, u32 logPeriod)
+{
+    const LocalSeconds counted = closed.time + closed.periodSeconds;
+    if (closed.periodSeconds < logRecordSecondsLimit || logPeriod == 0)
+        return counted;
+    return std::max(counted, closed.time - closed.time % logPeriod + logPeriod);
 }
 
 } // namespace
@@ -50,7 +62,7 @@ void CtubeApp::RecoverLogPeriods()
         const u16 nextLog = logs.numbers().next(data_.logSequence);
         const auto following = findRecord<TubeLogRecord>(logs, nextLog, closed->time);
         const auto nextDay = findRecord<TubeDailyRecord>(days, days.numbers().next(data_.dailySequence), closed->time);
-        data_.lastCalcEnd = following ? following->time : closed->time + closed->periodSeconds;
+        data_.lastCalcEnd = following ? following->time : endOf(*closed, config_.logPeriod);
         data_.lastLogTest = data_.lastCalcEnd;
         if (nextDay && nextDay->firstLog == nextLog)
             data_.requests.forceClose = 1;

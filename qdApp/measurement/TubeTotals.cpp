@@ -127,14 +127,19 @@ void CtubeApp::ResetMeasurementData()
     data_.logSequence = data_.firstLogOfDay = data_.dailySequence = 0;
     data_.lastLogRecord = {};
     data_.lastDailyRecord = {};
-    data_.dayContractHour = config_.contractHour;
-    data_.logStart = data_.dayStart = data_.lastDayRoll = data_.lastCalcEnd = localTime();
-    data_.lastMinuteTest = data_.lastCalcTest = data_.lastLogTest = data_.logStart;
+    StartPeriodsAt(localTime());
 
     ClearCalcData();
     ApplyUnits();
     data_.holdAnalogValues = hold;
     Save(SaveScope::Everything);
+}
+
+void CtubeApp::StartPeriodsAt(LocalSeconds time)
+{
+    data_.dayContractHour = config_.contractHour;
+    data_.logStart = data_.dayStart = data_.lastDayRoll = data_.lastCalcEnd = time;
+    data_.lastMinuteTest = data_.lastCalcTest = data_.lastLogTest = time;
 }
 
 } // namespace qd

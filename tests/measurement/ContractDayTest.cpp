@@ -68,6 +68,46 @@ TEST_F(ContractDayTest, RecordsAndTotalsAgreeWithRateTimesTimeOverAMonthEndAndAW
     EXPECT_THAT(regFloat(at(3, 75)), Within50Ppm(36.0));
 }
 
+TEST_F(ContractDayTest, ANewRunsFirstPeriodAndDayRunFromItsStartToTheirBoundaries)
+{
+    const LocalSeconds created = record<TubeEventRecord>(TubeArray::Events, 0).time;
+    ASSERT_LT(created, on(1, 15, 9));
+    rushThrough(1);
+    const TubeLogRecord first = log(0);
+    EXPECT_EQ(formatDateTime(first.time), formatDateTime(created));
+    EXPECT_EQ(u16{first.sequence}, 0);
+    EXPECT_GT(u32{first.periodSeconds}, on(1, 15, 9) - created - 10);
+    EXPECT_EQ(regU16(at(1, 16)), 0);
+    EXPECT_EQ(formatDateTime(day(0).time), formatDateTime(created));
+
+    rushThrough(15);
+    EXPECT_EQ(regU16(at(1, 16)), 1);
+    const TubeDailyRecord firstDay = day(1);
+    EXPECT_EQ(formatDateTime(firstDay.time), formatDateTime(created));
+    EXPECT_EQ(u32{firstDay.periodSeconds}, first.periodSeconds + 15 * secondsPerHour);
+    expectPeriod(log(0), on(1, 15, 23), secondsPerHour);
+    EXPECT_EQ(formatDateTime(day(0).time), formatDateTime(on(1, 16, 0)));
+}
+
+TEST_F(ContractDayTest, ALogPeriodOfADayClosesAtTheContractHourAndFillsItsFields)
+{
+    writeRegU32(at(2, 0), secondsPerDay);
+    beginAt(on(3, 4, 0));
+    rushThrough(2);
+
+    EXPECT_EQ(regU16(at(1, 17)), 2);
+    for (u32 age = 0; age < 2; ++age) {
+        const TubeLogRecord record = log(age);
+        EXPECT_EQ(formatDateTime(record.time), formatDateTime(on(3, 5 - age, 0)));
+        EXPECT_EQ(u16{record.periodSeconds}, 0xFFFF);
+        EXPECT_EQ(u16{record.flowSeconds}, 0xFFFF);
+        EXPECT_THAT(float{record.volume}, Within50Ppm(secondsPerDay * volumePerSecond));
+        EXPECT_TRUE(checkByteIsRight(bytesOf(record)));
+        expectPeriod(day(age + 1), on(3, 5 - age, 0), secondsPerDay);
+    }
+    EXPECT_THAT(accumulated(), Within50Ppm(2 * secondsPerDay * volumePerSecond));
+}
+
 TEST_F(ContractDayTest, AMonthRollsOnceAndAlsoWhileTheDeviceWasOff)
 {
     const auto lastMonth = [&] { return regFloat(at(3, 81)); };

@@ -24,7 +24,7 @@ struct MeterRig {
 
     MeterRig()
     {
-        device.stepUntil([&] { return regU16(at(1, 17)) > 0; }, 10);
+        device.stepUntil([&] { return meter().data_.logSeconds.current > 0; }, 10);
     }
 
     u8 addRun()

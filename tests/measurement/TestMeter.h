@@ -42,6 +42,7 @@ public:
     }
 
     void ResetData() override { ResetMeasurementData(); }
+    void ClearCalcData() override { ownVolume_ = 0; }
 
     using CtubeApp::config_;
     using CtubeApp::data_;

@@ -85,6 +85,23 @@ TEST(PowerCut, AtEveryWriteOfThePassThatClosesAPeriodAndADay)
     EXPECT_GT(writes, 8u);
 }
 
+TEST_F(FilesTest, ADayLongRecordWithoutItsSuccessorStillTellsWhereItEnded)
+{
+    writeRegU32(at(2, 0), secondsPerDay);
+    beginAt(on(3, 4, 0));
+    writeRegU8(at(0, 61), 1);
+    rushThrough(1);
+    device.cutPower();
+    ASSERT_EQ(recordsIn<TubeLogRecord>(path("Test.LPR")).size(), 1u);
+    // The placeholder of the next period never reached the flash.
+    const TubeLogRecord blank{};
+    ASSERT_EQ(fileWriteTo(path("Test.LPR"), bytesOf(blank), sizeof blank), sizeof blank);
+
+    device.boot();
+    EXPECT_EQ(formatDateTime(meter().data_.logStart), formatDateTime(on(3, 5, 0)));
+    EXPECT_EQ(regU16(at(1, 17)), 1);
+}
+
 TEST_F(FilesTest, RecordsThatAreAheadOfTheSavedDataStand)
 {
     writeRegU32(at(2, 0), 120);
@@ -147,7 +164,7 @@ TEST_F(FilesTest, AFullDiskLosesNoRecordOnceThereIsRoom)
 TEST_F(FilesTest, ANewRunAndOneThatLostAFileStartCold)
 {
     EXPECT_EQ(record<TubeEventRecord>(TubeArray::Events, 0).code, TubeEvent::ColdStart);
-    EXPECT_EQ(formatDateTime(log(0).time), "03/26/15 23:59:50");
+    EXPECT_EQ(regU16(at(1, 16)), 0);
     const std::pair<const char*, u32> sizes[] = {{"Tube.CFG", 635},  {"Tube.DAT", 3111},    {"Tube.VOL", 31},
                                                  {"Test.FPV", 939},  {"Test.DPR", 5050},    {"Test.LPR", 36860},
                                                  {"Test.ELR", 3600}, {"Chart\\Chart", 352}, {"Tube.JNL", 0}};
