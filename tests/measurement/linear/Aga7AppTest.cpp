@@ -227,7 +227,8 @@ TEST_F(Linear, ExtendsItsRecordsWithThePulseRate)
     ASSERT_GT(u32{closed.periodSeconds}, 0u);
     EXPECT_THAT(load<float>(today, dailyPulseRateAt),
                 WithinPpm(float{closed.meter.average} / u32{closed.periodSeconds}, 1));
-    EXPECT_THAT(load<float>(today, dailyPulseRateAt), WithinPpm(10.0, 1));
+    // The first day began when the run was made and also holds the seconds that the device was off.
+    EXPECT_LT(load<float>(today, dailyPulseRateAt), 10);
 
     setPulses(0);
     rushToEndOf(3600);
