@@ -1,4 +1,5 @@
 #include "OperationsFixture.h"
+#include "control/operations/Records.h"
 #include "qdCommon/NamedThreads.h"
 #include "qdCommon/Time.h"
 
@@ -141,6 +142,17 @@ TEST_F(Playing, TakesALineEachIntervalAndRepeatsOrStops)
     wire(84, real(0), 1);
     set(85, 1, 1);
     EXPECT_THAT(respond(at(80, 100), {1, 0, 1, 1, 1, 1}), are({1, 1, 1, 3, 3, 3}));
+}
+
+TEST_F(Playing, NewOperationsComeBackStoppedWithTheirDefaultsAndABoundedFileName)
+{
+    for (const u32 field : {82, 86, 87})
+        EXPECT_EQ(regU32(at(field, 1)), 1u) << field;
+
+    writeRegString(at(81, 1), std::string(70, 'y'));
+    EXPECT_EQ(regString(at(81, 1)), std::string(64, 'y'));
+    const auto file = *fileReadAll("\\Operations\\Play.cfg");
+    EXPECT_EQ(file[4 + 165 + offsetof(operations::PlayOp, fileName) + 64], 0);
 }
 
 TEST_F(Playing, OpensOnlyFilesOfItsFolderAndSurvivesOneWithoutData)
