@@ -66,14 +66,26 @@ CtrendApp::Trend CtrendApp::LoadTrend(const std::string& name)
 CtrendApp::Trend CtrendApp::ResumeTrend(std::string_view name)
 {
     const Trend trend = LoadWorkingCopy(name);
+    File definition = OpenDefinition(name);
     TrendDefinitionFile head;
-    if (!trend || !OpenDefinition(name).readValue(head) || head.settings.downloadTime == trend->settings.downloadTime)
+    if (!trend || !definition.readValue(head))
         return trend;
-    if (!head.settings.hasLayoutOf(trend->settings)) {
-        RemoveTrend(name);
-        return nullptr;
+    if (head.settings.downloadTime != trend->settings.downloadTime) {
+        if (!head.settings.hasLayoutOf(trend->settings)) {
+            RemoveTrend(name);
+            return nullptr;
+        }
+        trend->settings = head.settings;
     }
-    trend->settings = head.settings;
+    // Where the values come from is the definition's to say: a meter run that moved to another slot points its
+    // chart's items at its new slot there, in place.
+    for (TrendItem& item : trend->items) {
+        TrendItemDefinition defined;
+        if (!definition.readValue(defined))
+            break;
+        item.settings.source = defined.settings.source;
+        item.settings.conditionSource = defined.settings.conditionSource;
+    }
     return trend;
 }
 

@@ -1,3 +1,4 @@
+#include "framework/AppTableFiles.h"
 #include "measurement/MeterRig.h"
 #include "measurement/TubeLegacyData.h"
 #include "native/Requests.h"
@@ -191,6 +192,27 @@ TEST_F(FilesTest, TheChartTrendsTheRunsOwnInputs)
     const auto reply = context.output.Contents();
     EXPECT_NEAR(load<float>(reply, reply.size() - 12), 100, 2);
     EXPECT_NEAR(load<float>(reply, reply.size() - 8), 70, 1);
+}
+
+TEST_F(FilesTest, TheChartFollowsTheRunToAnotherSlot)
+{
+    device.step(70);
+    device.shutDown();
+    constexpr u8 moved = 9;
+    writeAppTableRecord(moved, readAppTableRecord(run).value());
+    writeAppTableRecord(run, {});
+    device.boot();
+    ASSERT_EQ(getAppType(moved), AppType::OrificeRun);
+
+    device.step(310);
+    FileTransferContext context;
+    FileTransferRequest request{
+        .kind = FileUploadKind::RecordsOnly, .path = dataPath(path("Chart\\Chart")).c_str(), .count = 1};
+    FileTransfer transfer(context, request);
+    EXPECT_EQ(requestRegister(moved, TubeArray::Trends, FileTransfer::upload, transfer), 82u);
+    ASSERT_EQ(transfer.result, TransferResult::Done);
+    const auto reply = context.output.Contents();
+    EXPECT_NEAR(load<float>(reply, reply.size() - 12), 100, 2) << "the static pressure of the run's own slot";
 }
 
 TEST_F(FilesTest, GasFactorSettingsAreServedAndGoToColdStorage)

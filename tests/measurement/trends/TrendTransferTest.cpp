@@ -53,6 +53,16 @@ TEST_F(TrendTransfers, UploadsSelectByCountTimeAndNumber)
     EXPECT_THAT(upload(LatestRecords, 0, 3), ElementsAre());
 }
 
+TEST_F(TrendTransfers, ARecordLargerThanTheTransferBufferFailsTheUpload)
+{
+    Definition wide = define({item()});
+    wide.settings.recordSize = wide.settings.definedRecordSize = 40000;
+    ASSERT_EQ(download(wide), Done);
+    feed({1, 2});
+    ASSERT_EQ(regFloat({slot, 1, 1}), 2);
+    EXPECT_EQ(run(FileTransfer::upload, {.path = "\\Trend\\Well", .count = 1}), UploadFailed);
+}
+
 TEST_F(TrendTransfers, AnUploadOfTheFolderSendsItsDefaultTrendWithTheDefinition)
 {
     feed({1, 2});
