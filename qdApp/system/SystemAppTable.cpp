@@ -11,6 +11,8 @@ namespace {
 using namespace texts;
 
 constexpr u32 ownAppNumber = 1;
+/// Register 3.0 holds the number of slots.
+constexpr u32 slotCountNumber = 0;
 constexpr size_t inventoryNameSize = 32;
 /// The inventory names the types from this code on; host software knows the others.
 constexpr u8 firstNamedType = 50;
@@ -115,8 +117,10 @@ std::vector<u8> CsysApp::BuildInventory()
 
 bool CsysApp::ChangeAppType(u32 appNumber, u8 type)
 {
-    // The system app's directory is the data root: removing its files would remove everybody's.
-    if (appNumber == ownAppNumber || !unlocked(reloadAppSlot)(*this, appNumber, type))
+    // The system app's directory is the data root: removing its files would remove everybody's. A table of no slots
+    // has no room for this app, and the next start would replace it with the factory table, losing every app.
+    const bool removesSystemApp = appNumber == ownAppNumber || (appNumber == slotCountNumber && type == 0);
+    if (removesSystemApp || !unlocked(reloadAppSlot)(*this, appNumber, type))
         return false;
     RequestLayoutRefreshUnlessBusy(FacilitySync::First);
     return true;

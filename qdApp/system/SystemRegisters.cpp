@@ -2,6 +2,7 @@
 #include "framework/RegisterTable.h"
 #include "framework/Registers.h"
 #include "framework/Runtime.h"
+#include "framework/TextRegisters.h"
 #include "platform/Processor.h"
 #include "platform/Registry.h"
 #include "qdCommon/Logs.h"
@@ -54,13 +55,20 @@ RegisterArray threadColumn(u32 array, RegisterRow row, F figure, std::optional<T
     }));
 }
 
+/// Host software reads the whole field.
+std::optional<std::string> threadName(CsysApp&, u32 position)
+{
+    const std::optional<NamedThread> thread = queryThreadInfo(position);
+    return thread ? std::optional(thread->name) : std::nullopt;
+}
+
 std::vector<RegisterArray> threadArrays()
 {
     constexpr u64 timeUnitsPerMs = 10000;
     const auto busyMs = [](const NamedThread& thread) { return thread.totalTime() / timeUnitsPerMs; };
     return {
         threadColumn<u32>(14, anyReg("Identifier of thread n"), &NamedThread::threadId),
-        threadColumn<RegText>(15, anyReg("Name of thread n"), &NamedThread::name),
+        registerColumn<RegText>(15, anyReg("Name of thread n").readsBytes(texts::gives(threadName, regValueSize))),
         threadColumn<float>(16, anyReg("Processor share of thread n").unit("%"), &NamedThread::cpuPercent, 0.0f),
         threadColumn<u32>(17, anyReg("Priority of thread n"), &NamedThread::priority),
         threadColumn<u32>(18, anyReg("Creation of thread n").unit("s since 1970"), &NamedThread::createdAt, 0),

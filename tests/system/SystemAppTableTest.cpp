@@ -27,12 +27,16 @@ TEST_F(SystemAppTable, WritingATypeCreatesAnAppThatIsThereAfterARestart)
 
 TEST_F(SystemAppTable, TheSystemAppCanBeNeitherReplacedNorDoubled)
 {
+    const u8 slot = device.addApp(AppType::OrificeRun);
     EXPECT_EQ(writeRegU8({0, 3, 1}, orificeRun), 0u);
+    EXPECT_EQ(writeRegU8({0, 3, 0}, 0), 0u);
     EXPECT_EQ(writeRegU32({0, 20, 1}, 1), 4u);
     EXPECT_EQ(writeText({0, 6, 1}, "Dir = \\Elsewhere"), 65u);
     writeRegU8({0, 3, 11}, 0);
 
-    EXPECT_EQ(countApps(), 1u);
+    device.restart();
+    EXPECT_EQ(countApps(), 2u);
+    EXPECT_EQ(getAppType(slot), AppType::OrificeRun);
     EXPECT_EQ(regString({0, 6, 1}), "Dir = \\");
     EXPECT_TRUE(fileExists("\\Event.log"));
     EXPECT_TRUE(watchdog().isRunning());

@@ -33,6 +33,8 @@ TEST_F(SystemSettings, AFreshDeviceHasItsFilesAndDefaults)
     EXPECT_THAT(textOf({0, 0, 31}), Pair("QD-SOFT-BOARD-01", 65));
     EXPECT_EQ(textOf({0, 0, 20}).second, 0u);
     EXPECT_EQ(textOf({0, 7, 2}).second, 0u);
+    EXPECT_EQ(textOf({0, 15, 0}).second, 65u);
+    EXPECT_EQ(textOf({0, 15, 500}).second, 0u);
     EXPECT_EQ(regU16({0, 8, 10}), 1799);
     EXPECT_EQ(regU32({0, 9, 10}), 1427414390u);
     EXPECT_EQ(getRegisterType(0, 22), RegTypeInvalid);
