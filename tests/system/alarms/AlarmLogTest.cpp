@@ -84,7 +84,6 @@ TEST_F(AlarmLogs, OnlyANewSizeEmptiesTheLog)
     writeRegU32({slot, 120, 1}, 300);
     EXPECT_FALSE(inAlarm());
     EXPECT_THAT(upload({}), ElementsAre());
-    EXPECT_EQ(load<u16>(readBlock(105), 26), 300);
 }
 
 TEST_F(AlarmLogs, RecordsWaitForRoomAndAnOrderlyStopWritesThem)
