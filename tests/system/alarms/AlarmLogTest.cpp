@@ -95,6 +95,15 @@ TEST_F(AlarmLogs, RecordsWaitForRoomAndAnOrderlyStopWritesThem)
     EXPECT_THAT(upload({}), ElementsAre(2, 1, 0));
 }
 
+TEST_F(AlarmLogs, ARemovedAppWritesNothingBack)
+{
+    fileSystem().faults().setDiskFull(true);
+    raiseAlarms(2);
+    fileSystem().faults().setDiskFull(false);
+    device.removeApp(slot);
+    EXPECT_FALSE(fileExists("\\Alarms"));
+}
+
 TEST_F(AlarmLogs, APowerCutAtAnyWriteKeepsTheEarlierRecords)
 {
     raiseAlarms(12);
