@@ -64,24 +64,18 @@ TEST_F(AlarmRegisters, EveryArrayHasItsTypeAndSize)
 
 TEST_F(AlarmRegisters, SettingsAndCommandsMoveTheirOneByteOrNone)
 {
-    constexpr std::string_view noRead = "3 9 20 26";
-    constexpr std::string_view noWrite = "0 1 2 5 7 21 22 26";
-    const auto listed = [](std::string_view list, u32 index) {
-        return (" " + std::string(list) + " ").find(" " + std::to_string(index) + " ") != std::string::npos;
-    };
-    for (u32 index = 0; index <= 26; ++index) {
+    constexpr u32 beyondTheLast = 26;
+    constexpr u32 notRead[] = {3, 9, 20, beyondTheLast};
+    constexpr u32 notWritten[] = {0, 1, 2, 5, 7, 21, 22, beyondTheLast};
+    for (u32 index = 0; index <= beyondTheLast; ++index) {
         RegValueBuffer value{};
-        EXPECT_EQ(readRegister(slot, 103, index, value), listed(noRead, index) ? 0u : 1u) << index;
-        EXPECT_EQ(writeRegister(slot, 103, index, value), listed(noWrite, index) ? 0u : 1u) << index;
+        EXPECT_EQ(readRegister(slot, 103, index, value), std::ranges::count(notRead, index) ? 0u : 1u) << index;
+        EXPECT_EQ(writeRegister(slot, 103, index, value), std::ranges::count(notWritten, index) ? 0u : 1u) << index;
     }
-    for (const RegAddr readOnly : {RegAddr{slot, 120, 0},
-                                   {slot, 120, 4},
-                                   {slot, 120, 5},
-                                   {slot, 122, 0},
-                                   {slot, 124, 2},
-                                   {slot, 128, 0},
-                                   {slot, 131, 0}})
-        EXPECT_EQ(writeRegisterV(readOnly.app, readOnly.array, readOnly.index, u32{0}), 0u) << readOnly.array;
+    const RegAddr readOnly[] = {{slot, 120, 0}, {slot, 120, 4}, {slot, 120, 5}, {slot, 122, 0},
+                                {slot, 124, 2}, {slot, 128, 0}, {slot, 131, 0}};
+    for (const RegAddr address : readOnly)
+        EXPECT_EQ(writeRegisterV(address.app, address.array, address.index, u32{0}), 0u) << address.array;
     RegValueBuffer value{};
     EXPECT_EQ(readRegister(slot, 135, 0, value), 0u) << "write only";
 }
