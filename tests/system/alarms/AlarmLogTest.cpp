@@ -122,7 +122,11 @@ TEST_F(AlarmLogs, APowerCutAtAnyWriteKeepsTheEarlierRecords)
 TEST_F(AlarmLogs, ALogOfTheOlderRecordsIsConverted)
 {
     raiseAlarms(10);
-    const auto list = readBlock(105);
+    auto list = readBlock(105);
+    constexpr size_t identifier = 28 + offsetof(AlarmReportRecord, identifier);
+    auto marked = AlarmIdentifier::of("Tank");
+    marked.chars[9] = '\x80';
+    store(list, marked, identifier);
     const ConstBytes reports = ConstBytes(list).subspan(28);
     device.shutDown();
     fileReplace(logPath, reports);
