@@ -126,7 +126,8 @@ private:
     u32 ReadLogReport(u32 slot, Bytes to);
     /// Of the definitions for which `wanted(index)` holds.
     std::vector<AlarmReportRecord> BuildReports(const std::function<bool(u32)>& wanted);
-    u32 SendUpload(std::string_view location, const std::vector<AlarmReportRecord>& reports, Bytes to);
+    u32 SendUpload(std::string_view location, const std::vector<AlarmReportRecord>& reports, Bytes to,
+                   std::optional<u16> count = std::nullopt);
     std::string ReadSystemText(RegAddr address) const;
     u16 CountActive(PriorityClass priorities) const;
     u8 CountNewAlarms() const;

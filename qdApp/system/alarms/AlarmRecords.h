@@ -82,14 +82,19 @@ struct [[gnu::packed]] AlarmLogRecord {
     u8 priority;
     u8 state;
 
+    /// The report's identifier stands, byte for byte, at the start of the name.
     static AlarmLogRecord of(const AlarmReportRecord& r)
     {
-        const std::string_view name = textIn(bytesOf(r.identifier));
-        return {r.event, 0, r.source, 0, r.time, name, r.text, r.sequence, r.priority, r.state};
+        AlarmLogRecord record{r.event, 0, r.source, 0, r.time, {}, r.text, r.sequence, r.priority, r.state};
+        copyBytes(writableBytesOf(record.appName), bytesOf(r.identifier));
+        return record;
     }
+    /// The first bytes of the name stand for the identifier.
     AlarmReportRecord report() const
     {
-        return {event, source, time, AlarmIdentifier::of(appName), text, sequence, priority, state};
+        AlarmReportRecord report{event, source, time, {}, text, sequence, priority, state};
+        copyBytes(writableBytesOf(report.identifier), bytesOf(appName).first(sizeof report.identifier));
+        return report;
     }
 };
 static_assert(sizeof(AlarmLogRecord) == 123 && offsetof(AlarmLogRecord, sequence) == 117);

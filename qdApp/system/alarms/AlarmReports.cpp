@@ -13,12 +13,14 @@ constexpr u32 listSize(size_t reports)
     return sizeof(AlarmListHead) + reports * sizeof(AlarmReportRecord);
 }
 
-/// All or nothing.
-u32 storeList(Bytes to, std::string_view location, u8 uploadSequence, const std::vector<AlarmReportRecord>& reports)
+/// All or nothing. The head counts the reports unless told another count.
+u32 storeList(Bytes to, std::string_view location, u8 uploadSequence, const std::vector<AlarmReportRecord>& reports,
+              std::optional<u16> count = std::nullopt)
 {
     if (to.size() < listSize(reports.size()))
         return 0;
-    size_t size = store(to, AlarmListHead{AlarmLabel<25>::of(location), uploadSequence, u16(reports.size())});
+    const AlarmListHead head{AlarmLabel<25>::of(location), uploadSequence, count.value_or(u16(reports.size()))};
+    size_t size = store(to, head);
     for (const AlarmReportRecord& report : reports)
         size += store(to, report, size);
     return size;
@@ -76,9 +78,10 @@ u32 CramsApp::ReadPendingAlarms(Bytes to, bool withHead)
     return size;
 }
 
-u32 CramsApp::SendUpload(std::string_view location, const std::vector<AlarmReportRecord>& reports, Bytes to)
+u32 CramsApp::SendUpload(std::string_view location, const std::vector<AlarmReportRecord>& reports, Bytes to,
+                         std::optional<u16> count)
 {
-    const u32 size = config_.logSize > 0 ? storeList(to, location, state_.uploadSequence, reports) : 0;
+    const u32 size = config_.logSize > 0 ? storeList(to, location, state_.uploadSequence, reports, count) : 0;
     if (size > 0) {
         ++state_.uploadSequence;
         stateChanged_ = true;
@@ -86,7 +89,7 @@ u32 CramsApp::SendUpload(std::string_view location, const std::vector<AlarmRepor
     return size;
 }
 
-/// Oldest first, with the slots that were never written.
+/// Oldest first, with the slots that were never written. The head gives the log's size in one byte, as hosts expect.
 u32 CramsApp::ReadLogReports(Bytes to)
 {
     const std::string location = ReadSystemText(alarms::stationLocation);
@@ -95,7 +98,7 @@ u32 CramsApp::ReadLogReports(Bytes to)
     for (u32 n = 0; n < config_.logSize; ++n)
         if (const auto record = log.read(state_.nextLogSequence % config_.logSize + n))
             reports.push_back(record->report());
-    return SendUpload(location, reports, to);
+    return SendUpload(location, reports, to, static_cast<u8>(config_.logSize));
 }
 
 u32 CramsApp::ReadLogReport(u32 slot, Bytes to)

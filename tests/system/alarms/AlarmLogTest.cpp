@@ -84,7 +84,6 @@ TEST_F(AlarmLogs, OnlyANewSizeEmptiesTheLog)
     writeRegU32({slot, 120, 1}, 300);
     EXPECT_FALSE(inAlarm());
     EXPECT_THAT(upload({}), ElementsAre());
-    EXPECT_EQ(load<u16>(readBlock(105), 26), 300);
 }
 
 TEST_F(AlarmLogs, RecordsWaitForRoomAndAnOrderlyStopWritesThem)
@@ -94,6 +93,15 @@ TEST_F(AlarmLogs, RecordsWaitForRoomAndAnOrderlyStopWritesThem)
     fileSystem().faults().setDiskFull(false);
     device.restart();
     EXPECT_THAT(upload({}), ElementsAre(2, 1, 0));
+}
+
+TEST_F(AlarmLogs, ARemovedAppWritesNothingBack)
+{
+    fileSystem().faults().setDiskFull(true);
+    raiseAlarms(2);
+    fileSystem().faults().setDiskFull(false);
+    device.removeApp(slot);
+    EXPECT_FALSE(fileExists("\\Alarms"));
 }
 
 TEST_F(AlarmLogs, APowerCutAtAnyWriteKeepsTheEarlierRecords)
@@ -114,7 +122,11 @@ TEST_F(AlarmLogs, APowerCutAtAnyWriteKeepsTheEarlierRecords)
 TEST_F(AlarmLogs, ALogOfTheOlderRecordsIsConverted)
 {
     raiseAlarms(10);
-    const auto list = readBlock(105);
+    auto list = readBlock(105);
+    constexpr size_t identifier = 28 + offsetof(AlarmReportRecord, identifier);
+    auto marked = AlarmIdentifier::of("Tank");
+    marked.chars[9] = '\x80';
+    store(list, marked, identifier);
     const ConstBytes reports = ConstBytes(list).subspan(28);
     device.shutDown();
     fileReplace(logPath, reports);

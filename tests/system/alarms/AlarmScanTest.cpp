@@ -96,6 +96,11 @@ TEST_F(Alarms, ConditionsAndArithmeticReachTheOutput)
         feed(c.first);
         EXPECT_EQ(regFloat({slot, 102, 5}), c.output) << +c.condition;
     }
+
+    writeRegString({slot, 121, 1}, "Tank");
+    setAddress(112, 0, {slot, 121, 1});
+    device.step();
+    EXPECT_EQ(regString({slot, 121, 1}), "") << "a text register takes a whole, zeroed value";
 }
 
 TEST_F(Alarms, TheExtremeOfTheDelayIsReportedInTheOutputsType)

@@ -1,9 +1,11 @@
 #include "system/security/Security.h"
+#include "comm/CommApp.h"
 #include "comm/CommApps.h"
 #include "qdCommon/Checksums.h"
 #include "qdCommon/Files.h"
 #include "support/TestDevice.h"
 #include "system/SystemApps.h"
+#include "system/security/WebUsersFile.h"
 
 #include <gmock/gmock.h>
 
@@ -75,7 +77,15 @@ struct Security : testing::Test {
         return lines;
     }
 
-    test::TestDevice device{addSystemApps, addCommApps};
+    /// A device interface, which is a communications app of another type.
+    static void addDeviceInterface(AppCatalog& catalog)
+    {
+        catalog.makers[AppType::EnronInterface] = [](const AppSetup& setup) {
+            return std::make_unique<CcommApp>(setup, AppType::EnronInterface);
+        };
+    }
+
+    test::TestDevice device{addSystemApps, addCommApps, addDeviceInterface};
     CSecurity session;
 };
 
@@ -131,9 +141,11 @@ TEST_F(Security, TheMostParticularRightDecides)
 
 TEST_F(Security, SecuritySettingsNeedTheirOwnRight)
 {
+    const u8 deviceInterface = device.addApp(AppType::EnronInterface);
     for (const u16 level : {0, 1}) {
         logInWith({{SecurityRight::securitySettings, level, Kind::AppType}});
         EXPECT_EQ(session.HasRegisterAccess({1, 0, 37}, writing), level != 0);
+        EXPECT_EQ(session.HasRegisterAccess({deviceInterface, 0, 37}, writing), level != 0);
         EXPECT_TRUE(session.HasRegisterAccess({1, 0, 37}, reading));
         for (const char* path : {"\\Shared\\qdsrf.cfg", "\\x\\..\\SHARED//qdsrf.cfg", "\\qdData\\Shared\\qdsrf.cfg"})
             EXPECT_EQ(session.HasFileAccess(path, writing), level != 0) << path;
@@ -188,6 +200,23 @@ TEST_F(Security, PortOptionsAreAppliedEvenWhenTheFirstLoadFailed)
                             "Failed to configure security for COM2 to Disabled",
                             "Failed to cofigure security for COM0, USB1, Bluetooth, Network Ports (no such po", "rts)",
                             testing::StartsWith("Processed security file (security key: ")));
+}
+
+TEST_F(Security, WebUsersAreReadAsWholeRecords)
+{
+    const struct {
+        size_t fileSize;
+        u16 count;
+        u32 lastReadable; ///< or -1
+    } cases[] = {{390, 2, 1}, {391, 0, 1}, {194, 0, u32(-1)}, {202 * 195, 202, 200}};
+    for (const auto& c : cases) {
+        fileReplace(webUsersPath, std::vector<u8>(c.fileSize));
+        EXPECT_EQ(webUserCount(), c.count) << c.fileSize;
+        EXPECT_EQ(webUserRead(c.lastReadable).has_value(), c.lastReadable != u32(-1)) << c.fileSize;
+        EXPECT_FALSE(webUserRead(c.lastReadable + 1)) << c.fileSize;
+    }
+    fileDelete(webUsersPath);
+    EXPECT_FALSE(webUserFileExists());
 }
 
 } // namespace
