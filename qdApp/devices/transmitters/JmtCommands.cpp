@@ -33,12 +33,12 @@ constexpr Command commands[] = {
     {SetSp, setValues, JmtArray::setValues, 3, 1},
     {SetTemperature, setValues, JmtArray::setValues, 3, 2},
     {Tag, tag, JmtArray::tagWords, 8, 0, 8, ValueKind::UInt32},
-    {DpRangeFirst, ranges, JmtArray::ranges, 8, 0},
-    {DpRangeSecond, ranges, JmtArray::ranges, 8, 1},
-    {SpRangeFirst, ranges, JmtArray::ranges, 8, 2},
-    {SpRangeSecond, ranges, JmtArray::ranges, 8, 3},
-    {TemperatureRangeFirst, ranges, JmtArray::ranges, 8, 6},
-    {TemperatureRangeSecond, ranges, JmtArray::ranges, 8, 7},
+    {DpRangeFirst, ranges, JmtArray::rangesToSend, 8, 0},
+    {DpRangeSecond, ranges, JmtArray::rangesToSend, 8, 1},
+    {SpRangeFirst, ranges, JmtArray::rangesToSend, 8, 2},
+    {SpRangeSecond, ranges, JmtArray::rangesToSend, 8, 3},
+    {TemperatureRangeFirst, ranges, JmtArray::rangesToSend, 8, 6},
+    {TemperatureRangeSecond, ranges, JmtArray::rangesToSend, 8, 7},
 };
 
 const Command* firstCommandIn(Flags<JmtCommand> bits)

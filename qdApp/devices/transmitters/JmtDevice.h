@@ -15,7 +15,8 @@ namespace JmtArray {
 constexpr u8 modeWord = 125, modeReadBack = 126, modeWriteStatus = 127, modeReadStatus = 128;
 constexpr u8 tagWords = 133, identity = 134, identityBytes = 135, statusWord = 136, sensorLimits = 138;
 constexpr u8 setValuesRead = 139, groupStatus = 140, extraValues = 141, ranges = 143, secondRanges = 144;
-constexpr u8 setValues = 145, commandStatus = 147, baudCode = 149, setting504 = 150, discard = 152, unitCodes = 153;
+constexpr u8 setValues = 145, rangesToSend = 146, commandStatus = 147, baudCode = 149, setting504 = 150, discard = 152,
+             unitCodes = 153;
 constexpr u8 address = 200, rawValues = 204, values = 205, pollStatus = 206, displayText = 218, nextRequest = 254;
 } // namespace JmtArray
 
@@ -108,7 +109,8 @@ struct JmtDataBlock {
     using Tag = std::array<u32, tagWordCount>;
 
     u32 statusWord;
-    float ranges[8];
+    float ranges[8];         ///< in the published units
+    float reportedRanges[8]; ///< the same, in the device's own, which is what a range command sends back
     float secondRanges[8];
     float setValues[jmtQuantityCount];
     u32 completedAt;

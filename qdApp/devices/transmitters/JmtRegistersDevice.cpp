@@ -110,11 +110,15 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::Description()
         return registerColumn<u32>(array, perDevice(1, std::move(name)).at(complete[field])
             .writes([field](CjmtApp& app, u32 d, u32 value) { app.devices_[d].reading.*field = value; }));
     };
-    const auto floats = [&]<size_t n>(u8 array, std::string name, float (Block::*field)[n], const u8 (&units)[n]) {
+    // `asReported`, when given, keeps what the device said as well.
+    const auto floats = [&]<size_t n>(u8 array, std::string name, float (Block::*field)[n], const u8 (&units)[n],
+                                      float (Block::*asReported)[n] = nullptr) {
         return registerColumn<float>(array, perDevice(n, std::move(name)).at(complete[field].each())
-            .writes([field, quantities = &units[0]](CjmtApp& app, u32 index, float value) {
+            .writes([field, asReported, quantities = &units[0]](CjmtApp& app, u32 index, float value) {
                 Record& record = app.devices_[index / n];
                 (record.reading.*field)[index % n] = app.ConvertUnits(record, quantities[index % n], value);
+                if (asReported)
+                    (record.reading.*asReported)[index % n] = value;
             }));
     };
     return {
@@ -129,7 +133,11 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::Description()
         registerColumn<u32>(137, perDevice(1, "Time of the last configuration read").at(complete[&Block::completedAt]).readOnly()),
         floats(JmtArray::sensorLimits, "Device registers 14 to 19", &Block::sensorLimits, sensorLimitUnits),
         floats(JmtArray::setValuesRead, "Set value as read", &Block::setValues, setValueUnits),
-        floats(JmtArray::ranges, "Range values, device registers 5549 to 5556", &Block::ranges, rangeUnits),
+        floats(JmtArray::ranges, "Range values, device registers 5549 to 5556", &Block::ranges, rangeUnits,
+               &Block::reportedRanges),
+        // A range command gives the device back what it reported, in its own unit, not the published value.
+        registerColumn<float>(JmtArray::rangesToSend, perDevice(std::size(rangeUnits), "Range value to send")
+            .at(complete[&Block::reportedRanges].each()).unit("the device's").readOnly()),
         floats(JmtArray::secondRanges, "Device registers 5557 to 5564", &Block::secondRanges, rangeUnits),
     };
 }

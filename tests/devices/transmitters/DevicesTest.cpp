@@ -147,5 +147,16 @@ TEST_F(TransmitterDisplay, ShowsItemsOfTextsAndRegisters)
     }
 }
 
+TEST_F(TransmitterDisplay, SurvivesTheTableChangingWhileItReadsAnotherApp)
+{
+    const u8 run = device.addApp(AppType::OrificeRun);
+    getAppAs<RunStandIn>(run)->whileRead = [&] { set(255, 0, 8); };
+    set(219, 0, 1);
+    writeRegString(at(221, 0), formatDottedAddress({run, 4, 0}));
+    writeRegString(at(222, 0), formatDottedAddress({run, 4, 1}));
+    EXPECT_EQ(get(218, 0), 0x2020u) << "the table, and the items, are new";
+    EXPECT_EQ(get(255, 0), 8u);
+}
+
 } // namespace
 } // namespace qd::test

@@ -148,6 +148,7 @@ TEST_F(Transmitters, ADescriptionAppearsWholeAndItsUnitCodesDecide)
     set(135, 1, 0xFF010203);
     set(138, 2, 10);
     set(143, 4, 10);
+    set(143, 6, 250);
     writeRegString(at(142, 0), "NEW");
     for (const auto& [k, code] : {std::pair{0, 17}, {1, 6}, {2, 33}})
         set(153, k, code);
@@ -159,6 +160,8 @@ TEST_F(Transmitters, ADescriptionAppearsWholeAndItsUnitCodesDecide)
     EXPECT_THAT((std::array{get(135, 3), get(135, 4), get(135, 5)}), ElementsAre(1, 2, 3));
     EXPECT_NEAR(regFloat(at(138, 2)), 145.038, 0.0005);
     EXPECT_EQ(regFloat(at(143, 4)), 10);
+    EXPECT_EQ(regFloat(at(143, 6)), 482) << "250 deg C";
+    EXPECT_EQ(regFloat(at(146, 6)), 250) << "what a range command sends the metric device";
     EXPECT_EQ(get(137, 0), localTime());
     EXPECT_EQ(get(133, 0), 0x4E455700u);
     device.restart();
@@ -172,8 +175,8 @@ TEST_F(Transmitters, CommandsGoOneAPassInTheirOrder)
     for (const std::string request :
          {"0 f6 502+1 k0 149.0", "9 f6 503+1 k0 200.0", "0 f6 504+1 k0 150.0", "1 f16 481+3 k0 153.0",
           "1 f16 51+1 k2 145.0", "1 f16 52+1 k2 145.1", "1 f16 53+1 k2 145.2", "1 f16 1+8 k1 133.0",
-          "1 f16 5549+1 k2 143.0", "1 f16 5550+1 k2 143.1", "1 f16 5551+1 k2 143.2", "1 f16 5552+1 k2 143.3",
-          "1 f16 5555+1 k2 143.6", "1 f16 5556+1 k2 143.7"}) {
+          "1 f16 5549+1 k2 146.0", "1 f16 5550+1 k2 146.1", "1 f16 5551+1 k2 146.2", "1 f16 5552+1 k2 146.3",
+          "1 f16 5555+1 k2 146.6", "1 f16 5556+1 k2 146.7"}) {
         set(147, 0, 42);
         EXPECT_EQ(pass().front(), request + " 147.0");
         set(147, 0, 0);

@@ -6,6 +6,7 @@
 #include "framework/AppTable.h"
 
 #include <fmt/core.h>
+#include <functional>
 #include <gmock/gmock.h>
 
 namespace qd::test {
@@ -16,6 +17,8 @@ struct RunStandIn : CqdBaseApp {
     u32 ReadRegister(u32, u32 index, Bytes to) override
     {
         EXPECT_FALSE(getApp(findAppOfType(AppType::Transmitters))->HoldsLock());
+        if (whileRead)
+            whileRead();
         return store(to, sources[index]);
     }
     u32 ServeRequest(u32, u32, RegisterRequest& request) override
@@ -25,6 +28,7 @@ struct RunStandIn : CqdBaseApp {
     }
 
     RegAddr sources[3] = {};
+    std::function<void()> whileRead; ///< what another thread does meanwhile
     std::vector<RegAddr> calibrated;
 };
 
