@@ -29,14 +29,6 @@ constexpr Terminal terminals[IoRegister::analogInputCount] = {
 /// Of the status word: the value is not to be used.
 constexpr u16 sensorFailed = 0x0004;
 
-/// Nothing when the terminal has no number.
-std::optional<float> readTerminal(u32 input)
-{
-    const auto number = inputs().number(terminals[input].key);
-    const bool fits = number && std::abs(*number) <= std::numeric_limits<float>::max();
-    return fits ? std::optional(static_cast<float>(*number)) : std::nullopt;
-}
-
 std::optional<UnitScale> scaleTo(const Terminal& terminal, Unit unit)
 {
     if (unitTable().MakeLabel(terminal.unitClass, {unit.code}).empty())
@@ -51,6 +43,13 @@ std::optional<UnitScale> scaleTo(const Terminal& terminal, Unit unit)
 }
 
 } // namespace
+
+std::optional<float> CqdioApp::ReadTerminal(std::string_view key)
+{
+    const auto number = inputs().number(key);
+    const bool fits = number && std::abs(*number) <= std::numeric_limits<float>::max();
+    return fits ? std::optional(static_cast<float>(*number)) : std::nullopt;
+}
 
 void CqdioApp::LoadInputs()
 {
@@ -85,7 +84,7 @@ std::optional<UnitsRow> CqdioApp::GetRegisterUnits(u32 array, u32 index)
 
 StatusFloat CqdioApp::ReadAnalogInput(u32 input) const
 {
-    const auto reading = readTerminal(input);
+    const auto reading = ReadTerminal(terminals[input].key);
     if (!reading)
         return {0, sensorFailed};
     const float corrected = calibration_.IsCalibrated(input) ? calibration_.Apply(*reading, input)
@@ -98,7 +97,7 @@ bool CqdioApp::RunCalibrationStep(u32 field, float reference)
     using Calibration = C_Multi_MP_Cal_Cfg;
     const u32 input = field / Calibration::fieldsPerChannel;
     const u32 step = field % Calibration::fieldsPerChannel;
-    const auto reading = readTerminal(input);
+    const auto reading = ReadTerminal(terminals[input].key);
     if (!reading && step < Calibration::Cancel)
         return false;
     const float present = step == Calibration::Bias ? ReadAnalogInput(input).value

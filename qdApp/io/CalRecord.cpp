@@ -1,5 +1,6 @@
 #include "io/CalRecord.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qd {
@@ -54,6 +55,12 @@ bool CalRecord::hasCurve() const
             return false;
     }
     return true;
+}
+
+bool CalRecord::isFinite() const
+{
+    const auto finite = [](float value) { return std::isfinite(value); };
+    return std::isfinite(baseValue) && std::ranges::all_of(applied, finite) && std::ranges::all_of(measured, finite);
 }
 
 } // namespace qd

@@ -29,6 +29,8 @@ struct CalRecord {
     /// Moves the whole curve along the readings, so that this one gives `value`.
     bool shiftZero(float value, float reading);
     bool hasCurve() const;
+    /// The bias and the points, which are shown whatever the mode.
+    bool isFinite() const;
 };
 static_assert(sizeof(CalRecord) == 80 && offsetof(CalRecord, baseValue) == 4 && offsetof(CalRecord, applied) == 40);
 

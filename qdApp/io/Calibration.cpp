@@ -39,10 +39,11 @@ InputCalibration forEventLog(const CalRecord& record, Flags<Bit> steps, UnitScal
 
 void C_Multi_MP_Cal_Cfg::SetFactoryRange(float low, float high, u32 channel)
 {
-    CalRecord& record = channels_[channel].stored;
+    CalRecord& record = channels_[channel].factory;
     for (u32 point = 0; point < CalRecord::pointCount; ++point)
         record.applied[point] = record.measured[point] =
             std::lerp(low, high, static_cast<float>(point) / CalRecord::segmentCount);
+    channels_[channel].stored = record;
 }
 
 void C_Multi_MP_Cal_Cfg::SetFileName(std::string path, u32 channel)
@@ -62,13 +63,14 @@ void C_Multi_MP_Cal_Cfg::SetFileName(std::string path, u32 channel)
 
 void C_Multi_MP_Cal_Cfg::RepairChannel(u32 channel)
 {
-    CalRecord& record = channels_[channel].stored;
+    Channel& target = channels_[channel];
+    const CalRecord& record = target.stored;
     const Flags<Bit> mode = record.state & modeBits;
-    if (std::isfinite(record.baseValue) && (mode == Bit::Factory || (mode == Bit::Calibrated && record.hasCurve())))
+    if (record.isFinite() && (mode == Bit::Factory || (mode == Bit::Calibrated && record.hasCurve())))
         return;
-    reportLostCalibration(channels_[channel].path);
-    record = {};
-    Save(record, channels_[channel]);
+    reportLostCalibration(target.path);
+    target.stored = target.factory;
+    Save(target.stored, target);
 }
 
 const CalRecord& C_Multi_MP_Cal_Cfg::Shown(u32 channel) const

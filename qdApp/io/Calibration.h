@@ -40,7 +40,7 @@ public:
     /// Loads the channel from that file, if there is one. A file that cannot be read leaves the factory calibration,
     /// and says so in System.log.
     void SetFileName(std::string path, u32 channel);
-    /// Takes a channel whose record makes no sense back to its factory calibration, for good, and says so in
+    /// Takes a channel whose record makes no sense back to its factory calibration and range, for good, and says so in
     /// System.log.
     void RepairChannel(u32 channel);
     /// For steps, fields and events. The record keeps its own unit, so a change of units leaves it valid.
@@ -76,6 +76,7 @@ private:
     struct Channel {
         std::string path;
         UnitScale scale;
+        CalRecord factory; ///< what a repair goes back to: its points are the range that the meter runs read
         CalRecord stored;
         std::optional<CalRecord> working; ///< its state has only the steps taken so far
     };

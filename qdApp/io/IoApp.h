@@ -52,6 +52,8 @@ private:
     static_assert(sizeof(Config) == 336 && offsetof(Config, heldOutputs) == 80);
 
     // Analog inputs.
+    /// Nothing unless inputs.ini gives the key a number that a float can hold.
+    static std::optional<float> ReadTerminal(std::string_view key);
     void LoadInputs();
     bool SetUnit(u32 input, UnitRecord unit);
     StatusFloat ReadAnalogInput(u32 input) const;

@@ -14,14 +14,14 @@ namespace {
 constexpr u32 fieldsPerInput = C_Multi_MP_Cal_Cfg::fieldsPerChannel;
 constexpr u32 fieldCount = analogInputCount * fieldsPerInput;
 
-auto voltage(std::string_view key, double whenMissing)
-{
-    return [=](CqdioApp&) { return inputs().number(key, whenMissing); };
-}
-
 } // namespace
 
 struct CqdioApp::Tables {
+    /// A supply voltage, or what the board is built to give when the file has none.
+    static auto Voltage(std::string_view key, float whenMissing)
+    {
+        return [=](CqdioApp&) { return ReadTerminal(key).value_or(whenMissing); };
+    }
     static std::vector<RegisterArray> Terminals();
     static RegisterArray InputUnits();
     static std::vector<RegisterArray> Calibration();
@@ -55,8 +55,8 @@ std::vector<RegisterArray> CqdioApp::Tables::Terminals()
         registerColumn<u8>(DigitalInputs, regs(0, digitalPointCount, "Digital input").unit("0 off, 1 on")
             .reads([](CqdioApp&, u32 input) { return inputs().isOn(fmt::format("digital_input_{}", input), false); })),
         registerArray<float>(Floats, "Supply and calibration", {
-            reg(batteryVoltage, "Battery voltage").reads(voltage("battery_voltage", 13.2)).unit("V"),
-            reg(chargerVoltage, "Charger voltage").reads(voltage("charger_voltage", 18)).unit("V"),
+            reg(batteryVoltage, "Battery voltage").reads(Voltage("battery_voltage", 13.2f)).unit("V"),
+            reg(chargerVoltage, "Charger voltage").reads(Voltage("charger_voltage", 18)).unit("V"),
             regs(fieldsPerInput, fieldCount, "Calibration field, as in array 209").reads(CalibrationField),
         }),
         registerArray<StatusFloat>(AnalogInputs, "Analog inputs", {

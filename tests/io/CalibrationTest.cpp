@@ -141,8 +141,10 @@ TEST_F(Calibration, ADamagedRecordGivesWayToTheFactoryCalibrationAndIsLogged)
     };
     ASSERT_EQ(logged(), 0) << "a channel never calibrated has no file, and nothing to say";
 
+    const auto spoil = [&](size_t offset) { fileWriteTo(path, bytesOf(NAN), sizeof(CfgHeader3) + offset); };
     const std::function<void()> damages[] = {
-        [&] { fileWriteTo(path, bytesOf(NAN), sizeof(CfgHeader3) + offsetof(CalRecord, segmentSlope)); },
+        [&] { spoil(offsetof(CalRecord, segmentSlope)); },
+        [&] { spoil(offsetof(CalRecord, applied) + sizeof(float[CalRecord::segmentCount])); }, // the high point
         [&] { fileReplace(path, bytesOf(CfgHeader3{})); },
         [&] { fileWriteTo(path, bytesOf(u8{0xEE})); }, // the owner's type
     };
@@ -153,6 +155,7 @@ TEST_F(Calibration, ADamagedRecordGivesWayToTheFactoryCalibrationAndIsLogged)
         device.boot();
         EXPECT_EQ(at(52), 52);
         EXPECT_EQ(regU16(state), 0x80);
+        EXPECT_EQ(regFloat({io, CalibrationFields, 16 + 5}), 1500) << "the factory range, which the runs read";
         EXPECT_EQ(logged(), &damage - damages + 1);
     }
 }

@@ -50,6 +50,8 @@ TEST_F(IoApp, AnalogInputsFollowTheFileAndFailWithoutANumber)
     EXPECT_GT(readBatteryVoltage(), 12);
     inputs().set("battery_voltage", 10.5);
     EXPECT_EQ(readBatteryVoltage(), 10.5);
+    inputs().set("battery_voltage", "1e300"); // no float holds it: as if the file said nothing
+    EXPECT_EQ(readBatteryVoltage(), 13.2f);
 }
 
 TEST_F(IoApp, DeliversInTheUnitsThatItIsToldAcrossARestart)
