@@ -54,18 +54,20 @@ Aga3CoefficientTerms calcAga3DischargeCoefficient1992(const MeterGeometry& geome
 
     const double tapDistance = inch / geometry.pipe;
     const double damHeight = 2 * tapDistance / (1 - beta);
-    const auto upstream = static_cast<float>(
-        (0.0433 + 0.0712 * std::exp(-8.5 * tapDistance) - 0.1145 * std::exp(-6.0 * tapDistance)) * beta4 / (1 - beta4));
-    const auto downstream =
-        static_cast<float>(-0.0116 * (damHeight - 0.52 * std::pow(damHeight, 1.3f)) * std::pow(beta, 1.1f));
+    const double upstream =
+        (0.0433 + 0.0712 * std::exp(-8.5 * tapDistance) - 0.1145 * std::exp(-6.0 * tapDistance)) * beta4 / (1 - beta4);
+    const double downstream = -0.0116 * (damHeight - 0.52 * std::pow(damHeight, 1.3)) * std::pow(beta, 1.1);
     const double smallPipe =
         geometry.pipe > smallPipeInches * inch ? 0 : 0.003 * (1 - beta) * (2.8 - geometry.pipe / inch);
 
+    // The correlation's powers of 10^6 / Re and 19000 beta / Re, written in X = 4000 / Re.
+    constexpr double slopeOfX035 = 0.14504342;
+    constexpr double slopeOfX115 = 0.0049 * 24.023335244011832;
     return {.cd0 = static_cast<float>(0.5961 + 0.0291 * geometry.beta2 - 0.229 * geometry.beta8() + smallPipe +
                                       downstream + upstream),
             .cd1 = static_cast<float>(0.024376896837662976 * (beta035 * beta035)),
-            .cd2 = static_cast<float>(0.14504343 * beta4),
-            .cd3 = static_cast<float>(0.1177143469194 * beta4 * beta08),
+            .cd2 = static_cast<float>(slopeOfX035 * beta4),
+            .cd3 = static_cast<float>(slopeOfX115 * beta4 * beta08),
             .cd4 = static_cast<float>(3.4782 * beta08 * (-0.14 * downstream - 0.23 * upstream))};
 }
 

@@ -106,6 +106,23 @@ TEST_F(Aga3App, OnlySecondsWithFlowEnterTheAverages)
     EXPECT_FLOAT_EQ(get(7, 26), 100);
 }
 
+TEST_F(Aga3App, SecondsThatTheThreadMissedFlowAtThePeriodsRate)
+{
+    set(1, 6, 10);
+    for (const int method : {2, 1}) {
+        SCOPED_TRACE(method);
+        set(0, 9, method);
+        stepToEndOf(10);
+        device.step(10);
+        const double hourly = get(7, 4);
+        setLocalTimeSeconds(nowSeconds() + 3);
+        device.step(7);
+        EXPECT_EQ(load<u32>(bytesAt(81), 43), 7u); // seconds sampled
+        EXPECT_EQ(get(9, 4), 0);
+        EXPECT_THAT(get(7, 5), WithinPpm(hourly * 10 / 3600, 5));
+    }
+}
+
 TEST_F(Aga3App, ALiveDensityIsAveragedOverTheSecondsInWhichItWasRead)
 {
     set(3, 42, 0.31); // any register will do as the densitometer
@@ -189,6 +206,7 @@ TEST_F(Aga3App, HostRecordsFollowTheMethod)
         EXPECT_EQ(record[1], form.format);
         EXPECT_EQ(record[10], form.reported);
         EXPECT_EQ(load<u16>(bytesAt(80), 83), form.size);
+        EXPECT_EQ(bytesAt(80)[117], form.reported);
         EXPECT_THAT(load<float>(bytesAt(81), 51), WithinPpm(get(7, 4), 1));
 
         auto sent = downloadFrom(record, form.size - 130);
