@@ -15,7 +15,7 @@ constexpr u32 largestTraceFile = 256 * 1024;
 constexpr int cannotOpenTrace = 77;
 
 struct TraceState {
-    std::mutex mutex;
+    std::recursive_mutex mutex; ///< a fatal error may be raised while the file is opened
     File httpTraceFile;
 };
 
@@ -56,6 +56,10 @@ void webServerFatalError(WebFault ecode1, int ecode2, std::source_location where
 {
     webServerPrint(fmt::format("Fatal error: ecode1={}, ecode2={}, file={}, line={}\n", static_cast<int>(ecode1),
                                ecode2, fileNameOf(where.file_name()), where.line()));
+    // The next trace opens the file again, which may have been removed or replaced meanwhile.
+    auto& [mutex, file] = board().part<TraceState>();
+    const std::scoped_lock lock(mutex);
+    file = File();
 }
 
 } // namespace qd

@@ -29,10 +29,10 @@ protected:
     }
     std::string trace() { return fileReadText("\\HttpTrace.txt", PathKind::Absolute).value_or(""); }
 
-    void startWithFolderContent()
+    void startWithFolderContent(std::string_view configScript = "")
     {
         putContent("Webcontent.zip", "");
-        putContent(".config", "ba.create.resrdr(nil, 0, ba.openio()):insert()");
+        putContent(".config", "ba.create.resrdr(nil, 0, ba.openio()):insert() " + std::string(configScript));
         putContent("ManageServerCons.lsp", "function manageServerConnections(port)\n"
                                            "  ba.lcon = port ~= 0 and ba.create.servcon(port) return true end");
         device_.addApp(AppType::Web);
@@ -77,6 +77,17 @@ TEST_F(HostTest, WithoutItsPortScriptNoPortOpens)
     device_.removeApp(device_.addApp(AppType::Web));
     EXPECT_EQ(trace(), "ManageServerCons.lsp error: cannot read ManageServerCons.lsp.\n");
     EXPECT_FALSE(connect().isConnected());
+}
+
+TEST_F(HostTest, AFatalErrorClosesTheTraceFileAndTheNextTraceOpensItAgain)
+{
+    putContent("fail.lsp", "<?lsp error('again', 0) ?>");
+    startWithFolderContent("error('broken', 0)");
+    EXPECT_EQ(trace(), ".config error: broken.\n");
+
+    fileDelete("\\HttpTrace.txt", PathKind::Absolute);
+    EXPECT_THAT(connect().get("/fail.lsp"), HasSubstr("500"));
+    EXPECT_EQ(trace(), "/fail.lsp error: again.\n");
 }
 
 TEST_F(HostTest, PortsAndProbesFollowTheAppAndSessionsOutliveIt)
