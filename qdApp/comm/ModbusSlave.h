@@ -10,7 +10,10 @@ namespace qd {
 
 /// "\Mbs.cfg"
 struct ModbusSlaveSettings {
-    KeyDelays delays;
+    /// A reply waits this long for the line to turn round, and holds the transmitter as long behind it.
+    static constexpr u16 usualKeyDelayMs = 10;
+
+    KeyDelays delays{usualKeyDelayMs, usualKeyDelayMs};
     u16 receiveTimeoutMs = 1000; ///< the silence after which an unfinished request is dropped
     u8 station = 1;
     modbus::RegisterFormat format{};

@@ -53,6 +53,9 @@ TEST_F(CommApp, DamagedSettingsGiveTheDefaults)
     fileReplace("\\Comm-2\\Comm.cfg", test::hex("030100 4141"));
     device.boot();
     EXPECT_EQ(regU8({1, 0, 11}), 1);
+    EXPECT_EQ(regU16({1, 1, 1}), 10);
+    EXPECT_EQ(regU16({1, 1, 2}), 10);
+    EXPECT_EQ(regU16({1, 1, 3}), 1000);
     EXPECT_EQ(regString({2, 3, 3}), "None");
 }
 
