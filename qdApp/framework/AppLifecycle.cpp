@@ -34,9 +34,12 @@ std::unique_lock<Mutex> beginChange()
     return {changing, std::adopt_lock};
 }
 
-/// True when another app's directory is this one, or lies above or below it. The system app's lies above them all.
+/// True when another app's directory is this one, or lies above or below it. The system app's lies above them all,
+/// and is the data root, which also holds the app table and the shared files.
 bool holdsOthersData(std::string_view directory)
 {
+    if (directory == "\\")
+        return true;
     for (u32 slot = 1; slot < getAppCount(); ++slot) {
         const AppRef other = getApp(slot);
         if (other && !other->AppDir().empty() &&

@@ -30,9 +30,11 @@ public:
     bool isRemark() const { return narrow_.empty() || narrow_.starts_with(';'); }
     bool isSection() const { return narrow_.starts_with('['); }
 
+    /// A name that is empty names no section.
     bool namesSection(std::string_view section) const
     {
-        return isSection() && narrow_.size() == section.size() + 2 && startsWithIgnoreCase(view().substr(1), section);
+        return !section.empty() && isSection() && narrow_.size() == section.size() + 2 &&
+               startsWithIgnoreCase(view().substr(1), section);
     }
 
     /// Empty when this is no entry.
@@ -206,7 +208,11 @@ std::vector<std::string> readProfileKeys(std::string_view section, std::string_v
 bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                std::optional<std::string_view> value, std::string_view file)
 {
-    if (file.empty() || forgesEntries(section, key.value_or(""), value.value_or("")))
+    if (file.empty())
+        return false;
+    if (section.empty())
+        return true; // nothing to do
+    if (forgesEntries(section, key.value_or(""), value.value_or("")))
         return false;
     const MutexLock lock(board().part<ProfileWriters>().mutex);
     IniFile ini(file);

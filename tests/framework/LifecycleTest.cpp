@@ -102,6 +102,16 @@ TEST_F(Lifecycle, RemovingAnAppSparesTheFilesOfOneAboveOrBelowIt)
     }
 }
 
+TEST_F(Lifecycle, RemovingTheAppOfTheDataRootSparesWhatItHolds)
+{
+    createAppInSlot(0, ProbeApp::type, "Dir = \\");
+    ASSERT_EQ(getApp(0)->AppDir(), "\\");
+    fileReplace("\\Shared\\users.cfg", bytesOfText("x"));
+    device.removeApp(0);
+    EXPECT_TRUE(fileExists("\\Shared\\users.cfg"));
+    EXPECT_TRUE(fileExists(appTableFile));
+}
+
 TEST_F(Lifecycle, ALongDirectoryRecordKeepsItsZeroAndSparesItsNeighbour)
 {
     EXPECT_TRUE(setAppTableText(5, std::string(70, 'x')));

@@ -20,6 +20,16 @@ TEST_F(Profile, ReadsValuesWithoutQuotesAndComments)
     EXPECT_THAT(readProfileKeys("Ann", ini), testing::ElementsAre("Theme", "empty", "quote"));
 }
 
+TEST_F(Profile, AnEmptySectionNameNamesNoSection)
+{
+    put(ini, "[]\r\nk=1\r\n");
+    EXPECT_EQ(readProfileString("", "k", ini), std::nullopt);
+    EXPECT_TRUE(readProfileKeys("", ini).empty());
+    EXPECT_TRUE(WritePrivateProfileString("", "k", "2", ini));
+    EXPECT_TRUE(WritePrivateProfileString("", std::nullopt, std::nullopt, ini));
+    EXPECT_EQ(get(ini), "[]\r\nk=1\r\n");
+}
+
 TEST_F(Profile, RewritesOnlyWhatWasAskedFor)
 {
     put(ini, "[Ann]\n  a=1;note\nb=2\n[Bob]\nc=3\n");
