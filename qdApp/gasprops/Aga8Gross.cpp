@@ -34,11 +34,11 @@ void setHydrocarbon(Aga8GrossState& state, float kJPerMol)
     state.Zb = 1 + state.Bmix / state.T * state.P * inverseGasConstantMPa;
 }
 
-/// Repeats `pass`, which returns the change that it made, for as long as that shrinks. True when it got small enough.
+/// Repeats `pass`, which returns the change that it made, for as long as that shrinks below `previous` and each change
+/// before it. True when it got small enough.
 template <class Pass>
-bool settle(float tolerance, int passes, Pass pass)
+bool settle(float tolerance, int passes, float previous, Pass pass)
 {
-    float previous = INFINITY;
     for (int count = 1;; ++count) {
         const float change = pass();
         if (change <= tolerance)
@@ -55,7 +55,9 @@ bool solveHydrocarbon(Aga8GrossState& state)
     const auto inertMass = static_cast<float>(constants.molarMassCO2 * state.xCO2 + constants.molarMassN2 * state.xN2);
     float normalB = typicalB;
     float mass = 0;
-    const bool settled = settle(5e-7f, passLimit + 1, [&] {
+    // A first change of 1 m3/kmol or more means a gas far outside the method's range: it does not settle.
+    constexpr float largestFirstChange = 1;
+    const bool settled = settle(5e-7f, passLimit + 1, largestFirstChange, [&] {
         mass = (molarMass(state, virialsAt(state, normalKelvin).mixtureB(normalB)) - inertMass) / state.xCH;
         const float before = normalB;
         normalB = 0.0838137f - 0.00851644f * mass;
@@ -74,7 +76,7 @@ bool solveHydrocarbonAndNitrogen(Aga8GrossState& state, float MJPerM3)
     float normalB = typicalB;
     float kJPerMol = 0;
     state.Zb = 1;
-    return settle(5e-6f, passLimit, [&] {
+    return settle(5e-6f, passLimit, INFINITY, [&] {
         const float molarHeat = heat * state.Zb * R * state.T / state.P;
         const double otherMass = constants.molarMassN2 * (1 - state.xCO2) + constants.molarMassCO2 * state.xCO2 +
                                  constants.molarMassCH1 * molarHeat;

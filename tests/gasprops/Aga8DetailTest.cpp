@@ -40,7 +40,8 @@ TEST(Aga8Detail, SinglePrecisionHoldsOverThePipelineRange)
 {
     std::mt19937 random(8);
     std::uniform_real_distribution<float> degF(32, 260), psia(5, 7000);
-    for (const char* gas : {"gulf_coast", "ekofisk", "high_co2", "all_21", "hydrogen_blend", "nitrogen"}) {
+    for (const char* gas :
+         {"gulf_coast", "ekofisk", "high_co2", "all_21", "hydrogen_blend", "sour_wet", "co2_rich", "nitrogen"}) {
         auto state = characterized(referenceGas(gas));
         const auto mixture = aga8::characterize(toAga8Fractions<double>(referenceGas(gas)));
         for (int i = 0; i < 5000; ++i) {

@@ -51,6 +51,16 @@ TEST(Aga8Gross, Method1FindsTheNitrogenFromTheHeatingValue)
     }
 }
 
+TEST(Aga8Gross, AGasFarOutsideTheRangeDoesNotSettle)
+{
+    // Relative density 6: the molar mass is near 174, so the first pass moves the hydrocarbon's B from -0.065 to
+    // about -1.4 m3/kmol, a change greater than 1.
+    Aga8GrossState state{};
+    float Zb = 0;
+    EXPECT_EQ(aga8GrossCharacterize(state, 6, 0, 0, 60, 14.73f, &Zb), 1u);
+    EXPECT_TRUE(std::isfinite(Zb));
+}
+
 TEST(Aga8Gross, AMillionStatesGiveARootWheneverOneIsBracketed)
 {
     std::mt19937 random(1992);

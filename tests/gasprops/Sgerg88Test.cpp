@@ -66,6 +66,21 @@ TEST(Sgerg88, NamesWhatItRefuses)
         EXPECT_EQ(sgerg88Fpv(block, gas, 0, 1.01325f, SgergCall::Base).status, status);
         EXPECT_EQ(block.Zb, 1);
     }
+
+    const struct {
+        SgergGas gas;
+        float degC, bar;
+        u32 status;
+    } flowingCases[]{
+        {{5, 0, 20, 0.8f, 0, 1.01325f}, 10, 60, SgergStatus::InertsRange},             // about 46 % nitrogen
+        {{0.6f, 0, 40.66f, 0.581f, 0, 1.01325f}, 250, 60, SgergStatus::NoThirdVirial}, // C of CO2 below 0 over 196 C
+        {{0.6f, 0, 40.66f, 0.581f, 0, 1.01325f}, 10, 600, SgergStatus::NoMolarVolume},
+    };
+    for (const auto& [gas, degC, bar, status] : flowingCases) {
+        const auto result = flowing(gas, degC, bar);
+        EXPECT_EQ(result.status, status) << degC << ' ' << bar;
+        EXPECT_TRUE(result.Z == 1 && result.Fpv == 1);
+    }
 }
 
 TEST(Sgerg88, HostileInputsGiveAStatusAndANeutralResult)
