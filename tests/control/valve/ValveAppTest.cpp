@@ -1,4 +1,5 @@
 #include "control/valve/ValveApp.h"
+#include "framework/AppTable.h"
 #include "io/IoApps.h"
 #include "platform/Inputs.h"
 #include "qdCommon/Files.h"
@@ -140,6 +141,13 @@ TEST_F(Valve, TakesItsInputsAndUnitsFromTheMeterRun)
     writeRegFloat({slot, 2, 17}, 2);
     device.step(10);
     EXPECT_EQ(regFloat({slot, 2, 18}), 100);
+    EXPECT_NEAR(regFloat({slot, 2, 5}), 1.62, 0.005);
+
+    // The same pipe, given in the metres and millimetres of a metric run.
+    getAppAs<cSuBaseApp>(run)->SetUnitCode(1, UnitCode::mm);
+    writeRegFloat({slot, 2, 16}, 1609.344f);
+    writeRegFloat({slot, 2, 17}, 50.8f);
+    device.step(2);
     EXPECT_NEAR(regFloat({slot, 2, 5}), 1.62, 0.005);
 
     std::array<u8, 11> label;
