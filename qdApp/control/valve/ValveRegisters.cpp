@@ -39,11 +39,11 @@ struct ValveRegisters {
         app.config_.mode.set(Flags<ValveMode>::fromWord(commandsByIndex[index]));
     }
 
+    /// An analog module, or an analog output kept as it is, serves only an analog valve.
     static void onOutputTypeChanged(App& app)
     {
         if (app.config_.outputType == ValveOutput::AnalogModule || app.config_.outputType == ValveOutput::KeptAddress)
             app.config_.AnalogValveEnable = 1;
-        app.ConfigureOutputs();
     }
 
     static u16 features(App& app)
@@ -92,7 +92,7 @@ struct ValveRegisters {
             reg(10, "Slot of the I/O app", config[&C::ioSlot]),
             regs(11, 3, "Current, next and previous nomination: 1 stay open, 2 at the high limit", periods[&Period::flags]),
             reg(14, "Output: 0 valve module, 1 analog module, 2 as it is, 3 registers", config[&C::outputType])
-                .onChange(onOutputTypeChanged),
+                .onChange(onOutputTypeChanged).then(&App::ConfigureOutputs),
             reg(15, "Channel of the analog module", config[&C::analogChannel]).then(&App::ConfigureOutputs),
             reg(16, "The I/O app's 255.1 at the start", state[&S::valveModules]).readOnly(),
             reg(17, "The I/O app's 255.2 at the start", state[&S::analogModules]).readOnly(),

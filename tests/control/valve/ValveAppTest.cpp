@@ -1,4 +1,5 @@
 #include "control/valve/ValveApp.h"
+#include "framework/AppTable.h"
 #include "io/IoApps.h"
 #include "platform/Inputs.h"
 #include "qdCommon/Files.h"
@@ -10,12 +11,14 @@
 namespace qd {
 namespace {
 
-/// Stands in for an app that is no I/O app, such as the web app: every array is there, and each write is noted.
+/// Stands in for an app that is no I/O app, such as the web app, or for a meter run that the valve only points at:
+/// every array is there, and each write is noted.
 class Bystander : public CqdBaseApp {
 public:
-    Bystander(const AppSetup& setup, std::vector<RegAddr>& written) : CqdBaseApp(setup), written_(written)
+    Bystander(const AppSetup& setup, std::vector<RegAddr>& written, AppType type = AppType::Web)
+        : CqdBaseApp(setup), written_(written)
     {
-        SetIdentity(AppType::Web, 1);
+        SetIdentity(type, 1);
         CreateAppDir("Bystander");
     }
 
@@ -32,6 +35,8 @@ private:
     std::vector<RegAddr>& written_;
 };
 
+constexpr auto plainLinearRun = static_cast<AppType>(5);
+
 struct Valve : testing::Test {
     Valve()
     {
@@ -44,14 +49,22 @@ struct Valve : testing::Test {
 
     void wire(u32 index, RegAddr to) { writeRegister({slot, 5, index}, bytesOf(to)); }
     void command(u8 index) { writeRegU8({slot, 0, 7}, index); }
+    RegAddr address(u32 index) const
+    {
+        RegAddr read{};
+        readRegister({slot, 5, index}, writableBytesOf(read));
+        return read;
+    }
     ValveModuleRegisters module() const { return {io, 0}; }
 
     std::vector<RegAddr> writtenElsewhere;
-    test::TestDevice device{addValveApps, addIoApps, addOrificeApps, [this](AppCatalog& catalog) {
-                                catalog.makers[AppType::Web] = [this](const AppSetup& setup) {
-                                    return std::make_unique<Bystander>(setup, writtenElsewhere);
-                                };
-                            }};
+    test::TestDevice device{
+        addValveApps, addIoApps, addOrificeApps, [this](AppCatalog& catalog) {
+            for (const AppType type : {AppType::Web, AppType::LinearRun, AppType::CoriolisRun, plainLinearRun})
+                catalog.makers[type] = [this, type](const AppSetup& setup) {
+                    return std::make_unique<Bystander>(setup, writtenElsewhere, type);
+                };
+        }};
     u8 io, run, slot;
 };
 
@@ -130,6 +143,13 @@ TEST_F(Valve, TakesItsInputsAndUnitsFromTheMeterRun)
     EXPECT_EQ(regFloat({slot, 2, 18}), 100);
     EXPECT_NEAR(regFloat({slot, 2, 5}), 1.62, 0.005);
 
+    // The same pipe, given in the metres and millimetres of a metric run.
+    getAppAs<cSuBaseApp>(run)->SetUnitCode(1, UnitCode::mm);
+    writeRegFloat({slot, 2, 16}, 1609.344f);
+    writeRegFloat({slot, 2, 17}, 50.8f);
+    device.step(2);
+    EXPECT_NEAR(regFloat({slot, 2, 5}), 1.62, 0.005);
+
     std::array<u8, 11> label;
     ASSERT_EQ(readRegister({slot, 6, 0}, label), 11u);
     EXPECT_EQ(textIn(label), "psia");
@@ -138,6 +158,95 @@ TEST_F(Valve, TakesItsInputsAndUnitsFromTheMeterRun)
     command(3);
     device.step(5);
     EXPECT_EQ(regU16(module().word(ValveModuleRegisters::PulseCount, 4)), 0) << "no drive during a calibration";
+}
+
+TEST_F(Valve, PointsItsInputsAtTheMeterRunByItsKind)
+{
+    constexpr u16 isTurbine = 0x0040;
+    using Place = std::pair<u8, u16>;
+    /// Array and index in the run, for 5.1 to 5.9.
+    using Wiring = std::array<Place, 9>;
+    constexpr Place kept{0xFF, 0}, none{0, 0};
+    const auto ofRun = [](Place dp, Place flow, Place factor, Place sum, Place count) {
+        return Wiring{{{3, 0}, dp, {3, 3}, flow, factor, sum, count, {3, 68}, {0, 3}}};
+    };
+    const struct {
+        AppType type;
+        Wiring wiring;
+        bool turbine;
+    } cases[] = {
+        {AppType::OrificeRun, ofRun({7, 0}, {7, 19}, {7, 15}, {7, 16}, {7, 17}), false},
+        {AppType::LinearRun, ofRun({7, 20}, {7, 6}, {7, 19}, {7, 21}, {7, 22}), true},
+        {plainLinearRun, ofRun({7, 20}, {7, 23}, {7, 19}, {7, 21}, {7, 22}), true},
+        {AppType::CoriolisRun, ofRun(kept, kept, kept, kept, kept), false},
+        {AppType::Web, Wiring{none, none, none, none, none, none, none, none, none}, false},
+    };
+    const auto earlier = [](u32 index) { return RegAddr{2, 1, index}; };
+    const RegAddr line{run, 3, 99};
+    for (const auto& [type, wiring, turbine] : cases) {
+        SCOPED_TRACE(static_cast<int>(type));
+        const u8 source = type == AppType::OrificeRun ? run : device.addApp(type);
+        wire(0, line);
+        for (u32 index = 1; index <= wiring.size(); ++index)
+            wire(index, earlier(index));
+        writeRegU8({slot, 0, 8}, source);
+        EXPECT_EQ(address(0), line);
+        for (u32 index = 1; index <= wiring.size(); ++index) {
+            const Place place = wiring[index - 1];
+            const RegAddr expected = place == kept   ? earlier(index)
+                                     : place == none ? RegAddr{}
+                                                     : RegAddr{source, place.first, place.second};
+            EXPECT_EQ(address(index), expected) << "5." << index;
+        }
+        EXPECT_EQ((regU16({slot, 1, 0}) & isTurbine) != 0, turbine);
+    }
+}
+
+TEST_F(Valve, RegistersThatDoMoreThanStore)
+{
+    constexpr u16 latched = 0x8000, upstream = 0x1000, spControl = 6, stepOpen = 20;
+    writeRegU16({slot, 1, 2}, latched | upstream | spControl);
+    command(1);
+    EXPECT_EQ(regU16({slot, 1, 2}), upstream | stepOpen) << "a new command is latched anew";
+    EXPECT_EQ(regU8({slot, 0, 7}), 1);
+    command(13);
+    EXPECT_EQ(regU16({slot, 1, 2}), upstream | stepOpen);
+    writeRegU16({slot, 1, 2}, 9);
+    EXPECT_EQ(regU8({slot, 0, 7}), 0xFF);
+
+    writeRegU8({slot, 0, 14}, static_cast<u8>(ValveOutput::KeptAddress));
+    EXPECT_EQ(regU8({slot, 0, 4}), 1);
+
+    // Each write of the output type sets the outputs up again, whether or not it changed.
+    const RegAddr motorMode = module().word(ValveModuleRegisters::Mode, 4);
+    writeRegU8({slot, 0, 4}, 0);
+    writeRegU8({slot, 0, 14}, static_cast<u8>(ValveOutput::ValveModule));
+    writeRegU8(motorMode, 0);
+    writeRegU8({slot, 0, 14}, static_cast<u8>(ValveOutput::ValveModule));
+    EXPECT_EQ(regU8(motorMode), 7);
+
+    const struct {
+        u32 array;
+        RegType type;
+        u32 size;
+    } records[] = {{3, RegTypeRECORD, 70}, {4, RegTypeRECORD, 35}, {6, RegTypeRECORD, 11}, {9, RegTypeInvalid, 0}};
+    for (const auto& [array, type, size] : records) {
+        EXPECT_EQ(getRegisterType(slot, array), type) << array;
+        EXPECT_EQ(getRegisterSize(slot, array), size) << array;
+    }
+    std::array<u8, 70> buffer{};
+    for (const RegAddr readOnly : {RegAddr(slot, 0, 16), RegAddr(slot, 0, 19), RegAddr(slot, 2, 24),
+                                   RegAddr(slot, 2, 32), RegAddr(slot, 3, 0), RegAddr(slot, 5, 10)})
+        EXPECT_EQ(writeRegister(readOnly, std::span(buffer).first(getRegisterSize(slot, readOnly.array))), 0u)
+            << readOnly.array << "." << readOnly.index;
+    EXPECT_EQ(readRegister({slot, 4, 0}, buffer), 0u);
+}
+
+TEST_F(Valve, SavesNothingOnceItIsRemoved)
+{
+    writeRegFloat({slot, 2, 10}, 70);
+    device.removeApp(slot);
+    EXPECT_FALSE(dirExists("\\Valve-1"));
 }
 
 TEST_F(Valve, TakesANominationFromAHost)

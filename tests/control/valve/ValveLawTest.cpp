@@ -7,7 +7,7 @@ namespace {
 
 using enum ValveStatus;
 constexpr u16 dpControl = 4, flowControl = 5, spControl = 6, nominations = 7, withShutin = 8, stepOpen = 20,
-              rampOpen = 22;
+              stepClose = 21, rampOpen = 22;
 constexpr int fullStroke = 0xFFFF;
 
 struct Law : testing::Test {
@@ -75,14 +75,33 @@ TEST_F(Law, AManualCommandActsOnceAndStopsAtSwitchOrLockout)
 
 TEST_F(Law, AnAnalogValveStopsAtItsEnds)
 {
+    const struct {
+        s16 from;
+        u16 code, length;
+        bool reverse;
+        s16 to;
+        bool open, closed;
+    } cases[] = {
+        {9950, stepOpen, 100, false, 10000, true, false}, {9950, stepOpen, 60000, false, 10000, true, false},
+        {5000, stepOpen, 100, false, 5100, false, false}, {50, stepClose, 60000, false, 0, false, true},
+        {50, stepOpen, 60000, true, 0, true, false},      {9950, stepClose, 60000, true, 10000, false, true},
+        {5000, rampOpen, 0, false, 10000, true, false},
+    };
     config.AnalogValveEnable = 1;
-    config.AnalogValveIntegrator = 9950;
-    config.StepTime = 60000;
-    command(stepOpen);
-    pass();
-    EXPECT_EQ(+config.positionPercent, 100);
-    EXPECT_TRUE(+state.fullyOpen);
-    EXPECT_EQ(+state.commandedDrive, 0);
+    for (const auto& [from, code, length, reverse, to, open, closed] : cases) {
+        SCOPED_TRACE(testing::Message() << code << " by " << length << " from " << from);
+        config.AnalogValveIntegrator = from;
+        config.ValveAction = reverse;
+        config.StepTime = length;
+        state.fullyOpen = state.fullyClosed = false;
+        command(code);
+        pass();
+        EXPECT_EQ(+config.AnalogValveIntegrator, to);
+        EXPECT_EQ(+config.positionPercent, to / 100.0f);
+        EXPECT_EQ(+state.fullyOpen, open);
+        EXPECT_EQ(+state.fullyClosed, closed);
+        EXPECT_EQ(+state.commandedDrive, open || closed ? 0 : length);
+    }
 }
 
 TEST_F(Law, LowDpShutsTheWellInForItsPeriod)
