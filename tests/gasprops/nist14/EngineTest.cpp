@@ -126,11 +126,22 @@ TEST(Engine, ConductivityAndEnthalpyMatchHandbookValues)
     EXPECT_TRUE(withinPercent(traced.viscosity.liquid, pure.viscosity.liquid, 0.05));
 }
 
+/// Whether the phase, where present, has a density and compressibility factor that give back the pressure. The gas
+/// constants of the fluids differ by less than the tolerance.
+testing::AssertionResult meetsThePressure(const Nist14Results& results, double Nist14Results::Property::*phase,
+                                          double kelvin, double bar)
+{
+    constexpr double vacuum = 1e-6;
+    if (!(results.phaseFraction.*phase > 0))
+        return testing::AssertionSuccess();
+    const double pressure = results.compressibility.*phase * results.density.*phase * 0.0831434 * kelvin;
+    return withinPercent(pressure, bar > 0 ? bar : vacuum, 0.01);
+}
+
 TEST(Engine, DensityMeetsThePressureWhenBisectionClosesBesideTheRoot)
 {
     const Nist14Results results = propertiesOf(analysisOf({{C1, 10}, {C6, 10}, {H2S, 80}}), 242, 4.8);
-    const double pressure = results.compressibility.vapour * results.density.vapour * 0.0831434 * 242;
-    EXPECT_TRUE(withinPercent(pressure, 4.8, 0.01));
+    EXPECT_TRUE(meetsThePressure(results, &Nist14Results::Property::vapour, 242, 4.8));
 }
 
 TEST(Engine, LiquidsKeepTheirSpeedOfSoundAtLowPressure)
@@ -225,6 +236,8 @@ TEST_F(Sweep, EveryCallEndsAndSuccessIsFinite)
         EXPECT_GT(results.density.total, 0) << call;
         EXPECT_TRUE(isPhysical(results, &Nist14Results::Property::liquid)) << call;
         EXPECT_TRUE(isPhysical(results, &Nist14Results::Property::vapour)) << call;
+        EXPECT_TRUE(meetsThePressure(results, &Nist14Results::Property::liquid, kelvin, bar)) << call;
+        EXPECT_TRUE(meetsThePressure(results, &Nist14Results::Property::vapour, kelvin, bar)) << call;
     }
     EXPECT_GT(successes, calls / 2);
 }

@@ -67,6 +67,37 @@ TEST(ShapeFactors, EachMethodGivesItsOwnDerivatives)
     EXPECT_EQ(status, Nist14Status::Ok);
 }
 
+TEST(ShapeFactors, OutsideItsOwnEquationAFluidTakesTheCorrelationAgainstTheReference)
+{
+    const Nist14CurrentFluid ethane = loadFluidConstants(Ethane);
+    const Nist14CurrentFluid propane = loadFluidConstants(Propane);
+    // Ethane's and propane's records
+    constexpr StatePoint ethaneCritical{48.7143, 6.875, 305.340000036};
+    constexpr StatePoint propaneCritical{42.4766, 5.0, 369.85};
+    const auto criticalZ = [](const StatePoint& c) { return c.pressure / (0.0831434 * c.temperature * c.density); };
+    constexpr double acentricExcess = 0.099400798 - 0.152438588;
+    constexpr double theta0 = 0.0857118269177, theta1 = -0.693995722901, phi0 = -0.233727922886, phi1 = 0.145503610981;
+
+    // Colder than ethane's triple point, and denser than its equation reaches
+    for (const auto& [rho, t] : {std::pair{20.0, 85.0}, {30.0, 150.0}}) {
+        SCOPED_TRACE(t);
+        const double logReduced = std::log(t / ethaneCritical.temperature);
+        const double theta = 1 + acentricExcess * (theta0 + theta1 * logReduced);
+        const double phi = 1 + acentricExcess * (phi0 + phi1 * logReduced);
+        Nist14Status status{};
+        const ComponentShape shape = solveShapeFactors(ethane, propane, rho, t, baseShape(ethane, propane), status);
+        EXPECT_NEAR(shape.f, ethaneCritical.temperature / propaneCritical.temperature * theta, 1e-12);
+        EXPECT_NEAR(shape.h,
+                    criticalZ(propaneCritical) * propaneCritical.density /
+                        (criticalZ(ethaneCritical) * ethaneCritical.density) * phi,
+                    1e-12);
+        EXPECT_NEAR(shape.fT, acentricExcess * theta1 / theta, 1e-12);
+        EXPECT_NEAR(shape.hT, acentricExcess * phi1 / phi, 1e-12);
+        EXPECT_EQ(shape.fRho, 0);
+        EXPECT_EQ(shape.hRho, 0);
+    }
+}
+
 TEST(Cubic, RootsAreOrderedForTheFlash)
 {
     const struct {
