@@ -26,7 +26,6 @@ public:
     explicit CjmtApp(const AppSetup& setup);
 
     const RegisterMap& Registers() const override;
-    u32 WriteRegister(u32 array, u32 index, ConstBytes from) override;
     void Initialize() override;
     void WriteCfg() override;
     bool DeleteAppDir() override;

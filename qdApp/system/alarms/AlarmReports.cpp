@@ -28,14 +28,11 @@ u32 storeList(Bytes to, std::string_view location, u8 uploadSequence, const std:
 
 } // namespace
 
-u32 CramsApp::GetArrayElementSize(u32 array)
+u32 CramsApp::ListSize(u32 array)
 {
-    const AppLock lock(*this);
     if (array == alarms::logListArray)
         return listSize(config_.logSize);
-    if (array == alarms::activeListArray)
-        return listSize(CountActive({0, UINT8_MAX}));
-    return array == alarms::newListArray ? listSize(CountNewAlarms()) : CqdApp::GetArrayElementSize(array);
+    return listSize(array == alarms::activeListArray ? CountActive({0, UINT8_MAX}) : CountNewAlarms());
 }
 
 u32 CramsApp::ServeRequest(u32 array, u32, RegisterRequest& request)
