@@ -7,7 +7,7 @@
 #include "measurement/TrendApp.h"
 #include "measurement/TubeData.h"
 #include "measurement/TubeDescriptors.h"
-#include "measurement/TubeRegisterNumbers.h"
+#include "measurement/TubeRegisters.h"
 #include "measurement/TubeRequests.h"
 #include "measurement/TubeRuntime.h"
 #include "measurement/TubeStore.h"
