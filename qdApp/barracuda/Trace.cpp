@@ -1,7 +1,6 @@
 #include "barracuda/Trace.h"
 
 #include "platform/Board.h"
-#include "platform/Console.h"
 #include "qdCommon/Files.h"
 
 #include <fmt/format.h>
@@ -22,11 +21,12 @@ struct TraceState {
 
 File openTraceFile()
 {
+    webServerPrint("Opening trace file HttpTrace.txt\n");
     if (!fileExists(traceFilePath, PathKind::Absolute))
         fileSystem().replace(traceFilePath, {});
     File file = fileSystem().open(traceFilePath);
     if (!file) {
-        tellConsoleOnce("web trace", "cannot open the web server's log HttpTrace.txt");
+        webServerPrint("Cannot open HttpTrace.txt\n");
         webServerFatalError(WebFault::TraceFile, cannotOpenTrace);
     }
     return file;
@@ -34,10 +34,10 @@ File openTraceFile()
 
 } // namespace
 
-// The web server's own texts belong in its log; the console says only where the device listens and what failed.
 void webServerPrint(std::string_view text)
 {
-    webServerTraceWrite(text);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
 }
 
 void webServerTraceWrite(std::string_view text)
@@ -46,8 +46,7 @@ void webServerTraceWrite(std::string_view text)
     const std::scoped_lock lock(mutex);
     if (!file)
         file = openTraceFile();
-    if (!file)
-        return;
+    webServerPrint(text);
     if (file.size() > largestTraceFile)
         file.resize(0);
     file.writeAt(file.size(), bytesOfText(text));
@@ -55,8 +54,8 @@ void webServerTraceWrite(std::string_view text)
 
 void webServerFatalError(WebFault ecode1, int ecode2, std::source_location where)
 {
-    tellConsole(fmt::format("web server: fatal error: ecode1={}, ecode2={}, file={}, line={}", static_cast<int>(ecode1),
-                            ecode2, fileNameOf(where.file_name()), where.line()));
+    webServerPrint(fmt::format("Fatal error: ecode1={}, ecode2={}, file={}, line={}\n", static_cast<int>(ecode1),
+                               ecode2, fileNameOf(where.file_name()), where.line()));
     // The next trace opens the file again, which may have been removed or replaced meanwhile.
     auto& [mutex, file] = board().part<TraceState>();
     const std::scoped_lock lock(mutex);

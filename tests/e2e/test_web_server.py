@@ -7,7 +7,7 @@ import stat
 import pytest
 
 from conftest import is_listening, wait_for
-from web import LOGGED_IN, WEB_SLOT, Curl, add_user, package_files, start_web_device, wait_until_serving, web_log
+from web import LOGGED_IN, WEB_SLOT, Curl, add_user, package_files, start_web_device, wait_until_serving
 
 SPARE_TEXT = "0.0.8"
 ORIFICE_RUN, RUN_SLOT = 20, 10
@@ -50,7 +50,7 @@ def test_https_can_be_switched_on_off_and_on_again(device):
     assert admin.write(f"{WEB_SLOT}.101.2=0") == "true"
     admin.page("Localhost")
     assert not is_listening(device.port(443))
-    assert "failed" not in web_log(device) + device.console()
+    assert "failed" not in device.console()
 
 
 def test_the_landing_page_leads_to_the_right_page(device):
@@ -182,5 +182,5 @@ def test_the_web_app_can_be_restarted_from_its_own_page(device):
     admin = start_web_device(device)
     admin.write(f"0.20.{WEB_SLOT + 1}=1")
     wait_until_serving(device, starts=2)
-    assert "OK. Ports 0:0" in web_log(device)
+    assert "OK. Ports 0:0" in device.console()
     assert admin.read(f"{WEB_SLOT}.102.0") == "60000"

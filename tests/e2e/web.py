@@ -54,14 +54,8 @@ class Curl:
         return self.page("Handlepost", "-F", f"package=@{package}", *options)
 
 
-def web_log(device):
-    """What the web server printed: it keeps that in its own log."""
-    log = device.fs / "HttpTrace.txt"
-    return log.read_text(errors="replace") if log.exists() else ""
-
-
 def times_served(device):
-    return web_log(device).count("OK. Ports 80:")
+    return device.console().count("OK. Ports 80:")
 
 
 def wait_until_serving(device, starts=1):
