@@ -124,8 +124,9 @@ void WebServerHost::openPorts(bool withHttps)
     webHttpsMode_ = webHttpsOpened_ = withHttps;
     callManageServerConnections(plainPort, withHttps ? securePort : noPort);
     if (!withHttps && started_)
-        tellConsoleOnce("https", fmt::format("HTTPS is off; writing 1 to {}.{}.{} switches it on, on {}", webAppGetSlot(),
-                                             WebArray::switches, WebSwitch::https, hostAddressOf(securePort)));
+        tellConsoleOnce("https",
+                        fmt::format("HTTPS is off; writing 1 to {}.{}.{} switches it on, on {}", webAppGetSlot(),
+                                    WebArray::switches, WebSwitch::https, hostAddressOf(securePort)));
 }
 
 void WebServerHost::callManageServerConnections(u16 httpPort, u16 httpsPort)
