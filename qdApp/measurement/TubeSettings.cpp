@@ -14,8 +14,8 @@ u32 CtubeApp::WriteRegister(u32 array, u32 index, ConstBytes from)
         AppLock lock(*this);
         moved = CtrendApp::WriteRegister(array, index, from);
         saveNeeded_ = true;
-        // The protocols stop after the runs, when no file pass follows.
-        if (stopped_)
+        // The protocols stop after the runs, when no file pass follows; and none has yet run in the first seconds.
+        if (stopped_ || saveMode_ == SaveMode::AtOnce)
             Save(SaveScope::Pending);
     }
     if (!HoldsLock())
