@@ -98,8 +98,7 @@ u8 CtubeApp::CountTubeIndex() const
 /// continued would end up in the first records of the new one.
 void CtubeApp::StartNewRun()
 {
-    for (const TotalsGroup group : allTotalsGroups)
-        ResetTotals(group);
+    RestartPeriodSums();
     newTube_ = true;
 }
 

@@ -363,6 +363,8 @@ private:
     void LoadFpvCoefficients();
     /// A run that continues nothing: every totals group starts afresh, whichever file was missing.
     void StartNewRun();
+    /// The current copy of every group, and the seconds and flow times that go with them.
+    void RestartPeriodSums();
     /// Creates or recovers the record files and records the start.
     void StartRecords();
     void LogRestart();
