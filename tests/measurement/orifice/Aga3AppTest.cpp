@@ -222,5 +222,25 @@ TEST_F(Aga3App, HostRecordsFollowTheMethod)
     }
 }
 
+/// No file pass runs in the first seconds after a start, before measurement begins; a setting written then is as safe
+/// as one written later, of which the next pass makes sure.
+TEST_F(Aga3App, AWriteBeforeMeasurementBeginsOutlivesAPowerCut)
+{
+    device.restart();
+    set(7, 8, 1.5);
+    set(7, 9, 3.068);
+    device.cutPower();
+    device.boot();
+    EXPECT_FLOAT_EQ(get(7, 8), 1.5);
+    EXPECT_FLOAT_EQ(get(7, 9), 3.068);
+
+    awaitMeasurement();
+    set(7, 8, 1.25);
+    device.step();
+    device.cutPower();
+    device.boot();
+    EXPECT_FLOAT_EQ(get(7, 8), 1.25);
+}
+
 } // namespace
 } // namespace qd::test
