@@ -75,10 +75,27 @@ Isotherm<Real, Order>::Isotherm(const Mixture<Real>& mixture, Real kelvin) : K3_
     }
 }
 
+template <class Real>
+ReducedDensity<Real>::ReducedDensity(Real K3, Real density_) : density(density_), D(K3 * density_)
+{
+    Real Dk = 1;
+#pragma GCC unroll 4
+    for (int k = 0; k < highestK; ++k) {
+        power[k] = Dk *= D;
+        decay[k] = std::exp(-Dk);
+    }
+}
+
 template <class Real, int Order>
 Real Isotherm<Real, Order>::operator()(Real density) const
 {
-    const Real D = K3_ * density;
+    return (*this)(at(density));
+}
+
+template <class Real, int Order>
+Real Isotherm<Real, Order>::operator()(const ReducedDensity<Real>& at) const
+{
+    const Real D = at.D;
     Real plain = 0;
     Real sum[highestK]{};      // of C D^b
     Real weighted[highestK]{}; // of b C D^b
@@ -91,20 +108,23 @@ Real Isotherm<Real, Order>::operator()(Real density) const
         }
     }
 
-    Real result = B_ * density - D * overlap_ + plain;
-    Real Dk = 1;
+    Real result = B_ * at.density - D * overlap_ + plain;
 #pragma GCC unroll 4
-    for (int k = 1; k <= highestK; ++k) {
-        Dk *= D;
-        result += (weighted[k - 1] - Real(k) * Dk * sum[k - 1]) * std::exp(-Dk);
-    }
+    for (int k = 1; k <= highestK; ++k)
+        result += (weighted[k - 1] - Real(k) * at.power[k - 1] * sum[k - 1]) * at.decay[k - 1];
     return result;
 }
 
 template <class Real, int Order>
 Real Isotherm<Real, Order>::slope(Real density) const
 {
-    const Real D = K3_ * density;
+    return slope(at(density));
+}
+
+template <class Real, int Order>
+Real Isotherm<Real, Order>::slope(const ReducedDensity<Real>& at) const
+{
+    const Real D = at.D;
     const auto polynomial = [D](auto coefficient) {
         Real sum = 0;
         for (int b = highestB; b >= 1; --b)
@@ -113,10 +133,9 @@ Real Isotherm<Real, Order>::slope(Real density) const
     };
 
     Real result = polynomial([&](int b) { return Real(b * b) * plain_[b - 1]; }) - overlap_;
-    Real Dk = 1;
     for (int k = 1; k <= highestK; ++k) {
-        Dk *= D;
-        result += std::exp(-Dk) * polynomial([&](int b) {
+        const Real Dk = at.power[k - 1];
+        result += at.decay[k - 1] * polynomial([&](int b) {
                       const Real inner = Real(b) - Real(k) * Dk;
                       return damped_[b - 1][k - 1] * (inner * inner - Real(k * k) * Dk);
                   });
@@ -124,6 +143,8 @@ Real Isotherm<Real, Order>::slope(Real density) const
     return B_ + K3_ * result;
 }
 
+template struct ReducedDensity<float>;
+template struct ReducedDensity<double>;
 template class Isotherm<float>;
 template class Isotherm<double>;
 template class Isotherm<double, 1>;

@@ -28,6 +28,20 @@ Real molarMass(const Aga8Fractions<Real>& x)
     return sum;
 }
 
+/// What an evaluation needs of the density alone, for a mixture of size parameter K3. The isotherms of one mixture at
+/// several temperatures, or its derivatives, can share it.
+template <class Real>
+struct ReducedDensity {
+    static constexpr int highestK = 4;
+
+    ReducedDensity(Real K3, Real density);
+
+    Real density;
+    Real D;               ///< K3 times the density
+    Real power[highestK]; ///< D^k, by k - 1
+    Real decay[highestK]; ///< exp(-D^k), by k - 1
+};
+
 /// Z - 1 of a mixture at one temperature, as a function of density: the terms are gathered by their powers of density,
 /// so that an evaluation costs four exponentials and a few short polynomials.
 ///
@@ -40,13 +54,16 @@ public:
     Isotherm(const Mixture<Real>& mixture, Real kelvin);
 
     Real operator()(Real density) const;
+    Real operator()(const ReducedDensity<Real>& at) const;
     /// The derivative by density.
     Real slope(Real density) const;
+    Real slope(const ReducedDensity<Real>& at) const;
     Real secondVirial() const { return B_; }
+    ReducedDensity<Real> at(Real density) const { return {K3_, density}; }
 
 private:
     static constexpr int highestB = 9;
-    static constexpr int highestK = 4;
+    static constexpr int highestK = ReducedDensity<Real>::highestK;
 
     Real K3_ = 0;
     Real B_ = 0;

@@ -17,17 +17,21 @@ struct IdealGas {
     double Cp = 0, enthalpy = 0, entropy = 0;
 };
 
-/// In calories.
-IdealGas idealComponent(const IdealGasCorrelation& c, double T)
+/// In calories. A mode of weight 0 is skipped: it would add nothing.
+IdealGas idealComponent(const IdealGasCorrelation& c, double T, double logT)
 {
-    IdealGas gas{c.constantCp, c.enthalpyConstant + c.constantCp * T, c.entropyConstant + c.constantCp * std::log(T)};
+    IdealGas gas{c.constantCp, c.enthalpyConstant + c.constantCp * T, c.entropyConstant + c.constantCp * logT};
     for (const auto [weight, kelvin] : c.sinhModes) {
+        if (weight == 0)
+            continue;
         const double u = kelvin / T, sinh = std::sinh(u), coth = 1 / std::tanh(u);
         gas.Cp += weight * (u / sinh) * (u / sinh);
         gas.enthalpy += weight * kelvin * coth;
         gas.entropy += weight * (u * coth - std::log(sinh));
     }
     for (const auto [weight, kelvin] : c.coshModes) {
+        if (weight == 0)
+            continue;
         const double u = kelvin / T, cosh = std::cosh(u), tanh = std::tanh(u);
         gas.Cp += weight * (u / cosh) * (u / cosh);
         gas.enthalpy -= weight * kelvin * tanh;
@@ -37,16 +41,17 @@ IdealGas idealComponent(const IdealGasCorrelation& c, double T)
 }
 
 /// In joules, with the entropy of mixing.
-IdealGas idealMixture(const Aga8Fractions<double>& x, double T)
+IdealGas idealMixture(const Aga8Fractions<double>& x, const Aga8Fractions<double>& logX, double T)
 {
     IdealGas gas;
+    const double logT = std::log(T);
     for (size_t i = 0; i < gasComponentCount; ++i) {
         if (x[i] <= 0)
             continue;
-        const IdealGas component = idealComponent(Aga10IdealGasCoefficients[i], T);
+        const IdealGas component = idealComponent(Aga10IdealGasCoefficients[i], T, logT);
         gas.Cp += x[i] * joulesPerCalorie * component.Cp;
         gas.enthalpy += x[i] * joulesPerCalorie * component.enthalpy;
-        gas.entropy += x[i] * (joulesPerCalorie * component.entropy - R * std::log(x[i]));
+        gas.entropy += x[i] * (joulesPerCalorie * component.entropy - R * logX[i]);
     }
     return gas;
 }
@@ -69,12 +74,12 @@ Residuals integrateResiduals(const CAga10Detail& detail, double T, double densit
     Residuals sums;
     for (const auto [node, weight] : rule) {
         for (const double position : {1 + node, 1 - node}) {
-            const double rho = position * density / 2;
-            const double dZdT = detail.ZDerivativeT(rho);
+            const auto at = detail.AtDensity(position * density / 2);
+            const double dZdT = detail.ZDerivativeT(at);
             const double share = weight / position; // the rule's weight, times half the interval, over rho
             sums.enthalpy += share * dZdT;
-            sums.heatCapacity += share * (T * detail.ZSecondDerivativeT(rho) + 2 * dZdT);
-            sums.entropy += share * (T * dZdT + detail.ComputeZ(rho) - 1);
+            sums.heatCapacity += share * (T * detail.ZSecondDerivativeT(at) + 2 * dZdT);
+            sums.entropy += share * (T * dZdT + detail.ComputeZ(at) - 1);
         }
     }
     return sums;
@@ -88,11 +93,12 @@ CAga10State::Thermodynamics CAga10Therm::Compute(const CAga10State& state, const
     const double Z = state.Zf;
     const double density = state.flowingMolarDensity;
     const double molesPerKg = 1000 / state.molarMass;
-    const IdealGas ideal = idealMixture(state.fractions, T);
+    const IdealGas ideal = idealMixture(state.fractions, detail.LogFractions(), T);
     const Residuals residual = integrateResiduals(detail, T, density);
 
-    const double expansion = Z + T * detail.ZDerivativeT(density);
-    const double stiffness = Z + density * detail.ZDerivativeD(density);
+    const auto flowing = detail.AtDensity(density);
+    const double expansion = Z + T * detail.ZDerivativeT(flowing);
+    const double stiffness = Z + density * detail.ZDerivativeD(flowing);
     const double Cv = ideal.Cp - R * (1 + T * residual.heatCapacity);
     const double Cp = Cv + R * expansion * expansion / stiffness;
     const double speedSquared = Cp / Cv * R * T * molesPerKg * stiffness;
