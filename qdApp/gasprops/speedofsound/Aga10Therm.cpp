@@ -17,25 +17,44 @@ struct IdealGas {
     double Cp = 0, enthalpy = 0, entropy = 0;
 };
 
-/// In calories. A mode of weight 0 is skipped: it would add nothing.
+/// A mode's hyperbolic functions at t = |kelvin| / T, all from q = exp(-2t): sinh t = e^t (1 - q) / 2,
+/// cosh t = e^t (1 + q) / 2, so that their logarithms are t + log((1 -+ q) / 2).
+struct Hyperbolic {
+    double t, q;
+
+    Hyperbolic(double kelvin, double T) : t(std::abs(kelvin) / T), q(std::exp(-2 * t)) {}
+
+    double coth() const { return (1 + q) / (1 - q); }
+    double tanh() const { return (1 - q) / (1 + q); }
+    double logSinh() const { return t + std::log((1 - q) / 2); }
+    double logCosh() const { return t + std::log((1 + q) / 2); }
+    /// (t / sinh t)^2 and (t / cosh t)^2.
+    double overSinhSquared() const { return 4 * t * t * q / ((1 - q) * (1 - q)); }
+    double overCoshSquared() const { return 4 * t * t * q / ((1 + q) * (1 + q)); }
+};
+
+/// In calories. A mode of weight 0 is skipped: it would add nothing. Each term is even in the characteristic
+/// temperature, which is negative for some of the cosh modes.
 IdealGas idealComponent(const IdealGasCorrelation& c, double T, double logT)
 {
     IdealGas gas{c.constantCp, c.enthalpyConstant + c.constantCp * T, c.entropyConstant + c.constantCp * logT};
     for (const auto [weight, kelvin] : c.sinhModes) {
         if (weight == 0)
             continue;
-        const double u = kelvin / T, sinh = std::sinh(u), coth = 1 / std::tanh(u);
-        gas.Cp += weight * (u / sinh) * (u / sinh);
-        gas.enthalpy += weight * kelvin * coth;
-        gas.entropy += weight * (u * coth - std::log(sinh));
+        const Hyperbolic mode(kelvin, T);
+        const double coth = mode.coth();
+        gas.Cp += weight * mode.overSinhSquared();
+        gas.enthalpy += weight * std::abs(kelvin) * coth;
+        gas.entropy += weight * (mode.t * coth - mode.logSinh());
     }
     for (const auto [weight, kelvin] : c.coshModes) {
         if (weight == 0)
             continue;
-        const double u = kelvin / T, cosh = std::cosh(u), tanh = std::tanh(u);
-        gas.Cp += weight * (u / cosh) * (u / cosh);
-        gas.enthalpy -= weight * kelvin * tanh;
-        gas.entropy -= weight * (u * tanh - std::log(cosh));
+        const Hyperbolic mode(kelvin, T);
+        const double tanh = mode.tanh();
+        gas.Cp += weight * mode.overCoshSquared();
+        gas.enthalpy -= weight * std::abs(kelvin) * tanh;
+        gas.entropy -= weight * (mode.t * tanh - mode.logCosh());
     }
     return gas;
 }
