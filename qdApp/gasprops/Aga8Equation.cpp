@@ -115,6 +115,38 @@ Real Isotherm<Real, Order>::operator()(const ReducedDensity<Real>& at) const
     return result;
 }
 
+template <class Real>
+void DensitySum<Real>::add(Real weight, const ReducedDensity<Real>& at)
+{
+    density += weight * at.density;
+    reduced += weight * at.D;
+    // (b - k D^k) D^b exp(-D^k) = D^b (b decayed - damping), as the weight multiplies them
+    Real decayed[highestK], damping[highestK];
+    for (int k = 0; k < highestK; ++k) {
+        decayed[k] = weight * at.decay[k];
+        damping[k] = Real(k + 1) * at.power[k] * decayed[k];
+    }
+    Real Db = 1;
+    for (int b = 1; b <= highestB; ++b) {
+        Db *= at.D;
+        plain[b - 1] += weight * Real(b) * Db;
+        for (int k = 0; k < highestK; ++k)
+            damped[b - 1][k] += Db * (Real(b) * decayed[k] - damping[k]);
+    }
+}
+
+template <class Real, int Order>
+Real Isotherm<Real, Order>::operator()(const DensitySum<Real>& sum) const
+{
+    Real result = B_ * sum.density - overlap_ * sum.reduced;
+    for (int b = 0; b < highestB; ++b) {
+        result += plain_[b] * sum.plain[b];
+        for (int k = 0; k < highestK; ++k)
+            result += damped_[b][k] * sum.damped[b][k];
+    }
+    return result;
+}
+
 template <class Real, int Order>
 Real Isotherm<Real, Order>::slope(Real density) const
 {
@@ -145,6 +177,7 @@ Real Isotherm<Real, Order>::slope(const ReducedDensity<Real>& at) const
 
 template struct ReducedDensity<float>;
 template struct ReducedDensity<double>;
+template struct DensitySum<double>;
 template class Isotherm<float>;
 template class Isotherm<double>;
 template class Isotherm<double, 1>;

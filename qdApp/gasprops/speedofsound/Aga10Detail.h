@@ -21,6 +21,12 @@ public:
     double ZDerivativeT(const Density& at) const { return firstDerivative_(at); }
     double ZSecondDerivativeT(const Density& at) const { return secondDerivative_(at); }
 
+    /// The same, less 1 for Z, summed over the densities of `sum` with their weights.
+    using DensitySum = aga8::DensitySum<double>;
+    double ZMinusOne(const DensitySum& sum) const { return isotherm_(sum); }
+    double ZDerivativeT(const DensitySum& sum) const { return firstDerivative_(sum); }
+    double ZSecondDerivativeT(const DensitySum& sum) const { return secondDerivative_(sum); }
+
     /// The natural logarithm of each of the block's fractions as they were last given, for the entropy of mixing;
     /// 0 where a fraction is not positive.
     const Aga8Fractions<double>& LogFractions() const { return logFractions_; }

@@ -90,18 +90,15 @@ Residuals integrateResiduals(const CAga10Detail& detail, double T, double densit
         {0.6794095682990244, 0.2190863625159820}, {0.8650633666889845, 0.1494513491505806},
         {0.9739065285171717, 0.0666713443086881},
     };
-    Residuals sums;
-    for (const auto [node, weight] : rule) {
-        for (const double position : {1 + node, 1 - node}) {
-            const auto at = detail.AtDensity(position * density / 2);
-            const double dZdT = detail.ZDerivativeT(at);
-            const double share = weight / position; // the rule's weight, times half the interval, over rho
-            sums.enthalpy += share * dZdT;
-            sums.heatCapacity += share * (T * detail.ZSecondDerivativeT(at) + 2 * dZdT);
-            sums.entropy += share * (T * dZdT + detail.ComputeZ(at) - 1);
-        }
-    }
-    return sums;
+    CAga10Detail::DensitySum nodes;
+    for (const auto [node, weight] : rule)
+        for (const double position : {1 + node, 1 - node}) // the rule's weight, times half the interval, over rho
+            nodes.add(weight / position, detail.AtDensity(position * density / 2));
+
+    const double dZdT = detail.ZDerivativeT(nodes);
+    return {.enthalpy = dZdT,
+            .heatCapacity = T * detail.ZSecondDerivativeT(nodes) + 2 * dZdT,
+            .entropy = T * dZdT + detail.ZMinusOne(nodes)};
 }
 
 } // namespace
