@@ -74,15 +74,30 @@ def nanoseconds(program, names):
             for name in names]
 
 
+# The published reference code of the detail method is not ours to run here. Its times were taken once on a machine
+# where our solve at a new state took 283 ns; as a multiple of that solve they hold on any machine.
+REFERENCE_SOLVE_NS = 283
+REFERENCE_CODE_US = {"aga8DetailCharacterize": 2.96, "speedOfSound": 3.89}
+
+
+def measure_gas():
+    solve, composition, sound = nanoseconds("gasprops", ["aga8DetailSolve", "aga8DetailCharacterize", "speedOfSound"])
+    row("an AGA-8 detail solve at a new state", f"{solve:.0f} ns", "1200 ns")
+    for what, name, ns in [("an AGA-8 detail characterisation of a new composition", "aga8DetailCharacterize",
+                            composition), ("an AGA-10 speed of sound at a new state", "speedOfSound", sound)]:
+        reference = REFERENCE_CODE_US[name] * 1e3 / REFERENCE_SOLVE_NS
+        row(what, f"{ns / 1e3:.2f} us = {ns / solve:.1f} solves", f"reference code: {reference:.1f} solves")
+
+
 def measure_pieces():
     for what, program, name, unit, limit in [
         ("a second of 240 orifice runs, in process", "suorifice", "orificePass/fixedAnalysis", "us", "5 ms"),
         ("a float through `readRegister`", "framework", "readFloatRegister", "ns", "60 ns"),
-        ("an AGA-8 detail solve", "gasprops", "aga8DetailSolve", "ns", "1200 ns"),
         ("NIST14, a pipeline gas", "nist14", "properties/gasFlowing", "us", ""),
         ("NIST14, a liquid", "nist14", "properties/liquid", "us", ""),
     ]:
         row(what, f"{nanoseconds(program, [name])[0] / NANOSECONDS[unit]:.0f} {unit}", limit)
+    measure_gas()
     ours, theirs = nanoseconds("comm", ["ourModbusServer", "libmodbusServer"])
     row("a Modbus TCP read of 100 registers", f"{ours / 1e3:.1f} us", f"libmodbus: {theirs / 1e3:.1f} us")
 
