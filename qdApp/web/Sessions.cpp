@@ -1,13 +1,13 @@
 #include "web/Sessions.h"
 
 #include "platform/Board.h"
+#include "platform/Threads.h"
 #include "qdCommon/Text.h"
 #include "qdCommon/Time.h"
 #include "web/Statistics.h"
 #include "web/WebApp.h"
 
 #include <algorithm>
-#include <mutex>
 #include <openssl/rand.h>
 
 namespace qd {
@@ -24,7 +24,7 @@ struct WebSession {
 };
 
 struct SessionTable {
-    std::mutex webSessionLock;
+    Mutex webSessionLock;
     u32 capacity = 0;
     std::vector<WebSession> entries; ///< grows up to the capacity as entries are needed
 
@@ -64,7 +64,7 @@ template <class Action>
 auto withTable(Action action)
 {
     auto& webSessionTable = board().part<SessionTable>();
-    const std::scoped_lock lock(webSessionTable.webSessionLock);
+    const MutexLock lock(webSessionTable.webSessionLock);
     return action(webSessionTable);
 }
 
