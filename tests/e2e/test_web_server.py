@@ -122,6 +122,30 @@ def test_sessions_opened_without_a_login_end_when_it_is_switched_on(device):
     assert admin.read(f"{WEB_SLOT}.101.1") == "1"
 
 
+def test_public_pages_refuse_missing_and_mistyped_values_in_their_own_words(device):
+    admin = start_web_device(device)
+    visitor = Curl(device, "visitor")
+    answers = {
+        ("GetConfiguration", ()): "",
+        ("GetConfiguration", (("configParam", "3x"),)): "",
+        ("GetConfiguration", (("configParam", "3"),)): "60000",
+        ("LogOut", ()): "false",
+        ("LogOut", (("userName", "raviz"), ("sessionId", "12 junk"))): "false",
+        ("ValidateUserSession", ()): "false",
+        ("ValidateUserSession", (("userName", "raviz"), ("sessionId", "0x10"))): "false",
+        ("RefreshUserSession", (("userName", "raviz"), ("sessionId", "1e3"))): "errorCode=602",
+    }
+    for (page, values), answer in answers.items():
+        assert visitor.status(f"/lsp/{page}.lsp", *[w for v in values for w in ("--data-urlencode", "%s=%s" % v)]) == 200
+        assert visitor.page(page, **dict(values)) == answer, (page, values)
+    session = next(line.split()[-1] for line in admin.jar.read_text().splitlines() if "\tsessionId\t" in line)
+    for cookie in (f"sessionId={session}junk", "sessionId=", f"sessionId={session}.0"):
+        assert visitor.read("0.0.2", "-b", f"uname=raviz; {cookie}") == "errorCode=602", cookie
+    trace = device.fs / "HttpTrace.txt"
+    assert not trace.exists() or "Error in" not in trace.read_text()
+    assert admin.read("0.0.2") != "errorCode=602"
+
+
 SECRET_PATHS = [
     "/certs/cakey.pem", "/CERTS/CaKey.PEM", "//certs//cakey.pem", "/%63erts%2fcakey.pem", "/pages/../certs/cakey.pem",
     "/pages/..%5ccerts%5ccakey.pem", "/./certs\\cakey.pem", "/certs./cakey.pem", "/c*/cakey.pem", "/%2563erts/cakey.pem",
@@ -170,9 +194,6 @@ def test_rough_clients_are_turned_away_and_the_measurement_goes_on(device):
 
     broken = admin.page("Handlepost", "-H", "Content-Type: multipart/form-data; boundary=b", "-d", "--b\r\nno head")
     assert "603" in broken and "Failed to extract" in broken
-
-    assert admin.status("/lsp/GetConfiguration.lsp") == 500
-    assert "Error in webAppGetConfigurationValue (arg 1), expected 'int' got 'nil'" in (device.fs / "HttpTrace.txt").read_text()
 
     assert admin.read(f"{RUN_SLOT}.2.4") == "0"  # seconds missed
     assert device.memory_kb("VmHWM") - memory_before < 32_000
