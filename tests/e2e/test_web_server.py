@@ -1,8 +1,10 @@
 """The web server as curl and rough clients meet it."""
 
+import collections
 import contextlib
 import socket
 import stat
+import threading
 
 import pytest
 
@@ -197,6 +199,31 @@ def test_rough_clients_are_turned_away_and_the_measurement_goes_on(device):
 
     assert admin.read(f"{RUN_SLOT}.2.4") == "0"  # seconds missed
     assert device.memory_kb("VmHWM") - memory_before < 32_000
+
+
+def test_a_crowd_of_requests_is_each_answered_or_told_to_come_back(device):
+    start_web_device(device)
+    request = b"GET /lsp/GetDeviceDetail.lsp HTTP/1.1\r\nHost: device\r\nConnection: close\r\n\r\n"
+    clients = [socket.socket() for _ in range(1000)]
+    answers = [b""] * len(clients)
+
+    def ask(number):
+        with clients[number] as client:
+            client.settimeout(60)
+            with contextlib.suppress(OSError):
+                client.connect(("127.0.0.1", device.port(80)))
+                client.sendall(request)
+                while block := client.recv(4096):
+                    answers[number] += block
+
+    crowd = [threading.Thread(target=ask, args=(number,)) for number in range(len(clients))]
+    for thread in crowd:
+        thread.start()
+    for thread in crowd:
+        thread.join()
+    statuses = collections.Counter(answer[:12] for answer in answers)
+    assert set(statuses) <= {b"HTTP/1.1 200", b"HTTP/1.1 503"}, statuses
+    assert statuses[b"HTTP/1.1 200"] >= 32
 
 
 def test_the_web_app_can_be_restarted_from_its_own_page(device):

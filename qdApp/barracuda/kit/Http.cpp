@@ -20,6 +20,7 @@ constexpr std::pair<Status, std::string_view> reasons[] = {
     {Status::HeadTooLarge, "Request Header Fields Too Large"},
     {Status::InternalError, "Internal Server Error"},
     {Status::NotImplemented, "Not Implemented"},
+    {Status::ServiceUnavailable, "Service Unavailable"},
 };
 
 constexpr std::pair<std::string_view, std::string_view> mediaTypes[] = {

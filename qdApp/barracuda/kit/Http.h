@@ -19,6 +19,7 @@ enum class Status : u16 {
     HeadTooLarge = 431,
     InternalError = 500,
     NotImplemented = 501,
+    ServiceUnavailable = 503,
 };
 
 struct Request {

@@ -8,8 +8,10 @@ namespace qd::kit {
 struct ServerSettings {
     size_t workers = 1;
     u8 workerPriority = 251;
-    /// One more takes the place of the connection that has kept the server waiting longest.
+    /// One more takes the place of the connection that has been idle longest, or is answered 503 when none is.
     size_t connections = 10;
+    /// Real time in which a new connection that has sent nothing yet counts as busy, for its request is on the way.
+    Milliseconds newcomerGrace = 2'000;
     size_t longestHead = 8192;
     /// Of any body but a multipart one, which is streamed.
     size_t longestBody = 64 * 1024;
