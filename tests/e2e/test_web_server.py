@@ -201,6 +201,33 @@ def test_rough_clients_are_turned_away_and_the_measurement_goes_on(device):
     assert device.memory_kb("VmHWM") - memory_before < 32_000
 
 
+def test_only_the_devices_own_pages_change_its_state_and_none_is_framed(device):
+    admin = start_web_device(device)
+    own = admin.base
+    other_port = own.rsplit(":", 1)[0] + f":{device.port(80) + 1}"
+    refused = [
+        ["-H", f"Origin: {other_port}"],
+        ["-H", "Origin: null"],
+        ["-H", f"Origin: {own.replace('http:', 'https:')}"],
+        ["-H", f"Referer: {other_port}/page.html"],
+        ["-H", f"Referer: {own}.attacker.example/"],
+        ["-H", "Sec-Fetch-Site: same-site", "-H", f"Origin: {own}"],
+    ]
+    for headers in refused:
+        assert admin.status("/lsp/SetValuesInRegister.lsp", *headers, "-d", f"Register={SPARE_TEXT}=forged") == 403, headers
+        assert admin.status(f"/lsp/SetValuesInRegister.lsp?Register={SPARE_TEXT}=forged", *headers) == 403, headers
+        assert admin.status("/lsp/GetValuesFromRegister.lsp", *headers, "-d", f"Register={SPARE_TEXT}") == 403, headers
+    assert admin.status("/lsp/LogOut.lsp?userName=raviz", "-H", f"Referer: {other_port}/") == 403
+    assert admin.read(SPARE_TEXT) == ""
+
+    for headers in ([], ["-H", f"Origin: {own}"], ["-H", f"Referer: {own}/pages/admin.html"], ["-H", "Sec-Fetch-Site: same-origin"]):
+        assert admin.write(f"{SPARE_TEXT}=own", *headers) == "true", headers
+    assert admin.status(f"/lsp/GetValuesFromRegister.lsp?Register={SPARE_TEXT}", "-H", f"Referer: {other_port}/") == 200
+    for path in ("/pages/login.html", "/lsp/GetDeviceDetail.lsp", "/no/such/page.html"):
+        head = admin.get(path, "-i").lower()
+        assert "x-frame-options: deny" in head and "frame-ancestors 'none'" in head, path
+
+
 def test_a_crowd_of_requests_is_each_answered_or_told_to_come_back(device):
     start_web_device(device)
     request = b"GET /lsp/GetDeviceDetail.lsp HTTP/1.1\r\nHost: device\r\nConnection: close\r\n\r\n"

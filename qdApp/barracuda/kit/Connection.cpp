@@ -165,6 +165,10 @@ Task<> Connection::respond(Response response)
 {
     const bool keepAlive = !isRefused_ && parser_.isComplete() && parser_.request().keepAlive;
     const bool wantsBody = parser_.request().method != "HEAD";
+    for (const auto& [name, value] : dispatcher_.settings.headersOfEveryResponse) {
+        if (!findField(response.headers, name))
+            response.headers.emplace_back(name, value);
+    }
     std::string text = response.head(keepAlive, localTime());
     dispatcher_.hooks.onResponse(response.status, text);
     if (wantsBody && !response.file)

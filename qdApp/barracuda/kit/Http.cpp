@@ -14,6 +14,7 @@ constexpr std::pair<Status, std::string_view> reasons[] = {
     {Status::Found, "Found"},
     {Status::NotModified, "Not Modified"},
     {Status::BadRequest, "Bad Request"},
+    {Status::Forbidden, "Forbidden"},
     {Status::NotFound, "Not Found"},
     {Status::MethodNotAllowed, "Method Not Allowed"},
     {Status::ContentTooLarge, "Content Too Large"},

@@ -13,6 +13,7 @@ enum class Status : u16 {
     Found = 302,
     NotModified = 304,
     BadRequest = 400,
+    Forbidden = 403,
     NotFound = 404,
     MethodNotAllowed = 405,
     ContentTooLarge = 413,

@@ -15,6 +15,8 @@ struct ServerSettings {
     size_t longestHead = 8192;
     /// Of any body but a multipart one, which is streamed.
     size_t longestBody = 64 * 1024;
+    /// Added to every response that has no header of that name.
+    Fields headersOfEveryResponse;
     /// Real time that a client gets for a whole request, or for one block of an upload or a response.
     Milliseconds patience = 20'000;
 };
