@@ -6,6 +6,7 @@
 #include "qdCommon/Time.h"
 #include "web/Statistics.h"
 #include "web/WebApp.h"
+#include "web/WebClock.h"
 
 #include <algorithm>
 #include <openssl/rand.h>
@@ -17,7 +18,7 @@ constexpr u32 largestTable = 0xFFFF;
 
 struct WebSession {
     int identifier = noWebSession;
-    LocalSeconds lastAccess = 0;
+    u64 lastAccess = 0; ///< real seconds, see WebClock.h
     RegText userName = "";
 
     bool isFree() const { return identifier == noWebSession; }
@@ -43,8 +44,8 @@ struct SessionTable {
         if (found == entries.end() && entries.size() < capacity)
             return &entries.emplace_back();
         if (found == entries.end())
-            found =
-                std::ranges::find_if(entries, [&](const WebSession& session) { return session.lastAccess < expiry; });
+            found = std::ranges::find_if(
+                entries, [&](const WebSession& session) { return static_cast<s64>(session.lastAccess) < expiry; });
         return found == entries.end() ? nullptr : &*found;
     }
 
@@ -68,10 +69,16 @@ auto withTable(Action action)
     return action(webSessionTable);
 }
 
+u64 realSeconds()
+{
+    constexpr u64 msPerSecond = 1000;
+    return webRealMs() / msPerSecond;
+}
+
 /// A session is valid when it was used after this instant.
 s64 expiryNow()
 {
-    return s64{nowSeconds()} - s64{webSettings().sessionMinutes} * secondsPerMinute;
+    return static_cast<s64>(realSeconds()) - s64{webSettings().sessionMinutes} * secondsPerMinute;
 }
 
 thread_local const WebCaller* currentCaller = nullptr;
@@ -100,7 +107,7 @@ int webAppCreateUserSession(std::string_view user)
     const int id = withTable([&](SessionTable& table) {
         WebSession* const room = table.findRoom(expiry);
         if (room)
-            *room = {table.newIdentifier(), nowSeconds(), user};
+            *room = {table.newIdentifier(), realSeconds(), user};
         return room ? room->identifier : noWebSession;
     });
     if (id == noWebSession)
@@ -113,7 +120,7 @@ bool webAppIsUserSessionValid(std::string_view user, int id)
     const s64 expiry = expiryNow();
     return withTable([&](SessionTable& table) {
         const WebSession* const session = table.find(user, id);
-        return session && session->lastAccess > expiry;
+        return session && static_cast<s64>(session->lastAccess) > expiry;
     });
 }
 
@@ -122,7 +129,7 @@ bool webAppRefreshUserSession(std::string_view user, int id)
     return withTable([&](SessionTable& table) {
         WebSession* const session = table.find(user, id);
         if (session)
-            session->lastAccess = nowSeconds();
+            session->lastAccess = realSeconds();
         return session != nullptr;
     });
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 /// \file
-/// Who is logged in. A session is known by its number and its user name together, and times out by the device's
-/// clock. Any thread.
+/// Who is logged in. A session is known by its number and its user name together, and times out in real time
+/// (WebClock.h). Any thread.
 
 namespace qd {
 
