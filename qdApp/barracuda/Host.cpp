@@ -16,6 +16,7 @@
 #include "qdCommon/NamedThreads.h"
 #include "web/Api.h"
 #include "web/Content.h"
+#include "web/LoginThrottle.h"
 #include "web/Sessions.h"
 #include "web/Statistics.h"
 
@@ -199,6 +200,12 @@ std::unique_ptr<kit::Server> WebServerHost::webServerCreateHttpServer(WebContent
     kit::ServerHooks hooks{
         .serve = [this](const kit::Request& request) { return serve(request); },
         .acceptsTls = [this] { return httpsAcceptHook(); },
+        .waitBeforeServing = [](const kit::Request& request) -> std::optional<Milliseconds> {
+            if (!checksLoginOrSession(request))
+                return 0;
+            const LoginTurn turn = takeLoginTurn(request.peer);
+            return turn.isRefused ? std::nullopt : std::optional(turn.wait);
+        },
         .onRequest = countHttpRequest,
         .onResponse =
             [this](kit::Status status, std::string_view head) {
@@ -240,7 +247,7 @@ kit::Response WebServerHost::serve(const kit::Request& request)
         return kit::Response::error(kit::Status::Forbidden);
     const kit::Fields cookies = request.cookies();
     const WebCaller caller(kit::findField(cookies, "uname").value_or(""),
-                           parseInt(kit::findField(cookies, "sessionId").value_or("-1")));
+                           parseInt(kit::findField(cookies, "sessionId").value_or("-1")), request.peer);
     return interpreter_->serve(request);
 }
 

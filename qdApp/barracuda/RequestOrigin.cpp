@@ -3,6 +3,7 @@
 #include "platform/LetterCase.h"
 
 #include <algorithm>
+#include <span>
 
 namespace qd {
 namespace {
@@ -14,6 +15,15 @@ constexpr std::string_view pagesThatChangeState[] = {
     "/lsp/authenticate.lsp", "/lsp/logout.lsp",         "/lsp/setvaluesinregister.lsp",
     "/lsp/handlepost.lsp",   "/lsp/deletetmpfiles.lsp",
 };
+
+constexpr std::string_view serverPages = "/lsp/";
+constexpr std::string_view pagesWithoutCheck[] = {"/lsp/localhost.lsp", "/lsp/getconfiguration.lsp",
+                                                  "/lsp/getdevicedetail.lsp"};
+
+bool isOneOf(std::span<const std::string_view> pages, std::string_view path)
+{
+    return std::ranges::any_of(pages, [&](std::string_view page) { return equalsIgnoreCase(page, path); });
+}
 
 /// "host" or "host:port" with the port left out where it is the scheme's own.
 std::string withoutDefaultPort(std::string_view authority, bool isSecure)
@@ -42,9 +52,7 @@ bool isOwnAddress(std::string_view url, const kit::Request& request)
 bool changesState(const kit::Request& request)
 {
     const auto isPlainRead = [&](std::string_view method) { return equalsIgnoreCase(method, request.method); };
-    return std::ranges::none_of(readingMethods, isPlainRead) ||
-           std::ranges::any_of(pagesThatChangeState,
-                               [&](std::string_view page) { return equalsIgnoreCase(page, request.path); });
+    return std::ranges::none_of(readingMethods, isPlainRead) || isOneOf(pagesThatChangeState, request.path);
 }
 
 bool isFromAnotherSite(const kit::Request& request)
@@ -58,6 +66,15 @@ bool isFromAnotherSite(const kit::Request& request)
     if (const auto referer = kit::findField(request.headers, "referer"))
         return !isOwnAddress(*referer, request);
     return false;
+}
+
+} // namespace qd
+
+namespace qd {
+
+bool checksLoginOrSession(const kit::Request& request)
+{
+    return startsWithIgnoreCase(request.path, serverPages) && !isOneOf(pagesWithoutCheck, request.path);
 }
 
 } // namespace qd

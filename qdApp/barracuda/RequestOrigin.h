@@ -16,4 +16,8 @@ bool changesState(const kit::Request& request);
 /// says nothing, such as a program or a typed address, is taken to be the device's own.
 bool isFromAnotherSite(const kit::Request& request);
 
+/// The pages that log in or check a session: all server pages but the landing page and the two that any visitor
+/// and the watchdog read.
+bool checksLoginOrSession(const kit::Request& request);
+
 } // namespace qd

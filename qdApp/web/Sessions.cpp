@@ -4,6 +4,7 @@
 #include "platform/Threads.h"
 #include "qdCommon/Text.h"
 #include "qdCommon/Time.h"
+#include "web/LoginThrottle.h"
 #include "web/Statistics.h"
 #include "web/WebApp.h"
 #include "web/WebClock.h"
@@ -118,10 +119,13 @@ int webAppCreateUserSession(std::string_view user)
 bool webAppIsUserSessionValid(std::string_view user, int id)
 {
     const s64 expiry = expiryNow();
-    return withTable([&](SessionTable& table) {
+    const bool valid = withTable([&](SessionTable& table) {
         const WebSession* const session = table.find(user, id);
         return session && static_cast<s64>(session->lastAccess) > expiry;
     });
+    if (!valid)
+        WebCaller::noteFailure();
+    return valid;
 }
 
 bool webAppRefreshUserSession(std::string_view user, int id)
@@ -162,7 +166,8 @@ std::vector<std::string> webSessionUsers()
     });
 }
 
-WebCaller::WebCaller(std::string_view user, int sessionId) : user_(user), sessionId_(sessionId)
+WebCaller::WebCaller(std::string_view user, int sessionId, std::string_view address)
+    : user_(user), sessionId_(sessionId), address_(address)
 {
     currentCaller = this;
 }
@@ -170,6 +175,12 @@ WebCaller::WebCaller(std::string_view user, int sessionId) : user_(user), sessio
 WebCaller::~WebCaller()
 {
     currentCaller = nullptr;
+}
+
+void WebCaller::noteFailure()
+{
+    if (currentCaller && !currentCaller->address_.empty())
+        noteLoginFailure(currentCaller->address_);
 }
 
 bool WebCaller::mayManage()

@@ -1,10 +1,12 @@
 """The web server as curl and rough clients meet it."""
 
 import collections
+import concurrent.futures
 import contextlib
 import socket
 import stat
 import threading
+import time
 
 import pytest
 
@@ -226,6 +228,39 @@ def test_only_the_devices_own_pages_change_its_state_and_none_is_framed(device):
     for path in ("/pages/login.html", "/lsp/GetDeviceDetail.lsp", "/no/such/page.html"):
         head = admin.get(path, "-i").lower()
         assert "x-frame-options: deny" in head and "frame-ancestors 'none'" in head, path
+
+
+def test_a_guesser_is_held_back_beside_an_untroubled_good_login(device):
+    admin = start_web_device(device)
+    guesser, away = Curl(device, "guesser"), ["--interface", "127.0.0.2"]
+
+    def guess():
+        return guesser.page("Authenticate", *away, UserName="raviz", Password="wrong")
+
+    for _ in range(5):
+        assert guess() == "Response=fail,Error=1"
+    for held_for in (1, 2):
+        started = time.monotonic()
+        assert guess() == "Response=fail,Error=1"
+        assert time.monotonic() - started >= held_for
+
+    held = threading.Thread(target=guess)
+    held.start()  # waits 4 s
+    wait_for(lambda: guesser.status("/lsp/Authenticate.lsp", *away, "-d", "UserName=raviz") == 429, "a held guess")
+    assert Curl(device, "user").log_in() == LOGGED_IN
+    assert admin.read("0.0.2") != "errorCode=602"
+    assert held.is_alive()
+    held.join()
+
+    session_guesser = ["--interface", "127.0.0.3"]
+    for number in range(5):
+        assert guesser.page("ValidateUserSession", *session_guesser, userName="raviz", sessionId=number) == "false"
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        statuses = pool.map(lambda _: guesser.status("/lsp/ValidateUserSession.lsp", *session_guesser), range(2))
+        assert sorted(statuses) == [200, 429]
+    log = (device.fs / "qdData/Security.log").read_bytes()
+    assert log.count(b"Web logins from 127.0.0.2 held back after 5 failures") == 1
+    assert log.count(b"Web logins from 127.0.0.3 held back") == 1
 
 
 def test_a_crowd_of_requests_is_each_answered_or_told_to_come_back(device):

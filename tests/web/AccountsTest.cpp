@@ -1,4 +1,5 @@
 #include "qdCommon/Files.h"
+#include "web/LoginThrottle.h"
 #include "web/Statistics.h"
 #include "web/WebClock.h"
 #include "web/WebFixture.h"
@@ -143,6 +144,29 @@ TEST_F(WebTest, SessionsTimeOutInRealTimeAndAreReusedOnlyThen)
     EXPECT_FALSE(webAppSetValues("4.102.1=4000000000"));
     EXPECT_THAT(webAppGetStatistics(), HasSubstr("Active User Sessions = 2\r\n"));
     EXPECT_THAT(webAppGetStatistics(), EndsWith("Currently Active Users = e,c"));
+}
+
+TEST_F(WebTest, AFailingAddressWaitsLongerAtEachFailureUntilItHasBeenQuiet)
+{
+    const auto waitOf = [](std::string_view address) {
+        const LoginTurn turn = takeLoginTurn(address);
+        return turn.isRefused ? -1 : static_cast<int>(turn.wait);
+    };
+    for (int failure = 0; failure < 5; ++failure) {
+        EXPECT_EQ(waitOf("10.0.0.9"), 0);
+        noteLoginFailure("10.0.0.9");
+    }
+    EXPECT_EQ(waitOf("10.0.0.9"), 1'000);
+    EXPECT_EQ(waitOf("10.0.0.9"), -1) << "one waits at a time";
+    EXPECT_EQ(waitOf("10.0.0.1"), 0);
+
+    for (const int expected : {2'000, 4'000, 8'000, 16'000, 30'000, 30'000}) {
+        passWebRealTime(30'000);
+        noteLoginFailure("10.0.0.9");
+        EXPECT_EQ(waitOf("10.0.0.9"), expected);
+    }
+    passWebRealTime(15 * 60'000);
+    EXPECT_EQ(waitOf("10.0.0.9"), 0);
 }
 
 TEST_F(WebTest, StatisticsCountAndAClearKeepsSessionsAndTheContentSource)

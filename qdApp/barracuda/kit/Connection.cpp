@@ -87,6 +87,8 @@ Task<> Connection::receive()
         co_await receiveMore();
 
     request.isSecure = tls_.has_value();
+    boost::system::error_code unknown;
+    request.peer = socket_.remote_endpoint(unknown).address().to_string();
     dispatcher_.hooks.onRequest(request.isSecure);
     if (isRefused_) {
         spawn(respond(Response::error(Status::ServiceUnavailable)));
@@ -103,6 +105,15 @@ Task<> Connection::receive()
     request.readBody = [this] { return awaitBodyPiece(); };
     timer_.cancel();
     isWithWorker_ = true;
+    const auto wait = dispatcher_.hooks.waitBeforeServing(request);
+    if (!wait) {
+        spawn(respond(Response::error(Status::TooManyRequests)));
+        co_return;
+    }
+    if (*wait > 0) {
+        asio::steady_timer hold(dispatcher_.context, std::chrono::milliseconds(*wait));
+        co_await hold.async_wait(use_awaitable);
+    }
     dispatcher_.workers.submit([self = shared_from_this(), &request] { self->serve(request); });
 }
 

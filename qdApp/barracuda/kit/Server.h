@@ -25,6 +25,11 @@ struct ServerSettings {
 struct ServerHooks {
     std::function<Response(const Request&)> serve;
     std::function<bool()> acceptsTls = [] { return true; };
+    /// How long a whole request waits before a worker gets it, which holds no worker meanwhile; nothing refuses it
+    /// with 429.
+    std::function<std::optional<Milliseconds>(const Request&)> waitBeforeServing = [](const Request&) {
+        return std::optional<Milliseconds>(0);
+    };
     std::function<void(bool isSecure)> onRequest = [](bool) {};
     std::function<void(Status, std::string_view head)> onResponse = [](Status, std::string_view) {};
 };
