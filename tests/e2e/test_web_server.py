@@ -244,13 +244,13 @@ def test_a_guesser_is_held_back_beside_an_untroubled_good_login(device):
         assert guess() == "Response=fail,Error=1"
         assert time.monotonic() - started >= held_for
 
-    held = threading.Thread(target=guess)
-    held.start()  # waits 4 s
-    wait_for(lambda: guesser.status("/lsp/Authenticate.lsp", *away, "-d", "UserName=raviz") == 429, "a held guess")
-    assert Curl(device, "user").log_in() == LOGGED_IN
-    assert admin.read("0.0.2") != "errorCode=602"
-    assert held.is_alive()
-    held.join()
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        # One of two waits 4 s; the other is refused while it waits.
+        guesses = [pool.submit(guesser.status, "/lsp/Authenticate.lsp", *away, "-d", "UserName=raviz") for _ in range(2)]
+        assert Curl(device, "user").log_in() == LOGGED_IN
+        assert admin.read("0.0.2") != "errorCode=602"
+        assert not all(guess.done() for guess in guesses)
+        assert sorted(guess.result() for guess in guesses) == [200, 429]
 
     session_guesser = ["--interface", "127.0.0.3"]
     for number in range(5):
