@@ -134,7 +134,8 @@ TEST(SystemEvent, TakesNoMoreOfAValueThanItsSize)
 TEST(DottedAddress, IsThreeNumbersInRange)
 {
     EXPECT_EQ(parseDottedAddress("255.7.65535"), RegAddr(255, 7, 65535));
-    for (const char* bad : {"", "1.2", "1,2,3", "256.0.0", "0.256.0", "0.0.65536", "-1.0.0", "1..2"})
+    for (const char* bad : {"", "1.2", "1,2,3", "256.0.0", "0.256.0", "0.0.65536", "-1.0.0", "1..2", "0.0.4junk",
+                            "+0.0.4", "0.0.4.1", "0.0.-0", " 0.0.4", "0.0.4 ", "0.0.0x4"})
         EXPECT_EQ(parseDottedAddress(bad), std::nullopt) << bad;
 }
 
