@@ -116,8 +116,6 @@ protected:
     virtual float ExpansionFactor(const EquationUnits& units);
     virtual float FlowTerm(const EquationUnits& units) const;
     virtual float DischargeCoefficient(const MeterGeometry& geometry, const EquationUnits& units);
-    /// Applies Faux and Fw as the options say, and derives the volume rate.
-    void SetFlowRates(float massRate, const EquationUnits& units);
     double ComputeSpeedOfSound() override;
 
     // Changes of settings: Aga3Methods.cpp.
