@@ -45,7 +45,9 @@ constexpr OwnRegister pipeExpansion{3, 15};
 constexpr OwnRegister barometricPressure{3, 16};
 constexpr OwnRegister ft{3, 17};
 constexpr OwnRegister fp{3, 18};
-constexpr OwnRegister heatingValue{3, 19}; ///< the relative density and the composition follow it
+constexpr OwnRegister heatingValue{3, 19};
+constexpr OwnRegister relativeDensity{3, 20};
+constexpr OwnRegister composition{3, 21}; ///< the first component; the others follow it
 constexpr OwnRegister fixedPressure{3, 78};
 constexpr OwnRegister staticFactors{6, 0};
 constexpr OwnRegister meterOptions{6, 1};
