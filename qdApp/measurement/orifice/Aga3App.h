@@ -8,6 +8,9 @@
 
 namespace qd {
 
+template <class App>
+class ConfigFields;
+
 /// A meter run with a differential-pressure input: an orifice by AGA Report No. 3, in one of the fixed unit systems.
 /// It is the base of the orifice, nozzle, wedge and NIST14 runs in selectable units.
 ///
@@ -113,8 +116,6 @@ protected:
     virtual float ExpansionFactor(const EquationUnits& units);
     virtual float FlowTerm(const EquationUnits& units) const;
     virtual float DischargeCoefficient(const MeterGeometry& geometry, const EquationUnits& units);
-    /// Applies Faux and Fw as the options say, and derives the volume rate.
-    void SetFlowRates(float massRate, const EquationUnits& units);
     double ComputeSpeedOfSound() override;
 
     // Changes of settings: Aga3Methods.cpp.
@@ -150,6 +151,8 @@ protected:
     LastCalcFactors CopyLastCalcFactors() const;
     virtual u32 ReadConfigRecord(Bytes to);
     TubeConfigRecord BuildConfigRecord() const;
+    /// The fields of the head of array 82 and of array 90 alike: Aga3ConfigRecords.cpp.
+    static const ConfigFields<Caga3App>& CommonConfigFields();
     virtual MethodSection1992 FillConfigRecord1992() const;
     /// Puts the common sections around those of the class.
     template <class Sections>
@@ -160,8 +163,8 @@ protected:
     }
     u32 ApplyConfigDownload(ConstBytes record) override;
     void ApplyConfigRecord1992(const TubeConfigDownload& head, const MethodSection1992& section);
-    /// `ApplyConfigRecord`, leaving a rate limit to the last bit as it is when the record shows it unchanged.
-    void ApplyCommonDownload(TubeConfigDownload head);
+    /// The common fields, after those of the method.
+    void ApplyCommonDownload(const TubeConfigDownload& head);
 
     Aga3MeterConfig settings_{};
     Aga3MeterData meter_{};
