@@ -147,13 +147,16 @@ void CmbServerProtocol::ServeClients(Listener& listener)
     }
 }
 
-// A client that has let the host's buffers fill with replies is not waited for: the write closes its connection.
+// A client that has let the host's buffers fill with replies is not waited for: the write closes its connection. So
+// is one whose stream no longer frames: what follows a bad header is not acted on.
 void CmbServerProtocol::ServeClient(Client& client)
 {
     u8 buffer[readSize];
     const size_t count = client.stream.readNow(buffer);
     client.lastHeardMs = realTimeMs();
     client.stream.write(Serve(client.deframer, Framing::Tcp, {buffer, count}, FrameTiming().gap), 0);
+    if (client.deframer.broken())
+        client.stream.close();
 }
 
 } // namespace qd

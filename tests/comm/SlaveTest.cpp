@@ -73,6 +73,19 @@ TEST_F(Slave, ClientsThatStallOrVanishHoldUpNobody)
     }
 }
 
+TEST_F(Slave, ClosesAConnectionThatBreaksItsFramingWithoutActingOnWhatFollows)
+{
+    speak(ProtocolType::ModbusTcpServer, "502");
+    const Peer peer = client();
+    EXPECT_HEX(peer.ask(tcpRead, 11), tcpReply);
+
+    // A header of another protocol, then a write of 4242 that a search for the next header would find.
+    peer.send(joined(hex("0002 0001 0006"), hex("0003 0000 0006 01 06 0000 4242")));
+    EXPECT_TRUE(peer.receive(1).empty());
+    EXPECT_EQ(regU16(wordAt(0)), 7);
+    EXPECT_HEX(client().ask(tcpRead, 11), tcpReply);
+}
+
 TEST_F(Slave, WaitsForItsPortAndCanBeToldThroughItToSpeakSomethingElse)
 {
     {

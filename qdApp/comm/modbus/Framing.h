@@ -51,6 +51,13 @@ public:
     /// How often bytes were thrown away since the last call: noise, bad checks, unfinished frames.
     u32 takeErrorCount();
 
+    /// A TCP stream whose framing is lost cannot be trusted again: a request may hide in the bytes that follow a bad
+    /// header. Once this is true nothing more is taken from it, and the connection is to be closed. A serial line
+    /// never breaks: it finds the next frame.
+    bool broken() const { return broken_; }
+    /// Part of a request has come, and the silence since has not yet dropped it.
+    bool midFrame(u64 nowMs) const { return !pending_.empty() && nowMs - lastByteMs_ <= timing_.abandonAfter; }
+
 private:
     std::optional<Frame> nextRtu(u64 nowMs);
     std::optional<Frame> nextAscii();
@@ -65,6 +72,7 @@ private:
     std::vector<u8> pending_;
     u64 lastByteMs_ = 0;
     bool searched_ = false; ///< all of `pending_` was searched for an RTU frame, in vain
+    bool broken_ = false;
     u32 errors_ = 0;
 };
 
