@@ -4,6 +4,7 @@
 #include "framework/Runtime.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace qd {
 
@@ -106,6 +107,7 @@ std::optional<Frame> CmbsProtocol::Answer(const Frame& request, Framing framing)
 struct CmbServerProtocol::Client {
     Stream stream;
     u64 lastHeardMs = realTimeMs();
+    bool answered = false; ///< it has had a reply: a poller, not a connection that was only opened
     Deframer deframer{Framing::Tcp, Direction::Requests};
 };
 
@@ -140,11 +142,32 @@ void CmbServerProtocol::ServeClients(Listener& listener)
         std::erase_if(clients, [](const Client& client) { return !client.stream; });
 
         if (Stream stream = knocked ? listener.accept() : Stream()) {
-            if (clients.size() == mostClients)
-                clients.erase(std::ranges::min_element(clients, {}, &Client::lastHeardMs));
-            clients.push_back({std::move(stream)});
+            if (clients.size() < mostClients || MakeRoom(clients))
+                clients.push_back({std::move(stream)});
         }
     }
+}
+
+// A full table gives up the connection that can best spare its place: first one silent for the receive time-out, then
+// one that was opened and never asked anything, then the one silent the longest. One that is in the middle of a request
+// keeps its place; when every one is, the newcomer is turned away.
+bool CmbServerProtocol::MakeRoom(std::vector<Client>& clients)
+{
+    const u64 now = realTimeMs();
+    const Milliseconds timeout = Snapshot(settings.receiveTimeoutMs);
+    const auto rank = [&](const Client& client) {
+        const bool silent = now - client.lastHeardMs >= timeout;
+        return std::tuple(!silent, client.answered, client.lastHeardMs);
+    };
+    auto spared = clients.end();
+    for (auto it = clients.begin(); it != clients.end(); ++it) {
+        if (!it->deframer.midFrame(now) && (spared == clients.end() || rank(*it) < rank(*spared)))
+            spared = it;
+    }
+    if (spared == clients.end())
+        return false;
+    clients.erase(spared);
+    return true;
 }
 
 // A client that has let the host's buffers fill with replies is not waited for: the write closes its connection. So
@@ -154,7 +177,9 @@ void CmbServerProtocol::ServeClient(Client& client)
     u8 buffer[readSize];
     const size_t count = client.stream.readNow(buffer);
     client.lastHeardMs = realTimeMs();
-    client.stream.write(Serve(client.deframer, Framing::Tcp, {buffer, count}, FrameTiming().gap), 0);
+    const auto replies = Serve(client.deframer, Framing::Tcp, {buffer, count}, FrameTiming().gap);
+    client.answered |= !replies.empty();
+    client.stream.write(replies, 0);
     if (client.deframer.broken())
         client.stream.close();
 }
