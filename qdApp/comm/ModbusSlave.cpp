@@ -62,16 +62,19 @@ bool CmbsProtocol::KeepTrying(bool portIsUsable)
     return IsWanted() && (portIsUsable || (waitTick() && IsWanted()));
 }
 
+// The settings are read once for all the requests that `bytes` complete, and a request is encoded again only for
+// the packet log.
 std::vector<u8> CmbsProtocol::Serve(Deframer& deframer, Framing framing, ConstBytes bytes, Milliseconds gap)
 {
     const u64 now = realTimeMs();
-    deframer.setTiming({gap, std::max<Milliseconds>(gap, Snapshot(settings.receiveTimeoutMs))});
+    const ModbusSlaveSettings current = Snapshot(settings);
+    deframer.setTiming({gap, std::max<Milliseconds>(gap, current.receiveTimeoutMs)});
     deframer.feed(bytes, now);
 
     std::vector<u8> replies;
     while (const auto request = deframer.next(now)) {
-        NoteReceived(encodeFrame(framing, *request));
-        if (const auto reply = Answer(*request, framing)) {
+        NoteReceived(wireSize(framing, *request), [&] { return encodeFrame(framing, *request); });
+        if (const auto reply = Answer(*request, framing, current)) {
             const auto wire = encodeFrame(framing, *reply);
             Count(CommCounter::Exceptions, (reply->pdu[0] & exceptionFlag) != 0);
             NoteSent(wire);
@@ -84,16 +87,15 @@ std::vector<u8> CmbsProtocol::Serve(Deframer& deframer, Framing framing, ConstBy
 
 // Looking at the folder costs more than answering, so requests that come back to back share one look. A register is
 // never called unmapped on the strength of an old one.
-std::optional<Frame> CmbsProtocol::Answer(const Frame& request, Framing framing)
+std::optional<Frame> CmbsProtocol::Answer(const Frame& request, Framing framing, const ModbusSlaveSettings& current)
 {
     constexpr Milliseconds lookHoldsFor = 5;
     const auto respond = [&] {
-        const ModbusSlaveSettings now = Snapshot(settings);
         const auto select = [this](u16 record) {
             const AppLock lock(owner_);
             archiveRecord = record;
         };
-        return Responder{bus_, maps_.contents(), now.format, now.station, select}.answer(request, framing);
+        return Responder{bus_, maps_.contents(), current.format, current.station, select}.answer(request, framing);
     };
 
     if (const u64 now = realTimeMs(); now - mapsCheckedMs_ >= lookHoldsFor) {

@@ -46,7 +46,8 @@ protected:
 
 private:
     SettingsFile StoredSettings() override;
-    std::optional<modbus::Frame> Answer(const modbus::Frame& request, modbus::Framing framing);
+    std::optional<modbus::Frame> Answer(const modbus::Frame& request, modbus::Framing framing,
+                                        const ModbusSlaveSettings& current);
 
     DeviceBus bus_;
     WatchedFiles<ModbusMap> maps_;

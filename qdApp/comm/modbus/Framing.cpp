@@ -147,6 +147,16 @@ std::vector<u8> encodeFrame(Framing framing, const Frame& frame)
     return bytes;
 }
 
+size_t wireSize(Framing framing, const Frame& frame)
+{
+    const size_t bytes = stationSize + frame.pdu.size();
+    if (framing == Framing::Tcp)
+        return mbap::stationAt + bytes;
+    if (framing == Framing::Rtu)
+        return bytes + crcSize;
+    return sizeof asciiStart + 2 * (bytes + lrcSize) + asciiEnd.size();
+}
+
 Deframer::Deframer(Framing framing, Direction direction, FrameTiming timing)
     : framing_(framing), direction_(direction), timing_(timing)
 {

@@ -25,6 +25,8 @@ struct Frame {
 
 /// With its check, as it goes on the wire.
 std::vector<u8> encodeFrame(Framing framing, const Frame& frame);
+/// The size of that, without making it.
+size_t wireSize(Framing framing, const Frame& frame);
 
 struct FrameTiming {
     /// The silence that ends an RTU frame whose length is not known. Longer than the standard's 3.5 characters,
