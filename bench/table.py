@@ -10,7 +10,7 @@ from contextlib import contextmanager
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests/e2e"))
-from conftest import PROGRAM, Device, wait_for
+from conftest import PROGRAM, Device, free_port_offset, is_listening, wait_for
 from sample_site import SAMPLE, SampleSite
 
 CLOCK_AND_PASS = "[slot 1 communications]\nmap from 100 as u32 = 0.9.0 10.2.6\n"
@@ -102,7 +102,62 @@ def measure_pieces():
     row("a Modbus TCP read of 100 registers", f"{ours / 1e3:.1f} us", f"libmodbus: {theirs / 1e3:.1f} us")
 
 
+MODBUS_MAP = "[slot 1 communications]\nmap from 0 as u16 = 7.0.0 to 7.0.99\n"
+MODBUS_LOAD = "bench_modbus_load"
+
+
+def replies_per_second(port, clients, seconds=2):
+    (load,) = PROGRAM.parent.glob(f"bench/**/{MODBUS_LOAD}")
+    return float(subprocess.run([load, "client", str(port), str(clients), str(seconds)], capture_output=True,
+                                check=True, text=True).stdout)
+
+
+@contextmanager
+def modbus_peers():
+    """libmodbus's server, the canned-reply server and pymodbus's, each on a free port of its own."""
+    (load,) = PROGRAM.parent.glob(f"bench/**/{MODBUS_LOAD}")
+    reserved = {name: free_port_offset() for name in ("libmodbus", "canned", "pymodbus")}
+    ports = {name: offset + 502 for name, (offset, _locks) in reserved.items()}
+    servers = [subprocess.Popen([load, name, str(ports[name])]) for name in ("libmodbus", "canned")]
+    servers.append(subprocess.Popen(["/usr/bin/python3", Path(__file__).parent / "comm/load/pymodbus_server.py",
+                                     str(ports["pymodbus"])], stderr=subprocess.DEVNULL))
+    try:
+        for port in ports.values():
+            wait_for(lambda: is_listening(port), "a Modbus peer", seconds=20)
+        yield ports
+    finally:
+        for server in servers:
+            server.kill()
+            server.wait()
+
+
+def measure_modbus(runs=5):
+    """Replies a second reading 100 holding registers, ours from the sample site at speed 1, the peers' in the same
+    run, servers taking turns; the median of the runs, as a ratio to libmodbus."""
+    with tempfile.TemporaryDirectory() as folder, modbus_peers() as ports:
+        site = SampleSite(Device(Path(folder)), MODBUS_MAP).start(speed=1)
+        try:
+            ports["ours"] = site.device.port(502)
+            for clients in (1, 16):
+                rates = {name: [] for name in ports}
+                for _ in range(runs):
+                    for name, port in ports.items():
+                        rates[name].append(replies_per_second(port, clients))
+                median = {name: statistics.median(values) for name, values in rates.items()}
+                ratios = ", ".join(f"{name} {median[name] / median['libmodbus']:.2f}"
+                                   for name in ("canned", "pymodbus"))
+                row(f"Modbus TCP, {clients} libmodbus client{'s' if clients > 1 else ''} reading 100 registers",
+                    f"{median['ours'] / median['libmodbus']:.2f} of libmodbus ({median['ours']:.0f} a second)",
+                    f"libmodbus 1.00 ({median['libmodbus']:.0f}); {ratios}")
+        finally:
+            site.device.stop()
+
+
 row("", "Measured", "At most")
 print("|---|---|---|")
-measure_site()
-measure_pieces()
+if sys.argv[1:] == ["modbus"]:
+    measure_modbus()
+else:
+    measure_site()
+    measure_pieces()
+    measure_modbus()
