@@ -1,6 +1,7 @@
 #include "platform/Scheduler.h"
 
 #include "platform/Board.h"
+#include "platform/Process.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +43,7 @@ Scheduler& scheduler()
 // At speed 1 uptime starts at the host's millisecond, so that the two clocks' seconds change together.
 Scheduler::Scheduler()
     : speed_(board().options().speed), realStartMs_(realTimeMs() - hostCalendarMs() % tickPeriod),
+      stopAtMs_(board().options().stopAfterSeconds ? u64{board().options().stopAfterSeconds} * tickPeriod : never),
       pace_(RealClock::now())
 {
     const std::string path = board().boardFile("clock-offset.txt");
@@ -53,6 +55,10 @@ Scheduler::Scheduler()
         savedOffset_ = static_cast<s32>(std::strtoll(text, nullptr, 10));
     calendarAtSwitchOn_ =
         static_cast<LocalSeconds>(hostSeconds() + savedOffset_ - static_cast<s64>(now() / tickPeriod));
+    if (const LocalSeconds start = board().options().startClock) {
+        calendarAtSwitchOn_ = start - static_cast<LocalSeconds>(now() / tickPeriod);
+        saveOffset();
+    }
 
     if (speed_ == BoardOptions::stepped) {
         tester_ = &ThreadState::current();
@@ -250,6 +256,17 @@ bool Scheduler::paceTo(u64 deadline, std::unique_lock<std::mutex>& lock)
     return true;
 }
 
+// Time goes no further, so the shutdown happens at the same instant in every replay, and the waits that it makes
+// end by the stop of their threads, never by a time-out.
+void Scheduler::standStill(std::unique_lock<std::mutex>& lock)
+{
+    if (!stopAsked_) {
+        stopAsked_ = true;
+        raiseStopSignal();
+    }
+    changed_.wait(lock);
+}
+
 void Scheduler::driveTime()
 {
     const auto isSettling = [](const Parked& parked) { return parked.wait.subject == &settling; };
@@ -260,6 +277,8 @@ void Scheduler::driveTime()
             wakeIf(isSettling);
         } else if (!atRest() || deadline == never) {
             changed_.wait(lock);
+        } else if (deadline > stopAtMs_) {
+            standStill(lock);
         } else if (paceTo(deadline, lock)) {
             lockstepNow_ = deadline;
             saveOffset();

@@ -90,11 +90,13 @@ private:
     u64 nextDeadline() const;
     void driveTime();
     bool paceTo(u64 deadline, std::unique_lock<std::mutex>& lock);
+    void standStill(std::unique_lock<std::mutex>& lock);
     s64 hostSeconds() const;
     bool saveOffset();
 
     const u32 speed_;
     const u64 realStartMs_;
+    const u64 stopAtMs_; ///< the last instant to which lockstep time moves
     int offsetFile_ = -1;
     s64 savedOffset_ = 0;
     std::atomic<LocalSeconds> calendarAtSwitchOn_ = 0;
@@ -106,6 +108,7 @@ private:
     int working_ = 0;                            ///< threads that hold time now
     std::chrono::steady_clock::time_point pace_; ///< when, in real time, the present instant was due
     bool closing_ = false;
+    bool stopAsked_ = false;
     ThreadState* tester_ = nullptr;
     std::thread driver_;
 };
