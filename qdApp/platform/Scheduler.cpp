@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qd {
 namespace {
@@ -64,6 +67,10 @@ Scheduler::Scheduler()
         tester_ = &ThreadState::current();
         threadStarting(*tester_);
     }
+    // In lockstep the threads take turns, and a wake-up that must cross to another host CPU costs more than the
+    // turn itself.
+    if (speed_ > 1)
+        boardCpu_ = sched_getcpu();
     if (inLockstep())
         driver_ = std::thread([this] { driveTime(); });
 }
@@ -90,6 +97,16 @@ u64 Scheduler::now() const
 s64 Scheduler::hostSeconds() const
 {
     return speed_ == BoardOptions::stepped ? steppedEpoch : static_cast<s64>(hostCalendarMs() / tickPeriod);
+}
+
+void Scheduler::placeOnBoardCpu() const
+{
+    if (boardCpu_ < 0)
+        return;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    CPU_SET(boardCpu_, &cpus);
+    pthread_setaffinity_np(pthread_self(), sizeof cpus, &cpus);
 }
 
 bool Scheduler::setCalendar(LocalSeconds time)
@@ -127,8 +144,9 @@ void Scheduler::setActivity(ThreadState& thread, Activity activity)
 {
     working_ += holdsTimeWhile(thread, activity) - holdsTimeWhile(thread, thread.activity);
     thread.activity = activity;
-    if (working_ == 0 && inLockstep())
-        changed_.notify_one();
+    // Only a driver that waits for the board to rest is told: one that paces a deadline looks again when it is due.
+    if (working_ == 0 && driverAwaitsRest_)
+        driverToLook_ = true;
 }
 
 // A woken thread counts as working from here on, before the host gets round to running it.
@@ -139,34 +157,61 @@ void Scheduler::wakeIf(Predicate predicate)
         if (!predicate(parked))
             return false;
         setActivity(*parked.thread, Activity::Running);
-        parked.thread->woken.notify_one();
+        waking_.push_back(parked.thread);
         return true;
     });
+}
+
+// Every function that takes a thread off the parked list, or may bring the board to rest, lets go of the mutex here.
+// A thread that is signalled while the mutex is held would run only to wait for it.
+void Scheduler::unlockAndSignal(std::unique_lock<std::mutex>& lock)
+{
+    thread_local std::vector<ThreadState*> signalling;
+    signalling.swap(waking_);
+    const bool driverToLook = std::exchange(driverToLook_, false);
+    lock.unlock();
+    for (ThreadState* const thread : signalling)
+        thread->woken.release();
+    signalling.clear();
+    if (driverToLook)
+        changed_.notify_one();
 }
 
 bool Scheduler::waitUntil(const Wait& wait, const std::function<bool()>& done)
 {
     ThreadState& self = ThreadState::current();
-    const auto isWoken = [&] { return self.activity == Activity::Running; };
+    const auto isSelf = [&](const Parked& parked) { return parked.thread == &self; };
     std::unique_lock lock(mutex_);
     while (!done()) {
         if ((wait.endsOnStop && self.stopRequested) || now() >= wait.deadline)
             return false;
         parked_.push_back({&self, wait});
         setActivity(self, Activity::Waiting);
-        if (inLockstep() || wait.deadline == never)
-            self.woken.wait(lock, isWoken);
-        else if (const RealClock::time_point due(std::chrono::milliseconds(realStartMs_ + wait.deadline));
-                 !self.woken.wait_until(lock, due, isWoken))
-            wakeIf([&](const Parked& parked) { return parked.thread == &self; });
+        unlockAndSignal(lock);
+        if (inLockstep() || wait.deadline == never) {
+            self.woken.acquire();
+        } else if (!self.woken.try_acquire_until(
+                       RealClock::time_point(std::chrono::milliseconds(realStartMs_ + wait.deadline)))) {
+            lock.lock();
+            if (std::erase_if(parked_, isSelf) > 0) {
+                setActivity(self, Activity::Running);
+                continue;
+            }
+            lock.unlock();
+            self.woken.acquire(); // its waker signals as soon as it has let go of the mutex
+        }
+        if (!wait.subject)
+            return false;
+        lock.lock();
     }
     return true;
 }
 
 void Scheduler::wake(const void* subject)
 {
-    const std::scoped_lock lock(mutex_);
+    std::unique_lock lock(mutex_);
     wakeIf([&](const Parked& parked) { return parked.wait.subject == subject; });
+    unlockAndSignal(lock);
 }
 
 void Scheduler::settle()
@@ -184,34 +229,38 @@ void Scheduler::threadStarting(ThreadState& thread)
 
 void Scheduler::threadEnded(ThreadState& thread)
 {
-    const std::scoped_lock lock(mutex_);
+    std::unique_lock lock(mutex_);
     thread.ended = true;
     wakeIf([&](const Parked& parked) { return parked.wait.subject == &thread; });
     setActivity(thread, Activity::Waiting);
+    unlockAndSignal(lock);
 }
 
 void Scheduler::requestStop(ThreadState& thread)
 {
-    const std::scoped_lock lock(mutex_);
+    std::unique_lock lock(mutex_);
     thread.stopRequested = true;
     if (thread.activity == Activity::HostIdle || thread.activity == Activity::HostForReply) {
         eventfd_write(thread.stopSignal, 1);
         setActivity(thread, Activity::Running);
     }
     wakeIf([&](const Parked& parked) { return parked.thread == &thread && parked.wait.endsOnStop; });
+    unlockAndSignal(lock);
 }
 
 int Scheduler::enterHostWait(HostWait kind)
 {
     ThreadState& self = ThreadState::current();
-    const std::scoped_lock lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (self.stopSignal < 0)
         self.stopSignal = eventfd(0, EFD_CLOEXEC);
     if (self.stopRequested)
         eventfd_write(self.stopSignal, 1);
     else
         setActivity(self, kind == HostWait::Idle ? Activity::HostIdle : Activity::HostForReply);
-    return self.stopSignal;
+    const int stopSignal = self.stopSignal;
+    unlockAndSignal(lock);
+    return stopSignal;
 }
 
 void Scheduler::leaveHostWait()
@@ -264,25 +313,38 @@ void Scheduler::standStill(std::unique_lock<std::mutex>& lock)
         stopAsked_ = true;
         raiseStopSignal();
     }
+    awaitChange(lock);
+}
+
+void Scheduler::awaitChange(std::unique_lock<std::mutex>& lock)
+{
+    driverAwaitsRest_ = true;
     changed_.wait(lock);
+    driverAwaitsRest_ = false;
 }
 
 void Scheduler::driveTime()
 {
+    placeOnBoardCpu();
     const auto isSettling = [](const Parked& parked) { return parked.wait.subject == &settling; };
     std::unique_lock lock(mutex_);
     while (!closing_) {
         const u64 deadline = nextDeadline();
-        if (atRest() && std::ranges::any_of(parked_, isSettling)) {
+        const bool rests = atRest();
+        if (rests && std::ranges::any_of(parked_, isSettling)) {
             wakeIf(isSettling);
-        } else if (!atRest() || deadline == never) {
-            changed_.wait(lock);
+            unlockAndSignal(lock);
+            lock.lock();
+        } else if (!rests || deadline == never) {
+            awaitChange(lock);
         } else if (deadline > stopAtMs_) {
             standStill(lock);
         } else if (paceTo(deadline, lock)) {
             lockstepNow_ = deadline;
             saveOffset();
             wakeIf([&](const Parked& parked) { return parked.wait.deadline <= deadline; });
+            unlockAndSignal(lock);
+            lock.lock();
         }
     }
 }
