@@ -18,6 +18,12 @@ constexpr RegAddr webVersionInstalled{0, 0, 27}; ///< text
 constexpr RegAddr deployMessage{0, 0, 28};       ///< text
 constexpr RegAddr deployTime{0, 0, 29};          ///< text
 
+// The app table: index n + 1 is of slot n; `next` of a published address steps along.
+constexpr RegAddr slotCount{0, 3, 0};      ///< u8
+constexpr RegAddr appTypes{0, 3, 1};       ///< u8, of the app in slot 0; 255 for none
+constexpr RegAddr appNames{0, 4, 1};       ///< text, of the app in slot 0
+constexpr RegAddr appPartNumbers{0, 5, 1}; ///< text, of the app in slot 0
+
 constexpr RegAddr chargerAlarm{0, 7, 0};    ///< u8
 constexpr RegAddr lowBatteryCount{0, 7, 1}; ///< u8
 constexpr RegAddr reset{0, 7, 5};           ///< u8, a command

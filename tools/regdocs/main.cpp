@@ -6,6 +6,7 @@
 
 #include "../AppKeywords.h"
 #include "AllApps.h"
+#include "Published.h"
 #include "framework/AppTable.h"
 #include "framework/RegisterTable.h"
 #include "support/TestDevice.h"
@@ -76,6 +77,31 @@ std::string contentOf(const std::string& path)
     return content.str();
 }
 
+/// Writes the file unless it holds that already; with `checkOnly`, says that it does not.
+bool keep(const std::string& path, const std::string& content, bool checkOnly)
+{
+    if (contentOf(path) == content || (!checkOnly && std::ofstream(path) << content))
+        return true;
+    fmt::print(stderr, "{} is out of date\n", path);
+    return false;
+}
+
+/// The published registers: each must be a register of its table, of the type it states, and the pages take their
+/// names from the files written here.
+bool keepPublishedNames(const std::string& project, bool checkOnly)
+{
+    const auto published = regdocs::readPublishedRegisters(project + "/qdApp");
+    bool sound = true;
+    for (const std::string& complaint : regdocs::checkPublishedRegisters(published)) {
+        fmt::print(stderr, "{}\n", complaint);
+        sound = false;
+    }
+    const std::string content = project + "/qdApp/web/content";
+    const bool script = keep(content + "/scripts/published.js", regdocs::publishedScript(published), checkOnly);
+    const bool library = keep(content + "/lib/published.lua", regdocs::publishedLuaLibrary(published), checkOnly);
+    return sound && script && library;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,5 +130,7 @@ int main(int argc, char** argv)
             result = 1;
         }
     }
+    if (!keepPublishedNames(std::string(argv[1]) + "/../..", checkOnly))
+        result = 1;
     return result;
 }

@@ -6,7 +6,8 @@ local package = require("package")
 local deployment = {}
 
 local DEPLOY_FOLDER, FLASH_FOLDER = "\\Flash\\Deploy", "\\Flash"
-local FREE_SPACE, RESET = "0.9.3", "0.7.5"
+local system = require("published").SystemRegister
+local FREE_SPACE, RESET = system.freeFlash, system.reset
 -- Registers of the web server app, behind its slot.
 local CONTENT_SOURCE, ABORT, UNPACKING, KILOBYTES, PERCENT = ".102.5", ".102.6", ".102.7", ".102.8", ".103.0"
 local BUILT_IN_CONTENT = 1
@@ -52,13 +53,13 @@ local function abort(answer)
 end
 
 local function setDeploymentUpgradeStatusRegisters(text, code)
-    local items = "0.7.26=0~0.0.28=" .. text
+    local items = system.deployStatus .. "=0~" .. system.deployMessage .. "=" .. text
     if code == FAILURE then
         if abortIsWanted() then
             return abort("")
         end
         deleteFolder()
-        api.webAppSetValues(items .. "~0.0.29=" .. api.webAppGetCurrentDateAndTime())
+        api.webAppSetValues(items .. "~" .. system.deployTime .. "=" .. api.webAppGetCurrentDateAndTime())
     end
     return "#@" .. code .. "#@" .. items
 end
@@ -196,7 +197,7 @@ local function stage()
     if not flash then
         return ""
     end
-    api.webAppSetValues("0.7.26=0~0.0.28= ~0.0.29= ")
+    api.webAppSetValues(system.deployStatus .. "=0~" .. system.deployMessage .. "= ~" .. system.deployTime .. "= ")
     set(PERCENT, 0)
     set(UNPACKING, 0)
     local folder = writeStatus(flash, "0") and flash:mkdir("Deploy") and ba.mkio(flash, "Deploy")

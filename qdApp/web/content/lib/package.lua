@@ -3,7 +3,8 @@
 local api = qdLuaBinding
 local package = {}
 
-local PART_NUMBER, EXPECTED_WEB_VERSION = "0.0.1", "0.0.26"
+local system = require("published").SystemRegister
+local PART_NUMBER, EXPECTED_WEB_VERSION = system.partNumber, system.webVersionShipped
 local LONGEST_TEXT = 65536
 
 local function readText(io, name)

@@ -1,4 +1,5 @@
 import { ask, attempt, cookie, element, endSession, leave, read, say } from "./device.js";
+import { SystemRegister, nth } from "./published.js";
 import { refreshRegisters, setUpRegisters } from "./registers.js";
 import { setUpSettings } from "./settings.js";
 import { isUploading, setUpSoftware } from "./software.js";
@@ -11,7 +12,7 @@ const REFRESH_MS = 2000;
 let lastUse = Date.now();
 
 async function showDevice() {
-  const [station, place] = await read(["0.0.4", "0.0.5"]);
+  const [station, place] = await read([SystemRegister.stationId, SystemRegister.location]);
   if (station) element("station").textContent = station;
   element("location").textContent = place;
   element("user").textContent = cookie("uname");
@@ -19,10 +20,12 @@ async function showDevice() {
 
 /** Lists the apps and returns the slot of the web server app. The system app numbers slots from 1. */
 async function showApps() {
-  const [count] = await read(["0.4.0"]);
-  const types = await read(Array.from({ length: Number(count) }, (_, slot) => `0.3.${slot + 1}`));
+  const [count] = await read([SystemRegister.slotCount]);
+  const types = await read(Array.from({ length: Number(count) }, (_, slot) => nth(SystemRegister.appTypes, slot)));
   const slots = [...types.keys()].filter((slot) => !SPARE_TYPES.includes(types[slot]));
-  const [names, partNumbers] = await Promise.all([4, 5].map((array) => read(slots.map((slot) => `0.${array}.${slot + 1}`))));
+  const [names, partNumbers] = await Promise.all(
+    [SystemRegister.appNames, SystemRegister.appPartNumbers].map((column) => read(slots.map((slot) => nth(column, slot)))),
+  );
   slots.forEach((slot, position) => {
     const row = element("apps").tBodies[0].insertRow();
     for (const text of [slot, names[position], types[slot], partNumbers[position]]) row.insertCell().textContent = text;

@@ -1,9 +1,10 @@
 // Reading and writing registers, and the list of those whose values are kept up to date.
 
 import { Refusal, UNREADABLE, attempt, element, onSubmit, read, say, write } from "./device.js";
+import { SystemRegister } from "./published.js";
 
 const STORAGE_KEY = "watchedRegisters";
-const CLOCK = "0.0.3";
+const CLOCK = SystemRegister.dateAndTimeText;
 const LONGEST_LIST = 40;
 
 let watched = JSON.parse(localStorage.getItem(STORAGE_KEY)) ?? [CLOCK];

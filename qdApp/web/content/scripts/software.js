@@ -1,6 +1,7 @@
 // The installed versions, and the upload of a software package.
 
 import { NO_ANSWER, Refusal, accepted, ask, attempt, element, onSubmit, read, say, write } from "./device.js";
+import { SystemRegister } from "./published.js";
 
 const READY = "699";
 const SUCCESS = "200";
@@ -23,7 +24,12 @@ function parseAnswer(answer) {
 }
 
 async function showVersions() {
-  const [program, web, result, time] = await read(["0.0.1", "0.0.27", "0.0.28", "0.0.29"]);
+  const [program, web, result, time] = await read([
+    SystemRegister.partNumber,
+    SystemRegister.webVersionInstalled,
+    SystemRegister.deployMessage,
+    SystemRegister.deployTime,
+  ]);
   element("program-version").textContent = program;
   element("web-version").textContent = web;
   element("last-upgrade").textContent = result ? `${result} (${time})` : "none recorded";
@@ -78,7 +84,7 @@ async function upload(slot) {
   if (readiness.trim() !== READY) throw new Refusal(parseAnswer(readiness).text);
   // The device checks this too, but a browser would hear of it only after sending the whole file.
   const [file] = element("package").files;
-  const [freeBytes] = await read(["0.9.3"]);
+  const [freeBytes] = await read([SystemRegister.freeFlash]);
   if (file.size * SPACE_FACTOR > Number(freeBytes)) throw new Refusal("The device has not enough free space for this package.");
 
   const current = (transfer = { request: new XMLHttpRequest() });

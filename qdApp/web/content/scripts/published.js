@@ -1,0 +1,103 @@
+// Written by tools/regdocs from the apps' published registers: do not edit.
+// A register of a fixed slot is its address; one of any slot is [array, index].
+
+export const DpRegister = Object.freeze({
+  dpHighLimit: Object.freeze([7, 1]),
+  dpLowLimit: Object.freeze([7, 2]),
+  dpZeroCutoff: Object.freeze([7, 3]),
+  orificeDiameter: Object.freeze([7, 8]),
+  pipeDiameter: Object.freeze([7, 9]),
+  basePressure: Object.freeze([7, 10]),
+  baseTemperature: Object.freeze([7, 11]),
+  faux: Object.freeze([7, 12]),
+  specificHeatRatio: Object.freeze([7, 13]),
+  viscosity: Object.freeze([7, 14]),
+  orificeReferenceTemperature: Object.freeze([32, 3]),
+  pipeReferenceTemperature: Object.freeze([32, 4]),
+});
+
+export const SystemRegister = Object.freeze({
+  basePartNumber: "0.0.0",
+  partNumber: "0.0.1",
+  dateAndTimeText: "0.0.3",
+  stationId: "0.0.4",
+  location: "0.0.5",
+  webVersionShipped: "0.0.26",
+  webVersionInstalled: "0.0.27",
+  deployMessage: "0.0.28",
+  deployTime: "0.0.29",
+  slotCount: "0.3.0",
+  appTypes: "0.3.1",
+  appNames: "0.4.1",
+  appPartNumbers: "0.5.1",
+  chargerAlarm: "0.7.0",
+  lowBatteryCount: "0.7.1",
+  reset: "0.7.5",
+  sleepDisable: "0.7.8",
+  externalPower: "0.7.10",
+  supplyFailed: "0.7.24",
+  layoutCommand: "0.7.25",
+  deployStatus: "0.7.26",
+  dateAndTime: "0.9.0",
+  freeDataStore: "0.9.2",
+  freeFlash: "0.9.3",
+  inputUnderCalibration: "0.13.0",
+});
+
+export const TubeRegister = Object.freeze({
+  contractHour: Object.freeze([0, 0]),
+  resetVolume: Object.freeze([0, 1]),
+  resetLog: Object.freeze([0, 2]),
+  holdAnalogValues: Object.freeze([0, 3]),
+  factors1985: Object.freeze([0, 6]),
+  options1992: Object.freeze([0, 7]),
+  factors1992: Object.freeze([0, 8]),
+  calcMethod: Object.freeze([0, 9]),
+  unitSystem: Object.freeze([0, 10]),
+  unitVariant: Object.freeze([0, 11]),
+  fpvMethod: Object.freeze([0, 12]),
+  squareRootAverages: Object.freeze([0, 13]),
+  extendedCharacterization: Object.freeze([0, 14]),
+  unitOptions: Object.freeze([0, 42]),
+  eventsCollected: Object.freeze([0, 51]),
+  fixedPressureOnError: Object.freeze([0, 68]),
+  fixedTemperatureOnError: Object.freeze([0, 69]),
+  calcPeriod: Object.freeze([1, 6]),
+  logPeriod: Object.freeze([2, 0]),
+  lastContractHour: Object.freeze([2, 3]),
+  staticPressure: Object.freeze([3, 0]),
+  pressureHighLimit: Object.freeze([3, 1]),
+  pressureLowLimit: Object.freeze([3, 2]),
+  temperature: Object.freeze([3, 3]),
+  fixedTemperature: Object.freeze([3, 4]),
+  temperatureHighLimit: Object.freeze([3, 5]),
+  temperatureLowLimit: Object.freeze([3, 6]),
+  fb: Object.freeze([3, 11]),
+  fixedCd: Object.freeze([3, 12]),
+  airCompressibility: Object.freeze([3, 13]),
+  orificeExpansion: Object.freeze([3, 14]),
+  pipeExpansion: Object.freeze([3, 15]),
+  barometricPressure: Object.freeze([3, 16]),
+  ft: Object.freeze([3, 17]),
+  fp: Object.freeze([3, 18]),
+  heatingValue: Object.freeze([3, 19]),
+  relativeDensity: Object.freeze([3, 20]),
+  composition: Object.freeze([3, 21]),
+  minuteVolumeTotal: Object.freeze([3, 68]),
+  fixedPressure: Object.freeze([3, 78]),
+  pressureInput: Object.freeze([4, 0]),
+  meterIdentifier: Object.freeze([5, 0]),
+  staticFactors: Object.freeze([6, 0]),
+  meterOptions: Object.freeze([6, 1]),
+});
+
+/** The address `steps` registers further on, as of the app in slot n: `nth(SystemRegister.appNames, slot)`. */
+export function nth(address, steps) {
+  const [slot, array, index] = address.split(".").map(Number);
+  return `${slot}.${array}.${index + steps}`;
+}
+
+/** The address of a register of any slot, as of the run in slot 10: `inSlot(TubeRegister.staticPressure, 10)`. */
+export function inSlot([array, index], slot) {
+  return `${slot}.${array}.${index}`;
+}
