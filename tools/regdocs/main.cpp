@@ -7,6 +7,7 @@
 #include "../AppKeywords.h"
 #include "AllApps.h"
 #include "Published.h"
+#include "UnitsPage.h"
 #include "framework/AppTable.h"
 #include "framework/RegisterTable.h"
 #include "support/TestDevice.h"
@@ -55,17 +56,19 @@ std::string_view accessText(const RegisterRow& row)
     return row.writable() ? "write" : "in process";
 }
 
-std::string tableOf(const CqdBaseApp& app)
+std::string tableOf(const CqdBaseApp& app, const std::string& page, regdocs::RowUsers& unitUsers)
 {
     std::string text = fmt::format("\nApp type {}. An address is the app's slot, a dot, and the first column.\n\n"
                                    "| Register | Name | Type | Access | Unit | Event |\n|---|---|---|---|---|---|\n",
                                    static_cast<int>(app.GetType()));
     for (u32 number = 0; number < RegisterMap::arrayCount; ++number) {
         const RegisterArray* const array = app.Registers().find(number);
-        for (const RegisterRow* row : array ? array->rows() : std::vector<const RegisterRow*>())
-            text += fmt::format("| {} | {} | {} | {} | {} | {} |\n", addressText(number, *row), row->name(),
-                                typeText(*array), accessText(*row), row->unit(),
+        for (const RegisterRow* row : array ? array->rows() : std::vector<const RegisterRow*>()) {
+            const std::string address = addressText(number, *row);
+            text += fmt::format("| {} | {} | {} | {} | {} | {} |\n", address, row->name(), typeText(*array),
+                                accessText(*row), regdocs::linkUnitRows(row->unit(), page, address, unitUsers),
                                 row->event() ? std::to_string(*row->event()) : "");
+        }
     }
     return text;
 }
@@ -84,6 +87,16 @@ bool keep(const std::string& path, const std::string& content, bool checkOnly)
         return true;
     fmt::print(stderr, "{} is out of date\n", path);
     return false;
+}
+
+/// Brings the page up to date, or with `checkOnly` says whether it is. What stands above the marker is kept.
+bool updatePage(const std::string& folder, std::string_view name, std::string_view title, const std::string& tables,
+                bool checkOnly)
+{
+    const std::string path = fmt::format("{}/{}.md", folder, name);
+    const std::string old = contentOf(path);
+    const std::string byHand = old.empty() ? fmt::format("# {}\n\n", title) : old.substr(0, old.find(marker));
+    return keep(path, fmt::format("{}{}{}", byHand, marker, tables), checkOnly);
 }
 
 /// The published registers: each must be a register of its table, of the type it states, and the pages take their
@@ -115,22 +128,19 @@ int main(int argc, char** argv)
     AppCatalog catalog;
     addAllApps(catalog);
     test::TestDevice device{addAllApps};
-    int result = 0;
+    bool upToDate = true;
+    std::vector<AppRef> apps;
+    std::vector<regdocs::PagedApp> pagedApps;
+    regdocs::RowUsers unitUsers;
     for (const auto& [type, name] : appKeywords) {
         if (!catalog.makers.contains(type))
             continue;
-        const AppRef app = getApp(countAppsOfType(type) > 0 ? findAppOfType(type) : device.addApp(type));
-        const std::string path = fmt::format("{}/{}.md", argv[1], name);
-        const std::string old = contentOf(path);
-        const std::string byHand =
-            old.empty() ? fmt::format("# {}\n\n", getAppTypeName(type)) : old.substr(0, old.find(marker));
-        const std::string page = fmt::format("{}{}{}", byHand, marker, tableOf(*app));
-        if (page != old && (checkOnly || !(std::ofstream(path) << page))) {
-            fmt::print(stderr, "{} is out of date\n", path);
-            result = 1;
-        }
+        apps.push_back(getApp(countAppsOfType(type) > 0 ? findAppOfType(type) : device.addApp(type)));
+        pagedApps.emplace_back(name, &*apps.back());
+        const std::string page(name);
+        upToDate &= updatePage(argv[1], name, getAppTypeName(type), tableOf(*apps.back(), page, unitUsers), checkOnly);
     }
-    if (!keepPublishedNames(std::string(argv[1]) + "/../..", checkOnly))
-        result = 1;
-    return result;
+    upToDate &= updatePage(argv[1], regdocs::unitsPage, "Units", regdocs::unitsTables(pagedApps, unitUsers), checkOnly);
+    upToDate &= keepPublishedNames(std::string(argv[1]) + "/../..", checkOnly);
+    return upToDate ? 0 : 1;
 }
