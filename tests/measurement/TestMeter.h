@@ -160,7 +160,7 @@ public:
     u32 GetArrayElementSize(u32 array) override { return regTypeWidth(GetArrayType(array)); }
     u32 ReadRegister(u32 array, u32 index, Bytes to) override
     {
-        const std::scoped_lock lock(mutex_);
+        const MutexLock lock(mutex_);
         const auto found = values_.find({Slot(), array, index});
         return found == values_.end() ? 0 : copyBytes(to, found->second);
     }
@@ -168,7 +168,7 @@ public:
     {
         if (onWrite)
             onWrite(from);
-        const std::scoped_lock lock(mutex_);
+        const MutexLock lock(mutex_);
         values_[{Slot(), array, index}].assign(from.begin(), from.end());
         return from.size();
     }
@@ -176,7 +176,7 @@ public:
     std::function<void(ConstBytes)> onWrite;
 
 private:
-    static inline std::mutex mutex_;
+    static inline Mutex mutex_;
     Values& values_;
 };
 
