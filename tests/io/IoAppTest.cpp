@@ -1,7 +1,7 @@
 #include "IoDevice.h"
 
 #include "framework/Runtime.h"
-#include "framework/Services.h"
+#include "io/IoApps.h"
 #include "io/IoApp.h"
 #include "platform/BoardFiles.h"
 #include "platform/Display.h"
