@@ -29,7 +29,15 @@ endif()
 
 find_program(CCACHE ccache)
 if(CCACHE)
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE})
+    # Paths below the base folder are hashed as relative ones, so that every clone of the project shares the cache. A
+    # base folder that the environment names, one above several clones, takes precedence.
+    if(DEFINED ENV{CCACHE_BASEDIR})
+        set(QD_CCACHE_BASEDIR $ENV{CCACHE_BASEDIR})
+    else()
+        set(QD_CCACHE_BASEDIR ${PROJECT_SOURCE_DIR})
+    endif()
+    find_program(ENV_PROGRAM env REQUIRED)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${ENV_PROGRAM} CCACHE_BASEDIR=${QD_CCACHE_BASEDIR} ${CCACHE})
 endif()
 find_program(MOLD mold)
 if(MOLD)

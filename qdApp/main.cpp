@@ -1,13 +1,20 @@
 #include "AllApps.h"
+#include "framework/AppTableFiles.h"
 #include "framework/Program.h"
 #include "platform/Board.h"
+#include "platform/Clock.h"
+#include "platform/Console.h"
 #include "platform/InstanceLock.h"
 #include "platform/Power.h"
 #include "platform/Process.h"
+#include "qdCommon/Files.h"
+#include "qdCommon/Logs.h"
 #include "qdCommon/NamedThreads.h"
 #include "qdCommon/Text.h"
+#include "system/SystemRegisters.h"
 
 #include <CLI/CLI.hpp>
+#include <ctime>
 #include <fmt/core.h>
 
 namespace {
@@ -18,7 +25,7 @@ constexpr int exitUnusable = 2;
 
 void complain(std::string_view message)
 {
-    fmt::print(stderr, "quendaris: {}\n", message);
+    tellConsole(message);
 }
 
 /// Nothing when only the help was asked for. Throws std::runtime_error for a bad option.
@@ -56,6 +63,33 @@ std::optional<BoardOptions> parseOptions(int argc, char** argv)
     return options;
 }
 
+/// A root without an app table starts as a device fresh from the factory: it has only its system app, and listens on
+/// no port. That is most often a mistyped folder.
+void tellOfAnEmptyRoot(const BoardOptions& options)
+{
+    if (fileExists(appTableFile) || fileExists(coldPath(appTableFile), PathKind::Absolute))
+        return;
+    tellConsole(fmt::format("{} holds no site, so this device has only its system app and listens on no port; "
+                            "make one with: build/release/commission site/sample.site {}",
+                            options.root, options.root));
+}
+
+/// A root that ran fast, or whose clock was set ahead, dates its records in the future; a start in real time says so.
+void tellOfAClockAhead(const BoardOptions& options)
+{
+    constexpr s64 hour = 3600, day = 24 * hour;
+    const s64 ahead = static_cast<s64>(localTime()) - static_cast<s64>(std::time(nullptr));
+    if (options.speed != 1 || ahead <= hour)
+        return;
+    const auto text = fmt::format("clock is {} d {} h ahead of the host's", ahead / day, ahead % day / hour);
+    const RegAddr setting = SystemRegister::dateAndTimeText;
+    const auto where = fmt::format("{}.{}.{}", setting.app, setting.array, +setting.index);
+    tellConsole(fmt::format("the device's {}, so its records are dated ahead; register {} sets it, as "
+                            "month/day/year hour:minute:second",
+                            text, where));
+    writeSystemLog(fmt::format("Device {}; set it at {}", text, where));
+}
+
 int runDevice(const BoardOptions& options, char** argv)
 {
     const InstanceLock instance(options.root);
@@ -65,6 +99,8 @@ int runDevice(const BoardOptions& options, char** argv)
     }
     Board machine(options);
     power().onReboot([argv] { restartProcess(argv); });
+    tellOfAnEmptyRoot(options);
+    tellOfAClockAhead(options);
 
     AppCatalog catalog;
     addAllApps(catalog);

@@ -11,6 +11,8 @@
 #include "framework/Services.h"
 #include "platform/Board.h"
 #include "platform/BoardFiles.h"
+#include "platform/Console.h"
+#include "platform/Sockets.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/NamedThreads.h"
 #include "web/Api.h"
@@ -121,6 +123,10 @@ void WebServerHost::openPorts(bool withHttps)
         return;
     webHttpsMode_ = webHttpsOpened_ = withHttps;
     callManageServerConnections(plainPort, withHttps ? securePort : noPort);
+    if (!withHttps && started_)
+        tellConsoleOnce("https",
+                        fmt::format("HTTPS is off; writing 1 to {}.{}.{} switches it on, on {}", webAppGetSlot(),
+                                    WebArray::switches, WebSwitch::https, hostAddressOf(securePort)));
 }
 
 void WebServerHost::callManageServerConnections(u16 httpPort, u16 httpsPort)

@@ -102,6 +102,10 @@ protected:
     /// A change of the line's format or time-out holds from the next message on.
     PortSettings portSettings_{};
 
+    /// The register of array 2 that shows `which`, for a device app that does more when one is written.
+    static RegisterRow CounterRow(CommCounter which);
+    u32 Counter(CommCounter which) const { return counters_[static_cast<size_t>(which)].load(); }
+
 private:
     friend class CProtocol;
     struct Tables;

@@ -89,29 +89,34 @@ RegisterArray CcommApp::Tables::Times()
     // clang-format on
 }
 
+RegisterRow CcommApp::CounterRow(CommCounter which)
+{
+    constexpr std::string_view names[] = {
+        "Messages received",
+        "Messages sent",
+        "Bad messages",
+        "Modbus exceptions",
+        "Successful polls",
+        "Failed polls",
+        "Passes longer than a second",
+        "Retries",
+        "Time-outs",
+        "Bytes received",
+        "Bytes sent",
+    };
+    static_assert(std::size(names) == static_cast<size_t>(CommCounter::Count));
+    const auto index = static_cast<u32>(which);
+    return reg(index, std::string(names[index]))
+        .reads([index](CcommApp& app) { return app.counters_[index].load(); })
+        .writes([index](CcommApp& app, u32 value) { app.counters_[index] = value; });
+}
+
 RegisterArray CcommApp::Tables::Counters()
 {
-    const auto counter = [](CommCounter which, std::string name) {
-        const auto index = static_cast<u32>(which);
-        return reg(index, std::move(name))
-            .reads([index](CcommApp& app) { return app.counters_[index].load(); })
-            .writes([index](CcommApp& app, u32 value) { app.counters_[index] = value; });
-    };
-    // clang-format off
-    return registerArray<u32>(2, "Counters", {
-        counter(CommCounter::FramesReceived, "Messages received"),
-        counter(CommCounter::FramesSent, "Messages sent"),
-        counter(CommCounter::BadFrames, "Bad messages"),
-        counter(CommCounter::Exceptions, "Modbus exceptions"),
-        counter(CommCounter::GoodPolls, "Successful polls"),
-        counter(CommCounter::FailedPolls, "Failed polls"),
-        counter(CommCounter::Overruns, "Passes longer than a second"),
-        counter(CommCounter::Retries, "Retries"),
-        counter(CommCounter::Timeouts, "Time-outs"),
-        counter(CommCounter::BytesReceived, "Bytes received"),
-        counter(CommCounter::BytesSent, "Bytes sent"),
-    });
-    // clang-format on
+    std::vector<RegisterRow> rows;
+    for (u32 which = 0; which < static_cast<u32>(CommCounter::Count); ++which)
+        rows.push_back(CounterRow(static_cast<CommCounter>(which)));
+    return registerArray<u32>(2, "Counters", std::move(rows));
 }
 
 RegisterArray CcommApp::Tables::Texts()

@@ -115,9 +115,9 @@ void CmbServerProtocol::Run()
     if (portNumber == 0)
         return NotePortState(false);
 
-    Listener listener(portNumber);
+    Listener listener(portNumber, "Modbus TCP");
     while (!listener && KeepTrying(false))
-        listener = Listener(portNumber);
+        listener = Listener(portNumber, "Modbus TCP");
     if (listener && KeepTrying(true))
         ServeClients(listener);
 }

@@ -3,13 +3,14 @@
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "io/IoRegisters.h"
+#include "measurement/TubeRegisters.h"
+#include "system/SystemRegisters.h"
 
 namespace qd {
 
 bool isInputHeld(RegAddr source)
 {
-    constexpr RegAddr inputUnderCalibration{0, 13, 0};
-    const RegAddr meterRunHold{source.app, 0, 3};
+    const RegAddr meterRunHold = TubeRegister::holdAnalogValues.in(source.app);
 
     const AppType type = getAppType(source.app);
     if (isInCategory(type, AppCategory::Measurement))
@@ -17,7 +18,7 @@ bool isInputHeld(RegAddr source)
     if (type != AppType::Io)
         return false;
     RegAddr calibrated{};
-    readRegister(inputUnderCalibration, writableBytesOf(calibrated));
+    readRegister(SystemRegister::inputUnderCalibration, writableBytesOf(calibrated));
     return calibrated == RegAddr{source.app, IoRegister::AnalogInputs, source.index};
 }
 

@@ -24,10 +24,10 @@ RegType CqdBaseApp::GetArrayType(u32 array)
 u32 CqdBaseApp::GetArrayElementSize(u32 array)
 {
     const RegisterArray* const found = Registers().find(array);
-    if (!found || !found->typeVaries())
+    if (!found || !found->sizeVaries())
         return found ? found->elementSize() : 0;
     const AppLock lock(*this);
-    return regTypeWidth(found->typeIn(*this));
+    return found->sizeIn(*this);
 }
 
 u32 CqdBaseApp::ReadRegister(u32 array, u32 index, Bytes to)
@@ -38,8 +38,17 @@ u32 CqdBaseApp::ReadRegister(u32 array, u32 index, Bytes to)
 
 u32 CqdBaseApp::WriteRegister(u32 array, u32 index, ConstBytes from)
 {
-    const AppLock lock(*this);
-    return Registers().write(*this, array, index, from);
+    u32 taken;
+    Deferred later;
+    {
+        const AppLock lock(*this);
+        const size_t before = deferredCount();
+        taken = Registers().write(*this, array, index, from);
+        later = takeDeferred(before);
+    }
+    for (const auto& effect : later)
+        effect();
+    return taken;
 }
 
 u32 CqdBaseApp::WriteRegisterEx(u32 array, u32 index, ConstBytes from, bool&)

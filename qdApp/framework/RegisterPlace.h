@@ -28,6 +28,22 @@ public:
     virtual void OnLoggedChange(const RegisterChange&) {}
     /// After a write to a row that `saves`.
     virtual void OnSettingWritten() {}
+
+    /// What a write leaves to be done once it has dropped the app's lock (`afterUnlock`). The write that queued them
+    /// takes them, under the lock, from the count it found before it began.
+    using Deferred = std::vector<std::function<void()>>;
+    void defer(std::function<void()> effect) { deferred_.push_back(std::move(effect)); }
+    size_t deferredCount() const { return deferred_.size(); }
+    Deferred takeDeferred(size_t from)
+    {
+        Deferred taken(std::make_move_iterator(deferred_.begin() + static_cast<std::ptrdiff_t>(from)),
+                       std::make_move_iterator(deferred_.end()));
+        deferred_.resize(from);
+        return taken;
+    }
+
+private:
+    Deferred deferred_;
 };
 
 namespace table {

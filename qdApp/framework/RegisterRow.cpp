@@ -256,6 +256,10 @@ void RegisterRow::finishWrite(RegisterOwner& owner, u32 element, bool changed) c
             effect(owner, element);
     if (saves_.value_or(false))
         owner.OnSettingWritten();
+    // Rows live as long as the program; the owner is kept alive by whoever wrote.
+    for (const auto& [when, effect] : effects_)
+        if (when == When::Unlocked)
+            owner.defer([&owner, &effect = effect, element] { effect(owner, element); });
 }
 
 } // namespace qd

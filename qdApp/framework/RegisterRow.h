@@ -50,7 +50,7 @@ enum class Verdict { Take, Ignore, Refuse };
 /// Values are converted between the array's type and the type of the field or function.
 ///
 /// A write goes: the checks and adjustments in the order given, the store, `thenBeforeLog`, the event, `then` and
-/// `onChange` in the order given, and last `saves`.
+/// `onChange` in the order given, `saves`, and last, once the write has dropped the app's lock, `afterUnlock`.
 class RegisterRow {
 public:
     RegisterRow(u32 firstIndex, u32 indexCount, std::string rowName);
@@ -168,6 +168,13 @@ public:
     {
         return addEffect(When::Changed, erased(effect));
     }
+    /// `effect(app)` after every write that is taken, once the write has dropped the app's lock: for what calls other
+    /// apps or the server. A caller that holds the lock itself still holds it then.
+    template <class F>
+    RegisterRow&& afterUnlock(F effect)
+    {
+        return addEffect(When::Unlocked, erased(effect));
+    }
     /// `effect(app)` right after the store; the event shows the value that it leaves.
     template <class F>
     RegisterRow&& thenBeforeLog(F effect)
@@ -190,7 +197,7 @@ public:
 
 private:
     friend class RegisterArray;
-    enum class When { Stored, Written, Changed };
+    enum class When { Stored, Written, Changed, Unlocked };
     using Filter = std::function<table::Verdict(RegisterOwner&, u32, table::Value&)>;
     using Effect = std::function<void(RegisterOwner&, u32)>;
     struct Layout {

@@ -61,6 +61,11 @@ RegisterArray&& RegisterArray::renumbered(u32 number)
     return std::move(*this);
 }
 
+u32 RegisterArray::sizeIn(RegisterOwner& owner) const
+{
+    return sizeOf_ ? sizeOf_(owner) : regTypeWidth(typeIn(owner));
+}
+
 const RegisterRow* RegisterArray::find(u32 index) const
 {
     const auto next = std::ranges::upper_bound(rows_, index, {}, &RegisterRow::first_);
@@ -114,7 +119,14 @@ u32 RegisterMap::read(RegisterOwner& owner, u32 array, u32 index, Bytes to) cons
 u32 RegisterMap::write(RegisterOwner& owner, u32 array, u32 index, ConstBytes from) const
 {
     const RegisterArray* const found = find(array);
-    return found ? found->write(owner, index, from) : 0;
+    const u32 taken = found ? found->write(owner, index, from) : 0;
+    if (taken == 0)
+        return 0;
+    for (const auto& effect : everyWrite_)
+        effect(owner);
+    for (const auto& effect : everyWriteUnlocked_)
+        owner.defer([&owner, &effect] { effect(owner); });
+    return taken;
 }
 
 } // namespace qd

@@ -53,6 +53,14 @@ public:
     }
     /// The same registers under another array number.
     RegisterArray&& renumbered(u32 number);
+    /// The size of an element depends on the app's state (a list, a record of the configured method):
+    /// `sizeOf(app)` gives it, under the app's lock. 0 hides the array from whoever asks its size.
+    template <class F>
+    RegisterArray&& sizedBy(F sizeOf)
+    {
+        sizeOf_ = [sizeOf](RegisterOwner& owner) { return static_cast<u32>(table::call(sizeOf, owner, 0)); };
+        return std::move(*this);
+    }
 
     u32 number() const { return layout_.array; }
     const std::string& name() const { return name_; }
@@ -60,6 +68,9 @@ public:
     u32 elementSize() const { return layout_.size; }
     bool typeVaries() const { return typeOf_ != nullptr; }
     RegType typeIn(RegisterOwner& owner) const { return typeOf_ ? typeOf_(owner) : reportedType_; }
+    bool sizeVaries() const { return sizeOf_ != nullptr || typeOf_ != nullptr; }
+    /// Under the app's lock.
+    u32 sizeIn(RegisterOwner& owner) const;
     /// By index, those of the base class included.
     std::vector<const RegisterRow*> rows() const;
 
@@ -73,6 +84,7 @@ private:
     RegisterRow::Layout layout_;
     RegType reportedType_;
     std::function<RegType(RegisterOwner&)> typeOf_;
+    std::function<u32(RegisterOwner&)> sizeOf_;
     std::string name_;
     std::vector<RegisterRow> rows_;
     bool extending_ = false;
@@ -89,6 +101,22 @@ public:
     /// Null when there is no such array.
     const RegisterArray* find(u32 array) const { return array < arrayCount ? arrays_[array].get() : nullptr; }
 
+    /// `effect(app)` after every write that an array of the map takes, after the row's own steps: for what holds of
+    /// every register of an app alike. Maps built on this one keep it.
+    template <class F>
+    RegisterMap&& thenEvery(F effect)
+    {
+        everyWrite_.push_back([effect](RegisterOwner& owner) { table::call(effect, owner, 0); });
+        return std::move(*this);
+    }
+    /// The same, once the write has dropped the app's lock.
+    template <class F>
+    RegisterMap&& afterUnlockEvery(F effect)
+    {
+        everyWriteUnlocked_.push_back([effect](RegisterOwner& owner) { table::call(effect, owner, 0); });
+        return std::move(*this);
+    }
+
     /// The bytes moved, never more than the span holds; 0 when refused. A text counts with its zero.
     u32 read(RegisterOwner& owner, u32 array, u32 index, Bytes to) const;
     u32 write(RegisterOwner& owner, u32 array, u32 index, ConstBytes from) const;
@@ -97,6 +125,8 @@ public:
 
 private:
     std::shared_ptr<const RegisterArray> arrays_[arrayCount];
+    std::vector<std::function<void(RegisterOwner&)>> everyWrite_;
+    std::vector<std::function<void(RegisterOwner&)>> everyWriteUnlocked_;
 };
 
 /// An array of u8, s16, u16, s32, u32, u64, float, double, RegText, RegAddr, StatusFloat, or of a record's struct.

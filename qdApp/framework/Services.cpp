@@ -2,6 +2,7 @@
 
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "system/SystemRegisters.h"
 
 #include <algorithm>
 
@@ -57,9 +58,8 @@ std::optional<SecurityCode> getSecurityCodeLevel2()
 
 void requestWebXmlRefresh()
 {
-    constexpr RegAddr operatorLayoutCommand{0, 7, 25};
     constexpr u8 layoutOnly = 2;
-    writeRegU8(operatorLayoutCommand, layoutOnly);
+    writeRegU8(SystemRegister::layoutCommand, layoutOnly);
 }
 
 } // namespace qd

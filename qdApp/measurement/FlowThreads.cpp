@@ -2,10 +2,10 @@
 
 #include "framework/Registers.h"
 #include "framework/SharedThread.h"
-#include "measurement/SystemRegisters.h"
 #include "measurement/TubeApp.h"
 #include "platform/Board.h"
 #include "qdCommon/Time.h"
+#include "system/SystemRegisters.h"
 
 namespace qd {
 namespace {

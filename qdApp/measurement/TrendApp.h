@@ -35,7 +35,6 @@ public:
     bool SetStation(std::string_view station) override { return SetStationIn(names_.station, station); }
 
     const RegisterMap& Registers() const override;
-    u32 GetArrayElementSize(u32 array) override;
     u32 ReadStructure(u32 array, u32 index, Bytes to) override;
     u32 ServeRequest(u32 array, u32 index, RegisterRequest& request) override;
 

@@ -42,7 +42,12 @@ RegisterArray CtrendApp::TrendItemArray(u32 trendIndex, u32 column)
         column == 0 ? fmt::format("Trend {} time", trendIndex) : fmt::format("Trend {} item {}", trendIndex, column);
     return registerArray<u32>(trendIndex * columnsPerTrend + column, name,
                               {anyReg(name + ", n records back").readsBytes(read)})
-        .typedBy(typeOf);
+        .typedBy(typeOf)
+        // A column without an item is reported as BOOL, and has no size.
+        .sizedBy([=](CtrendApp& app) {
+            const RegType type = typeOf(app);
+            return type == RegTypeBOOL ? 0 : regTypeWidth(type);
+        });
 }
 
 std::vector<RegisterArray> CtrendApp::TrendListArrays()
@@ -68,13 +73,6 @@ std::vector<RegisterArray> CtrendApp::TrendListArrays()
         registerColumn<u8>(254, anyReg("Byte for the host's use", byte)),
         RegisterArray(transferArray, "File transfers", RegTypeRECORD, transferSize, {}),
     };
-}
-
-u32 CtrendApp::GetArrayElementSize(u32 array)
-{
-    const RegisterArray* const found = Registers().find(array);
-    const bool isEmptyColumn = found && found->typeVaries() && GetArrayType(array) == RegTypeBOOL;
-    return isEmptyColumn ? 0 : CqdApp::GetArrayElementSize(array);
 }
 
 u32 CtrendApp::ReadStructure(u32 array, u32 index, Bytes to)

@@ -4,11 +4,11 @@
 #include "framework/Registers.h"
 #include "framework/Services.h"
 #include "measurement/FlowThreads.h"
-#include "measurement/SystemRegisters.h"
 #include "platform/Power.h"
 #include "qdCommon/Paths.h"
 #include "qdCommon/Text.h"
 #include "qdCommon/Time.h"
+#include "system/SystemRegisters.h"
 
 namespace qd {
 namespace {

@@ -7,7 +7,7 @@
 #include "measurement/TrendApp.h"
 #include "measurement/TubeData.h"
 #include "measurement/TubeDescriptors.h"
-#include "measurement/TubeRegisterNumbers.h"
+#include "measurement/TubeRegisters.h"
 #include "measurement/TubeRequests.h"
 #include "measurement/TubeRuntime.h"
 #include "measurement/TubeStore.h"
@@ -45,9 +45,10 @@ public:
     bool IsCalibrating() override;
 
     const RegisterMap& Registers() const override;
-    u32 GetArrayElementSize(u32 array) override;
-    /// Every write, taken or not, has the run saved at the next file pass.
-    u32 WriteRegister(u32 array, u32 index, ConstBytes from) override;
+    /// After every write that a register takes, under the lock: the run is saved at the next file pass.
+    void SettingsWritten();
+    /// The same, once the lock is dropped: the interface apps hear of new events.
+    void NotifyAfterWrite();
     /// A run has none of the trend app's structures.
     u32 ReadStructure(u32, u32, Bytes) override { return 0; }
     /// The requests of TubeRequests.h, and the transfers of the run's trends.

@@ -4,9 +4,9 @@
 #include "framework/Registers.h"
 #include "gasprops/gasfactors/GasFactors.h"
 #include "measurement/IoPoints.h"
-#include "measurement/SystemRegisters.h"
 #include "measurement/TubeLogs.h"
 #include "qdCommon/Time.h"
+#include "system/SystemRegisters.h"
 
 namespace qd {
 namespace {
@@ -73,7 +73,7 @@ TubeLayoutRecord CtubeApp::BuildLayoutRecord() const
         return TubeLayoutRecord::Log{static_cast<u8>(Ring(log).recordSize()), Ring(log).numbers().capacity()};
     });
     AppUnlock unlock(*this);
-    record.systemWord = regU32(SystemRegister::layoutWord);
+    record.systemWord = regU32(SystemRegister::freeDataStore);
     return record;
 }
 

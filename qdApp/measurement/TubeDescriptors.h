@@ -2,44 +2,13 @@
 
 #include "measurement/TubeConfig.h"
 #include "measurement/TubeRecords.h"
+#include "measurement/TubeRegisters.h"
 
 /// \file
 /// The records, and the sections of records, through which a host learns of a run and configures it. All are the same
 /// in every meter class.
 
 namespace qd {
-
-/// The numbers of a run's register arrays that hold records.
-namespace TubeArray {
-enum : u8 {
-    InputCalibration = 40,
-    EventEntry = 41,
-    ArchiveDescriptor = 80,
-    CurrentData = 81,
-    Configuration = 82,
-    Events = 83,
-    Days = 84,
-    Logs = 85,
-    AnalysisDownload = 88,
-    Commands = 89,
-    ConfigDownload = 90,
-    Layout = 91,
-    Status = 92,
-    DescribedEvents = 93, ///< an upload of these three begins with their format descriptor
-    DescribedDays = 94,
-    DescribedLogs = 95,
-    DescribedCurrentData = 96,
-    DescribedConfiguration = 97,
-    RecordFormat = 99,
-    CalibrationChecks = 199,
-    LogsByAge = 250,
-    DaysByAge = 251,
-    EventsByAge = 252,
-    Trends = 253,
-    Upload = 254,
-    IndexQuery = 255,
-};
-} // namespace TubeArray
 
 /// One value for each of the three logs.
 template <class T>

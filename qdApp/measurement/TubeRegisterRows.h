@@ -48,7 +48,7 @@ struct TubeRegisterRows {
     static RegisterArray alarmWords();
     /// Array 10.
     static RegisterArray analysisInUse(const Place<GasAnalysis>& analysis);
-    /// An array of one record, whose size the class's `GetArrayElementSize` tells.
+    /// An array of one record, whose size its `sizedBy` tells.
     static RegisterArray record(u32 number, std::string name, RegisterRow row)
     {
         return {number, std::move(name), RegTypeRECORD, 0, {std::move(row)}};

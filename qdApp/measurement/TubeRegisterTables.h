@@ -24,6 +24,11 @@ private:
     static RegisterRow option(u32 index, std::string name, TubeOption bit, TubeEvent event);
     static RegisterRow capacity(u32 index, std::string name, TubeFile log, TubeEvent event);
     static RegisterArray wholeRecords(u32 number, std::string name, TubeFile log, bool byAge);
+    /// The size of a record of that log, which its file sets.
+    static auto recordSize(TubeFile log)
+    {
+        return [log](CtubeApp& run) { return static_cast<u32>(run.Ring(log).recordSize()); };
+    }
     static std::optional<float> flowRate(CtubeApp& run);
     static void startDpCheck(CtubeApp& run);
 };

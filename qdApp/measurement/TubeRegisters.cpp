@@ -41,7 +41,7 @@ const RegisterMap& CtubeApp::Registers() const
         RegisterMap all({T::bytes(), T::words(), T::longs(), T::floats(), T::references(), T::texts()});
         for (auto* const arrays : {T::gasFactors, T::records, T::recordFields})
             all = RegisterMap(all, arrays());
-        return all;
+        return std::move(all.thenEvery(&CtubeApp::SettingsWritten).afterUnlockEvery(&CtubeApp::NotifyAfterWrite));
     }();
     return map;
 }

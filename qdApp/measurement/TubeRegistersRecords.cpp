@@ -40,17 +40,6 @@ RegisterRow takesRecord(RegisterRow row, Apply apply)
 
 } // namespace
 
-u32 CtubeApp::GetArrayElementSize(u32 array)
-{
-    using namespace TubeArray;
-    const bool byAge = array >= LogsByAge && array <= EventsByAge;
-    if (const auto log = logOfArray(byAge ? Logs - (array - LogsByAge) : array)) {
-        AppLock lock(*this);
-        return Ring(*log).recordSize();
-    }
-    return GetArrayType(array) == RegTypeInvalid ? 0 : CtrendApp::GetArrayElementSize(array);
-}
-
 RegisterArray TubeRegisterTables::wholeRecords(u32 number, std::string name, TubeFile log, bool byAge)
 {
     RegisterRow row = anyReg(name).readsBytes([=](CtubeApp& run, u32 index, Bytes to) -> u32 {
@@ -59,7 +48,7 @@ RegisterArray TubeRegisterTables::wholeRecords(u32 number, std::string name, Tub
                    ? 0
                    : run.ReadRecordPart(log, byAge ? run.SequenceByAge(log, index) : index, to.first(size));
     });
-    return {number, std::move(name), RegTypeRECORD, 0, {std::move(row)}};
+    return RegisterArray(number, std::move(name), RegTypeRECORD, 0, {std::move(row)}).sizedBy(recordSize(log));
 }
 
 // clang-format off
@@ -93,9 +82,9 @@ std::vector<RegisterArray> TubeRegisterTables::records()
         registerColumn<TubeCommandRecord>(Commands, takesRecord<TubeCommandRecord>(anyReg("Commands"), &CtubeApp::ApplyCommandRecord)),
         registerColumn<TubeLayoutRecord>(Layout, takesRecord<TubeLayoutRecord>(anyReg("Layout of the logs").readsBytes(layout), isCurrent)),
         builtRecord(Status, "Status record", &CtubeApp::BuildStatusRecord),
-        declared(DescribedEvents, "Events, for an upload", 0),
-        declared(DescribedDays, "Daily records, for an upload", 0),
-        declared(DescribedLogs, "Log records, for an upload", 0),
+        declared(DescribedEvents, "Events, for an upload", 0).sizedBy(recordSize(EventRecords)),
+        declared(DescribedDays, "Daily records, for an upload", 0).sizedBy(recordSize(DailyRecords)),
+        declared(DescribedLogs, "Log records, for an upload", 0).sizedBy(recordSize(LogRecords)),
         builtRecord(TubeArray::RecordFormat, "Format of the record array of that number", &CtubeApp::GetRecordFormat),
         declared(CalibrationChecks, "Calibration checks (in-process request)", requestSize),
         wholeRecords(LogsByAge, "Log record by age: 0 is the last closed one", LogRecords, true),

@@ -7,20 +7,18 @@
 
 namespace qd {
 
-u32 CtubeApp::WriteRegister(u32 array, u32 index, ConstBytes from)
+void CtubeApp::SettingsWritten()
 {
-    u32 moved;
-    {
-        AppLock lock(*this);
-        moved = CtrendApp::WriteRegister(array, index, from);
-        saveNeeded_ = true;
-        // The protocols stop after the runs, when no file pass follows.
-        if (stopped_)
-            Save(SaveScope::Pending);
-    }
+    saveNeeded_ = true;
+    // The protocols stop after the runs, when no file pass follows.
+    if (stopped_)
+        Save(SaveScope::Pending);
+}
+
+void CtubeApp::NotifyAfterWrite()
+{
     if (!HoldsLock())
         NotifyInterfaceApps();
-    return moved;
 }
 
 u32 CtubeApp::ServeRequest(u32 array, u32 index, RegisterRequest& request)

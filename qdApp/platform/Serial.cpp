@@ -1,11 +1,13 @@
 #include "platform/Serial.h"
 
 #include "platform/Board.h"
+#include "platform/Console.h"
 #include "platform/LetterCase.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <fmt/core.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -54,8 +56,20 @@ Stream openSerialLine(std::string_view name, const LineFormat& format)
     if (!device)
         return {};
     Stream line(open(device->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC), Stream::Kind::Line);
-    if (!line || flock(line.number(), LOCK_EX | LOCK_NB) != 0 || !setLineFormat(line, format))
-        return {};
+    const int error = errno;
+    const std::string port(withoutColon(name)), subject = "serial " + port;
+    const auto fail = [&](std::string_view why) {
+        tellConsoleOnce(subject, fmt::format("cannot open {} on {}: {}", port, *device, why));
+        return Stream();
+    };
+    if (!line)
+        return fail(hostErrorText(error));
+    if (flock(line.number(), LOCK_EX | LOCK_NB) != 0)
+        return fail("another program has it open");
+    if (!setLineFormat(line, format))
+        return fail(fmt::format("it takes no {} baud, {} data bits", format.baud, format.dataBits));
+    if (clearConsoleSubject(subject))
+        tellConsole(fmt::format("{} on {} is open now", port, *device));
     // A request that was sent while nobody listened must not be carried out now.
     tcflush(line.number(), TCIFLUSH);
     return line;

@@ -1,9 +1,11 @@
 #include "platform/Sockets.h"
 
 #include "platform/Board.h"
+#include "platform/Console.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fmt/core.h>
 #include <limits>
 #include <netdb.h>
 #include <netinet/tcp.h>
@@ -88,13 +90,40 @@ Stream connectTcp(const Endpoint& peer, Milliseconds timeout)
     return stream;
 }
 
-Listener::Listener(u16 devicePort) : Descriptor(socket(AF_INET, SOCK_STREAM | socketFlags, 0))
+std::string hostAddressOf(u16 devicePort)
+{
+    return fmt::format("{}:{}", board().options().listenAddress, devicePort + board().options().portOffset);
+}
+
+void tellCannotListen(u16 devicePort, std::string_view service, std::string_view why)
+{
+    tellConsoleOnce(fmt::format("listen {}", devicePort),
+                    fmt::format("cannot listen on {} ({}): {}", hostAddressOf(devicePort), service, why));
+}
+
+void tellListening(u16 devicePort, std::string_view service)
+{
+    if (clearConsoleSubject(fmt::format("listen {}", devicePort)))
+        tellConsole(fmt::format("{} listens on {} now", service, hostAddressOf(devicePort)));
+    else
+        tellConsoleOnce(fmt::format("listens {}", devicePort),
+                        fmt::format("{} listens on {}", service, hostAddressOf(devicePort)));
+}
+
+Listener::Listener(u16 devicePort, std::string_view service) : Descriptor(socket(AF_INET, SOCK_STREAM | socketFlags, 0))
 {
     const auto endpoint = ownEndpoint(devicePort);
     const sockaddr address = socketAddress(endpoint.value_or(Endpoint{}));
     switchOn(*this, SOL_SOCKET, SO_REUSEADDR);
-    if (!endpoint || bind(number(), &address, sizeof address) != 0 || listen(number(), SOMAXCONN) != 0)
-        close();
+    if (endpoint && bind(number(), &address, sizeof address) == 0 && listen(number(), SOMAXCONN) == 0) {
+        if (!service.empty())
+            tellListening(devicePort, service);
+        return;
+    }
+    const int error = errno;
+    close();
+    if (!service.empty())
+        tellCannotListen(devicePort, service, endpoint ? hostErrorText(error) : "no such port on the host");
 }
 
 Stream Listener::accept()

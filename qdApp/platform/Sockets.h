@@ -3,6 +3,7 @@
 #include "platform/Stream.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 /// \file
@@ -21,6 +22,14 @@ struct Endpoint {
 /// within reach.
 std::optional<Endpoint> resolveEndpoint(std::string_view host, u16 port);
 
+/// The host's address and port of a port of the device, as "127.0.0.1:8502".
+std::string hostAddressOf(u16 devicePort);
+
+/// Tells the console, once until the port listens again, that `service` cannot listen on a port of the device.
+void tellCannotListen(u16 devicePort, std::string_view service, std::string_view why);
+/// Says, once, where it listens; and that it listens now, when it could not before.
+void tellListening(u16 devicePort, std::string_view service);
+
 /// None when the peer refuses or does not answer in time.
 Stream connectTcp(const Endpoint& peer, Milliseconds timeout);
 
@@ -28,8 +37,9 @@ Stream connectTcp(const Endpoint& peer, Milliseconds timeout);
 class Listener : public Descriptor {
 public:
     Listener() = default;
-    /// None when the port is taken.
-    explicit Listener(u16 devicePort);
+    /// None when the port is taken. A listener that names its `service` ("Modbus TCP") tells the console once why it
+    /// cannot listen, with the host's address and port.
+    explicit Listener(u16 devicePort, std::string_view service = {});
 
     /// The next client that is waiting, or none.
     Stream accept();

@@ -1,9 +1,9 @@
 #include "sumeters/KFactorTable.h"
 
 #include "framework/Registers.h"
-#include "measurement/SystemRegisters.h"
 #include "measurement/TubeApp.h"
 #include "sumeters/SuUnitFactors.h"
+#include "system/SystemRegisters.h"
 
 namespace qd {
 namespace {

@@ -28,7 +28,6 @@ public:
     explicit CsysApp(const AppSetup& setup);
 
     const RegisterMap& Registers() const override;
-    u32 GetArrayElementSize(u32 array) override;
     void WriteCfg() override;
     void SaveToCold() override;
     void RequestStop() override;

@@ -90,7 +90,8 @@ std::vector<RegisterArray> CsysApp::LogArrays()
         registerColumn<EventRecord>(
             27,
             anyReg("Event by sequence number; a write to any index posts one").readsBytes(readOne).writesBytes(post)),
-        registerColumn<EventRecord>(allEventsArray, anyReg("All events, newest first").readsBytes(readAll)),
+        registerColumn<EventRecord>(allEventsArray, anyReg("All events, newest first").readsBytes(readAll))
+            .sizedBy([](CsysApp& app) { return app.eventLog_.ReadEventRecords().size() * sizeof(EventRecord); }),
         registerColumn<TextLogRecord>(33, anyReg("Line of the system log, newest first").readsBytes(readLine)),
     };
 }

@@ -89,15 +89,6 @@ const RegisterMap& CsysApp::Registers() const
     return map;
 }
 
-u32 CsysApp::GetArrayElementSize(u32 array)
-{
-    if (array != inventoryArray && array != allEventsArray)
-        return CqdApp::GetArrayElementSize(array);
-    const AppLock lock(*this);
-    return static_cast<u32>(array == inventoryArray ? BuildInventory().size()
-                                                    : eventLog_.ReadEventRecords().size() * sizeof(EventRecord));
-}
-
 void CsysApp::ShutDownByOperator()
 {
     StopWatchdog();

@@ -31,6 +31,27 @@ bool resizeSessions(CqdwebApp&, u32 count)
     return resizeWebSessionTable(count);
 }
 
+// The server and the system app are told only when the lock has been released.
+
+// Whoever came in while no login was asked holds a session without a name, which must not outlast that.
+void loginWritten(CqdwebApp&)
+{
+    if (webSettings().loginEnabled != 0)
+        endWebSessionsOf("");
+    requestWebXmlRefresh();
+}
+
+void httpsWritten(CqdwebApp& app)
+{
+    app.ApplyConnectionMode();
+    requestWebXmlRefresh();
+}
+
+void refreshLayout(CqdwebApp&)
+{
+    requestWebXmlRefresh();
+}
+
 } // namespace
 
 CqdwebApp::CqdwebApp(const AppSetup& setup, WebServerControl& server)
@@ -73,8 +94,10 @@ RegisterArray CqdwebApp::Switches()
         reg(WebSwitch::internal, "Internal byte, moved but reported as refused")
             .readsBytes([](CqdwebApp& app, Bytes to) { return store(to, app.internalByte_), 0; })
             .writesBytes([](CqdwebApp& app, ConstBytes from) { return app.internalByte_ = load<u8>(from), 0; }),
-        reg(WebSwitch::login, "Login required", settings[&Settings::loginEnabled]).accepts(callerMayManage),
-        reg(WebSwitch::https, "HTTPS enabled", settings[&Settings::httpsEnabled]).accepts(callerMayManage),
+        reg(WebSwitch::login, "Login required", settings[&Settings::loginEnabled]).accepts(callerMayManage)
+            .afterUnlock(loginWritten),
+        reg(WebSwitch::https, "HTTPS enabled", settings[&Settings::httpsEnabled]).accepts(callerMayManage)
+            .afterUnlock(httpsWritten),
         reg(WebSwitch::units, "Units setting of the pages", settings[&Settings::units]).accepts(callerMayManage),
     }).saves();
     // clang-format on
@@ -87,7 +110,7 @@ RegisterArray CqdwebApp::Numbers()
     // clang-format off
     return registerArray<u32>(WebArray::numbers, "Web numbers", {
         reg(WebNumber::sessionMinutes, "Session time-out", settings[&Settings::sessionMinutes]).unit("min")
-            .accepts(callerMayManage).within(fewestSessionMinutes, largestNumber),
+            .accepts(callerMayManage).within(fewestSessionMinutes, largestNumber).afterUnlock(refreshLayout),
         reg(WebNumber::sessionCount, "Number of sessions", settings[&Settings::sessionCount])
             .accepts(callerMayManage).within(fewestWebSessions, largestNumber).accepts(resizeSessions),
         reg(WebNumber::pageSetting, "Spare setting of the pages", settings[&Settings::pageSetting])
@@ -108,36 +131,17 @@ const RegisterMap& CqdwebApp::Registers() const
         RegisterArray(WebArray::collection, "Collection commands", RegTypeRECORD, 0, {}),
         Switches(),
         Numbers(),
-        registerArray<float>(
-            WebArray::progress, "Upload progress",
-            {reg(0, "Upload received", upload()[&UploadRegisters::percentReceived]).unit("%").saves()}),
+        // Hosts that ask its size are told 0, so that none takes it for a setting to copy.
+        registerArray<float>(WebArray::progress, "Upload progress",
+                             {reg(0, "Upload received", upload()[&UploadRegisters::percentReceived]).unit("%").saves()})
+            .sizedBy([](CqdwebApp&) { return 0; }),
     });
     return map;
 }
 
-u32 CqdwebApp::GetArrayElementSize(u32 array)
+void CqdwebApp::ApplyConnectionMode()
 {
-    return array == WebArray::progress ? 0 : CqdBaseApp::GetArrayElementSize(array);
-}
-
-// The server and the system app are told only when the lock has been released.
-u32 CqdwebApp::WriteRegister(u32 array, u32 index, ConstBytes from)
-{
-    const bool loginWasOff = webSettings().loginEnabled == 0;
-    const u32 taken = CqdBaseApp::WriteRegister(array, index, from);
-    const auto wrote = [&](u32 wantedArray, u32 wantedIndex) {
-        return taken && array == wantedArray && index == wantedIndex;
-    };
-    // Whoever came in while no login was asked holds a session without a name, which must not outlast that.
-    if (loginWasOff && wrote(WebArray::switches, WebSwitch::login) && webSettings().loginEnabled != 0)
-        endWebSessionsOf("");
-    const bool wroteHttps = wrote(WebArray::switches, WebSwitch::https);
-    if (wroteHttps)
-        server_.webServerSetConnectionMode(isHttpsEnabled());
-    if (wroteHttps || wrote(WebArray::switches, WebSwitch::login) ||
-        wrote(WebArray::numbers, WebNumber::sessionMinutes))
-        requestWebXmlRefresh();
-    return taken;
+    server_.webServerSetConnectionMode(isHttpsEnabled());
 }
 
 void CqdwebApp::OnSettingWritten()

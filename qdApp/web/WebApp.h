@@ -78,8 +78,8 @@ public:
     void WriteCfg() override;
 
     const RegisterMap& Registers() const override;
-    u32 GetArrayElementSize(u32 array) override;
-    u32 WriteRegister(u32 array, u32 index, ConstBytes from) override;
+    /// Tells the server whether HTTPS is on. Without the lock.
+    void ApplyConnectionMode();
     void OnSettingWritten() override;
 
     // The web users (WebUsers.cpp). Names ignore letter case. Every change replaces the file whole.

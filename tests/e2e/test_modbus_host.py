@@ -19,8 +19,9 @@ def site(device, tmp_path):
 
 
 @contextlib.contextmanager
-def meter(framing, place):
-    process = subprocess.Popen([sys.executable, "-B", Path(__file__).with_name("modbus_meter.py"), framing, str(place)])
+def meter(framing, place, *readings):
+    program = Path(__file__).with_name("modbus_meter.py")
+    process = subprocess.Popen([sys.executable, "-B", program, framing, str(place), *map(str, readings)])
     try:
         yield
     finally:

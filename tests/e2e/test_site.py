@@ -50,9 +50,11 @@ def test_a_site_file_connects_a_transmitter_and_polls_another_device(device, tmp
     site = SampleSite(device, (PROJECT / "site/transmitter.site").read_text() + polling)
     cable = NullModem(tmp_path)
     try:
-        with meter("rtu", cable.peer_end):
+        with meter("rtu", cable.peer_end, 75, 600, 60):  # mbar, bar and deg C, as the site says
             site.start("--serial", f"COM1={cable.device_end}")
-            wait_for(lambda: site.read(0, "3f") == pytest.approx([100.466, 145.038, 68], abs=0.001), "the readings")
+            # In the run's inH2O at 60 deg F (248.84 Pa), psi (6894.757 Pa) and deg F.
+            in_run_units = pytest.approx([7500 / 248.84, 600e5 / 6894.757, 140], rel=2e-5)
+            wait_for(lambda: site.read(0, "3f") == in_run_units, "the readings")
     finally:
         cable.unplug()
     site.write(1000, "2H", 12, 34)

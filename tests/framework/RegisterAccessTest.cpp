@@ -97,6 +97,21 @@ TEST_F(RegisterAccess, EmptySlotsAndLargeRecordsAreRefused)
     EXPECT_EQ(readRegisterAsPointer(holding<u32>(5)), 0u);
 }
 
+TEST_F(RegisterAccess, EffectsRunUnderTheLockOrAfterItAndSizesFollowTheState)
+{
+    const auto effect = [this](u32 index) { return regU32({slot, test::ProbeApp::effectsArray, index}); };
+    EXPECT_EQ(getRegisterSize(slot, test::ProbeApp::listArray), 0u);
+    ASSERT_GT(writeRegisterFrom(RegAddr{slot, test::ProbeApp::effectsArray, 0}, 5), 0u);
+    EXPECT_EQ(effect(1), 1u);
+    EXPECT_EQ(effect(2), 0u);
+    EXPECT_EQ(getRegisterSize(slot, test::ProbeApp::listArray), 5 * sizeof(u32));
+
+    const u32 taken = effect(3);
+    holding<u16>(7);
+    EXPECT_EQ(writeRegisterFrom(RegAddr{slot, test::ProbeApp::effectsArray, 1}, 1), 0u);
+    EXPECT_EQ(effect(3), taken + 1) << "a refused write is no write";
+}
+
 TEST(SystemEvent, TakesNoMoreOfAValueThanItsSize)
 {
     struct EventSink : CqdBaseApp {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fmt/core.h>
 #include <fstream>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +41,25 @@ void commissionInto(const std::vector<site::Section>& sections, const fs::path& 
     fs::rename(staging / "fs", root / "fs");
 }
 
+/// What a person who commissioned a device wants to know next: what is in it, and how to start and reach it.
+void describe(const std::vector<site::Section>& sections, const fs::path& root)
+{
+    std::map<int, std::string> apps;
+    for (const site::Section& section : sections) {
+        const auto& words = section.heading.words;
+        if (words.size() >= 3 && words[0] == "slot")
+            apps[std::stoi(words[1])] = words[2];
+    }
+    fmt::print("Made a device in {} with these apps:\n", root.string());
+    for (const auto& [slot, app] : apps)
+        fmt::print("  slot {:>3}  {}\n", slot, app);
+    fmt::print("Start it with: build/release/quendaris --root {}\n"
+               "It listens on 127.0.0.1, each port moved by 8000: the web on http://127.0.0.1:8080/ when it has a web "
+               "app, Modbus TCP on port 8502 when a communications app serves it.\n"
+               "The web login is raviz, password raviz, unless {} says otherwise.\n",
+               root.string(), (root / "board/settings.ini").string());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -56,7 +76,9 @@ int main(int argc, char** argv)
         std::ifstream text(argv[1]);
         if (!text || fs::is_directory(argv[1]))
             throw std::runtime_error(fmt::format("cannot read {}", argv[1]));
-        commissionInto(site::parseSiteFile(text), root, staging);
+        const auto sections = site::parseSiteFile(text);
+        commissionInto(sections, root, staging);
+        describe(sections, root);
         result = 0;
     } catch (const site::SiteError& error) {
         fmt::print(stderr, "{}:{}: {}\n", argv[1], error.line, error.what());

@@ -1,6 +1,8 @@
 #include "barracuda/kit/LuaLibraries.h"
 #include "platform/Board.h"
+#include "platform/Sockets.h"
 
+#include <cctype>
 #include <limits>
 
 namespace qd::kit {
@@ -49,10 +51,19 @@ int createListener(lua_State* lua)
 {
     const u16 port = checkHostPort(lua);
     const TlsContext tls = lua_isnoneornil(lua, 2) ? nullptr : LuaTlsContext::check(lua, 2);
+    const auto devicePort = static_cast<u16>(luaL_checkinteger(lua, 1));
+    const std::string_view service = tls ? "web, HTTPS" : "web";
     try {
-        return LuaListener::push(lua, Interpreter::of(lua).server().listen(board().options().listenAddress, port, tls),
-                                 "");
+        auto listener = Interpreter::of(lua).server().listen(board().options().listenAddress, port, tls);
+        tellListening(devicePort, service);
+        return LuaListener::push(lua, std::move(listener), "");
     } catch (const std::runtime_error& failure) {
+        // The message ends in the host's own text, after the address.
+        const std::string_view text = failure.what();
+        std::string why(text.substr(text.rfind(": ") == text.npos ? 0 : text.rfind(": ") + 2));
+        if (!why.empty())
+            why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+        tellCannotListen(devicePort, service, why);
         return pushFailure(lua, failure.what());
     }
 }

@@ -1,5 +1,6 @@
 #include "control/plunger/PlungerApp.h"
 #include "framework/AppTable.h"
+#include "measurement/TubeRegisters.h"
 
 #include <algorithm>
 
@@ -139,10 +140,10 @@ void CplungerApp::FillSourceInputs()
     const u8 meter = option_.flowSource;
     if (!isMeterRun(meter))
         return;
-    wiring_.absolutePressure = {meter, 3, 0};
-    wiring_.temperature = {meter, 3, 3};
-    wiring_.barometer = {meter, 3, 16};
-    wiring_.contractHour = {meter, 2, 3};
+    wiring_.absolutePressure = TubeRegister::staticPressure.in(meter);
+    wiring_.temperature = TubeRegister::temperature.in(meter);
+    wiring_.barometer = TubeRegister::barometricPressure.in(meter);
+    wiring_.contractHour = TubeRegister::lastContractHour.in(meter);
 
     const auto result = [meter](u16 index) { return RegAddr{meter, 7, index}; };
     for (const MeterResults& kind : meterResults) {

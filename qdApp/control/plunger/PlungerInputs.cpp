@@ -2,6 +2,7 @@
 #include "control/NewestFirst.h"
 #include "control/plunger/PlungerApp.h"
 #include "framework/Registers.h"
+#include "measurement/TubeRegisters.h"
 #include "qdCommon/Time.h"
 
 #include <cmath>
@@ -30,7 +31,7 @@ u32 asTimeLimit(s64 seconds)
 
 FlowUnits flowUnitsOfApp(u8 slot)
 {
-    const RegAddr unitsCode{slot, 0, 42};
+    const RegAddr unitsCode = TubeRegister::unitOptions.in(slot);
     return getRegisterSize(slot, unitsCode.array) == 1 ? flowUnitsOfCode(regU8(unitsCode)) : FlowUnits::MmcfPerDay;
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "measurement/TubeRegisters.h"
 
 #include <algorithm>
 
@@ -128,10 +129,10 @@ void CvalveApp::SetupSourceRegisters()
         sources = {.linePressure = sources.linePressure};
         return;
     }
-    sources.staticPressure = {run, 3, 0};
-    sources.temperature = {run, 3, 3};
-    sources.accumulator = {run, 3, 68};
-    sources.inhibit = {run, 0, 3};
+    sources.staticPressure = TubeRegister::staticPressure.in(run);
+    sources.temperature = TubeRegister::temperature.in(run);
+    sources.accumulator = TubeRegister::minuteVolumeTotal.in(run);
+    sources.inhibit = TubeRegister::holdAnalogValues.in(run);
     if (meter == std::end(meterRegisters))
         return;
     sources.differentialPressure = {run, 7, meter->primary};

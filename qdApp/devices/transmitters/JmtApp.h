@@ -26,7 +26,6 @@ public:
     explicit CjmtApp(const AppSetup& setup);
 
     const RegisterMap& Registers() const override;
-    u32 WriteRegister(u32 array, u32 index, ConstBytes from) override;
     void Initialize() override;
     void WriteCfg() override;
     bool DeleteAppDir() override;
@@ -109,6 +108,7 @@ private:
     void ResetStatistics();
     bool CheckRange(u32 d, u32 quantity, float value);
     void LogRangeError(u32 d, u32 quantity, float value);
+    void WarnOutsideOwnRange(u32 d);
     RegAddr ValueRegister(u32 d, u32 quantity) const;
     bool MayCalibrate(const JmtDeviceRecord& device) const;
     std::optional<float> ReadCalibrationField(u32 index);

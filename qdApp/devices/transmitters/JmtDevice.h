@@ -17,8 +17,8 @@ constexpr u8 tagWords = 133, identity = 134, identityBytes = 135, statusWord = 1
 constexpr u8 setValuesRead = 139, groupStatus = 140, extraValues = 141, ranges = 143, secondRanges = 144;
 constexpr u8 setValues = 145, rangesToSend = 146, commandStatus = 147, baudCode = 149, setting504 = 150, discard = 152,
              unitCodes = 153;
-constexpr u8 address = 200, rawValues = 204, values = 205, pollStatus = 206, displayHold = 217, displayText = 218;
-constexpr u8 nextRequest = 254, allDevices = 255;
+constexpr u8 address = 200, rawValues = 204, values = 205, pollStatus = 206, usUnits = 208, modelCode = 213,
+             displayHold = 217, displayText = 218, nextRequest = 254, allDevices = 255;
 } // namespace JmtArray
 
 using JmtUnitCodes = std::array<u8, jmtQuantityCount>;
@@ -163,6 +163,7 @@ struct JmtDeviceRecord {
     u8 lastCommandStatus = 0;
     float newSetValues[jmtQuantityCount] = {};
     JmtDataBlock::Tag newTag{};
+    std::array<bool, jmtQuantityCount> outsideOwnRange{}; ///< and said so in the system log
 
     const JmtModel& model() const { return JmtModel::of(header.modelCode); }
     bool isAnswering() const { return lastStatus == PollStatus::success && header.pollEnabled; }

@@ -173,9 +173,9 @@ const RegisterMap& CjmtApp::Registers() const
 {
     static const RegisterMap map = [this] {
         RegisterMap all = CcommApp::Registers();
-        for (const auto table :
-             {Tables::Settings, Tables::Values, Tables::Calibration, Tables::Statistics, Tables::Commands,
-              Tables::ModeWord, Tables::Description, Tables::Display, Tables::DisplayItems, Tables::AppWide})
+        for (const auto table : {Tables::Settings, Tables::Values, Tables::Calibration, Tables::Statistics,
+                                 Tables::Commands, Tables::ModeWord, Tables::Description, Tables::Display,
+                                 Tables::DisplayItems, Tables::AppWide, Tables::PortCounters})
             all = RegisterMap(all, table());
         return all;
     }();
@@ -183,18 +183,22 @@ const RegisterMap& CjmtApp::Registers() const
 }
 
 // Setting one of the port's poll counters sets that of every device, too.
-u32 CjmtApp::WriteRegister(u32 array, u32 index, ConstBytes from)
+CjmtApp::Tables::Arrays CjmtApp::Tables::PortCounters()
 {
-    constexpr u32 portCounters = 2;
-    constexpr u32 JmtPollStats::*mirrored[] = {&JmtPollStats::successCount, &JmtPollStats::failureCount,
-                                               &JmtPollStats::overrunCount};
-    const AppLock lock(*this);
-    const u32 taken = CcommApp::WriteRegister(array, index, from);
-    const u32 counter = index - static_cast<u32>(CommCounter::GoodPolls);
-    if (taken && array == portCounters && counter < std::size(mirrored))
-        for (JmtDeviceRecord& device : devices_)
-            device.stats.*mirrored[counter] = load<u32>(from);
-    return taken;
+    const auto mirrored = [](CommCounter counter, u32 JmtPollStats::*count) {
+        return CcommApp::CounterRow(counter).then([counter, count](CjmtApp& app) {
+            const u32 value = app.Counter(counter);
+            for (JmtDeviceRecord& device : app.devices_)
+                device.stats.*count = value;
+        });
+    };
+    // clang-format off
+    return {registerArray<u32>(2, "Counters", {
+        mirrored(CommCounter::GoodPolls, &JmtPollStats::successCount),
+        mirrored(CommCounter::FailedPolls, &JmtPollStats::failureCount),
+        mirrored(CommCounter::Overruns, &JmtPollStats::overrunCount),
+    }).extending()};
+    // clang-format on
 }
 
 } // namespace qd

@@ -22,6 +22,7 @@ struct CjmtApp::Tables {
     static Arrays Display();
     static Arrays DisplayItems();
     static Arrays AppWide();
+    static Arrays PortCounters();
 
     static Place<Record> device() { return place(&CjmtApp::devices_).each(); }
     static Place<Header> header() { return device()[&Record::header]; }

@@ -2,6 +2,7 @@
 
 #include "comm/ModbusHost.h"
 #include "framework/AppTable.h"
+#include "qdCommon/Logs.h"
 
 #include <cmath>
 #include <fmt/core.h>
@@ -51,6 +52,7 @@ void CjmtApp::OnValuePollStatus(u32 d, u8 status)
     if (status != PollStatus::success)
         return;
     CorrectValues(device);
+    WarnOutsideOwnRange(d);
     // The devices take turns, so that one display is written in a second.
     if (device.display.hold || d == nowSeconds() % devices_.size())
         device.display.refreshDue = 1;
@@ -94,6 +96,30 @@ void CjmtApp::LogRangeError(u32 d, u32 quantity, float value)
     if (const auto host = app->GetProtocolAs<CmbhProtocol>(); host && isSerialHost(app->GetProtocolTypeCode())) {
         log.Write("<-- " + host->LastRequestText() + "\r\n");
         log.Write("--> " + host->LastResponseText() + "\r\n");
+    }
+}
+
+/// A value far beyond the range that the transmitter reports of itself is most often read in the wrong units, or
+/// from the registers of another model. It is said once in the system log, and again only after it came back.
+void CjmtApp::WarnOutsideOwnRange(u32 d)
+{
+    constexpr std::string_view names[jmtQuantityCount] = {"differential pressure", "static pressure", "temperature"};
+    constexpr u32 rangeOf[jmtQuantityCount] = {0, 2, 6}; // lower and upper limit follow each other
+    JmtDeviceRecord& device = devices_[d];
+    if (!device.complete.completedAt)
+        return;
+    for (u32 k = 0; k < jmtQuantityCount; ++k) {
+        const float* const limits = &device.complete.ranges[rangeOf[k]];
+        const float lower = std::min(limits[0], limits[1]), upper = std::max(limits[0], limits[1]);
+        const float span = upper - lower;
+        const bool outside = span > 0 && !(device.value[k] >= lower - span && device.value[k] <= upper + span);
+        if (outside && !device.outsideOwnRange[k]) {
+            writeSystemLog(fmt::format("{}: {} {:g} is far outside its range {:g} to {:g}", device.header.name.view(),
+                                       names[k], device.value[k], lower, upper));
+            writeSystemLog(fmt::format("{}: check its units ({}.{}.{}) and model ({}.{}.{})", device.header.name.view(),
+                                       Slot(), JmtArray::usUnits, d, Slot(), JmtArray::modelCode, d));
+        }
+        device.outsideOwnRange[k] = outside;
     }
 }
 

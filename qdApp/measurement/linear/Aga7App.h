@@ -33,7 +33,6 @@ class Caga7App : public CtubeApp {
 public:
     void Initialize() override;
     const RegisterMap& Registers() const override;
-    u32 GetArrayElementSize(u32 array) override;
 
 protected:
     using CtubeApp::CtubeApp;

@@ -66,12 +66,6 @@ HostRecordFormats Caga7App::RecordFormats() const
     return {{sizeof(Aga7CurrentDataRecord), 0}, {sizeof(Aga7ConfigRecord), 1}, downloadRoom};
 }
 
-u32 Caga7App::GetArrayElementSize(u32 array)
-{
-    const std::optional<u16> size = RecordFormats().sizeOf(array);
-    return size ? *size : CtubeApp::GetArrayElementSize(array);
-}
-
 TubeArchiveDescriptor Caga7App::BuildArchiveDescriptor()
 {
     constexpr u16 extensionFormat = 58;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "measurement/HostRecordParts.h"
-#include "measurement/TubeRegisterNumbers.h"
+#include "measurement/TubeRegisters.h"
 
 /// \file
 /// The records through which a host reads and configures a linear meter. Each class appends its own sections to the
@@ -174,7 +174,6 @@ static_assert(offsetof(Aga7ConfigDownload, limits) == 90 && offsetof(Aga7ConfigD
 /// The registers that a linear meter writes itself.
 namespace LinearRegister {
 
-constexpr OwnRegister unitOptions{0, 42};
 constexpr OwnRegister kFactor{7, 3};
 constexpr OwnRegister flowPeriod{7, 4};
 constexpr OwnRegister basePressure{7, 15};

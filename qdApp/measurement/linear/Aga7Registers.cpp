@@ -256,6 +256,12 @@ struct Aga7RegisterTables : TubeRegisterRows {
         };
     }
 
+    /// A record's size follows the method that the run is configured for.
+    static auto recordSize(u32 array)
+    {
+        return [array](const Caga7App& run) { return *run.RecordFormats().sizeOf(array); };
+    }
+
     static std::vector<RegisterArray> all()
     {
         return {
@@ -268,9 +274,12 @@ struct Aga7RegisterTables : TubeRegisterRows {
             linearUnitLabels(8),
             alarmWords(),
             analysisInUse(block()[&Block::analysis]),
-            record(TubeArray::CurrentData, "Current data", anyReg("Current-data record").readsBytes(&Caga7App::GetCurrentDataRecord)),
-            record(TubeArray::Configuration, "Configuration", anyReg("Configuration record").readsBytes(&Caga7App::GetConfigRecord)),
-            {TubeArray::ConfigDownload, "Configuration download (in-process request)", RegTypeRECORD, 0, {}},
+            record(TubeArray::CurrentData, "Current data", anyReg("Current-data record").readsBytes(&Caga7App::GetCurrentDataRecord))
+                .sizedBy(recordSize(TubeArray::CurrentData)),
+            record(TubeArray::Configuration, "Configuration", anyReg("Configuration record").readsBytes(&Caga7App::GetConfigRecord))
+                .sizedBy(recordSize(TubeArray::Configuration)),
+            RegisterArray(TubeArray::ConfigDownload, "Configuration download (in-process request)", RegTypeRECORD, 0, {})
+                .sizedBy(recordSize(TubeArray::ConfigDownload)),
         };
     }
     // clang-format on

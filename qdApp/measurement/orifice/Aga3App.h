@@ -21,7 +21,6 @@ public:
     void Initialize() override;
     std::string GetPartNumber() const override;
     const RegisterMap& Registers() const override;
-    u32 GetArrayElementSize(u32 array) override;
 
 protected:
     using CtubeApp::CtubeApp;

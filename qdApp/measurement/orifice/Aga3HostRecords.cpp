@@ -73,13 +73,6 @@ HostRecordFormats Caga3App::RecordFormats() const
     return {currentData, {sizeof(Aga3ConfigRecord<MethodSection1985>), configFormat1985}, downloadRoom1985};
 }
 
-u32 Caga3App::GetArrayElementSize(u32 array)
-{
-    const AppLock lock(*this);
-    const std::optional<u16> size = RecordFormats().sizeOf(array);
-    return size ? *size : CtubeApp::GetArrayElementSize(array);
-}
-
 TubeRecordFormatDescriptor Caga3App::GetRecordFormat(u8 array)
 {
     return DescribeRecord(array, RecordFormats());

@@ -199,6 +199,12 @@ struct Aga3RegisterTables : TubeRegisterRows {
                                     joined({settingRows(), totalRows(), months, calculationRows()}));
     }
 
+    /// A record's size follows the method that the run is configured for.
+    static auto recordSize(u32 array)
+    {
+        return [array](const Caga3App& run) { return *run.RecordFormats().sizeOf(array); };
+    }
+
     static std::vector<RegisterArray> all()
     {
         // clang-format off
@@ -217,9 +223,12 @@ struct Aga3RegisterTables : TubeRegisterRows {
                 notNegative(reg(4, "Pipe reference temperature", settings()[&Aga3MeterConfig::pipeReferenceTemperature]))
                     .unit("units row 5").logs(TubeEvent::PipeReferenceTemperature),
             }),
-            record(TubeArray::CurrentData, "Current data", anyReg("Current-data record").readsBytes(&Caga3App::ReadCurrentDataRecord)),
-            record(TubeArray::Configuration, "Configuration", anyReg("Configuration record").readsBytes(&Caga3App::ReadConfigRecord)),
-            {TubeArray::ConfigDownload, "Configuration download (in-process request)", RegTypeRECORD, 0, {}},
+            record(TubeArray::CurrentData, "Current data", anyReg("Current-data record").readsBytes(&Caga3App::ReadCurrentDataRecord))
+                .sizedBy(recordSize(TubeArray::CurrentData)),
+            record(TubeArray::Configuration, "Configuration", anyReg("Configuration record").readsBytes(&Caga3App::ReadConfigRecord))
+                .sizedBy(recordSize(TubeArray::Configuration)),
+            RegisterArray(TubeArray::ConfigDownload, "Configuration download (in-process request)", RegTypeRECORD, 0, {})
+                .sizedBy(recordSize(TubeArray::ConfigDownload)),
         };
         // clang-format on
     }

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "qdCommon/RegAddr.h"
+#include "measurement/TubeRegisters.h"
+#include "system/SystemRegisters.h"
 
 /// \file
 /// The registers that the alarm app reads, and those of its own that it names.
 
 namespace qd::alarms {
-
-constexpr RegAddr stationIdentifier{0, 0, 4};
-constexpr RegAddr stationLocation{0, 0, 5};
 
 constexpr u32 logListArray = 105;
 constexpr u32 countsArray = 124;
@@ -17,11 +15,6 @@ constexpr u32 newListArray = 134;
 
 constexpr u32 activeHighIndex = 2;
 constexpr u32 activeMidIndex = 3;
-
-constexpr RegAddr meterIdentifierOf(u8 run)
-{
-    return {run, 5, 0};
-}
 
 constexpr RegAddr portNameOf(u8 commApp)
 {

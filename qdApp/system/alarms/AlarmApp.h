@@ -24,7 +24,6 @@ public:
     bool SetStation(std::string_view station) override { return SetStationIn(config_.station, station); }
 
     const RegisterMap& Registers() const override;
-    u32 GetArrayElementSize(u32 array) override;
     /// An AlarmUpload.
     u32 ServeRequest(u32 array, u32 index, RegisterRequest& request) override;
     /// The number of definitions in one byte, then the head of each. Writing them clears all their other fields.
@@ -122,6 +121,8 @@ private:
     u32 ReadLogReports(Bytes to);
     u32 ReadActiveReports(Bytes to);
     u32 ReadNewReports(Bytes to);
+    /// Of the whole log, all active or all new alarms, with its head.
+    u32 ListSize(u32 array);
     u32 ReadNewReport(u32 index, Bytes to);
     u32 ReadLogReport(u32 slot, Bytes to);
     /// Of the definitions for which `wanted(index)` holds.

@@ -308,6 +308,8 @@ struct AlarmRegisterTables {
         const auto pending = [](bool withHead) {
             return [withHead](App& app, Bytes to) { return app.ReadPendingAlarms(to, withHead); };
         };
+        // A list is as long as what it holds now.
+        const auto listSize = [](u32 array) { return [array](App& app) { return app.ListSize(array); }; };
         const auto countWithPriority = [](App& app, u32 priority) {
             return app.CountActive({static_cast<u8>(priority), static_cast<u8>(priority)});
         };
@@ -322,9 +324,11 @@ struct AlarmRegisterTables {
             records(130, "Alarms for the host, without head", sizeof(AlarmStateBlock::ring), pending(false)),
             records(106, "Slot of the log", sizeof(AlarmReportRecord), &App::ReadLogReport),
             records(133, "New alarm of the definition", sizeof(AlarmReportRecord), &App::ReadNewReport),
-            records(alarms::logListArray, "The whole log", 0, &App::ReadLogReports),
-            records(alarms::activeListArray, "All active alarms", 0, &App::ReadActiveReports),
-            records(alarms::newListArray, "All new alarms", 0, &App::ReadNewReports),
+            records(alarms::logListArray, "The whole log", 0, &App::ReadLogReports).sizedBy(listSize(alarms::logListArray)),
+            records(alarms::activeListArray, "All active alarms", 0, &App::ReadActiveReports)
+                .sizedBy(listSize(alarms::activeListArray)),
+            records(alarms::newListArray, "All new alarms", 0, &App::ReadNewReports)
+                .sizedBy(listSize(alarms::newListArray)),
             RegisterArray(App::uploadArray, "Upload of the log", RegTypeRECORD, sizeof(AlarmUploadHeader), {}),
         };
         // clang-format on

@@ -28,14 +28,11 @@ u32 storeList(Bytes to, std::string_view location, u8 uploadSequence, const std:
 
 } // namespace
 
-u32 CramsApp::GetArrayElementSize(u32 array)
+u32 CramsApp::ListSize(u32 array)
 {
-    const AppLock lock(*this);
     if (array == alarms::logListArray)
         return listSize(config_.logSize);
-    if (array == alarms::activeListArray)
-        return listSize(CountActive({0, UINT8_MAX}));
-    return array == alarms::newListArray ? listSize(CountNewAlarms()) : CqdApp::GetArrayElementSize(array);
+    return listSize(array == alarms::activeListArray ? CountActive({0, UINT8_MAX}) : CountNewAlarms());
 }
 
 u32 CramsApp::ServeRequest(u32 array, u32, RegisterRequest& request)
@@ -44,7 +41,7 @@ u32 CramsApp::ServeRequest(u32 array, u32, RegisterRequest& request)
     if (array != uploadArray || !upload)
         return 0;
     const AlarmUploadHeader header{
-        .slot = Slot(), .appName = AppName(GetName()), .station = {ReadSystemText(alarms::stationIdentifier)}};
+        .slot = Slot(), .appName = AppName(GetName()), .station = {ReadSystemText(SystemRegister::stationId)}};
     auto [log, sequence] = [this] {
         const AppLock lock(*this);
         return std::pair(log_.reader(), AlarmSequence{config_.logSize, state_.nextLogSequence});
@@ -61,7 +58,7 @@ std::string CramsApp::ReadSystemText(RegAddr address) const
 /// Nothing is acknowledged unless the reader had room for it.
 u32 CramsApp::ReadPendingAlarms(Bytes to, bool withHead)
 {
-    const std::string location = ReadSystemText(alarms::stationLocation);
+    const std::string location = ReadSystemText(SystemRegister::location);
     PrepareUpload();
     const u8 count = state_.upload.count;
     size_t size = withHead ? sizeof(PendingAlarmsHead) : 0;
@@ -92,7 +89,7 @@ u32 CramsApp::SendUpload(std::string_view location, const std::vector<AlarmRepor
 /// Oldest first, with the slots that were never written. The head gives the log's size in one byte, as hosts expect.
 u32 CramsApp::ReadLogReports(Bytes to)
 {
-    const std::string location = ReadSystemText(alarms::stationLocation);
+    const std::string location = ReadSystemText(SystemRegister::location);
     AlarmLogReader log = log_.reader();
     std::vector<AlarmReportRecord> reports;
     for (u32 n = 0; n < config_.logSize; ++n)
@@ -109,14 +106,14 @@ u32 CramsApp::ReadLogReport(u32 slot, Bytes to)
 
 u32 CramsApp::ReadActiveReports(Bytes to)
 {
-    const std::string location = ReadSystemText(alarms::stationLocation);
+    const std::string location = ReadSystemText(SystemRegister::location);
     return SendUpload(location, BuildReports([this](u32 index) { return definitions_[index].state != 0; }), to);
 }
 
 u32 CramsApp::ReadNewReports(Bytes to)
 {
     constexpr u8 fixedSequence = 1;
-    const std::string location = ReadSystemText(alarms::stationLocation);
+    const std::string location = ReadSystemText(SystemRegister::location);
     const auto reports = BuildReports([this](u32 index) { return state_.isNew[index] != 0; });
     return definitions_.empty() ? 0 : storeList(to, location, fixedSequence, reports);
 }
@@ -142,7 +139,7 @@ std::vector<AlarmReportRecord> CramsApp::BuildReports(const std::function<bool(u
     }
 
     const AppUnlock unlock(*this);
-    const auto station = AlarmIdentifier::of(regString(alarms::stationIdentifier));
+    const auto station = AlarmIdentifier::of(regString(SystemRegister::stationId));
     for (AlarmReportRecord& report : reports) {
         report.event.valueType = alarmValueTypeCode(getRegisterType(report.source.app, report.source.array));
         report.identifier = station;

@@ -47,7 +47,7 @@ std::string identifierOf(u8 slot)
 {
     const bool isOneOfRuns =
         isInCategory(getAppType(slot), AppCategory::Measurement) && countAppsIn(AppCategory::Measurement) > 1;
-    return regString(isOneOfRuns ? alarms::meterIdentifierOf(slot) : alarms::stationIdentifier);
+    return regString(isOneOfRuns ? TubeRegister::meterIdentifier.in(slot) : SystemRegister::stationId);
 }
 
 } // namespace

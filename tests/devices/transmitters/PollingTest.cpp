@@ -1,6 +1,7 @@
 #include "Transmitters.h"
 
 #include "qdCommon/Files.h"
+#include "qdCommon/Logs.h"
 
 namespace qd::test {
 namespace {
@@ -166,6 +167,25 @@ TEST_F(Transmitters, ADescriptionAppearsWholeAndItsUnitCodesDecide)
     EXPECT_EQ(get(133, 0), 0x4E455700u);
     device.restart();
     EXPECT_EQ(get(208, 0), 1u);
+}
+
+TEST_F(Transmitters, AValueFarOutsideTheDevicesOwnRangeIsToldOnceInTheSystemLog)
+{
+    const auto line = [](u32 age) { return std::string(readSystemLog(age).value().message()); };
+    set(213, 0, 2);
+    set(143, 2, 0);
+    set(143, 3, 100); // bar, so 0 to 1450.38 psi
+    for (int i = 0; i < 45; ++i)
+        pass();
+    writeSystemLog("before");
+    answer({50, 90, 20});
+    EXPECT_EQ(line(0), "before");
+    answer({50, 600, 20});
+    EXPECT_EQ(line(1), "JMT 1: static pressure 8702.26 is far outside its range 0 to 1450.38");
+    EXPECT_EQ(line(0), fmt::format("JMT 1: check its units ({}.208.0) and model ({}.213.0)", slot, slot));
+    writeSystemLog("after");
+    answer({50, 600, 20});
+    EXPECT_EQ(line(0), "after");
 }
 
 TEST_F(Transmitters, CommandsGoOneAPassInTheirOrder)

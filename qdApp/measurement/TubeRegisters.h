@@ -1,0 +1,121 @@
+#pragma once
+
+#include "qdCommon/RegAddr.h"
+
+/// \file
+/// The registers of every meter run, for the apps, the web and the pages that use them, and for the run itself,
+/// which writes some of them to apply a record or a command. `TubeRegister::x.in(slot)` is the address of the run in
+/// that slot. A header alone: there is nothing to link.
+
+namespace qd {
+
+/// A register of the run itself.
+using OwnRegister = AppRegister;
+
+/// The arrays of values, by the type of their registers, and those that hold records.
+namespace TubeArray {
+enum : u8 {
+    States = 0,   ///< u8: settings, states and commands
+    Periods = 1,  ///< u16: periods, capacities and status words
+    Times = 2,    ///< u32: times and counters
+    Values = 3,   ///< f32: values, limits and gas
+    Inputs = 4,   ///< address: inputs and outputs
+    Texts = 5,    ///< text
+    Switches = 6, ///< u8: factors and options
+    Method = 7,   ///< f32: the meter class's own values
+    InputCalibration = 40,
+    EventEntry = 41,
+    ArchiveDescriptor = 80,
+    CurrentData = 81,
+    Configuration = 82,
+    Events = 83,
+    Days = 84,
+    Logs = 85,
+    AnalysisDownload = 88,
+    Commands = 89,
+    ConfigDownload = 90,
+    Layout = 91,
+    Status = 92,
+    DescribedEvents = 93, ///< an upload of these three begins with their format descriptor
+    DescribedDays = 94,
+    DescribedLogs = 95,
+    DescribedCurrentData = 96,
+    DescribedConfiguration = 97,
+    RecordFormat = 99,
+    CalibrationChecks = 199,
+    LogsByAge = 250,
+    DaysByAge = 251,
+    EventsByAge = 252,
+    Trends = 253,
+    Upload = 254,
+    IndexQuery = 255,
+};
+} // namespace TubeArray
+
+namespace TubeRegister {
+
+constexpr OwnRegister contractHour{0, 0};                     ///< u8
+constexpr OwnRegister resetVolume{0, 1};                      ///< u8
+constexpr OwnRegister resetLog{0, 2};                         ///< u8
+constexpr OwnRegister holdAnalogValues{0, 3};                 ///< u8, not 0 while the run holds its inputs
+constexpr OwnRegister factors1985{0, 6};                      ///< u8
+constexpr OwnRegister options1992{0, 7};                      ///< u8
+constexpr OwnRegister factors1992{0, 8};                      ///< u8
+constexpr OwnRegister calcMethod{0, 9};                       ///< u8
+constexpr OwnRegister unitSystem{0, 10};                      ///< u8
+constexpr OwnRegister unitVariant{0, 11};                     ///< u8
+constexpr OwnRegister fpvMethod{0, 12};                       ///< u8
+constexpr OwnRegister squareRootAverages{0, 13};              ///< u8
+constexpr OwnRegister extendedCharacterization{0, 14};        ///< u8
+constexpr OwnRegister unitOptions{0, 42};                     ///< u8, the volume and rate units
+constexpr OwnRegister contactCommands[] = {{0, 45}, {0, 48}}; ///< u8, of contacts 1 and 2
+constexpr OwnRegister eventsCollected{0, 51};                 ///< u8
+constexpr OwnRegister fixedPressureOnError{0, 68};            ///< u8
+constexpr OwnRegister fixedTemperatureOnError{0, 69};         ///< u8
+constexpr OwnRegister calcPeriod{1, 6};                       ///< u16
+constexpr OwnRegister logPeriod{2, 0};                        ///< u32, s
+constexpr OwnRegister lastContractHour{2, 3};                 ///< u32, seconds since 1970
+constexpr OwnRegister staticPressure{3, 0};                   ///< f32, units row 4
+constexpr OwnRegister pressureHighLimit{3, 1};                ///< f32
+constexpr OwnRegister pressureLowLimit{3, 2};                 ///< f32
+constexpr OwnRegister temperature{3, 3};                      ///< f32, units row 5
+constexpr OwnRegister fixedTemperature{3, 4};                 ///< f32
+constexpr OwnRegister temperatureHighLimit{3, 5};             ///< f32
+constexpr OwnRegister temperatureLowLimit{3, 6};              ///< f32
+constexpr OwnRegister fb{3, 11};                              ///< f32
+constexpr OwnRegister fixedCd{3, 12};                         ///< f32
+constexpr OwnRegister airCompressibility{3, 13};              ///< f32
+constexpr OwnRegister orificeExpansion{3, 14};                ///< f32
+constexpr OwnRegister pipeExpansion{3, 15};                   ///< f32
+constexpr OwnRegister barometricPressure{3, 16};              ///< f32
+constexpr OwnRegister ft{3, 17};                              ///< f32
+constexpr OwnRegister fp{3, 18};                              ///< f32
+constexpr OwnRegister heatingValue{3, 19};      ///< f32, the relative density and the composition follow it
+constexpr OwnRegister minuteVolumeTotal{3, 68}; ///< f32, the volume of the minutes, added up
+constexpr OwnRegister fixedPressure{3, 78};     ///< f32
+constexpr OwnRegister pressureInput{4, 0};      ///< address
+constexpr OwnRegister meterIdentifier{5, 0};    ///< text, the run's name
+constexpr OwnRegister staticFactors{6, 0};      ///< u8
+constexpr OwnRegister meterOptions{6, 1};       ///< u8
+
+} // namespace TubeRegister
+
+/// Those that every differential-pressure meter has.
+namespace DpRegister {
+
+constexpr OwnRegister dpHighLimit{7, 1};                  ///< f32
+constexpr OwnRegister dpLowLimit{7, 2};                   ///< f32
+constexpr OwnRegister dpZeroCutoff{7, 3};                 ///< f32
+constexpr OwnRegister orificeDiameter{7, 8};              ///< f32
+constexpr OwnRegister pipeDiameter{7, 9};                 ///< f32
+constexpr OwnRegister basePressure{7, 10};                ///< f32
+constexpr OwnRegister baseTemperature{7, 11};             ///< f32
+constexpr OwnRegister faux{7, 12};                        ///< f32
+constexpr OwnRegister specificHeatRatio{7, 13};           ///< f32
+constexpr OwnRegister viscosity{7, 14};                   ///< f32
+constexpr OwnRegister orificeReferenceTemperature{32, 3}; ///< f32
+constexpr OwnRegister pipeReferenceTemperature{32, 4};    ///< f32
+
+} // namespace DpRegister
+
+} // namespace qd

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "qdCommon/RegAddr.h"
+
+/// \file
+/// The system app's registers, for the apps, the web and the pages that use them. The system app is always in
+/// slot 0. A header alone: there is nothing to link.
+
+namespace qd::SystemRegister {
+
+constexpr RegAddr basePartNumber{0, 0, 0};       ///< text; WARM or COLD reboots
+constexpr RegAddr partNumber{0, 0, 1};           ///< text
+constexpr RegAddr dateAndTimeText{0, 0, 3};      ///< text, month/day/year hour:minute:second
+constexpr RegAddr stationId{0, 0, 4};            ///< text
+constexpr RegAddr location{0, 0, 5};             ///< text
+constexpr RegAddr webVersionShipped{0, 0, 26};   ///< text
+constexpr RegAddr webVersionInstalled{0, 0, 27}; ///< text
+constexpr RegAddr deployMessage{0, 0, 28};       ///< text
+constexpr RegAddr deployTime{0, 0, 29};          ///< text
+
+constexpr RegAddr chargerAlarm{0, 7, 0};    ///< u8
+constexpr RegAddr lowBatteryCount{0, 7, 1}; ///< u8
+constexpr RegAddr reset{0, 7, 5};           ///< u8, a command
+constexpr RegAddr sleepDisable{0, 7, 8};    ///< u8
+constexpr RegAddr externalPower{0, 7, 10};  ///< u8
+constexpr RegAddr supplyFailed{0, 7, 24};   ///< u8, the clock chip's flag
+constexpr RegAddr layoutCommand{0, 7, 25};  ///< u8; 2 refreshes the operator layout
+constexpr RegAddr deployStatus{0, 7, 26};   ///< u8, 0 error, 1 success
+
+constexpr RegAddr dateAndTime{0, 9, 0};   ///< u32, seconds since 1970
+constexpr RegAddr freeDataStore{0, 9, 2}; ///< u32, bytes
+constexpr RegAddr freeFlash{0, 9, 3};     ///< u32, bytes
+
+constexpr RegAddr inputUnderCalibration{0, 13, 0}; ///< address
+
+} // namespace qd::SystemRegister
