@@ -1,7 +1,7 @@
 """Holds every include in quotes of the project's sources against the graph of its CMake targets.
 
 A header belongs to the target that lists it (among its sources or in a header set), or else to the libraries of
-its folder. A file may include a header of its own target, or of a target that its target links, directly or through
+its folder that list none. A file may include a header of its own target, or of a target that its target links, directly or through
 the public links of those. A header that belongs to no library (a test's fixture, a tool's table) is shared by the
 tests, benchmarks and tools, but never by the program. Headers of the system, and the files that the build
 generates, are not looked at.
@@ -78,12 +78,16 @@ class Layers:
             return self.listed[path]
         here = self.by_folder.get(path.parent, [])
         libraries = {t.name for t in here if t.type in LIBRARY_TYPES}
-        return libraries or {t.name for t in here}
+        # A library that names its headers, as the published registers do, owns those alone.
+        unnamed = {n for n in libraries if not any(k.startswith("HEADER_SET_") for k in self.targets[n].properties)}
+        return unnamed or libraries or {t.name for t in here}
 
     def allowed(self, name):
-        """The target and every target whose headers reach it through the links."""
+        """The target and every target whose headers reach it through the links. A library of headers alone has
+        only the links that it passes on."""
         reached = {name}
-        pending = [link for link in self.targets[name].links("LINK_LIBRARIES") if link in self.targets]
+        own = self.targets[name]
+        pending = [l for l in [*own.links("LINK_LIBRARIES"), *own.links("INTERFACE_LINK_LIBRARIES")] if l in self.targets]
         while pending:
             link = pending.pop()
             if link not in reached:
