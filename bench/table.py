@@ -10,7 +10,7 @@ from contextlib import contextmanager
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests/e2e"))
-from conftest import PROGRAM, Device, wait_for
+from conftest import PROGRAM, Device, free_port_offset, is_listening, wait_for
 from sample_site import SAMPLE, SampleSite
 
 CLOCK_AND_PASS = "[slot 1 communications]\nmap from 100 as u32 = 0.9.0 10.2.6\n"
@@ -74,20 +74,90 @@ def nanoseconds(program, names):
             for name in names]
 
 
+# The published reference code of the detail method is not ours to run here. Its times were taken once on a machine
+# where our solve at a new state took 283 ns; as a multiple of that solve they hold on any machine.
+REFERENCE_SOLVE_NS = 283
+REFERENCE_CODE_US = {"aga8DetailCharacterize": 2.96, "speedOfSound": 3.89}
+
+
+def measure_gas():
+    solve, composition, sound = nanoseconds("gasprops", ["aga8DetailSolve", "aga8DetailCharacterize", "speedOfSound"])
+    row("an AGA-8 detail solve at a new state", f"{solve:.0f} ns", "1200 ns")
+    for what, name, ns in [("an AGA-8 detail characterisation of a new composition", "aga8DetailCharacterize",
+                            composition), ("an AGA-10 speed of sound at a new state", "speedOfSound", sound)]:
+        reference = REFERENCE_CODE_US[name] * 1e3 / REFERENCE_SOLVE_NS
+        row(what, f"{ns / 1e3:.2f} us = {ns / solve:.1f} solves", f"reference code: {reference:.1f} solves")
+
+
 def measure_pieces():
     for what, program, name, unit, limit in [
         ("a second of 240 orifice runs, in process", "suorifice", "orificePass/fixedAnalysis", "us", "5 ms"),
         ("a float through `readRegister`", "framework", "readFloatRegister", "ns", "60 ns"),
-        ("an AGA-8 detail solve", "gasprops", "aga8DetailSolve", "ns", "1200 ns"),
         ("NIST14, a pipeline gas", "nist14", "properties/gasFlowing", "us", ""),
         ("NIST14, a liquid", "nist14", "properties/liquid", "us", ""),
     ]:
         row(what, f"{nanoseconds(program, [name])[0] / NANOSECONDS[unit]:.0f} {unit}", limit)
+    measure_gas()
     ours, theirs = nanoseconds("comm", ["ourModbusServer", "libmodbusServer"])
     row("a Modbus TCP read of 100 registers", f"{ours / 1e3:.1f} us", f"libmodbus: {theirs / 1e3:.1f} us")
 
 
+MODBUS_MAP = "[slot 1 communications]\nmap from 0 as u16 = 7.0.0 to 7.0.99\n"
+MODBUS_LOAD = "bench_modbus_load"
+
+
+def replies_per_second(port, clients, seconds=2):
+    (load,) = PROGRAM.parent.glob(f"bench/**/{MODBUS_LOAD}")
+    return float(subprocess.run([load, "client", str(port), str(clients), str(seconds)], capture_output=True,
+                                check=True, text=True).stdout)
+
+
+@contextmanager
+def modbus_peers():
+    """libmodbus's server, the canned-reply server and pymodbus's, each on a free port of its own."""
+    (load,) = PROGRAM.parent.glob(f"bench/**/{MODBUS_LOAD}")
+    reserved = {name: free_port_offset() for name in ("libmodbus", "canned", "pymodbus")}
+    ports = {name: offset + 502 for name, (offset, _locks) in reserved.items()}
+    servers = [subprocess.Popen([load, name, str(ports[name])]) for name in ("libmodbus", "canned")]
+    servers.append(subprocess.Popen(["/usr/bin/python3", Path(__file__).parent / "comm/load/pymodbus_server.py",
+                                     str(ports["pymodbus"])], stderr=subprocess.DEVNULL))
+    try:
+        for port in ports.values():
+            wait_for(lambda: is_listening(port), "a Modbus peer", seconds=20)
+        yield ports
+    finally:
+        for server in servers:
+            server.kill()
+            server.wait()
+
+
+def measure_modbus(runs=5):
+    """Replies a second reading 100 holding registers, ours from the sample site at speed 1, the peers' in the same
+    run, servers taking turns; the median of the runs, as a ratio to libmodbus."""
+    with tempfile.TemporaryDirectory() as folder, modbus_peers() as ports:
+        site = SampleSite(Device(Path(folder)), MODBUS_MAP).start(speed=1)
+        try:
+            ports["ours"] = site.device.port(502)
+            for clients in (1, 16):
+                rates = {name: [] for name in ports}
+                for _ in range(runs):
+                    for name, port in ports.items():
+                        rates[name].append(replies_per_second(port, clients))
+                median = {name: statistics.median(values) for name, values in rates.items()}
+                ratios = ", ".join(f"{name} {median[name] / median['libmodbus']:.2f}"
+                                   for name in ("canned", "pymodbus"))
+                row(f"Modbus TCP, {clients} libmodbus client{'s' if clients > 1 else ''} reading 100 registers",
+                    f"{median['ours'] / median['libmodbus']:.2f} of libmodbus ({median['ours']:.0f} a second)",
+                    f"libmodbus 1.00 ({median['libmodbus']:.0f}); {ratios}")
+        finally:
+            site.device.stop()
+
+
 row("", "Measured", "At most")
 print("|---|---|---|")
-measure_site()
-measure_pieces()
+if sys.argv[1:] == ["modbus"]:
+    measure_modbus()
+else:
+    measure_site()
+    measure_pieces()
+    measure_modbus()

@@ -1,6 +1,7 @@
 #include "barracuda/Host.h"
 
 #include "barracuda/Binding.h"
+#include "barracuda/RequestOrigin.h"
 #include "barracuda/Trace.h"
 #include "barracuda/WebApps.h"
 #include "barracuda/kit/LuaSupport.h"
@@ -17,6 +18,7 @@
 #include "qdCommon/NamedThreads.h"
 #include "web/Api.h"
 #include "web/Content.h"
+#include "web/LoginThrottle.h"
 #include "web/Sessions.h"
 #include "web/Statistics.h"
 
@@ -198,10 +200,18 @@ std::unique_ptr<kit::Server> WebServerHost::webServerCreateHttpServer(WebContent
         .workers = workers,
         .workerPriority = source == WebContentSource::BuiltIn ? normalPriority : belowNormalPriority,
         .connections = std::max(leastConnections, workers + connectionsBeyondWorkers),
+        // No page of the device may be shown inside another's, where a click on it could be taken for another.
+        .headersOfEveryResponse = {{"X-Frame-Options", "DENY"}, {"Content-Security-Policy", "frame-ancestors 'none'"}},
     };
     kit::ServerHooks hooks{
         .serve = [this](const kit::Request& request) { return serve(request); },
         .acceptsTls = [this] { return httpsAcceptHook(); },
+        .waitBeforeServing = [](const kit::Request& request) -> std::optional<Milliseconds> {
+            if (!checksLoginOrSession(request))
+                return 0;
+            const LoginTurn turn = takeLoginTurn(request.peer);
+            return turn.isRefused ? std::nullopt : std::optional(turn.wait);
+        },
         .onRequest = countHttpRequest,
         .onResponse =
             [this](kit::Status status, std::string_view head) {
@@ -238,9 +248,12 @@ bool WebServerHost::createInterpreter(kit::Server& server, const std::shared_ptr
 
 kit::Response WebServerHost::serve(const kit::Request& request)
 {
+    // A page of another site, or of another port of this host, may send the browser here, cookies and all.
+    if (changesState(request) && isFromAnotherSite(request))
+        return kit::Response::error(kit::Status::Forbidden);
     const kit::Fields cookies = request.cookies();
     const WebCaller caller(kit::findField(cookies, "uname").value_or(""),
-                           parseInt(kit::findField(cookies, "sessionId").value_or("-1")));
+                           parseInt(kit::findField(cookies, "sessionId").value_or("-1")), request.peer);
     return interpreter_->serve(request);
 }
 

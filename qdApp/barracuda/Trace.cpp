@@ -1,10 +1,10 @@
 #include "barracuda/Trace.h"
 
 #include "platform/Board.h"
+#include "platform/Threads.h"
 #include "qdCommon/Files.h"
 
 #include <fmt/format.h>
-#include <mutex>
 
 namespace qd {
 namespace {
@@ -15,7 +15,7 @@ constexpr u32 largestTraceFile = 256 * 1024;
 constexpr int cannotOpenTrace = 77;
 
 struct TraceState {
-    std::recursive_mutex mutex; ///< a fatal error may be raised while the file is opened
+    Mutex mutex; ///< recursive: a fatal error may be raised while the file is opened
     File httpTraceFile;
 };
 
@@ -43,7 +43,7 @@ void webServerPrint(std::string_view text)
 void webServerTraceWrite(std::string_view text)
 {
     auto& [mutex, file] = board().part<TraceState>();
-    const std::scoped_lock lock(mutex);
+    const MutexLock lock(mutex);
     if (!file)
         file = openTraceFile();
     webServerPrint(text);
@@ -58,7 +58,7 @@ void webServerFatalError(WebFault ecode1, int ecode2, std::source_location where
                                ecode2, fileNameOf(where.file_name()), where.line()));
     // The next trace opens the file again, which may have been removed or replaced meanwhile.
     auto& [mutex, file] = board().part<TraceState>();
-    const std::scoped_lock lock(mutex);
+    const MutexLock lock(mutex);
     file = File();
 }
 

@@ -36,21 +36,52 @@ bool readsAsItIs(ValueKind kind, RegType type)
     return kind != ValueKind::Bit && holdsAFloat(type);
 }
 
+/// How many addresses from the front are the next registers of the first one's array, one after the other.
+size_t consecutive(std::span<const RegAddr> addresses)
+{
+    const RegAddr first = addresses.front();
+    size_t count = 1;
+    while (count < addresses.size() && addresses[count] == RegAddr(first.app, first.array, first.index + count))
+        ++count;
+    return count;
+}
+
 /// Reads addresses from the front for as long as they lie in one array and read as they are. Returns how many.
+/// Neighbours are copied in one go where the array knows how.
 size_t readRun(std::span<const RegAddr> addresses, ValueKind kind, std::span<u32> bits)
 {
     const RegAddr first = addresses.front();
     const AppRef app = getApp(first.app);
-    if (!app || !readsAsItIs(kind, canonicalType(app->GetArrayType(first.array))))
+    if (!app || isNullRegAddr(first))
         return 0;
     const AppLock lock(*app);
-    RegValueBuffer value{};
+    const RegType type = canonicalType(app->GetArrayType(first.array));
+    if (!readsAsItIs(kind, type))
+        return 0;
+    const u32 width = static_cast<u32>(regTypeWidth(type));
+    const size_t valueSize = kind == ValueKind::UInt16 ? sizeof(u16) : sizeof(u32);
+    const auto valueAt = [&](ConstBytes bytes) {
+        return kind == ValueKind::UInt16 ? load<u16>(bytes) : load<u32>(bytes);
+    };
+
+    thread_local std::vector<u8> values;
     size_t done = 0;
-    for (const RegAddr address : addresses) {
-        if (address.app != first.app || address.array != first.array || isNullRegAddr(address) ||
-            app->ReadRegister(address.array, address.index, value) == 0)
+    while (done < addresses.size()) {
+        const RegAddr next = addresses[done];
+        if (next.app != first.app || next.array != first.array || isNullRegAddr(next))
             break;
-        bits[done++] = kind == ValueKind::UInt16 ? load<u16>(value) : load<u32>(value);
+        const size_t count = width >= valueSize ? consecutive(addresses.subspan(done)) : 1;
+        values.resize(count * width);
+        const u32 read =
+            count > 1 ? app->ReadRegisters(next.array, next.index, static_cast<u32>(count), width, values) : 0;
+        for (u32 i = 0; i < read; ++i)
+            bits[done++] = valueAt(ConstBytes(values).subspan(size_t{i} * width, valueSize));
+        if (read > 0)
+            continue;
+        RegValueBuffer value{};
+        if (app->ReadRegister(next.array, next.index, value) == 0)
+            break;
+        bits[done++] = valueAt(value);
     }
     return done;
 }

@@ -100,7 +100,11 @@ RegisterArray CholdApp::Values(u32 number)
     const auto write = [number](CholdApp& app, u32 index, ConstBytes from) {
         return app.WriteValue(number, index, from);
     };
-    return registerColumn<float>(number, anyReg("Holding register").readsBytes(read).writesBytes(write))
+    const auto readRun = [number](CholdApp& app, u32 first, u32 count, u32 width, Bytes to) {
+        return app.Array(number) ? app.Array(number)->readRun(first, count, width, to) : 0;
+    };
+    return registerColumn<float>(number,
+                                 anyReg("Holding register").readsBytes(read).readsRun(readRun).writesBytes(write))
         .typedBy([number](CholdApp& app) { return app.Array(number) ? app.Array(number)->type() : RegTypeInvalid; });
 }
 

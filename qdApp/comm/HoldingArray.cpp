@@ -29,6 +29,15 @@ u32 HoldingArray::read(u32 index, Bytes to) const
     return index < definition.count ? copyBytes(to, ConstBytes(values_).subspan(index * width(), width())) : 0;
 }
 
+u32 HoldingArray::readRun(u32 first, u32 count, u32 width, Bytes to) const
+{
+    if (width != this->width() || type() == RegTypeSTRING || first >= definition.count)
+        return 0;
+    count = std::min({count, definition.count - first, static_cast<u32>(to.size() / width)});
+    copyBytes(to, ConstBytes(values_).subspan(size_t{first} * width, size_t{count} * width));
+    return count;
+}
+
 u32 HoldingArray::write(u32 index, ConstBytes from, bool& changed)
 {
     RegText text;

@@ -31,6 +31,8 @@ public:
     void changeType(u8 type);
 
     u32 read(u32 index, Bytes to) const;
+    /// Up to `count` values from `first` on, one behind the other: how many. 0 unless `width` is the type's.
+    u32 readRun(u32 first, u32 count, u32 width, Bytes to) const;
     /// `changed` is set when the value differs from the one before.
     u32 write(u32 index, ConstBytes from, bool& changed);
 

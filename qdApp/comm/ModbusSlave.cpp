@@ -4,6 +4,7 @@
 #include "framework/Runtime.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace qd {
 
@@ -61,16 +62,19 @@ bool CmbsProtocol::KeepTrying(bool portIsUsable)
     return IsWanted() && (portIsUsable || (waitTick() && IsWanted()));
 }
 
+// The settings are read once for all the requests that `bytes` complete, and a request is encoded again only for
+// the packet log.
 std::vector<u8> CmbsProtocol::Serve(Deframer& deframer, Framing framing, ConstBytes bytes, Milliseconds gap)
 {
     const u64 now = realTimeMs();
-    deframer.setTiming({gap, std::max<Milliseconds>(gap, Snapshot(settings.receiveTimeoutMs))});
+    const ModbusSlaveSettings current = Snapshot(settings);
+    deframer.setTiming({gap, std::max<Milliseconds>(gap, current.receiveTimeoutMs)});
     deframer.feed(bytes, now);
 
     std::vector<u8> replies;
     while (const auto request = deframer.next(now)) {
-        NoteReceived(encodeFrame(framing, *request));
-        if (const auto reply = Answer(*request, framing)) {
+        NoteReceived(wireSize(framing, *request), [&] { return encodeFrame(framing, *request); });
+        if (const auto reply = Answer(*request, framing, current)) {
             const auto wire = encodeFrame(framing, *reply);
             Count(CommCounter::Exceptions, (reply->pdu[0] & exceptionFlag) != 0);
             NoteSent(wire);
@@ -83,16 +87,15 @@ std::vector<u8> CmbsProtocol::Serve(Deframer& deframer, Framing framing, ConstBy
 
 // Looking at the folder costs more than answering, so requests that come back to back share one look. A register is
 // never called unmapped on the strength of an old one.
-std::optional<Frame> CmbsProtocol::Answer(const Frame& request, Framing framing)
+std::optional<Frame> CmbsProtocol::Answer(const Frame& request, Framing framing, const ModbusSlaveSettings& current)
 {
     constexpr Milliseconds lookHoldsFor = 5;
     const auto respond = [&] {
-        const ModbusSlaveSettings now = Snapshot(settings);
         const auto select = [this](u16 record) {
             const AppLock lock(owner_);
             archiveRecord = record;
         };
-        return Responder{bus_, maps_.contents(), now.format, now.station, select}.answer(request, framing);
+        return Responder{bus_, maps_.contents(), current.format, current.station, select}.answer(request, framing);
     };
 
     if (const u64 now = realTimeMs(); now - mapsCheckedMs_ >= lookHoldsFor) {
@@ -106,6 +109,7 @@ std::optional<Frame> CmbsProtocol::Answer(const Frame& request, Framing framing)
 struct CmbServerProtocol::Client {
     Stream stream;
     u64 lastHeardMs = realTimeMs();
+    bool answered = false; ///< it has had a reply: a poller, not a connection that was only opened
     Deframer deframer{Framing::Tcp, Direction::Requests};
 };
 
@@ -140,20 +144,46 @@ void CmbServerProtocol::ServeClients(Listener& listener)
         std::erase_if(clients, [](const Client& client) { return !client.stream; });
 
         if (Stream stream = knocked ? listener.accept() : Stream()) {
-            if (clients.size() == mostClients)
-                clients.erase(std::ranges::min_element(clients, {}, &Client::lastHeardMs));
-            clients.push_back({std::move(stream)});
+            if (clients.size() < mostClients || MakeRoom(clients))
+                clients.push_back({std::move(stream)});
         }
     }
 }
 
-// A client that has let the host's buffers fill with replies is not waited for: the write closes its connection.
+// A full table gives up the connection that can best spare its place: first one silent for the receive time-out, then
+// one that was opened and never asked anything, then the one silent the longest. One that is in the middle of a request
+// keeps its place; when every one is, the newcomer is turned away.
+bool CmbServerProtocol::MakeRoom(std::vector<Client>& clients)
+{
+    const u64 now = realTimeMs();
+    const Milliseconds timeout = Snapshot(settings.receiveTimeoutMs);
+    const auto rank = [&](const Client& client) {
+        const bool silent = now - client.lastHeardMs >= timeout;
+        return std::tuple(!silent, client.answered, client.lastHeardMs);
+    };
+    auto spared = clients.end();
+    for (auto it = clients.begin(); it != clients.end(); ++it) {
+        if (!it->deframer.midFrame(now) && (spared == clients.end() || rank(*it) < rank(*spared)))
+            spared = it;
+    }
+    if (spared == clients.end())
+        return false;
+    clients.erase(spared);
+    return true;
+}
+
+// A client that has let the host's buffers fill with replies is not waited for: the write closes its connection. So
+// is one whose stream no longer frames: what follows a bad header is not acted on.
 void CmbServerProtocol::ServeClient(Client& client)
 {
     u8 buffer[readSize];
     const size_t count = client.stream.readNow(buffer);
     client.lastHeardMs = realTimeMs();
-    client.stream.write(Serve(client.deframer, Framing::Tcp, {buffer, count}, FrameTiming().gap), 0);
+    const auto replies = Serve(client.deframer, Framing::Tcp, {buffer, count}, FrameTiming().gap);
+    client.answered |= !replies.empty();
+    client.stream.write(replies, 0);
+    if (client.deframer.broken())
+        client.stream.close();
 }
 
 } // namespace qd

@@ -46,7 +46,8 @@ protected:
 
 private:
     SettingsFile StoredSettings() override;
-    std::optional<modbus::Frame> Answer(const modbus::Frame& request, modbus::Framing framing);
+    std::optional<modbus::Frame> Answer(const modbus::Frame& request, modbus::Framing framing,
+                                        const ModbusSlaveSettings& current);
 
     DeviceBus bus_;
     WatchedFiles<ModbusMap> maps_;
@@ -56,7 +57,7 @@ private:
 /// The same over TCP, for many clients at once. None of them can hold up another.
 class CmbServerProtocol : public CmbsProtocol {
 public:
-    /// One more takes the place of the client that has been silent the longest.
+    /// One more takes the place of a client that is not in the middle of a request, or is turned away.
     static constexpr size_t mostClients = 32;
 
     using CmbsProtocol::CmbsProtocol;
@@ -65,6 +66,7 @@ public:
 private:
     struct Client;
     void ServeClients(Listener& listener);
+    bool MakeRoom(std::vector<Client>& clients);
     void ServeClient(Client& client);
 };
 

@@ -58,6 +58,11 @@ void CProtocol::NoteReceived(ConstBytes message)
     LogPacket("--> ", message);
 }
 
+bool CProtocol::LogsPackets() const
+{
+    return Snapshot(owner_.portSettings_.packetLogRecords) != 0;
+}
+
 void CProtocol::NotePortState(bool usable)
 {
     if (std::exchange(portWasUsable_, usable) && !usable)

@@ -58,6 +58,16 @@ protected:
     /// Each counts a message and puts it into the packet log.
     void NoteSent(ConstBytes message);
     void NoteReceived(ConstBytes message);
+    /// The same for a message that is only encoded if the packet log wants it: `encode()` gives its bytes.
+    template <class Encode>
+    void NoteReceived(size_t size, Encode encode)
+    {
+        Count(CommCounter::FramesReceived);
+        Count(CommCounter::BytesReceived, size);
+        if (LogsPackets())
+            LogPacket("--> ", encode());
+    }
+    bool LogsPackets() const;
     /// Tells the system log once that the port cannot be had, and again only after it could.
     void NotePortState(bool usable);
 

@@ -79,6 +79,8 @@ public:
     virtual RegType GetArrayType(u32 array);
     virtual u32 GetArrayElementSize(u32 array);
     virtual u32 ReadRegister(u32 array, u32 index, Bytes to);
+    /// Up to `count` neighbours from `first` on, each `width` bytes, under one lock: how many were read.
+    virtual u32 ReadRegisters(u32 array, u32 first, u32 count, u32 width, Bytes to);
     virtual u32 WriteRegister(u32 array, u32 index, ConstBytes from);
     virtual u32 WriteRegisterEx(u32 array, u32 index, ConstBytes from, bool& configurationChanged);
     virtual u32 GetRegisterCount(u32 array);

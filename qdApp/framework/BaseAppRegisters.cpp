@@ -36,6 +36,12 @@ u32 CqdBaseApp::ReadRegister(u32 array, u32 index, Bytes to)
     return Registers().read(*this, array, index, to);
 }
 
+u32 CqdBaseApp::ReadRegisters(u32 array, u32 first, u32 count, u32 width, Bytes to)
+{
+    const AppLock lock(*this);
+    return Registers().readRun(*this, array, first, count, width, to);
+}
+
 u32 CqdBaseApp::WriteRegister(u32 array, u32 index, ConstBytes from)
 {
     u32 taken;

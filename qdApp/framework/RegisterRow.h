@@ -113,6 +113,18 @@ public:
         writeBytes_ = [f](RegisterOwner& o, u32 e, ConstBytes v) { return static_cast<u32>(table::call(f, o, e, v)); };
         return self();
     }
+    /// A faster way to read neighbours: `f(app, element, count, width, bytes)` copies the values of up to `count`
+    /// elements from `element` on, each `width` bytes and one behind the other, and returns how many it copied; 0
+    /// when it cannot, and then they are read one at a time. Reads of one register go through the row's other
+    /// functions.
+    template <class F>
+    RegisterRow&& readsRun(F f)
+    {
+        readRun_ = [f](RegisterOwner& o, u32 e, u32 n, u32 width, Bytes to) {
+            return static_cast<u32>(table::call(f, o, e, n, width, to));
+        };
+        return self();
+    }
     RegisterRow&& readOnly();
     RegisterRow&& writeOnly();
 
@@ -254,6 +266,7 @@ private:
     std::function<table::Value(RegisterOwner&, u32)> get_;
     std::function<bool(RegisterOwner&, u32, const table::Value&)> set_;
     std::function<u32(RegisterOwner&, u32, Bytes)> readBytes_;
+    std::function<u32(RegisterOwner&, u32, u32, u32, Bytes)> readRun_;
     std::function<u32(RegisterOwner&, u32, ConstBytes)> writeBytes_;
     std::vector<Filter> filters_;
     std::vector<std::pair<When, Effect>> effects_;

@@ -98,6 +98,32 @@ u32 RegisterArray::write(RegisterOwner& owner, u32 index, ConstBytes from) const
     return row ? row->write(owner, layout_, index - row->first_, from) : 0;
 }
 
+u32 RegisterArray::readRun(RegisterOwner& owner, u32 first, u32 count, u32 width, Bytes to) const
+{
+    count = std::min<u32>(count, static_cast<u32>(to.size() / std::max<u32>(width, 1)));
+    u32 done = 0;
+    while (done < count) {
+        const u32 index = first + done;
+        const RegisterRow* const row = find(index);
+        if (!row || row->writeOnly_)
+            break;
+        Bytes rest = to.subspan(size_t{done} * width);
+        if (row->readRun_) {
+            const u32 inRow = std::min(count - done, row->first_ + row->count_ - index);
+            if (const u32 read = row->readRun_(owner, index - row->first_, inRow, width, rest)) {
+                done += read;
+                continue;
+            }
+        }
+        RegValueBuffer value{};
+        if (row->read(owner, layout_, index - row->first_, value) == 0)
+            break;
+        copyBytes(rest.first(width), ConstBytes(value).first(std::min<size_t>(width, regValueSize)));
+        ++done;
+    }
+    return done;
+}
+
 RegisterMap::RegisterMap(const RegisterMap& base, std::vector<RegisterArray> arrays) : RegisterMap(base)
 {
     for (RegisterArray& array : arrays) {
@@ -127,6 +153,12 @@ u32 RegisterMap::write(RegisterOwner& owner, u32 array, u32 index, ConstBytes fr
     for (const auto& effect : everyWriteUnlocked_)
         owner.defer([&owner, &effect] { effect(owner); });
     return taken;
+}
+
+u32 RegisterMap::readRun(RegisterOwner& owner, u32 array, u32 first, u32 count, u32 width, Bytes to) const
+{
+    const RegisterArray* const found = find(array);
+    return found ? found->readRun(owner, first, count, width, to) : 0;
 }
 
 } // namespace qd

@@ -76,6 +76,9 @@ public:
 
     u32 read(RegisterOwner& owner, u32 index, Bytes to) const;
     u32 write(RegisterOwner& owner, u32 index, ConstBytes from) const;
+    /// Up to `count` values from `first` on, each `width` bytes, one behind the other in `to`; how many, stopping at
+    /// the first that is refused. A row's `readsRun` serves its part in one go, and the others one at a time.
+    u32 readRun(RegisterOwner& owner, u32 first, u32 count, u32 width, Bytes to) const;
 
 private:
     friend class RegisterMap;
@@ -120,6 +123,7 @@ public:
     /// The bytes moved, never more than the span holds; 0 when refused. A text counts with its zero.
     u32 read(RegisterOwner& owner, u32 array, u32 index, Bytes to) const;
     u32 write(RegisterOwner& owner, u32 array, u32 index, ConstBytes from) const;
+    u32 readRun(RegisterOwner& owner, u32 array, u32 first, u32 count, u32 width, Bytes to) const;
 
     static constexpr u32 arrayCount = 256;
 

@@ -2,6 +2,7 @@
 
 #include "qdCommon/Text.h"
 
+#include <charconv>
 #include <fmt/core.h>
 
 namespace qd {
@@ -65,19 +66,23 @@ std::string_view regTypeName(RegType type)
 
 std::optional<RegAddr> parseDottedAddress(std::string_view text)
 {
-    constexpr s64 largest[] = {0xFF, 0xFF, 0xFFFF};
+    // Digits only: no sign, no space, nothing after the index, so that a mistyped address never reads another.
+    constexpr unsigned largest[] = {0xFF, 0xFF, 0xFFFF};
     unsigned numbers[std::size(largest)];
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
     for (size_t i = 0; i < std::size(largest); ++i) {
-        if (i > 0) {
-            if (!text.starts_with('.'))
-                return std::nullopt;
-            text.remove_prefix(1);
-        }
-        const auto number = takeInteger(text);
-        if (!number || *number < 0 || *number > largest[i])
+        if (i > 0 && (at == end || *at++ != '.'))
             return std::nullopt;
-        numbers[i] = static_cast<unsigned>(*number);
+        if (at == end || *at < '0' || *at > '9')
+            return std::nullopt;
+        const auto [next, error] = std::from_chars(at, end, numbers[i]);
+        if (error != std::errc() || numbers[i] > largest[i])
+            return std::nullopt;
+        at = next;
     }
+    if (at != end)
+        return std::nullopt;
     return RegAddr(numbers[0], numbers[1], numbers[2]);
 }
 

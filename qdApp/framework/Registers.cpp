@@ -76,4 +76,10 @@ u32 readRegisterAsPointer(RegAddr address)
     return handle;
 }
 
+u32 regPointerAt(u32 slot, u32 array, u32 index)
+{
+    const bool fits = slot <= 0xFF && array <= 0xFF && index <= 0xFFFF;
+    return fits ? readRegisterAsPointer({static_cast<u8>(slot), static_cast<u8>(array), static_cast<u16>(index)}) : 0;
+}
+
 } // namespace qd

@@ -43,8 +43,10 @@ std::optional<UnitsRow> getRegisterUnits(u32 slot, u32 array, u32 index);
 
 /// Clears the buffer and reads into it. Returns the type; RegTypeInvalid for 0.0.0, a refusal or a large record.
 RegType readRegisterRaw(RegAddr address, RegValueBuffer& value);
-/// The handle in a RegTypeBLOCK register; 0 for none.
+/// The handle in a RegTypeBLOCK register; 0 for none. Only the register's owner can turn it into its block again.
 u32 readRegisterAsPointer(RegAddr address);
+/// The same by slot, array and index; 0 for numbers that name no register.
+u32 regPointerAt(u32 slot, u32 array, u32 index);
 
 /// The raw value of a register of 32 bits or fewer as a float; 0 for any other.
 float registerValueToFloat(RegAddr address, ConstBytes raw);

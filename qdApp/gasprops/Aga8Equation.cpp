@@ -1,6 +1,5 @@
 #include "gasprops/Aga8Equation.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace qd::aga8 {
@@ -46,78 +45,7 @@ private:
     Real whole_[highest - lowest + 1];
 };
 
-/// A component's row in the precision of the method.
-template <class Real>
-struct Parameters {
-    Real E, K, G, Q, F, S, W;
-
-    explicit Parameters(const Component& c)
-        : E(Real(c.E)), K(Real(c.K)), G(Real(c.G)), Q(Real(c.Q)), F(Real(c.F)), S(Real(c.S)), W(Real(c.W))
-    {
-    }
-};
-
-Pair pairOf(size_t i, size_t j)
-{
-    const auto* listed = std::ranges::find_if(pairs, [&](const Pair& pair) { return pair.i == i && pair.j == j; });
-    return listed == std::end(pairs) ? Pair{} : *listed;
-}
-
-/// What a pair adds to the fifth power of the mixture's size or energy.
-template <class Real>
-Real fifthPowerCorrection(double interaction, Real product)
-{
-    return interaction == 1 ? 0 : (std::pow(Real(interaction), Real(5)) - 1) * std::pow(product, Real(2.5));
-}
-
-template <class Real>
-void addVirialSums(Mixture<Real>& mixture, Real weight, const Parameters<Real>& a, const Parameters<Real>& b,
-                   const Pair& pair)
-{
-    const Real energy = Real(pair.E) * std::sqrt(a.E * b.E);
-    const Real volume = weight * std::pow(a.K * b.K, Real(1.5));
-    const Factors<Real> factors{
-        {1, Real(pair.G) * (a.G + b.G) / 2, a.Q * b.Q, std::sqrt(a.F * b.F), a.S * b.S, a.W * b.W}};
-    for (size_t n = 0; n < virialTermCount; ++n)
-        if (const Real factor = factors[terms[n].factor]; factor != 0)
-            mixture.Bstar[n] += volume * factor * std::pow(energy, Real(terms[n].u));
-}
-
 } // namespace
-
-template <class Real>
-Mixture<Real> characterize(const Aga8Fractions<Real>& x)
-{
-    Mixture<Real> mixture{};
-    Real size = 0, energy = 0, quadrupole = 0, sizeCorrection = 0, energyCorrection = 0;
-    for (size_t i = 0; i < gasComponentCount; ++i) {
-        if (x[i] == 0)
-            continue;
-        const Parameters<Real> a(components[i]);
-        size += x[i] * std::pow(a.K, Real(2.5));
-        energy += x[i] * std::pow(a.E, Real(2.5));
-        quadrupole += x[i] * a.Q;
-        mixture.G += x[i] * a.G;
-        mixture.F += x[i] * x[i] * a.F;
-        for (size_t j = i; j < gasComponentCount; ++j) {
-            if (x[j] == 0)
-                continue;
-            const Parameters<Real> b(components[j]);
-            const Pair pair = pairOf(i, j);
-            const Real weight = x[i] * x[j] * (i == j ? 1 : 2);
-            sizeCorrection += weight * fifthPowerCorrection(pair.K, a.K * b.K);
-            energyCorrection += weight * fifthPowerCorrection(pair.U, a.E * b.E);
-            mixture.G += weight * (Real(pair.G) - 1) * (a.G + b.G) / 2;
-            addVirialSums(mixture, weight, a, b, pair);
-        }
-    }
-    mixture.K3 = std::pow(size * size + sizeCorrection, Real(0.6));
-    mixture.U = std::pow(energy * energy + energyCorrection, Real(0.2));
-    mixture.Q2 = quadrupole * quadrupole;
-    for (size_t n = 0; n < virialTermCount; ++n)
-        mixture.Bstar[n] *= Real(terms[n].a);
-    return mixture;
-}
 
 // The loops over the table are unrolled so that its exponents and switches turn into straight-line arithmetic.
 template <class Real, int Order>
@@ -147,10 +75,27 @@ Isotherm<Real, Order>::Isotherm(const Mixture<Real>& mixture, Real kelvin) : K3_
     }
 }
 
+template <class Real>
+ReducedDensity<Real>::ReducedDensity(Real K3, Real density_) : density(density_), D(K3 * density_)
+{
+    Real Dk = 1;
+#pragma GCC unroll 4
+    for (int k = 0; k < highestK; ++k) {
+        power[k] = Dk *= D;
+        decay[k] = std::exp(-Dk);
+    }
+}
+
 template <class Real, int Order>
 Real Isotherm<Real, Order>::operator()(Real density) const
 {
-    const Real D = K3_ * density;
+    return (*this)(at(density));
+}
+
+template <class Real, int Order>
+Real Isotherm<Real, Order>::operator()(const ReducedDensity<Real>& at) const
+{
+    const Real D = at.D;
     Real plain = 0;
     Real sum[highestK]{};      // of C D^b
     Real weighted[highestK]{}; // of b C D^b
@@ -163,12 +108,41 @@ Real Isotherm<Real, Order>::operator()(Real density) const
         }
     }
 
-    Real result = B_ * density - D * overlap_ + plain;
-    Real Dk = 1;
+    Real result = B_ * at.density - D * overlap_ + plain;
 #pragma GCC unroll 4
-    for (int k = 1; k <= highestK; ++k) {
-        Dk *= D;
-        result += (weighted[k - 1] - Real(k) * Dk * sum[k - 1]) * std::exp(-Dk);
+    for (int k = 1; k <= highestK; ++k)
+        result += (weighted[k - 1] - Real(k) * at.power[k - 1] * sum[k - 1]) * at.decay[k - 1];
+    return result;
+}
+
+template <class Real>
+void DensitySum<Real>::add(Real weight, const ReducedDensity<Real>& at)
+{
+    density += weight * at.density;
+    reduced += weight * at.D;
+    // (b - k D^k) D^b exp(-D^k) = D^b (b decayed - damping), as the weight multiplies them
+    Real decayed[highestK], damping[highestK];
+    for (int k = 0; k < highestK; ++k) {
+        decayed[k] = weight * at.decay[k];
+        damping[k] = Real(k + 1) * at.power[k] * decayed[k];
+    }
+    Real Db = 1;
+    for (int b = 1; b <= highestB; ++b) {
+        Db *= at.D;
+        plain[b - 1] += weight * Real(b) * Db;
+        for (int k = 0; k < highestK; ++k)
+            damped[b - 1][k] += Db * (Real(b) * decayed[k] - damping[k]);
+    }
+}
+
+template <class Real, int Order>
+Real Isotherm<Real, Order>::operator()(const DensitySum<Real>& sum) const
+{
+    Real result = B_ * sum.density - overlap_ * sum.reduced;
+    for (int b = 0; b < highestB; ++b) {
+        result += plain_[b] * sum.plain[b];
+        for (int k = 0; k < highestK; ++k)
+            result += damped_[b][k] * sum.damped[b][k];
     }
     return result;
 }
@@ -176,7 +150,13 @@ Real Isotherm<Real, Order>::operator()(Real density) const
 template <class Real, int Order>
 Real Isotherm<Real, Order>::slope(Real density) const
 {
-    const Real D = K3_ * density;
+    return slope(at(density));
+}
+
+template <class Real, int Order>
+Real Isotherm<Real, Order>::slope(const ReducedDensity<Real>& at) const
+{
+    const Real D = at.D;
     const auto polynomial = [D](auto coefficient) {
         Real sum = 0;
         for (int b = highestB; b >= 1; --b)
@@ -185,10 +165,9 @@ Real Isotherm<Real, Order>::slope(Real density) const
     };
 
     Real result = polynomial([&](int b) { return Real(b * b) * plain_[b - 1]; }) - overlap_;
-    Real Dk = 1;
     for (int k = 1; k <= highestK; ++k) {
-        Dk *= D;
-        result += std::exp(-Dk) * polynomial([&](int b) {
+        const Real Dk = at.power[k - 1];
+        result += at.decay[k - 1] * polynomial([&](int b) {
                       const Real inner = Real(b) - Real(k) * Dk;
                       return damped_[b - 1][k - 1] * (inner * inner - Real(k * k) * Dk);
                   });
@@ -196,8 +175,9 @@ Real Isotherm<Real, Order>::slope(Real density) const
     return B_ + K3_ * result;
 }
 
-template Mixture<float> characterize(const Aga8Fractions<float>&);
-template Mixture<double> characterize(const Aga8Fractions<double>&);
+template struct ReducedDensity<float>;
+template struct ReducedDensity<double>;
+template struct DensitySum<double>;
 template class Isotherm<float>;
 template class Isotherm<double>;
 template class Isotherm<double, 1>;

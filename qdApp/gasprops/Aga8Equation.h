@@ -28,6 +28,35 @@ Real molarMass(const Aga8Fractions<Real>& x)
     return sum;
 }
 
+/// The highest powers b and k of the reduced density in the terms of the equation.
+constexpr int highestB = 9;
+constexpr int highestK = 4;
+
+/// What an evaluation needs of the density alone, for a mixture of size parameter K3. The isotherms of one mixture at
+/// several temperatures, or its derivatives, can share it.
+template <class Real>
+struct ReducedDensity {
+    ReducedDensity(Real K3, Real density);
+
+    Real density;
+    Real D;               ///< K3 times the density
+    Real power[highestK]; ///< D^k, by k - 1
+    Real decay[highestK]; ///< exp(-D^k), by k - 1
+};
+
+/// The functions of density that an isotherm weights with its temperature terms, each summed over several densities
+/// with a weight of its own. As every isotherm is linear in them, the weighted sum of any isotherm of the mixture over
+/// those densities is then one short dot product: a quadrature over density costs the exponentials of each node once.
+template <class Real>
+struct DensitySum {
+    Real density = 0;
+    Real reduced = 0;
+    Real plain[highestB]{};            ///< b D^b, by b - 1
+    Real damped[highestB][highestK]{}; ///< (b - k D^k) D^b exp(-D^k), by b - 1 and k - 1
+
+    void add(Real weight, const ReducedDensity<Real>& at);
+};
+
 /// Z - 1 of a mixture at one temperature, as a function of density: the terms are gathered by their powers of density,
 /// so that an evaluation costs four exponentials and a few short polynomials.
 ///
@@ -40,14 +69,16 @@ public:
     Isotherm(const Mixture<Real>& mixture, Real kelvin);
 
     Real operator()(Real density) const;
+    Real operator()(const ReducedDensity<Real>& at) const;
+    /// The weighted sum over the densities of `sum`.
+    Real operator()(const DensitySum<Real>& sum) const;
     /// The derivative by density.
     Real slope(Real density) const;
+    Real slope(const ReducedDensity<Real>& at) const;
     Real secondVirial() const { return B_; }
+    ReducedDensity<Real> at(Real density) const { return {K3_, density}; }
 
 private:
-    static constexpr int highestB = 9;
-    static constexpr int highestK = 4;
-
     Real K3_ = 0;
     Real B_ = 0;
     Real overlap_ = 0;                  ///< terms 13 to 18, whose linear part B already holds

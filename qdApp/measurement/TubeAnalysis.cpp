@@ -69,7 +69,7 @@ void CtubeApp::AcceptFirstAnalysis()
     ChangeSetting(data_.live.flags, data_.live.flags | AnalysisFlag::FirstAccepted, TubeEvent::FirstAnalysis);
 }
 
-void CtubeApp::EndCalcPeriod()
+void CtubeApp::AverageLiveAnalysis()
 {
     LiveAnalysisBlock& live = data_.live;
     if (!config_.calc.meterOptions.has(MeterOption::AttachedToStream)) {

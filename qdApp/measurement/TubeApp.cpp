@@ -47,6 +47,22 @@ CtubeApp::CtubeApp(const AppSetup& setup, AppType type, u16 version, std::string
     SetDefaultOptions("wait=1.0,delay=5");
 }
 
+void CtubeApp::Initialize()
+{
+    Init();
+    PrepareMeterBlocks();
+    const bool configured = LoadTubeConfig();
+    if (!configured)
+        SetDefaultSettings();
+    if (!configured || !LoadTubeData())
+        StartNewRun();
+    LoadFpvCoefficients();
+    StartRecords();
+    StartMeter(configured);
+    // No file pass runs before the start gate opens: until one does, a write saves at once.
+    saveMode_ = SaveMode::AtOnce;
+}
+
 void CtubeApp::Init()
 {
     constexpr u8 defaultCharacterization = 129;
@@ -78,7 +94,15 @@ u8 CtubeApp::CountTubeIndex() const
     return count;
 }
 
-void CtubeApp::Initialize()
+/// A data file that did not load may still have filled `data_` from one that did; the sums of a run that is not
+/// continued would end up in the first records of the new one.
+void CtubeApp::StartNewRun()
+{
+    RestartPeriodSums();
+    newTube_ = true;
+}
+
+void CtubeApp::StartRecords()
 {
     if (newTube_) {
         CreateRecordFiles();

@@ -27,13 +27,16 @@ class CGasFactors;
 /// `FlushRecordQueues`, which does all other writing, without the lock. Unless a comment says otherwise, protected
 /// members are called and used under the lock.
 ///
-/// A meter class starts like this:
+/// The run owns the fixed sequences of start-up, of a new run and of the close of a period; a meter class fills in
+/// their hooks, marked "Hook" below, and its equations and register tables. Start-up (`Initialize`) goes:
 ///
-///     Init();
-///     if (!LoadTubeConfig()) { /* its own defaults */ newTube_ = true; }
-///     else if (!LoadTubeData()) newTube_ = true;
+///     Init();                          // the defaults of every run, the threads
+///     PrepareMeterBlocks();            // the meter's blocks before its files are read
+///     if (!LoadTubeConfig()) SetDefaultSettings();
+///     if (either failed) StartNewRun();   // every totals group afresh
 ///     LoadFpvCoefficients();
-///     CtubeApp::Initialize();
+///     StartRecords();                  // record files, start events, start-up state
+///     StartMeter(configured);          // what the meter offers
 class CtubeApp : public CtrendApp, protected CAGA8 {
 public:
     std::string GetName() override;
@@ -57,6 +60,9 @@ public:
     /// asks for a new Fb, and one of the meter factor's kind for a volume reset.
     void OnLoggedChange(const RegisterChange& change) override;
     void OnSettingWritten() override { saveNeeded_ = true; }
+
+    /// Runs the start-up sequence above, once, before the other threads may reach the run.
+    void Initialize() final;
 
     /// Saves all files now.
     void WriteCfg() override;
@@ -88,13 +94,16 @@ protected:
 
     // Start-up and files: TubeApp.cpp, TubeFiles.cpp.
 
-    void Init();
+    /// Hook: the meter's blocks as they stand before any file is read.
+    virtual void PrepareMeterBlocks() {}
+    /// Hook: the meter's defaults, for a run that has no configuration to load. The run's own are set already.
+    virtual void SetDefaultSettings() = 0;
+    /// Hook: the last step of start-up. `configured`: the settings came from the files. An override calls its base
+    /// first.
+    virtual void StartMeter(bool /*configured*/) {}
     /// Each goes on to the meter's own file, and is false when one is missing, foreign or short.
     bool LoadTubeConfig();
     bool LoadTubeData();
-    void LoadFpvCoefficients();
-    /// Creates or recovers the record files and records the start.
-    void Initialize() override;
 
     /// These two only copy the meter's blocks into `files`.
     virtual void WriteAppCfg(TubeFileSet& files) = 0;
@@ -109,19 +118,33 @@ protected:
     virtual void SampleInputs(LocalSeconds now) = 0;
     /// Adds the second's flow toward the contact's set point.
     virtual void AccumulateSetPointVolume(size_t contact);
-    /// A calculation period is over: calls `LatchCalcPeriodCounters` and `CloseCalcPeriodGroups`.
-    virtual void CalculateFlow() = 0;
-    /// Averages the live analysis. An override calls this one, then calculates the period's volume and energy and
-    /// adds them, and its seconds, to the log period.
-    virtual void EndCalcPeriod();
-    /// Fills the meter's fields of two zeroed records, adds the period's seconds and flow seconds to the day, and calls
-    /// `CompletePeriodRecords`. While `data_.holdEnded` it only makes that call.
-    virtual void EndLogPeriod() = 0;
     /// Rolls and resets the minute's group.
     virtual void UpdateMinuteRates() = 0;
 
-    void LatchCalcPeriodCounters();
-    void CloseCalcPeriodGroups();
+    // The close of a calculation period, in the order of the calls: TubePipeline.cpp. Periods of a method that the
+    // class does not calculate only count their seconds.
+
+    /// Hook: the methods for which the class calculates periods.
+    virtual bool Calculates(CalcMethod) const { return true; }
+    /// Hook: adds what the meter still gathers apart, such as an open flow period, to the ending calculation period.
+    virtual void FlushOpenSamples() {}
+    /// Hook: adds the closed calculation period's barometric pressure, and what goes with it, to the log period.
+    virtual void UpdateRunningTotal() { AddToRunningTotal(); }
+    /// Hook: calculate the period. Takes the settings and the averages of `data_.calcPeriod.previous`, and returns
+    /// its volume, mass and energy, finite and not negative; none for a period without flow.
+    virtual PeriodAmounts CalculatePeriod() = 0;
+    /// Hook: for a period with flow, the meter's sums and the amounts into the log period.
+    virtual void AddFlowingPeriod(const PeriodAmounts&) {}
+    /// Hook: for every period, the accumulated totals and those of the day and the month.
+    virtual void AccumulateRunningTotals(const PeriodAmounts&) {}
+    /// Hook: for every period, what the meter keeps of it besides.
+    virtual void StoreCalcResults(const PeriodAmounts&) {}
+
+    // The close of a log period: TubePipeline.cpp.
+
+    /// Hook: the method's own records. Fills the meter's fields of both records from the log period and the day, and
+    /// adds the log period's seconds and flow seconds to the day.
+    virtual void FillPeriodRecords(TubeLogRecord& log, TubeDailyRecord& daily) = 0;
     /// Rolls the log period, fills and queues both records, and looks for the end of the day. False when it only
     /// discarded the time of a sleep hold.
     bool CompletePeriodRecords(LogRecordBuffer& log, DailyRecordBuffer& daily);
@@ -337,6 +360,14 @@ private:
     void CreateGasFactors();
     std::string ChartFolder() const;
     void CreateChartDefinition();
+    void Init();
+    void LoadFpvCoefficients();
+    /// A run that continues nothing: every totals group starts afresh, whichever file was missing.
+    void StartNewRun();
+    /// The current copy of every group, and the seconds and flow times that go with them.
+    void RestartPeriodSums();
+    /// Creates or recovers the record files and records the start.
+    void StartRecords();
     void LogRestart();
     void StampRevision();
     void ResetForStart();
@@ -358,6 +389,17 @@ private:
     void FollowSleepRequest();
     void CountSecond();
     void TestPeriods();
+    /// A calculation period is over: latches its counters and, for a method that is calculated, rolls its groups.
+    void CalculateFlow();
+    void LatchCalcPeriodCounters();
+    void CloseCalcPeriodGroups();
+    /// Averages the live analysis, then calculates the period and adds it to the log period and the totals.
+    void EndCalcPeriod();
+    void AddCalcPeriodToLog();
+    /// Fills two zeroed records and calls `CompletePeriodRecords`. The first period after a hold only discards.
+    void EndLogPeriod();
+    void DiscardHeldPeriod();
+    void AverageLiveAnalysis();
     void DiscardSleep(DailyRecordBuffer& daily);
     void CarryVolumeRemainder();
     void AddLogPeriodToDay();
@@ -416,8 +458,13 @@ private:
     std::vector<TubeEventRecord> untoldEvents_;
     Mutex tellingEvents_; ///< held by the one thread that passes them on, which keeps them in order
 
+    /// When a written setting reaches the files: at once until the first file pass, and after the stop, when none
+    /// would save it in time.
+    enum class SaveMode : u8 { Starting, AtOnce, OnPass };
+
     PeriodFlags ended_;
     bool stopped_ = false;
+    SaveMode saveMode_ = SaveMode::Starting;
     PassStatistics statistics_;
     TestLog testLog_;
     HoldAnalogTimer holdTimer_;

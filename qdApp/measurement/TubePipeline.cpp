@@ -79,6 +79,14 @@ void CtubeApp::TestPeriods()
     data_.lastLogTest = std::min(data_.lastLogTest, now);
 }
 
+void CtubeApp::CalculateFlow()
+{
+    LatchCalcPeriodCounters();
+    FlushOpenSamples();
+    if (Calculates(config_.calc.method))
+        CloseCalcPeriodGroups();
+}
+
 void CtubeApp::LatchCalcPeriodCounters()
 {
     data_.calcSeconds.restart();
@@ -95,6 +103,56 @@ void CtubeApp::CloseCalcPeriodGroups()
 {
     RollTotals(TotalsGroup::CalcPeriod);
     ResetTotals(TotalsGroup::CalcPeriod);
+    data_.flowTimes.calcPeriodSeconds.restart();
+}
+
+void CtubeApp::EndCalcPeriod()
+{
+    AverageLiveAnalysis();
+    if (Calculates(config_.calc.method))
+        AddCalcPeriodToLog();
+    data_.calcPeriodDone = true;
+}
+
+void CtubeApp::AddCalcPeriodToLog()
+{
+    const PeriodTotals& period = data_.calcPeriod.previous;
+    LongPeriodTotals& log = data_.logPeriod.current;
+    data_.logSeconds.current += data_.calcSeconds.previous;
+    log.addAllSeconds(period);
+    log.addMeterLimits(period);
+
+    UpdateRunningTotal();
+    const PeriodAmounts amounts = CalculatePeriod();
+    data_.masses.periodMass = amounts.mass;
+    data_.masses.periodEnergy = amounts.energy;
+    if (period.flowSeconds) {
+        log.addFlowingConditions(period);
+        AddFlowingPeriod(amounts);
+        AccumulatePeriodVolumes(data_.masses, volumeState_);
+    }
+    log.alarms.set(period.alarms);
+    AccumulateRunningTotals(amounts);
+    StoreCalcResults(amounts);
+}
+
+void CtubeApp::EndLogPeriod()
+{
+    LogRecordBuffer log{};
+    DailyRecordBuffer daily{};
+    if (data_.holdEnded)
+        DiscardHeldPeriod();
+    else
+        FillPeriodRecords(log.base, daily.base);
+    CompletePeriodRecords(log, daily);
+    data_.logPeriodDone = true;
+}
+
+/// What a meter gathered in its flow period while the hold went on is not flow of the period that follows.
+void CtubeApp::DiscardHeldPeriod()
+{
+    ResetTotals(TotalsGroup::FlowPeriod);
+    data_.flowTimes.logPeriodMinutes.current = data_.flowTimes.calcPeriodSeconds.current = 0;
 }
 
 void CtubeApp::FlushRecordQueues(const SystemInputs& system)
@@ -102,6 +160,7 @@ void CtubeApp::FlushRecordQueues(const SystemInputs& system)
     RegAddr noFlowSource;
     {
         AppLock lock(*this);
+        saveMode_ = SaveMode::OnPass;
         system_ = system;
         data_.chargerAlarm = system.chargerAlarm;
         noFlowSource = config_.noFlowInput;

@@ -10,8 +10,8 @@ namespace qd {
 void CtubeApp::SettingsWritten()
 {
     saveNeeded_ = true;
-    // The protocols stop after the runs, when no file pass follows.
-    if (stopped_)
+    // The protocols stop after the runs, when no file pass follows; and none has yet run in the first seconds.
+    if (stopped_ || saveMode_ == SaveMode::AtOnce)
         Save(SaveScope::Pending);
 }
 

@@ -98,21 +98,26 @@ Flags<TubeAlarm> CtubeApp::ReadAlarmSummary() const
            (data_.calcPeriod.previous.alarms & TubeAlarm::OfCalculation);
 }
 
+void CtubeApp::RestartPeriodSums()
+{
+    for (const TotalsGroup group : allTotalsGroups)
+        ResetTotals(group);
+    data_.minuteSeconds = data_.calcSeconds = {};
+    data_.logSeconds = data_.daySeconds = {};
+    data_.flowTimes = {};
+}
+
 void CtubeApp::ResetMeasurementData()
 {
     AppLock lock(*this);
     const u8 hold = std::exchange(data_.holdAnalogValues, 1);
     CreateRecordFiles();
 
-    for (const TotalsGroup group : allTotalsGroups) {
-        ResetTotals(group);
+    RestartPeriodSums();
+    for (const TotalsGroup group : allTotalsGroups)
         ResetPrevTotals(group);
-    }
-    data_.minuteSeconds = data_.calcSeconds = {};
-    data_.logSeconds = data_.daySeconds = {};
     data_.monthVolume = data_.monthEnergy = data_.monthMass = {};
     data_.volumeBeforeReset = data_.minuteVolumeTotal = 0;
-    data_.flowTimes = {};
     data_.masses = {};
     data_.flow = {};
     data_.calc = {};

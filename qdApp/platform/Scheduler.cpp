@@ -188,16 +188,25 @@ void Scheduler::requestStop(ThreadState& thread)
 {
     const std::scoped_lock lock(mutex_);
     thread.stopRequested = true;
-    if (thread.activity == Activity::HostIdle || thread.activity == Activity::HostForReply) {
+    // Out of lockstep a thread enters its host waits without telling: its signal is raised whenever it has one.
+    const bool inHostWait = thread.activity == Activity::HostIdle || thread.activity == Activity::HostForReply;
+    if (!inLockstep() && !inHostWait && thread.stopSignal >= 0)
+        eventfd_write(thread.stopSignal, 1);
+    if (inHostWait) {
         eventfd_write(thread.stopSignal, 1);
         setActivity(thread, Activity::Running);
     }
     wakeIf([&](const Parked& parked) { return parked.thread == &thread && parked.wait.endsOnStop; });
 }
 
+// Out of lockstep nothing counts the threads at work, so a thread that already has its signal needs no lock: a stop
+// asked for meanwhile has raised the signal.
 int Scheduler::enterHostWait(HostWait kind)
 {
     ThreadState& self = ThreadState::current();
+    self.waitsQuietly = !inLockstep() && self.stopSignal >= 0;
+    if (self.waitsQuietly)
+        return self.stopSignal;
     const std::scoped_lock lock(mutex_);
     if (self.stopSignal < 0)
         self.stopSignal = eventfd(0, EFD_CLOEXEC);
@@ -210,6 +219,8 @@ int Scheduler::enterHostWait(HostWait kind)
 
 void Scheduler::leaveHostWait()
 {
+    if (ThreadState::current().waitsQuietly)
+        return;
     const std::scoped_lock lock(mutex_);
     setActivity(ThreadState::current(), Activity::Running);
 }

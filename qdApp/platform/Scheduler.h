@@ -32,6 +32,7 @@ struct ThreadState {
     std::atomic<u8> priority = 251;
     std::atomic<bool> stopRequested = false;
     std::atomic<bool> ended = false;
+    bool waitsQuietly = false; ///< in a host wait that the scheduler was not told of; the thread's own
 
     // Guarded by the scheduler's mutex.
     bool holdsTime = false; ///< lockstep time stands still while this thread runs

@@ -133,8 +133,8 @@ Stream Listener::accept()
 
 bool Listener::wait(std::span<const Stream* const> clients, std::vector<bool>& ready, Milliseconds timeout)
 {
-    std::vector<pollfd> watched;
-    watched.reserve(clients.size() + 1);
+    thread_local std::vector<pollfd> watched; // kept from one wait to the next
+    watched.clear();
     for (const Stream* client : clients)
         watched.push_back({.fd = client->number(), .events = POLLIN, .revents = 0});
     watched.push_back({.fd = number(), .events = POLLIN, .revents = 0});

@@ -9,14 +9,10 @@ namespace qd {
 /// Makes a meter class work in the units of its units table: inputs are converted and replaced when they fail, every
 /// amount is kept in the unit of its own row, and the records carry mass, barometric pressure and densities.
 ///
-/// `Meter` is `Caga3App`, `Caga7App` or `CtubeApp` itself. A class on it owns the stored blocks, answers the few
-/// questions below, and starts like this:
-///
-///     Init();
-///     StartUnits(InitDefaults());
-///
-/// The members are defined in SuMeterRunImpl.h. One source file for each `Meter` includes that and instantiates it.
-/// SuRegisterRows.h has the register arrays.
+/// `Meter` is `Caga3App`, `Caga7App` or `CtubeApp` itself. A class on it owns the stored blocks and answers the few
+/// questions below; the units take their place in the start-up hooks of the meter run. The members are defined in
+/// SuMeterRunImpl.h. One source file for each `Meter` includes that and instantiates it. SuRegisterRows.h has the
+/// register arrays.
 template <class Meter>
 class SuMeterRun : public Meter {
 public:
@@ -49,9 +45,9 @@ protected:
     // Units.
 
     /// Loads the units too, because a log period that the start recovers is converted like any other.
-    void Init();
-    /// After the files were read. `configured`: the settings came from them, and so are in the run's units already.
-    void StartUnits(bool configured);
+    void PrepareMeterBlocks() override;
+    /// Applies the units. `configured`: the settings came from the files, and so are in the run's units already.
+    void StartMeter(bool configured) override;
     /// Tells the sources of the inputs too.
     void ApplyUnits() override;
     void OnUnitsTableReplaced(std::span<const UnitsRow>) override { ApplyUnits(); }

@@ -37,16 +37,17 @@ void SuMeterRun<Meter>::ResetData()
 }
 
 template <class Meter>
-void SuMeterRun<Meter>::Init()
+void SuMeterRun<Meter>::PrepareMeterBlocks()
 {
-    Meter::Init();
+    Meter::PrepareMeterBlocks();
     this->LoadUnitsFile();
     UpdateUnitFactors();
 }
 
 template <class Meter>
-void SuMeterRun<Meter>::StartUnits(bool configured)
+void SuMeterRun<Meter>::StartMeter(bool configured)
 {
+    Meter::StartMeter(configured);
     ApplyUnits();
     // From the default: Tube.CFG may have loaded without the meter's file, with a density in the run's unit already.
     if (!configured)

@@ -155,15 +155,24 @@ bool CqdwebApp::WriteRegisterValue(RegAddr address, std::string_view text)
 
 bool CqdwebApp::WriteRegisterText(std::string_view address, std::string_view text)
 {
-    enum { app, array, index, firstBit, bitCount };
-    const auto parsed = parseDottedAddress(address);
+    // "app.array.index", or "app.array.index.firstBit.bitCount" for a bit field; each a plain decimal number.
+    constexpr size_t plain = 3;
+    constexpr size_t bitField = 5;
+    const std::vector<std::string_view> numbers = split(address, '.');
+    if (numbers.size() != plain && numbers.size() != bitField)
+        return false;
+    const size_t addressLength = numbers[plain - 1].data() + numbers[plain - 1].size() - address.data();
+    const auto parsed = parseDottedAddress(address.substr(0, addressLength));
     if (!parsed)
         return false;
-    std::vector<std::string_view> numbers = split(address, '.');
-    if (numbers.size() <= bitCount)
+    if (numbers.size() == plain)
         return WriteRegisterValue(*parsed, text);
-    return writeBitField(*parsed, takeInteger(numbers[firstBit]).value_or(-1),
-                         takeInteger(numbers[bitCount]).value_or(-1), text);
+    // A bit number goes through the address parser too, which takes digits only.
+    const auto bitNumber = [](std::string_view number) -> s64 {
+        const auto asIndex = parseDottedAddress("0.0." + std::string(number));
+        return asIndex ? asIndex->index : -1;
+    };
+    return writeBitField(*parsed, bitNumber(numbers[plain]), bitNumber(numbers[plain + 1]), text);
 }
 
 } // namespace qd

@@ -1,13 +1,15 @@
 #include "web/Sessions.h"
 
 #include "platform/Board.h"
+#include "platform/Threads.h"
 #include "qdCommon/Text.h"
 #include "qdCommon/Time.h"
+#include "web/LoginThrottle.h"
 #include "web/Statistics.h"
 #include "web/WebApp.h"
+#include "web/WebClock.h"
 
 #include <algorithm>
-#include <mutex>
 #include <openssl/rand.h>
 
 namespace qd {
@@ -17,14 +19,14 @@ constexpr u32 largestTable = 0xFFFF;
 
 struct WebSession {
     int identifier = noWebSession;
-    LocalSeconds lastAccess = 0;
+    u64 lastAccess = 0; ///< real seconds, see WebClock.h
     RegText userName = "";
 
     bool isFree() const { return identifier == noWebSession; }
 };
 
 struct SessionTable {
-    std::mutex webSessionLock;
+    Mutex webSessionLock;
     u32 capacity = 0;
     std::vector<WebSession> entries; ///< grows up to the capacity as entries are needed
 
@@ -43,8 +45,8 @@ struct SessionTable {
         if (found == entries.end() && entries.size() < capacity)
             return &entries.emplace_back();
         if (found == entries.end())
-            found =
-                std::ranges::find_if(entries, [&](const WebSession& session) { return session.lastAccess < expiry; });
+            found = std::ranges::find_if(
+                entries, [&](const WebSession& session) { return static_cast<s64>(session.lastAccess) < expiry; });
         return found == entries.end() ? nullptr : &*found;
     }
 
@@ -64,14 +66,20 @@ template <class Action>
 auto withTable(Action action)
 {
     auto& webSessionTable = board().part<SessionTable>();
-    const std::scoped_lock lock(webSessionTable.webSessionLock);
+    const MutexLock lock(webSessionTable.webSessionLock);
     return action(webSessionTable);
+}
+
+u64 realSeconds()
+{
+    constexpr u64 msPerSecond = 1000;
+    return webRealMs() / msPerSecond;
 }
 
 /// A session is valid when it was used after this instant.
 s64 expiryNow()
 {
-    return s64{nowSeconds()} - s64{webSettings().sessionMinutes} * secondsPerMinute;
+    return static_cast<s64>(realSeconds()) - s64{webSettings().sessionMinutes} * secondsPerMinute;
 }
 
 thread_local const WebCaller* currentCaller = nullptr;
@@ -100,7 +108,7 @@ int webAppCreateUserSession(std::string_view user)
     const int id = withTable([&](SessionTable& table) {
         WebSession* const room = table.findRoom(expiry);
         if (room)
-            *room = {table.newIdentifier(), nowSeconds(), user};
+            *room = {table.newIdentifier(), realSeconds(), user};
         return room ? room->identifier : noWebSession;
     });
     if (id == noWebSession)
@@ -111,10 +119,13 @@ int webAppCreateUserSession(std::string_view user)
 bool webAppIsUserSessionValid(std::string_view user, int id)
 {
     const s64 expiry = expiryNow();
-    return withTable([&](SessionTable& table) {
+    const bool valid = withTable([&](SessionTable& table) {
         const WebSession* const session = table.find(user, id);
-        return session && session->lastAccess > expiry;
+        return session && static_cast<s64>(session->lastAccess) > expiry;
     });
+    if (!valid)
+        WebCaller::noteFailure();
+    return valid;
 }
 
 bool webAppRefreshUserSession(std::string_view user, int id)
@@ -122,7 +133,7 @@ bool webAppRefreshUserSession(std::string_view user, int id)
     return withTable([&](SessionTable& table) {
         WebSession* const session = table.find(user, id);
         if (session)
-            session->lastAccess = nowSeconds();
+            session->lastAccess = realSeconds();
         return session != nullptr;
     });
 }
@@ -155,7 +166,8 @@ std::vector<std::string> webSessionUsers()
     });
 }
 
-WebCaller::WebCaller(std::string_view user, int sessionId) : user_(user), sessionId_(sessionId)
+WebCaller::WebCaller(std::string_view user, int sessionId, std::string_view address)
+    : user_(user), sessionId_(sessionId), address_(address)
 {
     currentCaller = this;
 }
@@ -163,6 +175,12 @@ WebCaller::WebCaller(std::string_view user, int sessionId) : user_(user), sessio
 WebCaller::~WebCaller()
 {
     currentCaller = nullptr;
+}
+
+void WebCaller::noteFailure()
+{
+    if (currentCaller && !currentCaller->address_.empty())
+        noteLoginFailure(currentCaller->address_);
 }
 
 bool WebCaller::mayManage()

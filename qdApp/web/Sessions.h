@@ -7,8 +7,8 @@
 #include <vector>
 
 /// \file
-/// Who is logged in. A session is known by its number and its user name together, and times out by the device's
-/// clock. Any thread.
+/// Who is logged in. A session is known by its number and its user name together, and times out in real time
+/// (WebClock.h). Any thread.
 
 namespace qd {
 
@@ -35,7 +35,8 @@ std::vector<std::string> webSessionUsers();
 /// is made, so they hold for every page and however a register is reached.
 class [[nodiscard]] WebCaller {
 public:
-    WebCaller(std::string_view user, int sessionId);
+    /// `address` is the client's, by which failed logins and session checks are counted (LoginThrottle.h).
+    WebCaller(std::string_view user, int sessionId, std::string_view address = "");
     ~WebCaller();
     WebCaller(const WebCaller&) = delete;
     WebCaller& operator=(const WebCaller&) = delete;
@@ -43,10 +44,13 @@ public:
     /// Whether the thread may change the web settings and users: it serves no request, logins are off, or the
     /// request's session is an administrator's.
     static bool mayManage();
+    /// Counts a failed login or session check against the client of the request that the thread serves, if any.
+    static void noteFailure();
 
 private:
     const std::string user_;
     const int sessionId_;
+    const std::string address_;
 };
 
 } // namespace qd

@@ -2,12 +2,12 @@
 
 #include "framework/Registers.h"
 #include "platform/Board.h"
+#include "platform/Threads.h"
 #include "web/Api.h"
 #include "web/Sessions.h"
 #include "web/WebApp.h"
 
 #include <fmt/format.h>
-#include <mutex>
 
 namespace qd {
 namespace {
@@ -18,7 +18,7 @@ constexpr unsigned firstRedirection = 300;
 constexpr unsigned notModified = 304;
 
 struct Counters {
-    std::mutex httpStatisticsLock;
+    Mutex httpStatisticsLock;
     HttpStatistics statistics{};
 };
 
@@ -26,7 +26,7 @@ template <class Action>
 auto withStatistics(Action action)
 {
     auto& counters = board().part<Counters>();
-    const std::scoped_lock lock(counters.httpStatisticsLock);
+    const MutexLock lock(counters.httpStatisticsLock);
     return action(counters.statistics);
 }
 

@@ -1,9 +1,8 @@
 #include "web/WebSettings.h"
 
 #include "platform/Board.h"
+#include "platform/Threads.h"
 #include "qdCommon/Files.h"
-
-#include <mutex>
 
 namespace qd {
 namespace {
@@ -11,14 +10,14 @@ namespace {
 constexpr std::string_view settingsFile = "\\WebApplication.cfg";
 
 struct SettingsInForce {
-    std::mutex mutex;
+    Mutex mutex;
     WebApplicationSettings settings;
 };
 
 void putInForce(const WebApplicationSettings& settings)
 {
     auto& inForce = board().part<SettingsInForce>();
-    const std::scoped_lock lock(inForce.mutex);
+    const MutexLock lock(inForce.mutex);
     inForce.settings = settings;
 }
 
@@ -27,7 +26,7 @@ void putInForce(const WebApplicationSettings& settings)
 WebApplicationSettings webSettings()
 {
     auto& inForce = board().part<SettingsInForce>();
-    const std::scoped_lock lock(inForce.mutex);
+    const MutexLock lock(inForce.mutex);
     return inForce.settings;
 }
 

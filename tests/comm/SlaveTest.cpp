@@ -57,6 +57,7 @@ TEST_F(Slave, NoticesMapFilesAndSkipsADamagedOne)
 
 TEST_F(Slave, ClientsThatStallOrVanishHoldUpNobody)
 {
+    const RegAddr receiveTimeoutMs{1, 1, 3};
     speak(ProtocolType::ModbusTcpServer, "502");
     std::vector<Peer> peers;
     for (size_t i = 0; i < CmbServerProtocol::mostClients; ++i)
@@ -64,13 +65,48 @@ TEST_F(Slave, ClientsThatStallOrVanishHoldUpNobody)
     for (const Peer& peer : peers)
         EXPECT_HEX(peer.ask(tcpRead, 11), tcpReply);
 
+    // Each is in the middle of a request, so a newcomer finds no room until one hangs up or its request goes stale.
     for (const Peer& peer : peers)
         peer.send(ConstBytes(tcpRead).first(9));
+    EXPECT_TRUE(client().ask(tcpRead, 11).empty());
     peers[3].hangUp();
-    for (int i = 0; i < 3; ++i) {
-        peers.push_back(client());
-        EXPECT_HEX(peers.back().ask(joined(tcpRead, tcpRead), 22), tcpReply + tcpReply);
-    }
+    peers.push_back(client());
+    EXPECT_HEX(peers.back().ask(joined(tcpRead, tcpRead), 22), tcpReply + tcpReply);
+    EXPECT_HEX(peers[4].ask(ConstBytes(tcpRead).subspan(9), 11), tcpReply);
+
+    writeRegU16(receiveTimeoutMs, 100);
+    EXPECT_TRUE(eventually([&] { return client().ask(tcpRead, 11).size() == 11; }));
+}
+
+TEST_F(Slave, APollerKeepsItsPlaceUnderAFloodOfIdleConnections)
+{
+    speak(ProtocolType::ModbusTcpServer, "502");
+    const Peer poller = client();
+    const Peer halfway = client();
+    EXPECT_HEX(poller.ask(tcpRead, 11), tcpReply);
+    halfway.send(ConstBytes(tcpRead).first(5));
+
+    std::vector<Peer> flood;
+    for (int i = 0; i < 100; ++i)
+        flood.push_back(client());
+    // Connections are taken in turn, so the last one's reply means that all before it were let in.
+    EXPECT_HEX(client().ask(tcpRead, 11), tcpReply);
+
+    EXPECT_HEX(poller.ask(tcpRead, 11), tcpReply);
+    EXPECT_HEX(halfway.ask(ConstBytes(tcpRead).subspan(5), 11), tcpReply);
+}
+
+TEST_F(Slave, ClosesAConnectionThatBreaksItsFramingWithoutActingOnWhatFollows)
+{
+    speak(ProtocolType::ModbusTcpServer, "502");
+    const Peer peer = client();
+    EXPECT_HEX(peer.ask(tcpRead, 11), tcpReply);
+
+    // A header of another protocol, then a write of 4242 that a search for the next header would find.
+    peer.send(joined(hex("0002 0001 0006"), hex("0003 0000 0006 01 06 0000 4242")));
+    EXPECT_TRUE(peer.receive(1).empty());
+    EXPECT_EQ(regU16(wordAt(0)), 7);
+    EXPECT_HEX(client().ask(tcpRead, 11), tcpReply);
 }
 
 TEST_F(Slave, WaitsForItsPortAndCanBeToldThroughItToSpeakSomethingElse)

@@ -135,12 +135,21 @@ def test_bad_traffic_gets_the_right_answer_or_none(site, framing):
         wire.line.write(read + wire.frame("03 0001 0001"))
         wire.expect(reply, "03 02 0000")
 
-        # Each is a write that must not happen; a reply to it would come before the one that is expected.
+        # Each is a write that must not happen; a reply to it would come before the one that is expected. A
+        # connection whose framing breaks is closed instead, and nothing behind the break is carried out.
         damaged = bytearray(wire.frame("06 0000 0909"))
         damaged[{"tcp": 2, "rtu": -1, "ascii": -5}[framing]] ^= 1
-        for unanswered in (b"\xff\xfe:\x55", damaged, wire.frame("06 0000 0909", station=2)):
+        for unanswered, breaks_framing in ((b"\xff\xfe:\x55", True), (damaged, True),
+                                           (wire.frame("06 0000 0909", station=2), False)):
             wire.line.write(unanswered + read)
-            wire.expect(reply)
+            if framing == "tcp" and breaks_framing:
+                with pytest.raises(serial.SerialException):
+                    wire.line.read(1)
+                wire.line.close()
+                wire.line = Wire(site, framing).line
+            else:
+                wire.expect(reply)
+        assert site.read_all(WORDS, 0, 1) == [7]
 
         for request, exception in (("03 0000 0000", "83 03"), ("03 0000 007E", "83 03"), ("11", "91 01")):
             wire.line.write(wire.frame(request))

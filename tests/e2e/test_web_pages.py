@@ -9,7 +9,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from conftest import wait_for
-from web import add_user, package_files, start_web_device, wait_until_serving, zipped
+from web import WEB_SLOT, add_user, package_files, start_web_device, wait_until_serving, zipped
 
 PHONE_WIDTH, DESK_WIDTH = 360, 1200
 OVERFLOWS = "return [...document.querySelectorAll('html, .card')].some((box) => box.scrollWidth > box.clientWidth)"
@@ -122,3 +122,10 @@ def test_settings_are_for_the_administrator_and_https_takes_the_browser_along(de
     browser.log_in(curl.base)
     browser.sees("none recorded")
     assert curl.read("4.101.2~4.102.1") == "0~6"
+
+
+def test_the_login_page_says_when_a_session_frees_up(device, browser):
+    curl = start_web_device(device)
+    assert curl.write(f"{WEB_SLOT}.102.1=1") == "true"  # the administrator's is the only one
+    browser.log_in(curl.base)
+    browser.sees("*Maximum Session limit is reached\nA session frees up when its user logs out, or after 60000 minutes")

@@ -1,8 +1,12 @@
 """The web server as curl and rough clients meet it."""
 
+import collections
+import concurrent.futures
 import contextlib
 import socket
 import stat
+import threading
+import time
 
 import pytest
 
@@ -122,6 +126,30 @@ def test_sessions_opened_without_a_login_end_when_it_is_switched_on(device):
     assert admin.read(f"{WEB_SLOT}.101.1") == "1"
 
 
+def test_public_pages_refuse_missing_and_mistyped_values_in_their_own_words(device):
+    admin = start_web_device(device)
+    visitor = Curl(device, "visitor")
+    answers = {
+        ("GetConfiguration", ()): "",
+        ("GetConfiguration", (("configParam", "3x"),)): "",
+        ("GetConfiguration", (("configParam", "3"),)): "60000",
+        ("LogOut", ()): "false",
+        ("LogOut", (("userName", "raviz"), ("sessionId", "12 junk"))): "false",
+        ("ValidateUserSession", ()): "false",
+        ("ValidateUserSession", (("userName", "raviz"), ("sessionId", "0x10"))): "false",
+        ("RefreshUserSession", (("userName", "raviz"), ("sessionId", "1e3"))): "errorCode=602",
+    }
+    for (page, values), answer in answers.items():
+        assert visitor.status(f"/lsp/{page}.lsp", *[w for v in values for w in ("--data-urlencode", "%s=%s" % v)]) == 200
+        assert visitor.page(page, **dict(values)) == answer, (page, values)
+    session = next(line.split()[-1] for line in admin.jar.read_text().splitlines() if "\tsessionId\t" in line)
+    for cookie in (f"sessionId={session}junk", "sessionId=", f"sessionId={session}.0"):
+        assert visitor.read("0.0.2", "-b", f"uname=raviz; {cookie}") == "errorCode=602", cookie
+    trace = device.fs / "HttpTrace.txt"
+    assert not trace.exists() or "Error in" not in trace.read_text()
+    assert admin.read("0.0.2") != "errorCode=602"
+
+
 SECRET_PATHS = [
     "/certs/cakey.pem", "/CERTS/CaKey.PEM", "//certs//cakey.pem", "/%63erts%2fcakey.pem", "/pages/../certs/cakey.pem",
     "/pages/..%5ccerts%5ccakey.pem", "/./certs\\cakey.pem", "/certs./cakey.pem", "/c*/cakey.pem", "/%2563erts/cakey.pem",
@@ -171,11 +199,93 @@ def test_rough_clients_are_turned_away_and_the_measurement_goes_on(device):
     broken = admin.page("Handlepost", "-H", "Content-Type: multipart/form-data; boundary=b", "-d", "--b\r\nno head")
     assert "603" in broken and "Failed to extract" in broken
 
-    assert admin.status("/lsp/GetConfiguration.lsp") == 500
-    assert "Error in webAppGetConfigurationValue (arg 1), expected 'int' got 'nil'" in (device.fs / "HttpTrace.txt").read_text()
-
     assert admin.read(f"{RUN_SLOT}.2.4") == "0"  # seconds missed
     assert device.memory_kb("VmHWM") - memory_before < 32_000
+
+
+def test_only_the_devices_own_pages_change_its_state_and_none_is_framed(device):
+    admin = start_web_device(device)
+    own = admin.base
+    other_port = own.rsplit(":", 1)[0] + f":{device.port(80) + 1}"
+    refused = [
+        ["-H", f"Origin: {other_port}"],
+        ["-H", "Origin: null"],
+        ["-H", f"Origin: {own.replace('http:', 'https:')}"],
+        ["-H", f"Referer: {other_port}/page.html"],
+        ["-H", f"Referer: {own}.attacker.example/"],
+        ["-H", "Sec-Fetch-Site: same-site", "-H", f"Origin: {own}"],
+    ]
+    for headers in refused:
+        assert admin.status("/lsp/SetValuesInRegister.lsp", *headers, "-d", f"Register={SPARE_TEXT}=forged") == 403, headers
+        assert admin.status(f"/lsp/SetValuesInRegister.lsp?Register={SPARE_TEXT}=forged", *headers) == 403, headers
+        assert admin.status("/lsp/GetValuesFromRegister.lsp", *headers, "-d", f"Register={SPARE_TEXT}") == 403, headers
+    assert admin.status("/lsp/LogOut.lsp?userName=raviz", "-H", f"Referer: {other_port}/") == 403
+    assert admin.read(SPARE_TEXT) == ""
+
+    for headers in ([], ["-H", f"Origin: {own}"], ["-H", f"Referer: {own}/pages/admin.html"], ["-H", "Sec-Fetch-Site: same-origin"]):
+        assert admin.write(f"{SPARE_TEXT}=own", *headers) == "true", headers
+    assert admin.status(f"/lsp/GetValuesFromRegister.lsp?Register={SPARE_TEXT}", "-H", f"Referer: {other_port}/") == 200
+    for path in ("/pages/login.html", "/lsp/GetDeviceDetail.lsp", "/no/such/page.html"):
+        head = admin.get(path, "-i").lower()
+        assert "x-frame-options: deny" in head and "frame-ancestors 'none'" in head, path
+
+
+def test_a_guesser_is_held_back_beside_an_untroubled_good_login(device):
+    admin = start_web_device(device)
+    guesser, away = Curl(device, "guesser"), ["--interface", "127.0.0.2"]
+
+    def guess():
+        return guesser.page("Authenticate", *away, UserName="raviz", Password="wrong")
+
+    for _ in range(5):
+        assert guess() == "Response=fail,Error=1"
+    for held_for in (1, 2):
+        started = time.monotonic()
+        assert guess() == "Response=fail,Error=1"
+        assert time.monotonic() - started >= held_for
+
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        # One of two waits 4 s; the other is refused while it waits.
+        guesses = [pool.submit(guesser.status, "/lsp/Authenticate.lsp", *away, "-d", "UserName=raviz") for _ in range(2)]
+        assert Curl(device, "user").log_in() == LOGGED_IN
+        assert admin.read("0.0.2") != "errorCode=602"
+        assert not all(guess.done() for guess in guesses)
+        assert sorted(guess.result() for guess in guesses) == [200, 429]
+
+    session_guesser = ["--interface", "127.0.0.3"]
+    for number in range(5):
+        assert guesser.page("ValidateUserSession", *session_guesser, userName="raviz", sessionId=number) == "false"
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        statuses = pool.map(lambda _: guesser.status("/lsp/ValidateUserSession.lsp", *session_guesser), range(2))
+        assert sorted(statuses) == [200, 429]
+    log = (device.fs / "qdData/Security.log").read_bytes()
+    assert log.count(b"Web logins from 127.0.0.2 held back after 5 failures") == 1
+    assert log.count(b"Web logins from 127.0.0.3 held back") == 1
+
+
+def test_a_crowd_of_requests_is_each_answered_or_told_to_come_back(device):
+    start_web_device(device)
+    request = b"GET /lsp/GetDeviceDetail.lsp HTTP/1.1\r\nHost: device\r\nConnection: close\r\n\r\n"
+    clients = [socket.socket() for _ in range(1000)]
+    answers = [b""] * len(clients)
+
+    def ask(number):
+        with clients[number] as client:
+            client.settimeout(60)
+            with contextlib.suppress(OSError):
+                client.connect(("127.0.0.1", device.port(80)))
+                client.sendall(request)
+                while block := client.recv(4096):
+                    answers[number] += block
+
+    crowd = [threading.Thread(target=ask, args=(number,)) for number in range(len(clients))]
+    for thread in crowd:
+        thread.start()
+    for thread in crowd:
+        thread.join()
+    statuses = collections.Counter(answer[:12] for answer in answers)
+    assert set(statuses) <= {b"HTTP/1.1 200", b"HTTP/1.1 503"}, statuses
+    assert statuses[b"HTTP/1.1 200"] >= 32
 
 
 def test_the_web_app_can_be_restarted_from_its_own_page(device):

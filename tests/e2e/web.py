@@ -70,7 +70,7 @@ def start_web_device(device, apps=None, **options):
     wait_until_serving(device, earlier + 1)
     admin = Curl(device)
     assert admin.log_in() == LOGGED_IN
-    assert admin.write(f"{WEB_SLOT}.102.0=60000") == "true"  # sessions follow the device's clock, which runs fast
+    assert admin.write(f"{WEB_SLOT}.102.0=60000") == "true"  # a time-out that no other setting has
     return admin
 
 

@@ -131,10 +131,35 @@ TEST(SystemEvent, TakesNoMoreOfAValueThanItsSize)
     EXPECT_EQ(load<u32>(sink->last.oldValue), u32{'a'});
 }
 
+TEST(BlockRegisters, GiveTheirHandleByAddressOrByNumbers)
+{
+    // Array 0 hands out handles; array 1 holds a plain number that must never pass for one.
+    struct BlockOwner : CqdBaseApp {
+        explicit BlockOwner(const AppSetup& setup) : CqdBaseApp(setup) { SetIdentity(AppType::System, 1); }
+        RegType GetArrayType(u32 array) override { return array == 0 ? RegTypeBLOCK : RegTypeULONG; }
+        u32 GetArrayElementSize(u32 array) override { return array <= 1 ? 4 : 0; }
+        u32 ReadRegister(u32 array, u32 index, Bytes to) override
+        {
+            return array <= 1 && (index == 40000 || index == 0) ? copyBytes(to, bytesOf(u32{0xBEEF})) : 0;
+        }
+    };
+    const test::TestDevice device{[](AppCatalog& catalog) { catalog.add<BlockOwner>(AppType::System); }};
+
+    EXPECT_EQ(regPointerAt(0, 0, 40000), 0xBEEFu);
+    EXPECT_EQ(readRegisterAsPointer({0, 0, 40000}), 0xBEEFu);
+    EXPECT_EQ(regPointerAt(0, 1, 40000), 0u);         // not a block
+    EXPECT_EQ(regPointerAt(0, 0, 1), 0u);             // refused
+    EXPECT_EQ(regPointerAt(0, 0, 40000 + 65536), 0u); // no wrapping onto a real index
+    EXPECT_EQ(regPointerAt(256, 0, 40000), 0u);
+    EXPECT_EQ(regPointerAt(7, 0, 40000), 0u); // empty slot
+    EXPECT_EQ(regPointerAt(0, 0, 0), 0u);     // 0.0.0 names no register
+}
+
 TEST(DottedAddress, IsThreeNumbersInRange)
 {
     EXPECT_EQ(parseDottedAddress("255.7.65535"), RegAddr(255, 7, 65535));
-    for (const char* bad : {"", "1.2", "1,2,3", "256.0.0", "0.256.0", "0.0.65536", "-1.0.0", "1..2"})
+    for (const char* bad : {"", "1.2", "1,2,3", "256.0.0", "0.256.0", "0.0.65536", "-1.0.0", "1..2", "0.0.4junk",
+                            "+0.0.4", "0.0.4.1", "0.0.-0", " 0.0.4", "0.0.4 ", "0.0.0x4"})
         EXPECT_EQ(parseDottedAddress(bad), std::nullopt) << bad;
 }
 

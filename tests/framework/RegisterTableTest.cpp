@@ -129,5 +129,43 @@ TEST_F(RegisterTables, ADerivedArrayHidesOrExtendsTheBaseClasses)
     EXPECT_THROW(registerArray<u8>(0, "Overlapping", {regs(0, 2, "First"), reg(1, "Second")}), std::logic_error);
 }
 
+struct Gauges : RegisterOwner {
+    std::vector<u16> levels{11, 12, 13, 14};
+    u16 spare = 15;
+    u32 runs = 0;
+
+    u32 readLevels(u32 first, u32 count, u32 width, Bytes to)
+    {
+        ++runs;
+        if (width != sizeof(u16))
+            return 0;
+        count = std::min<u32>(count, static_cast<u32>(levels.size()) - first);
+        const ConstBytes all(reinterpret_cast<const u8*>(levels.data()), levels.size() * sizeof(u16));
+        return copyBytes(to, all.subspan(first * width, count * width)) / width;
+    }
+};
+
+TEST(RegisterRuns, ARowThatKnowsHowCopiesItsPartInOneGoAndTheOthersGoOneByOne)
+{
+    const RegisterArray array =
+        registerArray<u16>(0, "Levels",
+                           {
+                               regs(0, 4, "Level", place(&Gauges::levels).each()).readsRun(&Gauges::readLevels),
+                               reg(4, "Spare", place(&Gauges::spare)),
+                               reg(6, "Beyond a hole", place(&Gauges::spare)),
+                           });
+    Gauges gauges;
+    std::array<u16, 8> values{};
+    EXPECT_EQ(array.readRun(gauges, 1, 8, sizeof(u16), writableBytesOf(values)), 4u);
+    EXPECT_THAT(values, ElementsAre(12, 13, 14, 15, 0, 0, 0, 0));
+    EXPECT_EQ(gauges.runs, 1u);
+
+    // A width that the row cannot serve, and a span too small for the count.
+    std::array<u32, 3> wide{};
+    EXPECT_EQ(array.readRun(gauges, 2, 8, sizeof(u32), writableBytesOf(wide)), 3u);
+    EXPECT_THAT(wide, ElementsAre(13, 14, 15));
+    EXPECT_EQ(array.readRun(gauges, 5, 2, sizeof(u16), writableBytesOf(values)), 0u);
+}
+
 } // namespace
 } // namespace qd

@@ -15,18 +15,8 @@ public:
 
     explicit TestMeter(const AppSetup& setup) : CtubeApp(setup, AppType::OrificeRun, 1, "Test") {}
 
-    void Initialize() override
-    {
-        Init();
-        if (!LoadTubeConfig()) {
-            config_.calc.method = CalcMethod::Aga3_1992;
-            newTube_ = true;
-        } else if (!LoadTubeData())
-            newTube_ = true;
-        LoadFpvCoefficients();
-        CtubeApp::Initialize();
-        data_.allowed.calcMethods = 0b110;
-    }
+    void SetDefaultSettings() override { config_.calc.method = CalcMethod::Aga3_1992; }
+    void StartMeter(bool) override { data_.allowed.calcMethods = 0b110; }
 
     const RegisterMap& Registers() const override
     {
@@ -80,45 +70,37 @@ private:
         data_.calcPeriodExtra.current.barometricPressure += config_.calc.barometricPressure;
     }
 
-    void CalculateFlow() override
+    PeriodAmounts CalculatePeriod() override
     {
-        LatchCalcPeriodCounters();
-        CloseCalcPeriodGroups();
-    }
-
-    void EndCalcPeriod() override
-    {
-        CtubeApp::EndCalcPeriod();
-        const PeriodTotals& period = data_.calcPeriod.previous;
-        LongPeriodTotals& log = data_.logPeriod.current;
-        data_.logSeconds.current += data_.calcSeconds.previous;
-        log.addAllSeconds(period);
-        log.addFlowingConditions(period);
-        log.alarms.set(period.alarms);
-        log.flowSeconds += period.flowSeconds;
-        log.volume += period.volume;
-        log.energy += period.volume * config_.analysis[AnalysisItem::HeatingValue] / 1000;
-        ownVolume_ += period.volume;
-
-        data_.calc.accumulatedVolume.corrected = data_.calc.closedVolume.corrected + log.volume / 1000;
-        data_.calc.todayVolume.corrected += period.volume;
-        data_.monthVolume.current.add(period.volume / 1000);
+        const double volume = data_.calcPeriod.previous.volume;
         volumeState_.baseDensity = baseDensity;
-        data_.masses.periodMass = period.volume * baseDensity;
-        AccumulatePeriodVolumes(data_.masses, volumeState_);
-        AddToRunningTotal();
+        return {.volume = volume,
+                .mass = volume * baseDensity,
+                .energy = volume * config_.analysis[AnalysisItem::HeatingValue] / 1000};
     }
 
-    void EndLogPeriod() override
+    void AddFlowingPeriod(const PeriodAmounts& amounts) override
     {
-        LogRecordBuffer log{};
-        DailyRecordBuffer daily{};
-        if (!data_.holdEnded) {
-            data_.daySeconds.current += data_.logSeconds.current;
-            data_.day.current.flowSeconds += data_.logPeriod.current.flowSeconds;
-            log.base.meterValue = static_cast<float>(std::exchange(ownVolume_, 0) / 1000);
-        }
-        CompletePeriodRecords(log, daily);
+        LongPeriodTotals& log = data_.logPeriod.current;
+        log.flowSeconds += data_.calcPeriod.previous.flowSeconds;
+        log.volume += amounts.volume;
+        log.energy += amounts.energy;
+        ownVolume_ += amounts.volume;
+    }
+
+    void AccumulateRunningTotals(const PeriodAmounts& amounts) override
+    {
+        const LongPeriodTotals& log = data_.logPeriod.current;
+        data_.calc.accumulatedVolume.corrected = data_.calc.closedVolume.corrected + log.volume / 1000;
+        data_.calc.todayVolume.corrected += amounts.volume;
+        data_.monthVolume.current.add(amounts.volume / 1000);
+    }
+
+    void FillPeriodRecords(TubeLogRecord& log, TubeDailyRecord&) override
+    {
+        data_.daySeconds.current += data_.logSeconds.current;
+        data_.day.current.flowSeconds += data_.logPeriod.current.flowSeconds;
+        log.meterValue = static_cast<float>(std::exchange(ownVolume_, 0) / 1000);
     }
 
     void UpdateMinuteRates() override { data_.minuteSeconds.restart(); }

@@ -180,6 +180,25 @@ TEST_F(FilesTest, ANewRunAndOneThatLostAFileStartCold)
     EXPECT_EQ(event(0).code, TubeEvent::ColdStart);
 }
 
+/// Its configuration loads and Tube.DAT does too, but the run does not continue them: the sums of the log period that
+/// was running must not enter its first record.
+TEST_F(FilesTest, ARunThatLostItsMeterDataStartsItsPeriodsAfresh)
+{
+    writeRegU32(at(2, 0), 120);
+    beginAt(on(3, 4, 10));
+    stepTo(on(3, 4, 10, 1, 30));
+    device.shutDown();
+    fileDelete(path("Test.DAT"));
+    device.boot();
+    ASSERT_EQ(event(0).code, TubeEvent::ColdStart);
+
+    ASSERT_TRUE(device.stepUntil([&] { return log(0).periodSeconds != 0; }, 130));
+    const TubeLogRecord first = log(0);
+    EXPECT_LE(first.periodSeconds, nowSeconds() - first.time);
+    EXPECT_LE(first.flowSeconds, first.periodSeconds);
+    EXPECT_THAT(float{first.volume}, Within50Ppm(first.flowSeconds * volumePerSecond));
+}
+
 TEST_F(FilesTest, TheChartTrendsTheRunsOwnInputs)
 {
     device.step(310);

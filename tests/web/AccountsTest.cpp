@@ -1,5 +1,7 @@
 #include "qdCommon/Files.h"
+#include "web/LoginThrottle.h"
 #include "web/Statistics.h"
+#include "web/WebClock.h"
 #include "web/WebFixture.h"
 
 namespace qd::test {
@@ -102,8 +104,22 @@ TEST_F(WebTest, SessionsOpenedWithoutALoginEndWhenTheLoginIsSwitchedOn)
     EXPECT_THAT(webSessionUsers(), ElementsAre("raviz"));
 }
 
-TEST_F(WebTest, SessionsTimeOutByTheDevicesClockAndAreReusedOnlyThen)
+TEST_F(WebTest, TheDevicesClockNeitherAgesNorRevivesASession)
 {
+    constexpr LocalSeconds year = 365 * 24 * 60 * 60;
+    const int id = webAppCreateUserSession("a");
+    device_.step(60 * 60); // the device's hours, at any speed, are no one's idle minutes
+    setLocalTime(localTime() + year);
+    EXPECT_TRUE(webAppIsUserSessionValid("a", id));
+    passWebRealTime(16 * 60 * 1'000);
+    setLocalTime(localTime() - 2 * year);
+    EXPECT_FALSE(webAppIsUserSessionValid("a", id));
+}
+
+TEST_F(WebTest, SessionsTimeOutInRealTimeAndAreReusedOnlyThen)
+{
+    constexpr u64 msPerSecond = 1'000;
+    passWebRealTime(msPerSecond - webRealMs() % msPerSecond); // to the start of a second, which the test won't outlast
     const int first = webAppCreateUserSession("a");
     const int second = webAppCreateUserSession("a");
     webAppCreateUserSession("c");
@@ -111,13 +127,13 @@ TEST_F(WebTest, SessionsTimeOutByTheDevicesClockAndAreReusedOnlyThen)
     EXPECT_NE(first, second);
     EXPECT_FALSE(webAppIsUserSessionValid("c", first));
 
-    device_.step(15 * 60 - 1);
+    passWebRealTime((15 * 60 - 1) * msPerSecond);
     EXPECT_TRUE(webAppIsUserSessionValid("a", first));
-    device_.step();
+    passWebRealTime(msPerSecond);
     EXPECT_FALSE(webAppIsUserSessionValid("a", first));
     EXPECT_EQ(webAppCreateUserSession("e"), -1);
 
-    device_.step();
+    passWebRealTime(msPerSecond);
     EXPECT_TRUE(webAppRefreshUserSession("a", first));
     EXPECT_GE(webAppCreateUserSession("e"), 0);
     EXPECT_THAT(webSessionUsers(), ElementsAre("a", "e", "c", ""));
@@ -128,6 +144,29 @@ TEST_F(WebTest, SessionsTimeOutByTheDevicesClockAndAreReusedOnlyThen)
     EXPECT_FALSE(webAppSetValues("4.102.1=4000000000"));
     EXPECT_THAT(webAppGetStatistics(), HasSubstr("Active User Sessions = 2\r\n"));
     EXPECT_THAT(webAppGetStatistics(), EndsWith("Currently Active Users = e,c"));
+}
+
+TEST_F(WebTest, AFailingAddressWaitsLongerAtEachFailureUntilItHasBeenQuiet)
+{
+    const auto waitOf = [](std::string_view address) {
+        const LoginTurn turn = takeLoginTurn(address);
+        return turn.isRefused ? -1 : static_cast<int>(turn.wait);
+    };
+    for (int failure = 0; failure < 5; ++failure) {
+        EXPECT_EQ(waitOf("10.0.0.9"), 0);
+        noteLoginFailure("10.0.0.9");
+    }
+    EXPECT_EQ(waitOf("10.0.0.9"), 1'000);
+    EXPECT_EQ(waitOf("10.0.0.9"), -1) << "one waits at a time";
+    EXPECT_EQ(waitOf("10.0.0.1"), 0);
+
+    for (const int expected : {2'000, 4'000, 8'000, 16'000, 30'000, 30'000}) {
+        passWebRealTime(30'000);
+        noteLoginFailure("10.0.0.9");
+        EXPECT_EQ(waitOf("10.0.0.9"), expected);
+    }
+    passWebRealTime(15 * 60'000);
+    EXPECT_EQ(waitOf("10.0.0.9"), 0);
 }
 
 TEST_F(WebTest, StatisticsCountAndAClearKeepsSessionsAndTheContentSource)

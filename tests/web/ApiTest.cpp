@@ -120,6 +120,22 @@ TEST_F(WebTest, ABitFieldKeepsTheOtherBitsOrIsRefused)
         EXPECT_FALSE(webAppSetValues(pair)) << pair;
 }
 
+TEST_F(WebTest, AnAddressIsThreeDecimalNumbersAndNothingElse)
+{
+    ScriptedApp& app = add(AppType::HoldingRegisters);
+    app.put(1, 0, u32{7});
+    app.put(1, 4, u32{9});
+    EXPECT_EQ(webAppGetValues("5.1.4"), "9");
+    for (const char* bad : {"5.1.4junk", "+5.1.4", "5.1.4.1", "5.1.-0", "5.1. 4", "5.1.4 ", "5.1.0x4"}) {
+        EXPECT_EQ(webAppGetValues(bad), "") << bad;
+        EXPECT_FALSE(webAppSetValues(std::string(bad) + "=5")) << bad;
+    }
+    for (const char* bad : {"5.1.4.+0.1", "5.1.4.0.-1", "5.1.4.0.1x", "5.1.4.0.1.1"})
+        EXPECT_FALSE(webAppSetValues(std::string(bad) + "=1")) << bad;
+    EXPECT_EQ(webAppGetValues("5.1.4.0.1"), "") << "a bit field is written, never read";
+    EXPECT_EQ(webAppGetValues("5.1.0~5.1.4"), "7~9");
+}
+
 TEST_F(WebTest, ListsFailAsAWholeAndWritesStopAtTheFirstRefusal)
 {
     add(AppType::HoldingRegisters).arrays[1] = {RegTypeSTRING, 65};

@@ -8,12 +8,28 @@ namespace qd::kit {
 
 using asio::use_awaitable;
 
-Connection::Connection(Dispatcher& dispatcher, Socket socket, const TlsContext& tls)
+Connection::Connection(Dispatcher& dispatcher, Socket socket, const TlsContext& tls, bool isRefused)
     : dispatcher_(dispatcher), socket_(std::move(socket)), timer_(dispatcher.context),
-      parser_(dispatcher.settings.longestHead)
+      parser_(dispatcher.settings.longestHead), isRefused_(isRefused), lastHeard_(Time::clock::now())
 {
     if (tls)
         tls_.emplace(socket_, SSL_new(tls.get()));
+    if (isRefused_)
+        ++dispatcher_.refusing;
+}
+
+std::optional<Connection::Time> Connection::idleSince(Time now) const
+{
+    if (isRefused_)
+        return std::nullopt;
+    if (isAnswered_)
+        return Time::min();
+    boost::system::error_code ignored;
+    if (isWithWorker_ || parser_.isComplete() || socket_.available(ignored) > 0)
+        return std::nullopt;
+    if (!hasBeenHeard_ && now - lastHeard_ < std::chrono::milliseconds(dispatcher_.settings.newcomerGrace))
+        return std::nullopt;
+    return lastHeard_;
 }
 
 void Connection::start()
@@ -24,6 +40,8 @@ void Connection::start()
 
 void Connection::close()
 {
+    if (isRefused_ && socket_.is_open())
+        --dispatcher_.refusing;
     boost::system::error_code ignored;
     socket_.close(ignored);
     timer_.cancel();
@@ -65,11 +83,17 @@ Task<> Connection::receive()
     Request& request = parser_.request();
     const bool isUpload = request.hasContentType("multipart/form-data");
     const auto isTooLong = [&] { return !isUpload && parser_.body().size() > dispatcher_.settings.longestBody; };
-    while (!isUpload && !parser_.isComplete() && !parser_.refusal() && !isTooLong())
+    while (!isRefused_ && !isUpload && !parser_.isComplete() && !parser_.refusal() && !isTooLong())
         co_await receiveMore();
 
     request.isSecure = tls_.has_value();
+    boost::system::error_code unknown;
+    request.peer = socket_.remote_endpoint(unknown).address().to_string();
     dispatcher_.hooks.onRequest(request.isSecure);
+    if (isRefused_) {
+        spawn(respond(Response::error(Status::ServiceUnavailable)));
+        co_return;
+    }
     if (parser_.refusal() || isTooLong()) {
         spawn(respond(Response::error(parser_.refusal().value_or(Status::ContentTooLarge))));
         co_return;
@@ -81,6 +105,15 @@ Task<> Connection::receive()
     request.readBody = [this] { return awaitBodyPiece(); };
     timer_.cancel();
     isWithWorker_ = true;
+    const auto wait = dispatcher_.hooks.waitBeforeServing(request);
+    if (!wait) {
+        spawn(respond(Response::error(Status::TooManyRequests)));
+        co_return;
+    }
+    if (*wait > 0) {
+        asio::steady_timer hold(dispatcher_.context, std::chrono::milliseconds(*wait));
+        co_await hold.async_wait(use_awaitable);
+    }
     dispatcher_.workers.submit([self = shared_from_this(), &request] { self->serve(request); });
 }
 
@@ -94,6 +127,8 @@ Task<> Connection::receiveMore()
         count = co_await tls_->async_read_some(asio::buffer(block_), use_awaitable);
     else
         count = co_await socket_.async_read_some(asio::buffer(block_), use_awaitable);
+    hasBeenHeard_ = true;
+    lastHeard_ = Time::clock::now();
     parser_.feed({block_.data(), count});
 }
 
@@ -139,9 +174,12 @@ Task<> Connection::fetchBodyPiece()
 
 Task<> Connection::respond(Response response)
 {
-    isWithWorker_ = false;
-    const bool keepAlive = parser_.isComplete() && parser_.request().keepAlive;
+    const bool keepAlive = !isRefused_ && parser_.isComplete() && parser_.request().keepAlive;
     const bool wantsBody = parser_.request().method != "HEAD";
+    for (const auto& [name, value] : dispatcher_.settings.headersOfEveryResponse) {
+        if (!findField(response.headers, name))
+            response.headers.emplace_back(name, value);
+    }
     std::string text = response.head(keepAlive, localTime());
     dispatcher_.hooks.onResponse(response.status, text);
     if (wantsBody && !response.file)
@@ -149,8 +187,11 @@ Task<> Connection::respond(Response response)
     co_await send(text);
     if (wantsBody && response.file)
         co_await sendFile(*response.file, response.fileSize);
+    isWithWorker_ = false;
+    lastHeard_ = Time::clock::now();
 
     if (!keepAlive) {
+        isAnswered_ = true;
         spawn(linger());
         co_return;
     }

@@ -30,6 +30,7 @@ struct Dispatcher {
     asio::io_context context{1};
     WorkerPool workers{settings.workers, settings.workerPriority};
     std::list<std::shared_ptr<Connection>> connections;
+    size_t refusing = 0; ///< of the connections, those that are only told 503
 };
 
 /// One client. It belongs to the dispatcher's thread, except for the two functions that say otherwise.
@@ -37,12 +38,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
 public:
     using Time = asio::steady_timer::time_point;
 
-    Connection(Dispatcher& dispatcher, Socket socket, const TlsContext& tls);
+    /// `isRefused` when the table is full: it reads the head and answers 503, and counts in `refusing` only.
+    Connection(Dispatcher& dispatcher, Socket socket, const TlsContext& tls, bool isRefused = false);
 
     void start();
     void close();
-    /// When the server gives the client up; `Time::max()` while its request is with a worker.
-    Time deadline() const { return isWithWorker_ ? Time::max() : timer_.expiry(); }
+    bool isRefused() const { return isRefused_; }
+    /// Since when the connection has waited for its client, without a request in hand: nothing when it has one,
+    /// when bytes of it wait unread, when the request is being served or answered, or when a newcomer's first
+    /// request may be on the way.
+    std::optional<Time> idleSince(Time now) const;
 
 private:
     /// Runs a task and closes the connection if it throws, as it does on every socket error.
@@ -68,8 +73,12 @@ private:
     asio::steady_timer timer_;
     RequestParser parser_;
     std::array<char, 8192> block_;
-    bool isWithWorker_ = false;
+    const bool isRefused_;
+    bool isWithWorker_ = false; ///< from a whole request until its response is sent
     bool saidContinue_ = false;
+    bool hasBeenHeard_ = false;
+    bool isAnswered_ = false; ///< for good: the last response has gone out
+    Time lastHeard_;          ///< the last bytes received, or the last response sent
 
     std::optional<std::string> bodyPiece_; ///< the worker's, once the event is set
     Event bodyPieceFetched_;

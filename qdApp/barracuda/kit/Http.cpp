@@ -14,12 +14,15 @@ constexpr std::pair<Status, std::string_view> reasons[] = {
     {Status::Found, "Found"},
     {Status::NotModified, "Not Modified"},
     {Status::BadRequest, "Bad Request"},
+    {Status::Forbidden, "Forbidden"},
     {Status::NotFound, "Not Found"},
     {Status::MethodNotAllowed, "Method Not Allowed"},
     {Status::ContentTooLarge, "Content Too Large"},
+    {Status::TooManyRequests, "Too Many Requests"},
     {Status::HeadTooLarge, "Request Header Fields Too Large"},
     {Status::InternalError, "Internal Server Error"},
     {Status::NotImplemented, "Not Implemented"},
+    {Status::ServiceUnavailable, "Service Unavailable"},
 };
 
 constexpr std::pair<std::string_view, std::string_view> mediaTypes[] = {

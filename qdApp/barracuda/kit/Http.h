@@ -13,12 +13,15 @@ enum class Status : u16 {
     Found = 302,
     NotModified = 304,
     BadRequest = 400,
+    Forbidden = 403,
     NotFound = 404,
     MethodNotAllowed = 405,
     ContentTooLarge = 413,
+    TooManyRequests = 429,
     HeadTooLarge = 431,
     InternalError = 500,
     NotImplemented = 501,
+    ServiceUnavailable = 503,
 };
 
 struct Request {
@@ -28,6 +31,7 @@ struct Request {
     Fields data;      ///< the query, then a form body
     bool isSecure = false;
     bool keepAlive = false;
+    std::string peer; ///< the client's address
 
     /// Waits for the next piece of a multipart body: empty at its end, nothing when the connection has failed.
     std::function<std::optional<std::string>()> readBody;

@@ -19,16 +19,29 @@ void closeAtReboot(int descriptor)
     fcntl(descriptor, F_SETFD, FD_CLOEXEC);
 }
 
-/// False when every connection is being served.
+/// False when every connection has a request in hand. Then the newcomer is told 503, and only when even those
+/// that are told so are too many does it wait in the host's queue.
 bool makeRoom(Dispatcher& dispatcher)
 {
-    if (dispatcher.connections.size() < dispatcher.settings.connections)
+    if (dispatcher.connections.size() - dispatcher.refusing < dispatcher.settings.connections)
         return true;
-    const auto slowest = *std::ranges::min_element(dispatcher.connections, {}, &Connection::deadline);
-    if (slowest->deadline() == Connection::Time::max())
+    const auto now = Connection::Time::clock::now();
+    std::shared_ptr<Connection> longestIdle;
+    std::optional<Connection::Time> since;
+    for (const auto& connection : dispatcher.connections) {
+        const auto idle = connection->idleSince(now);
+        if (idle && (!since || *idle < *since))
+            std::tie(longestIdle, since) = std::pair(connection, idle);
+    }
+    if (!longestIdle)
         return false;
-    slowest->close();
+    longestIdle->close();
     return true;
+}
+
+bool canRefuse(const Dispatcher& dispatcher)
+{
+    return dispatcher.refusing < dispatcher.settings.connections;
 }
 
 struct Port : std::enable_shared_from_this<Port> {
@@ -36,6 +49,14 @@ struct Port : std::enable_shared_from_this<Port> {
 
     void acceptNext()
     {
+        if (!canRefuse(dispatcher)) {
+            pause.expires_after(acceptPause);
+            pause.async_wait([self = shared_from_this()](error_code) {
+                if (self->acceptor.is_open())
+                    self->acceptNext();
+            });
+            return;
+        }
         acceptor.async_accept([self = shared_from_this()](error_code error, Socket socket) {
             if (!error)
                 self->admit(std::move(socket));
@@ -48,12 +69,13 @@ struct Port : std::enable_shared_from_this<Port> {
 
     void admit(Socket socket)
     {
-        if ((tls && !dispatcher.hooks.acceptsTls()) || !makeRoom(dispatcher))
+        if (tls && !dispatcher.hooks.acceptsTls())
             return;
+        const bool isRefused = !makeRoom(dispatcher);
         error_code ignored;
         socket.set_option(asio::ip::tcp::no_delay(true), ignored);
         closeAtReboot(socket.native_handle());
-        dispatcher.connections.push_back(std::make_shared<Connection>(dispatcher, std::move(socket), tls));
+        dispatcher.connections.push_back(std::make_shared<Connection>(dispatcher, std::move(socket), tls, isRefused));
         dispatcher.connections.back()->start();
     }
 

@@ -8,11 +8,15 @@ namespace qd::kit {
 struct ServerSettings {
     size_t workers = 1;
     u8 workerPriority = 251;
-    /// One more takes the place of the connection that has kept the server waiting longest.
+    /// One more takes the place of the connection that has been idle longest, or is answered 503 when none is.
     size_t connections = 10;
+    /// Real time in which a new connection that has sent nothing yet counts as busy, for its request is on the way.
+    Milliseconds newcomerGrace = 2'000;
     size_t longestHead = 8192;
     /// Of any body but a multipart one, which is streamed.
     size_t longestBody = 64 * 1024;
+    /// Added to every response that has no header of that name.
+    Fields headersOfEveryResponse;
     /// Real time that a client gets for a whole request, or for one block of an upload or a response.
     Milliseconds patience = 20'000;
 };
@@ -21,6 +25,11 @@ struct ServerSettings {
 struct ServerHooks {
     std::function<Response(const Request&)> serve;
     std::function<bool()> acceptsTls = [] { return true; };
+    /// How long a whole request waits before a worker gets it, which holds no worker meanwhile; nothing refuses it
+    /// with 429.
+    std::function<std::optional<Milliseconds>(const Request&)> waitBeforeServing = [](const Request&) {
+        return std::optional<Milliseconds>(0);
+    };
     std::function<void(bool isSecure)> onRequest = [](bool) {};
     std::function<void(Status, std::string_view head)> onResponse = [](Status, std::string_view) {};
 };

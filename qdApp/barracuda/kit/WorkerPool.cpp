@@ -4,7 +4,7 @@ namespace qd::kit {
 
 void WorkerPool::submit(std::function<void()> job)
 {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     if (stopped_)
         return;
     if (unfinished_ >= threads_.size() && threads_.size() < limit_)
@@ -17,7 +17,7 @@ void WorkerPool::submit(std::function<void()> job)
 void WorkerPool::stop()
 {
     {
-        const std::scoped_lock lock(mutex_);
+        const MutexLock lock(mutex_);
         stopped_ = true;
     }
     for (const auto& thread : threads_)
@@ -39,7 +39,7 @@ void WorkerPool::work()
 
 std::function<void()> WorkerPool::takeJob()
 {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     std::function<void()> job;
     if (!jobs_.empty()) {
         job = std::move(jobs_.front());

@@ -3,7 +3,6 @@
 #include "platform/Threads.h"
 
 #include <deque>
-#include <mutex>
 #include <vector>
 
 namespace qd::kit {
@@ -26,7 +25,7 @@ private:
     const size_t limit_;
     const u8 priority_;
     Event hasJobs_;
-    std::mutex mutex_;
+    Mutex mutex_;
     std::deque<std::function<void()>> jobs_;
     std::vector<std::unique_ptr<Thread>> threads_;
     std::atomic<size_t> unfinished_ = 0;

@@ -1,10 +1,10 @@
 #include "barracuda/kit/Io.h"
 #include "barracuda/kit/Url.h"
 #include "platform/FileSystem.h"
+#include "platform/Threads.h"
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -106,7 +106,7 @@ public:
         const Member* member = find(name);
         if (!member || member->entry.isFolder)
             return nullptr;
-        const std::scoped_lock lock(mutex_);
+        const MutexLock lock(mutex_);
         zip_file_t* file = zip_fopen_index(archive_, member->index, 0);
         return file ? std::make_unique<Reader>(shared_from_this(), file, member->entry.size) : nullptr;
     }
@@ -131,13 +131,13 @@ private:
         Reader(std::shared_ptr<ZipIo> io, zip_file_t* file, u64 size) : io_(std::move(io)), file_(file), left_(size) {}
         ~Reader() override
         {
-            const std::scoped_lock lock(io_->mutex_);
+            const MutexLock lock(io_->mutex_);
             zip_fclose(file_);
         }
 
         std::optional<size_t> read(Bytes into) override
         {
-            const std::scoped_lock lock(io_->mutex_);
+            const MutexLock lock(io_->mutex_);
             const zip_int64_t count = zip_fread(file_, into.data(), into.size());
             if (count < 0 || static_cast<u64>(count) > left_ || (count == 0 && left_ > 0))
                 return std::nullopt;
@@ -171,7 +171,7 @@ private:
     }
 
     const std::unique_ptr<FileSource> file_;
-    std::mutex mutex_; ///< an archive of libzip and its open files serve one thread at a time
+    Mutex mutex_; ///< an archive of libzip and its open files serve one thread at a time
     zip_t* archive_ = nullptr;
     std::map<std::string, Member> members_;
 };

@@ -147,6 +147,16 @@ std::vector<u8> encodeFrame(Framing framing, const Frame& frame)
     return bytes;
 }
 
+size_t wireSize(Framing framing, const Frame& frame)
+{
+    const size_t bytes = stationSize + frame.pdu.size();
+    if (framing == Framing::Tcp)
+        return mbap::stationAt + bytes;
+    if (framing == Framing::Rtu)
+        return bytes + crcSize;
+    return sizeof asciiStart + 2 * (bytes + lrcSize) + asciiEnd.size();
+}
+
 Deframer::Deframer(Framing framing, Direction direction, FrameTiming timing)
     : framing_(framing), direction_(direction), timing_(timing)
 {
@@ -154,7 +164,7 @@ Deframer::Deframer(Framing framing, Direction direction, FrameTiming timing)
 
 void Deframer::feed(ConstBytes bytes, u64 nowMs)
 {
-    if (bytes.empty())
+    if (bytes.empty() || broken_)
         return;
     if (nowMs - lastByteMs_ > timing_.abandonAfter)
         reject(pending_.size());
@@ -234,12 +244,13 @@ std::optional<Frame> Deframer::nextAscii()
 
 std::optional<Frame> Deframer::nextTcp()
 {
-    size_t start = 0;
-    while (start + mbap::stationAt <= pending_.size() && !isMbapHeader(ConstBytes(pending_).subspan(start)))
-        ++start;
-    reject(start);
-    if (pending_.size() < mbap::stationAt)
+    if (broken_ || pending_.size() < mbap::stationAt)
         return std::nullopt;
+    if (!isMbapHeader(pending_)) {
+        broken_ = true;
+        reject(pending_.size());
+        return std::nullopt;
+    }
     const size_t length = mbap::stationAt + wordAt(pending_, mbap::lengthAt);
     if (pending_.size() < length)
         return std::nullopt;

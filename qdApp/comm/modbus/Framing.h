@@ -25,6 +25,8 @@ struct Frame {
 
 /// With its check, as it goes on the wire.
 std::vector<u8> encodeFrame(Framing framing, const Frame& frame);
+/// The size of that, without making it.
+size_t wireSize(Framing framing, const Frame& frame);
 
 struct FrameTiming {
     /// The silence that ends an RTU frame whose length is not known. Longer than the standard's 3.5 characters,
@@ -51,6 +53,13 @@ public:
     /// How often bytes were thrown away since the last call: noise, bad checks, unfinished frames.
     u32 takeErrorCount();
 
+    /// A TCP stream whose framing is lost cannot be trusted again: a request may hide in the bytes that follow a bad
+    /// header. Once this is true nothing more is taken from it, and the connection is to be closed. A serial line
+    /// never breaks: it finds the next frame.
+    bool broken() const { return broken_; }
+    /// Part of a request has come, and the silence since has not yet dropped it.
+    bool midFrame(u64 nowMs) const { return !pending_.empty() && nowMs - lastByteMs_ <= timing_.abandonAfter; }
+
 private:
     std::optional<Frame> nextRtu(u64 nowMs);
     std::optional<Frame> nextAscii();
@@ -65,6 +74,7 @@ private:
     std::vector<u8> pending_;
     u64 lastByteMs_ = 0;
     bool searched_ = false; ///< all of `pending_` was searched for an RTU frame, in vain
+    bool broken_ = false;
     u32 errors_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "control/HeldInput.h"
 #include "control/NewestFirst.h"
+#include "control/plunger/LiftEquations.h"
 #include "control/plunger/PlungerApp.h"
 #include "framework/Registers.h"
 #include "measurement/TubeRegisters.h"
@@ -185,12 +186,10 @@ void CplungerApp::AverageCasing()
 /// whatever the units of the tubing's register.
 void CplungerApp::ComputeLift()
 {
-    constexpr float inchesPerFoot = 12;
-    constexpr float barrelsPerCylindricalFoot = 0.1398f;
     Values& v = value_;
-    const float diameterFeet = internal_.tubingDiameter / inchesPerFoot;
-    v.slugHeight = internal_.caseTube / v.liquidGradient;
-    v.slugVolume = diameterFeet * diameterFeet * v.slugHeight * barrelsPerCylindricalFoot;
+    const Slug slug = slugOnPlunger(internal_.caseTube, v.liquidGradient, internal_.tubingDiameter);
+    v.slugHeight = slug.heightFt;
+    v.slugVolume = slug.volumeBbl;
 
     internal_.turnerPressure = turnerPressure(option_.turnerPressure, v.tubing, v.casing, v.staticPressure);
     ToInternalUnits();
@@ -226,19 +225,23 @@ void CplungerApp::ComputeTurner()
     value_.turnerArea = internal_.turner.areaFt2;
 }
 
-/// Foss and Gaul, "Plunger-Lift Performance Criteria with Operating Experience - Ventura Avenue Field", 1965. The
-/// minimum is the casing pressure as the slug surfaces; the maximum, that of the same gas before it left the annulus.
+/// The tubing's area is in square inches, as the annulus, even where the tubing's register is in millimetres.
 void CplungerApp::ComputeFossGaul()
 {
-    constexpr float quarterPi = 0.7853975f;
     Values& v = value_;
-    v.annulusArea = (v.casingDiameter * v.casingDiameter - v.tubingOuterDiameter * v.tubingOuterDiameter) * quarterPi;
-    // Square inches, as the annulus, even where the tubing's register is in millimetres.
-    v.tubingArea = internal_.tubingDiameter * internal_.tubingDiameter * quarterPi;
-    const float gasFriction = v.gasFrictionLength == 0 ? 1 : 1 + internal_.tubingLength / v.gasFrictionLength;
-    const float expansion = v.annulusArea == 0 ? 1 : v.tubingArea / v.annulusArea + 1;
-    v.fossGaulMinCasing = (v.slugVolume * v.pressurePerBarrel + internal_.line + v.plungerPressure) * gasFriction;
-    v.fossGaulMaxCasing = v.fossGaulMinCasing * expansion;
+    const FossGaulPressures pressures = fossGaulPressures({.slugVolumeBbl = v.slugVolume,
+                                                           .linePsi = internal_.line,
+                                                           .plungerPsi = v.plungerPressure,
+                                                           .psiPerBarrel = v.pressurePerBarrel,
+                                                           .gasFrictionLength = v.gasFrictionLength,
+                                                           .tubingLength = internal_.tubingLength,
+                                                           .tubingDiameterInches = internal_.tubingDiameter,
+                                                           .tubingOuterDiameterInches = v.tubingOuterDiameter,
+                                                           .casingDiameterInches = v.casingDiameter});
+    v.annulusArea = pressures.annulusAreaIn2;
+    v.tubingArea = pressures.tubingAreaIn2;
+    v.fossGaulMinCasing = pressures.minCasingPsi;
+    v.fossGaulMaxCasing = pressures.maxCasingPsi;
 }
 
 void CplungerApp::ConvertSourceFlow()

@@ -22,7 +22,13 @@ public:
     bool SetName(std::string_view name) override { return SetNameIn(config_.name, name); }
     std::string GetStation() override { return GetStationFrom(config_.station); }
     bool SetStation(std::string_view station) override { return SetStationIn(config_.station, station); }
-    void OnSettingWritten() override { state_.saveRequest = true; }
+    /// The loop saves at its next pass; until its first, which waits for the start gate, the setting is saved at once.
+    void OnSettingWritten() override
+    {
+        state_.saveRequest = true;
+        if (!looping_)
+            WriteCfg();
+    }
 
 protected:
     using UnitsLabel = std::array<char, 11>;
@@ -68,6 +74,8 @@ private:
     void ServeRequests();
     void UpdateStatus();
     u8 StatusForDisplay() const;
+
+    bool looping_ = false; ///< the loop has begun its passes
 };
 
 /// The class that the factory creates: it works in the units of a flow source that has selectable ones.

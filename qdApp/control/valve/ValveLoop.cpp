@@ -32,6 +32,7 @@ void CvalveApp::ControlLoop()
 {
     constexpr Milliseconds longPass = 60'000;
     const AppLock lock(*this);
+    looping_ = true;
     FindModules();
     while (!thisThread::stopRequested()) {
         const u32 start = tickCount();

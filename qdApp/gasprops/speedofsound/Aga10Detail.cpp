@@ -2,6 +2,7 @@
 
 #include "gasprops/GasState.h"
 
+#include <cmath>
 #include <numeric>
 
 namespace qd {
@@ -68,6 +69,8 @@ void CAga10Detail::Compute(CAga10State& state)
 void CAga10Detail::CharacterizeMixture(CAga10State& state)
 {
     fractions_ = state.fractions;
+    for (size_t i = 0; i < gasComponentCount; ++i)
+        logFractions_[i] = fractions_[i] > 0 ? std::log(fractions_[i]) : 0;
     if (!isGasMixture<double>(fractions_)) {
         mixture_ = {};
         state.molarMass = 0;

@@ -11,11 +11,25 @@ public:
     /// Brings the block's molar mass, compressibilities and densities up to date with its inputs.
     void Compute(CAga10State& state);
 
-    /// At the flowing temperature and any density, in kmol/m3.
-    double ComputeZ(double density) const { return 1 + isotherm_(density); }
-    double ZDerivativeD(double density) const { return isotherm_.slope(density); }
-    double ZDerivativeT(double density) const { return firstDerivative_(density); }
-    double ZSecondDerivativeT(double density) const { return secondDerivative_(density); }
+    /// At the flowing temperature and any density, in kmol/m3. The functions below share what they need of the
+    /// density, so that several of them at one density cost little more than one.
+    using Density = aga8::ReducedDensity<double>;
+    Density AtDensity(double density) const { return isotherm_.at(density); }
+    double ComputeZ(double density) const { return ComputeZ(AtDensity(density)); }
+    double ComputeZ(const Density& at) const { return 1 + isotherm_(at); }
+    double ZDerivativeD(const Density& at) const { return isotherm_.slope(at); }
+    double ZDerivativeT(const Density& at) const { return firstDerivative_(at); }
+    double ZSecondDerivativeT(const Density& at) const { return secondDerivative_(at); }
+
+    /// The same, less 1 for Z, summed over the densities of `sum` with their weights.
+    using DensitySum = aga8::DensitySum<double>;
+    double ZMinusOne(const DensitySum& sum) const { return isotherm_(sum); }
+    double ZDerivativeT(const DensitySum& sum) const { return firstDerivative_(sum); }
+    double ZSecondDerivativeT(const DensitySum& sum) const { return secondDerivative_(sum); }
+
+    /// The natural logarithm of each of the block's fractions as they were last given, for the entropy of mixing;
+    /// 0 where a fraction is not positive.
+    const Aga8Fractions<double>& LogFractions() const { return logFractions_; }
 
 private:
     struct Solution {
@@ -30,6 +44,7 @@ private:
 
     bool valid_ = false; ///< whether what follows, and the block's results, can be built on
     Aga8Fractions<double> fractions_{};
+    Aga8Fractions<double> logFractions_{};
     double basePa_ = 0;
     double baseKelvin_ = 0;
     double flowingPa_ = 0;

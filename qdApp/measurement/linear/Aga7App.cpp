@@ -2,33 +2,19 @@
 
 namespace qd {
 
-void Caga7App::Initialize()
-{
-    Init();
-    InitDefaults();
-}
-
-bool Caga7App::InitDefaults()
+void Caga7App::PrepareMeterBlocks()
 {
     ResetWorkBlock();
-    const bool configured = LoadTubeConfig();
-    if (!configured)
-        SetDefaultSettings();
-    if (!configured || !LoadTubeData()) {
-        for (const TotalsGroup group : allTotalsGroups)
-            ResetTotals(group);
-        newTube_ = true;
-    }
-    LoadFpvCoefficients();
-    CtubeApp::Initialize();
+}
 
+void Caga7App::StartMeter(bool)
+{
     using enum FpvMethod;
     data_.allowed = {.fpvMethods = offering(Nx19Fixed, Nx19Auto, Nx19Gcn, Nx19Gcnm, Aga8Gross, Aga8Detail),
                      .calcMethods = offering(CalcMethod::Aga7),
                      .unitSystems = offering(UnitSystem::Us),
                      .unitVariants = offering(UnitSystem::Us),
                      .meterKinds = offering(MeterKind::Linear)};
-    return configured;
 }
 
 void Caga7App::SetDefaultSettings()

@@ -31,7 +31,6 @@ struct Aga7Units {
 /// extremes of a flow period's pulses. A calculation works in `calc_` itself, under the run's lock.
 class Caga7App : public CtubeApp {
 public:
-    void Initialize() override;
     const RegisterMap& Registers() const override;
 
 protected:
@@ -47,9 +46,9 @@ protected:
 
     // Start-up and files: Aga7App.cpp.
 
-    /// After `Init`: loads the files or takes the defaults, and starts the run. False when it took the default
-    /// settings.
-    bool InitDefaults();
+    void PrepareMeterBlocks() override;
+    void SetDefaultSettings() override;
+    void StartMeter(bool configured) override;
     void WriteAppCfg(TubeFileSet& files) override;
     void WriteAppData(TubeFileSet& files) override;
     bool ReadAppCfg() override;
@@ -63,8 +62,8 @@ protected:
     // The second and the flow period: Aga7Sampling.cpp.
 
     void SampleInputs(LocalSeconds now) override;
-    /// The methods for which seconds are sampled and periods calculated.
-    virtual bool Calculates(CalcMethod method) const { return method == CalcMethod::Aga7; }
+    /// Seconds are sampled for these methods too.
+    bool Calculates(CalcMethod method) const override { return method == CalcMethod::Aga7; }
     /// Reads the inputs, and closes the flow period when it is complete.
     virtual void ProcessSecond();
     /// The uncorrected volume of one pulse, in a second that brought so many.
@@ -85,11 +84,13 @@ protected:
 
     // The end of a calculation period, in the order of the calls: Aga7Volume.cpp.
 
-    void CalculateFlow() override;
-    void EndCalcPeriod() override;
+    /// The flow period that is still open closes with the calculation period.
+    void FlushOpenSamples() override;
+    PeriodAmounts CalculatePeriod() override;
+    /// The pulses, then `AccumulateTotals`, then the minutes of flow.
+    void AddFlowingPeriod(const PeriodAmounts& amounts) override;
     /// Copies the fixed conditions into `calc_`, and the gas when it may have changed.
     virtual void GetCalcInputs();
-    virtual void UpdateRunningTotal() { AddToRunningTotal(); }
     /// For a period with flow: C' and the amounts.
     virtual PeriodAmounts CalculateAga7Volume();
     /// Heating value and relative density from the analysis, when the gas factors are on.
@@ -102,13 +103,13 @@ protected:
     virtual double EnergyOf(double volume, double mass) const;
     /// For a period with flow. The amounts are finite and not negative, here and below.
     virtual void AccumulateTotals(const PeriodAmounts& amounts, double uncorrectedVolume);
-    /// For every period: what the class keeps of it besides.
-    virtual void StoreCalcResults(const PeriodAmounts&) {}
+    /// The period's volumes and pulses in the state. An override calls this one first.
+    void StoreCalcResults(const PeriodAmounts& amounts) override;
     double ComputeSpeedOfSound() override { return SpeedOfSoundIn(calc_.analysis); }
 
     // The log period and the day: Aga7Periods.cpp.
 
-    void EndLogPeriod() override;
+    void FillPeriodRecords(TubeLogRecord& log, TubeDailyRecord& daily) override;
     void AccumulateDaily(LogRecordBuffer& log, DailyRecordBuffer& daily) override;
     void FillDailyAverages(float percentFactor, DailyRecordBuffer& daily) override;
     bool CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate) override;
@@ -153,7 +154,6 @@ protected:
 private:
     friend struct Aga7RegisterTables;
 
-    void SetDefaultSettings();
     void ResetWorkBlock();
     void ImportLegacyMeterData(const Aga7LegacyWorkBlock& legacy);
 
@@ -161,9 +161,8 @@ private:
     void CloseFlowPeriod();
     void AccumulateFlowPeriod();
 
-    void CloseCalcPeriodVolume();
     void AverageInputs();
-    PeriodAmounts CalculatePeriod();
+    PeriodAmounts CalculateAmounts();
     bool UsesCompressibility() const;
     Compressibility Gas();
     GasConditions BaseConditions() const;
@@ -171,8 +170,6 @@ private:
     void UpdateBaseDensity();
     bool ComputeFpvSquared();
     void UpdateFlowingDensity(bool compressibilityUsed);
-
-    void FillPeriodRecords(TubeLogRecord& log, TubeDailyRecord& daily);
 
     float RateInDisplayTime(float hourly) const;
     void WriteFlowPeriod(float seconds);

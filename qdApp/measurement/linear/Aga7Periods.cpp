@@ -13,20 +13,6 @@ void setPulseRate(RecordBuffer<Record>& record, double pulses, u32 seconds)
 
 } // namespace
 
-void Caga7App::EndLogPeriod()
-{
-    LogRecordBuffer log{};
-    DailyRecordBuffer daily{};
-    if (data_.holdEnded) {
-        ResetTotals(TotalsGroup::FlowPeriod);
-        data_.flowTimes.logPeriodMinutes.current = data_.flowTimes.calcPeriodSeconds.current = 0;
-    } else {
-        FillPeriodRecords(log.base, daily.base);
-    }
-    CompletePeriodRecords(log, daily);
-    data_.logPeriodDone = true;
-}
-
 void Caga7App::FillPeriodRecords(TubeLogRecord& log, TubeDailyRecord& daily)
 {
     const LongPeriodTotals& period = data_.logPeriod.current;

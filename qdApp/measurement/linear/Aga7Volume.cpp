@@ -13,53 +13,34 @@ constexpr UnitSystem gasLawUnits = UnitSystem::Us;
 
 } // namespace
 
-void Caga7App::CalculateFlow()
+void Caga7App::FlushOpenSamples()
 {
-    LatchCalcPeriodCounters();
     if (!meter_.periodComplete)
         RecalculateVolume();
-    if (!Calculates(config_.calc.method))
-        return;
-    CloseCalcPeriodGroups();
-    data_.flowTimes.calcPeriodSeconds.restart();
 }
 
-void Caga7App::EndCalcPeriod()
+PeriodAmounts Caga7App::CalculatePeriod()
 {
-    CtubeApp::EndCalcPeriod();
-    if (Calculates(config_.calc.method))
-        CloseCalcPeriodVolume();
-    data_.calcPeriodDone = true;
+    GetCalcInputs();
+    AverageInputs();
+    return data_.calcPeriod.previous.flowSeconds ? CalculateAmounts() : PeriodAmounts{};
 }
 
-void Caga7App::CloseCalcPeriodVolume()
+void Caga7App::AddFlowingPeriod(const PeriodAmounts& amounts)
 {
     const PeriodTotals& period = data_.calcPeriod.previous;
     LongPeriodTotals& log = data_.logPeriod.current;
-    data_.logSeconds.current += data_.calcSeconds.previous;
-    log.addAllSeconds(period);
-    log.addMeterLimits(period);
+    log.flowSeconds += period.flowSeconds;
+    log.meterRootSum += period.meterRootSum;
+    AccumulateTotals(amounts, calc_.uncorrectedVolume);
+    data_.flowTimes.logPeriodMinutes.current += data_.flowTimes.calcPeriodSeconds.previous / secondsPerMinute;
+}
 
-    GetCalcInputs();
-    UpdateRunningTotal();
-    AverageInputs();
-    const PeriodAmounts amounts = period.flowSeconds ? CalculatePeriod() : PeriodAmounts{};
+void Caga7App::StoreCalcResults(const PeriodAmounts& amounts)
+{
     data_.calc.periodVolume = amounts.volume;
     data_.calc.periodUncorrectedVolume = calc_.uncorrectedVolume;
-    data_.calc.periodPulses = period.meterRootSum;
-    data_.masses.periodMass = amounts.mass;
-    data_.masses.periodEnergy = amounts.energy;
-
-    if (period.flowSeconds) {
-        log.addFlowingConditions(period);
-        log.flowSeconds += period.flowSeconds;
-        log.meterRootSum += period.meterRootSum;
-        AccumulateTotals(amounts, calc_.uncorrectedVolume);
-        AccumulatePeriodVolumes(data_.masses, volumeState_);
-        data_.flowTimes.logPeriodMinutes.current += data_.flowTimes.calcPeriodSeconds.previous / secondsPerMinute;
-    }
-    log.alarms.set(period.alarms);
-    StoreCalcResults(amounts);
+    data_.calc.periodPulses = data_.calcPeriod.previous.meterRootSum;
 }
 
 void Caga7App::GetCalcInputs()
@@ -106,7 +87,7 @@ void Caga7App::AverageInputs()
         static_cast<float>(perSecond(data_.calcPeriodExtra.previous.liveDensity, seconds));
 }
 
-PeriodAmounts Caga7App::CalculatePeriod()
+PeriodAmounts Caga7App::CalculateAmounts()
 {
     TubeCalcState& state = data_.calc;
     state.status.clear(CalcStateBit::Error);

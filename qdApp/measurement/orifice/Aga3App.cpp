@@ -4,34 +4,20 @@
 
 namespace qd {
 
-void Caga3App::Initialize()
-{
-    Init();
-    InitDefaults();
-}
-
-bool Caga3App::InitDefaults()
+void Caga3App::PrepareMeterBlocks()
 {
     settings_.pipeReferenceTemperature = settings_.orificeReferenceTemperature = defaultReferenceTemperature;
     ResetCalcBlock();
+}
 
-    const bool configured = LoadTubeConfig();
-    if (!configured)
-        SetDefaultSettings();
-    if (!configured || !LoadTubeData())
-        newTube_ = true;
-    LoadFpvCoefficients();
-    CtubeApp::Initialize();
-
+void Caga3App::StartMeter(bool)
+{
     using enum FpvMethod;
     data_.allowed = {.fpvMethods = offering(Nx19Fixed, Nx19Auto, Nx19Gcn, Nx19Gcnm, Aga8Gross, Aga8Detail),
                      .calcMethods = offering(CalcMethod::Aga3_1985, CalcMethod::Aga3_1992, CalcMethod::Aga3_2012),
                      .unitSystems = offering(UnitSystem::Us),
                      .unitVariants = offering(UnitSystem::Us),
                      .meterKinds = offering(MeterKind::Orifice)};
-    data_.calc.settingsChanged = true;
-    saveNeeded_ = true;
-    return configured;
 }
 
 void Caga3App::SetDefaultSettings()

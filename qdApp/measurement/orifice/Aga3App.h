@@ -8,6 +8,9 @@
 
 namespace qd {
 
+template <class App>
+class ConfigFields;
+
 /// A meter run with a differential-pressure input: an orifice by AGA Report No. 3, in one of the fixed unit systems.
 /// It is the base of the orifice, nozzle, wedge and NIST14 runs in selectable units.
 ///
@@ -18,7 +21,6 @@ namespace qd {
 /// A calculation works in `calc_` itself, as the run's lock is held from its start to its end.
 class Caga3App : public CtubeApp {
 public:
-    void Initialize() override;
     std::string GetPartNumber() const override;
     const RegisterMap& Registers() const override;
 
@@ -35,9 +37,9 @@ protected:
 
     // Start-up and files: Aga3App.cpp.
 
-    /// After `Init`: loads the files or takes the defaults, and starts the run. False when it took the default
-    /// settings.
-    bool InitDefaults();
+    void PrepareMeterBlocks() override;
+    void SetDefaultSettings() override;
+    void StartMeter(bool configured) override;
     void WriteAppCfg(TubeFileSet& files) override;
     void WriteAppData(TubeFileSet& files) override;
     bool ReadAppCfg() override;
@@ -52,8 +54,8 @@ protected:
     // The second: Aga3Sampling.cpp.
 
     void SampleInputs(LocalSeconds now) override;
-    /// The methods for which seconds are sampled and periods calculated.
-    virtual bool Calculates(CalcMethod method) const;
+    /// Seconds are sampled for these methods too.
+    bool Calculates(CalcMethod method) const override;
     /// Value and status of the differential pressure's source.
     virtual StatusFloat ReadDpSource();
     /// May replace `meter_.dp`.
@@ -76,25 +78,24 @@ protected:
 
     // The end of a calculation period, in the order of the calls: Aga3Periods.cpp.
 
-    void CalculateFlow() override;
-    void EndCalcPeriod() override;
+    PeriodAmounts CalculatePeriod() override;
+    /// The meter's sums, then `AddToLogPeriod`.
+    void AddFlowingPeriod(const PeriodAmounts& amounts) override;
     /// Copies the settings into `calc_`, and the gas when it may have changed.
     virtual void GetCalcInputs();
-    virtual void UpdateRunningTotal() { AddToRunningTotal(); }
     /// For a period with flow, from the rates that `CalculateAga3Flow` left: C' and the amounts.
     virtual PeriodAmounts ComputeAverages();
     /// For a period with flow. The amounts are finite and not negative, here and below.
     virtual void AddToLogPeriod(const PeriodAmounts& amounts);
-    /// For every period: the accumulated totals, and those of the day and the month.
-    virtual void AccumulateRunningTotals(const PeriodAmounts& amounts);
-    /// For every period: what the class keeps of it besides.
-    virtual void StoreCalcResults(const PeriodAmounts&) {}
+    void AccumulateRunningTotals(const PeriodAmounts& amounts) override;
+    /// The period's results in `calc_` and the state. An override calls this one first.
+    void StoreCalcResults(const PeriodAmounts& amounts) override;
     /// From `calc_.volumeRate`, which must be in the run's unit by now.
     void UpdateCPrime();
     /// With the seconds in which the run was not served.
     double FlowHours() const;
 
-    void EndLogPeriod() override;
+    void FillPeriodRecords(TubeLogRecord& log, TubeDailyRecord& daily) override;
     bool CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate) override;
 
     // The flow equation since 1992: Aga3Flow.cpp. What the steps return is in the units of the equations.
@@ -115,8 +116,6 @@ protected:
     virtual float ExpansionFactor(const EquationUnits& units);
     virtual float FlowTerm(const EquationUnits& units) const;
     virtual float DischargeCoefficient(const MeterGeometry& geometry, const EquationUnits& units);
-    /// Applies Faux and Fw as the options say, and derives the volume rate.
-    void SetFlowRates(float massRate, const EquationUnits& units);
     double ComputeSpeedOfSound() override;
 
     // Changes of settings: Aga3Methods.cpp.
@@ -152,6 +151,8 @@ protected:
     LastCalcFactors CopyLastCalcFactors() const;
     virtual u32 ReadConfigRecord(Bytes to);
     TubeConfigRecord BuildConfigRecord() const;
+    /// The fields of the head of array 82 and of array 90 alike: Aga3ConfigRecords.cpp.
+    static const ConfigFields<Caga3App>& CommonConfigFields();
     virtual MethodSection1992 FillConfigRecord1992() const;
     /// Puts the common sections around those of the class.
     template <class Sections>
@@ -162,8 +163,8 @@ protected:
     }
     u32 ApplyConfigDownload(ConstBytes record) override;
     void ApplyConfigRecord1992(const TubeConfigDownload& head, const MethodSection1992& section);
-    /// `ApplyConfigRecord`, leaving a rate limit to the last bit as it is when the record shows it unchanged.
-    void ApplyCommonDownload(TubeConfigDownload head);
+    /// The common fields, after those of the method.
+    void ApplyCommonDownload(const TubeConfigDownload& head);
 
     Aga3MeterConfig settings_{};
     Aga3MeterData meter_{};
@@ -173,7 +174,6 @@ private:
     friend struct Aga3RegisterTables;
 
     bool Uses1985() const { return config_.calc.method == CalcMethod::Aga3_1985; }
-    void SetDefaultSettings();
     void ResetCalcBlock();
     void ImportLegacyMeterData(const LegacyAga3CalcBlock& legacy);
 
@@ -183,10 +183,8 @@ private:
 
     void TakeAnalysis();
     void AverageInputs();
-    PeriodAmounts CalculatePeriod();
+    PeriodAmounts CalculateAmounts();
     PeriodAmounts EndCalcPeriodAga3();
-    void StoreAga3CalcResults(const PeriodAmounts& amounts);
-    void FillPeriodRecords(TubeLogRecord& log, TubeDailyRecord& daily);
 
     Compressibility Gas(const EquationUnits& units);
     void BaseCompressibility1992(const EquationUnits& units);

@@ -1,3 +1,4 @@
+#include "measurement/ConfigRecords.h"
 #include "measurement/orifice/Aga3App.h"
 
 namespace qd {
@@ -56,11 +57,9 @@ void Caga3App::ApplyConfigRecord1985(const TubeConfigDownload& head, const Facto
                                                                             {Factor1985::UseFw, head.useFw}}));
 }
 
-void Caga3App::ApplyCommonDownload(TubeConfigDownload head)
+void Caga3App::ApplyCommonDownload(const TubeConfigDownload& head)
 {
-    head.rateLowLimit = fromRecord(head.rateLowLimit, RecordRateFactor(), config_.rateLowLimit);
-    head.rateHighLimit = fromRecord(head.rateHighLimit, RecordRateFactor(), config_.rateHighLimit);
-    ApplyConfigRecord(head, 1);
+    CommonConfigFields().apply(*this, bytesOf(head));
 }
 
 } // namespace qd

@@ -1,6 +1,6 @@
 #include "gasprops/gasfactors/GasFactors.h"
-#include "measurement/equations/Expansion.h"
 #include "measurement/equations/MassFlow.h"
+#include "measurement/equations/OrificeFactors.h"
 #include "measurement/orifice/Aga3App.h"
 
 namespace qd {
@@ -26,9 +26,17 @@ void Caga3App::CalculateAga3Flow(const EquationUnits& units)
     calc_.flowTerm = FlowTerm(units);
     calc_.dischargeCoefficient =
         calc_.options.has(Option1992::UseCalculatedCd) ? DischargeCoefficient(geometry, units) : config_.calc.fixedCd;
-    SetFlowRates(massFlowRate(units.constants().flowConstant, calc_.dischargeCoefficient, geometry, calc_.flowTerm,
-                              calc_.expansionFactor),
-                 units);
+    calc_.fw = calc_.factors.has(Factor1992::UseFw) ? WaterVapourFactor(units) : 1;
+    const OrificeRates rates =
+        orificeRates(geometry, {.flowConstant = units.constants().flowConstant,
+                                .coefficient = calc_.dischargeCoefficient,
+                                .flowTerm = calc_.flowTerm,
+                                .expansionFactor = calc_.expansionFactor,
+                                .faux = calc_.options.has(Option1992::UseFaux) ? config_.calc.faux : 1,
+                                .fw = calc_.fw,
+                                .baseDensity = units.density(calc_.baseDensity)});
+    calc_.massRate = rates.massPerHour;
+    calc_.volumeRate = rates.volumePerHour;
 }
 
 void Caga3App::ComputeGasFactors()
@@ -135,23 +143,16 @@ void Caga3App::UpdateFlowingDensity(const EquationUnits& units, bool compressibi
 MeterGeometry Caga3App::GeometryAndCoefficients1992(const EquationUnits& units)
 {
     const TubeCalcSettings& settings = config_.calc;
-    const auto corrected = [&](float diameter, float expansion, float referenceTemperature) {
-        return thermalExpansionCorrection({units.length(diameter), units.expansion(expansion), referenceTemperature},
-                                          units.temperature(calc_.temperature));
-    };
-    float bore = corrected(settings.orificeDiameter, settings.orificeExpansion,
-                           units.orificeReferenceTemperature(calc_.orificeReferenceTemperature));
-    float pipe = corrected(settings.pipeDiameter, settings.pipeExpansion,
-                           units.pipeReferenceTemperature(calc_.pipeReferenceTemperature));
-    if (!fitsInPipe(bore, pipe)) {
-        calc_.status.set(CalcStatusBit::InvalidGeometry);
-        bore = fallbackBoreInches * units.constants().lengthFactor;
-        pipe = fallbackPipeInches * units.constants().lengthFactor;
-    }
-
-    const MeterGeometry geometry = orificeGeometry(bore, pipe);
-    calc_.orificeDiameter = units.length.back(bore);
-    calc_.pipeDiameter = units.length.back(pipe);
+    const FlowingGeometry flowing =
+        orificeGeometryAt({units.length(settings.orificeDiameter), units.expansion(settings.orificeExpansion),
+                           units.orificeReferenceTemperature(calc_.orificeReferenceTemperature)},
+                          {units.length(settings.pipeDiameter), units.expansion(settings.pipeExpansion),
+                           units.pipeReferenceTemperature(calc_.pipeReferenceTemperature)},
+                          units.temperature(calc_.temperature), units.constants().lengthFactor);
+    const MeterGeometry& geometry = flowing.geometry;
+    calc_.status.set(flowing.status);
+    calc_.orificeDiameter = units.length.back(geometry.element);
+    calc_.pipeDiameter = units.length.back(geometry.pipe);
     calc_.boreSquared = geometry.elementSquared;
     calc_.beta = geometry.beta;
     calc_.beta2 = geometry.beta2;
@@ -162,13 +163,15 @@ MeterGeometry Caga3App::GeometryAndCoefficients1992(const EquationUnits& units)
 
 float Caga3App::ExpansionFactor(const EquationUnits& units)
 {
-    const PressureDrop drop{units.dpToPressure(calc_.dp), calc_.pressure};
     if (calc_.method == CalcMethod::Iso5167)
         return calc_.expansionFactor; // left to the classes that offer the method
-    if (is2012Method(calc_.method))
-        return expansionFactor2012(calc_.beta4, drop, calc_.specificHeatRatio, calc_.status);
-    calc_.expansionTerm = expansionFactorTerm(calc_.beta4, calc_.specificHeatRatio, calc_.status);
-    return expansionFactor1992(calc_.expansionTerm, drop, calc_.status);
+    const Aga3Expansion y =
+        aga3Expansion(is2012Method(calc_.method) ? Aga3Edition::Of2012 : Aga3Edition::Of1992, calc_.beta4,
+                      {units.dpToPressure(calc_.dp), calc_.pressure}, calc_.specificHeatRatio);
+    calc_.status.set(y.status);
+    if (!is2012Method(calc_.method))
+        calc_.expansionTerm = y.term;
+    return y.factor;
 }
 
 float Caga3App::FlowTerm(const EquationUnits& units) const
@@ -183,13 +186,17 @@ float Caga3App::FlowTerm(const EquationUnits& units) const
 
 float Caga3App::DischargeCoefficient(const MeterGeometry& geometry, const EquationUnits& units)
 {
-    calc_.aga3Terms = calcAga3DischargeCoefficient1992(geometry, units.constants().lengthFactor);
-    calc_.reynoldsFactor = reynoldsNumberFactor(geometry, units.constants().reynoldsConstant);
-    calc_.reynoldsTerm = reynoldsFlowTerm(calc_.expansionFactor, units.viscosity(calc_.viscosity), calc_.reynoldsFactor,
-                                          calc_.flowTerm, calc_.status);
-    const SolvedCoefficient cd = solveDischargeCoefficient1992(calc_.aga3Terms, calc_.reynoldsTerm, calc_.status);
-    calc_.iterations = cd.iterations;
-    return cd.value;
+    const Aga3Coefficient cd = aga3Coefficient(geometry, {.inch = units.constants().lengthFactor,
+                                                          .reynoldsConstant = units.constants().reynoldsConstant,
+                                                          .viscosity = units.viscosity(calc_.viscosity),
+                                                          .expansionFactor = calc_.expansionFactor,
+                                                          .flowTerm = calc_.flowTerm});
+    calc_.aga3Terms = cd.terms;
+    calc_.reynoldsFactor = cd.reynoldsFactor;
+    calc_.reynoldsTerm = cd.reynoldsTerm;
+    calc_.status.set(cd.status);
+    calc_.iterations = cd.cd.iterations;
+    return cd.cd.value;
 }
 
 float Caga3App::WaterVapourFactor(const EquationUnits& units) const
@@ -199,15 +206,6 @@ float Caga3App::WaterVapourFactor(const EquationUnits& units) const
                               : calcSaturatedWaterContent(units.psia(calc_.pressure), units.degF(calc_.temperature));
     return waterVapourFactor(content, units.poundsPerMmscf(calc_.analysis[AnalysisItem::WaterContentBias]),
                              units.psia(config_.calc.basePressure));
-}
-
-void Caga3App::SetFlowRates(float massRate, const EquationUnits& units)
-{
-    if (calc_.options.has(Option1992::UseFaux))
-        massRate *= config_.calc.faux;
-    calc_.fw = calc_.factors.has(Factor1992::UseFw) ? WaterVapourFactor(units) : 1;
-    calc_.massRate = massRate * calc_.fw;
-    calc_.volumeRate = calc_.massRate / units.density(calc_.baseDensity);
 }
 
 double Caga3App::ComputeSpeedOfSound()

@@ -1,5 +1,6 @@
 #include "framework/Registers.h"
 #include "io/IoApps.h"
+#include "measurement/ConfigRecords.h"
 #include "measurement/orifice/Aga3App.h"
 #include "platform/Controls.h"
 #include "qdCommon/Time.h"
@@ -21,12 +22,6 @@ bool hasRecords1992(CalcMethod method)
     return method == CalcMethod::Aga3_1992 || method == CalcMethod::Aga3_2012;
 }
 
-/// Hosts know the method of 2012 as that of 1992, and find the difference in the input-range area.
-CalcMethod methodForHosts(CalcMethod method)
-{
-    return method == CalcMethod::Aga3_2012 ? CalcMethod::Aga3_1992 : method;
-}
-
 void fillFactorSwitches(TubeConfigRecord& record, const TubeCalcSettings& calc, bool of1985)
 {
     record.upstreamTap =
@@ -35,32 +30,6 @@ void fillFactorSwitches(TubeConfigRecord& record, const TubeCalcSettings& calc, 
     record.useY = of1985 ? calc.factors1985.has(Factor1985::UseY) : calc.factors1992.has(Factor1992::UseY);
     record.useFpv = of1985 ? calc.factors1985.has(Factor1985::UseFpv) : calc.factors1992.has(Factor1992::UseFpv);
     record.useFw = of1985 ? calc.factors1985.has(Factor1985::UseFw) : calc.factors1992.has(Factor1992::UseFw);
-}
-
-void fillGas(TubeConfigRecord& record, const GasAnalysis& analysis)
-{
-    record.specificHeatRatio = analysis[AnalysisItem::SpecificHeatRatio];
-    record.viscosity = analysis[AnalysisItem::Viscosity];
-    record.ft = analysis[AnalysisItem::Ft];
-    record.fp = analysis[AnalysisItem::Fp];
-    record.heatingValue = analysis[AnalysisItem::HeatingValue];
-    record.relativeDensity = analysis[AnalysisItem::RelativeDensity];
-    for (size_t i = 0; i < gasComponentCount; ++i)
-        record.composition[i] = analysis[i];
-}
-
-void fillTemperatureAndContacts(TubeConfigRecord& record, const TubeConfig& config)
-{
-    record.rtdInstalled = config.calc.meterOptions.has(MeterOption::RtdInstalled);
-    record.useLiveTemperature = config.calc.meterOptions.has(MeterOption::UseLiveTemperature);
-    record.fixedTemperature = config.temperature.fixed;
-    record.temperatureBias = temperatureBiasOf(config.temperature.source);
-    record.temperatureLowLimit = config.temperature.lowLimit;
-    record.temperatureHighLimit = config.temperature.highLimit;
-    record.contact1 = contactRecord(config.contacts[0]);
-    record.contact1Extension = contactExtension(config.contacts[0]);
-    record.contact2 = contactRecord(config.contacts[1]);
-    record.contact2Extension = contactExtension(config.contacts[1]);
 }
 
 } // namespace
@@ -162,33 +131,17 @@ TubeConfigRecord Caga3App::BuildConfigRecord() const
         .format = format.code,
         .securitySwitch = securitySwitchIsOn(),
         .meterKind = {calc.meterKind, offered.meterKinds},
-        .method = {methodForHosts(calc.method), offered.calcMethods},
-        .unitVariant = {calc.unitVariant, offered.unitVariants},
-        .unitSystem = {calc.unitSystem, offered.unitSystems},
-        .fpvMethod = {calc.fpvMethod, offered.fpvMethods},
-        .logPeriod = config_.logPeriod,
-        .calcPeriod = config_.calcPeriod,
-        .contractHour = config_.contractHour,
-        .orificeDiameter = calc.orificeDiameter,
-        .monelPlate = calc.meterOptions.has(MeterOption::MonelPlate),
-        .pipeDiameter = calc.pipeDiameter,
-        .baseTemperature = calc.baseTemperature,
-        .basePressure = calc.basePressure,
-        .dpZeroCutoff = settings_.dpZeroCutoff,
-        .barometricPressure = calc.barometricPressure,
-        .faux = calc.faux,
-        .squareRootAverages = config_.options.has(TubeOption::SquareRootAverages),
+        .method = {{}, offered.calcMethods},
+        .unitVariant = {{}, offered.unitVariants},
+        .unitSystem = {{}, offered.unitSystems},
+        .fpvMethod = {{}, offered.fpvMethods},
         .pressure = pressureInputRecord(config_.pressure.source, config_.pressure.lowLimit, config_.pressure.highLimit),
         .dp = pressureInputRecord(settings_.dpSource, settings_.dpLowLimit, settings_.dpHighLimit),
-        .rateLowLimit = config_.rateLowLimit * RecordRateFactor(),
-        .rateHighLimit = config_.rateHighLimit * RecordRateFactor(),
-        .attachedToStream = calc.meterOptions.has(MeterOption::AttachedToStream),
+        .temperatureBias = temperatureBiasOf(config_.temperature.source),
         .stream = data_.live.stream,
-        .fixedAnalysisOnError = calc.meterOptions.has(MeterOption::FixedAnalysisOnError),
         .liveAnalysisValid = data_.live.flags.has(AnalysisFlag::FirstAccepted)};
+    CommonConfigFields().show(*this, writableBytesOf(record));
     fillFactorSwitches(record, calc, format.code == configFormat1985);
-    fillGas(record, config_.analysis);
-    fillTemperatureAndContacts(record, config_);
     return record;
 }
 

@@ -8,6 +8,12 @@
 
 namespace qd {
 
+/// Hosts know the method of 2012 as that of 1992, and find the difference in the input-range area.
+constexpr CalcMethod methodForHosts(CalcMethod method)
+{
+    return method == CalcMethod::Aga3_2012 ? CalcMethod::Aga3_1992 : method;
+}
+
 /// The head of array 81. All but the live values are those of the last calculation period.
 struct [[gnu::packed]] TubeCurrentDataRecord {
     char tag;

@@ -34,46 +34,23 @@ float averageDp(const Totals& totals, bool squareRootAverages)
 
 } // namespace
 
-void Caga3App::CalculateFlow()
+PeriodAmounts Caga3App::CalculatePeriod()
 {
-    LatchCalcPeriodCounters();
-    if (Calculates(config_.calc.method))
-        CloseCalcPeriodGroups();
-}
-
-void Caga3App::EndCalcPeriod()
-{
-    CtubeApp::EndCalcPeriod();
-    data_.calcPeriodDone = true;
-    if (!Calculates(config_.calc.method))
-        return;
-
-    PeriodTotals& period = data_.calcPeriod.previous;
-    LongPeriodTotals& log = data_.logPeriod.current;
-    data_.logSeconds.current += data_.calcSeconds.previous;
-    log.addAllSeconds(period);
-    log.addMeterLimits(period);
-
+    const PeriodTotals& period = data_.calcPeriod.previous;
     GetCalcInputs();
-    UpdateRunningTotal();
     AverageInputs();
-    const PeriodAmounts amounts = period.flowSeconds ? CalculatePeriod() : PeriodAmounts{};
+    const PeriodAmounts amounts = period.flowSeconds ? CalculateAmounts() : PeriodAmounts{};
     if (amounts.volume == 0 && !Uses1985())
         calc_.volumeRate = calc_.massRate = 0;
-    data_.masses.periodMass = amounts.mass;
-    data_.masses.periodEnergy = amounts.energy;
-
-    if (period.flowSeconds) {
-        log.addFlowingConditions(period);
-        addMeterSums(log, period);
-        AddToLogPeriod(amounts);
-        AccumulatePeriodVolumes(data_.masses, volumeState_);
-    } else if (!Uses1985()) {
+    if (!period.flowSeconds && !Uses1985())
         calc_.flowTerm = 0;
-    }
-    log.alarms.set(period.alarms);
-    AccumulateRunningTotals(amounts);
-    StoreAga3CalcResults(amounts);
+    return amounts;
+}
+
+void Caga3App::AddFlowingPeriod(const PeriodAmounts& amounts)
+{
+    addMeterSums(data_.logPeriod.current, data_.calcPeriod.previous);
+    AddToLogPeriod(amounts);
 }
 
 void Caga3App::GetCalcInputs()
@@ -128,7 +105,7 @@ void Caga3App::AverageInputs()
         static_cast<float>(perSecond(data_.calcPeriodExtra.previous.liveDensity, seconds));
 }
 
-PeriodAmounts Caga3App::CalculatePeriod()
+PeriodAmounts Caga3App::CalculateAmounts()
 {
     calc_.status = calc_.status & baseConditionStatus;
     PeriodAmounts amounts = Uses1985() ? EndCalcPeriod1985() : EndCalcPeriodAga3();
@@ -189,7 +166,7 @@ void Caga3App::AccumulateRunningTotals(const PeriodAmounts& amounts)
     data_.monthEnergy.current.add(amounts.energy * perThousand);
 }
 
-void Caga3App::StoreAga3CalcResults(const PeriodAmounts& amounts)
+void Caga3App::StoreCalcResults(const PeriodAmounts& amounts)
 {
     TubeCalcState& state = data_.calc;
     state.status.word = static_cast<u16>(calc_.status.word);
@@ -201,17 +178,6 @@ void Caga3App::StoreAga3CalcResults(const PeriodAmounts& amounts)
                     .accumulatedEnergy = state.accumulatedEnergy,
                     .todayVolume = state.todayVolume.corrected,
                     .todayEnergy = state.todayEnergy};
-    StoreCalcResults(amounts);
-}
-
-void Caga3App::EndLogPeriod()
-{
-    LogRecordBuffer log{};
-    DailyRecordBuffer daily{};
-    if (!data_.holdEnded)
-        FillPeriodRecords(log.base, daily.base);
-    CompletePeriodRecords(log, daily);
-    data_.logPeriodDone = true;
 }
 
 void Caga3App::FillPeriodRecords(TubeLogRecord& log, TubeDailyRecord& daily)

@@ -139,6 +139,7 @@ void SuDpMeterRun::AccumulateRunningTotals(const PeriodAmounts& amounts)
 
 void SuDpMeterRun::StoreCalcResults(const PeriodAmounts& amounts)
 {
+    SuMeterRun::StoreCalcResults(amounts);
     results_.heatingValueByMass = su_.heatingValueByMass;
     results_.pipeReferenceTemperature = su_.pipeReferenceTemperature;
     results_.orificeReferenceTemperature = su_.orificeReferenceTemperature;

@@ -34,19 +34,21 @@ SuDpMeterRun::SuDpMeterRun(const AppSetup& setup, AppType type, u16 version, std
 {
 }
 
-bool SuDpMeterRun::StartRun()
+void SuDpMeterRun::PrepareMeterBlocks()
 {
+    SuMeterRun::PrepareMeterBlocks();
     su_.orificeReferenceTemperature = su_.pipeReferenceTemperature = defaultReferenceTemperature;
     su_.taps = TapType::Flange;
-    const bool configured = InitDefaults();
-    StartUnits(configured);
+}
 
+void SuDpMeterRun::StartMeter(bool configured)
+{
+    SuMeterRun::StartMeter(configured);
     config_.calc.unitSystem = units_.system;
     config_.calc.unitVariant = static_cast<u8>(units_.system);
     data_.allowed.unitSystems = data_.allowed.unitVariants = offering(UnitSystem::Metric);
     data_.allowed.fpvMethods =
         offering(FpvMethod::Aga8GrossByHeatingValue, FpvMethod::Aga8Gross, FpvMethod::Aga8Detail);
-    return configured;
 }
 
 bool SuDpMeterRun::ExpansionIsPerDegC() const

@@ -9,12 +9,8 @@ namespace qd {
 extern template class SuMeterRun<Caga3App>;
 
 /// A differential-pressure run in selectable units, all but its primary element and the layout of its host records:
-/// what the orifice, nozzle, wedge and NIST14 runs share. A class on it starts like this:
-///
-///     Init();
-///     const bool configured = StartRun();
-///
-/// and replaces those steps of `CalculateAga3Flow` in which its element differs from an orifice.
+/// what the orifice, nozzle, wedge and NIST14 runs share. A class on it replaces those steps of `CalculateAga3Flow` in
+/// which its element differs from an orifice.
 class SuDpMeterRun : public SuMeterRun<Caga3App> {
 public:
     const RegisterMap& Registers() const override;
@@ -25,8 +21,9 @@ protected:
 
     // Start-up, units and settings: SuDpMeterRun.cpp.
 
-    /// Loads the files and the units. False when it took the default settings.
-    bool StartRun();
+    void PrepareMeterBlocks() override;
+    /// The unit system of the equations, and what the family offers.
+    void StartMeter(bool configured) override;
     /// Stainless steel in carbon steel, as the method's edition lists them.
     void SetDefaultExpansionCoefficients();
     bool ChangeCalcMethod(CalcMethod from, CalcMethod to) override;

@@ -16,11 +16,9 @@ constexpr u16 blockVersion = 3;
 
 CsuAga7App::CsuAga7App(const AppSetup& setup) : SuMeterRun(setup, AppType::LinearRun, appVersion, "SUAGA7") {}
 
-void CsuAga7App::Initialize()
+void CsuAga7App::StartMeter(bool configured)
 {
-    Init();
-    const bool configured = InitDefaults();
-    StartUnits(configured);
+    SuMeterRun::StartMeter(configured);
     if (!configured) {
         config_.uncorrectedRolloverLimit = config_.rolloverLimit;
         config_.calc.fpvMethod = FpvMethod::Aga8Detail;

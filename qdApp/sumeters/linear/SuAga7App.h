@@ -12,7 +12,6 @@ class CsuAga7App : public SuMeterRun<Caga7App> {
 public:
     explicit CsuAga7App(const AppSetup& setup);
 
-    void Initialize() override;
     const RegisterMap& Registers() const override;
 
 private:
@@ -38,6 +37,8 @@ private:
     /// The average pulse rate.
     float RecordMeterValue(TotalsGroup group) const override;
 
+    /// Metric, whatever the files say.
+    void StartMeter(bool configured) override;
     void WriteAppCfg(TubeFileSet& files) override;
     void WriteAppData(TubeFileSet& files) override;
     bool ReadAppCfg() override;

@@ -30,7 +30,7 @@ u32 CsuAga7App::GetCurrentDataRecord(Bytes to)
     head.periodRate = ConvertToRow(head.periodRate, UnitClass::Volume, hourly, SuRow::shownRate);
     head.liveUncorrectedRate = ReadRateRegisterB(data_.calc.uncorrectedRate);
     head.yesterdayVolume = static_cast<float>(head.yesterdayVolume * toTotal.volume);
-    head.yesterdayUncorrectedVolume = static_cast<float>(head.yesterdayUncorrectedVolume * uncorrected_.logToTotal);
+    head.yesterdayUncorrectedVolume = static_cast<float>(head.yesterdayUncorrectedVolume * toTotal.volume);
 
     const SuAga7CurrentDataRecord record{.head = head,
                                          .periodMass = static_cast<float>(totals.periodMass),

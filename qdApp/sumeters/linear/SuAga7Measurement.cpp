@@ -46,6 +46,7 @@ void CsuAga7App::AccumulateTotals(const PeriodAmounts& amounts, double uncorrect
 
 void CsuAga7App::StoreCalcResults(const PeriodAmounts& amounts)
 {
+    SuMeterRun::StoreCalcResults(amounts);
     state_.baseZ = calc_.baseZ;
     state_.flowingZ = calc_.flowingZ;
     state_.heatingValueByMass = su_.heatingValueByMass;

@@ -25,10 +25,10 @@ CsuAga3App::CsuAga3App(const AppSetup& setup)
     static_assert(sizeof(ExtendedBlock<SuDpSettings, decltype(spareSettings_)>) == 60);
 }
 
-void CsuAga3App::Initialize()
+void CsuAga3App::StartMeter(bool configured)
 {
-    Init();
-    if (!StartRun())
+    SuDpMeterRun::StartMeter(configured);
+    if (!configured)
         SetDefaultExpansionCoefficients();
     data_.allowed.calcMethods = offering(CalcMethod::Aga3_1992, CalcMethod::Aga3_2012, CalcMethod::Iso5167);
 }

@@ -10,11 +10,11 @@ class CsuAga3App : public SuDpMeterRun {
 public:
     explicit CsuAga3App(const AppSetup& setup);
 
-    void Initialize() override;
     std::string GetPartNumber() const override;
     const RegisterMap& Registers() const override;
 
 private:
+    void StartMeter(bool configured) override;
     void WriteAppCfg(TubeFileSet& files) override;
     void WriteAppData(TubeFileSet& files) override;
     bool ReadAppCfg() override { return ReadSettingsFile(spareSettings_); }

@@ -86,7 +86,7 @@ TEST_F(ServerTest, AFailingScriptIsTracedAndTheNextRequestIsServed)
 
 TEST_F(ServerTest, StalledClientsHoldNoWorkerAndMakeWayForNewOnes)
 {
-    start({.connections = 2, .longestBody = 10});
+    start({.connections = 2, .newcomerGrace = 0, .longestBody = 10});
     HttpClient oldest = connect();
     HttpClient stalled = connect();
     stalled.send("POST /ok.lsp HTTP/1.1\r\nContent-Length: 5\r\n\r\n1");
@@ -95,6 +95,20 @@ TEST_F(ServerTest, StalledClientsHoldNoWorkerAndMakeWayForNewOnes)
 
     stalled.send("2345POST /ok.lsp HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n12345678901");
     EXPECT_THAT(stalled.readToEnd(), HasSubstr("fineHTTP/1.1 413"));
+}
+
+TEST_F(ServerTest, AFullTableMakesWayOnlyByAnIdleConnectionAndElseAnswers503)
+{
+    start({.connections = 1, .newcomerGrace = 60'000});
+    HttpClient first = connect(); // its request may be on the way, so it is not given up
+    EXPECT_THAT(get("/ok.lsp"), StartsWith("HTTP/1.1 503 Service Unavailable"));
+
+    first.send("GET /ok.lsp HTTP/1.1\r\n\r\n");
+    std::string answer;
+    for (int attempt = 0; attempt < 1000 && !answer.ends_with("fine"); ++attempt)
+        answer = get("/ok.lsp"); // 503 while the first has its request in hand
+    EXPECT_THAT(answer, EndsWith("fine"));
+    EXPECT_THAT(first.readToEnd(), EndsWith("fine"));
 }
 
 TEST_F(ServerTest, AStalledUploadTimesOutAndFreesItsWorker)

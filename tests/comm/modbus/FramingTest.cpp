@@ -75,8 +75,10 @@ TEST_P(FramingTest, TakesTwoFramesAtOnce)
     EXPECT_EQ(Receiver(GetParam().framing).hears(joined(GetParam().good, GetParam().good)).frames, Frames(2, example));
 }
 
-TEST_P(FramingTest, FindsTheFrameBehindNoiseOrADamagedOne)
+TEST_P(FramingTest, OnALineFindsTheFrameBehindNoiseOrADamagedOne)
 {
+    if (GetParam().framing == Framing::Tcp)
+        GTEST_SKIP() << "a connection is closed instead";
     for (const auto& before :
          {hex("FF FE 3A"), hex("11 10 0101 0160 C0"), GetParam().damaged, std::vector<u8>(3000, ':')}) {
         Receiver receiver(GetParam().framing);
@@ -102,6 +104,19 @@ TEST_P(FramingTest, CarriesEveryLengthOfRandomData)
             reply.pdu.push_back(static_cast<u8>(random()));
         EXPECT_EQ(Receiver(GetParam().framing, Direction::Replies).hears(encodeFrame(GetParam().framing, reply)).frames,
                   Frames{reply});
+    }
+}
+
+TEST(TcpFraming, TakesNothingMoreAfterABadHeader)
+{
+    // A write of 4242 to register 1000 behind a header of another protocol, which a byte-by-byte search would find.
+    const auto hidden = hex("0007 0000 0006 01 06 03E8 4242");
+    for (const auto& before : {hex("0001 0001 0006"), hex("0001 0000 0000"), hex("0001 0000 0100"), hex("FF")}) {
+        Receiver receiver(Framing::Tcp);
+        receiver.hears(joined(wires[2].good, before)).hears(hidden).hears(wires[2].good);
+        EXPECT_EQ(receiver.frames, Frames{example});
+        EXPECT_TRUE(receiver.deframer.broken());
+        EXPECT_EQ(receiver.deframer.takeErrorCount(), 1u);
     }
 }
 

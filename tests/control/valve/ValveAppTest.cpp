@@ -296,6 +296,15 @@ TEST_F(Valve, ARolledOverNominationOutlastsAPowerCut)
     EXPECT_EQ(regFloat({slot, 2, 23}), 50) << "what was delivered before the cut still counts";
 }
 
+TEST_F(Valve, ASettingWrittenBeforeTheLoopBeginsOutlivesAPowerCut)
+{
+    device.restart();
+    writeRegFloat({slot, 2, 0}, 11.5f);
+    device.cutPower();
+    device.boot();
+    EXPECT_EQ(regFloat({slot, 2, 0}), 11.5f);
+}
+
 // The module addresses are built from the I/O slot, the module number and the channel, so a slot that holds another
 // app would otherwise lead the valve into that app's arrays: 101 and 102 here are the web app's settings.
 TEST_F(Valve, DrivesNoModuleWhileItsIoSlotHoldsAnotherApp)

@@ -21,6 +21,9 @@ Target packageZip();
 Target registerText();
 Target registerWrites();
 Target appFiles();
+Target gaugeReplies();
+Target siteFile();
+Target boardIniFiles();
 
 struct NamedTarget {
     std::string_view name; ///< of its folder in corpus/
@@ -30,7 +33,8 @@ struct NamedTarget {
 inline constexpr NamedTarget targets[] = {
     {"modbus-slave", modbusSlave}, {"modbus-host", modbusHost},     {"http-request", httpRequest},
     {"package-zip", packageZip},   {"register-text", registerText}, {"register-writes", registerWrites},
-    {"app-files", appFiles},
+    {"app-files", appFiles},       {"gauge-replies", gaugeReplies}, {"site-file", siteFile},
+    {"board-ini", boardIniFiles},
 };
 
 /// Hands out an input piece by piece, and zeros once it is used up.

@@ -3,6 +3,7 @@
 #include "measurement/equations/Expansion.h"
 #include "measurement/equations/Iso5167Coefficient.h"
 #include "measurement/equations/MassFlow.h"
+#include "measurement/equations/OrificeFactors.h"
 #include "support/Csv.h"
 
 #include <cmath>
@@ -70,6 +71,71 @@ TEST(OrificeEquations, MatchTheReferenceFlows)
         EXPECT_NEAR(flow.reynoldsNumber / row.number("Re_D"), 1, 3e-6);
         EXPECT_FALSE(flow.status.any());
     }
+}
+
+TEST(OrificeFactors, TakenInTheirOrderGiveTheReferenceFlows)
+{
+    for (const auto& row : test::readReferenceTable("orifice/orifice_flow.csv")) {
+        if (row.text("method") == "10")
+            continue;
+        SCOPED_TRACE("method " + row.text("method") + ", Cd " + row.text("Cd"));
+        const auto cell = [&](const char* column, double factor = 1) { return float(row.number(column) * factor); };
+        // At the diameters' reference temperature, so that the reference's diameters stand as they are.
+        const FlowingGeometry flowing =
+            orificeGeometryAt({cell("d_in", 25.4), 9.25f, 20}, {cell("D_in", 25.4), 6.2f, 20}, 20, 25.4f);
+        const MeterGeometry& geometry = flowing.geometry;
+        const PressureDrop drop{cell("dP_inH2O", 2.4884), cell("P_upstream_psia", 68.94757)};
+        const Aga3Expansion y = aga3Expansion(row.text("method") == "9" ? Aga3Edition::Of2012 : Aga3Edition::Of1992,
+                                              geometry.beta4, drop, cell("isentropic_exponent"));
+        const float flowTerm = sqrtTwiceProduct(drop.differential, cell("density_kg_per_m3"));
+        const Aga3Coefficient cd = aga3Coefficient(geometry, {.inch = 25.4f,
+                                                              .reynoldsConstant = metricReynoldsConstant,
+                                                              .viscosity = cell("viscosity_cP"),
+                                                              .expansionFactor = y.factor,
+                                                              .flowTerm = flowTerm});
+        // With an Faux of 1.01, an Fw of 0.99 and a base density of 0.8 kg/m3.
+        const OrificeRates rates = orificeRates(geometry, {.flowConstant = metricFlowConstant,
+                                                           .coefficient = cd.cd.value,
+                                                           .flowTerm = flowTerm,
+                                                           .expansionFactor = y.factor,
+                                                           .faux = 1.01f,
+                                                           .fw = 0.99f,
+                                                           .baseDensity = 0.8f});
+        EXPECT_NEAR(y.factor, row.number("Y"), 1e-6);
+        EXPECT_NEAR(cd.cd.value, row.number("Cd"), 1e-6);
+        EXPECT_NEAR(rates.massPerHour / (row.number("mass_flow_kg_per_h") * 1.01 * 0.99), 1, 3e-6);
+        EXPECT_NEAR(rates.volumePerHour / (row.number("mass_flow_kg_per_h") * 1.01 * 0.99 / 0.8), 1, 3e-6);
+        EXPECT_FALSE((flowing.status | y.status | cd.status).any());
+    }
+}
+
+TEST(OrificeFactors, CorrectTheDiametersOrFallBackOnAKnownMeter)
+{
+    // A stainless bore of 1" and a carbon-steel pipe of 2.067", both measured at 68 deg F, at 168 deg F:
+    // 1 x (1 + 9.25e-6 x 100) = 1.000925 and 2.067 x (1 + 6.2e-6 x 100) = 2.0682815.
+    const FlowingGeometry hot = orificeGeometryAt({1, 9.25f, 68}, {2.067f, 6.2f, 68}, 168, 1);
+    EXPECT_NEAR(hot.geometry.element, 1.000925, 1e-6);
+    EXPECT_NEAR(hot.geometry.pipe, 2.0682815, 1e-6);
+    EXPECT_NEAR(hot.geometry.beta, 1.000925 / 2.0682815, 1e-6);
+    EXPECT_FALSE(hot.status.any());
+
+    for (const float bore : {3.0f, 0.0f, NAN}) {
+        const FlowingGeometry none = orificeGeometryAt({bore, 0, 20}, {2, 0, 20}, 20, 25.4f);
+        EXPECT_EQ(none.status, CalcStatusBit::InvalidGeometry) << bore;
+        EXPECT_FLOAT_EQ(none.geometry.element, 25.4f);
+        EXPECT_FLOAT_EQ(none.geometry.pipe, 4.026f * 25.4f);
+    }
+}
+
+TEST(OrificeFactors, TheExpansionTermBelongsToTheEditionOf1992)
+{
+    // beta 0.5, k 1.3: (0.41 + 0.35 / 16) / 1.3 = 0.3322115; 1 - 0.3322115 x 10 / 100 = 0.9667788.
+    const Aga3Expansion of1992 = aga3Expansion(Aga3Edition::Of1992, 0.0625f, {10, 100}, 1.3f);
+    EXPECT_NEAR(of1992.term, 0.3322115, 1e-6);
+    EXPECT_NEAR(of1992.factor, 0.9667788, 1e-6);
+    const Aga3Expansion of2012 = aga3Expansion(Aga3Edition::Of2012, 0.0625f, {10, 100}, 1.3f);
+    EXPECT_EQ(of2012.term, 1);
+    EXPECT_EQ(aga3Expansion(Aga3Edition::Of2012, 0.0625f, {10, 0}, 1.3f).status, CalcStatusBit::InvalidExpansionInputs);
 }
 
 TEST(Aga3Coefficient, SolvesOnBothSidesOfTheLaminarTransition)

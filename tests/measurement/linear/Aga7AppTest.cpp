@@ -256,5 +256,14 @@ TEST_F(Linear, TakesBackItsOwnConfigurationRecord)
     EXPECT_EQ(get(1, 10), 0x002);
 }
 
+TEST_F(Linear, AWriteBeforeMeasurementBeginsOutlivesAPowerCut)
+{
+    device.restart();
+    set(7, 3, 2.5);
+    device.cutPower();
+    device.boot();
+    EXPECT_FLOAT_EQ(get(7, 3), 2.5);
+}
+
 } // namespace
 } // namespace qd::test

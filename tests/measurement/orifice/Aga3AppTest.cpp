@@ -222,5 +222,77 @@ TEST_F(Aga3App, HostRecordsFollowTheMethod)
     }
 }
 
+/// No file pass runs in the first seconds after a start, before measurement begins; a setting written then is as safe
+/// as one written later, of which the next pass makes sure.
+TEST_F(Aga3App, AWriteBeforeMeasurementBeginsOutlivesAPowerCut)
+{
+    device.restart();
+    set(7, 8, 1.5);
+    set(7, 9, 3.068);
+    device.cutPower();
+    device.boot();
+    EXPECT_FLOAT_EQ(get(7, 8), 1.5);
+    EXPECT_FLOAT_EQ(get(7, 9), 3.068);
+
+    awaitMeasurement();
+    set(7, 8, 1.25);
+    device.step();
+    device.cutPower();
+    device.boot();
+    EXPECT_FLOAT_EQ(get(7, 8), 1.25);
+}
+
+TEST_F(Aga3App, ShowsEveryCommonFieldAsADownloadLeftIt)
+{
+    using D = TubeConfigDownload;
+    set(0, 9, 2);
+    device.step(2);
+    std::vector<u8> sent = downloadFrom(bytesAt(82), 448 - 130);
+    sent[3] = 2;
+    const size_t floats[] = {offsetof(D, orificeDiameter),
+                             offsetof(D, pipeDiameter),
+                             offsetof(D, baseTemperature),
+                             offsetof(D, basePressure),
+                             offsetof(D, specificHeatRatio),
+                             offsetof(D, viscosity),
+                             offsetof(D, dpZeroCutoff),
+                             offsetof(D, ft),
+                             offsetof(D, fp),
+                             offsetof(D, barometricPressure),
+                             offsetof(D, faux),
+                             offsetof(D, pressureLowLimit),
+                             offsetof(D, pressureHighLimit),
+                             offsetof(D, dpLowLimit),
+                             offsetof(D, dpHighLimit),
+                             offsetof(D, fixedTemperature),
+                             offsetof(D, temperatureLowLimit),
+                             offsetof(D, temperatureHighLimit),
+                             offsetof(D, rateLowLimit),
+                             offsetof(D, rateHighLimit),
+                             offsetof(D, analysis[0]),
+                             offsetof(D, analysis[1]),
+                             offsetof(D, analysis[2])};
+    for (const size_t offset : floats)
+        store(std::span(sent).subspan(offset, 4), load<float>(sent, offset) * 1.25f + 0.5f);
+    for (const size_t flag : {offsetof(D, monelPlate), offsetof(D, squareRootAverages), offsetof(D, rtdInstalled),
+                              offsetof(D, useLiveTemperature), offsetof(D, fixedAnalysisOnError)})
+        sent[flag] = !sent[flag];
+    sent[offsetof(D, contractHour)] = 7;
+    sent[offsetof(D, contact2) + 1] = !sent[offsetof(D, contact2) + 1];
+
+    ASSERT_EQ(download(sent), 257u);
+    std::vector<u8> shown = downloadFrom(bytesAt(82), 448 - 130);
+    shown[3] = 2;
+    ASSERT_EQ(shown.size(), sent.size());
+    // The rate limits pass through the unit of the records and back, which may cost them their last bit.
+    const size_t rates = offsetof(D, rateLowLimit), ratesEnd = offsetof(D, contact1);
+    for (size_t i = 0; i < sent.size(); ++i)
+        if (i < rates || i >= ratesEnd) {
+            EXPECT_EQ(shown[i], sent[i]) << "byte " << i;
+        }
+    for (size_t offset = rates; offset < ratesEnd; offset += 4)
+        EXPECT_FLOAT_EQ(load<float>(shown, offset), load<float>(sent, offset));
+}
+
 } // namespace
 } // namespace qd::test

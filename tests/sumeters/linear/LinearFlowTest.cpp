@@ -238,5 +238,27 @@ TEST_F(SuLinear, LogsADayAndAMonthEnd)
     EXPECT_GT(get(36, 23), 0);
 }
 
+TEST_F(SuLinear, ShowsBothOfYesterdaysVolumesInTheUnitOfTheTotals)
+{
+    // The totals in thousands of cubic metres, the log periods in thousands of cubic feet. The uncorrected rows keep
+    // their own units, which must not matter here.
+    constexpr double m3PerFt3 = 0.028316846592;
+    set(16, SuRow::totalVolume, UnitCode::cubicMetre);
+    set(0, 55, 1);
+    set(0, 64, 1);
+    set(3, 78, 147.3 - 14.73);
+    setLocalTimeSeconds(dateToSeconds({1, 31, 24, 21, 0, 0}));
+    set(25, 0, 0);
+    for (int hour = 0; hour < 3; ++hour)
+        rushToEndOf(3600);
+    device.step(10);
+
+    // Three hours of 10 ACF a second, which are 100 SCF: 108 and 1080 thousand cubic feet.
+    const std::vector<u8> current = bytesAt(TubeArray::CurrentData);
+    ASSERT_EQ(current.size(), 253u);
+    EXPECT_THAT(load<float>(current, 166), WithinPpm(1080 * m3PerFt3, 10));
+    EXPECT_THAT(load<float>(current, 170), WithinPpm(108 * m3PerFt3, 10));
+}
+
 } // namespace
 } // namespace qd::test

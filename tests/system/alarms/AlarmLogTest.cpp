@@ -145,6 +145,16 @@ TEST_F(AlarmLogs, ASaveBeforeTheFirstScanKeepsTheSettings)
     EXPECT_EQ(fileReadAll("\\Other\\Alarms.cfg"), fileReadAll("\\Alarms\\Alarms.cfg"));
 }
 
+TEST_F(AlarmLogs, ASettingWrittenAfterAStartIsSavedByTheNextScan)
+{
+    device.restart();
+    writeRegU8({slot, 103, 6}, 9);
+    device.step();
+    device.cutPower();
+    device.boot();
+    EXPECT_EQ(regU8({slot, 103, 6}), 9);
+}
+
 TEST_F(AlarmLogs, GarbledOrShortFilesDoNoHarm)
 {
     raiseAlarms(3);

@@ -47,14 +47,21 @@ function session.givenName(name)
     return name == "null" and "" or name
 end
 
+-- A session number or setting number as a browser sent it: plain decimal digits, else nothing.
+function session.number(text)
+    return type(text) == "string" and text:match("^%d+$") and tonumber(text) or nil
+end
+
+-- The user name, the session cookie as it came, and its number when it is one.
 local function cookies()
-    return request:cookie("uname") or "", request:cookie("sessionId")
+    local id = request:cookie("sessionId")
+    return request:cookie("uname") or "", id, session.number(id)
 end
 
 -- Replaces the browser's session with one for `user`. False when the table is full.
 function session.open(user, secure)
-    local formerUser, formerId = cookies()
-    if tonumber(formerId or "") then
+    local formerUser, _, formerId = cookies()
+    if formerId then
         api.webAppDeleteUserSession(formerUser, formerId)
     end
     local id = api.webAppCreateUserSession(user)
@@ -69,11 +76,11 @@ end
 
 -- True when the cookies name a live session, which is refreshed. Otherwise the refusal has been written.
 function session.check(...)
-    local user, id = cookies()
-    if not id then
+    local user, given, id = cookies()
+    if not given then
         session.deleteCookies("uname", "sessionId", ...)
         response:write(session.NOT_VALID)
-    elseif not api.webAppIsUserSessionValid(user, id) then
+    elseif not id or not api.webAppIsUserSessionValid(user, id) then
         response:write(session.NOT_VALID)
     elseif not api.webAppRefreshUserSession(user, id) then
         response:write(session.NOT_REFRESHED)
@@ -94,10 +101,10 @@ end
 
 -- The check of the upload pages, which returns its refusal. Only an administrator may install software.
 function session.uploadRefusal()
-    local user, id = cookies()
-    if not id then
+    local user, given, id = cookies()
+    if not given then
         return "sessionId or uname NIL"
-    elseif not api.webAppIsUserSessionValid(user, id) then
+    elseif not id or not api.webAppIsUserSessionValid(user, id) then
         session.deleteCookies("sessionId", "uname")
         return session.NOT_VALID
     elseif not api.webAppRefreshUserSession(user, id) then

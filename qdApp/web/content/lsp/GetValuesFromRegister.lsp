@@ -1,5 +1,5 @@
 <?lsp
 if require("session").check() then
-    response:write(qdLuaBinding.webAppGetValues(request:data("Register")))
+    response:write(qdLuaBinding.webAppGetValues(request:data("Register") or ""))
 end
 ?>

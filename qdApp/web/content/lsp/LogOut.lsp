@@ -1,7 +1,8 @@
 <?lsp
 local session = require("session")
-local user = session.givenName(request:data("userName")) or ""
-local ended = qdLuaBinding.webAppDeleteUserSession(user, request:data("sessionId"))
+local user = session.givenName(request:data("userName") or "")
+local id = session.number(request:data("sessionId"))
+local ended = id ~= nil and qdLuaBinding.webAppDeleteUserSession(user, id)
 session.deleteCookies("sessionId", "timeout", "dummy", user ~= "" and "uname" or nil)
 response:write(ended)
 print(ended)

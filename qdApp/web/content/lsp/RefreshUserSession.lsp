@@ -1,6 +1,6 @@
 <?lsp
 local session = require("session")
-local user, id = session.givenName(request:data("userName")), request:data("sessionId")
+local user, id = session.givenName(request:data("userName")), session.number(request:data("sessionId"))
 if not user or not id then
     session.deleteCookies("sessionId", "uname")
     response:write(session.NOT_VALID)

@@ -1,5 +1,5 @@
 <?lsp
 if require("session").check() then
-    response:write(qdLuaBinding.webAppSetValues(request:data("Register")))
+    response:write(qdLuaBinding.webAppSetValues(request:data("Register") or ""))
 end
 ?>

@@ -1,6 +1,8 @@
 <?lsp
-local user = require("session").givenName(request:data("userName"))
-local valid = qdLuaBinding.webAppIsUserSessionValid(user, request:data("sessionId"))
+local session = require("session")
+local user = session.givenName(request:data("userName") or "")
+local id = session.number(request:data("sessionId"))
+local valid = id ~= nil and qdLuaBinding.webAppIsUserSessionValid(user, id)
 response:write(valid)
 print(valid)
 ?>

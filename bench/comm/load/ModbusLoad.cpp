@@ -1,0 +1,142 @@
+// Load and peers for the Modbus TCP rows of scripts/bench:
+//
+//   bench_modbus_load client PORT CLIENTS SECONDS   prints the replies a second, each client reading 100 holding
+//                                                   registers from address 0 back to back on its own connection
+//   bench_modbus_load libmodbus PORT                libmodbus's server, a thread a connection
+//   bench_modbus_load canned PORT                   answers every request with the same 100 registers
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <modbus.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int registers = 100;
+
+int client(int port, int clients, double seconds)
+{
+    std::atomic<bool> going = true;
+    std::atomic<long> replies = 0;
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&] {
+            modbus_t* context = modbus_new_tcp("127.0.0.1", port);
+            uint16_t values[registers];
+            if (modbus_connect(context) != 0) {
+                ++failures;
+                going = false;
+            }
+            long mine = 0;
+            while (going) {
+                if (modbus_read_registers(context, 0, registers, values) != registers) {
+                    ++failures;
+                    break;
+                }
+                ++mine;
+            }
+            replies += mine;
+            modbus_close(context);
+            modbus_free(context);
+        });
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    going = false;
+    for (std::thread& thread : threads)
+        thread.join();
+    if (failures > 0) {
+        std::fprintf(stderr, "%d clients failed\n", failures.load());
+        return 1;
+    }
+    std::printf("%.0f\n", static_cast<double>(replies) / seconds);
+    return 0;
+}
+
+int listenOn(int port)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{AF_INET, htons(static_cast<uint16_t>(port)), {htonl(INADDR_LOOPBACK)}, {}};
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 64) != 0) {
+        std::perror("listen");
+        std::exit(1);
+    }
+    return listener;
+}
+
+template <class Serve>
+int serveForever(int port, Serve serve)
+{
+    const int listener = listenOn(port);
+    for (;;) {
+        const int connection = accept(listener, nullptr, nullptr);
+        if (connection >= 0)
+            std::thread(serve, connection).detach();
+    }
+}
+
+int libmodbusServer(int port)
+{
+    modbus_mapping_t* mapping = modbus_mapping_new(0, 0, registers, 0);
+    for (int i = 0; i < registers; ++i)
+        mapping->tab_registers[i] = static_cast<uint16_t>(i);
+    return serveForever(port, [mapping](int connection) {
+        modbus_t* context = modbus_new_tcp("127.0.0.1", 0);
+        modbus_set_socket(context, connection);
+        uint8_t request[MODBUS_TCP_MAX_ADU_LENGTH];
+        for (int size = 0; (size = modbus_receive(context, request)) > 0;)
+            modbus_reply(context, request, size, mapping);
+        close(connection);
+        modbus_free(context);
+    });
+}
+
+// Takes each request whole, as the 12 bytes of a read, and copies its transaction into the canned reply.
+int cannedServer(int port)
+{
+    return serveForever(port, [](int connection) {
+        uint8_t reply[9 + 2 * registers] = {0, 0, 0, 0, 0, 3 + 2 * registers, 1, 3, 2 * registers};
+        for (int i = 0; i < registers; ++i)
+            reply[10 + 2 * i] = static_cast<uint8_t>(i);
+        uint8_t request[12];
+        for (;;) {
+            size_t got = 0;
+            while (got < sizeof request) {
+                const ssize_t count = read(connection, request + got, sizeof request - got);
+                if (count <= 0) {
+                    close(connection);
+                    return;
+                }
+                got += static_cast<size_t>(count);
+            }
+            std::memcpy(reply, request, 2);
+            if (send(connection, reply, sizeof reply, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof reply))
+                break;
+        }
+        close(connection);
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 2 ? argv[1] : "";
+    const int port = argc > 2 ? std::atoi(argv[2]) : 0;
+    if (mode == "client" && argc == 5)
+        return client(port, std::atoi(argv[3]), std::atof(argv[4]));
+    if (mode == "libmodbus")
+        return libmodbusServer(port);
+    if (mode == "canned")
+        return cannedServer(port);
+    std::fprintf(stderr, "usage: bench_modbus_load client PORT CLIENTS SECONDS | libmodbus PORT | canned PORT\n");
+    return 2;
+}

@@ -1,0 +1,242 @@
+#pragma once
+
+#include "framework/RegisterPlace.h"
+#include "measurement/HostRecordParts.h"
+#include "measurement/TubeRegisters.h"
+#include "qdCommon/Fields.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+/// \file
+/// The fields of a configuration record, declared once for the record that a host reads and for the one that it
+/// writes back. A row names the field's place in each of the two (either may lack it), the run's register that a
+/// download writes, and the value in the run's blocks that the record shows. A download writes the rows in their
+/// order and through the run's own registers, so that each change is checked and logged like any other write; the
+/// bits of one options register are taken together and written once.
+///
+///     const auto calc = place(&Caga3App::config_)[&TubeConfig::calc];
+///     static const ConfigFields<Caga3App> common{
+///         field(both(&TubeConfigRecord::logPeriod, &TubeConfigDownload::logPeriod), TubeRegister::logPeriod,
+///               place(&Caga3App::config_)[&TubeConfig::logPeriod]),
+///         flags(TubeRegister::meterOptions, calc[&TubeCalcSettings::meterOptions],
+///               {bit(both(&TubeConfigRecord::monelPlate, &TubeConfigDownload::monelPlate), MeterOption::MonelPlate)}),
+///     };
+
+namespace qd {
+
+/// Where a field lies in the record that a host reads and in the one that it writes.
+struct FieldAt {
+    std::optional<size_t> upload;
+    std::optional<size_t> download;
+};
+
+/// A field that both records have, of the same type.
+template <class Upload, class Download, class T>
+FieldAt both(T Upload::*upload, T Download::*download)
+{
+    return {table::offsetOfMember(upload), table::offsetOfMember(download)};
+}
+/// A selection of the record, whose mask the record shows after it, and its value in the download.
+template <class Upload, class Download, class T>
+FieldAt selected(Selection<T> Upload::*upload, T Download::*download)
+{
+    return {table::offsetOfMember(upload), table::offsetOfMember(download)};
+}
+/// A field of a section that follows the heads of the two records: `section` in the record, `downloadSection` in
+/// the download.
+template <class Section, class T>
+FieldAt inSection(T Section::*member, size_t section, std::optional<size_t> downloadSection)
+{
+    const size_t offset = table::offsetOfMember(member);
+    return {section + offset, downloadSection ? std::optional(*downloadSection + offset) : std::nullopt};
+}
+/// Only in the record that a host reads.
+template <class Upload, class T>
+FieldAt shownOnly(T Upload::*upload)
+{
+    return {table::offsetOfMember(upload), std::nullopt};
+}
+
+/// One row: a value, a scaled value or the bits of an options register.
+template <class App>
+struct ConfigField {
+    FieldAt at;
+    size_t width;
+    std::function<void(App&, Bytes)> show;       ///< fills the field of a record
+    std::function<void(App&, ConstBytes)> apply; ///< takes the field from a download; empty when it has none
+};
+
+namespace config {
+
+/// Writes a run's own register, as a download does.
+template <class App, class T>
+void writeOwn(App& app, OwnRegister target, T value)
+{
+    app.WriteRegister(target.array, target.index, bytesOf(value));
+}
+
+template <class T>
+T& at(const Place<T>& place, RegisterOwner& app)
+{
+    return *reinterpret_cast<T*>(place.location.find(app, 0));
+}
+
+template <class T>
+void showAt(Bytes record, const std::optional<size_t>& offset, T value)
+{
+    if (offset)
+        store(record.subspan(*offset, sizeof(T)), value);
+}
+
+} // namespace config
+
+/// A value kept in the run as `T`, and in both records as `Stored` (a float for a float, a byte for a byte).
+/// `shownAs` may change what hosts see.
+template <class Stored, class App, class T>
+ConfigField<App> field(FieldAt at, OwnRegister target, Place<T> source, T (*shownAs)(T) = nullptr)
+{
+    ConfigField<App> row{at, sizeof(Stored), [at, source, shownAs](App& app, Bytes record) {
+                             const T kept = config::at(source, app);
+                             config::showAt(record, at.upload, static_cast<Stored>(shownAs ? shownAs(kept) : kept));
+                         }};
+    if (at.download)
+        row.apply = [at, target](App& app, ConstBytes download) {
+            config::writeOwn(app, target, load<Stored>(download.subspan(*at.download, sizeof(Stored))));
+        };
+    return row;
+}
+template <class App, class T>
+ConfigField<App> field(FieldAt at, OwnRegister target, Place<T> source, T (*shownAs)(T) = nullptr)
+{
+    return field<T, App>(at, target, source, shownAs);
+}
+
+/// A bit of the run's blocks that the records show as a byte, and a download writes to a register of its own.
+template <class App, class Bit>
+ConfigField<App> flag(FieldAt at, OwnRegister target, Place<Flags<Bit>> source, Bit bit)
+{
+    return {at, 1,
+            [at, source, bit](App& app, Bytes record) {
+                config::showAt(record, at.upload, u8{config::at(source, app).has(bit)});
+            },
+            [at, target](App& app, ConstBytes download) { config::writeOwn(app, target, u8{download[*at.download]}); }};
+}
+
+/// A value that the records show in another unit: `factor(app)` of the run's unit. A download stores it in the run
+/// without a register, and leaves it to the last bit as it is when the record shows it unchanged.
+template <class App>
+ConfigField<App> scaledField(FieldAt at, Place<float> source, float (*factor)(const App&))
+{
+    return {at, sizeof(float),
+            [at, source, factor](App& app, Bytes record) {
+                config::showAt(record, at.upload, config::at(source, app) * factor(app));
+            },
+            [at, source, factor](App& app, ConstBytes download) {
+                float& kept = config::at(source, app);
+                const auto recorded = load<float>(download.subspan(*at.download, sizeof(float)));
+                kept = recorded == kept * factor(app) ? kept : recorded / factor(app);
+            }};
+}
+
+/// `count` floats one after the other in both records and in the run's registers, from `first` of each.
+template <class App>
+ConfigField<App> floatRun(FieldAt first, size_t count, OwnRegister firstTarget, Place<float> firstSource)
+{
+    const auto sourceOf = [firstSource](size_t i) {
+        return Place<float>{{firstSource.location.block, firstSource.location.offset + i * sizeof(float)}};
+    };
+    return {first, count * sizeof(float),
+            [first, count, sourceOf](App& app, Bytes record) {
+                for (size_t i = 0; i < count; ++i)
+                    config::showAt(record, std::optional(*first.upload + i * sizeof(float)),
+                                   config::at(sourceOf(i), app));
+            },
+            [first, count, firstTarget](App& app, ConstBytes download) {
+                for (size_t i = 0; i < count; ++i)
+                    config::writeOwn(app, {firstTarget.array, static_cast<u16>(firstTarget.index + i)},
+                                     load<float>(download, *first.download + i * sizeof(float)));
+            }};
+}
+
+/// A contact's record and the extension of it. A download stores them in the run without a register; `kept` are the
+/// options that it leaves as they are, and `shown` what turns the run's record into that of the host and back.
+template <class App>
+ConfigField<App> contactField(FieldAt record, FieldAt extension, Place<ContactSettings> source,
+                              Flags<ContactOption> kept = {}, ContactRecord (*shown)(ContactRecord) = nullptr)
+{
+    const auto asShown = [shown](ContactRecord contact) { return shown ? shown(contact) : contact; };
+    return {record, sizeof(ContactRecord),
+            [record, extension, source, asShown](App& app, Bytes to) {
+                const ContactSettings& contact = config::at(source, app);
+                config::showAt(to, record.upload, asShown(contactRecord(contact)));
+                config::showAt(to, extension.upload, contactExtension(contact));
+            },
+            [record, extension, source, kept, asShown](App& app, ConstBytes from) {
+                ContactSettings& contact = config::at(source, app);
+                const ContactRecord sent = asShown(load<ContactRecord>(from, *record.download));
+                Flags<ContactOption> options =
+                    contactOptionsFrom(sent, load<ContactRecordExtension>(from, *extension.download), contact.options);
+                options.clear(kept);
+                contact.options = options | (contact.options & kept);
+                contact.volumeSetPoint = sent.volumeSetPoint;
+            }};
+}
+
+/// One bit of an options register, shown as a byte of 0 or 1.
+template <class Bit>
+struct BitField {
+    FieldAt at;
+    Bit bit;
+};
+template <class Bit>
+BitField<Bit> bit(FieldAt at, Bit bit)
+{
+    return {at, bit};
+}
+
+/// The bits of one options register. A download keeps the bits that it does not name, and writes the register once.
+template <class App, class Bit>
+ConfigField<App> flags(OwnRegister target, Place<Flags<Bit>> source, std::vector<BitField<Bit>> bits)
+{
+    ConfigField<App> row{{}, 1, [source, bits](App& app, Bytes record) {
+                             for (const BitField<Bit>& b : bits)
+                                 config::showAt(record, b.at.upload, u8{config::at(source, app).has(b.bit)});
+                         }};
+    if (std::any_of(bits.begin(), bits.end(), [](const BitField<Bit>& b) { return b.at.download.has_value(); }))
+        row.apply = [target, source, bits](App& app, ConstBytes download) {
+            Flags<Bit> word = config::at(source, app);
+            for (const BitField<Bit>& b : bits)
+                if (b.at.download)
+                    word.set(b.bit, download[*b.at.download] != 0);
+            config::writeOwn(app, target, word);
+        };
+    return row;
+}
+
+/// The rows of one record, in the order in which a download applies them.
+template <class App>
+class ConfigFields {
+public:
+    ConfigFields(std::initializer_list<ConfigField<App>> rows) : rows_(rows) {}
+
+    /// Fills the fields of `record` from the run. The record must be as large as its layout.
+    void show(const App& app, Bytes record) const
+    {
+        for (const ConfigField<App>& row : rows_)
+            row.show(const_cast<App&>(app), record);
+    }
+    /// Writes the fields of `download`, which must be as large as its layout, to the run.
+    void apply(App& app, ConstBytes download) const
+    {
+        for (const ConfigField<App>& row : rows_)
+            if (row.apply)
+                row.apply(app, download);
+    }
+
+private:
+    std::vector<ConfigField<App>> rows_;
+};
+
+} // namespace qd
