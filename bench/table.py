@@ -1,6 +1,8 @@
 """Measures what the project promises about its speed and size, and prints it as one table."""
 
 import json
+import os
+import re
 import statistics
 import subprocess
 import sys
@@ -10,7 +12,7 @@ from contextlib import contextmanager
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests/e2e"))
-from conftest import PROGRAM, Device, free_port_offset, is_listening, wait_for
+from conftest import PROGRAM, PROJECT, Device, free_port_offset, is_listening, wait_for
 from sample_site import SAMPLE, SampleSite
 
 CLOCK_AND_PASS = "[slot 1 communications]\nmap from 100 as u32 = 0.9.0 10.2.6\n"
@@ -57,10 +59,21 @@ def measure_site():
                 f"{statistics.median(passes)} ms, {max(passes)} ms", "5 ms")
             row(f"memory, {runs} runs", memory(site), "64 MB")
 
-    with running_site(speed=100000) as site:
-        began, first = time.monotonic(), site.read(100, "I")[0]
-        wait_for(lambda: site.read(100, "I")[0] >= first + 86400, "the day's end", seconds=600)
-        row("one day of the sample site at speed 100000", f"{time.monotonic() - began:.1f} s", "45 s")
+    row("one day of the sample site at speed 100000 (`scripts/replay`)", replayed_day(), "5 s")
+
+
+def replayed_day():
+    """The program's own run, without the commissioning; and whether it kept the reference records."""
+    offset, locks = free_port_offset()
+    try:
+        done = subprocess.run([PROJECT / "scripts/replay", "--port-offset", str(offset)], capture_output=True,
+                              text=True, check=True, env={**os.environ, "QUENDARIS": str(PROGRAM)})
+    finally:
+        for lock in locks:
+            lock.close()
+    seconds = re.search(r" in ([0-9.]+) s", done.stderr)[1]
+    same = done.stdout == (PROJECT / "tests/e2e/replay-day.sha256").read_text()
+    return f"{float(seconds):.1f} s" + ("" if same else ", other records than tests/e2e/replay-day.sha256")
 
 
 def nanoseconds(program, names):

@@ -11,6 +11,7 @@
 #include "qdCommon/Logs.h"
 #include "qdCommon/NamedThreads.h"
 #include "qdCommon/Text.h"
+#include "qdCommon/Time.h"
 #include "system/SystemRegisters.h"
 
 #include <CLI/CLI.hpp>
@@ -33,6 +34,7 @@ std::optional<BoardOptions> parseOptions(int argc, char** argv)
 {
     BoardOptions options;
     std::vector<std::string> serialLines;
+    std::string startClock;
     CLI::App cli("Natural-gas flow computer and well-site controller", "quendaris");
     cli.option_defaults()->always_capture_default();
     cli.add_option("--root", options.root, "Folder that holds the device")->type_name("DIR");
@@ -46,6 +48,12 @@ std::optional<BoardOptions> parseOptions(int argc, char** argv)
         ->default_str("");
     cli.add_option("--speed", options.speed, "Runs time up to this many times as fast")
         ->check(CLI::Range(1, 1'000'000'000));
+    cli.add_option("--start-at", startClock, "Sets the device's clock at switch-on")
+        ->type_name("\"MM/DD/YY hh:mm:ss\"");
+    cli.add_option("--stop-after", options.stopAfterSeconds,
+                   "Above speed 1: the orderly shutdown after this many seconds")
+        ->type_name("SECONDS")
+        ->check(CLI::PositiveNumber);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -60,6 +68,13 @@ std::optional<BoardOptions> parseOptions(int argc, char** argv)
             throw std::runtime_error(fmt::format("--serial: expected PORT=DEVICE, as COM1=/dev/ttyUSB0, not {}", line));
         options.serialLines[port] = line.substr(equals + 1);
     }
+    if (!startClock.empty()) {
+        options.startClock = parseDateTime(startClock);
+        if (options.startClock == 0 || formatDateTime(options.startClock) != startClock)
+            throw std::runtime_error(fmt::format("--start-at: expected MM/DD/YY hh:mm:ss, not {}", startClock));
+    }
+    if (options.stopAfterSeconds != 0 && options.speed == 1)
+        throw std::runtime_error("--stop-after: needs a --speed above 1");
     return options;
 }
 

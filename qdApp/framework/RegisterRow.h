@@ -2,7 +2,12 @@
 
 #include "framework/RegisterPlace.h"
 
+#include <span>
+
 namespace qd {
+
+class RegisterArray;
+struct EventCodeShift;
 
 namespace table {
 
@@ -161,6 +166,13 @@ public:
     {
         return withEvent(static_cast<u32>(event), step, false);
     }
+    /// The row is one of the app's described registers: it logs as `logs` does, under the code of its position among
+    /// them, which `describedInOrder` gives it (framework/DescribedRegisters.h).
+    RegisterRow&& described()
+    {
+        described_ = true;
+        return self();
+    }
     /// Every write that is taken goes there, as for a command.
     template <class Event>
     RegisterRow&& logsAlways(Event event, u32 step = 0)
@@ -209,6 +221,7 @@ public:
 
 private:
     friend class RegisterArray;
+    friend std::vector<RegisterArray> describedInOrder(std::vector<RegisterArray>, std::span<const EventCodeShift>);
     enum class When { Stored, Written, Changed, Unlocked };
     using Filter = std::function<table::Verdict(RegisterOwner&, u32, table::Value&)>;
     using Effect = std::function<void(RegisterOwner&, u32)>;
@@ -259,6 +272,7 @@ private:
     bool readOnly_ = false;
     bool writeOnly_ = false;
     bool logsAlways_ = false;
+    bool described_ = false;
     std::optional<bool> saves_;
     std::optional<u32> event_;
     u32 eventStep_ = 0;

@@ -82,6 +82,7 @@ public:
 
 private:
     friend class RegisterMap;
+    friend std::vector<RegisterArray> describedInOrder(std::vector<RegisterArray>, std::span<const EventCodeShift>);
     const RegisterRow* find(u32 index) const;
 
     RegisterRow::Layout layout_;

@@ -88,8 +88,14 @@ bool waitAppStartGate(std::string_view options)
     constexpr u32 longestWaitForGate = 3;
     if (!waitForStartup())
         return false;
+    // The threads that open the gate at this instant look first, whichever the host runs first, so that the wait is
+    // the same in every run of the same start.
+    const auto gateOpen = [] {
+        settle();
+        return runtimeFlags().startGateOpen.load();
+    };
     if (const u32 slot = awaitedSlot(options); slot != 0 && getApp(slot))
-        for (u32 tick = 0; tick < longestWaitForGate && !runtimeFlags().startGateOpen; ++tick)
+        for (u32 tick = 0; tick < longestWaitForGate && !gateOpen(); ++tick)
             if (!waitTick())
                 return false;
     const std::string delay = getOptionValue("delay", options);

@@ -18,6 +18,11 @@ struct BoardOptions {
     int portOffset = 8000;
     std::map<std::string, std::string> serialLines; ///< "COM1" to a host device such as "/dev/ttyUSB0"
     u32 speed = 1;
+    /// The device's clock at switch-on, seconds since 1970, in place of the one that the root kept. 0 keeps that one.
+    u32 startClock = 0;
+    /// Above speed 1: after this many seconds of board time board time stands still, and the board asks for the
+    /// orderly shutdown as SIGTERM does. 0 runs on. With `startClock` it makes a replay that gives the same records.
+    u32 stopAfterSeconds = 0;
 };
 
 /// The flow computer's hardware and operating system, made of software. One exists at a time.

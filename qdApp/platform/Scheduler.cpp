@@ -1,15 +1,19 @@
 #include "platform/Scheduler.h"
 
 #include "platform/Board.h"
+#include "platform/Process.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qd {
 namespace {
@@ -42,6 +46,7 @@ Scheduler& scheduler()
 // At speed 1 uptime starts at the host's millisecond, so that the two clocks' seconds change together.
 Scheduler::Scheduler()
     : speed_(board().options().speed), realStartMs_(realTimeMs() - hostCalendarMs() % tickPeriod),
+      stopAtMs_(board().options().stopAfterSeconds ? u64{board().options().stopAfterSeconds} * tickPeriod : never),
       pace_(RealClock::now())
 {
     const std::string path = board().boardFile("clock-offset.txt");
@@ -53,11 +58,19 @@ Scheduler::Scheduler()
         savedOffset_ = static_cast<s32>(std::strtoll(text, nullptr, 10));
     calendarAtSwitchOn_ =
         static_cast<LocalSeconds>(hostSeconds() + savedOffset_ - static_cast<s64>(now() / tickPeriod));
+    if (const LocalSeconds start = board().options().startClock) {
+        calendarAtSwitchOn_ = start - static_cast<LocalSeconds>(now() / tickPeriod);
+        saveOffset();
+    }
 
     if (speed_ == BoardOptions::stepped) {
         tester_ = &ThreadState::current();
         threadStarting(*tester_);
     }
+    // In lockstep the threads take turns, and a wake-up that must cross to another host CPU costs more than the
+    // turn itself.
+    if (speed_ > 1)
+        boardCpu_ = sched_getcpu();
     if (inLockstep())
         driver_ = std::thread([this] { driveTime(); });
 }
@@ -84,6 +97,16 @@ u64 Scheduler::now() const
 s64 Scheduler::hostSeconds() const
 {
     return speed_ == BoardOptions::stepped ? steppedEpoch : static_cast<s64>(hostCalendarMs() / tickPeriod);
+}
+
+void Scheduler::placeOnBoardCpu() const
+{
+    if (boardCpu_ < 0)
+        return;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    CPU_SET(boardCpu_, &cpus);
+    pthread_setaffinity_np(pthread_self(), sizeof cpus, &cpus);
 }
 
 bool Scheduler::setCalendar(LocalSeconds time)
@@ -121,8 +144,9 @@ void Scheduler::setActivity(ThreadState& thread, Activity activity)
 {
     working_ += holdsTimeWhile(thread, activity) - holdsTimeWhile(thread, thread.activity);
     thread.activity = activity;
-    if (working_ == 0 && inLockstep())
-        changed_.notify_one();
+    // Only a driver that waits for the board to rest is told: one that paces a deadline looks again when it is due.
+    if (working_ == 0 && driverAwaitsRest_)
+        driverToLook_ = true;
 }
 
 // A woken thread counts as working from here on, before the host gets round to running it.
@@ -133,34 +157,61 @@ void Scheduler::wakeIf(Predicate predicate)
         if (!predicate(parked))
             return false;
         setActivity(*parked.thread, Activity::Running);
-        parked.thread->woken.notify_one();
+        waking_.push_back(parked.thread);
         return true;
     });
+}
+
+// Every function that takes a thread off the parked list, or may bring the board to rest, lets go of the mutex here.
+// A thread that is signalled while the mutex is held would run only to wait for it.
+void Scheduler::unlockAndSignal(std::unique_lock<std::mutex>& lock)
+{
+    thread_local std::vector<ThreadState*> signalling;
+    signalling.swap(waking_);
+    const bool driverToLook = std::exchange(driverToLook_, false);
+    lock.unlock();
+    for (ThreadState* const thread : signalling)
+        thread->woken.release();
+    signalling.clear();
+    if (driverToLook)
+        changed_.notify_one();
 }
 
 bool Scheduler::waitUntil(const Wait& wait, const std::function<bool()>& done)
 {
     ThreadState& self = ThreadState::current();
-    const auto isWoken = [&] { return self.activity == Activity::Running; };
+    const auto isSelf = [&](const Parked& parked) { return parked.thread == &self; };
     std::unique_lock lock(mutex_);
     while (!done()) {
         if ((wait.endsOnStop && self.stopRequested) || now() >= wait.deadline)
             return false;
         parked_.push_back({&self, wait});
         setActivity(self, Activity::Waiting);
-        if (inLockstep() || wait.deadline == never)
-            self.woken.wait(lock, isWoken);
-        else if (const RealClock::time_point due(std::chrono::milliseconds(realStartMs_ + wait.deadline));
-                 !self.woken.wait_until(lock, due, isWoken))
-            wakeIf([&](const Parked& parked) { return parked.thread == &self; });
+        unlockAndSignal(lock);
+        if (inLockstep() || wait.deadline == never) {
+            self.woken.acquire();
+        } else if (!self.woken.try_acquire_until(
+                       RealClock::time_point(std::chrono::milliseconds(realStartMs_ + wait.deadline)))) {
+            lock.lock();
+            if (std::erase_if(parked_, isSelf) > 0) {
+                setActivity(self, Activity::Running);
+                continue;
+            }
+            lock.unlock();
+            self.woken.acquire(); // its waker signals as soon as it has let go of the mutex
+        }
+        if (!wait.subject)
+            return false;
+        lock.lock();
     }
     return true;
 }
 
 void Scheduler::wake(const void* subject)
 {
-    const std::scoped_lock lock(mutex_);
+    std::unique_lock lock(mutex_);
     wakeIf([&](const Parked& parked) { return parked.wait.subject == subject; });
+    unlockAndSignal(lock);
 }
 
 void Scheduler::settle()
@@ -178,15 +229,16 @@ void Scheduler::threadStarting(ThreadState& thread)
 
 void Scheduler::threadEnded(ThreadState& thread)
 {
-    const std::scoped_lock lock(mutex_);
+    std::unique_lock lock(mutex_);
     thread.ended = true;
     wakeIf([&](const Parked& parked) { return parked.wait.subject == &thread; });
     setActivity(thread, Activity::Waiting);
+    unlockAndSignal(lock);
 }
 
 void Scheduler::requestStop(ThreadState& thread)
 {
-    const std::scoped_lock lock(mutex_);
+    std::unique_lock lock(mutex_);
     thread.stopRequested = true;
     // Out of lockstep a thread enters its host waits without telling: its signal is raised whenever it has one.
     const bool inHostWait = thread.activity == Activity::HostIdle || thread.activity == Activity::HostForReply;
@@ -197,6 +249,7 @@ void Scheduler::requestStop(ThreadState& thread)
         setActivity(thread, Activity::Running);
     }
     wakeIf([&](const Parked& parked) { return parked.thread == &thread && parked.wait.endsOnStop; });
+    unlockAndSignal(lock);
 }
 
 // Out of lockstep nothing counts the threads at work, so a thread that already has its signal needs no lock: a stop
@@ -207,14 +260,16 @@ int Scheduler::enterHostWait(HostWait kind)
     self.waitsQuietly = !inLockstep() && self.stopSignal >= 0;
     if (self.waitsQuietly)
         return self.stopSignal;
-    const std::scoped_lock lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (self.stopSignal < 0)
         self.stopSignal = eventfd(0, EFD_CLOEXEC);
     if (self.stopRequested)
         eventfd_write(self.stopSignal, 1);
     else
         setActivity(self, kind == HostWait::Idle ? Activity::HostIdle : Activity::HostForReply);
-    return self.stopSignal;
+    const int stopSignal = self.stopSignal;
+    unlockAndSignal(lock);
+    return stopSignal;
 }
 
 void Scheduler::leaveHostWait()
@@ -261,20 +316,46 @@ bool Scheduler::paceTo(u64 deadline, std::unique_lock<std::mutex>& lock)
     return true;
 }
 
+// Time goes no further, so the shutdown happens at the same instant in every replay, and the waits that it makes
+// end by the stop of their threads, never by a time-out.
+void Scheduler::standStill(std::unique_lock<std::mutex>& lock)
+{
+    if (!stopAsked_) {
+        stopAsked_ = true;
+        raiseStopSignal();
+    }
+    awaitChange(lock);
+}
+
+void Scheduler::awaitChange(std::unique_lock<std::mutex>& lock)
+{
+    driverAwaitsRest_ = true;
+    changed_.wait(lock);
+    driverAwaitsRest_ = false;
+}
+
 void Scheduler::driveTime()
 {
+    placeOnBoardCpu();
     const auto isSettling = [](const Parked& parked) { return parked.wait.subject == &settling; };
     std::unique_lock lock(mutex_);
     while (!closing_) {
         const u64 deadline = nextDeadline();
-        if (atRest() && std::ranges::any_of(parked_, isSettling)) {
+        const bool rests = atRest();
+        if (rests && std::ranges::any_of(parked_, isSettling)) {
             wakeIf(isSettling);
-        } else if (!atRest() || deadline == never) {
-            changed_.wait(lock);
+            unlockAndSignal(lock);
+            lock.lock();
+        } else if (!rests || deadline == never) {
+            awaitChange(lock);
+        } else if (deadline > stopAtMs_) {
+            standStill(lock);
         } else if (paceTo(deadline, lock)) {
             lockstepNow_ = deadline;
             saveOffset();
             wakeIf([&](const Parked& parked) { return parked.wait.deadline <= deadline; });
+            unlockAndSignal(lock);
+            lock.lock();
         }
     }
 }

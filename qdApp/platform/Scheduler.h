@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -38,7 +39,9 @@ struct ThreadState {
     bool holdsTime = false; ///< lockstep time stands still while this thread runs
     Activity activity = Activity::Running;
     int stopSignal = -1; ///< eventfd that interrupts pollHost
-    std::condition_variable woken;
+    /// Released once for each time that the thread is taken off the parked list. Not guarded: the waker releases it
+    /// after it has let go of the scheduler's mutex, so that the woken thread does not wait for that mutex first.
+    std::binary_semaphore woken{0};
 };
 
 /// Keeps board time and parks the threads that wait. In lockstep its own thread moves time to the next deadline
@@ -49,7 +52,9 @@ public:
 
     struct Wait {
         u64 deadline = never;
-        const void* subject = nullptr; ///< the mutex, event or thread waited for
+        /// The mutex, event or thread waited for. Without one the wait is a sleep: it ends when it is woken, by its
+        /// deadline or a stop, and `done` is never asked again.
+        const void* subject = nullptr;
         const Mutex* mutex = nullptr;
         bool endsOnStop = true;
     };
@@ -69,6 +74,8 @@ public:
     void settle();
 
     void threadStarting(ThreadState& thread);
+    /// In the thread itself, before its body runs.
+    void threadRunning() const { placeOnBoardCpu(); }
     void threadEnded(ThreadState& thread);
     void requestStop(ThreadState& thread);
 
@@ -87,15 +94,20 @@ private:
     void setActivity(ThreadState& thread, Activity activity);
     template <class Predicate>
     void wakeIf(Predicate predicate);
+    void unlockAndSignal(std::unique_lock<std::mutex>& lock);
+    void placeOnBoardCpu() const;
     bool atRest() const;
     u64 nextDeadline() const;
     void driveTime();
     bool paceTo(u64 deadline, std::unique_lock<std::mutex>& lock);
+    void standStill(std::unique_lock<std::mutex>& lock);
+    void awaitChange(std::unique_lock<std::mutex>& lock);
     s64 hostSeconds() const;
     bool saveOffset();
 
     const u32 speed_;
     const u64 realStartMs_;
+    const u64 stopAtMs_; ///< the last instant to which lockstep time moves
     int offsetFile_ = -1;
     s64 savedOffset_ = 0;
     std::atomic<LocalSeconds> calendarAtSwitchOn_ = 0;
@@ -104,9 +116,14 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_; ///< for the thread that drives time
     std::vector<Parked> parked_;
+    std::vector<ThreadState*> waking_;           ///< taken off `parked_`, to be signalled once the mutex is free
+    bool driverAwaitsRest_ = false;              ///< the driver waits for the board to come to rest, or for a deadline
+    bool driverToLook_ = false;                  ///< and should look again, once the mutex is free
+    int boardCpu_ = -1;                          ///< the host CPU that lockstep threads share; -1 for any
     int working_ = 0;                            ///< threads that hold time now
     std::chrono::steady_clock::time_point pace_; ///< when, in real time, the present instant was due
     bool closing_ = false;
+    bool stopAsked_ = false;
     ThreadState* tester_ = nullptr;
     std::thread driver_;
 };

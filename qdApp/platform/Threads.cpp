@@ -74,6 +74,7 @@ Thread::Thread(std::string_view name, std::function<void()> body) : running_(std
     auto whole = [running = running_, hostName = std::string(name.substr(0, longestHostName)),
                   run = std::move(body)]() mutable {
         running->state.adopt();
+        scheduler().threadRunning();
         running->hostId = gettid();
         pthread_setname_np(pthread_self(), hostName.c_str());
         run();

@@ -42,7 +42,12 @@ def test_the_start_after_one_that_died_says_so(device):
     device.start()
 
 
-@pytest.mark.parametrize("options", [["--speed", 0], ["--serial", "COM1"], ["--listen", "x"], ["--what"], ["--root", "/proc/x"]])
+BAD_OPTIONS = [["--speed", 0], ["--serial", "COM1"], ["--listen", "x"], ["--what"], ["--root", "/proc/x"]]
+# A clock that the device's own format does not give back as it stands, and a stop that real time could not keep.
+BAD_OPTIONS += [["--start-at", "2024-01-15 08:00"], ["--start-at", "01/32/24 08:00:00"], ["--stop-after", 60]]
+
+
+@pytest.mark.parametrize("options", BAD_OPTIONS)
 def test_a_bad_option_is_one_line(options):
     result = run(*options)
     assert result.returncode == 2 and len(result.stderr.splitlines()) == 1

@@ -1,4 +1,5 @@
 #include "framework/RegisterTable.h"
+#include "framework/DescribedRegisters.h"
 
 #include <cmath>
 #include <gmock/gmock.h>
@@ -165,6 +166,36 @@ TEST(RegisterRuns, ARowThatKnowsHowCopiesItsPartInOneGoAndTheOthersGoOneByOne)
     EXPECT_EQ(array.readRun(gauges, 2, 8, sizeof(u32), writableBytesOf(wide)), 3u);
     EXPECT_THAT(wide, ElementsAre(13, 14, 15));
     EXPECT_EQ(array.readRun(gauges, 5, 2, sizeof(u16), writableBytesOf(values)), 0u);
+}
+
+TEST(DescribedRegisters, TakeTheCodesOfTheirPlacesInOrderOfArrayAndIndex)
+{
+    constexpr EventCodeShift shifts[] = {{3, 4, 1}};
+    const std::vector<RegisterArray> arrays = describedInOrder(
+        {
+            registerArray<float>(2, "Later", {reg(0, "E").described(), regs(1, 2, "F, G").described()}),
+            registerArray<u8>(1, "First", {reg(5, "B").described(), reg(0, "A").described(), reg(3, "Not described")}),
+        },
+        shifts);
+    const auto codeOf = [&](u32 array, u32 index) {
+        for (const RegisterArray& each : arrays)
+            for (const RegisterRow* row : each.rows())
+                if (each.number() == array && index >= row->first() && index < row->first() + row->count())
+                    return row->event(index - row->first());
+        return std::optional<u32>();
+    };
+    EXPECT_EQ(codeOf(1, 0), 0u);
+    EXPECT_EQ(codeOf(1, 5), 1u);
+    EXPECT_EQ(codeOf(1, 3), std::nullopt);
+    EXPECT_EQ(codeOf(2, 0), 2u);
+    EXPECT_EQ(codeOf(2, 1), 2u) << "shifted";
+    EXPECT_EQ(codeOf(2, 2), 3u);
+
+    const auto split = [] {
+        constexpr EventCodeShift inside[] = {{1, 1, 1}};
+        describedInOrder({registerArray<u8>(1, "Range", {regs(0, 2, "A, B").described()})}, inside);
+    };
+    EXPECT_THROW(split(), std::logic_error);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/Board.h"
+#include "platform/Process.h"
 #include "platform/Threads.h"
 #include "support/Folders.h"
 
@@ -105,6 +106,26 @@ TEST_F(Lockstep, CalendarKeepsItsSettingAcrossARestart)
     machine.emplace(BoardOptions(board().options()));
     EXPECT_EQ(localTime(), noon + 10);
     EXPECT_EQ(uptimeMs(), 0u);
+}
+
+// The first second and the last of a replay are the same however fast the host runs it.
+TEST(Replay, StartsAtTheGivenClockAndStandsStillAfterTheGivenSeconds)
+{
+    constexpr LocalSeconds noon = 1'705'320'000;
+    catchStopSignals();
+    test::TempFolder folder;
+    const Board machine({.root = folder.path(), .speed = 1'000'000, .startClock = noon, .stopAfterSeconds = 100});
+    EXPECT_EQ(localTime(), noon);
+
+    std::atomic<int> seconds = 0;
+    Thread worker("worker", [&] {
+        while (sleepUntilTick())
+            ++seconds;
+    });
+    waitForStopSignal();
+    EXPECT_EQ(uptimeMs(), 100'000u);
+    EXPECT_EQ(localTime(), noon + 100);
+    EXPECT_EQ(seconds, 100);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "control/plunger/PlungerApp.h"
+#include "framework/DescribedRegisters.h"
 #include "framework/RegisterTable.h"
 #include "qdCommon/Numbers.h"
 #include "qdCommon/Time.h"
@@ -35,8 +36,11 @@ RegisterArray logColumn(u32 number, std::string name, const Place<Field>& field,
 
 const RegisterMap& CplungerApp::Registers() const
 {
-    static const RegisterMap settings(
-        {TextArray(), OptionArray(), CountArray(), WiringArray(), TimeArray(), ValueArray(), MinuteArray()});
+    // The described registers of arrays 1 to 5 log under the codes of their positions, but for four stretches that
+    // hosts know shifted, so that the codes 37, 144 and 158 stand twice and 294, 331 and 332 not at all.
+    static constexpr EventCodeShift shifts[] = {{38, 145, 1}, {146, 160, 2}, {161, 296, 3}, {297, 332, 2}};
+    static const RegisterMap settings(describedInOrder(
+        {TextArray(), OptionArray(), CountArray(), WiringArray(), TimeArray(), ValueArray(), MinuteArray()}, shifts));
     static const RegisterMap map(RegisterMap(settings, LogArrays()), StatisticsArrays());
     return map;
 }

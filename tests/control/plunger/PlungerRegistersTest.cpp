@@ -1,5 +1,6 @@
 #include "Well.h"
 #include "framework/AppTable.h"
+#include "framework/RegisterTable.h"
 #include "framework/Services.h"
 #include "qdCommon/Files.h"
 #include "sumeters/linear/SuAga7App.h"
@@ -148,6 +149,45 @@ TEST_F(MeteredWell, WritesArePostedWithTheirCodes)
         EXPECT_EQ(event.text.view(), name + " (" + formatDottedAddress({slot, write.array, write.index}) + ")");
         EXPECT_EQ(load<u32>(event.oldValue), 0u);
         EXPECT_NE(load<u32>(event.newValue), 0u);
+    }
+}
+
+/// The description table of the plunger's registers: one row for each described register of arrays 1 to 5, 403 in
+/// all, coded by position, with 37, 144 and 158 twice and 294, 331 and 332 not at all.
+TEST_F(Well, DescribesFourHundredAndThreeRegistersByPosition)
+{
+    std::multiset<u32> codes;
+    const RegisterMap& map = getApp(slot)->Registers();
+    for (u32 array = 1; array <= 5; ++array)
+        for (const RegisterRow* row : map.find(array)->rows())
+            for (u32 element = 0; element < row->count(); ++element)
+                if (const auto code = row->event(element))
+                    codes.insert(*code);
+    EXPECT_EQ(codes.size(), 403u);
+    std::set<u32> twice, missing;
+    for (u32 code = 0; code <= 402; ++code) {
+        if (codes.count(code) == 2)
+            twice.insert(code);
+        if (codes.count(code) == 0)
+            missing.insert(code);
+    }
+    EXPECT_EQ(twice, (std::set<u32>{37, 144, 158}));
+    EXPECT_EQ(missing, (std::set<u32>{294, 331, 332}));
+
+    // Rows on either side of each shift.
+    const struct {
+        u8 array;
+        u16 index;
+        u32 code;
+    } rows[] = {{1, 8, 8},   {1, 11, 9},  {1, 39, 37}, {1, 40, 37},  {1, 54, 51},
+                {2, 0, 125}, {3, 3, 144}, {3, 4, 144}, {5, 151, 402}};
+    for (const auto& [array, index, code] : rows) {
+        const RegisterRow* found = nullptr;
+        for (const RegisterRow* row : map.find(array)->rows())
+            if (index >= row->first() && index < row->first() + row->count())
+                found = row;
+        ASSERT_NE(found, nullptr) << +array << '.' << index;
+        EXPECT_EQ(found->event(index - found->first()), code) << +array << '.' << index;
     }
 }
 
