@@ -28,6 +28,17 @@ function(qd_library)
     target_link_libraries(qd_${name} PUBLIC ${ARGN})
 endfunction()
 
+# The header in which the app of this folder publishes the registers that others use, as a library of its own:
+# qd_<folder>_registers. It stands on qdCommon alone, so that any library may link it, even one below the app.
+function(qd_published_registers header)
+    qd_read_folder()
+    add_library(qd_${name}_registers INTERFACE)
+    target_sources(qd_${name}_registers INTERFACE FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR}/qdApp
+                   FILES ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+    target_link_libraries(qd_${name}_registers INTERFACE qd_qdCommon)
+    target_link_libraries(qd_${name} PUBLIC qd_${name}_registers)
+endfunction()
+
 # The test program test_<folder>, whose tests carry the folder's name as their CTest label.
 function(qd_tests)
     qd_read_folder()

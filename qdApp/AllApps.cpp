@@ -27,6 +27,7 @@ void addAllApps(AppCatalog& catalog)
     addPidApps(catalog);
     addPlungerApps(catalog);
     addSystemApps(catalog);
+    connectSystemApp(catalog, {.cancelCalibrations = cancelJmtCalibrations});
     addTransmitterApps(catalog);
     addAlarmApps(catalog);
     addTrendApps(catalog);

@@ -21,6 +21,10 @@ struct AppCatalog {
     std::function<std::unique_ptr<CqdBaseApp>()> makeRoot = [] { return std::make_unique<CqdBaseApp>(true); };
     /// Runs once the system app exists. True when it installed a package, after which no further app is created.
     std::function<bool()> runDeploymentInstaller;
+    /// Shows the status of an app slot on the display. Any thread, with any lock held.
+    std::function<void(u8 slot, u8 status)> showAppStatus;
+    /// Tells whatever keeps copies of the apps' names that one has changed. Called with no app's lock held.
+    std::function<void()> refreshAppNames;
 };
 
 } // namespace qd

@@ -152,9 +152,9 @@ std::string CqdBaseApp::GetNameFrom(const AppName& stored)
 bool CqdBaseApp::SetNameIn(AppName& stored, std::string_view name)
 {
     SetStationIn(stored, name);
-    if (const auto facility = getAppAs<AppNameListener>(findAppOfType(AppType::Facility))) {
+    if (const auto& refresh = appRegistry().catalog.refreshAppNames) {
         const AppUnlock unlock(*this);
-        facility->RefreshAppNames();
+        refresh();
     }
     return true;
 }
@@ -176,7 +176,8 @@ bool CqdBaseApp::SetStationIn(AppName& stored, std::string_view station)
 void CqdBaseApp::SetStatus(u8 status)
 {
     status_ = status;
-    showAppStatus(slot_, status);
+    if (const auto& show = appRegistry().catalog.showAppStatus)
+        show(slot_, status);
 }
 
 unsigned CqdBaseApp::ReleaseAllLocks() const

@@ -56,35 +56,10 @@ std::optional<SecurityCode> getSecurityCodeLevel2()
     return securityCodeOfLevel(2);
 }
 
-void showAppStatus(u8 slot, u8 status)
-{
-    if (const auto display = getAppAs<StatusDisplay>(findAppOfType(AppType::Display)))
-        display->SetAppStatusChar(slot, status);
-}
-
 void requestWebXmlRefresh()
 {
     constexpr u8 layoutOnly = 2;
     writeRegU8(SystemRegister::layoutCommand, layoutOnly);
-}
-
-float readBatteryVoltage()
-{
-    constexpr u32 supplyArray = 3;
-    constexpr u32 battery = 5;
-    return regFloat({findAppOfType(AppType::Io), supplyArray, battery});
-}
-
-void cancelJmtCalibrations()
-{
-    constexpr u32 settingsArray = 255;
-    constexpr u32 displayHoldArray = 217;
-    constexpr u32 channelsPerTransmitter = 3;
-    for (const u8 slot : slotsOfType(AppType::Transmitters)) {
-        const u8 transmitters = regU8({slot, settingsArray, 0});
-        for (u32 transmitter = 0; transmitter < transmitters; ++transmitter)
-            writeRegisterV(slot, displayHoldArray, transmitter * channelsPerTransmitter, u8{0});
-    }
 }
 
 } // namespace qd

@@ -3,7 +3,8 @@
 #include "framework/RegisterTypes.h"
 
 /// \file
-/// What any app may ask of particular other apps, and the small interfaces through which those answer.
+/// What any app may ask of the system app, and the small interface through which that answers. A service of another
+/// app is declared by the app that offers it; what the framework asks of one is in `AppCatalog`.
 
 namespace qd {
 
@@ -52,29 +53,7 @@ bool getSystemTcpLocalFlag();
 std::optional<SecurityCode> getSecurityCodeLevel1();
 std::optional<SecurityCode> getSecurityCodeLevel2();
 
-/// Offered by the display app. It takes no lock but its own, so any app may call with its lock held.
-class StatusDisplay {
-public:
-    virtual ~StatusDisplay() = default;
-    virtual void SetAppStatusChar(u8 slot, u8 status) = 0;
-};
-
-void showAppStatus(u8 slot, u8 status);
-
-/// Offered by the facility app, which keeps copies of the apps' names.
-class AppNameListener {
-public:
-    virtual ~AppNameListener() = default;
-    virtual void RefreshAppNames() = 0;
-};
-
 /// Asks the system app to make the operator layout anew, once the configuration has been quiet for a while.
 void requestWebXmlRefresh();
-
-/// From the I/O app; 0 without one.
-float readBatteryVoltage();
-
-/// Frees the display of every transmitter that a calibration holds, when the technician has disconnected.
-void cancelJmtCalibrations();
 
 } // namespace qd

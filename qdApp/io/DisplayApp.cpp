@@ -4,6 +4,7 @@
 #include "framework/RegisterTable.h"
 #include "framework/Registers.h"
 #include "framework/Runtime.h"
+#include "io/IoApps.h"
 #include "io/IoRegisters.h"
 #include "platform/Display.h"
 #include "qdCommon/Time.h"

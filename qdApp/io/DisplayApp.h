@@ -1,17 +1,17 @@
 #pragma once
 
-#include "framework/Services.h"
 #include "platform/Outputs.h"
 #include "units/SuBaseApp.h"
 
 namespace qd {
 
 /// What every display app keeps: the status byte of each slot.
-class ClcdApp : public CqdApp, public StatusDisplay {
+class ClcdApp : public CqdApp {
 public:
     static constexpr u32 slotCount = 256;
 
-    void SetAppStatusChar(u8 slot, u8 status) override { statuses_[slot] = status; }
+    /// It takes no lock, so any app may call with its own lock held.
+    void SetAppStatusChar(u8 slot, u8 status) { statuses_[slot] = status; }
 
 protected:
     explicit ClcdApp(const AppSetup& setup);

@@ -1,8 +1,11 @@
 #include "io/IoApps.h"
 
 #include "framework/AppCatalog.h"
+#include "framework/AppTable.h"
+#include "framework/Registers.h"
 #include "io/DisplayApp.h"
 #include "io/IoApp.h"
+#include "io/IoRegisters.h"
 
 namespace qd {
 
@@ -10,6 +13,16 @@ void addIoApps(AppCatalog& catalog)
 {
     catalog.add<CqdioApp>(AppType::Io);
     catalog.add<Clcd2x24>(AppType::Display);
+    // The first display app shows them, if it is one of ours.
+    catalog.showAppStatus = [](u8 slot, u8 status) {
+        if (const auto display = getAppAs<ClcdApp>(findAppOfType(AppType::Display)))
+            display->SetAppStatusChar(slot, status);
+    };
+}
+
+float readBatteryVoltage()
+{
+    return regFloat({findAppOfType(AppType::Io), IoRegister::Floats, IoRegister::batteryVoltage});
 }
 
 } // namespace qd

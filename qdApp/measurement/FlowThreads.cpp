@@ -11,7 +11,7 @@ namespace qd {
 namespace {
 
 struct MeasurementPasses {
-    std::mutex mutex;
+    Mutex mutex;
     PassStatistics statistics;
     std::atomic<u64> lastEndMs = 0;
     Event ended;
@@ -39,13 +39,13 @@ void PassStatistics::Figure::reset()
 
 PassStatistics PassStatistics::shared()
 {
-    std::scoped_lock lock(passes().mutex);
+    const MutexLock lock(passes().mutex);
     return passes().statistics;
 }
 
 void PassStatistics::resetShared()
 {
-    std::scoped_lock lock(passes().mutex);
+    const MutexLock lock(passes().mutex);
     passes().statistics.duration.reset();
     passes().statistics.phase.reset();
 }
@@ -71,7 +71,7 @@ void flowMeasurementThread(const AppGroup& runs)
     const u32 duration = ticksSince(began);
     MeasurementPasses& shared = passes();
     {
-        std::scoped_lock lock(shared.mutex);
+        const MutexLock lock(shared.mutex);
         shared.statistics.duration.record(duration);
         shared.statistics.phase.record(phase);
     }

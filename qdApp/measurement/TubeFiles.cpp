@@ -6,6 +6,8 @@
 #include "measurement/UnitSystem.h"
 #include "qdCommon/Files.h"
 
+#include <mutex>
+
 namespace qd {
 namespace {
 

@@ -5,7 +5,7 @@ namespace qd {
 bool CFileQue::Add(ConstBytes block)
 {
     CFileBuffer copy(block.begin(), block.end());
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     if (blocks_.size() >= maximum_)
         return false;
     blocks_.push_back(std::move(copy));
@@ -14,13 +14,13 @@ bool CFileQue::Add(ConstBytes block)
 
 size_t CFileQue::GetCount() const
 {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     return blocks_.size();
 }
 
 std::optional<CFileBuffer> CFileQue::RemoveHead()
 {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     if (blocks_.empty())
         return std::nullopt;
     CFileBuffer head = std::move(blocks_.front());
@@ -41,7 +41,7 @@ bool CFileQue::Drain(const std::function<bool(ConstBytes)>& write)
 
 const CFileBuffer* CFileQue::Head() const
 {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     return blocks_.empty() ? nullptr : &blocks_.front();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/Bytes.h"
+#include "platform/Threads.h"
 
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -35,7 +35,7 @@ public:
 private:
     const CFileBuffer* Head() const;
 
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     std::deque<CFileBuffer> blocks_;
     size_t maximum_;
 };

@@ -8,8 +8,15 @@ namespace qd {
 
 void addSystemApps(AppCatalog& catalog)
 {
-    catalog.add<CsysCE>(AppType::System);
+    connectSystemApp(catalog, {});
     catalog.runDeploymentInstaller = [] { return runDeploymentInstaller() == InstallResult::InstalledAndResetting; };
+}
+
+void connectSystemApp(AppCatalog& catalog, SystemAppLinks links)
+{
+    catalog.makers[AppType::System] = [links = std::move(links)](const AppSetup& setup) {
+        return std::make_unique<CsysCE>(setup, links);
+    };
 }
 
 } // namespace qd

@@ -19,7 +19,7 @@ constexpr u8 clockControlSet = 0x03;
 
 } // namespace
 
-CsysCE::CsysCE(const AppSetup& setup) : CsysApp(setup)
+CsysCE::CsysCE(const AppSetup& setup, SystemAppLinks links) : CsysApp(setup), links_(std::move(links))
 {
     if (IsDuplicate())
         return;

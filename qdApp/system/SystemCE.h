@@ -4,13 +4,14 @@
 #include "platform/Processor.h"
 #include "system/BatteryAccounts.h"
 #include "system/SystemApp.h"
+#include "system/SystemApps.h"
 
 namespace qd {
 
 /// The system app on this board: restart counting, the watchdogs, the once-a-second monitor, batteries and sleep.
 class CsysCE final : public CsysApp {
 public:
-    explicit CsysCE(const AppSetup& setup);
+    CsysCE(const AppSetup& setup, SystemAppLinks links);
     ~CsysCE() override;
     u32 StopTime() override { return aliveBeforeStart_; }
 
@@ -81,6 +82,7 @@ private:
     void SendBatteryNotices();
     static RegisterArray BatteryWords();
 
+    const SystemAppLinks links_;
     const bool hasBoardRegisters_ = controlRegistersPresent();
     NonVolatileMemory memory_;
     CIicPort clockChip_;

@@ -53,7 +53,8 @@ void CsysCE::CheckEthernetLink()
     constexpr u16 displayHoldIndex = 4;
     const AppUnlock unlock(*this);
     writeRegisterV(findAppOfType(AppType::Display), 0, displayHoldIndex, u8{0});
-    cancelJmtCalibrations();
+    if (links_.cancelCalibrations)
+        links_.cancelCalibrations();
 }
 
 void CsysCE::CheckSecuritySwitch()

@@ -1,8 +1,8 @@
 #include "IoDevice.h"
 
 #include "framework/Runtime.h"
-#include "framework/Services.h"
 #include "io/IoApp.h"
+#include "io/IoApps.h"
 #include "platform/BoardFiles.h"
 #include "platform/Display.h"
 

@@ -142,7 +142,7 @@ public:
     u32 GetArrayElementSize(u32 array) override { return regTypeWidth(GetArrayType(array)); }
     u32 ReadRegister(u32 array, u32 index, Bytes to) override
     {
-        const std::scoped_lock lock(mutex_);
+        const MutexLock lock(mutex_);
         const auto found = values_.find({Slot(), array, index});
         return found == values_.end() ? 0 : copyBytes(to, found->second);
     }
@@ -150,7 +150,7 @@ public:
     {
         if (onWrite)
             onWrite(from);
-        const std::scoped_lock lock(mutex_);
+        const MutexLock lock(mutex_);
         values_[{Slot(), array, index}].assign(from.begin(), from.end());
         return from.size();
     }
@@ -158,7 +158,7 @@ public:
     std::function<void(ConstBytes)> onWrite;
 
 private:
-    static inline std::mutex mutex_;
+    static inline Mutex mutex_;
     Values& values_;
 };
 

@@ -133,6 +133,20 @@ TEST_F(SystemMonitor, ChangesAtTheTerminalsAreReported)
     EXPECT_EQ(registry().number(RegistryKey::ethernet, "Enable"), 1u);
 }
 
+TEST(SystemLinks, ALinkThatDropsCancelsTheCalibrationsOnce)
+{
+    std::atomic<int> cancelled = 0;
+    TestDevice device{addSystemApps, [&](AppCatalog& catalog) {
+                          connectSystemApp(catalog, {.cancelCalibrations = [&] { ++cancelled; }});
+                      }};
+    device.step();
+    inputs().set("ethernet_link", "down");
+    device.step(2);
+    inputs().set("ethernet_link", "up");
+    device.step();
+    EXPECT_EQ(cancelled, 1);
+}
+
 TEST_F(SystemMonitor, ABrokenBoardStillRuns)
 {
     for (const char* key : {"fault_control_registers", "fault_i2c_bus", "fault_watchdog", "security_switch"})

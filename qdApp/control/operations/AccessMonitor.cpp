@@ -16,20 +16,20 @@ AccessMonitor& accessMonitor()
 void AccessMonitor::StartAccessMonitor()
 {
     {
-        const std::scoped_lock lock(mutex_);
+        const MutexLock lock(mutex_);
         idleSeconds_ = 0;
         if (!runtimeFlags().appThreadsEnabled || runtimeFlags().exit || std::exchange(watching_, true))
             return;
     }
     if (createNamedThread("Opblock Access Monitor", CoperApp::threadPriority, [this] { AccessMonitorThread(); }) == 0) {
-        const std::scoped_lock lock(mutex_);
+        const MutexLock lock(mutex_);
         watching_ = false;
     }
 }
 
 bool AccessMonitor::keepsWatching()
 {
-    const std::scoped_lock lock(mutex_);
+    const MutexLock lock(mutex_);
     return watching_ = idleSeconds_ < timeout_;
 }
 

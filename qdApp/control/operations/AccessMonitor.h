@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/Bytes.h"
+#include "platform/Threads.h"
 
 #include <atomic>
-#include <mutex>
 
 namespace qd::operations {
 
@@ -26,7 +26,7 @@ private:
 
     std::atomic<u16> timeout_ = defaultTimeout;
     std::atomic<u32> idleSeconds_ = defaultTimeout;
-    std::mutex mutex_;
+    Mutex mutex_;
     bool watching_ = false;
 };
 

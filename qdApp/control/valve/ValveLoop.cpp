@@ -2,7 +2,7 @@
 
 #include "framework/Registers.h"
 #include "framework/Runtime.h"
-#include "framework/Services.h"
+#include "io/IoApps.h"
 
 #include <cmath>
 

@@ -18,7 +18,7 @@ constexpr u8 setValuesRead = 139, groupStatus = 140, extraValues = 141, ranges =
 constexpr u8 setValues = 145, rangesToSend = 146, commandStatus = 147, baudCode = 149, setting504 = 150, discard = 152,
              unitCodes = 153;
 constexpr u8 address = 200, rawValues = 204, values = 205, pollStatus = 206, usUnits = 208, modelCode = 213,
-             displayText = 218, nextRequest = 254;
+             displayHold = 217, displayText = 218, nextRequest = 254, allDevices = 255;
 } // namespace JmtArray
 
 using JmtUnitCodes = std::array<u8, jmtQuantityCount>;

@@ -149,7 +149,7 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::AppWide()
                 record.header.*field = app.all_.*setting;
         });
     };
-    return {registerArray<u8>(255, "All devices", {
+    return {registerArray<u8>(JmtArray::allDevices, "All devices", {
         reg(0, "Devices", place(&CjmtApp::data_)[&JmtAppData::deviceCount]).writes(&CjmtApp::AllocDevices).unit("0 to 8"),
         ofAll(1, "Model", &All::modelCode, &Header::modelCode).within(0, JmtModel::lastCode),
         ofAll(2, "Address before a change", &All::addressChangeTarget, &Header::addressChangeTarget),

@@ -1,4 +1,4 @@
-#include "framework/Services.h"
+#include "io/IoApps.h"
 #include "measurement/VolumeUnitLabels.h"
 #include "measurement/linear/Aga7App.h"
 #include "platform/Controls.h"

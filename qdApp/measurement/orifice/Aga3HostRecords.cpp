@@ -1,5 +1,5 @@
 #include "framework/Registers.h"
-#include "framework/Services.h"
+#include "io/IoApps.h"
 #include "measurement/ConfigRecords.h"
 #include "measurement/orifice/Aga3App.h"
 #include "platform/Controls.h"

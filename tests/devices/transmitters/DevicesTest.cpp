@@ -125,6 +125,19 @@ TEST_F(TransmitterDisplay, CyclesThroughTheValuesUnlessHeld)
         EXPECT_EQ(text(), "Deg F    68.00");
 }
 
+TEST_F(TransmitterDisplay, ACancelledCalibrationLetsGoOfTheHeldEntry)
+{
+    set(215, 0, 1);
+    answer({250, 10, 20});
+    pass();
+    set(217, 2, 1);
+    device.step(5);
+    EXPECT_EQ(text(), "Deg F    68.00");
+    cancelJmtCalibrations();
+    device.step(5);
+    EXPECT_EQ(text(), "InH20   100.47");
+}
+
 TEST_F(TransmitterDisplay, ShowsItemsOfTextsAndRegisters)
 {
     writeRegFloat(floatAt(0), 12.345f);
