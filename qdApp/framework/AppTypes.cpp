@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <fmt/core.h>
+#include <initializer_list>
 
 namespace qd {
 namespace {
@@ -77,6 +77,7 @@ constexpr u32 meterRun = mask({Measurement, TrendCapable});
 constexpr u32 valveSource = mask({ValveSource, ValveResults});
 constexpr u32 enron = mask({EnronMeter, EnronMeterType});
 
+// clang-format off
 constexpr TypeFamilies families[] = {
     {AppType::System, 0},
     {AppType::Io, mask({ModuleIo, IoInputs})},
@@ -133,8 +134,7 @@ constexpr TypeFamilies families[] = {
     {AppType::IpMultiplexer, 0},
     {AppType::GasLift, 0},
     {AppType::Nist14GasRun, meterRun | mask({SelectableUnits, OrificeLike, LiftSource, ValveShownRate}) | valveSource | enron},
-    {AppType::Nist14LiquidRun,
-     meterRun | mask({SelectableUnits, OrificeLike, Liquid, LiftSource, ValveShownRate}) | valveSource | enron},
+    {AppType::Nist14LiquidRun, meterRun | mask({SelectableUnits, OrificeLike, Liquid, LiftSource, ValveShownRate}) | valveSource | enron},
     {AppType::WedgeRun, meterRun | mask({SelectableUnits, OrificeLike, LiftSource}) | valveSource | enron},
     {AppType::Web, 0},
     {AppType::TransmitterInputs98, mask({Communication, TransmitterInputs})},
@@ -145,6 +145,7 @@ constexpr TypeFamilies families[] = {
     {AppType::LiquidRun, meterRun | mask({SelectableUnits, Linear, Liquid}) | valveSource},
     {AppType::Facility, 0},
 };
+// clang-format on
 
 constexpr bool inCodeOrder()
 {

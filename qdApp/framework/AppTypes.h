@@ -46,15 +46,15 @@ enum class AppType : u8 {
     SuLinearRun35 = 35,
     ValveControl36 = 36,
     OilTransfer = 37,
-    Type41 = 41,       ///< an analyser, told of alarms when a table names it
-    LinkedApp42 = 42,  ///< a communication app whose text 253.4 the system app shows
+    Type41 = 41,      ///< an analyser, told of alarms when a table names it
+    LinkedApp42 = 42, ///< a communication app whose text 253.4 the system app shows
     Communication47 = 47,
     AnalysisTrend = 49,
-    SuMeter50 = 50,    ///< in selectable units, but not a measurement app
+    SuMeter50 = 50, ///< in selectable units, but not a measurement app
     ConeRun = 53,
-    Meter54 = 54,      ///< a meter type that the Enron interface reports, and nothing else knows
+    Meter54 = 54, ///< a meter type that the Enron interface reports, and nothing else knows
     CoriolisRun = 55,
-    Plunger56 = 56,    ///< the plunger lift in fixed units
+    Plunger56 = 56, ///< the plunger lift in fixed units
     TransmitterInputs57 = 57,
     CoriolisInterface = 58,
     Shutdown = 59,
@@ -81,8 +81,8 @@ enum class AppType : u8 {
 
 /// The groups that apps of other types look for. Each is a column of the type table in AppTypes.cpp.
 enum class AppCategory : u8 {
-    Measurement,     ///< meter runs, whichever program they belong to
-    Communication,   ///< communication and device interface apps
+    Measurement,   ///< meter runs, whichever program they belong to
+    Communication, ///< communication and device interface apps
     Alarm,
     ValveControl,
     TrendCapable,    ///< keep trends: the trend apps and every meter run

@@ -6,7 +6,6 @@
 namespace qd {
 namespace {
 
-
 constexpr u8 analogInputArray = 4;
 constexpr u8 transmitterInputArray = 205;
 constexpr u8 parameterArray = 209;

@@ -41,17 +41,17 @@ constexpr AppRegister compressibility{7, 31};     ///< Fpv
 /// A linear run (turbine, rotary, ultrasonic, Coriolis, liquid by pulses) in its array 7, all f32.
 namespace LinearResults {
 
-constexpr AppRegister pulses{7, 0};           ///< of the second
-constexpr AppRegister shownFlowRate{7, 6};    ///< in the rate units that the run shows
-constexpr AppRegister volumeToday{7, 7};      ///< as shown
+constexpr AppRegister pulses{7, 0};            ///< of the second
+constexpr AppRegister shownFlowRate{7, 6};     ///< in the rate units that the run shows
+constexpr AppRegister volumeToday{7, 7};       ///< as shown
 constexpr AppRegister accumulatedVolume{7, 8}; ///< as shown
-constexpr AppRegister volumeYesterday{7, 9};  ///< as shown
-constexpr AppRegister meterFactor{7, 19};     ///< C'
+constexpr AppRegister volumeYesterday{7, 9};   ///< as shown
+constexpr AppRegister meterFactor{7, 19};      ///< C'
 constexpr AppRegister flowPeriodVolume{7, 20}; ///< uncorrected, of the last flow period
-constexpr AppRegister pressureSum{7, 21};     ///< of the last flow period's static pressures
-constexpr AppRegister pressureCount{7, 22};   ///< seconds in that sum
-constexpr AppRegister flowRate{7, 23};        ///< per hour, as stored
-constexpr AppRegister compressibility{7, 39}; ///< Fpv squared
+constexpr AppRegister pressureSum{7, 21};      ///< of the last flow period's static pressures
+constexpr AppRegister pressureCount{7, 22};    ///< seconds in that sum
+constexpr AppRegister flowRate{7, 23};         ///< per hour, as stored
+constexpr AppRegister compressibility{7, 39};  ///< Fpv squared
 
 } // namespace LinearResults
 

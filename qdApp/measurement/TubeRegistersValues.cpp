@@ -58,8 +58,8 @@ constexpr const char* energyUnit = "units row 28";
 std::optional<float> TubeRegisterTables::flowRate(CtubeApp& run)
 {
     using enum AppType;
-    constexpr AppType answering[] = {DpRun4,     LinearRun5, LiquidRun6,  OrificeRun,   LinearRun,      DpRun23,
-                                     ConeRun,    CoriolisRun, Nist14GasRun, Nist14LiquidRun, WedgeRun};
+    constexpr AppType answering[] = {DpRun4,  LinearRun5,  LiquidRun6,   OrificeRun,      LinearRun, DpRun23,
+                                     ConeRun, CoriolisRun, Nist14GasRun, Nist14LiquidRun, WedgeRun};
     if (std::ranges::count(answering, run.GetType()) > 0) {
         const AppRegister rate = meterResultsOf(run.GetType())->flowRate;
         return run.ReadOwn<float>(rate.array, rate.index);

@@ -110,9 +110,8 @@ std::vector<Group> groups()
         {ValveTurbine, "valve turbine", {5, 21}},
         {LiftSource, "plunger and gas lift results", {5, 21, 28, 34, 35, 4, 20, 27, 31, 33, 69, 70, 72}},
         {EnronMeter, "Enron meter run", {4, 5, 6, 20, 21, 23, 24, 27, 28, 30, 31, 33, 34, 35, 53, 55, 69, 70, 72}},
-        {EnronMeterType,
-         "Enron meter type",
-         {4, 5, 6, 20, 21, 23, 24, 27, 28, 30, 31, 33, 34, 35, 50, 53, 54, 55, 69, 70, 72}},
+        {EnronMeterType, "Enron meter type", {4,  5,  6,  20, 21, 23, 24, 27, 28, 30, 31,
+                                              33, 34, 35, 50, 53, 54, 55, 69, 70, 72}},
     };
 }
 

@@ -1,6 +1,6 @@
+#include "measurement/MeterResults.h"
 #include "framework/AppTable.h"
 #include "framework/RegisterTable.h"
-#include "measurement/MeterResults.h"
 #include "sumeters/linear/SuAga7App.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "support/TestDevice.h"
@@ -28,6 +28,7 @@ std::optional<AppRegister> take(const MeterResults& results)
     return results.*member;
 }
 
+// clang-format off
 const Result results[] = {
     {"differential pressure", take<&MeterResults::differentialPressure>, AppRegister{7, 0}, {}, "Differential pressure", ""},
     {"pulses", take<&MeterResults::pulses>, {}, AppRegister{7, 0}, "", "Pulse Count"},
@@ -42,6 +43,7 @@ const Result results[] = {
     {"volume yesterday", take<&MeterResults::volumeYesterday>, AppRegister{7, 23}, AppRegister{7, 9}, "Yesterday's volume", "Yesterday's Volume"},
     {"compressibility", take<&MeterResults::compressibility>, AppRegister{7, 31}, AppRegister{7, 39}, "Fpv", "Super Compress"},
 };
+// clang-format on
 
 const u8 linearCodes[] = {5, 21, 22, 24, 28, 30, 34, 35, 55, 107};
 /// The liquid runs by differential pressure keep their rate at 7.17.
