@@ -1,7 +1,9 @@
 #include "framework/AppTypes.h"
 
 #include <algorithm>
+#include <array>
 #include <fmt/core.h>
+#include <initializer_list>
 
 namespace qd {
 namespace {
@@ -49,29 +51,139 @@ constexpr AppTypeRow typeRows[] = {
     {AppType::Facility, "Facility Management App", 7310108, 1},
 };
 
-// The categories also hold codes of the product family's other programs, which count when a table names them.
-constexpr u8 measurementTypes[] = {4,  5,  6,  20, 21, 22, 23, 24, 27, 28,  30,
-                                   31, 33, 34, 35, 53, 55, 69, 70, 72, 106, 107};
-constexpr u8 selectableUnitsTypes[] = {20, 21, 30, 31, 33, 34, 35, 50, 53, 55, 69, 70, 72, 106, 107};
-constexpr u8 communicationTypes[] = {3, 11, 12, 14, 15, 16, 42, 47, 57, 58, 60, 61, 98, 99, 105};
-constexpr u8 alarmTypes[] = {8, 41};
-constexpr u8 valveControlTypes[] = {9, 36};
-constexpr u8 trendTypes[] = {7, 41, 49};
+constexpr u32 mask(std::initializer_list<AppCategory> categories)
+{
+    u32 bits = 0;
+    for (const AppCategory category : categories)
+        bits |= 1u << static_cast<u32>(category);
+    return bits;
+}
+
+struct TypeFamilies {
+    AppType type;
+    u32 categories;
+};
+
+using enum AppCategory;
+
+// The groups of every meter run, and of the apps of other kinds that someone looks for. The meter runs' columns:
+//   Measurement, TrendCapable       every one
+//   SelectableUnits                 those with a units table
+//   OrificeLike / Linear, Liquid    the input that it integrates; what it measures
+//   ValveSource, ValveResults, ValveShownRate, ValveTurbine    what a valve takes from it as its flow source
+//   LiftSource                      whether the plunger and the gas lift take its results
+//   EnronMeter, EnronMeterType      served, reported by the Enron interface
+constexpr u32 meterRun = mask({Measurement, TrendCapable});
+constexpr u32 valveSource = mask({ValveSource, ValveResults});
+constexpr u32 enron = mask({EnronMeter, EnronMeterType});
+
+// clang-format off
+constexpr TypeFamilies families[] = {
+    {AppType::System, 0},
+    {AppType::Io, mask({ModuleIo, IoInputs})},
+    {AppType::Display, 0},
+    {AppType::Communications, mask({Communication})},
+    {AppType::DpRun4, meterRun | mask({OrificeLike, LiftSource}) | valveSource | enron},
+    {AppType::LinearRun5, meterRun | mask({Linear, LiftSource, ValveTurbine}) | valveSource | enron},
+    {AppType::LiquidRun6, meterRun | mask({OrificeLike, Liquid}) | enron},
+    {AppType::Trend, mask({TrendCapable})},
+    {AppType::Alarms, mask({Alarm})},
+    {AppType::Valve, mask({ValveControl})},
+    {AppType::HoldingRegisters, 0},
+    {AppType::ThermsMaster, mask({Communication})},
+    {AppType::Transmitters, mask({Communication, TransmitterInputs, IoInputs})},
+    {AppType::Iec, 0},
+    {AppType::ThermsSlave, mask({Communication})},
+    {AppType::TankGauge, mask({Communication})},
+    {AppType::Pump, mask({Communication})},
+    {AppType::Operations, 0},
+    {AppType::HostInterface, 0},
+    {AppType::OrificeRun, meterRun | mask({SelectableUnits, OrificeLike, LiftSource, ValveShownRate}) | valveSource | enron},
+    {AppType::LinearRun, meterRun | mask({SelectableUnits, Linear, LiftSource, ValveShownRate, ValveTurbine}) | valveSource | enron},
+    {AppType::LinearRun22, meterRun | mask({Linear})},
+    {AppType::DpRun23, meterRun | mask({OrificeLike}) | valveSource | enron},
+    {AppType::LinearRun24, meterRun | mask({Linear}) | enron},
+    {AppType::UnitsConversion, 0},
+    {AppType::DpRun27, meterRun | mask({OrificeLike, LiftSource}) | enron},
+    {AppType::LinearRun28, meterRun | mask({Linear, LiftSource}) | enron},
+    {AppType::SuLinearRun30, meterRun | mask({SelectableUnits, Linear}) | enron},
+    {AppType::SuDpRun31, meterRun | mask({SelectableUnits, OrificeLike, LiftSource}) | enron},
+    {AppType::PulseAccumulator, 0},
+    {AppType::SuDpRun33, meterRun | mask({SelectableUnits, OrificeLike, LiftSource}) | enron},
+    {AppType::SuLinearRun34, meterRun | mask({SelectableUnits, Linear, LiftSource}) | enron},
+    {AppType::SuLinearRun35, meterRun | mask({SelectableUnits, Linear, LiftSource}) | enron},
+    {AppType::ValveControl36, mask({ValveControl})},
+    {AppType::OilTransfer, 0},
+    {AppType::Type41, mask({Alarm, TrendCapable})},
+    {AppType::LinkedApp42, mask({Communication})},
+    {AppType::Communication47, mask({Communication})},
+    {AppType::AnalysisTrend, mask({TrendCapable})},
+    {AppType::SuMeter50, mask({SelectableUnits, EnronMeterType})},
+    {AppType::ConeRun, meterRun | mask({SelectableUnits, OrificeLike}) | valveSource | enron},
+    {AppType::Meter54, mask({EnronMeterType})},
+    {AppType::CoriolisRun, meterRun | mask({SelectableUnits, Linear, ValveSource}) | enron},
+    {AppType::Plunger56, 0},
+    {AppType::TransmitterInputs57, mask({Communication, TransmitterInputs})},
+    {AppType::CoriolisInterface, mask({Communication})},
+    {AppType::Shutdown, 0},
+    {AppType::Communication60, mask({Communication})},
+    {AppType::KroClient, mask({Communication})},
+    {AppType::PadController, 0},
+    {AppType::Pid, 0},
+    {AppType::Plunger, 0},
+    {AppType::IpMultiplexer, 0},
+    {AppType::GasLift, 0},
+    {AppType::Nist14GasRun, meterRun | mask({SelectableUnits, OrificeLike, LiftSource, ValveShownRate}) | valveSource | enron},
+    {AppType::Nist14LiquidRun, meterRun | mask({SelectableUnits, OrificeLike, Liquid, LiftSource, ValveShownRate}) | valveSource | enron},
+    {AppType::WedgeRun, meterRun | mask({SelectableUnits, OrificeLike, LiftSource}) | valveSource | enron},
+    {AppType::Web, 0},
+    {AppType::TransmitterInputs98, mask({Communication, TransmitterInputs})},
+    {AppType::Communication99, mask({Communication})},
+    {AppType::RemoteIo100, mask({ModuleIo, IoInputs})},
+    {AppType::EnronInterface, mask({Communication})},
+    {AppType::NozzleRun, meterRun | mask({SelectableUnits, OrificeLike, ValveSource})},
+    {AppType::LiquidRun, meterRun | mask({SelectableUnits, Linear, Liquid}) | valveSource},
+    {AppType::Facility, 0},
+};
+// clang-format on
+
+constexpr bool inCodeOrder()
+{
+    for (size_t i = 1; i < std::size(families); ++i)
+        if (families[i - 1].type >= families[i].type)
+            return false;
+    return true;
+}
+static_assert(inCodeOrder());
+
+constexpr auto knownTypes = [] {
+    std::array<AppType, std::size(families)> types{};
+    for (size_t i = 0; i < types.size(); ++i)
+        types[i] = families[i].type;
+    return types;
+}();
 
 } // namespace
 
 bool isInCategory(AppType type, AppCategory category)
 {
-    const auto isAmong = [type](ConstBytes codes) { return std::ranges::count(codes, static_cast<u8>(type)) > 0; };
-    switch (category) {
-    case AppCategory::Measurement: return isAmong(measurementTypes);
-    case AppCategory::Communication: return isAmong(communicationTypes);
-    case AppCategory::Alarm: return isAmong(alarmTypes);
-    case AppCategory::ValveControl: return isAmong(valveControlTypes);
-    case AppCategory::TrendCapable: return isAmong(trendTypes) || isAmong(measurementTypes);
-    case AppCategory::SelectableUnits: return isAmong(selectableUnitsTypes);
-    }
-    return false;
+    const auto* row = std::ranges::find(families, type, &TypeFamilies::type);
+    return row != std::end(families) && (row->categories & mask({category})) != 0;
+}
+
+u8 enronMeterFamily(AppType type)
+{
+    constexpr u8 notServed = 0, differential = 1, liquid = 2, linear = 3;
+    if (!isInCategory(type, EnronMeter))
+        return notServed;
+    if (isInCategory(type, Liquid))
+        return liquid;
+    return isInCategory(type, Linear) ? linear : differential;
+}
+
+std::span<const AppType> knownAppTypes()
+{
+    return knownTypes;
 }
 
 std::string AppTypeRow::partNumberText() const

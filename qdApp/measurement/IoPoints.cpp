@@ -6,10 +6,6 @@
 namespace qd {
 namespace {
 
-// Input apps of other products, which an app table may name.
-constexpr AppType transmitterTypes[] = {AppType::Transmitters, AppType{57}, AppType{98}};
-constexpr AppType remoteIoType{100};
-
 constexpr u8 analogInputArray = 4;
 constexpr u8 transmitterInputArray = 205;
 constexpr u8 parameterArray = 209;
@@ -30,10 +26,9 @@ u8 getIoPointParamArray(RegAddr input, IoBoard board)
         return input.array;
     if (type == AppType::Io)
         return board == IoBoard::ParametersInArray5 ? 5 : parameterArray;
-    for (const AppType transmitter : transmitterTypes)
-        if (type == transmitter)
-            return parameterArray;
-    return type == remoteIoType ? remoteIoParameterArray : 0;
+    if (isInCategory(type, AppCategory::TransmitterInputs))
+        return parameterArray;
+    return type == AppType::RemoteIo100 ? remoteIoParameterArray : 0;
 }
 
 u16 getIoPointParamIndex(RegAddr input, u32 parameter, IoBoard board)
@@ -64,8 +59,7 @@ bool isTransmitterInput(RegAddr input)
 
 bool isIoAppRegister(RegAddr input)
 {
-    const AppType type = getAppType(input.app);
-    return type == AppType::Io || type == AppType::Transmitters || type == remoteIoType;
+    return isInCategory(getAppType(input.app), AppCategory::IoInputs);
 }
 
 } // namespace qd

@@ -17,7 +17,8 @@ constexpr auto chosenByStream = Flags<ItemSource>::fromWord(12);
 u8 recordKindOf(AppType type)
 {
     constexpr u8 linearKind = 5, otherKind = 6;
-    return type == AppType::LinearRun || type == AppType::CoriolisRun ? linearKind : otherKind;
+    using enum AppType;
+    return type == LinearRun5 || type == LinearRun || type == CoriolisRun ? linearKind : otherKind;
 }
 
 } // namespace

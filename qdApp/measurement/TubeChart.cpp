@@ -1,5 +1,6 @@
 #include "measurement/TubeApp.h"
 
+#include "measurement/MeterResults.h"
 #include "measurement/TrendDefinition.h"
 
 /// \file
@@ -22,12 +23,14 @@ Chart defaultChart(AppType type)
     constexpr u32 recordSize = sizeof(LocalSeconds) + itemCount * sizeof(float);
     constexpr u32 capacity = 3000;
     const bool liquid = type == AppType::LiquidRun;
-    const bool linear = type == AppType::LinearRun || type == AppType::CoriolisRun;
+    const bool linear = isInCategory(type, AppCategory::Linear);
+    // The run's own registers: slot 0 stands for the run that keeps the trend.
+    const RegAddr rate = (linear ? LinearResults::shownFlowRate : DifferentialResults::flowRate).in(0);
     const std::pair<const char*, RegAddr> items[itemCount] = {
-        {liquid || linear ? "PC" : "DP", {0, 7, 0}},
-        {liquid ? "PF" : "SP", {0, 3, 0}},
-        {"TF", {0, 3, 3}},
-        {"FR", liquid ? RegAddr(0, 36, 65) : RegAddr(0, 7, linear ? 6 : 4)},
+        {linear ? "PC" : "DP", DifferentialResults::differentialPressure.in(0)},
+        {liquid ? "PF" : "SP", TubeRegister::staticPressure.in(0)},
+        {"TF", TubeRegister::temperature.in(0)},
+        {"FR", liquid ? RegAddr(0, 36, 65) : rate},
     };
 
     Chart chart{};

@@ -62,9 +62,11 @@ RegisterRow TubeRegisterTables::capacity(u32 index, std::string name, TubeFile l
 void TubeRegisterTables::startDpCheck(CtubeApp& run)
 {
     constexpr OwnRegister ofOrifice{6, 5}, ofCone{6, 10};
-    if (run.GetType() == AppType::OrificeRun || run.GetType() == AppType::NozzleRun)
+    using enum AppType;
+    const AppType type = run.GetType();
+    if (type == DpRun4 || type == OrificeRun || type == NozzleRun)
         run.WriteOwn(ofOrifice, u8{1});
-    else if (run.GetType() == AppType::ConeRun)
+    else if (type == DpRun23 || type == ConeRun)
         run.WriteOwn(ofCone, u8{1});
 }
 

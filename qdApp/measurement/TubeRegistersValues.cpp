@@ -1,6 +1,9 @@
+#include "measurement/MeterResults.h"
 #include "measurement/TubeRegisterTables.h"
 
 #include "qdCommon/Time.h"
+
+#include <algorithm>
 
 /// \file
 /// Arrays 3, 4 and 5: the measured values and the gas, the sources of the inputs, and the texts.
@@ -51,16 +54,16 @@ constexpr const char* energyUnit = "units row 28";
 
 } // namespace
 
-/// Each family of meters has the rate at another index of its array 7.
+/// The runs that answer it, each with the rate where its kind keeps it.
 std::optional<float> TubeRegisterTables::flowRate(CtubeApp& run)
 {
     using enum AppType;
-    constexpr std::pair<AppType, u16> rateIndexes[] = {{OrificeRun, 4},      {ConeRun, 4},    {Nist14GasRun, 4},
-                                                       {WedgeRun, 4},        {LinearRun, 23}, {CoriolisRun, 23},
-                                                       {Nist14LiquidRun, 17}};
-    for (const auto& [type, index] : rateIndexes)
-        if (type == run.GetType())
-            return run.ReadOwn<float>(7, index);
+    constexpr AppType answering[] = {DpRun4,  LinearRun5,  LiquidRun6,   OrificeRun,      LinearRun, DpRun23,
+                                     ConeRun, CoriolisRun, Nist14GasRun, Nist14LiquidRun, WedgeRun};
+    if (std::ranges::count(answering, run.GetType()) > 0) {
+        const AppRegister rate = meterResultsOf(run.GetType())->flowRate;
+        return run.ReadOwn<float>(rate.array, rate.index);
+    }
     return std::nullopt;
 }
 

@@ -52,11 +52,10 @@ std::string CsysCE::ReadBoardIdentity()
 
 std::optional<RegText> CsysCE::GetLinkedAppText()
 {
-    constexpr AppType linkedApp{42};
     constexpr u8 textArray = 253;
     constexpr u16 textIndex = 4;
     const AppUnlock unlock(*this);
-    return readRegisterAs<RegText>({findAppOfType(linkedApp), textArray, textIndex});
+    return readRegisterAs<RegText>({findAppOfType(AppType::LinkedApp42), textArray, textIndex});
 }
 
 void CsysCE::Reboot(std::string_view kind)

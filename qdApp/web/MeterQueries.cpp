@@ -1,6 +1,7 @@
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "measurement/IoPoints.h"
+#include "measurement/MeterResults.h"
 #include "measurement/TubeRequests.h"
 #include "web/WebApp.h"
 
@@ -10,7 +11,6 @@
 namespace qd {
 namespace {
 
-constexpr u32 inputSourcesArray = 4;
 constexpr u32 calibrationChecksArray = 199;
 
 // Where the apps of the inputs take a batch calibration.
@@ -62,13 +62,14 @@ bool isMeterRun(u32 slot)
 /// The I/O point that feeds one of a run's inputs. Nothing when it is fed from elsewhere.
 std::optional<RegAddr> findInputPoint(u32 slot, MeterInput input)
 {
-    constexpr u32 sourceIndexOfInput[] = {1, 0, 2};
+    constexpr AppRegister sourceOfInput[] = {MeterInputs::primary, MeterInputs::staticPressure,
+                                             MeterInputs::temperature};
     const auto selector = static_cast<size_t>(input);
-    if (!isMeterRun(slot) || selector >= std::size(sourceIndexOfInput) ||
+    if (!isMeterRun(slot) || selector >= std::size(sourceOfInput) ||
         (input == MeterInput::DifferentialPressure && CqdwebApp::IsLinearMeter(getAppType(slot))))
         return std::nullopt;
     RegAddr point{};
-    readRegister(slot, inputSourcesArray, sourceIndexOfInput[selector], writableBytesOf(point));
+    readRegister(sourceOfInput[selector].in(slot), writableBytesOf(point));
     const bool isIoPoint = getRegisterType(point.app, point.array) == RegTypeSTATUSFLOAT ||
                            getAppType(point.app) == AppType::Transmitters ||
                            (point.array >= firstIoPointArray && point.array <= lastIoPointArray);
@@ -113,8 +114,7 @@ AppType CqdwebApp::GetAppType(u32 slot)
 
 bool CqdwebApp::IsLinearMeter(AppType type)
 {
-    constexpr u8 codes[] = {5, 21, 22, 24, 28, 30, 34, 35, 55, 107};
-    return std::ranges::count(codes, static_cast<u8>(type)) > 0;
+    return isInCategory(type, AppCategory::Linear);
 }
 
 bool CqdwebApp::WriteCalibrationChecks(u32 slot, CalibrationChecksRequest& request)

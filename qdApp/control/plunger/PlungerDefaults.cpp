@@ -1,5 +1,6 @@
 #include "control/plunger/PlungerApp.h"
 #include "framework/AppTable.h"
+#include "measurement/MeterResults.h"
 #include "measurement/TubeRegisters.h"
 
 #include <algorithm>
@@ -86,19 +87,6 @@ bool isMeterRun(u32 slot)
     return isInCategory(getAppType(slot), AppCategory::Measurement);
 }
 
-/// Where a kind of meter run has its results, in its array 7.
-struct MeterResults {
-    std::span<const u8> types;
-    std::optional<u16> dp;
-    u16 flowRate, accumulatedVolume, volumeToday, volumeYesterday, compressibility;
-};
-constexpr u8 linearTypes[] = {5, 21, 28, 34, 35};
-constexpr u8 differentialTypes[] = {4, 20, 27, 31, 33, 69, 70, 72};
-constexpr MeterResults meterResults[] = {
-    {linearTypes, std::nullopt, 6, 8, 7, 9, 39},
-    {differentialTypes, 0, 19, 21, 22, 23, 31},
-};
-
 } // namespace
 
 void CplungerApp::LoadDefaults()
@@ -145,17 +133,18 @@ void CplungerApp::FillSourceInputs()
     wiring_.barometer = TubeRegister::barometricPressure.in(meter);
     wiring_.contractHour = TubeRegister::lastContractHour.in(meter);
 
-    const auto result = [meter](u16 index) { return RegAddr{meter, 7, index}; };
-    for (const MeterResults& kind : meterResults) {
-        if (std::ranges::count(kind.types, static_cast<u8>(getAppType(meter))) == 0)
-            continue;
-        wiring_.dp = kind.dp ? result(*kind.dp) : RegAddr{};
-        wiring_.flowRate = result(kind.flowRate);
-        wiring_.accumulatedVolume = result(kind.accumulatedVolume);
-        wiring_.volumeToday = result(kind.volumeToday);
-        wiring_.volumeYesterday = result(kind.volumeYesterday);
-        wiring_.compressibility = result(kind.compressibility);
-    }
+    const AppType type = getAppType(meter);
+    if (!isInCategory(type, AppCategory::LiftSource))
+        return;
+    const MeterResults& results = *meterResultsOf(type);
+    const auto at = [meter](AppRegister result) { return result.in(meter); };
+    // A linear run has no DP.
+    wiring_.dp = results.differentialPressure ? at(*results.differentialPressure) : RegAddr{};
+    wiring_.flowRate = at(results.shownFlowRate);
+    wiring_.accumulatedVolume = at(results.accumulatedVolume);
+    wiring_.volumeToday = at(results.volumeToday);
+    wiring_.volumeYesterday = at(results.volumeYesterday);
+    wiring_.compressibility = at(results.compressibility);
 }
 
 void CplungerApp::AssignModuleRegisters()

@@ -2,6 +2,7 @@
 
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "measurement/MeterResults.h"
 #include "measurement/TubeRegisters.h"
 
 #include <algorithm>
@@ -14,30 +15,14 @@ constexpr u8 threadPriority = 215;
 constexpr std::string_view configFile = "Valve.cfg";
 constexpr std::string_view stateFile = "Valve.dat";
 constexpr u16 featuresAtStart = 0x29B7;
-
-/// Where a kind of meter run shows, in its array 7, what the valve needs.
-struct MeterRegisters {
-    std::vector<u8> types;
-    u16 primary, flowRate, factor, pressureSum, pressureCount;
-    s8 sourceKind;
-};
-
-const MeterRegisters meterRegisters[] = {
-    {{4, 23, 53, 72}, 0, 4, 15, 16, 17, 0},
-    {{20, 69, 70}, 0, 19, 15, 16, 17, 0},
-    {{5, 107}, 20, 23, 19, 21, 22, -1},
-    {{21}, 20, 6, 19, 21, 22, -1},
-};
-/// Runs that give their pressure and volume, but whose flow the user must point at.
-constexpr AppType otherMeters[] = {AppType::CoriolisRun, AppType::NozzleRun};
-
-/// The apps that hold modules: ours and the older one.
-constexpr AppType ioApps[] = {AppType::Io, static_cast<AppType>(100)};
+/// `sourceKind`: how the valve reads its flow source.
+constexpr s8 orificeSource = 0, linearSource = -1;
 
 u8 defaultIoSlot()
 {
     constexpr u8 customarySlot = 7;
-    for (const AppType type : ioApps)
+    // Ours first, then the older one.
+    for (const AppType type : {AppType::Io, AppType::RemoteIo100})
         if (countAppsOfType(type) > 0)
             return findAppOfType(type);
     return customarySlot;
@@ -122,10 +107,8 @@ void CvalveApp::SetupSourceRegisters()
 {
     const u8 run = config_.Tube;
     const AppType type = getAppType(run);
-    const auto* meter = std::ranges::find_if(
-        meterRegisters, [&](const auto& kind) { return std::ranges::count(kind.types, static_cast<u8>(type)) > 0; });
     ValveSources& sources = config_.sources;
-    if (meter == std::end(meterRegisters) && std::ranges::count(otherMeters, type) == 0) {
+    if (!isInCategory(type, AppCategory::ValveSource)) {
         sources = {.linePressure = sources.linePressure};
         return;
     }
@@ -133,14 +116,18 @@ void CvalveApp::SetupSourceRegisters()
     sources.temperature = TubeRegister::temperature.in(run);
     sources.accumulator = TubeRegister::minuteVolumeTotal.in(run);
     sources.inhibit = TubeRegister::holdAnalogValues.in(run);
-    if (meter == std::end(meterRegisters))
+    if (!isInCategory(type, AppCategory::ValveResults))
         return;
-    sources.differentialPressure = {run, 7, meter->primary};
-    sources.flowRate = {run, 7, meter->flowRate};
-    sources.meterFactor = {run, 7, meter->factor};
-    sources.pressureSum = {run, 7, meter->pressureSum};
-    sources.pressureCount = {run, 7, meter->pressureCount};
-    config_.sourceKind = meter->sourceKind;
+    // A linear run has no DP: the valve takes the volume of its last flow period in its place.
+    const MeterResults& results = *meterResultsOf(type);
+    const bool linear = isInCategory(type, AppCategory::Linear);
+    const bool shownRate = isInCategory(type, AppCategory::ValveShownRate);
+    sources.differentialPressure = (linear ? results.flowPeriodVolume : results.differentialPressure)->in(run);
+    sources.flowRate = (shownRate ? results.shownFlowRate : results.flowRate).in(run);
+    sources.meterFactor = results.meterFactor.in(run);
+    sources.pressureSum = results.pressureSum.in(run);
+    sources.pressureCount = results.pressureCount.in(run);
+    config_.sourceKind = linear ? linearSource : orificeSource;
 }
 
 // The module addresses are made of plain settings: the slot, the module number and the channel. Were they taken in
@@ -150,7 +137,7 @@ void CvalveApp::SetupSourceRegisters()
 // into its other arrays in the same way.
 bool CvalveApp::HasIoApp() const
 {
-    return std::ranges::count(ioApps, getAppType(config_.ioSlot)) > 0;
+    return isInCategory(getAppType(config_.ioSlot), AppCategory::ModuleIo);
 }
 
 bool CvalveApp::HasModule() const

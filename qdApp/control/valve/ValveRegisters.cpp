@@ -49,9 +49,7 @@ struct ValveRegisters {
     static u16 features(App& app)
     {
         constexpr u16 IsTurbine = 0x0040;
-        constexpr auto plainLinearRun = static_cast<AppType>(5);
-        const AppType source = getAppType(app.config_.Tube);
-        const bool linear = source == AppType::LinearRun || source == plainLinearRun;
+        const bool linear = isInCategory(getAppType(app.config_.Tube), AppCategory::ValveTurbine);
         return app.config_.features = (app.config_.features & ~IsTurbine) | (linear ? IsTurbine : 0);
     }
 

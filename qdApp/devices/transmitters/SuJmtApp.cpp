@@ -2,6 +2,7 @@
 
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "measurement/MeterResults.h"
 #include "qdCommon/Files.h"
 
 #include <algorithm>
@@ -86,12 +87,12 @@ bool CsuJmtApp::SetDeviceUnits(u32 index, u8 code, bool force)
 
 bool CsuJmtApp::IsUnitLocked(u32 index)
 {
-    constexpr u32 inputSources = 4;
-    constexpr u32 sourceOfQuantity[jmtQuantityCount] = {1, 0, 2};
+    constexpr AppRegister sourceOfQuantity[jmtQuantityCount] = {MeterInputs::primary, MeterInputs::staticPressure,
+                                                                MeterInputs::temperature};
     const AppUnlock unlock(*this);
     return std::ranges::any_of(slotsIn(AppCategory::Measurement), [&](u8 run) {
         RegAddr source{};
-        readRegister(run, inputSources, sourceOfQuantity[index % jmtQuantityCount], writableBytesOf(source));
+        readRegister(sourceOfQuantity[index % jmtQuantityCount].in(run), writableBytesOf(source));
         return source == RegAddr(Slot(), JmtArray::values, index);
     });
 }

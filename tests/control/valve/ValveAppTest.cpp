@@ -35,7 +35,7 @@ private:
     std::vector<RegAddr>& written_;
 };
 
-constexpr auto plainLinearRun = static_cast<AppType>(5);
+constexpr auto plainLinearRun = AppType::LinearRun5;
 
 struct Valve : testing::Test {
     Valve()
