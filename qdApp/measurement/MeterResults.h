@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/AppTypes.h"
-#include "qdCommon/RegAddr.h"
+#include "measurement/TubeRegisters.h"
 
 #include <optional>
 
@@ -9,18 +9,10 @@
 /// Where each kind of meter run keeps the results that other apps take: valve control, plunger lift, gas lift, the
 /// web and the transmitter interface read a run through these names and never by number. A header alone.
 ///
-/// The registers that every run has, wherever it is (pressure, temperature, the hold), are in TubeRegisters.h.
+/// The registers that every run has, wherever it is (pressure, temperature, the hold, the sources of its inputs), are
+/// in TubeRegisters.h.
 
 namespace qd {
-
-/// The addresses from which a run takes its inputs (array 4, address registers).
-namespace MeterInputs {
-
-constexpr AppRegister staticPressure{4, 0}; ///< address
-constexpr AppRegister primary{4, 1};        ///< address: the differential pressure, or the pulses of a linear run
-constexpr AppRegister temperature{4, 2};    ///< address
-
-} // namespace MeterInputs
 
 /// A differential-pressure run (orifice, cone, wedge, nozzle, NIST14) in its array 7, all f32.
 namespace DifferentialResults {

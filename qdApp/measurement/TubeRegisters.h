@@ -95,16 +95,25 @@ constexpr OwnRegister relativeDensity{3, 20};                 ///< f32
 constexpr OwnRegister composition{3, 21};                     ///< f32, the first component; the others follow it
 constexpr OwnRegister minuteVolumeTotal{3, 68};               ///< f32, the volume of the minutes, added up
 constexpr OwnRegister fixedPressure{3, 78};                   ///< f32
-constexpr OwnRegister pressureInput{4, 0};                    ///< address
+                                                              ///< address
 constexpr OwnRegister meterIdentifier{5, 0};                  ///< text, the run's name
 constexpr OwnRegister staticFactors{6, 0};                    ///< u8
 constexpr OwnRegister meterOptions{6, 1};                     ///< u8
 
 } // namespace TubeRegister
 
+/// The addresses from which a run takes its inputs (array 4, address registers).
+namespace MeterInputs {
+
+constexpr AppRegister staticPressure{4, 0}; ///< address
+constexpr AppRegister temperature{4, 2};    ///< address
+
+} // namespace MeterInputs
+
 /// Those that every differential-pressure meter has.
 namespace DpRegister {
 
+constexpr OwnRegister differentialPressureInput{4, 1};    ///< address; a linear run takes its pulses from 4.3
 constexpr OwnRegister dpHighLimit{7, 1};                  ///< f32
 constexpr OwnRegister dpLowLimit{7, 2};                   ///< f32
 constexpr OwnRegister dpZeroCutoff{7, 3};                 ///< f32

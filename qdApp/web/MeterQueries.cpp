@@ -62,7 +62,7 @@ bool isMeterRun(u32 slot)
 /// The I/O point that feeds one of a run's inputs. Nothing when it is fed from elsewhere.
 std::optional<RegAddr> findInputPoint(u32 slot, MeterInput input)
 {
-    constexpr AppRegister sourceOfInput[] = {MeterInputs::primary, MeterInputs::staticPressure,
+    constexpr AppRegister sourceOfInput[] = {DpRegister::differentialPressureInput, MeterInputs::staticPressure,
                                              MeterInputs::temperature};
     const auto selector = static_cast<size_t>(input);
     if (!isMeterRun(slot) || selector >= std::size(sourceOfInput) ||

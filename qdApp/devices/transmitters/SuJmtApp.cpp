@@ -87,8 +87,8 @@ bool CsuJmtApp::SetDeviceUnits(u32 index, u8 code, bool force)
 
 bool CsuJmtApp::IsUnitLocked(u32 index)
 {
-    constexpr AppRegister sourceOfQuantity[jmtQuantityCount] = {MeterInputs::primary, MeterInputs::staticPressure,
-                                                                MeterInputs::temperature};
+    constexpr AppRegister sourceOfQuantity[jmtQuantityCount] = {DpRegister::differentialPressureInput,
+                                                                MeterInputs::staticPressure, MeterInputs::temperature};
     const AppUnlock unlock(*this);
     return std::ranges::any_of(slotsIn(AppCategory::Measurement), [&](u8 run) {
         RegAddr source{};

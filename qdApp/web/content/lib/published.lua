@@ -3,6 +3,7 @@
 
 return {
     DpRegister = {
+        differentialPressureInput = {4, 1},
         dpHighLimit = {7, 1},
         dpLowLimit = {7, 2},
         dpZeroCutoff = {7, 3},
@@ -15,6 +16,10 @@ return {
         viscosity = {7, 14},
         orificeReferenceTemperature = {32, 3},
         pipeReferenceTemperature = {32, 4},
+    },
+    MeterInputs = {
+        staticPressure = {4, 0},
+        temperature = {4, 2},
     },
     SystemRegister = {
         basePartNumber = "0.0.0",
@@ -84,7 +89,6 @@ return {
         composition = {3, 21},
         minuteVolumeTotal = {3, 68},
         fixedPressure = {3, 78},
-        pressureInput = {4, 0},
         meterIdentifier = {5, 0},
         staticFactors = {6, 0},
         meterOptions = {6, 1},

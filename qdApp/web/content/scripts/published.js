@@ -2,6 +2,7 @@
 // A register of a fixed slot is its address; one of any slot is [array, index].
 
 export const DpRegister = Object.freeze({
+  differentialPressureInput: Object.freeze([4, 1]),
   dpHighLimit: Object.freeze([7, 1]),
   dpLowLimit: Object.freeze([7, 2]),
   dpZeroCutoff: Object.freeze([7, 3]),
@@ -14,6 +15,11 @@ export const DpRegister = Object.freeze({
   viscosity: Object.freeze([7, 14]),
   orificeReferenceTemperature: Object.freeze([32, 3]),
   pipeReferenceTemperature: Object.freeze([32, 4]),
+});
+
+export const MeterInputs = Object.freeze({
+  staticPressure: Object.freeze([4, 0]),
+  temperature: Object.freeze([4, 2]),
 });
 
 export const SystemRegister = Object.freeze({
@@ -85,7 +91,6 @@ export const TubeRegister = Object.freeze({
   composition: Object.freeze([3, 21]),
   minuteVolumeTotal: Object.freeze([3, 68]),
   fixedPressure: Object.freeze([3, 78]),
-  pressureInput: Object.freeze([4, 0]),
   meterIdentifier: Object.freeze([5, 0]),
   staticFactors: Object.freeze([6, 0]),
   meterOptions: Object.freeze([6, 1]),
