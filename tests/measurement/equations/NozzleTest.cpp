@@ -41,20 +41,20 @@ TEST(NozzleFlow, MeasuresGasThroughANozzleAndThroughAnOrificePlate)
     gas.flowTerm = gasNozzleFlowTerm(gas.dropBar.upstreamAbsolute, gas.dropBar.differential * 1000,
                                      gas.flowingDegC + 273.15f, 0.6f, 0.99959f, 1);
 
-    const NozzleFlow nozzle = nozzleFlow(gas);
-    expectRelative(nozzle.cd.value, 0.9947448, 1e-5, "Cd");
-    expectRelative(nozzle.expansion, 0.9954706, 1e-5, "Y");
-    expectRelative(nozzle.massKgPerHour * lbmPerKg, 18320.16, 2e-5, "lbm/h");
-    expectRelative(nozzle.cd.reynoldsNumber, 2790484, 2e-5, "Re");
-    EXPECT_FALSE(nozzle.status.any());
-
-    gas.method = NozzleMethod::Iso5167Orifice;
-    const NozzleFlow plate = nozzleFlow(gas);
-    expectRelative(plate.cd.value, 0.6026929, 1e-5, "Cd");
-    expectRelative(plate.expansion, 0.9979437, 1e-5, "Y");
-    expectRelative(plate.massKgPerHour * lbmPerKg, 11127.34, 2e-5, "lbm/h");
-    expectRelative(plate.cd.reynoldsNumber, 1694890, 2e-5, "Re");
-    EXPECT_FALSE(plate.status.any());
+    const struct {
+        NozzleMethod method;
+        double cd, y, lbmPerHour, reynolds;
+    } cases[] = {{NozzleMethod::Nozzle, 0.9947448, 0.9954706, 18320.16, 2790484},
+                 {NozzleMethod::Iso5167Orifice, 0.6026929, 0.9979437, 11127.34, 1694890}};
+    for (const auto& c : cases) {
+        gas.method = c.method;
+        const NozzleFlow flow = nozzleFlow(gas);
+        expectRelative(flow.cd.value, c.cd, 1e-5, "Cd");
+        expectRelative(flow.expansion, c.y, 1e-5, "Y");
+        expectRelative(flow.massKgPerHour * lbmPerKg, c.lbmPerHour, 2e-5, "lbm/h");
+        expectRelative(flow.cd.reynoldsNumber, c.reynolds, 2e-5, "Re");
+        EXPECT_FALSE(flow.status.any());
+    }
 }
 
 TEST(NozzleFlow, MeasuresWaterAndSteamWithTheirTableDensityAndCalculatedViscosity)
