@@ -105,12 +105,11 @@ NozzleFlow nozzleFlow(const NozzleFlowInputs& in)
     const float reynoldsAtUnitCd = unitCdMass * flow.reynoldsPerKgPerHour;
 
     flow.cd = {in.fixedCoefficient, 0, 0};
-    if (in.method == NozzleMethod::Nozzle) {
+    if (in.method == NozzleMethod::Nozzle && in.calculateCoefficient) {
         flow.aga3ReynoldsTerm = reynoldsFlowTerm(
             flow.expansion, in.viscosityCp, reynoldsNumberFactor(mm, metricReynoldsConstant), in.flowTerm, flow.status);
-        if (in.calculateCoefficient)
-            flow.cd = solveNozzleCoefficient(mm.beta, reynoldsAtUnitCd, flow.status);
-    } else if (in.calculateCoefficient) {
+        flow.cd = solveNozzleCoefficient(mm.beta, reynoldsAtUnitCd, flow.status);
+    } else if (in.method == NozzleMethod::Iso5167Orifice && in.calculateCoefficient) {
         const Iso5167CoefficientTerms terms = calcIso5167DischargeCoefficient(mm, in.taps, flow.status);
         flow.cd = iterateIso5167DischargeCoefficient(terms, mm.beta, reynoldsAtUnitCd, in.fixedReynolds, flow.status);
     }
