@@ -6,6 +6,7 @@
 #include "qdCommon/Fields.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -44,19 +45,37 @@ FieldAt selected(Selection<T> Upload::*upload, T Download::*download)
 {
     return {table::offsetOfMember(upload), table::offsetOfMember(download)};
 }
-/// A field of a section that follows the heads of the two records: `section` in the record, `downloadSection` in
-/// the download.
+/// Where a section lies in the record that a host reads and in the one that it writes; either may lack it.
+struct SectionAt {
+    std::optional<size_t> upload;
+    std::optional<size_t> download;
+};
+/// A field of a section, which has the same layout in both records.
 template <class Section, class T>
-FieldAt inSection(T Section::*member, size_t section, std::optional<size_t> downloadSection)
+FieldAt in(SectionAt section, T Section::*member)
 {
     const size_t offset = table::offsetOfMember(member);
-    return {section + offset, downloadSection ? std::optional(*downloadSection + offset) : std::nullopt};
+    const auto shifted = [offset](std::optional<size_t> start) {
+        return start ? std::optional(*start + offset) : std::nullopt;
+    };
+    return {shifted(section.upload), shifted(section.download)};
+}
+/// A section within a section.
+template <class Section, class Inner>
+SectionAt sectionIn(SectionAt section, Inner Section::*member)
+{
+    const FieldAt at = in(section, member);
+    return {at.upload, at.download};
 }
 /// Only in the record that a host reads.
 template <class Upload, class T>
 FieldAt shownOnly(T Upload::*upload)
 {
     return {table::offsetOfMember(upload), std::nullopt};
+}
+inline FieldAt shownOnly(FieldAt at)
+{
+    return {at.upload, std::nullopt};
 }
 
 /// One row: a value, a scaled value or the bits of an options register.
@@ -66,6 +85,18 @@ struct ConfigField {
     size_t width;
     std::function<void(App&, Bytes)> show;       ///< fills the field of a record
     std::function<void(App&, ConstBytes)> apply; ///< takes the field from a download; empty when it has none
+
+    /// The same row, whose download is applied only when `accepts(app, value)`.
+    template <class Stored>
+    ConfigField when(std::function<bool(const App&, Stored)> accepts) &&
+    {
+        if (apply)
+            apply = [at = at, accepts, applied = std::move(apply)](App& app, ConstBytes download) {
+                if (accepts(app, load<Stored>(download, *at.download)))
+                    applied(app, download);
+            };
+        return std::move(*this);
+    }
 };
 
 namespace config {
@@ -113,21 +144,46 @@ ConfigField<App> field(FieldAt at, OwnRegister target, Place<T> source, T (*show
     return field<T, App>(at, target, source, shownAs);
 }
 
+/// A value of the run's blocks that only the record that a host reads has.
+template <class App, class T>
+ConfigField<App> shown(FieldAt at, Place<T> source)
+{
+    return field<App>(FieldAt{at.upload, std::nullopt}, {}, source);
+}
+
 /// A bit of the run's blocks that the records show as a byte, and a download writes to a register of its own.
 template <class App, class Bit>
 ConfigField<App> flag(FieldAt at, OwnRegister target, Place<Flags<Bit>> source, Bit bit)
 {
-    return {at, 1,
-            [at, source, bit](App& app, Bytes record) {
-                config::showAt(record, at.upload, u8{config::at(source, app).has(bit)});
-            },
-            [at, target](App& app, ConstBytes download) { config::writeOwn(app, target, u8{download[*at.download]}); }};
+    ConfigField<App> row{at, 1, [at, source, bit](App& app, Bytes record) {
+                             config::showAt(record, at.upload, u8{config::at(source, app).has(bit)});
+                         }};
+    if (at.download)
+        row.apply = [at, target](App& app, ConstBytes download) {
+            config::writeOwn(app, target, load<u8>(download, *at.download));
+        };
+    return row;
+}
+
+/// A value that the run works out for hosts, and that a download hands to `applied`, if it has one: a value shown
+/// in another form than it is kept, or a section that a part of the run reads and writes as a whole.
+template <class Stored, class App>
+ConfigField<App> computed(FieldAt at, std::function<Stored(const App&)> shown,
+                          std::function<void(App&, Stored)> applied = {})
+{
+    ConfigField<App> row{at, sizeof(Stored),
+                         [at, shown](App& app, Bytes record) { config::showAt(record, at.upload, shown(app)); }};
+    if (at.download && applied)
+        row.apply = [at, applied](App& app, ConstBytes download) {
+            applied(app, load<Stored>(download, *at.download));
+        };
+    return row;
 }
 
 /// A value that the records show in another unit: `factor(app)` of the run's unit. A download stores it in the run
 /// without a register, and leaves it to the last bit as it is when the record shows it unchanged.
 template <class App>
-ConfigField<App> scaledField(FieldAt at, Place<float> source, float (*factor)(const App&))
+ConfigField<App> scaledField(FieldAt at, Place<float> source, std::function<float(const App&)> factor)
 {
     return {at, sizeof(float),
             [at, source, factor](App& app, Bytes record) {
@@ -209,7 +265,7 @@ ConfigField<App> flags(OwnRegister target, Place<Flags<Bit>> source, std::vector
             Flags<Bit> word = config::at(source, app);
             for (const BitField<Bit>& b : bits)
                 if (b.at.download)
-                    word.set(b.bit, download[*b.at.download] != 0);
+                    word.set(b.bit, load<u8>(download, *b.at.download) != 0);
             config::writeOwn(app, target, word);
         };
     return row;
@@ -238,5 +294,16 @@ public:
 private:
     std::vector<ConfigField<App>> rows_;
 };
+
+/// The rows of a section that another table declares, for one of the classes on that table's.
+template <class App, class Base>
+ConfigField<App> section(ConfigFields<Base> fields)
+{
+    auto rows = std::make_shared<const ConfigFields<Base>>(std::move(fields));
+    return {{},
+            0,
+            [rows](App& app, Bytes record) { rows->show(app, record); },
+            [rows](App& app, ConstBytes download) { rows->apply(app, download); }};
+}
 
 } // namespace qd

@@ -18,6 +18,9 @@
 namespace qd {
 
 class CGasFactors;
+struct CommonRecordSources;
+template <class App>
+class ConfigFields;
 
 /// A meter run, whatever its meter: the clock of measurement, the three legal logs, the gas analysis, the pressure and
 /// temperature inputs, the contacts, the files, and the register arrays 0 to 5 and 70 up.
@@ -306,6 +309,9 @@ protected:
     virtual u32 ApplyConfigDownload(ConstBytes /*record*/) { return 0; }
     /// `rateScale` takes the record's rate limits to the run's unit.
     void ApplyConfigRecord(const TubeConfigDownload& record, float rateScale);
+    /// The fields of that download, and those of the record that a differential-pressure run shows for it, in the
+    /// order in which a download applies them: TubeConfigRecords.cpp.
+    static ConfigFields<CtubeApp> CommonConfigFields(const CommonRecordSources& sources);
 
     /// Floats: the heating value, the relative density and the composition.
     void WriteAnalysisRegisters(ConstBytes values);
@@ -324,8 +330,6 @@ protected:
     void PushUnitsToSource(u32 row) override;
     /// Sets a row from a line such as "5,3,0,2000", without saving it. Returns the size of a row; 0 for a bad line.
     u32 ParseUnitsRow(std::string_view text, bool quiet);
-    /// Through the registers, of which the error limits are four in a row.
-    void ForwardRegisterWrite(const SubstitutionSettings& settings, OwnRegister firstErrorLimit = {32, 12});
     /// Recomputes the class's conversion factors from the units table.
     virtual void UpdateUnitFactors() {}
     /// Empties the three logs and restarts every total.

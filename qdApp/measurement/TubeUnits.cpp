@@ -123,16 +123,6 @@ u32 CtubeApp::ParseUnitsRow(std::string_view text, bool quiet)
     return sizeof row;
 }
 
-void CtubeApp::ForwardRegisterWrite(const SubstitutionSettings& settings, OwnRegister firstErrorLimit)
-{
-    WriteOwn(TubeRegister::fixedPressureOnError, settings.fixedPressureOnError);
-    WriteOwn(TubeRegister::fixedTemperatureOnError, settings.fixedTemperatureOnError);
-    WriteOwn(TubeRegister::fixedPressure, settings.fixedPressure);
-    WriteOwn(TubeRegister::fixedTemperature, settings.fixedTemperature);
-    for (u32 i = 0; i < sizeof settings.errorLimits / sizeof(float); ++i)
-        WriteOwn(firstErrorLimit.array, firstErrorLimit.index + i, settings.errorLimits[i]);
-}
-
 class TubeGasFactorsOwner final : public GasFactorsOwner {
 public:
     explicit TubeGasFactorsOwner(CtubeApp& run) : run_(run), factors_(*this) {}

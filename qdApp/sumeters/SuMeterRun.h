@@ -6,6 +6,8 @@
 
 namespace qd {
 
+struct SectionAt;
+
 /// Makes a meter class work in the units of its units table: inputs are converted and replaced when they fail, every
 /// amount is kept in the unit of its own row, and the records carry mass, barometric pressure and densities.
 ///
@@ -100,7 +102,9 @@ protected:
 
     /// Array 80.
     u32 ReadArchiveDescriptor(Bytes to);
-    SubstitutionSettings FillSubstitutionSection() const;
+    /// What a run puts in place of a failed pressure or temperature, in the section `at` of its records. The error
+    /// limits are downloaded to four registers in a row from `firstErrorLimit`.
+    static ConfigFields<SuMeterRun> SubstitutionFields(SectionAt at, OwnRegister firstErrorLimit);
 
     SuUnitFactors factors_;
 

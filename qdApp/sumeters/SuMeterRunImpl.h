@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gasprops/gasfactors/GasFactors.h"
+#include "measurement/ConfigRecords.h"
 #include "measurement/IoPoints.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Time.h"
@@ -337,15 +338,35 @@ u32 SuMeterRun<Meter>::ReadArchiveDescriptor(Bytes to)
 }
 
 template <class Meter>
-SubstitutionSettings SuMeterRun<Meter>::FillSubstitutionSection() const
+ConfigFields<SuMeterRun<Meter>> SuMeterRun<Meter>::SubstitutionFields(SectionAt at, OwnRegister firstErrorLimit)
 {
-    const ErrorLimits pressure = ErrorLimitsOf(TubeInput::Pressure);
-    const ErrorLimits temperature = ErrorLimitsOf(TubeInput::Temperature);
-    return {.fixedPressureOnError = config_.options.has(TubeOption::FixedPressureOnError),
-            .fixedTemperatureOnError = config_.options.has(TubeOption::FixedTemperatureOnError),
-            .fixedPressure = config_.pressure.fixed,
-            .fixedTemperature = config_.temperature.fixed,
-            .errorLimits = {pressure.high, pressure.low, temperature.high, temperature.low}};
+    using S = SubstitutionSettings;
+    using Run = SuMeterRun<Meter>;
+    using namespace TubeRegister;
+    const auto config = place(&Run::config_);
+    const auto options = config[&TubeConfig::options];
+    const auto errorLimit = [at, firstErrorLimit](u16 i, TubeInput input, float ErrorLimits::*side) {
+        const FieldAt first = in(at, &S::errorLimits);
+        const OwnRegister target{firstErrorLimit.array, static_cast<u16>(firstErrorLimit.index + i)};
+        return computed<float, Run>(
+            {*first.upload + i * sizeof(float), *first.download + i * sizeof(float)},
+            [input, side](const Run& run) { return run.ErrorLimitsOf(input).*side; },
+            [target](Run& run, float limit) { run.WriteOwn(target, limit); });
+    };
+
+    return {
+        flag<Run>(in(at, &S::fixedPressureOnError), fixedPressureOnError, options, TubeOption::FixedPressureOnError),
+        flag<Run>(in(at, &S::fixedTemperatureOnError), fixedTemperatureOnError, options,
+                  TubeOption::FixedTemperatureOnError),
+        field<Run>(in(at, &S::fixedPressure), fixedPressure,
+                   config[&TubeConfig::pressure][&AnalogInputSettings::fixed]),
+        field<Run>(in(at, &S::fixedTemperature), fixedTemperature,
+                   config[&TubeConfig::temperature][&AnalogInputSettings::fixed]),
+        errorLimit(0, TubeInput::Pressure, &ErrorLimits::high),
+        errorLimit(1, TubeInput::Pressure, &ErrorLimits::low),
+        errorLimit(2, TubeInput::Temperature, &ErrorLimits::high),
+        errorLimit(3, TubeInput::Temperature, &ErrorLimits::low),
+    };
 }
 
 } // namespace qd

@@ -143,6 +143,8 @@ protected:
     float AveragePulseRate() const;
     virtual u32 GetConfigRecord(Bytes to);
     Aga7ConfigHead BuildConfigRecord() const;
+    /// The fields of the head of array 82 and of array 90 alike: Aga7ConfigRecords.cpp.
+    static const ConfigFields<Caga7App>& HeadFields();
     u32 ApplyConfigDownload(ConstBytes record) override;
     /// Of a download whose common part has been applied. Returns the bytes that the class uses, or 0.
     virtual u32 ApplyExtraConfig(ConstBytes) { return sizeof(Aga7ConfigDownload); }
@@ -173,10 +175,6 @@ private:
 
     float RateInDisplayTime(float hourly) const;
     void WriteFlowPeriod(float seconds);
-
-    Aga7RecordLimits FillConfigLimits() const;
-    void ApplyConfigLimits(const Aga7RecordLimits& limits);
-    void ApplyMeterConfigRecord(const Aga7ConfigDownload& record);
 
     bool flowPeriodClosed_ = false; ///< since the minute was last rolled
 };

@@ -1,63 +1,11 @@
 #include "io/IoApps.h"
+#include "measurement/ConfigRecords.h"
 #include "measurement/VolumeUnitLabels.h"
 #include "measurement/linear/Aga7App.h"
 #include "platform/Controls.h"
 #include "qdCommon/Time.h"
 
 namespace qd {
-namespace {
-
-Aga7RecordSettings recordSettings(const TubeConfig& config, const Aga7MeterSettings& meter)
-{
-    const TubeCalcSettings& calc = config.calc;
-    return {.logPeriod = config.logPeriod,
-            .calcPeriod = config.calcPeriod,
-            .flowPeriod = meter.flowPeriod,
-            .contractHour = config.contractHour,
-            .baseTemperature = calc.baseTemperature,
-            .basePressure = calc.basePressure,
-            .specificHeatRatio = config.analysis[AnalysisItem::SpecificHeatRatio],
-            .viscosity = config.analysis[AnalysisItem::Viscosity],
-            .ft = config.analysis[AnalysisItem::Ft],
-            .fp = config.analysis[AnalysisItem::Fp],
-            .barometricPressure = calc.barometricPressure,
-            .faux = calc.faux,
-            .useFpc = calc.staticFactors.has(StaticFactor::LinearUseFpc),
-            .useFtc = calc.staticFactors.has(StaticFactor::LinearUseFtc),
-            .useFs = calc.staticFactors.has(StaticFactor::LinearUseFs),
-            .useFaux = calc.staticFactors.has(StaticFactor::LinearUseFaux)};
-}
-
-Aga7RecordInputs recordInputs(const TubeConfig& config, const Aga7MeterSettings& meter)
-{
-    const Flags<MeterOption> options = config.calc.meterOptions;
-    return {.useLivePressure = options.has(MeterOption::LinearUseLivePressure),
-            .fixedPressure = config.pressure.fixed,
-            .kFactor = meter.kFactor,
-            .rtdInstalled = options.has(MeterOption::RtdInstalled),
-            .useLiveTemperature = options.has(MeterOption::UseLiveTemperature),
-            .fixedTemperature = config.temperature.fixed,
-            .temperatureBias = temperatureBiasOf(config.temperature.source),
-            .temperatureLowLimit = config.temperature.lowLimit,
-            .temperatureHighLimit = config.temperature.highLimit};
-}
-
-Aga7RecordGas recordGas(const GasAnalysis& analysis)
-{
-    Aga7RecordGas gas{analysis[AnalysisItem::HeatingValue], analysis[AnalysisItem::RelativeDensity], {}};
-    for (size_t i = 0; i < gasComponentCount; ++i)
-        gas.composition[i] = analysis[i];
-    return gas;
-}
-
-} // namespace
-
-ContactRecord withTripsExchanged(ContactRecord record)
-{
-    std::swap(record.trips[1], record.trips[3]);
-    std::swap(record.trips[2], record.trips[4]);
-    return record;
-}
 
 HostRecordFormats Caga7App::RecordFormats() const
 {
@@ -141,40 +89,21 @@ u32 Caga7App::GetConfigRecord(Bytes to)
 
 Aga7ConfigHead Caga7App::BuildConfigRecord() const
 {
-    using namespace VolumeUnitField;
-    const TubeCalcSettings& calc = config_.calc;
     const AllowedValueMasks& offered = data_.allowed;
-    const auto& [first, second] = config_.contacts;
-    return {.tag = 'R',
-            .format = RecordFormats().configuration.code,
-            .securitySwitch = securitySwitchIsOn(),
-            .meterKind = {calc.meterKind, offered.meterKinds},
-            .method = {calc.method, offered.calcMethods},
-            .unitVariant = {calc.unitVariant, offered.unitVariants},
-            .unitSystem = {calc.unitSystem, offered.unitSystems},
-            .fpvMethod = {calc.fpvMethod, offered.fpvMethods},
-            .units = {volumeUnitField(config_, timeBase), volumeUnitField(config_, correctedMultiplier),
-                      volumeUnitField(config_, actualMultiplier)},
-            .settings = recordSettings(config_, settings_),
-            .pressure =
-                pressureInputRecord(config_.pressure.source, config_.pressure.lowLimit, config_.pressure.highLimit),
-            .inputs = recordInputs(config_, settings_),
-            .limits = FillConfigLimits(),
-            .contact1 = withTripsExchanged(contactRecord(first)),
-            .attachedToStream = calc.meterOptions.has(MeterOption::AttachedToStream),
-            .stream = data_.live.stream,
-            .fixedAnalysisOnError = calc.meterOptions.has(MeterOption::FixedAnalysisOnError),
-            .analysisFlags = data_.live.flags.word,
-            .gas = recordGas(config_.analysis),
-            .contact1Extension = contactExtension(first),
-            .contact2 = contactRecord(second),
-            .contact2Extension = contactExtension(second)};
-}
-
-Aga7RecordLimits Caga7App::FillConfigLimits() const
-{
-    return {config_.rateLowLimit * RecordRateFactor(), config_.rateHighLimit * RecordRateFactor(),
-            settings_.volumeLowLimit * GetRecordVolumeScale(), settings_.volumeHighLimit * GetRecordVolumeScale()};
+    Aga7ConfigHead record{
+        .tag = 'R',
+        .format = RecordFormats().configuration.code,
+        .securitySwitch = securitySwitchIsOn(),
+        .meterKind = {config_.calc.meterKind, offered.meterKinds},
+        .method = {{}, offered.calcMethods},
+        .unitVariant = {{}, offered.unitVariants},
+        .unitSystem = {{}, offered.unitSystems},
+        .fpvMethod = {{}, offered.fpvMethods},
+        .pressure = pressureInputRecord(config_.pressure.source, config_.pressure.lowLimit, config_.pressure.highLimit),
+        .stream = data_.live.stream,
+        .analysisFlags = data_.live.flags.word};
+    HeadFields().show(*this, writableBytesOf(record));
+    return record;
 }
 
 } // namespace qd

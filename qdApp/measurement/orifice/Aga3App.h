@@ -151,20 +151,23 @@ protected:
     LastCalcFactors CopyLastCalcFactors() const;
     virtual u32 ReadConfigRecord(Bytes to);
     TubeConfigRecord BuildConfigRecord() const;
-    /// The fields of the head of array 82 and of array 90 alike: Aga3ConfigRecords.cpp.
-    static const ConfigFields<Caga3App>& CommonConfigFields();
-    virtual MethodSection1992 FillConfigRecord1992() const;
-    /// Puts the common sections around those of the class.
+    /// The common fields of the head of array 82 and of array 90, as this class keeps them: Aga3ConfigRecords.cpp.
+    static const ConfigFields<CtubeApp>& CommonFields();
+    /// Those of the method of 1992, which follow the head in both; the reference temperatures are shown from
+    /// where the class keeps them.
+    static ConfigFields<Caga3App> Fields1992(Place<float> orificeReference, Place<float> pipeReference);
+    virtual const ConfigFields<Caga3App>& ConfigFields1992() const;
+    /// A record of the class's `Sections`, with the common sections filled; the class's tables show the rest.
     template <class Sections>
-    u32 StoreConfigRecord(Bytes to, const Sections& sections) const
+    Aga3ConfigRecord<Sections> ConfigRecordOf() const
     {
-        return static_cast<u32>(store(to, Aga3ConfigRecord<Sections>{BuildConfigRecord(), sections, InputRanges(),
-                                                                     GetDensityAndGasFactorSettings()}));
+        Aga3ConfigRecord<Sections> record{};
+        record.head = BuildConfigRecord();
+        record.inputRanges = InputRanges();
+        record.densities = GetDensityAndGasFactorSettings();
+        return record;
     }
     u32 ApplyConfigDownload(ConstBytes record) override;
-    void ApplyConfigRecord1992(const TubeConfigDownload& head, const MethodSection1992& section);
-    /// The common fields, after those of the method.
-    void ApplyCommonDownload(const TubeConfigDownload& head);
 
     Aga3MeterConfig settings_{};
     Aga3MeterData meter_{};
@@ -204,8 +207,7 @@ private:
 
     InputRangeArea InputRanges() const;
     LastCalcFactors CopyLastCalcFactors1985() const;
-    MethodSection1985 FillConfigRecord1985() const;
-    void ApplyConfigRecord1985(const TubeConfigDownload& head, const FactorSection1985& section);
+    static const ConfigFields<Caga3App>& ConfigFields1985();
 
     /// As it was before the detail method scaled the copy in `calc_`.
     GasAnalysis analysisTaken_{};

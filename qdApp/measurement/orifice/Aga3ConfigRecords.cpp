@@ -2,78 +2,89 @@
 #include "measurement/orifice/Aga3App.h"
 
 namespace qd {
-/// The part that every differential-pressure run shares, in the order in which a download applies it.
-const ConfigFields<Caga3App>& Caga3App::CommonConfigFields()
+namespace {
+
+using R = TubeConfigRecord;
+using D = TubeConfigDownload;
+
+/// The sections of the method follow the heads of both records.
+constexpr SectionAt methodSection{sizeof(R), sizeof(D)};
+
+} // namespace
+
+const ConfigFields<CtubeApp>& Caga3App::CommonFields()
 {
-    using R = TubeConfigRecord;
-    using D = TubeConfigDownload;
-    using namespace TubeRegister;
-    using namespace DpRegister;
-    const auto config = place(&Caga3App::config_);
-    const auto calc = config[&TubeConfig::calc];
-    const auto analysis = config[&TubeConfig::analysis];
     const auto meter = place(&Caga3App::settings_);
-    const auto rateFactor = [](const Caga3App& app) { return app.RecordRateFactor(); };
+    static const ConfigFields<CtubeApp> fields = CommonConfigFields(
+        {.dpLowLimit = meter[&Aga3MeterConfig::dpLowLimit],
+         .dpHighLimit = meter[&Aga3MeterConfig::dpHighLimit],
+         .dpZeroCutoff = meter[&Aga3MeterConfig::dpZeroCutoff],
+         .rateFactor = [](const CtubeApp& app) { return static_cast<const Caga3App&>(app).RecordRateFactor(); }});
+    return fields;
+}
+
+ConfigFields<Caga3App> Caga3App::Fields1992(Place<float> orificeReference, Place<float> pipeReference)
+{
+    using S = MethodSection1992;
+    using App = Caga3App;
+    using namespace TubeRegister;
+    const auto calc = place(&Caga3App::config_)[&TubeConfig::calc];
+
+    return {
+        field<App>(in(methodSection, &S::airCompressibility), airCompressibility,
+                   calc[&TubeCalcSettings::airCompressibility]),
+        field<App>(in(methodSection, &S::orificeExpansion), orificeExpansion,
+                   calc[&TubeCalcSettings::orificeExpansion]),
+        field<App>(in(methodSection, &S::pipeExpansion), pipeExpansion, calc[&TubeCalcSettings::pipeExpansion]),
+        field<App>(in(methodSection, &S::fixedCd), fixedCd, calc[&TubeCalcSettings::fixedCd]),
+        flags<App>(options1992, calc[&TubeCalcSettings::options1992],
+                   {bit(in(methodSection, &S::useCalculatedCd), Option1992::UseCalculatedCd),
+                    bit(both(&R::useFaux, &D::useFaux), Option1992::UseFaux),
+                    bit(both(&R::upstreamTap, &D::upstreamTap), Option1992::UpstreamTap)}),
+        flags<App>(factors1992, calc[&TubeCalcSettings::factors1992],
+                   {bit(both(&R::useY, &D::useY), Factor1992::UseY),
+                    bit(both(&R::useFpv, &D::useFpv), Factor1992::UseFpv),
+                    bit(both(&R::useFw, &D::useFw), Factor1992::UseFw)}),
+        field<App>(in(methodSection, &S::orificeReferenceTemperature), DpRegister::orificeReferenceTemperature,
+                   orificeReference),
+        field<App>(in(methodSection, &S::pipeReferenceTemperature), DpRegister::pipeReferenceTemperature,
+                   pipeReference),
+    };
+}
+
+const ConfigFields<Caga3App>& Caga3App::ConfigFields1992() const
+{
+    const auto meter = place(&Caga3App::settings_);
+    static const ConfigFields<Caga3App> fields = Fields1992(meter[&Aga3MeterConfig::orificeReferenceTemperature],
+                                                            meter[&Aga3MeterConfig::pipeReferenceTemperature]);
+    return fields;
+}
+
+/// The record has two switches before the factors, which a download leaves out.
+const ConfigFields<Caga3App>& Caga3App::ConfigFields1985()
+{
+    using F = FactorSection1985;
+    using App = Caga3App;
+    using namespace TubeRegister;
+    const auto calc = place(&Caga3App::config_)[&TubeConfig::calc];
+    const SectionAt factors = {*methodSection.upload + offsetof(MethodSection1985, factors), methodSection.download};
+    const auto shown = [](size_t offset) { return FieldAt{*methodSection.upload + offset, std::nullopt}; };
 
     static const ConfigFields<Caga3App> fields{
-        flags<Caga3App>(
-            meterOptions, calc[&TubeCalcSettings::meterOptions],
-            {bit(both(&R::monelPlate, &D::monelPlate), MeterOption::MonelPlate),
-             bit(both(&R::rtdInstalled, &D::rtdInstalled), MeterOption::RtdInstalled),
-             bit(both(&R::useLiveTemperature, &D::useLiveTemperature), MeterOption::UseLiveTemperature),
-             bit(both(&R::fixedAnalysisOnError, &D::fixedAnalysisOnError), MeterOption::FixedAnalysisOnError),
-             bit(shownOnly(&R::attachedToStream), MeterOption::AttachedToStream)}),
-        field<Caga3App>(both(&R::logPeriod, &D::logPeriod), logPeriod, config[&TubeConfig::logPeriod]),
-        field<Caga3App>(both(&R::calcPeriod, &D::calcPeriod), calcPeriod, config[&TubeConfig::calcPeriod]),
-        flag<Caga3App>(both(&R::squareRootAverages, &D::squareRootAverages), squareRootAverages,
-                       config[&TubeConfig::options], TubeOption::SquareRootAverages),
-        field<Caga3App>(selected(&R::method, &D::method), calcMethod, calc[&TubeCalcSettings::method], methodForHosts),
-        field<Caga3App>(selected(&R::unitSystem, &D::unitSystem), unitSystem, calc[&TubeCalcSettings::unitSystem]),
-        field<Caga3App>(selected(&R::unitVariant, &D::unitVariant), unitVariant, calc[&TubeCalcSettings::unitVariant]),
-        field<Caga3App>(both(&R::contractHour, &D::contractHour), contractHour, config[&TubeConfig::contractHour]),
-        field<Caga3App>(selected(&R::fpvMethod, &D::fpvMethod), fpvMethod, calc[&TubeCalcSettings::fpvMethod]),
-        field<Caga3App>(both(&R::orificeDiameter, &D::orificeDiameter), orificeDiameter,
-                        calc[&TubeCalcSettings::orificeDiameter]),
-        field<Caga3App>(both(&R::pipeDiameter, &D::pipeDiameter), pipeDiameter, calc[&TubeCalcSettings::pipeDiameter]),
-        field<Caga3App>(both(&R::baseTemperature, &D::baseTemperature), baseTemperature,
-                        calc[&TubeCalcSettings::baseTemperature]),
-        field<Caga3App>(both(&R::basePressure, &D::basePressure), basePressure, calc[&TubeCalcSettings::basePressure]),
-        field<Caga3App>(both(&R::specificHeatRatio, &D::specificHeatRatio), specificHeatRatio,
-                        analysis[AnalysisItem::SpecificHeatRatio]),
-        field<Caga3App>(both(&R::ft, &D::ft), ft, analysis[AnalysisItem::Ft]),
-        field<Caga3App>(both(&R::fp, &D::fp), fp, analysis[AnalysisItem::Fp]),
-        field<Caga3App>(both(&R::barometricPressure, &D::barometricPressure), barometricPressure,
-                        calc[&TubeCalcSettings::barometricPressure]),
-        field<Caga3App>({offsetof(R, heatingValue), offsetof(D, analysis[0])}, heatingValue,
-                        analysis[AnalysisItem::HeatingValue]),
-        field<Caga3App>({offsetof(R, relativeDensity), offsetof(D, analysis[1])}, relativeDensity,
-                        analysis[AnalysisItem::RelativeDensity]),
-        floatRun<Caga3App>({offsetof(R, composition), offsetof(D, analysis[2])}, gasComponentCount, composition,
-                           analysis[0]),
-        field<Caga3App>(both(&R::viscosity, &D::viscosity), viscosity, analysis[AnalysisItem::Viscosity]),
-        field<Caga3App>(both(&R::faux, &D::faux), faux, calc[&TubeCalcSettings::faux]),
-        field<Caga3App>(both(&R::fixedTemperature, &D::fixedTemperature), fixedTemperature,
-                        config[&TubeConfig::temperature][&AnalogInputSettings::fixed]),
-        field<Caga3App>(both(&R::temperatureLowLimit, &D::temperatureLowLimit), temperatureLowLimit,
-                        config[&TubeConfig::temperature][&AnalogInputSettings::lowLimit]),
-        field<Caga3App>(both(&R::temperatureHighLimit, &D::temperatureHighLimit), temperatureHighLimit,
-                        config[&TubeConfig::temperature][&AnalogInputSettings::highLimit]),
-        field<Caga3App>({offsetof(R, pressure.lowLimit), offsetof(D, pressureLowLimit)}, pressureLowLimit,
-                        config[&TubeConfig::pressure][&AnalogInputSettings::lowLimit]),
-        field<Caga3App>({offsetof(R, pressure.highLimit), offsetof(D, pressureHighLimit)}, pressureHighLimit,
-                        config[&TubeConfig::pressure][&AnalogInputSettings::highLimit]),
-        field<Caga3App>({offsetof(R, dp.lowLimit), offsetof(D, dpLowLimit)}, dpLowLimit,
-                        meter[&Aga3MeterConfig::dpLowLimit]),
-        field<Caga3App>({offsetof(R, dp.highLimit), offsetof(D, dpHighLimit)}, dpHighLimit,
-                        meter[&Aga3MeterConfig::dpHighLimit]),
-        field<Caga3App>(both(&R::dpZeroCutoff, &D::dpZeroCutoff), dpZeroCutoff, meter[&Aga3MeterConfig::dpZeroCutoff]),
-        scaledField<Caga3App>(both(&R::rateLowLimit, &D::rateLowLimit), config[&TubeConfig::rateLowLimit], rateFactor),
-        scaledField<Caga3App>(both(&R::rateHighLimit, &D::rateHighLimit), config[&TubeConfig::rateHighLimit],
-                              rateFactor),
-        contactField<Caga3App>(both(&R::contact1, &D::contact1), both(&R::contact1Extension, &D::contact1Extension),
-                               config[&TubeConfig::contacts][0]),
-        contactField<Caga3App>(both(&R::contact2, &D::contact2), both(&R::contact2Extension, &D::contact2Extension),
-                               config[&TubeConfig::contacts][1]),
+        field<App>(in(factors, &F::fb), fb, calc[&TubeCalcSettings::fb]),
+        flags<App>(staticFactors, calc[&TubeCalcSettings::staticFactors],
+                   {bit(in(factors, &F::useFpb), StaticFactor::UseFpb),
+                    bit(in(factors, &F::useFtb), StaticFactor::UseFtb),
+                    bit(in(factors, &F::useFg), StaticFactor::UseFg), bit(in(factors, &F::useFb), StaticFactor::UseFb),
+                    bit(both(&R::useFaux, &D::useFaux), StaticFactor::UseFaux),
+                    bit(both(&R::upstreamTap, &D::upstreamTap), StaticFactor::UpstreamTap)}),
+        flags<App>(factors1985, calc[&TubeCalcSettings::factors1985],
+                   {bit(in(factors, &F::useFtf), Factor1985::UseFtf), bit(both(&R::useY, &D::useY), Factor1985::UseY),
+                    bit(in(factors, &F::useFr), Factor1985::UseFr), bit(in(factors, &F::useFa), Factor1985::UseFa),
+                    bit(both(&R::useFpv, &D::useFpv), Factor1985::UseFpv),
+                    bit(both(&R::useFw, &D::useFw), Factor1985::UseFw),
+                    bit(shown(offsetof(MethodSection1985, factorsWritten)), Factor1985::Written),
+                    bit(shown(offsetof(MethodSection1985, pipeTaps)), Factor1985::PipeTaps)}),
     };
     return fields;
 }

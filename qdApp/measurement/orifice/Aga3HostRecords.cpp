@@ -22,16 +22,6 @@ bool hasRecords1992(CalcMethod method)
     return method == CalcMethod::Aga3_1992 || method == CalcMethod::Aga3_2012;
 }
 
-void fillFactorSwitches(TubeConfigRecord& record, const TubeCalcSettings& calc, bool of1985)
-{
-    record.upstreamTap =
-        of1985 ? calc.staticFactors.has(StaticFactor::UpstreamTap) : calc.options1992.has(Option1992::UpstreamTap);
-    record.useFaux = of1985 ? calc.staticFactors.has(StaticFactor::UseFaux) : calc.options1992.has(Option1992::UseFaux);
-    record.useY = of1985 ? calc.factors1985.has(Factor1985::UseY) : calc.factors1992.has(Factor1992::UseY);
-    record.useFpv = of1985 ? calc.factors1985.has(Factor1985::UseFpv) : calc.factors1992.has(Factor1992::UseFpv);
-    record.useFw = of1985 ? calc.factors1985.has(Factor1985::UseFw) : calc.factors1992.has(Factor1992::UseFw);
-}
-
 } // namespace
 
 HostRecordFormats Caga3App::RecordFormats() const
@@ -117,8 +107,14 @@ LastCalcFactors Caga3App::CopyLastCalcFactors1985() const
 
 u32 Caga3App::ReadConfigRecord(Bytes to)
 {
-    return hasRecords1992(config_.calc.method) ? StoreConfigRecord(to, FillConfigRecord1992())
-                                               : StoreConfigRecord(to, FillConfigRecord1985());
+    if (hasRecords1992(config_.calc.method)) {
+        auto record = ConfigRecordOf<MethodSection1992>();
+        ConfigFields1992().show(*this, writableBytesOf(record));
+        return static_cast<u32>(store(to, record));
+    }
+    auto record = ConfigRecordOf<MethodSection1985>();
+    ConfigFields1985().show(*this, writableBytesOf(record));
+    return static_cast<u32>(store(to, record));
 }
 
 TubeConfigRecord Caga3App::BuildConfigRecord() const
@@ -140,36 +136,8 @@ TubeConfigRecord Caga3App::BuildConfigRecord() const
         .temperatureBias = temperatureBiasOf(config_.temperature.source),
         .stream = data_.live.stream,
         .liveAnalysisValid = data_.live.flags.has(AnalysisFlag::FirstAccepted)};
-    CommonConfigFields().show(*this, writableBytesOf(record));
-    fillFactorSwitches(record, calc, format.code == configFormat1985);
+    CommonFields().show(*this, writableBytesOf(record));
     return record;
-}
-
-MethodSection1992 Caga3App::FillConfigRecord1992() const
-{
-    const TubeCalcSettings& calc = config_.calc;
-    return {.orificeReferenceTemperature = settings_.orificeReferenceTemperature,
-            .pipeReferenceTemperature = settings_.pipeReferenceTemperature,
-            .airCompressibility = calc.airCompressibility,
-            .orificeExpansion = calc.orificeExpansion,
-            .pipeExpansion = calc.pipeExpansion,
-            .fixedCd = calc.fixedCd,
-            .useCalculatedCd = calc.options1992.has(Option1992::UseCalculatedCd)};
-}
-
-MethodSection1985 Caga3App::FillConfigRecord1985() const
-{
-    const TubeCalcSettings& calc = config_.calc;
-    return {.factorsWritten = calc.factors1985.has(Factor1985::Written),
-            .pipeTaps = calc.factors1985.has(Factor1985::PipeTaps),
-            .factors = {.fb = calc.fb,
-                        .useFb = calc.staticFactors.has(StaticFactor::UseFb),
-                        .useFr = calc.factors1985.has(Factor1985::UseFr),
-                        .useFpb = calc.staticFactors.has(StaticFactor::UseFpb),
-                        .useFtb = calc.staticFactors.has(StaticFactor::UseFtb),
-                        .useFtf = calc.factors1985.has(Factor1985::UseFtf),
-                        .useFg = calc.staticFactors.has(StaticFactor::UseFg),
-                        .useFa = calc.factors1985.has(Factor1985::UseFa)}};
 }
 
 InputRangeArea Caga3App::InputRanges() const

@@ -1,18 +1,12 @@
 #pragma once
 
-#include "measurement/HostRecordParts.h"
+#include "measurement/TubeConfigRecords.h"
 
 /// \file
 /// The records through which a host reads and configures a differential-pressure meter. Each class appends its own
 /// sections to the common heads. A flag is a byte of 0 or 1.
 
 namespace qd {
-
-/// Hosts know the method of 2012 as that of 1992, and find the difference in the input-range area.
-constexpr CalcMethod methodForHosts(CalcMethod method)
-{
-    return method == CalcMethod::Aga3_2012 ? CalcMethod::Aga3_1992 : method;
-}
 
 /// The head of array 81. All but the live values are those of the last calculation period.
 struct [[gnu::packed]] TubeCurrentDataRecord {
@@ -57,63 +51,6 @@ struct [[gnu::packed]] Aga3CurrentDataRecord {
     MassBlock masses;
 };
 static_assert(sizeof(Aga3CurrentDataRecord) == 257 && offsetof(Aga3CurrentDataRecord, masses) == 209);
-
-/// The head of array 82.
-struct [[gnu::packed]] TubeConfigRecord {
-    char tag;
-    u16 format;
-    u8 spare3[3];
-    u8 securitySwitch;
-    Selection<MeterKind> meterKind;
-    Selection<CalcMethod> method;
-    Selection<u8> unitVariant;
-    Selection<UnitSystem> unitSystem;
-    Selection<FpvMethod> fpvMethod;
-    u32 logPeriod;
-    u16 calcPeriod;
-    u8 contractHour;
-    float orificeDiameter;
-    u8 monelPlate;
-    float pipeDiameter;
-    u8 upstreamTap;
-    float baseTemperature;
-    float basePressure;
-    float specificHeatRatio;
-    float viscosity;
-    float dpZeroCutoff;
-    float ft;
-    float fp;
-    float barometricPressure;
-    float faux;
-    u8 squareRootAverages;
-    u8 useY;
-    u8 useFpv;
-    u8 useFw;
-    u8 useFaux;
-    PressureInputRecord pressure;
-    PressureInputRecord dp;
-    u8 rtdInstalled;
-    u8 useLiveTemperature;
-    float fixedTemperature;
-    float temperatureBias;
-    float temperatureLowLimit;
-    float temperatureHighLimit;
-    float rateLowLimit;
-    float rateHighLimit;
-    ContactRecord contact1;
-    u8 attachedToStream;
-    StreamIdentifier stream;
-    u8 fixedAnalysisOnError;
-    u8 liveAnalysisValid;
-    float heatingValue;
-    float relativeDensity;
-    float composition[gasComponentCount];
-    ContactRecordExtension contact1Extension;
-    ContactRecord contact2;
-    ContactRecordExtension contact2Extension;
-};
-static_assert(sizeof(TubeConfigRecord) == 293);
-static_assert(offsetof(TubeConfigRecord, pressure) == 80 && offsetof(TubeConfigRecord, contact1) == 162);
 
 /// Follows the head of a configuration record and of a download alike.
 struct [[gnu::packed]] MethodSection1992 {

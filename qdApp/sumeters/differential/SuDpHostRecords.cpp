@@ -1,3 +1,4 @@
+#include "measurement/ConfigRecords.h"
 #include "sumeters/differential/SuDpMeterRun.h"
 
 namespace qd {
@@ -33,49 +34,54 @@ SuDpCurrentData SuDpMeterRun::BuildCurrentData() const
     return record;
 }
 
-MethodSection1992 SuDpMeterRun::FillConfigRecord1992() const
+const ConfigFields<Caga3App>& SuDpMeterRun::ConfigFields1992() const
 {
-    MethodSection1992 section = SuMeterRun::FillConfigRecord1992();
-    section.orificeReferenceTemperature = su_.orificeReferenceTemperature;
-    section.pipeReferenceTemperature = su_.pipeReferenceTemperature;
-    return section;
+    const auto su = place(&SuDpMeterRun::su_);
+    static const ConfigFields<Caga3App> fields =
+        Fields1992(su[&SuDpSettings::orificeReferenceTemperature], su[&SuDpSettings::pipeReferenceTemperature]);
+    return fields;
 }
 
-SuDpSection SuDpMeterRun::FillDpSection() const
+ConfigFields<SuDpMeterRun> SuDpMeterRun::DpSectionFields(SectionAt at)
 {
-    return {.heatingValueByMass = su_.heatingValueByMass,
-            .substitution = FillSubstitutionSection(),
-            .fixedDpOnError = config_.options.has(TubeOption::FixedDpOnError),
-            .fixedDp = settings_.fixedDp,
-            .dpHighErrorLimit = su_.dpErrorLimits.high,
-            .dpLowErrorLimit = su_.dpErrorLimits.low};
+    using S = SuDpSection;
+    using Run = SuDpMeterRun;
+    const auto su = place(&SuDpMeterRun::su_);
+    const auto limits = su[&SuDpSettings::dpErrorLimits];
+
+    return {
+        field<Run>(in(at, &S::heatingValueByMass), heatingValueByMass, su[&SuDpSettings::heatingValueByMass])
+            .when<u8>([](const Run& run, u8 byMass) { return byMass <= 1 && byMass != run.su_.heatingValueByMass; }),
+        section<Run>(SubstitutionFields(sectionIn(at, &S::substitution), {32, 12})),
+        flag<Run>(in(at, &S::fixedDpOnError), fixedDpOnError, place(&SuDpMeterRun::config_)[&TubeConfig::options],
+                  TubeOption::FixedDpOnError),
+        field<Run>(in(at, &S::fixedDp), fixedDp, place(&SuDpMeterRun::settings_)[&Aga3MeterConfig::fixedDp]),
+        field<Run>(in(at, &S::dpHighErrorLimit), dpHighErrorLimit, limits[&ErrorLimits::high]),
+        field<Run>(in(at, &S::dpLowErrorLimit), dpLowErrorLimit, limits[&ErrorLimits::low]),
+    };
 }
 
-TapSection SuDpMeterRun::FillTapSection() const
+ConfigFields<SuDpMeterRun> SuDpMeterRun::TapSectionFields(SectionAt at)
+{
+    using S = TapSection;
+    using Run = SuDpMeterRun;
+
+    return {
+        field<Run>(in(at, &S::taps), tapType, place(&SuDpMeterRun::su_)[&SuDpSettings::taps])
+            .when<TapType>(
+                [](const Run&, TapType taps) { return taps >= TapType::Flange && taps <= TapType::DAndHalfD; }),
+        computed<std::array<float, 3>, Run>(in(at, &S::values), [](const Run& run) { return run.TapValues(); }),
+    };
+}
+
+std::array<float, 3> SuDpMeterRun::TapValues() const
 {
     // Hosts expect 0.047, although the equation takes 0.47 for the downstream tap.
     if (su_.taps == TapType::DAndHalfD)
-        return {su_.taps, {1, 1, 0.047f}};
+        return {1, 1, 0.047f};
     if (su_.taps == TapType::Flange)
-        return {su_.taps, {1, 1, ConvertFromRow(config_.calc.pipeDiameter, SuRow::length, {UnitCode::mm})}};
-    return {su_.taps, {}};
-}
-
-void SuDpMeterRun::ApplyDpSection(const SuDpSection& section)
-{
-    if (section.heatingValueByMass <= 1 && section.heatingValueByMass != su_.heatingValueByMass)
-        WriteOwn(heatingValueByMass, section.heatingValueByMass);
-    ForwardRegisterWrite(section.substitution);
-    WriteOwn(fixedDpOnError, section.fixedDpOnError);
-    WriteOwn(fixedDp, section.fixedDp);
-    WriteOwn(dpHighErrorLimit, section.dpHighErrorLimit);
-    WriteOwn(dpLowErrorLimit, section.dpLowErrorLimit);
-}
-
-void SuDpMeterRun::ApplyTapSection(const TapSection& section)
-{
-    if (section.taps >= TapType::Flange && section.taps <= TapType::DAndHalfD)
-        WriteOwn(tapType, section.taps);
+        return {1, 1, ConvertFromRow(config_.calc.pipeDiameter, SuRow::length, {UnitCode::mm})};
+    return {};
 }
 
 } // namespace qd

@@ -106,11 +106,13 @@ protected:
     float RecordRateFactor() const override { return static_cast<float>(factors_.rateToShown.scale); }
 
     SuDpCurrentData BuildCurrentData() const;
-    MethodSection1992 FillConfigRecord1992() const override;
-    SuDpSection FillDpSection() const;
-    TapSection FillTapSection() const;
-    void ApplyDpSection(const SuDpSection& section);
-    void ApplyTapSection(const TapSection& section);
+    /// Shows the reference temperatures that the class keeps.
+    const ConfigFields<Caga3App>& ConfigFields1992() const override;
+    /// The sections of a record and of a download, at `at` in the layout of the class.
+    static ConfigFields<SuDpMeterRun> DpSectionFields(SectionAt at);
+    static ConfigFields<SuDpMeterRun> TapSectionFields(SectionAt at);
+    /// What hosts are told of the taps, beside their type.
+    std::array<float, 3> TapValues() const;
 
     SuDpSettings su_{};
     SuAccumulators accumulators_{};

@@ -84,6 +84,7 @@ private:
     u32 GetCurrentDataRecord(Bytes to) override;
     u32 GetConfigRecord(Bytes to) override;
     u32 ApplyExtraConfig(ConstBytes record) override;
+    static const ConfigFields<CsuAga7App>& SectionFields();
 
     SuAga7Settings su_{};
     SuAccumulators accumulators_{}; ///< its totals are not used: this class keeps them in `state_`

@@ -1,3 +1,4 @@
+#include "measurement/ConfigRecords.h"
 #include "sumeters/linear/SuAga7App.h"
 
 namespace qd {
@@ -54,22 +55,37 @@ u32 CsuAga7App::GetCurrentDataRecord(Bytes to)
 
 u32 CsuAga7App::GetConfigRecord(Bytes to)
 {
-    const SuAga7ConfigRecord record{
-        .head = BuildConfigRecord(),
-        .sections = {su_.heatingValueByMass, su_.kFactors.FillKFactorSection(), FillSubstitutionSection()},
-        .inputRanges = GetPrimaryInputRanges(),
-        .densities = GetDensityAndGasFactorSettings()};
+    SuAga7ConfigRecord record{.head = BuildConfigRecord(),
+                              .sections = {},
+                              .inputRanges = GetPrimaryInputRanges(),
+                              .densities = GetDensityAndGasFactorSettings()};
+    SectionFields().show(*this, writableBytesOf(record));
     return static_cast<u32>(store(to, record));
+}
+
+/// The sections that follow the head of the record and the whole of the base's download.
+const ConfigFields<CsuAga7App>& CsuAga7App::SectionFields()
+{
+    using S = SuAga7Sections;
+    using Run = CsuAga7App;
+    const SectionAt sections{offsetof(SuAga7ConfigRecord, sections), sizeof(Aga7ConfigDownload)};
+
+    static const ConfigFields<CsuAga7App> fields{
+        field<Run>(in(sections, &S::heatingValueByMass), heatingValueBasis,
+                   place(&CsuAga7App::su_)[&SuAga7Settings::heatingValueByMass]),
+        computed<KFactorSection, Run>(
+            in(sections, &S::kFactors), [](const Run& run) { return run.su_.kFactors.FillKFactorSection(); },
+            [](Run& run, const KFactorSection& section) { ApplyMultiKFactorRecord(run, section); }),
+        section<Run>(SubstitutionFields(sectionIn(sections, &S::substitution), firstErrorLimit)),
+    };
+    return fields;
 }
 
 u32 CsuAga7App::ApplyExtraConfig(ConstBytes record)
 {
     if (record.size() < suAga7DownloadSize)
         return 0;
-    const auto sections = load<SuAga7Sections>(record, sizeof(Aga7ConfigDownload));
-    WriteOwn(heatingValueBasis, sections.heatingValueByMass);
-    ApplyMultiKFactorRecord(*this, sections.kFactors);
-    ForwardRegisterWrite(sections.substitution, firstErrorLimit);
+    SectionFields().apply(*this, record);
     return suAga7DownloadSize;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measurement/ConfigRecords.h"
 #include "sumeters/differential/SuDpMeterRun.h"
 
 namespace qd {
@@ -33,6 +34,13 @@ private:
     u32 ReadCurrentDataRecord(Bytes to) override;
     u32 ReadConfigRecord(Bytes to) override;
     u32 ApplyConfigDownload(ConstBytes record) override;
+    /// The sections that the class adds to those of the method of 1992, as each of its two layouts has them.
+    struct RecordTables {
+        ConfigFields<SuDpMeterRun> dp;
+        std::optional<ConfigFields<SuDpMeterRun>> taps; ///< by the method of ISO 5167-2
+    };
+    static const RecordTables& Aga3Tables();
+    static const RecordTables& IsoTables();
 
     std::array<u8, 16> spareSettings_{};
 };

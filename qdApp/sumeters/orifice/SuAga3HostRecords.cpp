@@ -1,3 +1,4 @@
+#include "measurement/ConfigRecords.h"
 #include "sumeters/orifice/SuAga3App.h"
 
 namespace qd {
@@ -57,27 +58,52 @@ u32 CsuAga3App::ReadCurrentDataRecord(Bytes to)
     return static_cast<u32>(store(to, CurrentDataRecord{BuildCurrentData(), GetCalcMethodGroup(0)}));
 }
 
+const CsuAga3App::RecordTables& CsuAga3App::Aga3Tables()
+{
+    using Record = Aga3ConfigRecord<Aga3Sections>;
+    using Download = Aga3ConfigDownload<Aga3Sections>;
+    static const RecordTables tables{
+        DpSectionFields({offsetof(Record, sections.inputs), offsetof(Download, sections.inputs)}), std::nullopt};
+    return tables;
+}
+
+const CsuAga3App::RecordTables& CsuAga3App::IsoTables()
+{
+    using Record = Aga3ConfigRecord<IsoRecordSections>;
+    static const RecordTables tables{
+        DpSectionFields({offsetof(Record, sections.inputs), offsetof(IsoDownload, sections.inputs)}),
+        TapSectionFields({offsetof(Record, sections.taps.section), offsetof(IsoDownload, sections.taps)})};
+    return tables;
+}
+
 u32 CsuAga3App::ReadConfigRecord(Bytes to)
 {
+    const auto showAll = [this, to](auto record, const RecordTables& tables) {
+        const Bytes bytes = writableBytesOf(record);
+        ConfigFields1992().show(*this, bytes);
+        if (tables.taps)
+            tables.taps->show(*this, bytes);
+        tables.dp.show(*this, bytes);
+        return static_cast<u32>(store(to, record));
+    };
     if (UsesIso5167())
-        return StoreConfigRecord(
-            to, IsoRecordSections{FillConfigRecord1992(), {.section = FillTapSection()}, FillDpSection()});
-    return StoreConfigRecord(to, Aga3Sections{FillConfigRecord1992(), FillDpSection()});
+        return showAll(ConfigRecordOf<IsoRecordSections>(), IsoTables());
+    return showAll(ConfigRecordOf<Aga3Sections>(), Aga3Tables());
 }
 
 u32 CsuAga3App::ApplyConfigDownload(ConstBytes record)
 {
-    const auto aga3 = load<Aga3ConfigDownload<Aga3Sections>>(record);
-    const auto iso = load<IsoDownload>(record);
-    const bool isIso = aga3.head.method == CalcMethod::Iso5167;
-    if (!Calculates(aga3.head.method) || record.size() < (isIso ? sizeof iso : sizeof aga3))
+    const auto method = load<CalcMethod>(record, offsetof(TubeConfigDownload, method));
+    const bool isIso = method == CalcMethod::Iso5167;
+    if (!Calculates(method) || record.size() < (isIso ? sizeof(IsoDownload) : sizeof(Aga3ConfigDownload<Aga3Sections>)))
         return 0;
 
-    ApplyDpSection(isIso ? iso.sections.inputs : aga3.sections.inputs);
-    ApplyConfigRecord1992(aga3.head, aga3.sections.method);
-    if (isIso)
-        ApplyTapSection(iso.sections.taps);
-    ApplyCommonDownload(aga3.head);
+    const RecordTables& tables = isIso ? IsoTables() : Aga3Tables();
+    tables.dp.apply(*this, record);
+    ConfigFields1992().apply(*this, record);
+    if (tables.taps)
+        tables.taps->apply(*this, record);
+    CommonFields().apply(*this, record);
     return 1;
 }
 

@@ -256,6 +256,56 @@ TEST_F(Linear, TakesBackItsOwnConfigurationRecord)
     EXPECT_EQ(get(1, 10), 0x002);
 }
 
+TEST_F(Linear, ShowsEveryFieldAsADownloadLeftIt)
+{
+    using D = Aga7ConfigDownload;
+    const auto asSent = [&] { return downloadFrom(bytesAt(TubeArray::Configuration), 272); };
+    std::vector<u8> sent = asSent();
+    const size_t floats[] = {offsetof(D, settings.baseTemperature),
+                             offsetof(D, settings.basePressure),
+                             offsetof(D, settings.ft),
+                             offsetof(D, settings.fp),
+                             offsetof(D, settings.barometricPressure),
+                             offsetof(D, settings.faux),
+                             offsetof(D, pressureLowLimit),
+                             offsetof(D, pressureHighLimit),
+                             offsetof(D, inputs.fixedPressure),
+                             offsetof(D, inputs.kFactor),
+                             offsetof(D, inputs.fixedTemperature),
+                             offsetof(D, inputs.temperatureLowLimit),
+                             offsetof(D, inputs.temperatureHighLimit),
+                             offsetof(D, limits.rateLow),
+                             offsetof(D, limits.rateHigh),
+                             offsetof(D, limits.volumeLow),
+                             offsetof(D, limits.volumeHigh),
+                             offsetof(D, gas.heatingValue),
+                             offsetof(D, gas.relativeDensity),
+                             offsetof(D, gas.composition[0])};
+    for (const size_t offset : floats)
+        store(std::span(sent).subspan(offset, 4), load<float>(sent, offset) * 1.25f + 0.5f);
+    // Of the contacts' trips, not those on the meter's own limits, which a download leaves alone.
+    for (const size_t flag :
+         {offsetof(D, settings.useFpc), offsetof(D, settings.useFtc), offsetof(D, settings.useFs),
+          offsetof(D, settings.useFaux), offsetof(D, inputs.useLivePressure), offsetof(D, inputs.rtdInstalled),
+          offsetof(D, inputs.useLiveTemperature), offsetof(D, fixedAnalysisOnError), offsetof(D, contact1) + 1,
+          offsetof(D, contact1) + 5, offsetof(D, contact2) + 4, offsetof(D, contact2Extension) + 2})
+        sent[flag] = !sent[flag];
+    store(sent, 1800u, offsetof(D, settings.logPeriod));
+    sent[offsetof(D, settings.contractHour)] = 7;
+    sent[offsetof(D, units.corrected)] = 2;
+
+    ASSERT_EQ(download(sent), 231u);
+    const std::vector<u8> shown = asSent();
+    // The limits pass through the units of the records and back, which may cost them their last bit.
+    const size_t limits = offsetof(D, limits), limitsEnd = offsetof(D, contact1);
+    for (size_t i = 0; i < sent.size(); ++i)
+        if (i < limits || i >= limitsEnd) {
+            EXPECT_EQ(shown[i], sent[i]) << "byte " << i;
+        }
+    for (size_t offset = limits; offset < limitsEnd; offset += 4)
+        EXPECT_FLOAT_EQ(load<float>(shown, offset), load<float>(sent, offset));
+}
+
 TEST_F(Linear, AWriteBeforeMeasurementBeginsOutlivesAPowerCut)
 {
     device.restart();

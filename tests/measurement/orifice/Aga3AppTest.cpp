@@ -294,5 +294,45 @@ TEST_F(Aga3App, ShowsEveryCommonFieldAsADownloadLeftIt)
         EXPECT_FLOAT_EQ(load<float>(shown, offset), load<float>(sent, offset));
 }
 
+TEST_F(Aga3App, ShowsEveryFieldOfTheMethodAsADownloadLeftIt)
+{
+    // Offsets in the download: the method's part from 232, and the switches of the head that the method keeps.
+    const struct {
+        int method;
+        size_t recordSize, used;
+        std::vector<std::pair<size_t, float>> floats;
+        std::vector<size_t> flags;
+    } forms[] = {
+        {2,
+         448,
+         257,
+         {{232, 70.5f}, {236, 71.5f}, {240, 0.9995f}, {244, 8.5e-6f}, {248, 6.5e-6f}, {252, 0.61f}},
+         {256, 23, 61, 62, 63, 64}},
+        {1, 436, 243, {{232, 300.5f}}, {236, 237, 238, 239, 240, 241, 242, 23, 61, 62, 63, 64}},
+    };
+    set(6, 4, 0); // Fb as written
+    for (const auto& form : forms) {
+        set(0, 9, form.method);
+        device.step(2);
+        const auto asSent = [&] {
+            auto bytes = downloadFrom(bytesAt(82), form.recordSize - 130);
+            bytes[3] = static_cast<u8>(form.method);
+            if (form.method == 1) // two switches that the record shows before the factors
+                bytes.erase(bytes.begin() + 232, bytes.begin() + 234);
+            return bytes;
+        };
+        auto sent = asSent();
+        for (const auto& [offset, value] : form.floats)
+            store(sent, value, offset);
+        for (const size_t flag : form.flags)
+            sent[flag] = !sent[flag];
+
+        ASSERT_EQ(download(sent), form.used);
+        const auto shown = asSent();
+        for (size_t i = 0; i < sent.size(); ++i)
+            EXPECT_EQ(shown[i], sent[i]) << "method " << form.method << ", byte " << i;
+    }
+}
+
 } // namespace
 } // namespace qd::test

@@ -38,6 +38,29 @@ TEST_F(SuLinearSetUp, TakesBackItsOwnConfigurationRecord)
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
 }
 
+TEST_F(SuLinearSetUp, ShowsEveryFieldOfItsOwnSectionsAsADownloadLeftIt)
+{
+    using S = SuAga7Sections;
+    constexpr size_t at = sizeof(Aga7ConfigDownload);
+    const auto asSent = [&] { return downloadFrom(bytesAt(TubeArray::Configuration), 390); };
+    std::vector<u8> sent = asSent();
+    for (const size_t flag : {offsetof(S, heatingValueByMass), offsetof(S, substitution.fixedPressureOnError),
+                              offsetof(S, substitution.fixedTemperatureOnError)})
+        sent[at + flag] = !sent[at + flag];
+    // The fixed temperature is the head's too.
+    for (const size_t offset : {offsetof(S, substitution.fixedPressure), offsetof(S, substitution.errorLimits[0]),
+                                offsetof(S, substitution.errorLimits[1]), offsetof(S, substitution.errorLimits[2]),
+                                offsetof(S, substitution.errorLimits[3])})
+        store(sent, load<float>(sent, at + offset) * 1.25f + 0.5f, at + offset);
+    const size_t firstPoint = at + offsetof(S, kFactors) + 3;
+    store(sent, 4.5f, firstPoint + 4);
+
+    ASSERT_EQ(download(sent), 349u);
+    const std::vector<u8> shown = asSent();
+    for (size_t i = at; i < sent.size(); ++i)
+        EXPECT_EQ(shown[i], sent[i]) << "byte " << i;
+}
+
 TEST_F(SuLinearSetUp, DescribesItselfToHosts)
 {
     device.step(2);

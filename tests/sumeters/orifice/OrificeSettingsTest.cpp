@@ -2,6 +2,8 @@
 #include "qdCommon/Files.h"
 #include "sumeters/orifice/SuOrificeFixture.h"
 
+#include <optional>
+
 namespace qd::test {
 namespace {
 
@@ -113,6 +115,56 @@ TEST_F(SuOrifice, AConfigurationRecordComesBackUnchangedAndSetsUpAnotherRun)
         EXPECT_EQ(writeRegister(at(90, 0), sent), 0u);
         EXPECT_EQ(download(sent), 1u);
         EXPECT_EQ(bytesAt(82), record);
+    }
+}
+
+TEST_F(SuOrifice, ShowsEveryFieldOfItsOwnSectionsAsADownloadLeftIt)
+{
+    // In the download: where the class's section begins, and where the taps are, if the form has them.
+    const struct {
+        int method;
+        size_t recordSize, section;
+        std::optional<size_t> taps;
+    } forms[] = {{2, 488, 257, std::nullopt}, {10, 503, 270, 257}};
+    using S = SuDpSection;
+    for (const auto& form : forms) {
+        set(0, 9, form.method);
+        const auto asSent = [&] {
+            auto bytes = downloadFrom(bytesAt(82), form.recordSize - 130);
+            bytes[3] = static_cast<u8>(form.method);
+            if (form.taps) // the length that the record puts before them
+                bytes.erase(bytes.begin() + 257, bytes.begin() + 259);
+            return bytes;
+        };
+        auto sent = asSent();
+        const size_t at = form.section;
+        for (const size_t flag : {offsetof(S, heatingValueByMass), offsetof(S, substitution.fixedPressureOnError),
+                                  offsetof(S, substitution.fixedTemperatureOnError), offsetof(S, fixedDpOnError)})
+            sent[at + flag] = !sent[at + flag];
+        // The fixed temperature is the head's too, which the common part applies last.
+        const size_t floats[] = {offsetof(S, substitution.fixedPressure),
+                                 offsetof(S, substitution.errorLimits[0]),
+                                 offsetof(S, substitution.errorLimits[1]),
+                                 offsetof(S, substitution.errorLimits[2]),
+                                 offsetof(S, substitution.errorLimits[3]),
+                                 offsetof(S, fixedDp),
+                                 offsetof(S, dpHighErrorLimit),
+                                 offsetof(S, dpLowErrorLimit)};
+        for (const size_t offset : floats)
+            store(sent, load<float>(sent, at + offset) * 1.25f + 0.5f, at + offset);
+        if (form.taps)
+            sent[*form.taps] = sent[*form.taps] == 3 ? 1 : 3;
+
+        ASSERT_EQ(download(sent), 1u);
+        auto shown = asSent();
+        if (form.taps) { // what hosts are told of the taps follows from their type
+            EXPECT_EQ(shown[*form.taps], sent[*form.taps]);
+            EXPECT_FLOAT_EQ(load<float>(shown, *form.taps + 9), sent[*form.taps] == 3 ? 0.047f : get(7, 9) * 25.4f);
+            std::copy_n(shown.begin() + static_cast<std::ptrdiff_t>(*form.taps), 13,
+                        sent.begin() + static_cast<std::ptrdiff_t>(*form.taps));
+        }
+        for (size_t i = 0; i < sent.size(); ++i)
+            EXPECT_EQ(shown[i], sent[i]) << "method " << form.method << ", byte " << i;
     }
 }
 
