@@ -120,11 +120,12 @@ std::optional<Frame> CmbsProtocol::Answer(const Frame& request, Conversation& co
 struct CmbServerProtocol::Client {
     explicit Client(Stream connection) : stream(std::move(connection)), watched(duplicate(stream)) {}
 
-    Stream stream;      ///< its thread's
-    Descriptor watched; ///< the listener's, to see whether the peer hung up
+    Stream stream; ///< its thread's
+    Mutex watching;
+    Descriptor watched; ///< guarded by `watching`: for the listener to see how the peer stands; closed last
     std::atomic<u64> lastHeardMs = realTimeMs();
     std::atomic<bool> answered = false; ///< it has had a reply: a poller, not a connection that was only opened
-    std::atomic<bool> busy = false; ///< its thread has taken bytes that its deframer may not yet show
+    std::atomic<bool> busy = false;     ///< its thread has taken bytes that its deframer may not yet show
     std::atomic<u64> midFrameUntilMs = 0;
     std::atomic<bool> ended = false;
     std::unique_ptr<Thread> thread; ///< last, so that it ends before the rest goes
@@ -178,7 +179,10 @@ bool CmbServerProtocol::MakeRoom(std::vector<std::unique_ptr<Client>>& clients)
     };
     auto spared = clients.end();
     for (auto it = clients.begin(); it != clients.end(); ++it) {
-        const PeerState peer = peerState((*it)->watched);
+        const PeerState peer = [&] {
+            const MutexLock lock((*it)->watching);
+            return peerState((*it)->watched);
+        }();
         if (peer.hungUp) {
             spared = it;
             break;
@@ -210,7 +214,9 @@ void CmbServerProtocol::Converse(Client& client)
         client.answered = client.answered || !replies.empty();
         client.stream.write(replies, 0);
     }
-    client.stream.hangUp();
+    client.stream.close();
+    const MutexLock lock(client.watching);
+    client.watched.close(); // the last descriptor: now the peer sees the connection end
     client.ended = true;
 }
 

@@ -64,11 +64,4 @@ bool Stream::write(ConstBytes data, Milliseconds timeout)
     return static_cast<bool>(*this);
 }
 
-void Stream::hangUp()
-{
-    if (*this && kind_ == Kind::Socket)
-        shutdown(number(), SHUT_RDWR);
-    close();
-}
-
 } // namespace qd

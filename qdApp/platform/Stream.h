@@ -45,8 +45,6 @@ public:
     bool await(Milliseconds timeout, HostWait wait);
     /// All of the data. A stream that does not take it in time is closed: its peer would see half a message.
     bool write(ConstBytes data, Milliseconds timeout);
-    /// Ends a connection for its peer at once, even while another descriptor of it stays open, and closes this one.
-    void hangUp();
 
 private:
     Kind kind_ = Kind::Line;
