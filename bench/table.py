@@ -127,11 +127,13 @@ def replies_per_second(port, clients, seconds=2):
 
 @contextmanager
 def modbus_peers():
-    """libmodbus's server, the canned-reply server and pymodbus's, each on a free port of its own."""
+    """libmodbus's server with a thread a connection and with one thread for all, the canned-reply server and
+    pymodbus's, each on a free port of its own."""
     (load,) = PROGRAM.parent.glob(f"bench/**/{MODBUS_LOAD}")
-    reserved = {name: free_port_offset() for name in ("libmodbus", "canned", "pymodbus")}
+    built = ("libmodbus", "libmodbus-select", "canned")
+    reserved = {name: free_port_offset() for name in built + ("pymodbus",)}
     ports = {name: offset + 502 for name, (offset, _locks) in reserved.items()}
-    servers = [subprocess.Popen([load, name, str(ports[name])]) for name in ("libmodbus", "canned")]
+    servers = [subprocess.Popen([load, name, str(ports[name])]) for name in built]
     servers.append(subprocess.Popen(["/usr/bin/python3", Path(__file__).parent / "comm/load/pymodbus_server.py",
                                      str(ports["pymodbus"])], stderr=subprocess.DEVNULL))
     try:
@@ -158,7 +160,7 @@ def measure_modbus(runs=5):
                         rates[name].append(replies_per_second(port, clients))
                 median = {name: statistics.median(values) for name, values in rates.items()}
                 ratios = ", ".join(f"{name} {median[name] / median['libmodbus']:.2f}"
-                                   for name in ("canned", "pymodbus"))
+                                   for name in ("libmodbus-select", "canned", "pymodbus"))
                 row(f"Modbus TCP, {clients} libmodbus client{'s' if clients > 1 else ''} reading 100 registers",
                     f"{median['ours'] / median['libmodbus']:.2f} of libmodbus ({median['ours']:.0f} a second)",
                     f"libmodbus 1.00 ({median['libmodbus']:.0f}); {ratios}")

@@ -4,6 +4,8 @@
 #include "framework/Runtime.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <tuple>
 
 namespace qd {
@@ -40,16 +42,15 @@ void CmbsProtocol::Run()
         return NotePortState(false);
 
     constexpr size_t charactersInAGap = 4;
-    const Framing framing = initial.protocolType == ProtocolType::ModbusAsciiSlave ? Framing::Ascii : Framing::Rtu;
-    Deframer deframer(framing, Direction::Requests);
+    Conversation line(initial.protocolType == ProtocolType::ModbusAsciiSlave ? Framing::Ascii : Framing::Rtu);
     do {
         port.Configure(owner_.GetPortSettings());
         if (!port.Connect())
             continue;
         u8 buffer[readSize];
-        const size_t count = port.Read(buffer, std::min(idleLook, deframer.patience(realTimeMs())), HostWait::Idle);
-        const auto replies =
-            Serve(deframer, framing, {buffer, count}, FrameTiming().gap + port.TransmitTime(charactersInAGap));
+        const size_t count =
+            port.Read(buffer, std::min(idleLook, line.deframer.patience(realTimeMs())), HostWait::Idle);
+        const auto replies = Serve(line, {buffer, count}, FrameTiming().gap + port.TransmitTime(charactersInAGap));
         const KeyDelays delays = Snapshot(settings.delays);
         if (!replies.empty())
             port.Write(replies, {delays.keyMs, delays.unkeyMs});
@@ -64,18 +65,20 @@ bool CmbsProtocol::KeepTrying(bool portIsUsable)
 
 // The settings are read once for all the requests that `bytes` complete, and a request is encoded again only for
 // the packet log.
-std::vector<u8> CmbsProtocol::Serve(Deframer& deframer, Framing framing, ConstBytes bytes, Milliseconds gap)
+std::vector<u8> CmbsProtocol::Serve(Conversation& conversation, ConstBytes bytes, Milliseconds gap)
 {
     const u64 now = realTimeMs();
     const ModbusSlaveSettings current = Snapshot(settings);
+    Deframer& deframer = conversation.deframer;
     deframer.setTiming({gap, std::max<Milliseconds>(gap, current.receiveTimeoutMs)});
     deframer.feed(bytes, now);
 
     std::vector<u8> replies;
     while (const auto request = deframer.next(now)) {
-        NoteReceived(wireSize(framing, *request), [&] { return encodeFrame(framing, *request); });
-        if (const auto reply = Answer(*request, framing, current)) {
-            const auto wire = encodeFrame(framing, *reply);
+        NoteReceived(wireSize(conversation.framing, *request),
+                     [&] { return encodeFrame(conversation.framing, *request); });
+        if (const auto reply = Answer(*request, conversation, current)) {
+            const auto wire = encodeFrame(conversation.framing, *reply);
             Count(CommCounter::Exceptions, (reply->pdu[0] & exceptionFlag) != 0);
             NoteSent(wire);
             replies.insert(replies.end(), wire.begin(), wire.end());
@@ -85,32 +88,47 @@ std::vector<u8> CmbsProtocol::Serve(Deframer& deframer, Framing framing, ConstBy
     return replies;
 }
 
-// Looking at the folder costs more than answering, so requests that come back to back share one look. A register is
-// never called unmapped on the strength of an old one.
-std::optional<Frame> CmbsProtocol::Answer(const Frame& request, Framing framing, const ModbusSlaveSettings& current)
+// The host tells of changes to the map folder, but even asking costs more than answering, so requests that come back
+// to back share one look. A register is never called unmapped on the strength of an old look.
+std::optional<Frame> CmbsProtocol::Answer(const Frame& request, Conversation& conversation,
+                                          const ModbusSlaveSettings& current)
 {
     constexpr Milliseconds lookHoldsFor = 5;
-    const auto respond = [&] {
+    const auto respond = [&](const auto& maps) {
         const auto select = [this](u16 record) {
             const AppLock lock(owner_);
             archiveRecord = record;
         };
-        return Responder{bus_, maps_.contents(), current.format, current.station, select}.answer(request, framing);
+        return Responder{bus_, maps->contents, current.format, current.station, select}.answer(request,
+                                                                                               conversation.framing);
     };
 
-    if (const u64 now = realTimeMs(); now - mapsCheckedMs_ >= lookHoldsFor) {
-        mapsCheckedMs_ = now;
+    if (const u64 now = realTimeMs(); now - conversation.mapsLookedAtMs >= lookHoldsFor) {
+        conversation.mapsLookedAtMs = now;
         maps_.refresh();
     }
-    auto reply = respond();
-    return isUnmapped(reply) && maps_.refresh() ? respond() : reply;
+    const auto maps = maps_.current();
+    auto reply = respond(maps);
+    if (!isUnmapped(reply))
+        return reply;
+    maps_.refresh(); // or another thread's refresh has just given newer maps
+    const auto newer = maps_.current();
+    return newer != maps ? respond(newer) : reply;
 }
 
+/// A connection and what its thread tells the listener of it.
 struct CmbServerProtocol::Client {
-    Stream stream;
-    u64 lastHeardMs = realTimeMs();
-    bool answered = false; ///< it has had a reply: a poller, not a connection that was only opened
-    Deframer deframer{Framing::Tcp, Direction::Requests};
+    explicit Client(Stream connection) : stream(std::move(connection)), watched(duplicate(stream)) {}
+
+    Stream stream; ///< its thread's
+    Mutex watching;
+    Descriptor watched; ///< guarded by `watching`: for the listener to see how the peer stands; closed last
+    std::atomic<u64> lastHeardMs = realTimeMs();
+    std::atomic<bool> answered = false; ///< it has had a reply: a poller, not a connection that was only opened
+    std::atomic<bool> busy = false;     ///< its thread has taken bytes that its deframer may not yet show
+    std::atomic<u64> midFrameUntilMs = 0;
+    std::atomic<bool> ended = false;
+    std::unique_ptr<Thread> thread; ///< last, so that it ends before the rest goes
 };
 
 void CmbServerProtocol::Run()
@@ -128,42 +146,48 @@ void CmbServerProtocol::Run()
 
 void CmbServerProtocol::ServeClients(Listener& listener)
 {
-    std::vector<Client> clients;
-    std::vector<const Stream*> streams;
-    std::vector<bool> ready;
+    std::vector<std::unique_ptr<Client>> clients;
     while (IsWanted()) {
-        streams.clear();
-        for (const Client& client : clients)
-            streams.push_back(&client.stream);
-        const bool knocked = listener.wait(streams, ready, idleLook);
-
-        for (size_t i = 0; i < clients.size(); ++i) {
-            if (ready[i])
-                ServeClient(clients[i]);
-        }
-        std::erase_if(clients, [](const Client& client) { return !client.stream; });
-
-        if (Stream stream = knocked ? listener.accept() : Stream()) {
-            if (clients.size() < mostClients || MakeRoom(clients))
-                clients.push_back({std::move(stream)});
+        std::vector<bool> ready;
+        if (!listener.wait({}, ready, idleLook))
+            continue;
+        Stream stream = listener.accept();
+        if (!stream)
+            continue;
+        std::erase_if(clients, [](const auto& client) { return client->ended.load(); });
+        if (clients.size() < mostClients || MakeRoom(clients)) {
+            auto& client = *clients.emplace_back(std::make_unique<Client>(std::move(stream)));
+            client.thread = std::make_unique<Thread>("Modbus client", [this, &client] { Converse(client); });
         }
     }
 }
 
-// A full table gives up the connection that can best spare its place: first one silent for the receive time-out, then
-// one that was opened and never asked anything, then the one silent the longest. One that is in the middle of a request
-// keeps its place; when every one is, the newcomer is turned away.
-bool CmbServerProtocol::MakeRoom(std::vector<Client>& clients)
+// A full table gives up the connection that can best spare its place: first one whose peer has hung up or that is
+// silent for the receive time-out, then one that was opened and never asked anything, then the one silent the longest.
+// One that is in the middle of a request keeps its place; when every one is, the newcomer is turned away.
+bool CmbServerProtocol::MakeRoom(std::vector<std::unique_ptr<Client>>& clients)
 {
     const u64 now = realTimeMs();
     const Milliseconds timeout = Snapshot(settings.receiveTimeoutMs);
     const auto rank = [&](const Client& client) {
         const bool silent = now - client.lastHeardMs >= timeout;
-        return std::tuple(!silent, client.answered, client.lastHeardMs);
+        return std::tuple(!silent, client.answered.load(), client.lastHeardMs.load());
+    };
+    // Looked at in this order, a request on its way from the socket to the deframer is seen at one step or another.
+    const auto midRequest = [&](const Client& client, const PeerState& peer) {
+        return peer.hasSent || client.busy || now <= client.midFrameUntilMs;
     };
     auto spared = clients.end();
     for (auto it = clients.begin(); it != clients.end(); ++it) {
-        if (!it->deframer.midFrame(now) && (spared == clients.end() || rank(*it) < rank(*spared)))
+        const PeerState peer = [&] {
+            const MutexLock lock((*it)->watching);
+            return peerState((*it)->watched);
+        }();
+        if (peer.hungUp) {
+            spared = it;
+            break;
+        }
+        if (!midRequest(**it, peer) && (spared == clients.end() || rank(**it) < rank(**spared)))
             spared = it;
     }
     if (spared == clients.end())
@@ -172,18 +196,28 @@ bool CmbServerProtocol::MakeRoom(std::vector<Client>& clients)
     return true;
 }
 
-// A client that has let the host's buffers fill with replies is not waited for: the write closes its connection. So
-// is one whose stream no longer frames: what follows a bad header is not acted on.
-void CmbServerProtocol::ServeClient(Client& client)
+// Runs in the client's own thread. A client that has let the host's buffers fill with replies is not waited for: the
+// write closes its connection. So is one whose stream no longer frames: what follows a bad header is not acted on.
+void CmbServerProtocol::Converse(Client& client)
 {
+    Conversation conversation(Framing::Tcp);
     u8 buffer[readSize];
-    const size_t count = client.stream.readNow(buffer);
-    client.lastHeardMs = realTimeMs();
-    const auto replies = Serve(client.deframer, Framing::Tcp, {buffer, count}, FrameTiming().gap);
-    client.answered |= !replies.empty();
-    client.stream.write(replies, 0);
-    if (client.deframer.broken())
-        client.stream.close();
+    while (client.stream && IsWanted() && !conversation.deframer.broken()) {
+        if (!client.stream.await(idleLook, HostWait::Idle))
+            continue;
+        client.busy = true;
+        const size_t count = client.stream.readNow(buffer);
+        client.lastHeardMs = realTimeMs();
+        const auto replies = Serve(conversation, {buffer, count}, FrameTiming().gap);
+        client.midFrameUntilMs = conversation.deframer.midFrameUntil();
+        client.busy = false;
+        client.answered = client.answered || !replies.empty();
+        client.stream.write(replies, 0);
+    }
+    client.stream.close();
+    const MutexLock lock(client.watching);
+    client.watched.close(); // the last descriptor: now the peer sees the connection end
+    client.ended = true;
 }
 
 } // namespace qd

@@ -39,22 +39,32 @@ protected:
     /// How long, in real time, an idle slave goes without looking at its settings.
     static constexpr Milliseconds idleLook = 250;
 
-    /// Carries out the requests that `bytes` complete, and returns their replies, ready for the wire.
-    std::vector<u8> Serve(modbus::Deframer& deframer, modbus::Framing framing, ConstBytes bytes, Milliseconds gap);
+    /// What one line or one connection has sent, and when it last had the map folder looked at.
+    struct Conversation {
+        explicit Conversation(modbus::Framing framing) : framing(framing) {}
+
+        modbus::Framing framing;
+        modbus::Deframer deframer{framing, modbus::Direction::Requests};
+        u64 mapsLookedAtMs = 0;
+    };
+
+    /// Carries out the requests that `bytes` complete, and returns their replies, ready for the wire. Conversations
+    /// may be served in threads of their own at once.
+    std::vector<u8> Serve(Conversation& conversation, ConstBytes bytes, Milliseconds gap);
     /// Notes whether the port could be had; if not, waits for the next try. False when there is to be none.
     bool KeepTrying(bool portIsUsable);
 
 private:
     SettingsFile StoredSettings() override;
-    std::optional<modbus::Frame> Answer(const modbus::Frame& request, modbus::Framing framing,
+    std::optional<modbus::Frame> Answer(const modbus::Frame& request, Conversation& conversation,
                                         const ModbusSlaveSettings& current);
 
     DeviceBus bus_;
     WatchedFiles<ModbusMap> maps_;
-    u64 mapsCheckedMs_ = 0;
 };
 
-/// The same over TCP, for many clients at once. None of them can hold up another.
+/// The same over TCP, for many clients at once, each served by a thread of its own: none of them can hold up another,
+/// and they spread over the processors.
 class CmbServerProtocol : public CmbsProtocol {
 public:
     /// One more takes the place of a client that is not in the middle of a request, or is turned away.
@@ -66,8 +76,8 @@ public:
 private:
     struct Client;
     void ServeClients(Listener& listener);
-    bool MakeRoom(std::vector<Client>& clients);
-    void ServeClient(Client& client);
+    bool MakeRoom(std::vector<std::unique_ptr<Client>>& clients);
+    void Converse(Client& client);
 };
 
 } // namespace qd

@@ -83,11 +83,13 @@ std::string CProtocol::Describe(ConstBytes message) const
     return text;
 }
 
+// Under the app's lock, since the connections of a TCP server log from threads of their own.
 void CProtocol::LogPacket(std::string_view direction, ConstBytes message)
 {
-    const u8 records = Snapshot(owner_.portSettings_.packetLogRecords);
-    if (records == 0)
+    if (Snapshot(owner_.portSettings_.packetLogRecords) == 0)
         return;
+    const AppLock lock(owner_);
+    const u8 records = owner_.portSettings_.packetLogRecords;
     const std::string line = std::string(direction) + Describe(message);
     if (packetLog_ && packetLog_->RecordCount() == records && packetLog_->Write(line))
         return;

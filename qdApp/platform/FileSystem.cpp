@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -259,6 +260,14 @@ std::optional<u64> FileSystem::fingerprint(std::string_view folder, bool withSub
     u64 hash = 0;
     mixEntries(hash, opened, withSubfolders);
     return hash;
+}
+
+// The folder is named through its open descriptor, so the host's notifications follow no link out of the device.
+bool FileSystem::watchFolder(int watcher, std::string_view folder, u32 events)
+{
+    const Folder opened = disk_->openFolder(folder);
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(opened.descriptor());
+    return opened && inotify_add_watch(watcher, byDescriptor.c_str(), events | IN_ONLYDIR) >= 0;
 }
 
 bool FileSystem::createFolder(std::string_view path)

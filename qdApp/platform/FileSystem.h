@@ -139,6 +139,8 @@ public:
     /// A figure that changes when an entry of the folder is added, removed or written, by the program or from the
     /// host. Nothing when there is no such folder.
     std::optional<u64> fingerprint(std::string_view folder, bool withSubfolders);
+    /// Adds an existing folder to the host's notifications `watcher`, an inotify(7) descriptor, for `events`.
+    bool watchFolder(int watcher, std::string_view folder, u32 events);
 
     /// With all the folders above it. True when it exists afterwards.
     bool createFolder(std::string_view path);

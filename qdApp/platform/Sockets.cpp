@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <fmt/core.h>
 #include <limits>
 #include <netdb.h>
@@ -88,6 +89,20 @@ Stream connectTcp(const Endpoint& peer, Milliseconds timeout)
     if (pollHost({&watched, 1}, timeout, HostWait::ForReply) <= 0 || watched.revents != POLLOUT)
         return {};
     return stream;
+}
+
+Descriptor duplicate(const Stream& connection)
+{
+    return Descriptor(connection ? fcntl(connection.number(), F_DUPFD_CLOEXEC, 0) : -1);
+}
+
+PeerState peerState(const Descriptor& connection)
+{
+    pollfd watched{.fd = connection.number(), .events = POLLIN | POLLRDHUP, .revents = 0};
+    if (!connection || poll(&watched, 1, 0) < 0)
+        return {.hungUp = true};
+    return {.hungUp = (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0,
+            .hasSent = (watched.revents & POLLIN) != 0};
 }
 
 std::string hostAddressOf(u16 devicePort)

@@ -33,6 +33,16 @@ void tellListening(u16 devicePort, std::string_view service);
 /// None when the peer refuses or does not answer in time.
 Stream connectTcp(const Endpoint& peer, Milliseconds timeout);
 
+/// A second descriptor of the same connection, for another thread to look at while the first is in use. The
+/// connection lives on until both are closed.
+Descriptor duplicate(const Stream& connection);
+struct PeerState {
+    bool hungUp = false;  ///< the peer has closed its end, or the connection failed
+    bool hasSent = false; ///< bytes wait to be read
+};
+/// How a connection stands at this instant. Never blocks.
+PeerState peerState(const Descriptor& connection);
+
 /// A listening port of the device, or none.
 class Listener : public Descriptor {
 public:

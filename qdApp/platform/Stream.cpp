@@ -33,6 +33,12 @@ size_t Stream::readNow(Bytes into)
     return 0;
 }
 
+bool Stream::await(Milliseconds timeout, HostWait wait)
+{
+    pollfd watched{.fd = number(), .events = POLLIN, .revents = 0};
+    return *this && pollHost({&watched, 1}, timeout, wait) > 0;
+}
+
 size_t Stream::read(Bytes into, Milliseconds timeout, HostWait wait)
 {
     pollfd watched{.fd = number(), .events = POLLIN, .revents = 0};

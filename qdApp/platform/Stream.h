@@ -40,6 +40,9 @@ public:
     size_t readNow(Bytes into);
     /// Waits for the first byte. 0 after the time-out, and when the thread is asked to stop.
     size_t read(Bytes into, Milliseconds timeout, HostWait wait);
+    /// Waits until bytes have arrived or the stream is gone, for `readNow`. False after the time-out, and when the
+    /// thread is asked to stop.
+    bool await(Milliseconds timeout, HostWait wait);
     /// All of the data. A stream that does not take it in time is closed: its peer would see half a message.
     bool write(ConstBytes data, Milliseconds timeout);
 

@@ -1,10 +1,12 @@
 #include "platform/FileSystem.h"
+#include "platform/FolderWatch.h"
 
 #include "platform/Board.h"
 #include "support/Folders.h"
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <thread>
 
@@ -211,6 +213,37 @@ TEST_F(DeviceFiles, ThreadsThatSpellANameDifferentlyShareOneFile)
     other.join();
     EXPECT_EQ(names("\\", "dir").size(), 1u);
     EXPECT_EQ(names("\\dir").size(), 50u);
+}
+
+TEST_F(DeviceFiles, AWatchedFolderTellsOfEveryChangeFromTheProgramOrTheHostAndOfNothingElse)
+{
+    FolderWatch watch("\\maps");
+    EXPECT_TRUE(watch.mayHaveChanged()); // missing: only a look can tell
+    EXPECT_TRUE(watch.mayHaveChanged());
+    fileSystem().createFolder("\\maps\\sub");
+    EXPECT_TRUE(watch.mayHaveChanged()); // watched from now on
+    EXPECT_FALSE(watch.mayHaveChanged());
+
+    put("\\maps\\sub\\deeper", "not this folder's");
+    put("\\elsewhere", "nor this");
+    EXPECT_FALSE(watch.mayHaveChanged());
+
+    const auto changes = [&](const std::function<void()>& change) {
+        change();
+        return watch.mayHaveChanged() && !watch.mayHaveChanged();
+    };
+    EXPECT_TRUE(changes([] { put("\\maps\\a.mrm", "1"); }));
+    EXPECT_TRUE(changes([] { fileSystem().open("\\maps\\a.mrm").write(bytesOfText("2")); }));
+    EXPECT_TRUE(changes([&] { std::ofstream(onHost("maps/b.mrm")) << "from the host"; }));
+    EXPECT_TRUE(changes([] { fileSystem().remove("\\maps\\b.mrm"); }));
+
+    // A folder that goes and comes back is watched again.
+    hostfs::remove_all(onHost("maps"));
+    EXPECT_TRUE(watch.mayHaveChanged());
+    EXPECT_TRUE(watch.mayHaveChanged());
+    fileSystem().createFolder("\\maps");
+    EXPECT_TRUE(watch.mayHaveChanged());
+    EXPECT_TRUE(changes([] { put("\\maps\\c.mrm", "3"); }));
 }
 
 } // namespace

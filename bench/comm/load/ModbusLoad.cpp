@@ -3,8 +3,10 @@
 //   bench_modbus_load client PORT CLIENTS SECONDS   prints the replies a second, each client reading 100 holding
 //                                                   registers from address 0 back to back on its own connection
 //   bench_modbus_load libmodbus PORT                libmodbus's server, a thread a connection
+//   bench_modbus_load libmodbus-select PORT         libmodbus's server, one thread for all, with select(2)
 //   bench_modbus_load canned PORT                   answers every request with the same 100 registers
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <modbus.h>
 #include <string>
+#include <sys/select.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +23,14 @@
 namespace {
 
 constexpr int registers = 100;
+
+modbus_mapping_t* countingRegisters()
+{
+    modbus_mapping_t* mapping = modbus_mapping_new(0, 0, registers, 0);
+    for (int i = 0; i < registers; ++i)
+        mapping->tab_registers[i] = static_cast<uint16_t>(i);
+    return mapping;
+}
 
 int client(int port, int clients, double seconds)
 {
@@ -85,9 +96,7 @@ int serveForever(int port, Serve serve)
 
 int libmodbusServer(int port)
 {
-    modbus_mapping_t* mapping = modbus_mapping_new(0, 0, registers, 0);
-    for (int i = 0; i < registers; ++i)
-        mapping->tab_registers[i] = static_cast<uint16_t>(i);
+    modbus_mapping_t* mapping = countingRegisters();
     return serveForever(port, [mapping](int connection) {
         modbus_t* context = modbus_new_tcp("127.0.0.1", 0);
         modbus_set_socket(context, connection);
@@ -97,6 +106,46 @@ int libmodbusServer(int port)
         close(connection);
         modbus_free(context);
     });
+}
+
+// One thread serves every connection, the way libmodbus's own examples serve many clients.
+int libmodbusSelectServer(int port)
+{
+    modbus_mapping_t* mapping = countingRegisters();
+    modbus_t* context = modbus_new_tcp("127.0.0.1", 0);
+    const int listener = listenOn(port);
+    fd_set open;
+    FD_ZERO(&open);
+    FD_SET(listener, &open);
+    int highest = listener;
+    uint8_t request[MODBUS_TCP_MAX_ADU_LENGTH];
+    for (;;) {
+        fd_set ready = open;
+        if (select(highest + 1, &ready, nullptr, nullptr, nullptr) < 0)
+            return 1;
+        for (int fd = 0; fd <= highest; ++fd) {
+            if (!FD_ISSET(fd, &ready))
+                continue;
+            if (fd == listener) {
+                const int connection = accept(listener, nullptr, nullptr);
+                if (connection >= 0 && connection < FD_SETSIZE) {
+                    FD_SET(connection, &open);
+                    highest = std::max(highest, connection);
+                } else if (connection >= 0) {
+                    close(connection);
+                }
+                continue;
+            }
+            modbus_set_socket(context, fd);
+            const int size = modbus_receive(context, request);
+            if (size > 0) {
+                modbus_reply(context, request, size, mapping);
+            } else if (size < 0) {
+                close(fd);
+                FD_CLR(fd, &open);
+            }
+        }
+    }
 }
 
 // Takes each request whole, as the 12 bytes of a read, and copies its transaction into the canned reply.
@@ -135,8 +184,11 @@ int main(int argc, char** argv)
         return client(port, std::atoi(argv[3]), std::atof(argv[4]));
     if (mode == "libmodbus")
         return libmodbusServer(port);
+    if (mode == "libmodbus-select")
+        return libmodbusSelectServer(port);
     if (mode == "canned")
         return cannedServer(port);
-    std::fprintf(stderr, "usage: bench_modbus_load client PORT CLIENTS SECONDS | libmodbus PORT | canned PORT\n");
+    std::fprintf(stderr, "usage: bench_modbus_load client PORT CLIENTS SECONDS | libmodbus PORT | libmodbus-select PORT"
+                         " | canned PORT\n");
     return 2;
 }

@@ -58,7 +58,9 @@ public:
     /// never breaks: it finds the next frame.
     bool broken() const { return broken_; }
     /// Part of a request has come, and the silence since has not yet dropped it.
-    bool midFrame(u64 nowMs) const { return !pending_.empty() && nowMs - lastByteMs_ <= timing_.abandonAfter; }
+    bool midFrame(u64 nowMs) const { return !pending_.empty() && nowMs <= midFrameUntil(); }
+    /// The last instant at which `midFrame` holds unless more comes; 0 when no part of a request has come.
+    u64 midFrameUntil() const { return pending_.empty() ? 0 : lastByteMs_ + timing_.abandonAfter; }
 
 private:
     std::optional<Frame> nextRtu(u64 nowMs);

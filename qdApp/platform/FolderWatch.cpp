@@ -1,0 +1,52 @@
+#include "platform/FolderWatch.h"
+
+#include "platform/FileSystem.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace qd {
+namespace {
+
+constexpr u32 changes = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB;
+/// After these the watch is gone, or events were lost.
+constexpr u32 watchLost = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_Q_OVERFLOW;
+
+} // namespace
+
+FolderWatch::FolderWatch(std::string folder)
+    : folder_(std::move(folder)), notifications_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+{
+}
+
+// The watch is added before the caller looks, so that a change made between the two is seen by one or the other.
+bool FolderWatch::mayHaveChanged()
+{
+    if (!watching_) {
+        watching_ = notifications_ && fileSystem().watchFolder(notifications_.number(), folder_, changes);
+        drain();
+        return true;
+    }
+    return drain();
+}
+
+// Reads every waiting event. A lost watch is added again on the next call.
+bool FolderWatch::drain()
+{
+    alignas(inotify_event) char events[4096];
+    bool any = false;
+    for (;;) {
+        const ssize_t count = read(notifications_.number(), events, sizeof events);
+        if (count <= 0)
+            return any;
+        any = true;
+        for (ssize_t at = 0; at < count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->mask & watchLost)
+                watching_ = false;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+} // namespace qd

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/Stream.h"
+
+#include <string>
+
+/// \file
+/// The host's notifications of changes to a folder of the device, so that a reader of its files need not look at the
+/// folder again and again.
+
+namespace qd {
+
+/// Watches one folder, not its subfolders. One thread at a time.
+class FolderWatch {
+public:
+    explicit FolderWatch(std::string folder);
+
+    /// True when an entry of the folder may have been added, removed or written since the last call. Also true while
+    /// the folder cannot be watched (it is missing, or the host has no watches to spare): then only a look can tell,
+    /// and the next call tries to watch again. Never blocks.
+    bool mayHaveChanged();
+
+private:
+    bool drain();
+
+    std::string folder_;
+    Descriptor notifications_;
+    bool watching_ = false;
+};
+
+} // namespace qd
