@@ -1,6 +1,8 @@
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "io/IoRegisters.h"
 #include "measurement/IoPoints.h"
+#include "measurement/TubeRegisters.h"
 #include "measurement/TubeRequests.h"
 #include "web/WebApp.h"
 
@@ -10,14 +12,11 @@
 namespace qd {
 namespace {
 
-constexpr u32 inputSourcesArray = 4;
-constexpr u32 calibrationChecksArray = 199;
-
 // Where the apps of the inputs take a batch calibration.
-constexpr u8 ioCalibrationArray = 250;
+constexpr u8 ioCalibrationArray = IoRegister::CalibrationBatches;
 constexpr u8 transmitterCalibrationArray = 199;
-constexpr u8 onboardInputArray = 4;
-constexpr u16 onboardInputs = 5;
+constexpr u8 onboardInputArray = IoRegister::AnalogInputs;
+constexpr u16 onboardInputs = IoRegister::analogInputCount;
 constexpr u8 firstAnalogModuleArray = 112;
 constexpr u8 lastAnalogModuleArray = 127;
 constexpr u32 arraysPerModule = 2;
@@ -68,7 +67,7 @@ std::optional<RegAddr> findInputPoint(u32 slot, MeterInput input)
         (input == MeterInput::DifferentialPressure && CqdwebApp::IsLinearMeter(getAppType(slot))))
         return std::nullopt;
     RegAddr point{};
-    readRegister(slot, inputSourcesArray, sourceIndexOfInput[selector], writableBytesOf(point));
+    readRegister(slot, TubeArray::Inputs, sourceIndexOfInput[selector], writableBytesOf(point));
     const bool isIoPoint = getRegisterType(point.app, point.array) == RegTypeSTATUSFLOAT ||
                            getAppType(point.app) == AppType::Transmitters ||
                            (point.array >= firstIoPointArray && point.array <= lastIoPointArray);
@@ -119,7 +118,7 @@ bool CqdwebApp::IsLinearMeter(AppType type)
 
 bool CqdwebApp::WriteCalibrationChecks(u32 slot, CalibrationChecksRequest& request)
 {
-    return isMeterRun(slot) && requestRegister(slot, calibrationChecksArray, 0, request);
+    return isMeterRun(slot) && requestRegister(slot, TubeArray::CalibrationChecks, 0, request);
 }
 
 bool CqdwebApp::WriteBatchCalibration(u32 slot, BatchCalibration record)

@@ -18,6 +18,11 @@ namespace {
 const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"TubeRegister", {AppType::OrificeRun, AppType::LinearRun}},
     {"DpRegister", {AppType::OrificeRun}},
+    {"AlarmAppRegister", {AppType::Alarms}},
+    {"CommRegister", {AppType::Communications}},
+    {"IoRegister", {AppType::Io}},
+    {"DisplayRegister", {AppType::Display}},
+    {"WebRegister", {AppType::Web}},
 };
 
 const std::map<std::string, std::vector<RegType>> typeWords = {
