@@ -126,9 +126,9 @@ void WebServerHost::openPorts(bool withHttps)
     webHttpsMode_ = webHttpsOpened_ = withHttps;
     callManageServerConnections(plainPort, withHttps ? securePort : noPort);
     if (!withHttps && started_)
-        tellConsoleOnce("https",
-                        fmt::format("HTTPS is off; writing 1 to {}.{}.{} switches it on, on {}", webAppGetSlot(),
-                                    WebArray::switches, WebSwitch::https, hostAddressOf(securePort)));
+        tellConsoleOnce("https", fmt::format("HTTPS is off; writing 1 to {}.{}.{} switches it on, on {}",
+                                             webAppGetSlot(), WebRegister::httpsEnabled.array,
+                                             WebRegister::httpsEnabled.index, hostAddressOf(securePort)));
 }
 
 void WebServerHost::callManageServerConnections(u16 httpPort, u16 httpsPort)
@@ -164,7 +164,7 @@ void WebServerHost::webServerMain()
 {
     const auto source =
         fileExists(contentMarker, PathKind::Absolute) ? WebContentSource::Folder : WebContentSource::BuiltIn;
-    writeRegisterV(webAppGetSlot(), WebArray::numbers, WebNumber::contentSource, source);
+    writeRegU32(WebRegister::contentSource.in(webAppGetSlot()), static_cast<u32>(source));
     const auto content = openContent(source);
     const auto server = webServerCreateHttpServer(source);
     if (!content || !createInterpreter(*server, content, source))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/CommRegisters.h"
 #include "comm/HoldApp.h"
 #include "comm/modbus/PollRequest.h"
 #include "comm/ports/PortSettings.h"
@@ -9,22 +10,6 @@
 namespace qd {
 
 class CProtocol;
-
-/// The registers of array 2.
-enum class CommCounter : u8 {
-    FramesReceived,
-    FramesSent,
-    BadFrames, ///< noise, a bad check, an unfinished frame
-    Exceptions,
-    GoodPolls,
-    FailedPolls,
-    Overruns, ///< passes of a host that took longer than a tick
-    Retries,
-    Timeouts,
-    BytesReceived,
-    BytesSent,
-    Count
-};
 
 /// One port, and the protocol that is spoken on it. The protocol's thread holds no lock while it waits or calls other
 /// apps, and works on copies of the settings, which the app's lock guards.

@@ -50,24 +50,24 @@ RegisterArray CcommApp::Tables::Settings()
     const auto format = either(host[&ModbusHostSettings::format], slave[&ModbusSlaveSettings::format]).as<u8>();
     // clang-format off
     return registerArray<u8>(0, "Port and protocol settings", {
-        reg(2, "Baud rate", port[&PortSettings::baudCode]).within(0, std::size(baudRates) - 1)
+        reg(CommRegister::baudRate.index, "Baud rate", port[&PortSettings::baudCode]).within(0, std::size(baudRates) - 1)
             .unit("0 to 7: 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200"),
         reg(3, "Data bits", port[&PortSettings::dataBits]).within(7, 8),
         reg(4, "Parity", port[&PortSettings::parity]).within(0, 2).unit("0 none, 1 even, 2 odd"),
         reg(5, "Stop bits", port[&PortSettings::stopBits]).within(1, 2),
-        reg(6, "Protocol").reads(&CcommApp::GetProtocolTypeCode).writes(&CcommApp::CreateProtocol)
+        reg(CommRegister::protocol.index, "Protocol").reads(&CcommApp::GetProtocolTypeCode).writes(&CcommApp::CreateProtocol)
             .unit("slave: 1 ASCII, 5 RTU, 12 TCP; host: 8 ASCII, 9 RTU, 11 TCP; 7 tank gauges"),
         reg(7, "Interface", port[&PortSettings::lineInterface]).within(0, 2).unit("0 RS-232, 1 RS-485, 2 RS-422"),
-        reg(11, "Station address of the slave", slave[&ModbusSlaveSettings::station]).within(1, 255),
-        reg(12, "Register format", format)
+        reg(CommRegister::station.index, "Station address of the slave", slave[&ModbusSlaveSettings::station]).within(1, 255),
+        reg(CommRegister::registerFormat.index, "Register format", format)
             .unit("0 32-bit registers, 1 high word first, 2 low word first; +64 numbered from 1"),
         reg(13, "Retries", either(host[&ModbusHostSettings::retries], gauge[&GaugeSettings::retries])),
-        reg(16, "Record uploads under way").reads([](CcommApp&) { return u8{0}; }),
+        reg(CommRegister::uploadsUnderWay.index, "Record uploads under way").reads([](CcommApp&) { return u8{0}; }),
         reg(17, "Trailing pad of the host", host[&ModbusHostSettings::trailingPad]).unit("characters"),
         reg(19, "Packet log size", port[&PortSettings::packetLogRecords]).unit("records; 0 off"),
-        reg(22, "Port type", port[&PortSettings::portType]).unit("0 serial, 1 TCP, 6 Bluetooth"),
+        reg(CommRegister::portType.index, "Port type", port[&PortSettings::portType]).unit("0 serial, 1 TCP, 6 Bluetooth"),
         reg(25, "Polling", in(&PollingProtocol::pollEnabled)).saves(false).unit("0 off, 1 on"),
-        reg(37, "Port security", port[&PortSettings::securityOption]).within(0, 2)
+        reg(CommRegister::portSecurity.index, "Port security", port[&PortSettings::securityOption]).within(0, 2)
             .unit("0 off, 1 on, 2 by the security switch"),
     }).saves();
     // clang-format on
@@ -79,7 +79,7 @@ RegisterArray CcommApp::Tables::Times()
     const auto slave = in(&CmbsProtocol::settings);
     // clang-format off
     return registerArray<u16>(1, "Times", {
-        reg(0, "Reply time-out", place(&CcommApp::portSettings_)[&PortSettings::timeoutMs]).unit("ms"),
+        reg(CommRegister::replyTimeout.index, "Reply time-out", place(&CcommApp::portSettings_)[&PortSettings::timeoutMs]).unit("ms"),
         reg(1, "Transmit key delay", delays[&KeyDelays::keyMs]).unit("ms"),
         reg(2, "Transmit unkey delay", delays[&KeyDelays::unkeyMs]).unit("ms"),
         reg(3, "Receive time-out of the slave", slave[&ModbusSlaveSettings::receiveTimeoutMs]).unit("ms"),
@@ -106,7 +106,7 @@ RegisterRow CcommApp::CounterRow(CommCounter which)
     };
     static_assert(std::size(names) == static_cast<size_t>(CommCounter::Count));
     const auto index = static_cast<u32>(which);
-    return reg(index, std::string(names[index]))
+    return reg(CommRegister::counters.index + index, std::string(names[index]))
         .reads([index](CcommApp& app) { return app.counters_[index].load(); })
         .writes([index](CcommApp& app, u32 value) { app.counters_[index] = value; });
 }
@@ -116,16 +116,16 @@ RegisterArray CcommApp::Tables::Counters()
     std::vector<RegisterRow> rows;
     for (u32 which = 0; which < static_cast<u32>(CommCounter::Count); ++which)
         rows.push_back(CounterRow(static_cast<CommCounter>(which)));
-    return registerArray<u32>(2, "Counters", std::move(rows));
+    return registerArray<u32>(CommRegister::counters.array, "Counters", std::move(rows));
 }
 
 RegisterArray CcommApp::Tables::Texts()
 {
     // clang-format off
     return registerArray<RegText>(3, "Names", {
-        reg(0, "Folder of map and request files").reads(&CcommApp::ModbusFolder),
+        reg(CommRegister::modbusFolder.index, "Folder of map and request files").reads(&CcommApp::ModbusFolder),
         reg(1, "Protocol name").reads(&CcommApp::GetProtocolTypeName),
-        reg(3, "Port name", place(&CcommApp::portSettings_)[&PortSettings::portName])
+        reg(CommRegister::portName.index, "Port name", place(&CcommApp::portSettings_)[&PortSettings::portName])
             .onChange(&CcommApp::RestartProtocol).saves().unit("COM1:, 502 (server), 10.0.0.5/502 (client), None"),
     });
     // clang-format on

@@ -22,7 +22,6 @@ std::optional<SecurityCode> securityCodeOfLevel(int level)
 void postSystemEvent(u32 slot, u32 eventCode, std::string_view text, RegType type, u32 valueSize, ConstBytes oldValue,
                      ConstBytes newValue)
 {
-    constexpr RegAddr eventLog(systemSlot, 27, 0);
     const auto copyValue = [&](Bytes field, ConstBytes value) {
         if (type == RegTypeSTRING)
             copyBytes(field, bytesOfText(textIn(value).substr(0, field.size() - 1)));
@@ -37,7 +36,7 @@ void postSystemEvent(u32 slot, u32 eventCode, std::string_view text, RegType typ
     record.valueSize = static_cast<u16>(valueSize);
     copyValue(record.oldValue, oldValue);
     copyValue(record.newValue, newValue);
-    writeRegister(eventLog, bytesOf(record));
+    writeRegister(SystemRegister::eventRecord, bytesOf(record));
 }
 
 bool getSystemTcpLocalFlag()

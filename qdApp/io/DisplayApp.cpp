@@ -101,7 +101,7 @@ const RegisterMap& Clcd2x24::Registers() const
 {
     // clang-format off
     static const RegisterMap map(CqdApp::Registers(), {
-        registerColumn<u8>(0, reg(4, "Input held on the display").unit("0 none; 1 to 5: analog input 0 to 4")
+        registerColumn<u8>(DisplayRegister::heldInput.array, reg(DisplayRegister::heldInput.index, "Input held on the display").unit("0 none; 1 to 5: analog input 0 to 4")
             .reads([](Clcd2x24& app) { return app.heldInput_.load(); })
             .within(0, IoRegister::analogInputCount)
             .writes([](Clcd2x24& app, u8 input) { app.heldInput_ = input; })),

@@ -44,9 +44,9 @@ std::vector<RegisterArray> CqdioApp::Tables::Terminals()
     };
     return {
         registerArray<u32>(Counters, "Pulse inputs", {
-            regs(pulsesThisSecond, pulseInputCount, "Pulses in the last second")
+            regs(pulsesThisSecond.index, pulseInputCount, "Pulses in the last second")
                 .reads([](CqdioApp& app, u32 input) { return app.pulseInputs_[input].lastSecond(); }),
-            regs(pulsesSinceStart, pulseInputCount, "Pulses since the start")
+            regs(pulsesSinceStart.index, pulseInputCount, "Pulses since the start")
                 .reads([](CqdioApp& app, u32 input) { return app.pulseInputs_[input].sinceStart(); }),
         }),
         registerColumn<u8>(DigitalOutputs,
@@ -55,14 +55,14 @@ std::vector<RegisterArray> CqdioApp::Tables::Terminals()
         registerColumn<u8>(DigitalInputs, regs(0, digitalPointCount, "Digital input").unit("0 off, 1 on")
             .reads([](CqdioApp&, u32 input) { return inputs().isOn(fmt::format("digital_input_{}", input), false); })),
         registerArray<float>(Floats, "Supply and calibration", {
-            reg(batteryVoltage, "Battery voltage").reads(Voltage("battery_voltage", 13.2f)).unit("V"),
-            reg(chargerVoltage, "Charger voltage").reads(Voltage("charger_voltage", 18)).unit("V"),
+            reg(batteryVoltage.index, "Battery voltage").reads(Voltage("battery_voltage", 13.2f)).unit("V"),
+            reg(chargerVoltage.index, "Charger voltage").reads(Voltage("charger_voltage", 18)).unit("V"),
             regs(fieldsPerInput, fieldCount, "Calibration field, as in array 209").reads(CalibrationField),
         }),
         registerArray<StatusFloat>(AnalogInputs, "Analog inputs", {
-            analog(differentialPressure, "Differential pressure").unit("inH2O, or as 9.66 says"),
-            analog(staticPressure, "Static pressure").unit("psia, or as 9.67 says"),
-            analog(temperature, "Temperature").unit("deg F, or as 9.65 says"),
+            analog(differentialPressure.index, "Differential pressure").unit("inH2O, or as 9.66 says"),
+            analog(staticPressure.index, "Static pressure").unit("psia, or as 9.67 says"),
+            analog(temperature.index, "Temperature").unit("deg F, or as 9.65 says"),
             analog(3, "Analog input 3"),
             analog(4, "Analog input 4"),
         }),
@@ -81,9 +81,9 @@ RegisterArray CqdioApp::Tables::InputUnits()
             });
     };
     return registerArray<UnitRecord>(Units, "Units", {
-        unitOfInput(65, "Unit of the temperature", temperature),
-        unitOfInput(66, "Unit of the differential pressure", differentialPressure),
-        unitOfInput(67, "Unit of the static pressure", staticPressure),
+        unitOfInput(temperatureUnit.index, "Unit of the temperature", temperature.index),
+        unitOfInput(dpUnit.index, "Unit of the differential pressure", differentialPressure.index),
+        unitOfInput(pressureUnit.index, "Unit of the static pressure", staticPressure.index),
     }).saves();
 }
 

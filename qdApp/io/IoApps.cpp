@@ -22,7 +22,7 @@ void addIoApps(AppCatalog& catalog)
 
 float readBatteryVoltage()
 {
-    return regFloat({findAppOfType(AppType::Io), IoRegister::Floats, IoRegister::batteryVoltage});
+    return regFloat(IoRegister::batteryVoltage.in(findAppOfType(AppType::Io)));
 }
 
 } // namespace qd

@@ -25,18 +25,20 @@ enum Array : u8 {
     ModuleCounts = 255,     ///< u8
 };
 
-// Of Counters, for the first pulse input; the second has the next index.
-constexpr u16 pulsesThisSecond = 100;
-constexpr u16 pulsesSinceStart = 108;
+// For the first pulse input; the second has the next index.
+constexpr AppRegister pulsesThisSecond{0, 100}; ///< u32
+constexpr AppRegister pulsesSinceStart{0, 108}; ///< u32
 
-// Of Floats.
-constexpr u16 batteryVoltage = 5;
-constexpr u16 chargerVoltage = 6;
+constexpr AppRegister batteryVoltage{3, 5}; ///< f32, V
+constexpr AppRegister chargerVoltage{3, 6}; ///< f32, V
 
-// Of AnalogInputs.
-constexpr u16 differentialPressure = 0;
-constexpr u16 staticPressure = 1;
-constexpr u16 temperature = 2;
+// The on-board analog inputs, and the units that the meter runs give them.
+constexpr AppRegister differentialPressure{4, 0}; ///< StatusFloat
+constexpr AppRegister staticPressure{4, 1};       ///< StatusFloat
+constexpr AppRegister temperature{4, 2};          ///< StatusFloat
+constexpr AppRegister temperatureUnit{9, 65};     ///< record, a `UnitRecord`
+constexpr AppRegister dpUnit{9, 66};              ///< record
+constexpr AppRegister pressureUnit{9, 67};        ///< record
 
 constexpr u32 analogInputCount = 5;
 constexpr u32 pulseInputCount = 2;
@@ -45,6 +47,11 @@ constexpr u32 digitalPointCount = 8;
 constexpr u32 modulesPerKind = 8;
 
 } // namespace IoRegister
+
+/// Of the display app.
+namespace DisplayRegister {
+constexpr AppRegister heldInput{0, 4}; ///< u8, 0 none; 1 to 5: analog input 0 to 4
+} // namespace DisplayRegister
 
 /// An analog output of a module, in percent, and the parameters that set it up. All are f32.
 struct AnalogOutputRegisters {

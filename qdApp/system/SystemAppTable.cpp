@@ -4,6 +4,7 @@
 #include "framework/RegisterTable.h"
 #include "framework/TextRegisters.h"
 #include "system/SystemApp.h"
+#include "system/SystemRegisters.h"
 
 namespace qd {
 namespace {
@@ -152,11 +153,11 @@ std::vector<RegisterArray> CsysApp::AppTableArrays()
         registerColumn<u8>(1, anyReg("Code of app type n; 0: the number of types")
             .reads(unlocked(getAppTypeCodeByIndex))),
         registerColumn<RegText>(2, anyReg("Name of app type n").reads(unlocked(getAppTypeNameByIndex))),
-        registerColumn<u8>(3, anyReg("Type of the app in slot n - 1, 255 for none; 0: the number of slots")
+        registerColumn<u8>(SystemRegister::appTypes.array, anyReg("Type of the app in slot n - 1, 255 for none; 0: the number of slots")
             .reads(unlocked(getAppTypeByNumber)).writes(&CsysApp::ChangeAppType)),
-        registerColumn<RegText>(4, anyReg("Name of the app in slot n - 1")
+        registerColumn<RegText>(SystemRegister::appNames.array, anyReg("Name of the app in slot n - 1")
             .reads(unlocked(getAppNameText)).writes(unlocked(setAppName))),
-        registerColumn<RegText>(5, anyReg("Part number of the app in slot n - 1")
+        registerColumn<RegText>(SystemRegister::appPartNumbers.array, anyReg("Part number of the app in slot n - 1")
             .reads(unlocked(getAppPartNumberText))),
         registerColumn<RegText>(6, anyReg("Directory of the app in slot n - 1; a write re-creates the app from its "
                                           "cold copy, without its logs")

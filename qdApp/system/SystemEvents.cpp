@@ -2,6 +2,7 @@
 #include "framework/RegisterTable.h"
 #include "qdCommon/Logs.h"
 #include "system/SystemApp.h"
+#include "system/SystemRegisters.h"
 
 #include <algorithm>
 
@@ -88,7 +89,7 @@ std::vector<RegisterArray> CsysApp::LogArrays()
     };
     return {
         registerColumn<EventRecord>(
-            27,
+            SystemRegister::eventRecord.array,
             anyReg("Event by sequence number; a write to any index posts one").readsBytes(readOne).writesBytes(post)),
         registerColumn<EventRecord>(allEventsArray, anyReg("All events, newest first").readsBytes(readAll))
             .sizedBy([](CsysApp& app) { return app.eventLog_.ReadEventRecords().size() * sizeof(EventRecord); }),

@@ -3,6 +3,7 @@
 #include "framework/Runtime.h"
 #include "system/OperatorLayout.h"
 #include "system/SystemApp.h"
+#include "system/SystemRegisters.h"
 
 namespace qd {
 namespace {
@@ -83,7 +84,7 @@ RegisterArray CsysApp::LayoutCommands()
     };
     constexpr u32 commandCount = 2;
     return {
-        29,
+        SystemRegister::layoutCommands.array,
         "Operator layout",
         RegTypeRECORD,
         1,

@@ -1,6 +1,7 @@
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "framework/Runtime.h"
+#include "io/IoRegisters.h"
 #include "qdCommon/Logs.h"
 #include "system/SystemCE.h"
 
@@ -50,9 +51,8 @@ void CsysCE::CheckEthernetLink()
         SetEthernetEnable(false, false);
     referenceA_ = {};
 
-    constexpr u16 displayHoldIndex = 4;
     const AppUnlock unlock(*this);
-    writeRegisterV(findAppOfType(AppType::Display), 0, displayHoldIndex, u8{0});
+    writeRegU8(DisplayRegister::heldInput.in(findAppOfType(AppType::Display)), 0);
     if (links_.cancelCalibrations)
         links_.cancelCalibrations();
 }

@@ -1,3 +1,4 @@
+#include "system/SystemRegisters.h"
 #include "framework/AppTable.h"
 #include "framework/RegisterTable.h"
 #include "framework/Registers.h"
@@ -123,17 +124,17 @@ RegisterArray CsysApp::ControlBytes()
     };
 
     return registerArray<u8>(7, "System bytes", {
-        reg(0, "Charger alarm", supply[&SupplyWatch::chargerAlarm]).readOnly(),
-        reg(1, "Low-battery count; the device sleeps after 10", supply[&SupplyWatch::lowBatteryCount]).readOnly(),
+        reg(SystemRegister::chargerAlarm.index, "Charger alarm", supply[&SupplyWatch::chargerAlarm]).readOnly(),
+        reg(SystemRegister::lowBatteryCount.index, "Low-battery count; the device sleeps after 10", supply[&SupplyWatch::lowBatteryCount]).readOnly(),
         reg(3, "Security switch", place(&CsysApp::securitySwitch_)).readOnly(),
         reg(4, "Shut down").runs(&CsysApp::ShutDownByOperator).saves(false),
-        reg(5, "Reset").runs(&CsysApp::ResetByOperator).saves(false),
+        reg(SystemRegister::reset.index, "Reset").runs(&CsysApp::ResetByOperator).saves(false),
         constant(reg(7, "Spare")).runs(doNothing),
-        reg(8, "Sleep disabled until the next start", supply[&SupplyWatch::sleepDisabled]),
+        reg(SystemRegister::sleepDisable.index, "Sleep disabled until the next start", supply[&SupplyWatch::sleepDisabled]),
         reg(9, "Board registers present; write 1 to start the watchdog, 0 to stop it")
             .reads(&CsysApp::HasBoardRegisters)
             .writes([](CsysApp& app, bool on) { on ? app.StartWatchdog() : app.StopWatchdog(); }),
-        reg(10, "External power present", place(&CsysApp::externalPower_)).readOnly(),
+        reg(SystemRegister::externalPower.index, "External power present", place(&CsysApp::externalPower_)).readOnly(),
         reg(11, "Factory configuration in use").reads(&CsysApp::GetFactoryConfig).writes(&CsysApp::SetFactoryConfig),
         reg(12, "Ethernet powered").reads(&CsysApp::ReadEthernetPowerBit)
             .writes([](CsysApp& app, bool on) { app.SetEthernetEnable(on, true); }),
@@ -148,10 +149,10 @@ RegisterArray CsysApp::ControlBytes()
         reg(20, "Reference A is set").reads([](CsysApp& app) { return !isNullRegAddr(app.referenceA_); }),
         reg(21, "Switch Ethernet off when it has no link (1)", config[&SystemConfig::ethernetAutoOff]),
         reg(22, "Charger alarm suppressed", config[&SystemConfig::chargerAlarmSuppressed]),
-        reg(24, "The supply had failed before this start", place(&CsysApp::clockChipFlag_)).readOnly(),
-        reg(25, "Write 2 to refresh the operator layout").ignoresOutside(layoutChanged, layoutChanged)
+        reg(SystemRegister::supplyFailed.index, "The supply had failed before this start", place(&CsysApp::clockChipFlag_)).readOnly(),
+        reg(SystemRegister::layoutCommand.index, "Write 2 to refresh the operator layout").ignoresOutside(layoutChanged, layoutChanged)
             .runs([](CsysApp& app) { app.RequestLayoutRefreshUnlessBusy(FacilitySync::Skip); }).saves(false),
-        reg(26, "Last deployment: 0 error, 1 success", config[&SystemConfig::deployStatus]),
+        reg(SystemRegister::deployStatus.index, "Last deployment: 0 error, 1 success", config[&SystemConfig::deployStatus]),
         service(27, "FTP service", &SystemConfig::ftpService, &CsysApp::SetFtpService),
         service(28, "Telnet service", &SystemConfig::telnetService, &CsysApp::SetTelnetService),
         service(29, "File service", &SystemConfig::fileService, &CsysApp::SetFileService),
@@ -211,12 +212,12 @@ RegisterArray CsysApp::LongWords()
     };
 
     return registerArray<u32>(9, "System long words", {
-        reg(0, "Date and time").unit(date).reads([](CsysApp&) { return nowSeconds(); }).writes(&CsysApp::SetDateTime),
+        reg(SystemRegister::dateAndTime.index, "Date and time").unit(date).reads([](CsysApp&) { return nowSeconds(); }).writes(&CsysApp::SetDateTime),
         reg(1, "Free program memory").unit("bytes")
             .reads(&CsysApp::GetMemoryStatus).writes(&CsysApp::AdjustMemoryDivision),
-        reg(2, "Free data store").unit("bytes")
+        reg(SystemRegister::freeDataStore.index, "Free data store").unit("bytes")
             .reads(&CsysApp::GetDataStoreFreeSpace).writes(&CsysApp::AdjustStoreDivision),
-        reg(3, "Free flash").unit("bytes").reads(&CsysApp::GetFlashFreeSpace),
+        reg(SystemRegister::freeFlash.index, "Free flash").unit("bytes").reads(&CsysApp::GetFlashFreeSpace),
         reg(4, "Free SD card").unit("bytes").reads(&CsysApp::GetSdCardFreeSpace),
         reg(5, "Program started").unit(date).reads([](CsysApp&) { return startupSeconds(); }),
         reg(6, "Time since the board started").unit("ms").reads([](CsysApp&) { return tickCount(); }),
@@ -227,7 +228,7 @@ RegisterArray CsysApp::LongWords()
         reg(11, "Wake-up time of day, or interval of at least 10800", config[&SystemConfig::wakeUpTime]).unit("s")
             .then(&CsysApp::LimitWakeUpInterval).saves(),
         regs(12, 5, "Tick driver's status words 0 to 4").reads(tickStatus(0)),
-        reg(17, "Time of the security file last loaded", config[&SystemConfig::securityFileTime]).unit(date).saves(),
+        reg(SystemRegister::securityFileTime.index, "Time of the security file last loaded", config[&SystemConfig::securityFileTime]).unit(date).saves(),
         reg(18, "Data type of reference B").reads(ofReferenceB(getRegisterType)),
         reg(19, "Size of reference B").unit("bytes").reads(ofReferenceB(getRegisterSize)),
         constant(reg(20, "Clear the restart counters")).runs(&CsysApp::ResetState).then(&CsysApp::SaveState),
@@ -257,7 +258,7 @@ std::vector<RegisterArray> CsysApp::OtherArrays()
             reg(3, "Battery voltage at which the device sleeps", config[&SystemConfig::sleepThreshold]).unit("V"),
         }).saves(),
         registerArray<RegAddr>(13, "References", {
-            reg(0, "Reference A: the input that is being calibrated", place(&CsysApp::referenceA_)),
+            reg(SystemRegister::inputUnderCalibration.index, "Reference A: the input that is being calibrated", place(&CsysApp::referenceA_)),
             reg(1, "Reference B: shown by 0.25, 9.18 and 9.19", place(&CsysApp::referenceB_)),
         }),
         registerColumn<u8>(21, anyReg("Save all settings to cold storage: write 1, or 2 to empty it first; 3 while busy")

@@ -36,7 +36,14 @@ constexpr RegAddr deployStatus{0, 7, 26};   ///< u8, 0 error, 1 success
 constexpr RegAddr dateAndTime{0, 9, 0};   ///< u32, seconds since 1970
 constexpr RegAddr freeDataStore{0, 9, 2}; ///< u32, bytes
 constexpr RegAddr freeFlash{0, 9, 3};     ///< u32, bytes
+/// The security manager keeps here the time of the file that it loaded last, to tell a new one.
+constexpr RegAddr securityFileTime{0, 9, 17}; ///< u32, seconds since 1970
 
 constexpr RegAddr inputUnderCalibration{0, 13, 0}; ///< address
+
+/// A write appends the event to the system's event log; a read by sequence number gives one back.
+constexpr RegAddr eventRecord{0, 27, 0}; ///< record
+/// Write only: 0 rebuilds the operator layout at the next tick, 1 takes an update command as text.
+constexpr RegAddr layoutCommands{0, 29, 0}; ///< record
 
 } // namespace qd::SystemRegister

@@ -6,6 +6,7 @@
 #include "qdCommon/Logs.h"
 #include "qdCommon/Text.h"
 #include "system/SystemApp.h"
+#include "system/SystemRegisters.h"
 
 #include <utility>
 
@@ -101,15 +102,15 @@ RegisterArray CsysApp::Texts()
 
     // clang-format off
     return registerArray<RegText>(0, "System texts", {
-        constantText(0, "Base part number; write WARM or COLD to reboot (COLD loses all logs)", basePartNumber)
+        constantText(SystemRegister::basePartNumber.index, "Base part number; write WARM or COLD to reboot (COLD loses all logs)", basePartNumber)
             .writes(reboot),
-        constantText(1, "Part number", programPartNumber),
+        constantText(SystemRegister::partNumber.index, "Part number", programPartNumber),
         constantText(2, "Product", productTitle),
-        reg(3, "Date and time; set as month/day/year hour:minute:second")
+        reg(SystemRegister::dateAndTimeText.index, "Date and time; set as month/day/year hour:minute:second")
             .readsBytes(gives(&CsysApp::GetDateTimeText, bareLength)).writes(&CsysApp::SetDateTimeText).saves(false),
-        reg(4, "Station ID").readsBytes(gives(config[&SystemConfig::stationId]))
+        reg(SystemRegister::stationId.index, "Station ID").readsBytes(gives(config[&SystemConfig::stationId]))
             .writesBytes(takes(&CsysApp::SetStationId, sizeof(SystemConfig::stationId))),
-        reg(5, "Location").readsBytes(gives(config[&SystemConfig::location]))
+        reg(SystemRegister::location.index, "Location").readsBytes(gives(config[&SystemConfig::location]))
             .writesBytes(takes(&CsysApp::SetLocation, sizeof(SystemConfig::location))),
         securityCode(6, "Security code of level 1", &SystemConfig::securityCodeLevel1),
         securityCode(7, "Security code of level 2", &SystemConfig::securityCodeLevel2),
@@ -128,10 +129,10 @@ RegisterArray CsysApp::Texts()
         reg(23, "Time").readsBytes(gives(&CsysApp::GetTimeText, bareLength)),
         reg(24, "Date").readsBytes(gives(&CsysApp::GetDateText, bareLength)),
         reg(25, "Value of reference B").readsBytes(gives(&CsysApp::ReferenceBText, bareLength)),
-        versionFile(26, "Web version that came with the program", "\\Flash\\QdExeInfo\\Web\\Version.txt", "0"),
-        versionFile(27, "Web version installed", "\\Flash\\Web\\Version.txt", "0.0"),
-        wholeText(reg(28, "Last deployment: message"), config[&SystemConfig::deployMessage]),
-        wholeText(reg(29, "Last deployment: time"), config[&SystemConfig::deployTime]),
+        versionFile(SystemRegister::webVersionShipped.index, "Web version that came with the program", "\\Flash\\QdExeInfo\\Web\\Version.txt", "0"),
+        versionFile(SystemRegister::webVersionInstalled.index, "Web version installed", "\\Flash\\Web\\Version.txt", "0.0"),
+        wholeText(reg(SystemRegister::deployMessage.index, "Last deployment: message"), config[&SystemConfig::deployMessage]),
+        wholeText(reg(SystemRegister::deployTime.index, "Last deployment: time"), config[&SystemConfig::deployTime]),
         reg(30, "Location (copy)").readsBytes(gives(config[&SystemConfig::locationCopy], regValueSize))
             .writesBytes(takes(&CsysApp::SetLocation, regValueSize)),
         reg(31, "Board identity").readsBytes(gives(&CsysApp::ReadBoardIdentity, regValueSize)),

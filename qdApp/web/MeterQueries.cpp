@@ -1,7 +1,9 @@
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "io/IoRegisters.h"
 #include "measurement/IoPoints.h"
 #include "measurement/MeterResults.h"
+#include "measurement/TubeRegisters.h"
 #include "measurement/TubeRequests.h"
 #include "web/WebApp.h"
 
@@ -11,13 +13,11 @@
 namespace qd {
 namespace {
 
-constexpr u32 calibrationChecksArray = 199;
-
 // Where the apps of the inputs take a batch calibration.
-constexpr u8 ioCalibrationArray = 250;
+constexpr u8 ioCalibrationArray = IoRegister::CalibrationBatches;
 constexpr u8 transmitterCalibrationArray = 199;
-constexpr u8 onboardInputArray = 4;
-constexpr u16 onboardInputs = 5;
+constexpr u8 onboardInputArray = IoRegister::AnalogInputs;
+constexpr u16 onboardInputs = IoRegister::analogInputCount;
 constexpr u8 firstAnalogModuleArray = 112;
 constexpr u8 lastAnalogModuleArray = 127;
 constexpr u32 arraysPerModule = 2;
@@ -119,7 +119,7 @@ bool CqdwebApp::IsLinearMeter(AppType type)
 
 bool CqdwebApp::WriteCalibrationChecks(u32 slot, CalibrationChecksRequest& request)
 {
-    return isMeterRun(slot) && requestRegister(slot, calibrationChecksArray, 0, request);
+    return isMeterRun(slot) && requestRegister(slot, TubeArray::CalibrationChecks, 0, request);
 }
 
 bool CqdwebApp::WriteBatchCalibration(u32 slot, BatchCalibration record)

@@ -1,6 +1,7 @@
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "qdCommon/Text.h"
+#include "system/SystemRegisters.h"
 #include "web/Sessions.h"
 #include "web/WebApp.h"
 
@@ -12,7 +13,6 @@ namespace qd {
 namespace {
 
 constexpr std::string_view unreadable = "???";
-constexpr u32 layoutCommandArray = 29;
 constexpr s64 wordBits = 32;
 
 template <class Integer>
@@ -83,7 +83,8 @@ const TextForm* textFormOf(RegType type)
 /// Other record registers expect structures, which no text from a browser may stand in for.
 bool takesCommandText(RegAddr address)
 {
-    return (address.app == 0 && address.array == layoutCommandArray) ||
+    return (address.app == SystemRegister::layoutCommands.app &&
+            address.array == SystemRegister::layoutCommands.array) ||
            (getAppType(address.app) == AppType::Web && address.array == WebArray::collection);
 }
 

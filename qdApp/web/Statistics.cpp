@@ -90,7 +90,7 @@ std::string webAppGetStatistics()
 bool webAppClearStatistics()
 {
     initHttpStatistics();
-    writeRegisterV(webAppGetSlot(), WebArray::numbers, WebNumber::abortSignal, UploadRegisters::carryOn);
+    writeRegU32(WebRegister::abortSignal.in(webAppGetSlot()), UploadRegisters::carryOn);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "framework/Registers.h"
 #include "qdCommon/Text.h"
 #include "system/alarms/AlarmRecords.h"
+#include "system/alarms/AlarmRegisters.h"
 #include "web/WebApp.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 namespace qd {
 namespace {
 
-constexpr u32 activeAlarmsArray = 127;
 constexpr u32 tankCountArray = 107;
 constexpr u32 tankNameArray = 117;
 
@@ -27,8 +27,9 @@ unsigned levelOf(u8 priority)
 
 std::vector<AlarmReportRecord> activeAlarms(u8 slot)
 {
-    std::vector<u8> block(getRegisterSize(slot, activeAlarmsArray));
-    block.resize(readRegister(slot, activeAlarmsArray, 0, block));
+    const RegAddr list = AlarmAppRegister::activeReports.in(slot);
+    std::vector<u8> block(getRegisterSize(list.app, list.array));
+    block.resize(readRegister(list, block));
     std::vector<AlarmReportRecord> alarms;
     const size_t count = load<AlarmListHead>(block).count;
     for (size_t at = sizeof(AlarmListHead); alarms.size() < count && at < block.size(); at += sizeof(AlarmReportRecord))

@@ -91,14 +91,14 @@ RegisterArray CqdwebApp::Switches()
     const auto settings = place(&CqdwebApp::settings_);
     // clang-format off
     return registerArray<u8>(WebArray::switches, "Web switches", {
-        reg(WebSwitch::internal, "Internal byte, moved but reported as refused")
+        reg(0, "Internal byte, moved but reported as refused")
             .readsBytes([](CqdwebApp& app, Bytes to) { return store(to, app.internalByte_), 0; })
             .writesBytes([](CqdwebApp& app, ConstBytes from) { return app.internalByte_ = load<u8>(from), 0; }),
-        reg(WebSwitch::login, "Login required", settings[&Settings::loginEnabled]).accepts(callerMayManage)
+        reg(WebRegister::loginRequired.index, "Login required", settings[&Settings::loginEnabled]).accepts(callerMayManage)
             .afterUnlock(loginWritten),
-        reg(WebSwitch::https, "HTTPS enabled", settings[&Settings::httpsEnabled]).accepts(callerMayManage)
+        reg(WebRegister::httpsEnabled.index, "HTTPS enabled", settings[&Settings::httpsEnabled]).accepts(callerMayManage)
             .afterUnlock(httpsWritten),
-        reg(WebSwitch::units, "Units setting of the pages", settings[&Settings::units]).accepts(callerMayManage),
+        reg(WebRegister::pageUnits.index, "Units setting of the pages", settings[&Settings::units]).accepts(callerMayManage),
     }).saves();
     // clang-format on
 }
@@ -109,18 +109,18 @@ RegisterArray CqdwebApp::Numbers()
     const auto settings = place(&CqdwebApp::settings_);
     // clang-format off
     return registerArray<u32>(WebArray::numbers, "Web numbers", {
-        reg(WebNumber::sessionMinutes, "Session time-out", settings[&Settings::sessionMinutes]).unit("min")
+        reg(WebRegister::sessionMinutes.index, "Session time-out", settings[&Settings::sessionMinutes]).unit("min")
             .accepts(callerMayManage).within(fewestSessionMinutes, largestNumber).afterUnlock(refreshLayout),
-        reg(WebNumber::sessionCount, "Number of sessions", settings[&Settings::sessionCount])
+        reg(WebRegister::sessionCount.index, "Number of sessions", settings[&Settings::sessionCount])
             .accepts(callerMayManage).within(fewestWebSessions, largestNumber).accepts(resizeSessions),
-        reg(WebNumber::pageSetting, "Spare setting of the pages", settings[&Settings::pageSetting])
+        reg(WebRegister::pageSetting.index, "Spare setting of the pages", settings[&Settings::pageSetting])
             .accepts(callerMayManage),
-        reg(WebNumber::httpCommands, "Requests served at once, from the next start", settings[&Settings::httpCommands])
+        reg(WebRegister::httpCommands.index, "Requests served at once, from the next start", settings[&Settings::httpCommands])
             .accepts(callerMayManage),
-        reg(WebNumber::contentSource, "Content source: 0 folder, 1 built in", upload()[&UploadRegisters::contentSource]),
-        reg(WebNumber::abortSignal, "Upload: 101 aborts, else 100", upload()[&UploadRegisters::abortSignal]),
-        reg(WebNumber::unpackingSignal, "Unpacking: 101 running, 102 done", upload()[&UploadRegisters::unpackingSignal]),
-        reg(WebNumber::packageSize, "Size of the upload", upload()[&UploadRegisters::packageKilobytes]).unit("kB"),
+        reg(WebRegister::contentSource.index, "Content source: 0 folder, 1 built in", upload()[&UploadRegisters::contentSource]),
+        reg(WebRegister::abortSignal.index, "Upload: 101 aborts, else 100", upload()[&UploadRegisters::abortSignal]),
+        reg(WebRegister::unpackingSignal.index, "Unpacking: 101 running, 102 done", upload()[&UploadRegisters::unpackingSignal]),
+        reg(WebRegister::packageSize.index, "Size of the upload", upload()[&UploadRegisters::packageKilobytes]).unit("kB"),
     }).reportedAs(RegTypeUINT).saves();
     // clang-format on
 }
@@ -132,8 +132,11 @@ const RegisterMap& CqdwebApp::Registers() const
         Switches(),
         Numbers(),
         // Hosts that ask its size are told 0, so that none takes it for a setting to copy.
-        registerArray<float>(WebArray::progress, "Upload progress",
-                             {reg(0, "Upload received", upload()[&UploadRegisters::percentReceived]).unit("%").saves()})
+        registerArray<float>(
+            WebArray::progress, "Upload progress",
+            {reg(WebRegister::percentReceived.index, "Upload received", upload()[&UploadRegisters::percentReceived])
+                 .unit("%")
+                 .saves()})
             .sizedBy([](CqdwebApp&) { return 0; }),
     });
     return map;

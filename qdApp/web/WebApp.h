@@ -2,35 +2,12 @@
 
 #include "framework/BaseApp.h"
 #include "framework/InputCalibration.h"
+#include "web/WebRegisters.h"
 #include "web/WebSettings.h"
 
 namespace qd {
 
 struct CalibrationChecksRequest;
-
-namespace WebArray {
-constexpr u32 collection = 0;
-constexpr u32 switches = 101;
-constexpr u32 numbers = 102;
-constexpr u32 progress = 103;
-} // namespace WebArray
-
-namespace WebSwitch {
-enum : u32 { internal, login, https, units };
-}
-
-namespace WebNumber {
-enum : u32 {
-    sessionMinutes,
-    sessionCount,
-    pageSetting,
-    httpCommands,
-    contentSource = 5,
-    abortSignal,
-    unpackingSignal,
-    packageSize
-};
-}
 
 enum class WebContentSource : u32 { Folder, BuiltIn };
 

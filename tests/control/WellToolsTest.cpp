@@ -59,14 +59,14 @@ TEST(HeldInput, KeepsItsValueWhileThatInputIsCalibrated)
 {
     test::TestDevice device{addSystemApps, addIoApps};
     const u8 io = device.addApp(AppType::Io);
-    const RegAddr pressure{io, IoRegister::AnalogInputs, IoRegister::staticPressure};
+    const RegAddr pressure = IoRegister::staticPressure.in(io);
     writeRegister({0, 13, 0}, bytesOf(pressure));
 
     float value = -7;
     EXPECT_TRUE(readUnlessHeld(pressure, value));
     EXPECT_FALSE(readUnlessHeld({}, value));
     EXPECT_EQ(value, -7);
-    EXPECT_FALSE(readUnlessHeld({io, IoRegister::AnalogInputs, IoRegister::temperature}, value));
+    EXPECT_FALSE(readUnlessHeld(IoRegister::temperature.in(io), value));
     EXPECT_NE(value, -7);
 }
 

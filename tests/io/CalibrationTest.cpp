@@ -43,12 +43,12 @@ protected:
     {
         const BatchCalibration batch{
             0, 0, 0, 1, MeterInput::StaticPressure, 3, {{0, 2}, {}, {100, 102}, {}, {200, 222}}};
-        return writeRegister(io, CalibrationBatches, staticPressure, bytesOf(batch)) == sizeof batch;
+        return writeRegister(io, CalibrationBatches, staticPressure.index, bytesOf(batch)) == sizeof batch;
     }
     std::vector<InputCalibrationChange> logged() { return getAppAs<Listener>(run)->changes; }
 
-    const RegAddr pressure{io, AnalogInputs, staticPressure};
-    const RegAddr state{io, CalibrationStates, staticPressure};
+    const RegAddr pressure = staticPressure.in(io);
+    const RegAddr state{io, CalibrationStates, staticPressure.index};
     const u8 run = device.addApp(AppType::OrificeRun);
 };
 

@@ -21,7 +21,7 @@ struct PulseCounter : CqdBaseApp {
     {
         StartThread("Counter", 0, [this] {
             while (waitTick())
-                total += regU32({findAppOfType(AppType::Io), Counters, pulsesThisSecond});
+                total += regU32(pulsesThisSecond.in(findAppOfType(AppType::Io)));
         });
     }
 
@@ -37,7 +37,7 @@ std::string outputsFile()
 
 TEST_F(IoApp, AnalogInputsFollowTheFileAndFailWithoutANumber)
 {
-    const RegAddr dp(io, AnalogInputs, differentialPressure);
+    const RegAddr dp = differentialPressure.in(io);
     EXPECT_EQ(+readRegisterAsStatusFloat(dp).status, 4);
     inputs().set("differential_pressure", 50);
     EXPECT_EQ(+readRegisterAsStatusFloat(dp).status, 1);
@@ -66,13 +66,13 @@ TEST_F(IoApp, DeliversInTheUnitsThatItIsToldAcrossARestart)
     EXPECT_EQ(tell(67, 200), 0u);
     device.cutPower();
     device.boot();
-    EXPECT_NEAR(regFloat({io, AnalogInputs, temperature}), 20, 1e-4);
-    EXPECT_NEAR(regFloat({io, AnalogInputs, differentialPressure}), 124.42, 0.01);
-    EXPECT_NEAR(regFloat({io, AnalogInputs, staticPressure}), 3447.38, 0.01);
+    EXPECT_NEAR(regFloat(temperature.in(io)), 20, 1e-4);
+    EXPECT_NEAR(regFloat(differentialPressure.in(io)), 124.42, 0.01);
+    EXPECT_NEAR(regFloat(staticPressure.in(io)), 3447.38, 0.01);
 
     const UnitsRow kiloPa = makeUnitsRow(0, UnitClass::Pressure, UnitCode::Pa, UnitFlag::thousands);
     writeRegister(io, Units, 67, bytesOf(kiloPa).subspan(offsetof(UnitsRow, unitCode)));
-    EXPECT_NEAR(regFloat({io, AnalogInputs, staticPressure}), 3447.38, 0.01);
+    EXPECT_NEAR(regFloat(staticPressure.in(io)), 3447.38, 0.01);
 }
 
 TEST_F(IoApp, AReaderOnTheTickGetsEveryPulseOnce)
@@ -83,8 +83,8 @@ TEST_F(IoApp, AReaderOnTheTickGetsEveryPulseOnce)
     inputs().set("pulses_per_second", -3);
     device.step(5);
     EXPECT_EQ(counter->total, 10250u);
-    EXPECT_EQ(regU32({io, Counters, pulsesSinceStart}), 10250u);
-    EXPECT_EQ(regU32({io, Counters, pulsesSinceStart + 1}), 0u);
+    EXPECT_EQ(regU32(pulsesSinceStart.in(io)), 10250u);
+    EXPECT_EQ(regU32(pulsesSinceStart.next(1).in(io)), 0u);
 }
 
 TEST_F(IoApp, DigitalPointsMeetTheBoardsFiles)

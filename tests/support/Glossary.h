@@ -22,6 +22,33 @@ constexpr AppRegister barometricPressure{3, 16}; ///< f32
 namespace systemApp {
 constexpr RegAddr stationId{0, 0, 4};              ///< text
 constexpr RegAddr inputUnderCalibration{0, 13, 0}; ///< address
+constexpr RegAddr securityFileTime{0, 9, 17};      ///< u32, of the security file last loaded
+constexpr RegAddr eventRecord{0, 27, 0};           ///< record; a write posts an event
 } // namespace systemApp
+
+/// Of every communications app.
+namespace commApp {
+constexpr AppRegister protocol{0, 6};         ///< u8
+constexpr AppRegister uploadsUnderWay{0, 16}; ///< read by the alarm app after an acknowledgement
+constexpr AppRegister portType{0, 22};        ///< u8, 6 for Bluetooth
+constexpr AppRegister portSecurity{0, 37};    ///< u8, 0 off, 1 on, 2 by the security switch
+constexpr AppRegister portName{3, 3};         ///< text, "COM1:"
+} // namespace commApp
+
+/// Of the alarm app.
+namespace alarmApp {
+constexpr AppRegister activeReports{127, 0};   ///< record, a 28-byte head and 97-byte reports
+constexpr AppRegister activeHighCount{124, 2}; ///< u16, priority 200 and more
+constexpr AppRegister activeMidCount{124, 3};  ///< u16, priority 100 to 199
+} // namespace alarmApp
+
+/// Of the on-board I/O app and the display app.
+namespace ioApp {
+constexpr AppRegister batteryVoltage{3, 5}; ///< f32
+constexpr AppRegister chargerVoltage{3, 6}; ///< f32
+} // namespace ioApp
+namespace displayApp {
+constexpr AppRegister heldInput{0, 4}; ///< u8, 0 when the Ethernet link goes down
+} // namespace displayApp
 
 } // namespace qd::test::glossary

@@ -1,5 +1,6 @@
 #include "qdCommon/Files.h"
 #include "qdCommon/Time.h"
+#include "support/Glossary.h"
 #include "web/WebFixture.h"
 
 namespace qd::test {
@@ -266,7 +267,7 @@ TEST_F(WebTest, ATanksSeverityIsThatOfItsWorstAlarm)
         list[at + 95] = priority;
         at += 97;
     }
-    add(AppType::Alarms).put(127, 0, list);
+    add(AppType::Alarms).put(glossary::alarmApp::activeReports.array, 0, list);
 
     const TankSeverity severity = CqdwebApp::GetHighestTankSeverity("Oil,5");
     EXPECT_EQ(severity.alarms, 2u);

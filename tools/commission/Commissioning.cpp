@@ -2,6 +2,7 @@
 
 #include "../AppKeywords.h"
 #include "AllApps.h"
+#include "comm/CommRegisters.h"
 #include "comm/modbus/ModbusMap.h"
 #include "comm/modbus/PollRequest.h"
 #include "framework/AppLifecycle.h"
@@ -121,8 +122,9 @@ void setName(u8 slot, const Line& line)
 /// Named after the line, so that the device takes the files in the order of the site file.
 std::string modbusFile(u8 slot, const Line& line, std::string_view extension)
 {
-    const std::string folder =
-        isInCategory(getAppType(slot), AppCategory::Communication) ? regString({slot, 3, 0}) : "";
+    const std::string folder = isInCategory(getAppType(slot), AppCategory::Communication)
+                                   ? regString(CommRegister::modbusFolder.in(slot))
+                                   : "";
     if (folder.empty())
         line.reject("this needs a communications app whose protocol (0.6) is set");
     return joinPath(folder, fmt::format("{:04}.{}", line.number, extension));

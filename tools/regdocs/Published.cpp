@@ -19,6 +19,11 @@ const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"TubeRegister", {AppType::OrificeRun, AppType::LinearRun}},
     {"DpRegister", {AppType::OrificeRun}},
     {"MeterInputs", {AppType::OrificeRun, AppType::LinearRun}},
+    {"AlarmAppRegister", {AppType::Alarms}},
+    {"CommRegister", {AppType::Communications}},
+    {"IoRegister", {AppType::Io}},
+    {"DisplayRegister", {AppType::Display}},
+    {"WebRegister", {AppType::Web}},
 };
 
 const std::map<std::string, std::vector<RegType>> typeWords = {

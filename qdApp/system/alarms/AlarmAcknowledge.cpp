@@ -1,7 +1,7 @@
+#include "comm/CommRegisters.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "platform/LetterCase.h"
-#include "system/alarms/AlarmAddresses.h"
 #include "system/alarms/AlarmApp.h"
 
 namespace qd {
@@ -77,7 +77,7 @@ void CramsApp::RestartUploadSequence()
 {
     const bool portKeepsIt = [this, port = FindReportPort()] {
         const AppUnlock unlock(*this);
-        return port != 0 && regU16(alarms::keepsUploadSequenceOf(port)) != 0;
+        return port != 0 && regU16(CommRegister::uploadsUnderWay.in(port)) != 0;
     }();
     if (!portKeepsIt)
         state_.uploadSequence = 0;
@@ -91,7 +91,7 @@ u8 CramsApp::FindReportPort()
         return 0;
     const AppUnlock unlock(*this);
     for (const u8 slot : slotsIn(AppCategory::Communication))
-        if (equalsIgnoreCase(regString(alarms::portNameOf(slot)), name))
+        if (equalsIgnoreCase(regString(CommRegister::portName.in(slot)), name))
             return slot;
     return 0;
 }

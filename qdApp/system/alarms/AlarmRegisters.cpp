@@ -1,8 +1,8 @@
+#include "system/alarms/AlarmRegisters.h"
 #include "framework/RegisterTable.h"
 #include "framework/TextRegisters.h"
 #include "platform/Board.h"
 #include "qdCommon/Time.h"
-#include "system/alarms/AlarmAddresses.h"
 #include "system/alarms/AlarmApp.h"
 
 #include <utility>
@@ -254,11 +254,11 @@ struct AlarmRegisterTables {
             return [count](App&) { return (board().part<App::DeviceTotals>().*count).load(); };
         };
         // clang-format off
-        return registerArray<u16>(alarms::countsArray, "Active alarms by class", {
+        return registerArray<u16>(AlarmAppRegister::activeHighCount.array, "Active alarms by class", {
             reg(0, "High priority, all alarm apps").reads(total(&App::DeviceTotals::high)),
             reg(1, "Mid priority, all alarm apps").reads(total(&App::DeviceTotals::mid)),
-            reg(alarms::activeHighIndex, "High priority").reads(own(&AlarmStateBlock::activeHigh)),
-            reg(alarms::activeMidIndex, "Mid priority").reads(own(&AlarmStateBlock::activeMid)),
+            reg(AlarmAppRegister::activeHighCount.index, "High priority").reads(own(&AlarmStateBlock::activeHigh)),
+            reg(AlarmAppRegister::activeMidCount.index, "Mid priority").reads(own(&AlarmStateBlock::activeMid)),
         });
         // clang-format on
     }
@@ -324,11 +324,11 @@ struct AlarmRegisterTables {
             records(130, "Alarms for the host, without head", sizeof(AlarmStateBlock::ring), pending(false)),
             records(106, "Slot of the log", sizeof(AlarmReportRecord), &App::ReadLogReport),
             records(133, "New alarm of the definition", sizeof(AlarmReportRecord), &App::ReadNewReport),
-            records(alarms::logListArray, "The whole log", 0, &App::ReadLogReports).sizedBy(listSize(alarms::logListArray)),
-            records(alarms::activeListArray, "All active alarms", 0, &App::ReadActiveReports)
-                .sizedBy(listSize(alarms::activeListArray)),
-            records(alarms::newListArray, "All new alarms", 0, &App::ReadNewReports)
-                .sizedBy(listSize(alarms::newListArray)),
+            records(AlarmAppRegister::logReports.array, "The whole log", 0, &App::ReadLogReports).sizedBy(listSize(AlarmAppRegister::logReports.array)),
+            records(AlarmAppRegister::activeReports.array, "All active alarms", 0, &App::ReadActiveReports)
+                .sizedBy(listSize(AlarmAppRegister::activeReports.array)),
+            records(AlarmAppRegister::newReports.array, "All new alarms", 0, &App::ReadNewReports)
+                .sizedBy(listSize(AlarmAppRegister::newReports.array)),
             RegisterArray(App::uploadArray, "Upload of the log", RegTypeRECORD, sizeof(AlarmUploadHeader), {}),
         };
         // clang-format on

@@ -1,7 +1,8 @@
 #include "framework/Registers.h"
 #include "native/Requests.h"
-#include "system/alarms/AlarmAddresses.h"
+#include "system/SystemRegisters.h"
 #include "system/alarms/AlarmApp.h"
+#include "system/alarms/AlarmRegisters.h"
 
 #include <algorithm>
 
@@ -30,9 +31,9 @@ u32 storeList(Bytes to, std::string_view location, u8 uploadSequence, const std:
 
 u32 CramsApp::ListSize(u32 array)
 {
-    if (array == alarms::logListArray)
+    if (array == AlarmAppRegister::logReports.array)
         return listSize(config_.logSize);
-    return listSize(array == alarms::activeListArray ? CountActive({0, UINT8_MAX}) : CountNewAlarms());
+    return listSize(array == AlarmAppRegister::activeReports.array ? CountActive({0, UINT8_MAX}) : CountNewAlarms());
 }
 
 u32 CramsApp::ServeRequest(u32 array, u32, RegisterRequest& request)

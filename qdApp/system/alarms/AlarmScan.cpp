@@ -1,9 +1,11 @@
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "measurement/TubeRegisters.h"
 #include "platform/Board.h"
 #include "qdCommon/Time.h"
-#include "system/alarms/AlarmAddresses.h"
+#include "system/SystemRegisters.h"
 #include "system/alarms/AlarmApp.h"
+#include "system/alarms/AlarmRegisters.h"
 
 #include <algorithm>
 
@@ -188,8 +190,8 @@ void CramsApp::SumPriorityCounts()
     u16 high = 0;
     u16 mid = 0;
     for (const u8 slot : slotsIn(AppCategory::Alarm)) {
-        high += regU16({slot, alarms::countsArray, alarms::activeHighIndex});
-        mid += regU16({slot, alarms::countsArray, alarms::activeMidIndex});
+        high += regU16(AlarmAppRegister::activeHighCount.in(slot));
+        mid += regU16(AlarmAppRegister::activeMidCount.in(slot));
     }
     DeviceTotals& totals = board().part<DeviceTotals>();
     totals.high = high;

@@ -20,8 +20,9 @@ struct PortFacts {
     static constexpr u8 nativeTcp = 10;
 
     explicit PortFacts(u8 slot)
-        : name(regString({slot, 3, 3})), protocol(readRegisterAs<u8>({slot, 0, 6}).value_or(unknown)),
-          interface(readRegisterAs<u8>({slot, 0, 22}).value_or(unknown))
+        : name(regString(CommRegister::portName.in(slot))),
+          protocol(readRegisterAs<u8>(CommRegister::protocol.in(slot)).value_or(unknown)),
+          interface(readRegisterAs<u8>(CommRegister::portType.in(slot)).value_or(unknown))
     {
     }
 

@@ -3,6 +3,7 @@
 #include "framework/Registers.h"
 #include "framework/Runtime.h"
 #include "platform/Board.h"
+#include "system/SystemRegisters.h"
 
 #include <fmt/core.h>
 #include <utility>
@@ -53,11 +54,10 @@ void SecurityManager::logAll(std::string_view text)
 // The file counts as new until it has loaded, so that its port options are applied however many attempts that takes.
 bool SecurityManager::loadFile()
 {
-    constexpr RegAddr loadedFileTime(0, 9, 17);
     if (!fileExists(securityFilePath))
         return false;
     const LocalSeconds fileTime = newestFileTime(securityFilePath);
-    const bool isNew = fileTime != regU32(loadedFileTime);
+    const bool isNew = fileTime != regU32(SystemRegister::securityFileTime);
     if (isNew && std::exchange(announcedFileTime_, fileTime) != fileTime)
         logAll("Found new security file");
 
@@ -66,7 +66,7 @@ bool SecurityManager::loadFile()
         return false;
     if (isNew) {
         securityConfigurePorts(file_->header);
-        writeRegU32(loadedFileTime, fileTime);
+        writeRegU32(SystemRegister::securityFileTime, fileTime);
     }
     logAll(fmt::format("Processed security file (security key: {})", +file_->header.check));
     return true;

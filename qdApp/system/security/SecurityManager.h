@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/CommRegisters.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/NamedThreads.h"
 #include "system/security/Security.h"
@@ -43,7 +44,7 @@ SecurityManager& securityManager();
 
 constexpr RegAddr portSecurityOption(u8 slot)
 {
-    return {slot, 0, 37};
+    return CommRegister::portSecurity.in(slot);
 }
 
 /// Gives each communications app the option of its kind of port, and logs how that went.

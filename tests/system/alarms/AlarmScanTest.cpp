@@ -1,6 +1,7 @@
 #include "AlarmFixture.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Time.h"
+#include "support/Glossary.h"
 
 namespace qd {
 namespace {
@@ -207,7 +208,7 @@ TEST_F(Alarms, InModeTwoAnAlarmThatClearedBeforeARetryIsWithdrawn)
 TEST_F(Alarms, ACallOutIsDueAfterTheRetryMinutesOrTheHold)
 {
     EXPECT_EQ(regU8({slot, 103, 5}), 0);
-    writeRegString({2, 3, 3}, "COM1:");
+    writeRegString(test::glossary::commApp::portName.in(2), "COM1:");
     writeRegString({slot, 129, 4}, "com1:");
     writeRegU8({slot, 103, 6}, 2);
     device.step(60);

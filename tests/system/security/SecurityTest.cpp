@@ -3,6 +3,7 @@
 #include "comm/CommApps.h"
 #include "qdCommon/Checksums.h"
 #include "qdCommon/Files.h"
+#include "support/Glossary.h"
 #include "support/TestDevice.h"
 #include "system/SystemApps.h"
 #include "system/security/WebUsersFile.h"
@@ -144,9 +145,10 @@ TEST_F(Security, SecuritySettingsNeedTheirOwnRight)
     const u8 deviceInterface = device.addApp(AppType::EnronInterface);
     for (const u16 level : {0, 1}) {
         logInWith({{SecurityRight::securitySettings, level, Kind::AppType}});
-        EXPECT_EQ(session.HasRegisterAccess({1, 0, 37}, writing), level != 0);
-        EXPECT_EQ(session.HasRegisterAccess({deviceInterface, 0, 37}, writing), level != 0);
-        EXPECT_TRUE(session.HasRegisterAccess({1, 0, 37}, reading));
+        EXPECT_EQ(session.HasRegisterAccess(test::glossary::commApp::portSecurity.in(1), writing), level != 0);
+        EXPECT_EQ(session.HasRegisterAccess(test::glossary::commApp::portSecurity.in(deviceInterface), writing),
+                  level != 0);
+        EXPECT_TRUE(session.HasRegisterAccess(test::glossary::commApp::portSecurity.in(1), reading));
         for (const char* path : {"\\Shared\\qdsrf.cfg", "\\x\\..\\SHARED//qdsrf.cfg", "\\qdData\\Shared\\qdsrf.cfg"})
             EXPECT_EQ(session.HasFileAccess(path, writing), level != 0) << path;
         EXPECT_TRUE(session.HasFileAccess(securityFilePath, reading));
@@ -183,17 +185,18 @@ TEST_F(Security, PortOptionsAreAppliedEvenWhenTheFirstLoadFailed)
 {
     constexpr u8 modbusSlave = 5;
     device.step(10);
-    writeRegString({1, 3, 3}, "COM1:");
-    writeRegString({2, 3, 3}, "COM2:");
-    writeRegU8({2, 0, 6}, modbusSlave);
-    writeRegString({3, 3, 3}, "");
+    using namespace test::glossary::commApp;
+    writeRegString(portName.in(1), "COM1:");
+    writeRegString(portName.in(2), "COM2:");
+    writeRegU8(protocol.in(2), modbusSlave);
+    writeRegString(portName.in(3), "");
 
     fileReplace(securityFilePath, bytesOfText("still arriving"));
     EXPECT_FALSE(securityEnsureLoaded());
     fileReplace(securityFilePath, fileOf({}));
     EXPECT_TRUE(securityEnsureLoaded());
 
-    EXPECT_EQ(regU8({1, 0, 37}), 2);
+    EXPECT_EQ(regU8(portSecurity.in(1)), 2);
     EXPECT_THAT(lastLines(6),
                 ElementsAre("Found new security file",
                             "Successfully configured security for COM1 to Enabled by Security Switch",

@@ -6,10 +6,12 @@ local package = require("package")
 local deployment = {}
 
 local DEPLOY_FOLDER, FLASH_FOLDER = "\\Flash\\Deploy", "\\Flash"
-local system = require("published").SystemRegister
+local published = require("published")
+local system, web = published.SystemRegister, published.WebRegister
 local FREE_SPACE, RESET = system.freeFlash, system.reset
--- Registers of the web server app, behind its slot.
-local CONTENT_SOURCE, ABORT, UNPACKING, KILOBYTES, PERCENT = ".102.5", ".102.6", ".102.7", ".102.8", ".103.0"
+-- Registers of the web server app, in its slot.
+local CONTENT_SOURCE, ABORT, UNPACKING, KILOBYTES, PERCENT =
+    web.contentSource, web.abortSignal, web.unpackingSignal, web.packageSize, web.percentReceived
 local BUILT_IN_CONTENT = 1
 local CARRY_ON, ABORT_WANTED = 100, 101
 local UNPACKING_RUNS, UNPACKING_DONE = 101, 102
@@ -26,11 +28,11 @@ local NOT_EXTRACTED = "ERROR: Failed to extract the package file."
 local running = false
 
 local function get(register)
-    return tonumber(api.webAppGetValues(api.webAppGetSlot() .. register))
+    return tonumber(api.webAppGetValues(published.inSlot(register, api.webAppGetSlot())))
 end
 
 local function set(register, value)
-    api.webAppSetValues(api.webAppGetSlot() .. register .. "=" .. value)
+    api.webAppSetValues(published.inSlot(register, api.webAppGetSlot()) .. "=" .. value)
 end
 
 local function freeSpace()

@@ -2,6 +2,29 @@
 -- A register of a fixed slot is its address; one of any slot is {array, index}.
 
 return {
+    AlarmAppRegister = {
+        logReports = {105, 0},
+        activeReports = {127, 0},
+        newReports = {134, 0},
+        activeHighCount = {124, 2},
+        activeMidCount = {124, 3},
+    },
+    CommRegister = {
+        baudRate = {0, 2},
+        protocol = {0, 6},
+        station = {0, 11},
+        registerFormat = {0, 12},
+        uploadsUnderWay = {0, 16},
+        portType = {0, 22},
+        portSecurity = {0, 37},
+        replyTimeout = {1, 0},
+        counters = {2, 0},
+        modbusFolder = {3, 0},
+        portName = {3, 3},
+    },
+    DisplayRegister = {
+        heldInput = {0, 4},
+    },
     DpRegister = {
         differentialPressureInput = {4, 1},
         dpHighLimit = {7, 1},
@@ -16,6 +39,18 @@ return {
         viscosity = {7, 14},
         orificeReferenceTemperature = {32, 3},
         pipeReferenceTemperature = {32, 4},
+    },
+    IoRegister = {
+        pulsesThisSecond = {0, 100},
+        pulsesSinceStart = {0, 108},
+        batteryVoltage = {3, 5},
+        chargerVoltage = {3, 6},
+        differentialPressure = {4, 0},
+        staticPressure = {4, 1},
+        temperature = {4, 2},
+        temperatureUnit = {9, 65},
+        dpUnit = {9, 66},
+        pressureUnit = {9, 67},
     },
     MeterInputs = {
         staticPressure = {4, 0},
@@ -46,7 +81,10 @@ return {
         dateAndTime = "0.9.0",
         freeDataStore = "0.9.2",
         freeFlash = "0.9.3",
+        securityFileTime = "0.9.17",
         inputUnderCalibration = "0.13.0",
+        eventRecord = "0.27.0",
+        layoutCommands = "0.29.0",
     },
     TubeRegister = {
         contractHour = {0, 0},
@@ -92,6 +130,20 @@ return {
         meterIdentifier = {5, 0},
         staticFactors = {6, 0},
         meterOptions = {6, 1},
+    },
+    WebRegister = {
+        loginRequired = {101, 1},
+        httpsEnabled = {101, 2},
+        pageUnits = {101, 3},
+        sessionMinutes = {102, 0},
+        sessionCount = {102, 1},
+        pageSetting = {102, 2},
+        httpCommands = {102, 3},
+        contentSource = {102, 5},
+        abortSignal = {102, 6},
+        unpackingSignal = {102, 7},
+        packageSize = {102, 8},
+        percentReceived = {103, 0},
     },
     -- The address `steps` registers further on.
     nth = function(address, steps)

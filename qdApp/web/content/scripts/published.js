@@ -1,6 +1,32 @@
 // Written by tools/regdocs from the apps' published registers: do not edit.
 // A register of a fixed slot is its address; one of any slot is [array, index].
 
+export const AlarmAppRegister = Object.freeze({
+  logReports: Object.freeze([105, 0]),
+  activeReports: Object.freeze([127, 0]),
+  newReports: Object.freeze([134, 0]),
+  activeHighCount: Object.freeze([124, 2]),
+  activeMidCount: Object.freeze([124, 3]),
+});
+
+export const CommRegister = Object.freeze({
+  baudRate: Object.freeze([0, 2]),
+  protocol: Object.freeze([0, 6]),
+  station: Object.freeze([0, 11]),
+  registerFormat: Object.freeze([0, 12]),
+  uploadsUnderWay: Object.freeze([0, 16]),
+  portType: Object.freeze([0, 22]),
+  portSecurity: Object.freeze([0, 37]),
+  replyTimeout: Object.freeze([1, 0]),
+  counters: Object.freeze([2, 0]),
+  modbusFolder: Object.freeze([3, 0]),
+  portName: Object.freeze([3, 3]),
+});
+
+export const DisplayRegister = Object.freeze({
+  heldInput: Object.freeze([0, 4]),
+});
+
 export const DpRegister = Object.freeze({
   differentialPressureInput: Object.freeze([4, 1]),
   dpHighLimit: Object.freeze([7, 1]),
@@ -15,6 +41,19 @@ export const DpRegister = Object.freeze({
   viscosity: Object.freeze([7, 14]),
   orificeReferenceTemperature: Object.freeze([32, 3]),
   pipeReferenceTemperature: Object.freeze([32, 4]),
+});
+
+export const IoRegister = Object.freeze({
+  pulsesThisSecond: Object.freeze([0, 100]),
+  pulsesSinceStart: Object.freeze([0, 108]),
+  batteryVoltage: Object.freeze([3, 5]),
+  chargerVoltage: Object.freeze([3, 6]),
+  differentialPressure: Object.freeze([4, 0]),
+  staticPressure: Object.freeze([4, 1]),
+  temperature: Object.freeze([4, 2]),
+  temperatureUnit: Object.freeze([9, 65]),
+  dpUnit: Object.freeze([9, 66]),
+  pressureUnit: Object.freeze([9, 67]),
 });
 
 export const MeterInputs = Object.freeze({
@@ -47,7 +86,10 @@ export const SystemRegister = Object.freeze({
   dateAndTime: "0.9.0",
   freeDataStore: "0.9.2",
   freeFlash: "0.9.3",
+  securityFileTime: "0.9.17",
   inputUnderCalibration: "0.13.0",
+  eventRecord: "0.27.0",
+  layoutCommands: "0.29.0",
 });
 
 export const TubeRegister = Object.freeze({
@@ -94,6 +136,21 @@ export const TubeRegister = Object.freeze({
   meterIdentifier: Object.freeze([5, 0]),
   staticFactors: Object.freeze([6, 0]),
   meterOptions: Object.freeze([6, 1]),
+});
+
+export const WebRegister = Object.freeze({
+  loginRequired: Object.freeze([101, 1]),
+  httpsEnabled: Object.freeze([101, 2]),
+  pageUnits: Object.freeze([101, 3]),
+  sessionMinutes: Object.freeze([102, 0]),
+  sessionCount: Object.freeze([102, 1]),
+  pageSetting: Object.freeze([102, 2]),
+  httpCommands: Object.freeze([102, 3]),
+  contentSource: Object.freeze([102, 5]),
+  abortSignal: Object.freeze([102, 6]),
+  unpackingSignal: Object.freeze([102, 7]),
+  packageSize: Object.freeze([102, 8]),
+  percentReceived: Object.freeze([103, 0]),
 });
 
 /** The address `steps` registers further on, as of the app in slot n: `nth(SystemRegister.appNames, slot)`. */

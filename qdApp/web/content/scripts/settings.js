@@ -1,14 +1,15 @@
 // The web server app's own settings.
 
 import { Refusal, element, endSession, leave, onSubmit, read, say, write } from "./device.js";
+import { WebRegister, inSlot } from "./published.js";
 
 // In the order of writing: switching the login on can take away the right to write the rest.
 const SETTINGS = [
-  { id: "timeout", register: "102.0", name: "time-out" },
-  { id: "sessions", register: "102.1", name: "number of sessions" },
-  { id: "threads", register: "102.3", name: "number of request threads", note: " The request threads change at the next restart." },
-  { id: "https", register: "101.2", name: "HTTPS setting", startsOver: true },
-  { id: "login-required", register: "101.1", name: "login setting", startsOver: true },
+  { id: "timeout", register: WebRegister.sessionMinutes, name: "time-out" },
+  { id: "sessions", register: WebRegister.sessionCount, name: "number of sessions" },
+  { id: "threads", register: WebRegister.httpCommands, name: "number of request threads", note: " The request threads change at the next restart." },
+  { id: "https", register: WebRegister.httpsEnabled, name: "HTTPS setting", startsOver: true },
+  { id: "login-required", register: WebRegister.loginRequired, name: "login setting", startsOver: true },
 ];
 
 const isSwitch = (input) => input.type === "checkbox";
@@ -34,7 +35,7 @@ async function save(slot) {
   const changed = SETTINGS.filter(({ id }) => isChanged(element(id)));
   for (const { id, register, name } of changed) {
     const value = valueOf(element(id));
-    if (!(await write(`${slot}.${register}`, value))) throw new Refusal(`The device refused the ${name}.`);
+    if (!(await write(inSlot(register, slot), value))) throw new Refusal(`The device refused the ${name}.`);
     showStored(element(id), value);
   }
   if (changed.some(({ startsOver }) => startsOver)) await startOver();
@@ -42,7 +43,7 @@ async function save(slot) {
 }
 
 export async function setUpSettings(slot, isAdmin) {
-  const values = await read(SETTINGS.map(({ register }) => `${slot}.${register}`));
+  const values = await read(SETTINGS.map(({ register }) => inSlot(register, slot)));
   SETTINGS.forEach(({ id }, position) => showStored(element(id), values[position]));
   element("settings-form").firstElementChild.disabled = !isAdmin;
   if (!isAdmin) say("settings-message", "Only an administrator may change these settings.");

@@ -1,7 +1,7 @@
 // The installed versions, and the upload of a software package.
 
 import { NO_ANSWER, Refusal, accepted, ask, attempt, element, onSubmit, read, say, write } from "./device.js";
-import { SystemRegister } from "./published.js";
+import { SystemRegister, WebRegister, inSlot } from "./published.js";
 
 const READY = "699";
 const SUCCESS = "200";
@@ -44,7 +44,7 @@ function showStep(text, percent) {
 async function followProgress(slot, current) {
   await new Promise((resume) => setTimeout(resume, POLL_MS));
   if (current.isOver) return;
-  const [percent, unpacking] = await read([`${slot}.103.0`, `${slot}.102.7`]).catch(() => []);
+  const [percent, unpacking] = await read([inSlot(WebRegister.percentReceived, slot), inSlot(WebRegister.unpackingSignal, slot)]).catch(() => []);
   if (unpacking === UNPACKING_RUNS) showStep("Unpacking");
   else if (percent) showStep(`Uploading, ${Math.round(percent)} %`, Number(percent));
   followProgress(slot, current);
@@ -68,7 +68,7 @@ function send(file, current) {
 async function abort(slot) {
   const current = transfer;
   current.isAborted = true;
-  await write(`${slot}.102.6`, ABORT_WANTED);
+  await write(inSlot(WebRegister.abortSignal, slot), ABORT_WANTED);
   // A browser would send the whole file before it looked at the answer.
   if (!current.isSent) current.request.abort();
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "qdCommon/RegAddr.h"
+
+/// \file
+/// The alarm app's registers, for the apps, the web and the pages that use them. `AlarmAppRegister::x.in(slot)` is the
+/// address of the alarm app in that slot. A header alone: there is nothing to link.
+
+namespace qd::AlarmAppRegister {
+
+/// Each list is a head of 28 bytes (the location, the upload sequence, a count) and 97-byte reports behind it.
+constexpr AppRegister logReports{105, 0};    ///< record, the whole alarm log
+constexpr AppRegister activeReports{127, 0}; ///< record, every active alarm
+constexpr AppRegister newReports{134, 0};    ///< record, the alarms not yet acknowledged
+
+/// Active alarms by class, counted again at each read.
+constexpr AppRegister activeHighCount{124, 2}; ///< u16, of priority 200 and more
+constexpr AppRegister activeMidCount{124, 3};  ///< u16, of priority 100 to 199
+
+} // namespace qd::AlarmAppRegister
