@@ -4,15 +4,20 @@
 #include "support/TestDevice.h"
 #include "web/Statistics.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
+#include <sstream>
 
 namespace qd::test {
 namespace {
 
 using testing::ContainsRegex;
+using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
+using testing::IsEmpty;
 using testing::Not;
+using testing::StartsWith;
 
 class HostTest : public testing::Test {
 protected:
@@ -28,6 +33,14 @@ protected:
         fileSystem().replace("\\Flash\\web\\" + name, bytesOfText(text));
     }
     std::string trace() { return fileReadText("\\HttpTrace.txt", PathKind::Absolute).value_or(""); }
+    std::vector<std::string> traceLines()
+    {
+        std::vector<std::string> lines;
+        std::istringstream text(trace());
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    }
 
     void startWithFolderContent(std::string_view configScript = "")
     {
@@ -75,19 +88,50 @@ TEST_F(HostTest, WithoutItsPortScriptNoPortOpens)
 {
     putContent("Webcontent.zip", "");
     device_.removeApp(device_.addApp(AppType::Web));
-    EXPECT_EQ(trace(), "ManageServerCons.lsp error: cannot read ManageServerCons.lsp.\n");
+    EXPECT_THAT(traceLines(), ElementsAre("ManageServerCons.lsp error: cannot read ManageServerCons.lsp.",
+                                          StartsWith("Fatal error: ecode1=102, ecode2=0, file=Host.cpp, line="),
+                                          StartsWith("Script failed:"), StartsWith("Script failed:")));
     EXPECT_FALSE(connect().isConnected());
 }
 
-TEST_F(HostTest, AFatalErrorClosesTheTraceFileAndTheNextTraceOpensItAgain)
+TEST_F(HostTest, AFatalErrorIsLoggedAndTheServerGoesOn)
 {
-    putContent("fail.lsp", "<?lsp error('again', 0) ?>");
     startWithFolderContent("error('broken', 0)");
-    EXPECT_EQ(trace(), ".config error: broken.\n");
+    EXPECT_THAT(traceLines(),
+                ElementsAre(".config error: broken.",
+                            StartsWith("Fatal error: ecode1=102, ecode2=0, file=Host.cpp, line="), "OK. Ports 80:0"));
+    EXPECT_TRUE(connect().isConnected());
+}
 
-    fileDelete("\\HttpTrace.txt", PathKind::Absolute);
+TEST_F(HostTest, WhileItsLogCannotBeOpenedTheServerPrintsAndTriesAgain)
+{
+    fileSystem().createFolder("\\HttpTrace.txt");
+    putContent("fail.lsp", "<?lsp error('again', 0) ?>");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    startWithFolderContent("error('broken', 0)");
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ".config error: broken.\nOK. Ports 80:0\n");
+    EXPECT_THAT(console, HasSubstr("quendaris: cannot open the web server's log HttpTrace.txt"));
+    EXPECT_THAT(console, HasSubstr("quendaris: web server: fatal error (ecode1=21, ecode2=77, file=Trace.cpp"));
+    EXPECT_THAT(console, HasSubstr("quendaris: web server: fatal error (ecode1=102, ecode2=0, file=Host.cpp"));
+
+    fileSystem().remove("\\HttpTrace.txt");
     EXPECT_THAT(connect().get("/fail.lsp"), HasSubstr("500"));
     EXPECT_EQ(trace(), "/fail.lsp error: again.\n");
+}
+
+TEST_F(HostTest, TheServersOwnTextsGoToItsLogAndTheConsoleSaysWhereItListens)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    startWithFolderContent("print('Server listening on IPv4 port', 80)");
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), IsEmpty());
+    const auto address = fmt::format("127.0.0.1:{}", device_.options().portOffset + 80);
+    EXPECT_THAT(console, HasSubstr("quendaris: web listens on " + address + "\n"));
+    EXPECT_THAT(console, Not(HasSubstr("Ports")));
+    EXPECT_THAT(traceLines(), ElementsAre("Server listening on IPv4 port\t80", "OK. Ports 80:0"));
 }
 
 TEST_F(HostTest, PortsAndProbesFollowTheAppAndSessionsOutliveIt)
@@ -115,6 +159,7 @@ TEST_F(HostTest, PortsAndProbesFollowTheAppAndSessionsOutliveIt)
                     EndsWith(answer))
             << page;
     }
+    EXPECT_THAT(trace(), HasSubstr("Log out: session ended\n"));
 }
 
 } // namespace

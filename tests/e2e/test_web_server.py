@@ -11,7 +11,7 @@ import time
 import pytest
 
 from conftest import is_listening, wait_for
-from web import LOGGED_IN, WEB_SLOT, Curl, add_user, package_files, start_web_device, wait_until_serving
+from web import LOGGED_IN, WEB_SLOT, Curl, add_user, package_files, start_web_device, wait_until_serving, web_log
 
 SPARE_TEXT = "0.0.8"
 ORIFICE_RUN, RUN_SLOT = 20, 10
@@ -54,7 +54,24 @@ def test_https_can_be_switched_on_off_and_on_again(device):
     assert admin.write(f"{WEB_SLOT}.101.2=0") == "true"
     admin.page("Localhost")
     assert not is_listening(device.port(443))
-    assert "failed" not in device.console()
+    assert "failed" not in web_log(device) + device.console()
+
+
+def test_the_console_tells_where_the_web_listens_and_the_log_keeps_the_rest(device):
+    admin = start_web_device(device)
+    session = next(line.split()[-1] for line in admin.jar.read_text().splitlines() if "\tsessionId\t" in line)
+    assert admin.page("LogOut", userName="raviz", sessionId=session) == "true"
+    device.stop()
+    console = device.console()
+    assert f"quendaris: web listens on 127.0.0.1:{device.port(80)}\n" in console
+    assert f"switches it on, on 127.0.0.1:{device.port(443)}\n" in console
+    for text in ("Server listening", "SSL not enabled", "OK. Ports", "Opening trace file", "Log out"):
+        assert text not in console, text
+    assert "\ntrue\n" not in console
+    log = web_log(device)
+    for text in ("Server listening on IPv4 port 80", "SSL not enabled", "OK. Ports 80:0", "OK. Ports 0:0",
+                 "Log out: session ended"):
+        assert text in log, text
 
 
 def test_the_landing_page_leads_to_the_right_page(device):
@@ -292,5 +309,5 @@ def test_the_web_app_can_be_restarted_from_its_own_page(device):
     admin = start_web_device(device)
     admin.write(f"0.20.{WEB_SLOT + 1}=1")
     wait_until_serving(device, starts=2)
-    assert "OK. Ports 0:0" in device.console()
+    assert "OK. Ports 0:0" in web_log(device)
     assert admin.read(f"{WEB_SLOT}.102.0") == "60000"

@@ -54,8 +54,14 @@ class Curl:
         return self.page("Handlepost", "-F", f"package=@{package}", *options)
 
 
+def web_log(device):
+    """What the web server and its scripts printed: it keeps that in its own log, not on the console."""
+    log = device.fs / "HttpTrace.txt"
+    return log.read_text(errors="replace") if log.exists() else ""
+
+
 def times_served(device):
-    return device.console().count("OK. Ports 80:")
+    return web_log(device).count("OK. Ports 80:")
 
 
 def wait_until_serving(device, starts=1):

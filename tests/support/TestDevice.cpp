@@ -34,10 +34,10 @@ void TestDevice::newBoard()
     board_ = std::make_unique<Board>(options_);
 }
 
-void TestDevice::boot()
+void TestDevice::boot(Boot until)
 {
     program_ = std::make_unique<Program>(catalog_);
-    if (program_->waitUntilStarted())
+    if (program_->waitUntilStarted() && until == Boot::PastTheStartGate)
         step(startGateTicks);
 }
 
@@ -54,10 +54,10 @@ void TestDevice::cutPower()
     newBoard();
 }
 
-void TestDevice::restart()
+void TestDevice::restart(Boot until)
 {
     shutDown();
-    boot();
+    boot(until);
 }
 
 bool TestDevice::isRunning() const

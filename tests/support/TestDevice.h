@@ -27,17 +27,19 @@ class TestDevice {
 public:
     using Library = std::function<void(AppCatalog&)>;
     enum class Power { On, Off };
+    /// How far a boot goes: at the start gate the apps exist, but no thread has yet run a pass.
+    enum class Boot { PastTheStartGate, AtTheStartGate };
 
     TestDevice(std::initializer_list<Library> libraries, Power power = Power::On);
     ~TestDevice();
 
     /// Starts the program and lets its threads pass the start gate, which takes six seconds in all.
-    void boot();
+    void boot(Boot until = Boot::PastTheStartGate);
     /// The orderly stop.
     void shutDown();
     /// Nothing more reaches the flash, and what was not synced is lost.
     void cutPower();
-    void restart();
+    void restart(Boot until = Boot::PastTheStartGate);
     bool isRunning() const;
 
     /// Lets seconds pass, and returns when the device has done all their work. A reboot that the program asks for

@@ -61,6 +61,16 @@ void CplungerApp::RunPass()
     AcquireInputs();
     CycleStep();
     WriteValveOutputs();
+    if (std::exchange(settingWritten_, false))
+        SaveDirty();
+}
+
+void CplungerApp::MarkSettingWritten()
+{
+    MarkSettingsDirty();
+    settingWritten_ = true;
+    if (restartPending_)
+        SaveDirty();
 }
 
 void CplungerApp::PrepareForSleep()

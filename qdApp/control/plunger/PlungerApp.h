@@ -74,6 +74,9 @@ private:
     void SaveEventLog();
     void SaveDirty();
     void MarkSettingsDirty() { settingsDirty_ = true; }
+    /// A pass saves on its own only every fifteen seconds; a setting written from outside is saved by the next pass,
+    /// and at once while none has run since the restart.
+    void MarkSettingWritten();
     void RunPass();
 
     // PlungerDefaults.cpp
@@ -216,9 +219,10 @@ private:
     std::vector<PlungerEventRecord> eventLog_;
     plunger::Statistics statistics_{};
     bool settingsDirty_ = false, cycleLogDirty_ = false, eventLogDirty_ = false;
+    bool settingWritten_ = false; ///< since the last pass
     u32 passesSinceSave_ = 0;
 
-    bool restartPending_ = false;
+    bool restartPending_ = false; ///< no pass has run since the restart
     bool failureEntered_ = false;
     bool runVolumeIsStale_ = false;
     u8 openRequest_ = 0, closeRequest_ = 0;

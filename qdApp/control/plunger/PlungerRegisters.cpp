@@ -49,7 +49,7 @@ const RegisterMap& CplungerApp::Registers() const
 RegisterArray CplungerApp::SettingsArray(u32 number, std::string name, RegType type, std::vector<RegisterRow> rows)
 {
     for (RegisterRow& row : rows)
-        row.onChange(&App::MarkSettingsDirty);
+        row.onChange(&App::MarkSettingWritten);
     return {number, std::move(name), type, regTypeWidth(type), std::move(rows)};
 }
 
@@ -73,7 +73,7 @@ RegisterArray CplungerApp::TextArray()
         reg(4, "Limit of the open or close timer").unit("h:m:s").reads([](App& app) { return clockText(app.time_.shownCopy.limit); }),
         reg(5, "Open or close timer").unit("h:m:s").reads([](App& app) { return clockText(app.time_.shownCopy.elapsed); }),
         reg(6, "Station").reads(&App::GetStation).writes(&App::SetStation),
-        reg(10, "Note", place(&App::note_)).onChange(&App::MarkSettingsDirty),
+        reg(10, "Note", place(&App::note_)).onChange(&App::MarkSettingWritten),
     });
 }
 

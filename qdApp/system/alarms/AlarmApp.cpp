@@ -105,6 +105,18 @@ void CramsApp::SaveChanges()
         CramsApp::WriteCfg();
 }
 
+void CramsApp::OnSettingWritten()
+{
+    configChanged_ = true;
+    SaveUnlessScanning();
+}
+
+void CramsApp::SaveUnlessScanning()
+{
+    if (firstPass_)
+        SaveChanges();
+}
+
 void CramsApp::OpenLog()
 {
     const std::string path = MakeAppPath(logFile);

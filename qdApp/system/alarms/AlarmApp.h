@@ -33,7 +33,7 @@ public:
     void Initialize() override;
     void WriteCfg() override;
     void SaveToCold() override;
-    void OnSettingWritten() override { configChanged_ = true; }
+    void OnSettingWritten() override;
 
     /// One second. Definitions of a lower priority are left out. Takes the lock.
     virtual void ScanAlarms(u8 lowestPriority);
@@ -80,6 +80,8 @@ private:
     void OpenLog();
     void SizeLog(u32 records);
     void SaveChanges();
+    /// The scan saves what has changed; before its first, which waits for the start gate, nothing would save it.
+    void SaveUnlessScanning();
     void LoadDefinitions();
     void SaveDefinitions();
     /// After definitions have come or gone.

@@ -18,7 +18,11 @@ struct AlarmRegisterTables {
 
     // The definitions, an array for each field.
 
-    static void definitionChanged(App& app) { app.definitionsChanged_ = true; }
+    static void definitionChanged(App& app)
+    {
+        app.definitionsChanged_ = true;
+        app.SaveUnlessScanning();
+    }
     static void convertDelay(App& app, u32 index) { app.definitions_[index].convertDelay(); }
     static void resetDefinition(App& app, u32 index) { app.definitions_[index].reset(); }
 

@@ -100,6 +100,22 @@ TEST_F(Well, SettingsSurviveAPowerCutAfterFifteenSeconds)
     EXPECT_EQ(regString({slot, 0, 2}), "100:02:30");
 }
 
+// A pass of its own saves every fifteen seconds; a written setting must not wait for it, nor for the first pass.
+TEST_F(Well, AWrittenSettingOutlivesAPowerCutAfterTheNextPass)
+{
+    device.restart(TestDevice::Boot::AtTheStartGate);
+    set(5, 26, 6100);
+    device.cutPower();
+    device.boot();
+    EXPECT_FLOAT_EQ(get(5, 26), 6100);
+
+    set(5, 26, 6200);
+    device.step();
+    device.cutPower();
+    device.boot();
+    EXPECT_FLOAT_EQ(get(5, 26), 6200);
+}
+
 TEST_F(Well, WorksOutTheSlugAndTheCasingPressureThatLiftsIt)
 {
     set({{5, 26, 6700}, {5, 155, 4.892}, {1, 0, 1}});

@@ -155,6 +155,17 @@ TEST_F(AlarmLogs, ASettingWrittenAfterAStartIsSavedByTheNextScan)
     EXPECT_EQ(regU8({slot, 103, 6}), 9);
 }
 
+TEST_F(AlarmLogs, SettingsAndDefinitionsWrittenBeforeTheFirstScanOutliveAPowerCut)
+{
+    device.restart(test::TestDevice::Boot::AtTheStartGate);
+    writeRegU8({slot, 103, 6}, 9);
+    writeRegFloat({slot, 126, 0}, 7.5f);
+    device.cutPower();
+    device.boot();
+    EXPECT_EQ(regU8({slot, 103, 6}), 9);
+    EXPECT_EQ(regFloat({slot, 126, 0}), 7.5f);
+}
+
 TEST_F(AlarmLogs, GarbledOrShortFilesDoNoHarm)
 {
     raiseAlarms(3);

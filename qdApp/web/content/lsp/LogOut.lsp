@@ -5,5 +5,5 @@ local id = session.number(request:data("sessionId"))
 local ended = id ~= nil and qdLuaBinding.webAppDeleteUserSession(user, id)
 session.deleteCookies("sessionId", "timeout", "dummy", user ~= "" and "uname" or nil)
 response:write(ended)
-print(ended)
+print("Log out: " .. (ended and "session ended" or "no such session"))
 ?>

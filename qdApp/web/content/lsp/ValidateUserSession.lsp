@@ -4,5 +4,5 @@ local user = session.givenName(request:data("userName") or "")
 local id = session.number(request:data("sessionId"))
 local valid = id ~= nil and qdLuaBinding.webAppIsUserSessionValid(user, id)
 response:write(valid)
-print(valid)
+print("Session check: " .. (valid and "valid" or "not valid"))
 ?>
