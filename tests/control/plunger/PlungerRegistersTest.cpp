@@ -5,6 +5,7 @@
 #include "qdCommon/Files.h"
 #include "sumeters/linear/SuAga7App.h"
 #include "sumeters/orifice/SuAga3App.h"
+#include "support/Glossary.h"
 #include "system/SystemApps.h"
 
 #include <set>
@@ -218,6 +219,49 @@ TEST_F(MeteredWell, GivesTheTurnerRateInTheUnitsOfItsMeterRun)
     device.step();
     EXPECT_EQ(getAppAs<CplungerApp>(slot)->GetSourceUnitsLabel(3), "MCF/dy");
     EXPECT_NEAR(get(5, 92), 696.16, 0.1);
+}
+
+/// What the plunger takes from its meter run besides the measurements: the barometer that makes its pressures gauge
+/// pressures, and the hold of the run's inputs during a calibration.
+TEST_F(MeteredWell, TakesTheBarometerAndTheHoldOfItsMeterRun)
+{
+    const u8 meter = device.addApp(AppType::OrificeRun);
+    set(1, 133, meter);
+    writeRegFloat(glossary::meterRun::barometricPressure.in(meter), 13.9f);
+    set(1, 0, 1);
+    device.step(2);
+    EXPECT_FLOAT_EQ(get(5, 15), 13.9f);
+    EXPECT_FLOAT_EQ(get(5, 4), get(5, 0) - 13.9f);
+    EXPECT_EQ(get(1, 11), 0);
+
+    writeRegU8(glossary::meterRun::holdInputs.in(meter), 1);
+    device.step();
+    EXPECT_EQ(get(1, 11), 1);
+    writeRegU8(glossary::meterRun::holdInputs.in(meter), 0);
+    device.step();
+    EXPECT_EQ(get(1, 11), 0);
+}
+
+/// 696.16 MCF a day, as above, for a well whose flow rate is wired by hand to a run that is not its source: in each of
+/// the four rates of the run's options word, of which only the low two bits count.
+TEST_F(MeteredWell, GivesTheTurnerRateInTheRateUnitsOfTheRunThatGivesItsFlowRate)
+{
+    const u8 meter = device.addApp(AppType::OrificeRun);
+    writeRegister({slot, 3, 3}, bytesOf(glossary::meterRun::staticPressure.in(meter)));
+    for (const u32 input : {4, 15})
+        writeRegister({slot, 3, input}, bytesOf(RegAddr{}));
+    set({{5, 2, 120.33}, {5, 14, 0.9}, {1, 0, 1}});
+    put(Tubing, 400);
+    const struct {
+        u8 code;
+        double rate;
+    } units[] = {{0, 696160 / 24.0}, {1, 696.16}, {2, 696.16 / 24}, {3, 0.69616}, {7, 0.69616}};
+    for (const auto& [code, rate] : units) {
+        writeRegU8(glossary::meterRun::volumeUnits.in(meter), code);
+        device.step();
+        EXPECT_EQ(get(1, 5), code % 4);
+        EXPECT_NEAR(get(5, 92), rate, rate * 2e-4) << +code;
+    }
 }
 
 /// The tubing of the figures above, in millimetres and metres.
