@@ -101,6 +101,14 @@ TEST_F(Well, SettingsSurviveAPowerCutAfterFifteenSeconds)
     EXPECT_EQ(regString({slot, 0, 2}), "100:02:30");
 }
 
+/// 6700 ft of the default 2 3/8" tubing (1.995" bore, 2.375" outside, 165 psi a barrel, K = 33500 ft) in 4.892"
+/// casing, with the default gradient of water (0.433 psi/ft), plunger pressure 5 psi, multiplier 1 and window of five
+/// casing samples. Casing 300, tubing 250 and line 100 psi:
+/// - slug: 50 / 0.433 = 115.4734 ft; (1.995 / 12)^2 x 115.4734 x 0.1398 = 0.446183 bbl;
+/// - least casing pressure: (0.446183 x 165 + 100 + 5) x (1 + 6700 / 33500) = 178.6202 x 1.2 = 214.3442 psi;
+/// - tubing area 1.995^2 x 0.7853975 = 3.125902 in2, annulus (4.892^2 - 2.375^2) x 0.7853975 = 14.365736 in2;
+///   the threshold 1 x 214.3442 x (3.125902 / 14.365736 + 1) = 260.9843 psi;
+/// - after two passes the samples are 300, 300, 0, 0, 0: the average 600 / 5 = 120 follows 300 / 5 = 60, a slope of 60.
 TEST_F(Well, WorksOutTheSlugAndTheCasingPressureThatLiftsIt)
 {
     set({{5, 26, 6700}, {5, 155, 4.892}, {1, 0, 1}});
