@@ -1,5 +1,6 @@
 #include "framework/Services.h"
 
+#include "devices/transmitters/JmtRegisters.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "system/SystemRegisters.h"
@@ -77,13 +78,11 @@ float readBatteryVoltage()
 
 void cancelJmtCalibrations()
 {
-    constexpr u32 settingsArray = 255;
-    constexpr u32 displayHoldArray = 217;
-    constexpr u32 channelsPerTransmitter = 3;
+    constexpr u32 entriesPerTransmitter = 3;
     for (const u8 slot : slotsOfType(AppType::Transmitters)) {
-        const u8 transmitters = regU8({slot, settingsArray, 0});
+        const u8 transmitters = regU8(TransmitterRegister::deviceCount.in(slot));
         for (u32 transmitter = 0; transmitter < transmitters; ++transmitter)
-            writeRegisterV(slot, displayHoldArray, transmitter * channelsPerTransmitter, u8{0});
+            writeRegU8(TransmitterRegister::holdsDisplay.next(transmitter * entriesPerTransmitter).in(slot), 0);
     }
 }
 

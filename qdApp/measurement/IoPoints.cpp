@@ -1,7 +1,9 @@
 #include "measurement/IoPoints.h"
 
+#include "devices/transmitters/JmtRegisters.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "io/IoRegisters.h"
 
 namespace qd {
 namespace {
@@ -9,10 +11,6 @@ namespace {
 // Input apps of other products, which an app table may name.
 constexpr AppType transmitterTypes[] = {AppType::Transmitters, AppType{57}, AppType{98}};
 constexpr AppType remoteIoType{100};
-
-constexpr u8 analogInputArray = 4;
-constexpr u8 transmitterInputArray = 205;
-constexpr u8 parameterArray = 209;
 
 bool keepsParametersInOwnArray(RegAddr input, IoBoard board)
 {
@@ -29,10 +27,10 @@ u8 getIoPointParamArray(RegAddr input, IoBoard board)
     if (keepsParametersInOwnArray(input, board))
         return input.array;
     if (type == AppType::Io)
-        return board == IoBoard::ParametersInArray5 ? 5 : parameterArray;
+        return board == IoBoard::ParametersInArray5 ? 5 : IoRegister::CalibrationFields;
     for (const AppType transmitter : transmitterTypes)
         if (type == transmitter)
-            return parameterArray;
+            return JmtArray::calibrationFields;
     return type == remoteIoType ? remoteIoParameterArray : 0;
 }
 
@@ -54,12 +52,12 @@ float readIoPointParam(RegAddr input, u32 parameter)
 
 bool isOnboardAnalogInput(RegAddr input)
 {
-    return input.array == analogInputArray && getAppType(input.app) == AppType::Io;
+    return input.array == IoRegister::AnalogInputs && getAppType(input.app) == AppType::Io;
 }
 
 bool isTransmitterInput(RegAddr input)
 {
-    return input.array == transmitterInputArray && getAppType(input.app) == AppType::Transmitters;
+    return input.array == JmtArray::values && getAppType(input.app) == AppType::Transmitters;
 }
 
 bool isIoAppRegister(RegAddr input)

@@ -18,6 +18,7 @@ namespace {
 const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"TubeRegister", {AppType::OrificeRun, AppType::LinearRun}},
     {"DpRegister", {AppType::OrificeRun}},
+    {"TransmitterRegister", {AppType::Transmitters}},
 };
 
 const std::map<std::string, std::vector<RegType>> typeWords = {

@@ -150,7 +150,7 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::Display()
         registerColumn<u8>(215, perDevice(1, "Write the display").at(header()[&Header::displayEnabled]).saves()),
         registerColumn<u8>(216, perDevice(1, "Display is to be refreshed").at(device()[&Record::display][&JmtDisplay::refreshDue])
             .reads(ofDevice(1, [](Record& record, u32) { return record.header.displayEnabled ? record.display.refreshDue : 0; }))),
-        registerColumn<u8>(217, perDevice(three, "Hold the display on this entry").writes([](CjmtApp& app, u32 index, bool hold) {
+        registerColumn<u8>(JmtArray::displayHold, perDevice(three, "Hold the display on this entry").writes([](CjmtApp& app, u32 index, bool hold) {
             app.devices_[index / three].display.hold = static_cast<u8>(hold ? index % three + 1 : 0);
         }).saves()),
         registerColumn<u16>(JmtArray::displayText, perDevice(textWords, "Two characters of the display")

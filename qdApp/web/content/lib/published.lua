@@ -43,6 +43,15 @@ return {
         freeFlash = "0.9.3",
         inputUnderCalibration = "0.13.0",
     },
+    TransmitterRegister = {
+        dp = {205, 0},
+        staticPressure = {205, 1},
+        temperature = {205, 2},
+        calibrationField = {209, 0},
+        holdsDisplay = {217, 0},
+        valueUnits = {253, 0},
+        deviceCount = {255, 0},
+    },
     TubeRegister = {
         contractHour = {0, 0},
         resetVolume = {0, 1},

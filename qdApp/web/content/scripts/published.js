@@ -44,6 +44,16 @@ export const SystemRegister = Object.freeze({
   inputUnderCalibration: "0.13.0",
 });
 
+export const TransmitterRegister = Object.freeze({
+  dp: Object.freeze([205, 0]),
+  staticPressure: Object.freeze([205, 1]),
+  temperature: Object.freeze([205, 2]),
+  calibrationField: Object.freeze([209, 0]),
+  holdsDisplay: Object.freeze([217, 0]),
+  valueUnits: Object.freeze([253, 0]),
+  deviceCount: Object.freeze([255, 0]),
+});
+
 export const TubeRegister = Object.freeze({
   contractHour: Object.freeze([0, 0]),
   resetVolume: Object.freeze([0, 1]),
