@@ -19,6 +19,7 @@ const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"TubeRegister", {AppType::OrificeRun, AppType::LinearRun}},
     {"DpRegister", {AppType::OrificeRun}},
     {"TransmitterRegister", {AppType::Transmitters}},
+    {"ValveRegister", {AppType::Valve}},
 };
 
 const std::map<std::string, std::vector<RegType>> typeWords = {

@@ -98,6 +98,10 @@ return {
         staticFactors = {6, 0},
         meterOptions = {6, 1},
     },
+    ValveRegister = {
+        features = {1, 0},
+        mode = {1, 2},
+    },
     -- The address `steps` registers further on.
     nth = function(address, steps)
         local slot, array, index = address:match("^(%d+)%.(%d+)%.(%d+)$")

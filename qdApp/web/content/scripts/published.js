@@ -101,6 +101,11 @@ export const TubeRegister = Object.freeze({
   meterOptions: Object.freeze([6, 1]),
 });
 
+export const ValveRegister = Object.freeze({
+  features: Object.freeze([1, 0]),
+  mode: Object.freeze([1, 2]),
+});
+
 /** The address `steps` registers further on, as of the app in slot n: `nth(SystemRegister.appNames, slot)`. */
 export function nth(address, steps) {
   const [slot, array, index] = address.split(".").map(Number);
