@@ -20,6 +20,7 @@ const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"DpRegister", {AppType::OrificeRun}},
     {"TransmitterRegister", {AppType::Transmitters}},
     {"ValveRegister", {AppType::Valve}},
+    {"UnitsRegister", {AppType::OrificeRun, AppType::LinearRun, AppType::UnitsConversion}},
 };
 
 const std::map<std::string, std::vector<RegType>> typeWords = {

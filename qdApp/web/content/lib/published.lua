@@ -98,6 +98,11 @@ return {
         staticFactors = {6, 0},
         meterOptions = {6, 1},
     },
+    UnitsRegister = {
+        label = {11, 0},
+        labelAddress = {12, 0},
+        code = {16, 0},
+    },
     ValveRegister = {
         features = {1, 0},
         mode = {1, 2},

@@ -101,6 +101,12 @@ export const TubeRegister = Object.freeze({
   meterOptions: Object.freeze([6, 1]),
 });
 
+export const UnitsRegister = Object.freeze({
+  label: Object.freeze([11, 0]),
+  labelAddress: Object.freeze([12, 0]),
+  code: Object.freeze([16, 0]),
+});
+
 export const ValveRegister = Object.freeze({
   features: Object.freeze([1, 0]),
   mode: Object.freeze([1, 2]),
