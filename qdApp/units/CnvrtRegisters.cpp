@@ -31,8 +31,8 @@ size_t labelInBuffer(CCnvrtApp&, Bytes buffer)
 RegisterArray readableCommandArray()
 {
     return registerColumn<u8>(UnitsArray::command, anyReg("Units command: 0 or 1 save, 2 dump")
-                                      .reads([](CCnvrtApp&) { return 0; })
-                                      .writes(&CCnvrtApp::ExecUnitsCommand));
+                                                       .reads([](CCnvrtApp&) { return 0; })
+                                                       .writes(&CCnvrtApp::ExecUnitsCommand));
 }
 
 } // namespace

@@ -29,7 +29,8 @@ std::vector<RegisterArray> cSuBaseApp::UnitsArrays()
     const auto code = [](cSuBaseApp& app, u32 row) { return app.GetUnitsRow(row).unitCode; };
     return {
         registerColumn<RegText>(UnitsArray::labels, anyReg("Unit label of a units row").reads(label)),
-        registerColumn<RegText>(UnitsArray::labelAddresses, anyReg("Address of the unit label").reads(&cSuBaseApp::GetUnitLabelAddress)),
+        registerColumn<RegText>(UnitsArray::labelAddresses,
+                                anyReg("Address of the unit label").reads(&cSuBaseApp::GetUnitLabelAddress)),
         registerColumn<u8>(UnitsArray::codes, anyReg("Unit code").reads(code).writes(&cSuBaseApp::SetUnitCode)),
         flagsColumn(UnitsArray::prefixOn, "Prefix on (8192)", UnitFlag::preMultiplierOn),
         flagsColumn(UnitsArray::prefixCode, "Prefix code", UnitFlag::preMultiplier, UnitFlag::preMultiplierShift),
@@ -38,7 +39,8 @@ std::vector<RegisterArray> cSuBaseApp::UnitsArrays()
         flagsColumn(UnitsArray::timeBaseOn, "Time base on (32)", UnitFlag::postMultiplierOn),
         flagsColumn(UnitsArray::timeBaseCode, "Time base code", UnitFlag::postMultiplier),
         registerColumn<u8>(
-            UnitsArray::command, anyReg("Units command: 0 save, 1 save and reset data, 2 dump").writes(&cSuBaseApp::ExecUnitsCommand)),
+            UnitsArray::command,
+            anyReg("Units command: 0 save, 1 save and reset data, 2 dump").writes(&cSuBaseApp::ExecUnitsCommand)),
     };
 }
 
