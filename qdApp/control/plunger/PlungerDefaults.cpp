@@ -145,7 +145,7 @@ void CplungerApp::FillSourceInputs()
     wiring_.barometer = TubeRegister::barometricPressure.in(meter);
     wiring_.contractHour = TubeRegister::lastContractHour.in(meter);
 
-    const auto result = [meter](u16 index) { return RegAddr{meter, 7, index}; };
+    const auto result = [meter](u16 index) { return RegAddr{meter, TubeArray::Method, index}; };
     for (const MeterResults& kind : meterResults) {
         if (std::ranges::count(kind.types, static_cast<u8>(getAppType(meter))) == 0)
             continue;

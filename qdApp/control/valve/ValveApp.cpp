@@ -135,11 +135,11 @@ void CvalveApp::SetupSourceRegisters()
     sources.inhibit = TubeRegister::holdAnalogValues.in(run);
     if (meter == std::end(meterRegisters))
         return;
-    sources.differentialPressure = {run, 7, meter->primary};
-    sources.flowRate = {run, 7, meter->flowRate};
-    sources.meterFactor = {run, 7, meter->factor};
-    sources.pressureSum = {run, 7, meter->pressureSum};
-    sources.pressureCount = {run, 7, meter->pressureCount};
+    sources.differentialPressure = {run, TubeArray::Method, meter->primary};
+    sources.flowRate = {run, TubeArray::Method, meter->flowRate};
+    sources.meterFactor = {run, TubeArray::Method, meter->factor};
+    sources.pressureSum = {run, TubeArray::Method, meter->pressureSum};
+    sources.pressureCount = {run, TubeArray::Method, meter->pressureCount};
     config_.sourceKind = meter->sourceKind;
 }
 
