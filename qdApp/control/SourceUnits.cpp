@@ -2,6 +2,7 @@
 
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "units/UnitsRegisters.h"
 
 namespace qd {
 namespace {
@@ -29,7 +30,6 @@ std::optional<SourceUnits> readSourceUnits(u8 slot)
 
 std::optional<std::string> readSourceUnitsLabel(u8 slot, u32 quantity)
 {
-    constexpr u8 labelArray = 11;
     constexpr size_t longestLabel = 10;
     constexpr u8 rows[] = {CommonUnitsRow::staticPressure, volumeRow, lengthRow, flowRateRow,
                            CommonUnitsRow::differentialPressure};
@@ -40,7 +40,7 @@ std::optional<std::string> readSourceUnitsLabel(u8 slot, u32 quantity)
         return "";
     if (quantity >= std::size(rows) || !readSourceUnits(slot))
         return std::nullopt;
-    return regString({slot, labelArray, rows[quantity]}).substr(0, longestLabel);
+    return regString(UnitsRegister::label.next(rows[quantity]).in(slot)).substr(0, longestLabel);
 }
 
 } // namespace qd

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qdCommon/RegAddr.h"
+#include "control/valve/ValveRegisters.h"
 
 /// \file
 /// How another app takes over a valve control app: it puts a command into the valve's mode word, and claims the valve
@@ -46,7 +46,10 @@ struct ValveWordRegisters {
     RegAddr mode;
     RegAddr features;
 
-    static constexpr ValveWordRegisters ofApp(u32 slot) { return {{slot, 1, 2}, {slot, 1, 0}}; }
+    static constexpr ValveWordRegisters ofApp(u32 slot)
+    {
+        return {ValveRegister::mode.in(slot), ValveRegister::features.in(slot)};
+    }
 
     ValveWords read() const;
     /// Reads both words, writes them back with the command, and returns what it wrote.

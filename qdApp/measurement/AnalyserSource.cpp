@@ -1,5 +1,6 @@
 #include "measurement/AnalyserSource.h"
 
+#include "devices/AnalyserAddresses.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 
@@ -11,32 +12,29 @@ struct Offer {
     u8 valueArray;
 };
 
-/// A chromatograph app shows one stream's analysis at a time, and an identifier for each stream.
-std::optional<Offer> chromatographOffer(AnalyserSource source, u8 valueArray, u8 identifierArray)
+std::optional<Offer> chromatographOffer(AnalyserSource source, const ChromatographRegisters& analyser)
 {
-    constexpr u16 streamWord = 42;
-    if (regU8({source.slot, valueArray, streamWord}) != source.stream)
+    const RegAddr shown{source.slot, analyser.values, ChromatographRegisters::streamShown};
+    if (regU8(shown) != source.stream)
         return std::nullopt;
-    return Offer{{source.slot, identifierArray, source.stream - 1u}, valueArray};
+    return Offer{analyser.identifier(source.stream).in(source.slot), analyser.values};
 }
 
 std::optional<Offer> type41Offer(AnalyserSource source)
 {
-    const RegAddr analyserId{source.slot, 0, 11}, stream{source.slot, 0, 28}, identifier{source.slot, 2, 1};
-    constexpr u8 valueArray = 36;
-    if (regU8(analyserId) != source.analyserId || regU8(stream) != source.stream)
+    using namespace Type41Analyser;
+    if (regU8(analyserId.in(source.slot)) != source.analyserId || regU8(stream.in(source.slot)) != source.stream)
         return std::nullopt;
-    return Offer{identifier, valueArray};
+    return Offer{identifier.in(source.slot), valueArray};
 }
 
 std::optional<Offer> offerOf(AppType type, AnalyserSource source)
 {
-    constexpr u8 slaveValues = 100, slaveIdentifiers = 102, masterValues = 110, masterIdentifiers = 117;
     switch (type) {
     case AppType::Type41: return type41Offer(source);
-    case AppType::ThermsSlave: return chromatographOffer(source, slaveValues, slaveIdentifiers);
+    case AppType::ThermsSlave: return chromatographOffer(source, chromatographSlave);
     case AppType::ThermsMaster:
-    case AppType::KroClient: return chromatographOffer(source, masterValues, masterIdentifiers);
+    case AppType::KroClient: return chromatographOffer(source, chromatographMaster);
     default: return std::nullopt;
     }
 }
@@ -58,8 +56,7 @@ std::optional<LiveAnalysisRecord> takeAnalysis(AnalyserSource source, u32& lastI
     for (unsigned i = 0; i < record.size(); ++i)
         record[i] = regFloat({source.slot, offer->valueArray, i});
     if (type == AppType::Type41) {
-        const RegAddr splitMethod{source.slot, 1, 24};
-        splitHexanesPlus(regU16(splitMethod), record);
+        splitHexanesPlus(regU16(Type41Analyser::splitMethod.in(source.slot)), record);
         finishAnalysisRecord(record);
     }
     return record;

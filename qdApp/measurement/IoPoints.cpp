@@ -1,14 +1,12 @@
 #include "measurement/IoPoints.h"
 
+#include "devices/transmitters/JmtRegisters.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "io/IoRegisters.h"
 
 namespace qd {
 namespace {
-
-constexpr u8 analogInputArray = 4;
-constexpr u8 transmitterInputArray = 205;
-constexpr u8 parameterArray = 209;
 
 bool keepsParametersInOwnArray(RegAddr input, IoBoard board)
 {
@@ -25,9 +23,9 @@ u8 getIoPointParamArray(RegAddr input, IoBoard board)
     if (keepsParametersInOwnArray(input, board))
         return input.array;
     if (type == AppType::Io)
-        return board == IoBoard::ParametersInArray5 ? 5 : parameterArray;
+        return board == IoBoard::ParametersInArray5 ? 5 : IoRegister::CalibrationFields;
     if (isInCategory(type, AppCategory::TransmitterInputs))
-        return parameterArray;
+        return JmtArray::calibrationFields;
     return type == AppType::RemoteIo100 ? remoteIoParameterArray : 0;
 }
 
@@ -49,12 +47,12 @@ float readIoPointParam(RegAddr input, u32 parameter)
 
 bool isOnboardAnalogInput(RegAddr input)
 {
-    return input.array == analogInputArray && getAppType(input.app) == AppType::Io;
+    return input.array == IoRegister::AnalogInputs && getAppType(input.app) == AppType::Io;
 }
 
 bool isTransmitterInput(RegAddr input)
 {
-    return input.array == transmitterInputArray && getAppType(input.app) == AppType::Transmitters;
+    return input.array == JmtArray::values && getAppType(input.app) == AppType::Transmitters;
 }
 
 bool isIoAppRegister(RegAddr input)

@@ -1,6 +1,7 @@
 #include "framework/RegisterTable.h"
 #include "qdCommon/Time.h"
 #include "units/CnvrtApp.h"
+#include "units/UnitsRegisters.h"
 
 namespace qd {
 
@@ -29,9 +30,9 @@ size_t labelInBuffer(CCnvrtApp&, Bytes buffer)
 
 RegisterArray readableCommandArray()
 {
-    return registerColumn<u8>(23, anyReg("Units command: 0 or 1 save, 2 dump")
-                                      .reads([](CCnvrtApp&) { return 0; })
-                                      .writes(&CCnvrtApp::ExecUnitsCommand));
+    return registerColumn<u8>(UnitsArray::command, anyReg("Units command: 0 or 1 save, 2 dump")
+                                                       .reads([](CCnvrtApp&) { return 0; })
+                                                       .writes(&CCnvrtApp::ExecUnitsCommand));
 }
 
 } // namespace

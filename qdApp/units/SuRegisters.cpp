@@ -2,14 +2,13 @@
 #include "units/BuiltInUnits.h"
 #include "units/SuBaseApp.h"
 #include "units/UnitsFile.h"
+#include "units/UnitsRegisters.h"
 
 #include <algorithm>
 
 namespace qd {
 
 namespace {
-
-constexpr u32 labelArray = 11;
 
 /// A field of the flags word, moved down by `shift`. The switches stay in place: 8192 turns the prefix on.
 RegisterArray flagsColumn(u32 array, std::string name, u16 mask, int shift = 0)
@@ -29,17 +28,19 @@ std::vector<RegisterArray> cSuBaseApp::UnitsArrays()
     const auto label = [](cSuBaseApp& app, u32 row) { return app.GetUnitLabel(row, app.IsGaugeRow(row)); };
     const auto code = [](cSuBaseApp& app, u32 row) { return app.GetUnitsRow(row).unitCode; };
     return {
-        registerColumn<RegText>(labelArray, anyReg("Unit label of a units row").reads(label)),
-        registerColumn<RegText>(12, anyReg("Address of the unit label").reads(&cSuBaseApp::GetUnitLabelAddress)),
-        registerColumn<u8>(16, anyReg("Unit code").reads(code).writes(&cSuBaseApp::SetUnitCode)),
-        flagsColumn(17, "Prefix on (8192)", UnitFlag::preMultiplierOn),
-        flagsColumn(18, "Prefix code", UnitFlag::preMultiplier, UnitFlag::preMultiplierShift),
-        flagsColumn(19, "Pulses first (128)", UnitFlag::pulsesFirst),
-        flagsColumn(20, "Per pulse (64)", UnitFlag::perPulse),
-        flagsColumn(21, "Time base on (32)", UnitFlag::postMultiplierOn),
-        flagsColumn(22, "Time base code", UnitFlag::postMultiplier),
+        registerColumn<RegText>(UnitsArray::labels, anyReg("Unit label of a units row").reads(label)),
+        registerColumn<RegText>(UnitsArray::labelAddresses,
+                                anyReg("Address of the unit label").reads(&cSuBaseApp::GetUnitLabelAddress)),
+        registerColumn<u8>(UnitsArray::codes, anyReg("Unit code").reads(code).writes(&cSuBaseApp::SetUnitCode)),
+        flagsColumn(UnitsArray::prefixOn, "Prefix on (8192)", UnitFlag::preMultiplierOn),
+        flagsColumn(UnitsArray::prefixCode, "Prefix code", UnitFlag::preMultiplier, UnitFlag::preMultiplierShift),
+        flagsColumn(UnitsArray::pulsesFirst, "Pulses first (128)", UnitFlag::pulsesFirst),
+        flagsColumn(UnitsArray::perPulse, "Per pulse (64)", UnitFlag::perPulse),
+        flagsColumn(UnitsArray::timeBaseOn, "Time base on (32)", UnitFlag::postMultiplierOn),
+        flagsColumn(UnitsArray::timeBaseCode, "Time base code", UnitFlag::postMultiplier),
         registerColumn<u8>(
-            23, anyReg("Units command: 0 save, 1 save and reset data, 2 dump").writes(&cSuBaseApp::ExecUnitsCommand)),
+            UnitsArray::command,
+            anyReg("Units command: 0 save, 1 save and reset data, 2 dump").writes(&cSuBaseApp::ExecUnitsCommand)),
     };
 }
 
@@ -47,7 +48,7 @@ RegisterArray cSuBaseApp::UnitsBlockArray(u16 rows)
 {
     const auto read = [rows](cSuBaseApp& app, Bytes to) { return app.ReadUnitsBlock(to, rows, rows); };
     const auto write = [rows](cSuBaseApp& app, ConstBytes from) { return app.WriteUnitsBlock(from, rows); };
-    return {26,
+    return {UnitsArray::table,
             "Units table",
             RegTypeRECORD,
             unitsBlockSize(rows),
@@ -66,7 +67,7 @@ std::string cSuBaseApp::GetUnitLabel(u32 row, bool gauge) const
 
 std::string cSuBaseApp::GetUnitLabelAddress(u32 row) const
 {
-    return formatDottedAddress({Slot(), labelArray, row});
+    return formatDottedAddress(UnitsRegister::label.next(row).in(Slot()));
 }
 
 void cSuBaseApp::SetUnitCode(u32 row, u8 code)

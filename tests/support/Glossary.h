@@ -18,6 +18,19 @@ constexpr AppRegister temperature{3, 3};         ///< f32
 constexpr AppRegister barometricPressure{3, 16}; ///< f32
 } // namespace meterRun
 
+/// Of every valve control app.
+namespace valveApp {
+constexpr AppRegister featureWord{1, 0}; ///< u16
+constexpr AppRegister modeWord{1, 2};    ///< u16
+} // namespace valveApp
+
+/// Of every transmitter app.
+namespace transmitters {
+constexpr AppRegister values{205, 0};      ///< StatusFloat, three a device: DP, SP and temperature
+constexpr AppRegister displayHold{217, 0}; ///< u8, three a device
+constexpr AppRegister deviceCount{255, 0}; ///< u8
+} // namespace transmitters
+
 /// Of the system app, in slot 0.
 namespace systemApp {
 constexpr RegAddr stationId{0, 0, 4};              ///< text

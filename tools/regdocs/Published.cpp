@@ -24,6 +24,9 @@ const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"IoRegister", {AppType::Io}},
     {"DisplayRegister", {AppType::Display}},
     {"WebRegister", {AppType::Web}},
+    {"TransmitterRegister", {AppType::Transmitters}},
+    {"ValveRegister", {AppType::Valve}},
+    {"UnitsRegister", {AppType::OrificeRun, AppType::LinearRun, AppType::UnitsConversion}},
 };
 
 const std::map<std::string, std::vector<RegType>> typeWords = {

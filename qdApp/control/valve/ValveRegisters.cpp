@@ -1,4 +1,5 @@
 #include "control/valve/ValveApp.h"
+#include "control/valve/ValveRegisters.h"
 
 #include "framework/AppTable.h"
 #include "framework/RegisterTable.h"
@@ -101,10 +102,10 @@ struct ValveRegisters {
 
     RegisterArray words() const
     {
-        return registerArray<u16>(1, "Words", {
-            reg(0, "Feature word", config[&C::features]).reads(features),
+        return registerArray<u16>(ValveRegister::mode.array, "Words", {
+            reg(ValveRegister::features.index, "Feature word", config[&C::features]).reads(features),
             reg(1, "Set to 1 at every start", config[&C::started]),
-            reg(2, "Mode word", config[&C::mode]),
+            reg(ValveRegister::mode.index, "Mode word", config[&C::mode]),
             reg(3, "Options: 1 freeze on a low battery, 4096 open and close by the timer", config[&C::options]),
             reg(4, "Spare", config[&C::spareWord]),
             reg(5, "Status word", config[&C::status]),

@@ -2,6 +2,7 @@
 
 #include "comm/modbus/PollRequest.h"
 #include "devices/transmitters/JmtPollStats.h"
+#include "devices/transmitters/JmtRegisters.h"
 #include "io/Calibration.h"
 
 namespace qd {
@@ -9,17 +10,6 @@ namespace qd {
 /// What a transmitter measures. Each is a channel of its calibration, too.
 enum JmtQuantity : u8 { JmtDp, JmtSp, JmtTemperature };
 constexpr u32 jmtQuantityCount = 3;
-
-/// The arrays of the transmitter app that its own requests, or other apps, name.
-namespace JmtArray {
-constexpr u8 modeWord = 125, modeReadBack = 126, modeWriteStatus = 127, modeReadStatus = 128;
-constexpr u8 tagWords = 133, identity = 134, identityBytes = 135, statusWord = 136, sensorLimits = 138;
-constexpr u8 setValuesRead = 139, groupStatus = 140, extraValues = 141, ranges = 143, secondRanges = 144;
-constexpr u8 setValues = 145, rangesToSend = 146, commandStatus = 147, baudCode = 149, setting504 = 150, discard = 152,
-             unitCodes = 153;
-constexpr u8 address = 200, rawValues = 204, values = 205, pollStatus = 206, usUnits = 208, modelCode = 213,
-             displayHold = 217, displayText = 218, nextRequest = 254, allDevices = 255;
-} // namespace JmtArray
 
 using JmtUnitCodes = std::array<u8, jmtQuantityCount>;
 

@@ -59,13 +59,13 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::Settings()
             }).saves()),
         registerColumn<u8>(203, perDevice(1, "Is polled").at(header()[&Header::pollEnabled]).readOnly()),
         registerColumn<u8>(207, perDevice(1, "Static pressure is gauge").at(header()[&Header::gaugePressure]).saves()),
-        registerColumn<u8>(208, perDevice(1, "Device reports US units").at(header()[&Header::usUnits]).saves()),
-        registerColumn<u8>(213, perDevice(1, "Model").at(header()[&Header::modelCode]).within(0, JmtModel::lastCode)
+        registerColumn<u8>(JmtArray::usUnits, perDevice(1, "Device reports US units").at(header()[&Header::usUnits]).saves()),
+        registerColumn<u8>(JmtArray::modelCode, perDevice(1, "Model").at(header()[&Header::modelCode]).within(0, JmtModel::lastCode)
             .writes(&CjmtApp::SetModelCode).saves()),
         registerColumn<RegText>(214, perDevice(1, "Name").at(header()[&Header::name]).saves()),
-        registerColumn<u8>(252, anyReg("Unit of a value that no meter run uses, 3 a device")
+        registerColumn<u8>(JmtArray::unusedValueUnits, anyReg("Unit of a value that no meter run uses, 3 a device")
             .reads(&CjmtApp::GetDeviceUnits).writes(setUnits(false)).saves()),
-        registerColumn<u8>(253, anyReg("Unit of a value, used or not, 3 a device").writes(setUnits(true)).saves()),
+        registerColumn<u8>(JmtArray::valueUnits, anyReg("Unit of a value, used or not, 3 a device").writes(setUnits(true)).saves()),
     };
 }
 
@@ -106,9 +106,9 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::Calibration()
     constexpr u32 points = three * CalRecord::pointCount;
     constexpr u32 segmentValues = three * CalRecord::segmentCount * 2;
     return {
-        registerColumn<BatchCalibration>(199, regs(0, mostDevices * three, "Whole calibration, 3 a device")
+        registerColumn<BatchCalibration>(JmtArray::calibrations, regs(0, mostDevices * three, "Whole calibration, 3 a device")
             .writesBytes(&CjmtApp::WriteCalibrationRecord)),
-        registerColumn<float>(209, regs(0, calibrationFieldCount, "Calibration field or step, 16 a value")
+        registerColumn<float>(JmtArray::calibrationFields, regs(0, calibrationFieldCount, "Calibration field or step, 16 a value")
             .reads(&CjmtApp::ReadCalibrationField).writes(&CjmtApp::WriteCalibrationField).saves()),
         registerColumn<float>(210, perDevice(points, "Reading at a calibration point").reads(ofDevice(points, measuredPoint))),
         registerColumn<float>(211, perDevice(segmentValues, "Starts and slopes of the segments")
@@ -150,7 +150,7 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::AppWide()
         });
     };
     return {registerArray<u8>(JmtArray::allDevices, "All devices", {
-        reg(0, "Devices", place(&CjmtApp::data_)[&JmtAppData::deviceCount]).writes(&CjmtApp::AllocDevices).unit("0 to 8"),
+        reg(TransmitterRegister::deviceCount.index, "Devices", place(&CjmtApp::data_)[&JmtAppData::deviceCount]).writes(&CjmtApp::AllocDevices).unit("0 to 8"),
         ofAll(1, "Model", &All::modelCode, &Header::modelCode).within(0, JmtModel::lastCode),
         ofAll(2, "Address before a change", &All::addressChangeTarget, &Header::addressChangeTarget),
         ofAll(3, "Modbus address", &All::address, &Header::address),

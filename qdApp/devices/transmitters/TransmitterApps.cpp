@@ -14,11 +14,10 @@ void addTransmitterApps(AppCatalog& catalog)
 
 void cancelJmtCalibrations()
 {
-    constexpr u16 deviceCount = 0; // of JmtArray::allDevices
     for (const u8 slot : slotsOfType(AppType::Transmitters)) {
-        const u8 devices = regU8({slot, JmtArray::allDevices, deviceCount});
+        const u8 devices = regU8(TransmitterRegister::deviceCount.in(slot));
         for (u32 d = 0; d < devices; ++d)
-            writeRegisterV(slot, JmtArray::displayHold, d * jmtQuantityCount, u8{0});
+            writeRegU8(TransmitterRegister::holdsDisplay.next(d * jmtQuantityCount).in(slot), 0);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "qdCommon/Files.h"
 #include "sumeters/linear/SuAga7App.h"
 #include "sumeters/orifice/SuAga3App.h"
+#include "support/Glossary.h"
 #include "system/SystemApps.h"
 
 #include <set>
@@ -116,6 +117,14 @@ TEST_F(Well, AWrittenSettingOutlivesAPowerCutAfterTheNextPass)
     EXPECT_FLOAT_EQ(get(5, 26), 6200);
 }
 
+/// 6700 ft of the default 2 3/8" tubing (1.995" bore, 2.375" outside, 165 psi a barrel, K = 33500 ft) in 4.892"
+/// casing, with the default gradient of water (0.433 psi/ft), plunger pressure 5 psi, multiplier 1 and window of five
+/// casing samples. Casing 300, tubing 250 and line 100 psi:
+/// - slug: 50 / 0.433 = 115.4734 ft; (1.995 / 12)^2 x 115.4734 x 0.1398 = 0.446183 bbl;
+/// - least casing pressure: (0.446183 x 165 + 100 + 5) x (1 + 6700 / 33500) = 178.6202 x 1.2 = 214.3442 psi;
+/// - tubing area 1.995^2 x 0.7853975 = 3.125902 in2, annulus (4.892^2 - 2.375^2) x 0.7853975 = 14.365736 in2;
+///   the threshold 1 x 214.3442 x (3.125902 / 14.365736 + 1) = 260.9843 psi;
+/// - after two passes the samples are 300, 300, 0, 0, 0: the average 600 / 5 = 120 follows 300 / 5 = 60, a slope of 60.
 TEST_F(Well, WorksOutTheSlugAndTheCasingPressureThatLiftsIt)
 {
     set({{5, 26, 6700}, {5, 155, 4.892}, {1, 0, 1}});
@@ -234,6 +243,49 @@ TEST_F(MeteredWell, GivesTheTurnerRateInTheUnitsOfItsMeterRun)
     device.step();
     EXPECT_EQ(getAppAs<CplungerApp>(slot)->GetSourceUnitsLabel(3), "MCF/dy");
     EXPECT_NEAR(get(5, 92), 696.16, 0.1);
+}
+
+/// What the plunger takes from its meter run besides the measurements: the barometer that makes its pressures gauge
+/// pressures, and the hold of the run's inputs during a calibration.
+TEST_F(MeteredWell, TakesTheBarometerAndTheHoldOfItsMeterRun)
+{
+    const u8 meter = device.addApp(AppType::OrificeRun);
+    set(1, 133, meter);
+    writeRegFloat(glossary::meterRun::barometricPressure.in(meter), 13.9f);
+    set(1, 0, 1);
+    device.step(2);
+    EXPECT_FLOAT_EQ(get(5, 15), 13.9f);
+    EXPECT_FLOAT_EQ(get(5, 4), get(5, 0) - 13.9f);
+    EXPECT_EQ(get(1, 11), 0);
+
+    writeRegU8(glossary::meterRun::holdInputs.in(meter), 1);
+    device.step();
+    EXPECT_EQ(get(1, 11), 1);
+    writeRegU8(glossary::meterRun::holdInputs.in(meter), 0);
+    device.step();
+    EXPECT_EQ(get(1, 11), 0);
+}
+
+/// 696.16 MCF a day, as above, for a well whose flow rate is wired by hand to a run that is not its source: in each of
+/// the four rates of the run's options word, of which only the low two bits count.
+TEST_F(MeteredWell, GivesTheTurnerRateInTheRateUnitsOfTheRunThatGivesItsFlowRate)
+{
+    const u8 meter = device.addApp(AppType::OrificeRun);
+    writeRegister({slot, 3, 3}, bytesOf(glossary::meterRun::staticPressure.in(meter)));
+    for (const u32 input : {4, 15})
+        writeRegister({slot, 3, input}, bytesOf(RegAddr{}));
+    set({{5, 2, 120.33}, {5, 14, 0.9}, {1, 0, 1}});
+    put(Tubing, 400);
+    const struct {
+        u8 code;
+        double rate;
+    } units[] = {{0, 696160 / 24.0}, {1, 696.16}, {2, 696.16 / 24}, {3, 0.69616}, {7, 0.69616}};
+    for (const auto& [code, rate] : units) {
+        writeRegU8(glossary::meterRun::volumeUnits.in(meter), code);
+        device.step();
+        EXPECT_EQ(get(1, 5), code % 4);
+        EXPECT_NEAR(get(5, 92), rate, rate * 2e-4) << +code;
+    }
 }
 
 /// The tubing of the figures above, in millimetres and metres.

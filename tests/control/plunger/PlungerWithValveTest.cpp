@@ -1,6 +1,7 @@
 #include "Well.h"
 #include "control/valve/ValveApp.h"
 #include "framework/AppTableFiles.h"
+#include "support/Glossary.h"
 
 namespace qd::test {
 namespace {
@@ -29,6 +30,18 @@ TEST_F(WellWithValveApp, TheValveFollowsTheCycle)
         runTo(Closed);
         EXPECT_EQ(at(Valve), 0);
     }
+}
+
+/// The plunger takes the valve over while the well flows, with its command in the mode word, and hands it back.
+TEST_F(WellWithValveApp, CommandsTheValveThroughItsModeAndFeatureWords)
+{
+    constexpr u16 commandBits = 0x001F, claimed = 0x0600;
+    runTo(AfterFlow);
+    device.step(2);
+    EXPECT_EQ(regU16(glossary::valveApp::featureWord.in(valve)) & claimed, claimed);
+    EXPECT_EQ(regU16(glossary::valveApp::modeWord.in(valve)) & commandBits, static_cast<u16>(ValveCommand::RampOpen));
+    runTo(Closed);
+    EXPECT_EQ(regU16(glossary::valveApp::modeWord.in(valve)) & commandBits, static_cast<u16>(ValveCommand::RampClose));
 }
 
 TEST_F(WellWithValveApp, ACloseBeforeTheValveAppsFirstPassIsNotLost)

@@ -86,6 +86,15 @@ return {
         eventRecord = "0.27.0",
         layoutCommands = "0.29.0",
     },
+    TransmitterRegister = {
+        dp = {205, 0},
+        staticPressure = {205, 1},
+        temperature = {205, 2},
+        calibrationField = {209, 0},
+        holdsDisplay = {217, 0},
+        valueUnits = {253, 0},
+        deviceCount = {255, 0},
+    },
     TubeRegister = {
         contractHour = {0, 0},
         resetVolume = {0, 1},
@@ -130,6 +139,15 @@ return {
         meterIdentifier = {5, 0},
         staticFactors = {6, 0},
         meterOptions = {6, 1},
+    },
+    UnitsRegister = {
+        label = {11, 0},
+        labelAddress = {12, 0},
+        code = {16, 0},
+    },
+    ValveRegister = {
+        features = {1, 0},
+        mode = {1, 2},
     },
     WebRegister = {
         loginRequired = {101, 1},

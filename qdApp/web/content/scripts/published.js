@@ -92,6 +92,16 @@ export const SystemRegister = Object.freeze({
   layoutCommands: "0.29.0",
 });
 
+export const TransmitterRegister = Object.freeze({
+  dp: Object.freeze([205, 0]),
+  staticPressure: Object.freeze([205, 1]),
+  temperature: Object.freeze([205, 2]),
+  calibrationField: Object.freeze([209, 0]),
+  holdsDisplay: Object.freeze([217, 0]),
+  valueUnits: Object.freeze([253, 0]),
+  deviceCount: Object.freeze([255, 0]),
+});
+
 export const TubeRegister = Object.freeze({
   contractHour: Object.freeze([0, 0]),
   resetVolume: Object.freeze([0, 1]),
@@ -136,6 +146,17 @@ export const TubeRegister = Object.freeze({
   meterIdentifier: Object.freeze([5, 0]),
   staticFactors: Object.freeze([6, 0]),
   meterOptions: Object.freeze([6, 1]),
+});
+
+export const UnitsRegister = Object.freeze({
+  label: Object.freeze([11, 0]),
+  labelAddress: Object.freeze([12, 0]),
+  code: Object.freeze([16, 0]),
+});
+
+export const ValveRegister = Object.freeze({
+  features: Object.freeze([1, 0]),
+  mode: Object.freeze([1, 2]),
 });
 
 export const WebRegister = Object.freeze({

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "qdCommon/RegAddr.h"
+
+/// \file
+/// The transmitter app's registers, for the apps, the web and the pages that use them, and for the app's own requests.
+/// An array of the devices has an element for each of the eight, or three for each: differential pressure, static
+/// pressure and temperature. A header alone: there is nothing to link.
+
+namespace qd {
+
+namespace JmtArray {
+enum : u8 {
+    modeWord = 125,
+    modeReadBack = 126,
+    modeWriteStatus = 127,
+    modeReadStatus = 128,
+    tagWords = 133,
+    identity = 134,
+    identityBytes = 135,
+    statusWord = 136,
+    sensorLimits = 138,
+    setValuesRead = 139,
+    groupStatus = 140,
+    extraValues = 141,
+    ranges = 143,
+    secondRanges = 144,
+    setValues = 145,
+    rangesToSend = 146,
+    commandStatus = 147,
+    baudCode = 149,
+    setting504 = 150,
+    discard = 152,
+    unitCodes = 153,
+    calibrations = 199, ///< record, a whole calibration, three a device
+    address = 200,
+    rawValues = 204,
+    values = 205, ///< StatusFloat, three a device, then the calibration fields
+    pollStatus = 206,
+    usUnits = 208,
+    calibrationFields = 209, ///< f32, 16 a value
+    modelCode = 213,
+    displayHold = 217, ///< u8, three a device
+    displayText = 218,
+    unusedValueUnits = 252,
+    valueUnits = 253, ///< u8, three a device
+    nextRequest = 254,
+    allDevices = 255,
+};
+} // namespace JmtArray
+
+namespace TransmitterRegister {
+
+constexpr AppRegister dp{205, 0};               ///< StatusFloat, of the first device; `next(3 * d)` for device d
+constexpr AppRegister staticPressure{205, 1};   ///< StatusFloat, the same
+constexpr AppRegister temperature{205, 2};      ///< StatusFloat, the same
+constexpr AppRegister calibrationField{209, 0}; ///< f32, the first of the first value's 16
+constexpr AppRegister holdsDisplay{217, 0};     ///< u8, of the first device's first entry; 3 a device
+constexpr AppRegister valueUnits{253, 0};       ///< u8, of the first device's first value
+constexpr AppRegister deviceCount{255, 0};      ///< u8, 0 to 8
+
+} // namespace TransmitterRegister
+
+} // namespace qd
