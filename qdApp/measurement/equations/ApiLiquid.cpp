@@ -12,9 +12,9 @@ using liquid::limited;
 
 namespace {
 
-constexpr double delta60 = 0.01374979547;          // the shift of 60 deg F from ITS-90 to IPTS-68, in deg F
-constexpr double base68DegF = 60.0068748977356;    // 60 deg F on IPTS-68
-constexpr double highestBaseDensity = 1163.5;      // kg/m3
+constexpr double delta60 = 0.01374979547;       // the shift of 60 deg F from ITS-90 to IPTS-68, in deg F
+constexpr double base68DegF = 60.0068748977356; // 60 deg F on IPTS-68
+constexpr double highestBaseDensity = 1163.5;   // kg/m3
 constexpr double lightestBaseDensity = 610.6;
 constexpr double lightestLubeBaseDensity = 800.9;
 constexpr double noLimit = std::numeric_limits<double>::infinity();
@@ -27,12 +27,12 @@ struct CommodityGroup {
 };
 
 constexpr CommodityGroup groups[] = {
-    {341.0957, 0, 0, 470.5, 1201.8},          // crude oil
-    {103.8720, 0.2701, 0, 470.4, 1209.5},     // fuel oil
-    {330.3010, 0, 0, 470.4, 1209.5},          // jet fuel
+    {341.0957, 0, 0, 470.5, 1201.8},           // crude oil
+    {103.8720, 0.2701, 0, 470.4, 1209.5},      // fuel oil
+    {330.3010, 0, 0, 470.4, 1209.5},           // jet fuel
     {1489.0670, 0, -0.0018684, 470.4, 1209.5}, // transition zone and diesel
-    {192.4571, 0.2438, 0, 470.4, 1209.5},     // gasoline
-    {0, 0.34878, 0, 714.3, 1208.3},           // lubricating oil
+    {192.4571, 0.2438, 0, 470.4, 1209.5},      // gasoline
+    {0, 0.34878, 0, 714.3, 1208.3},            // lubricating oil
 };
 
 bool hasGroup(LiquidProduct product)
@@ -62,9 +62,9 @@ VolumeCorrectionError checkInputs(const LiquidContext& context, LiquidState& sta
             missingAlpha60(state);
             return VolumeCorrectionError::MissingAlpha60;
         }
-        state.userAlpha60 = static_cast<float>(limited(state.userAlpha60, LiquidEvent::Alpha60,
-                                                       LiquidEvent::Alpha60Back, static_cast<double>(0.00023f),
-                                                       static_cast<double>(0.00093f), true, context, limits.userAlpha60));
+        state.userAlpha60 = static_cast<float>(
+            limited(state.userAlpha60, LiquidEvent::Alpha60, LiquidEvent::Alpha60Back, static_cast<double>(0.00023f),
+                    static_cast<double>(0.00093f), true, context, limits.userAlpha60));
     }
     const double degF = limited(state.temperature90, LiquidEvent::Temperature, LiquidEvent::TemperatureBack, -58, 302,
                                 true, context, limits.temperature);
@@ -167,9 +167,9 @@ VolumeCorrectionError apiFactorsFromBase(const LiquidContext& context, LiquidSta
     if (const auto refused = checkInputs(context, state); refused != VolumeCorrectionError::None)
         return refused;
     if (method.calculatedAlpha60 && checkBase && hasGroup(method.product))
-        state.baseDensity = limited(state.baseDensity, LiquidEvent::BaseDensity, LiquidEvent::BaseDensityBack,
-                                    lowestBaseDensity(method.product), highestBaseDensity, true, context,
-                                    context.limits.baseDensity);
+        state.baseDensity =
+            limited(state.baseDensity, LiquidEvent::BaseDensity, LiquidEvent::BaseDensityBack,
+                    lowestBaseDensity(method.product), highestBaseDensity, true, context, context.limits.baseDensity);
     factorsAtBase(method, state);
     return VolumeCorrectionError::None;
 }
@@ -188,9 +188,9 @@ VolumeCorrectionError apiBaseFromObserved(const LiquidContext& context, LiquidSt
     const bool bounded = method.calculatedAlpha60 && hasGroup(method.product);
     if (bounded) {
         const CommodityGroup& group = groups[static_cast<u8>(method.product)];
-        state.flowingDensity = limited(state.flowingDensity, LiquidEvent::ObservedDensity,
-                                       LiquidEvent::ObservedDensityBack, group.lowestObserved, group.highestObserved,
-                                       false, context, context.limits.observedDensity);
+        state.flowingDensity =
+            limited(state.flowingDensity, LiquidEvent::ObservedDensity, LiquidEvent::ObservedDensityBack,
+                    group.lowestObserved, group.highestObserved, false, context, context.limits.observedDensity);
     }
     const double observed = state.flowingDensity;
     const double lowest = bounded ? lowestBaseDensity(method.product) : -noLimit;

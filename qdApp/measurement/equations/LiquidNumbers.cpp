@@ -75,8 +75,8 @@ double waterDensity(double degC)
         const double t3 = t2 * degC;
         const double t4 = t3 * degC;
         const double t5 = t4 * degC;
-        density = 999.8395639 + 0.06798299989 * degC - 0.00910602556 * t2 + 0.0001005272999 * t3 -
-                  1.126713526e-6 * t4 + 6.591795606e-9 * t5;
+        density = 999.8395639 + 0.06798299989 * degC - 0.00910602556 * t2 + 0.0001005272999 * t3 - 1.126713526e-6 * t4 +
+                  6.591795606e-9 * t5;
     }
     return roundToDecimals(density, 3);
 }

@@ -68,8 +68,8 @@ LiquidVolumes liquidPeriodVolumes(const LiquidVolumeInputs& in)
     out.sw = out.grossStandard - out.netStandard;
     out.mass = out.grossStandard * in.standardToCubicMetres * in.baseKgPerM3 * in.kgToMass;
 
-    const double results[] = {out.swFactor,    out.indicated, out.indicatedStandard, out.grossStandard,
-                              out.netStandard, out.sw,        out.mass};
+    const double results[] = {out.swFactor, out.indicated, out.indicatedStandard, out.grossStandard, out.netStandard,
+                              out.sw,       out.mass};
     if (!std::all_of(std::begin(results), std::end(results), usable)) {
         const double swFactor = usable(out.swFactor) ? out.swFactor : 1;
         out = {};

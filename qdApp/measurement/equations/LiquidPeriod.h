@@ -22,9 +22,9 @@ constexpr bool isMassInput(LiquidFlowInput input)
 /// The conditions of a period as the correction takes them. The vapour pressure counts only where it is at least
 /// the atmospheric pressure; below either the liquid is corrected at 0 psi.
 struct LiquidConditions {
-    double temperature90;   ///< deg F
-    double temperature68;   ///< deg F
-    double pressure;        ///< psi above the vapour (or atmospheric) pressure, rounded
+    double temperature90; ///< deg F
+    double temperature68; ///< deg F
+    double pressure;      ///< psi above the vapour (or atmospheric) pressure, rounded
     bool belowVaporPressure;
 };
 LiquidConditions liquidConditions(double flowingDegF, double flowingPsia, double vaporPsia, double atmosphericPsia);
@@ -56,12 +56,12 @@ LiquidPeriodFactor liquidPeriodFactor(const LiquidPeriodFactorInputs& in);
 
 struct LiquidVolumeInputs {
     LiquidFlowInput input = LiquidFlowInput::PulseVolume;
-    double quantity = 0;         ///< indicated volume (row-21 units), or kg for the mass inputs
-    double flowingKgPerM3 = 0;   ///< 0 where the correction gave none
+    double quantity = 0;       ///< indicated volume (row-21 units), or kg for the mass inputs
+    double flowingKgPerM3 = 0; ///< 0 where the correction gave none
     double baseKgPerM3 = 0;
     double ctpl = 1;
     double meterCorrectionFactor = 1;
-    double swPercent = 0;           ///< limited here to 0 to 100
+    double swPercent = 0;              ///< limited here to 0 to 100
     double cubicMetresToIndicated = 1; ///< m3 to the indicated volume units
     double indicatedToStandard = 1;    ///< indicated to standard volume units
     double standardToCubicMetres = 1;

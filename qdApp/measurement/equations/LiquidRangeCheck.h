@@ -14,9 +14,9 @@ struct RangeRule {
     LiquidEvent back;
     double low;
     double high;
-    bool reportLimit;    ///< going outside reports the violated limit, else the input
-    float unset = 0;     ///< `lastGood` before the first value inside; it then takes the limit
-    float highSeed = 0;  ///< where not 0, `lastGood` takes this in place of the high limit
+    bool reportLimit;   ///< going outside reports the violated limit, else the input
+    float unset = 0;    ///< `lastGood` before the first value inside; it then takes the limit
+    float highSeed = 0; ///< where not 0, `lastGood` takes this in place of the high limit
 };
 
 /// Notes one pass of `value` through a check: an event on the first pass beyond a limit, and one on the first pass

@@ -56,8 +56,8 @@ void checkTemperature(const LiquidContext& context, LiquidState& state, RangeMem
 {
     state.temperature90 = roundToDecimals(state.temperature90, 1);
     state.ngl.temperatureK = (state.temperature90 + 459.67) * kelvinPerRankine;
-    const RangeRule rule{LiquidEvent::NglTemperature, LiquidEvent::NglTemperatureBack, lowestKelvin, highestKelvin,
-                         false, -1e6f};
+    const RangeRule rule{
+        LiquidEvent::NglTemperature, LiquidEvent::NglTemperatureBack, lowestKelvin, highestKelvin, false, -1e6f};
     const Side side = noteRange(state.ngl.temperatureK, rule, context.limits.nglTemperature, memory, context.events);
     if (side == Side::Inside || context.method.keepOutOfRange)
         return;
@@ -166,8 +166,8 @@ void lightHydrocarbonCpl(const LiquidContext& context, LiquidState& state)
     const float fraction = static_cast<float>(std::fabs(t90 - whole));
     const double away = t90 < whole ? -1 : 1;
     double t = fraction < 0.25f ? whole : fraction < 0.75f ? whole + 0.5 * away : whole + away;
-    t = limited(t, LiquidEvent::CompressibilityTemperature, LiquidEvent::CompressibilityTemperatureBack, -50, 140,
-                true, context, limits.compressibilityTemperature);
+    t = limited(t, LiquidEvent::CompressibilityTemperature, LiquidEvent::CompressibilityTemperatureBack, -50, 140, true,
+                context, limits.compressibilityTemperature);
 
     const double tr = t + 459.7;
     const double rd2 = rd * rd, rd4 = rd2 * rd2, rd6 = rd4 * rd2;
@@ -212,9 +212,9 @@ void referenceDensities(LiquidState& state)
         const double tau = 1 - t / fluid.criticalKelvin;
         const double tau60 = 1 - rankineAt60DegF / (1.8 * fluid.criticalKelvin);
         // A fluid above its critical temperature is passed over by the bracket search.
-        state.ngl.rdAtTemperature[i] = tau < 0 || tau60 < 0 ? -fluid.rd60
-                                                            : fluid.rd60 * saturatedDensity(fluid, tau) /
-                                                                  saturatedDensity(fluid, tau60);
+        state.ngl.rdAtTemperature[i] = tau < 0 || tau60 < 0
+                                           ? -fluid.rd60
+                                           : fluid.rd60 * saturatedDensity(fluid, tau) / saturatedDensity(fluid, tau60);
     }
 }
 
@@ -232,8 +232,8 @@ void startIteration(const LiquidContext& context, LiquidState& state)
         // The lighter fluid is above its critical temperature: start from the mixture whose critical one is T.
         const ReferenceFluid& l = ngl.lighter;
         const ReferenceFluid& h = ngl.heavier;
-        const double rd60 = l.rd60 + (ngl.temperatureK - l.criticalKelvin) / (h.criticalKelvin - l.criticalKelvin) *
-                                         (h.rd60 - l.rd60);
+        const double rd60 =
+            l.rd60 + (ngl.temperatureK - l.criticalKelvin) / (h.criticalKelvin - l.criticalKelvin) * (h.rd60 - l.rd60);
         ngl.iterationLow = {rd60, rdAtTemperature(context, state, rd60)};
     }
     if (ngl.iterationLow.rd60 < lowestRelativeDensity)
@@ -271,8 +271,8 @@ bool stepIteration(const LiquidContext& context, LiquidState& state)
     const double l2 = powSigned(l.rdAtTemperature, 2);
     const double c2 = ((h.rd60 - l.rd60) - (m.rd60 - l.rd60) * y) /
                       ((powSigned(h.rdAtTemperature, 2) - l2) - (powSigned(m.rdAtTemperature, 2) - l2) * y);
-    const double c1 = ((h.rd60 - l.rd60) - c2 * (powSigned(h.rdAtTemperature, 2) - l2)) /
-                      (h.rdAtTemperature - l.rdAtTemperature);
+    const double c1 =
+        ((h.rd60 - l.rd60) - c2 * (powSigned(h.rdAtTemperature, 2) - l2)) / (h.rdAtTemperature - l.rdAtTemperature);
     const double c0 = l.rd60 - c1 * l.rdAtTemperature - c2 * l2;
     double rd60 = c0 + c1 * x + c2 * powSigned(x, 2);
     // Outside the bracket the quadratic is not trusted: a line through the nearer two points stands for it.
@@ -306,8 +306,7 @@ VolumeCorrectionError iterateBaseDensity(const LiquidContext& context, LiquidSta
     bool found = false;
     for (int step = 0; step < mostSteps && !found; ++step) {
         const NglPoint l = ngl.iterationLow, h = ngl.iterationHigh;
-        const double f =
-            std::clamp((x - l.rdAtTemperature) / (h.rdAtTemperature - l.rdAtTemperature), 0.001, 0.999);
+        const double f = std::clamp((x - l.rdAtTemperature) / (h.rdAtTemperature - l.rdAtTemperature), 0.001, 0.999);
         const double mid = l.rd60 + f * (h.rd60 - l.rd60);
         ngl.iterationMid = {mid, rdAtTemperature(context, state, mid)};
         const NglPoint m = ngl.iterationMid;
@@ -368,9 +367,9 @@ VolumeCorrectionError nglBaseFromObserved(const LiquidContext& context, LiquidSt
     NglState& ngl = state.ngl;
     checkTemperature(context, state, context.limits.nglTemperatureFromObserved);
     ngl.rdObserved = roundToDecimals(state.flowingDensity * perWaterAt60DegF, 4);
-    const double rd = limited(ngl.rdObserved, LiquidEvent::NglObservedRelativeDensity,
-                              LiquidEvent::NglObservedRelativeDensityBack, 0.21, 0.74, true, context,
-                              context.limits.nglObservedRelativeDensity);
+    const double rd =
+        limited(ngl.rdObserved, LiquidEvent::NglObservedRelativeDensity, LiquidEvent::NglObservedRelativeDensityBack,
+                0.21, 0.74, true, context, context.limits.nglObservedRelativeDensity);
     if (rd != ngl.rdObserved) {
         ngl.rdObserved = rd;
         state.flowingDensity = rd * waterAt60DegFKgPerM3;
