@@ -189,6 +189,15 @@ TEST(LiquidCorrection, LimitsTheTemperatureOrKeepsItAndReportsEachExcursionOnce)
         EXPECT_EQ(run.events[1].newValue, 100);
         EXPECT_FALSE(run.limits.temperature.latches.any());
     }
+    // The passes of the iteration see the temperature as held, and record no return to the range.
+    Correction observed(LiquidProduct::CrudeOil, 350, 100);
+    observed.method.keepOutOfRange = false;
+    observed.fromObserved(850);
+    observed.at(350, 100);
+    observed.fromObserved(850);
+    ASSERT_EQ(observed.events.size(), 1u);
+    EXPECT_EQ(observed.events[0].code, LiquidEvent::Temperature);
+    EXPECT_FALSE(observed.state.notConverged);
 }
 
 TEST(LiquidCorrection, HoldsAnObservedDensityBeyondItsGroupsRange)
