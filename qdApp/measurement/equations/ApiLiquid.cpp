@@ -108,11 +108,7 @@ void factorsAtBase(const LiquidMethod& method, LiquidState& state)
     state.fp = std::exp(-1.9947 + 0.00013427 * t68 + (793920 + 2326 * t68) / powSigned(rhoStar, 2));
     state.cpl = method.calculatedCpl ? 1 / (1 - state.pressure * powSigned(10, -5) * state.fp)
                                      : roundFloatDigits(method.userCpl);
-    state.ctpl = 1;
-    if (method.useCtl)
-        state.ctpl *= state.ctl;
-    if (method.useCpl)
-        state.ctpl *= state.cpl;
+    state.ctpl = combinedFactor(method, state.ctl, state.cpl);
     state.flowingDensity = state.baseDensity * state.ctpl;
 }
 
@@ -149,11 +145,7 @@ void waterFactors(const LiquidMethod& method, LiquidState& state)
     const double degC = (state.temperature90 - 32) * 0.5555555555555556;
     state.ctl = waterDensity(degC) * perWaterAt60DegF;
     state.cpl = waterCpl(state.temperature90, state.pressure);
-    state.ctpl = 1;
-    if (method.useCtl)
-        state.ctpl *= state.ctl;
-    if (method.useCpl)
-        state.ctpl *= state.cpl;
+    state.ctpl = combinedFactor(method, state.ctl, state.cpl);
 }
 
 VolumeCorrectionError apiFactorsFromBase(const LiquidContext& context, LiquidState& state, bool checkBase)

@@ -180,6 +180,12 @@ struct LiquidState {
     NglState ngl;
 };
 
+/// CTL times CPL, each where the method lets it enter.
+constexpr double combinedFactor(const LiquidMethod& method, double ctl, double cpl)
+{
+    return (method.useCtl ? ctl : 1) * (method.useCpl ? cpl : 1);
+}
+
 /// What a correction needs beside its state.
 struct LiquidContext {
     const LiquidMethod& method;

@@ -194,15 +194,6 @@ void pressureFactor(const LiquidContext& context, LiquidState& state)
     }
 }
 
-void combine(const LiquidMethod& method, LiquidState& state)
-{
-    state.ctpl = 1;
-    if (method.useCtl)
-        state.ctpl *= state.ctl;
-    if (method.useCpl)
-        state.ctpl *= state.cpl;
-}
-
 void referenceDensities(LiquidState& state)
 {
     const double t = state.ngl.temperatureK;
@@ -356,7 +347,7 @@ VolumeCorrectionError nglFactorsFromBase(const LiquidContext& context, LiquidSta
     selectReferenceFluids(context, state);
     state.ctl = pseudoFluidCtl(context, state, state.ngl.rd60, context.limits.reducedTemperatureFromBase, true);
     pressureFactor(context, state);
-    combine(context.method, state);
+    state.ctpl = combinedFactor(context.method, state.ctl, state.cpl);
     state.flowingDensity = 0;
     state.alpha60 = 0;
     return VolumeCorrectionError::None;
@@ -380,7 +371,7 @@ VolumeCorrectionError nglBaseFromObserved(const LiquidContext& context, LiquidSt
     if (context.method.calculatedCpl)
         ngl.rd60 = ngl.rd60Result;
     pressureFactor(context, state);
-    combine(context.method, state);
+    state.ctpl = combinedFactor(context.method, state.ctl, state.cpl);
     return error;
 }
 
