@@ -11,6 +11,7 @@
 #include "measurement/TrendApp.h"
 #include "sumeters/linear/SuAga7App.h"
 #include "sumeters/orifice/SuAga3App.h"
+#include "sumeters/wedge/SuWedgeApp.h"
 #include "system/SystemApps.h"
 #include "system/alarms/AlarmApp.h"
 #include "units/SuBaseApp.h"
@@ -33,6 +34,7 @@ void addAllApps(AppCatalog& catalog)
     addTrendApps(catalog);
     addUnitsApps(catalog);
     addValveApps(catalog);
+    addWedgeApps(catalog);
     addWebApps(catalog);
 }
 

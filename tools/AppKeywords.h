@@ -25,6 +25,7 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::Pid, "pid"},
     {AppType::Plunger, "plunger"},
     {AppType::Web, "web"},
+    {AppType::WedgeRun, "wedge"},
 };
 
 } // namespace qd
