@@ -24,6 +24,17 @@ struct SuWedge : OrificeFixture {
         set(7, 14, 0.0103);
     }
 
+    /// Three points ascending in Reynolds number, about the worked figure's 2.4 million.
+    void setTable()
+    {
+        const double points[][2] = {{1e6, 3.50}, {2e6, 3.54}, {3e6, 3.58}};
+        set(31, 3, 3);
+        for (u32 i = 0; i < 3; ++i) {
+            set(32, 24 + 2 * i, points[i][0]);
+            set(32, 25 + 2 * i, points[i][1]);
+        }
+    }
+
     // By an independent calculation in double precision.
     static constexpr double referenceBeta = 0.7077081;
     static constexpr double referenceY = 0.9972360;
