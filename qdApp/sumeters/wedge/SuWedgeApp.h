@@ -59,7 +59,6 @@ private:
     void AddToLogPeriod(const PeriodAmounts& amounts) override;
     void AccumulateDaily(LogRecordBuffer& log, DailyRecordBuffer& daily) override;
     float RecordMeterValue(TotalsGroup group) const override;
-    float WaterVapourFactorOfPeriod(const EquationUnits& units) const;
 
     // Host records: SuWedgeHostRecords.cpp.
 

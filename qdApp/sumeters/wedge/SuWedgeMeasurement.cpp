@@ -1,6 +1,5 @@
 #include "gasprops/gasfactors/GasFactors.h"
 #include "measurement/PeriodTotals.h"
-#include "measurement/equations/MassFlow.h"
 #include "sumeters/wedge/SuWedgeApp.h"
 
 namespace qd {
@@ -39,7 +38,7 @@ void CsuWedgeGasApp::CalculateAga3Flow(const EquationUnits& units)
          .flowTerm = calc_.flowTerm,
          .useExpansion = calc_.factors.has(Factor1992::UseY),
          .meterFactor = calc_.options.has(Option1992::UseFaux) ? settings.faux : 1,
-         .waterVapourFactor = calc_.fw = calc_.factors.has(Factor1992::UseFw) ? WaterVapourFactorOfPeriod(units) : 1});
+         .waterVapourFactor = calc_.fw = calc_.factors.has(Factor1992::UseFw) ? WaterVapourFactor(units) : 1});
 
     calc_.status.set(flow.status);
     calc_.pipeDiameter = units.length.back(flow.geometry.pipe);
@@ -55,15 +54,6 @@ void CsuWedgeGasApp::CalculateAga3Flow(const EquationUnits& units)
     calc_.massRate = flow.massLbmPerHour;
     calc_.volumeRate = flow.massLbmPerHour / units.density(calc_.baseDensity);
     results_.reynoldsNumber = finiteOrZero(flow.reynoldsNumber);
-}
-
-float CsuWedgeGasApp::WaterVapourFactorOfPeriod(const EquationUnits& units) const
-{
-    const float content = calc_.useFixedWaterContent
-                              ? units.poundsPerMmscf(calc_.analysis[AnalysisItem::WaterContent])
-                              : calcSaturatedWaterContent(units.psia(calc_.pressure), units.degF(calc_.temperature));
-    return waterVapourFactor(content, units.poundsPerMmscf(calc_.analysis[AnalysisItem::WaterContentBias]),
-                             units.psia(config_.calc.basePressure));
 }
 
 void CsuWedgeGasApp::StoreCalcResults(const PeriodAmounts& amounts)
