@@ -64,6 +64,9 @@ private:
 
     HostRecordFormats RecordFormats() const override;
     std::optional<SuDescriptorLayout> DescriptorLayout() const override;
+    TubeRecordFormatDescriptor GetRecordFormat(u8 array) override;
+    /// Array 80: the archive descriptor in the layout that hosts of the wedge read.
+    u32 ReadUnitsBlock(Bytes to);
     u32 ReadCurrentDataRecord(Bytes to) override;
     u32 ReadConfigRecord(Bytes to) override;
     u32 ApplyConfigDownload(ConstBytes record) override;

@@ -34,8 +34,13 @@ static_assert(sizeof(WedgeDownload) == 437 && offsetof(WedgeDownload, sections.w
 constexpr u16 downloadSize = 567;
 constexpr HostRecordFormats formats{{sizeof(CurrentDataRecord), 1}, {sizeof(ConfigRecord), 2}, downloadSize};
 
-constexpr u32 valuesFormat = 51;
-constexpr u32 configurationFormat = 310;
+/// Hosts know the wedge's records and their extensions by this kind, and the records themselves by 1 and 2.
+constexpr u8 hostKind = 64;
+
+/// What follows the orifice family's part of each record.
+constexpr u16 currentDataExtensionSize = sizeof(CurrentDataRecord) - offsetof(CurrentDataRecord, common.values);
+constexpr u16 configurationExtensionSize = sizeof(ConfigRecord) - offsetof(ConfigRecord, inputs);
+static_assert(currentDataExtensionSize == 51 && configurationExtensionSize == 310);
 
 } // namespace
 
@@ -55,14 +60,39 @@ std::optional<SuDescriptorLayout> CsuWedgeGasApp::DescriptorLayout() const
 {
     if (!Calculates(config_.calc.method))
         return std::nullopt;
-    return SuDescriptorLayout{.currentDataExtensionFormat = valuesFormat,
-                              .configurationExtensionFormat = configurationFormat,
-                              .extensionFormats = {.event = 0, .daily = valuesFormat, .log = valuesFormat},
-                              .currentDataExtensionSize =
-                                  sizeof(SuCurrentValues) + sizeof(float) + sizeof(CalcMethodGroup),
-                              .configurationExtensionSize = sizeof(SuDpSection) + sizeof(InputRangeArea) +
-                                                            sizeof(WedgeCoefficientBlock) + sizeof(DensitySection),
+    return SuDescriptorLayout{.currentDataExtensionFormat = hostKind,
+                              .configurationExtensionFormat = hostKind,
+                              .extensionFormats = {.event = hostKind, .daily = hostKind, .log = hostKind},
+                              .currentDataExtensionSize = currentDataExtensionSize,
+                              .configurationExtensionSize = configurationExtensionSize,
                               .host = su_.host};
+}
+
+TubeRecordFormatDescriptor CsuWedgeGasApp::GetRecordFormat(u8 array)
+{
+    TubeRecordFormatDescriptor descriptor = SuDpMeterRun::GetRecordFormat(array);
+    using namespace TubeArray;
+    if (array == CurrentData || array == DescribedCurrentData || array == Configuration ||
+        array == DescribedConfiguration)
+        descriptor.format = hostKind;
+    return descriptor;
+}
+
+/// The base's descriptor names the records by their own kinds and the method as hosts know the wedge's. The units
+/// section of the wedge tells neither the count nor the format of its rows: hosts of the wedge know both.
+u32 CsuWedgeGasApp::ReadUnitsBlock(Bytes to)
+{
+    if (ReadArchiveDescriptor(to) != sizeof(SuArchiveDescriptor))
+        return 0;
+    auto descriptor = load<SuArchiveDescriptor>(to);
+    TubeArchiveDescriptor& head = descriptor.head;
+    head.length = sizeof(TubeArchiveDescriptor);
+    head.currentDataFormat = formats.currentData.code;
+    head.configurationFormat = formats.configuration.code;
+    head.method = CalcMethod::Aga3_1992;
+    descriptor.units.rowCount = 0;
+    descriptor.units.format = 0;
+    return static_cast<u32>(store(to, descriptor));
 }
 
 u32 CsuWedgeGasApp::ReadCurrentDataRecord(Bytes to)

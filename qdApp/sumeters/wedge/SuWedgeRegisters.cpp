@@ -115,6 +115,8 @@ struct WedgeRegisterTables : SuRegisterRows<Caga3App> {
         arrays.push_back(options());
         arrays.push_back(values());
         arrays.push_back(diameters());
+        arrays.push_back(registerColumn<SuArchiveDescriptor>(
+            TubeArray::ArchiveDescriptor, anyReg("Archive descriptor").readsBytes(&Wedge::ReadUnitsBlock)));
         return RegisterMap(base, std::move(arrays));
     }
 };

@@ -35,6 +35,15 @@ struct SuWedge : OrificeFixture {
         }
     }
 
+    /// What host software sends back of a configuration record: the common part and the coefficient block.
+    static std::vector<u8> wedgeDownloadFrom(ConstBytes record)
+    {
+        constexpr size_t wedgeInRecord = 405, wedgeSize = 140, beforeWedge = wedgeInRecord - 47;
+        auto sent = downloadFrom(record, beforeWedge);
+        sent.insert(sent.end(), record.begin() + wedgeInRecord, record.begin() + wedgeInRecord + wedgeSize);
+        return sent;
+    }
+
     // By an independent calculation in double precision.
     static constexpr double referenceBeta = 0.7077081;
     static constexpr double referenceY = 0.9972360;

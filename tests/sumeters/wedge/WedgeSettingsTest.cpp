@@ -94,9 +94,7 @@ TEST_F(SuWedge, AConfigurationRecordComesBackUnchangedAndSetsUpAnotherRun)
     ASSERT_EQ(record.size(), 628u);
     EXPECT_EQ(getRegisterSize(slot, 90), 567u);
 
-    const size_t wedgeInRecord = 405, wedgeSize = 140;
-    auto sent = downloadFrom(record, wedgeInRecord - 47);
-    sent.insert(sent.end(), record.begin() + wedgeInRecord, record.begin() + wedgeInRecord + wedgeSize);
+    const auto sent = wedgeDownloadFrom(record);
     ASSERT_EQ(sent.size(), 437u);
     EXPECT_THAT(eventsOf([&] { EXPECT_EQ(download(sent), 1u); }), IsEmpty());
     EXPECT_EQ(bytesAt(82), record);
