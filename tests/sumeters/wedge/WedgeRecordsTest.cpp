@@ -84,6 +84,7 @@ TEST_F(SuWedge, AColdCopyBringsBackItsSettingsWithTheirUnits)
     set(31, 3, 1);
     const std::string directory = getApp(slot)->AppDir();
     device.shutDown();
+    ASSERT_TRUE(deleteTree(directory));
     ASSERT_TRUE(restoreFromCold(directory));
     device.boot();
     EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
