@@ -6,6 +6,7 @@
 #include "io/IoRegisters.h"
 #include "support/TestDevice.h"
 #include "system/SystemApps.h"
+#include "support/Glossary.h"
 
 #include <gmock/gmock.h>
 
@@ -60,7 +61,7 @@ TEST(HeldInput, KeepsItsValueWhileThatInputIsCalibrated)
     test::TestDevice device{addSystemApps, addIoApps};
     const u8 io = device.addApp(AppType::Io);
     const RegAddr pressure = IoRegister::staticPressure.in(io);
-    writeRegister({0, 13, 0}, bytesOf(pressure));
+    writeRegister(test::glossary::systemApp::inputUnderCalibration, bytesOf(pressure));
 
     float value = -7;
     EXPECT_TRUE(readUnlessHeld(pressure, value));
