@@ -93,8 +93,8 @@ void CthProtocol::PollGauge(const GaugeRequest& request, Codes& last)
         Store(request.targets, reader.reading);
         ReportStatus(request.targets.status, PollStatus::success);
     } else if (IsWanted()) {
-        bus_.writeNumber(TankRegister::pollFailure.next(tankOf(request)).in(request.targets.address.app), ValueKind::Bit,
-                         1);
+        bus_.writeNumber(TankRegister::pollFailure.next(tankOf(request)).in(request.targets.address.app),
+                         ValueKind::Bit, 1);
         ReportStatus(request.targets.status, PollStatus::noReply);
     }
 }

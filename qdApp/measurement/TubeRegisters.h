@@ -15,14 +15,14 @@ using OwnRegister = AppRegister;
 /// The arrays of values, by the type of their registers, and those that hold records.
 namespace TubeArray {
 enum : u8 {
-    States = 0,   ///< u8: settings, states and commands
-    Periods = 1,  ///< u16: periods, capacities and status words
-    Times = 2,    ///< u32: times and counters
-    Values = 3,   ///< f32: values, limits and gas
-    Inputs = 4,   ///< address: inputs and outputs
-    Texts = 5,    ///< text
-    Switches = 6, ///< u8: factors and options
-    Method = 7,   ///< f32: the meter class's own values
+    States = 0,                   ///< u8: settings, states and commands
+    Periods = 1,                  ///< u16: periods, capacities and status words
+    Times = 2,                    ///< u32: times and counters
+    Values = 3,                   ///< f32: values, limits and gas
+    Inputs = 4,                   ///< address: inputs and outputs
+    Texts = 5,                    ///< text
+    Switches = 6,                 ///< u8: factors and options
+    Method = 7,                   ///< f32: the meter class's own values
     DayIndicatedVolumeByAge = 27, ///< f32, of a class whose daily records hold it
     InputCalibration = 40,
     EventEntry = 41,

@@ -1,8 +1,8 @@
 #include "measurement/TubeApp.h"
 
+#include "devices/transmitters/JmtRegisters.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
-#include "devices/transmitters/JmtRegisters.h"
 #include "gasprops/gasfactors/GasFactors.h"
 #include "io/IoRegisters.h"
 #include "qdCommon/Text.h"

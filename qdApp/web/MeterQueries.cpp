@@ -1,5 +1,5 @@
-#include "framework/AppTable.h"
 #include "devices/transmitters/JmtRegisters.h"
+#include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "io/IoRegisters.h"
 #include "measurement/IoPoints.h"

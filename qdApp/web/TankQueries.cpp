@@ -1,5 +1,5 @@
-#include "framework/AppTable.h"
 #include "devices/tank/TankRegisters.h"
+#include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "qdCommon/Text.h"
 #include "system/alarms/AlarmRecords.h"

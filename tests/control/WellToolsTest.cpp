@@ -4,9 +4,9 @@
 #include "control/ValveCommand.h"
 #include "io/IoApps.h"
 #include "io/IoRegisters.h"
+#include "support/Glossary.h"
 #include "support/TestDevice.h"
 #include "system/SystemApps.h"
-#include "support/Glossary.h"
 
 #include <gmock/gmock.h>
 

@@ -30,11 +30,11 @@ constexpr AppRegister volumeToday{7, 7}; ///< f32
 
 /// Of every valve control app.
 namespace valveApp {
-constexpr AppRegister featureWord{1, 0}; ///< u16
-constexpr AppRegister modeWord{1, 2};    ///< u16
-constexpr AppRegister analogEnable{0, 4};         ///< u8
-constexpr AppRegister outputType{0, 14};          ///< u8, 3 an analog output through a register
-constexpr AppRegister analogValveDelay{1, 17};    ///< u16
+constexpr AppRegister featureWord{1, 0};           ///< u16
+constexpr AppRegister modeWord{1, 2};              ///< u16
+constexpr AppRegister analogEnable{0, 4};          ///< u8
+constexpr AppRegister outputType{0, 14};           ///< u8, 3 an analog output through a register
+constexpr AppRegister analogValveDelay{1, 17};     ///< u16
 constexpr AppRegister analogOutputRegister{5, 17}; ///< address
 } // namespace valveApp
 
