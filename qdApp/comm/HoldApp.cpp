@@ -29,7 +29,8 @@ CholdApp::CholdApp(const AppSetup& setup) : CholdApp(setup, AsBase{})
 CholdApp::CholdApp(const AppSetup& setup, AsBase) : CqdApp(setup), saveWanted_(sharedThreadWork(savingThread))
 {
     JoinSharedThread(
-        savingThread, threadPriority, [](const AppGroup& apps) { apps.forEach<CholdApp>(&CholdApp::SaveArraysWhenDue); },
+        savingThread, threadPriority,
+        [](const AppGroup& apps) { apps.forEach<CholdApp>(&CholdApp::SaveArraysWhenDue); },
         [](const AppGroup& apps) { return apps.all<CholdApp>(&CholdApp::NothingDue); });
 }
 
