@@ -63,12 +63,12 @@ bool CmbsProtocol::KeepTrying(bool portIsUsable)
     return IsWanted() && (portIsUsable || (waitTick() && IsWanted()));
 }
 
-// The settings are read once for all the requests that `bytes` complete, and a request is encoded again only for
-// the packet log.
+// The settings, and whether the packet log is on, are read in one look for all the requests that `bytes` complete,
+// and a request is encoded again only for the packet log.
 std::vector<u8> CmbsProtocol::Serve(Conversation& conversation, ConstBytes bytes, Milliseconds gap)
 {
     const u64 now = realTimeMs();
-    const ModbusSlaveSettings current = Snapshot(settings);
+    const auto [current, logs] = SnapshotForBatch(settings);
     Deframer& deframer = conversation.deframer;
     deframer.setTiming({gap, std::max<Milliseconds>(gap, current.receiveTimeoutMs)});
     deframer.feed(bytes, now);
@@ -76,11 +76,11 @@ std::vector<u8> CmbsProtocol::Serve(Conversation& conversation, ConstBytes bytes
     std::vector<u8> replies;
     while (const auto request = deframer.next(now)) {
         NoteReceived(wireSize(conversation.framing, *request),
-                     [&] { return encodeFrame(conversation.framing, *request); });
+                     [&] { return encodeFrame(conversation.framing, *request); }, logs);
         if (const auto reply = Answer(*request, conversation, current)) {
             const auto wire = encodeFrame(conversation.framing, *reply);
             Count(CommCounter::Exceptions, (reply->pdu[0] & exceptionFlag) != 0);
-            NoteSent(wire);
+            NoteSent(wire, logs);
             replies.insert(replies.end(), wire.begin(), wire.end());
         }
     }
