@@ -94,12 +94,12 @@ std::optional<Frame> CmbsProtocol::Answer(const Frame& request, Conversation& co
                                           const ModbusSlaveSettings& current)
 {
     constexpr Milliseconds lookHoldsFor = 5;
-    const auto respond = [&](const auto& maps) {
+    const auto respond = [&](const WatchedFiles<ModbusMap>::Files& maps) {
         const auto select = [this](u16 record) {
             const AppLock lock(owner_);
             archiveRecord = record;
         };
-        return Responder{bus_, maps->contents, current.format, current.station, select}.answer(request,
+        return Responder{bus_, maps.contents, current.format, current.station, select}.answer(request,
                                                                                                conversation.framing);
     };
 
@@ -107,13 +107,13 @@ std::optional<Frame> CmbsProtocol::Answer(const Frame& request, Conversation& co
         conversation.mapsLookedAtMs = now;
         maps_.refresh();
     }
-    const auto maps = maps_.current();
-    auto reply = respond(maps);
+    auto reply = respond(maps_.current(conversation.maps));
     if (!isUnmapped(reply))
         return reply;
+    const u64 answeredFrom = conversation.maps.generation;
     maps_.refresh(); // or another thread's refresh has just given newer maps
-    const auto newer = maps_.current();
-    return newer != maps ? respond(newer) : reply;
+    const auto& newer = maps_.current(conversation.maps);
+    return conversation.maps.generation != answeredFrom ? respond(newer) : reply;
 }
 
 /// A connection and what its thread tells the listener of it.
