@@ -1,0 +1,72 @@
+#include "sumeters/nozzle/SuNozzleFixture.h"
+
+namespace qd::test {
+namespace {
+
+using testing::IsEmpty;
+
+TEST_F(SuNozzle, StartsAsANozzleOnGasWithVolumesAtBaseConditions)
+{
+    EXPECT_EQ(get(0, 9), 2);
+    EXPECT_EQ(get(31, 1), 1);
+    EXPECT_EQ(get(32, 3), 68);
+    EXPECT_EQ(get(32, 4), 68);
+    EXPECT_EQ(get(31, 3), 1);
+    EXPECT_EQ(get(31, 4), 0);
+}
+
+TEST_F(SuNozzle, KeepsItsSettingsOverARestart)
+{
+    const struct {
+        u32 array, index;
+        double value;
+    } settings[] = {{0, 9, 10}, {31, 1, 3}, {31, 3, 0}, {31, 4, 1}, {31, 5, 1},
+                    {31, 6, 1}, {31, 7, 1}, {32, 3, 70}, {32, 4, 72}};
+    for (const auto& [array, index, value] : settings)
+        set(array, index, value);
+    device.step(120);
+    const double accumulated = get(7, 6);
+
+    device.restart();
+    awaitMeasurement();
+    for (const auto& [array, index, value] : settings)
+        EXPECT_EQ(get(array, index), value) << array << "." << index;
+    EXPECT_GE(get(7, 6), accumulated);
+}
+
+TEST_F(SuNozzle, TakesBackItsOwnConfigurationRecordUnchanged)
+{
+    set(31, 3, 0);
+    set(31, 4, 1);
+    set(31, 6, 1);
+    set(31, 7, 1);
+    set(32, 3, 70);
+    set(32, 16, 250);
+    for (const int method : {2, 10}) {
+        SCOPED_TRACE(method);
+        set(0, 9, method);
+        if (method == 10)
+            set(31, 1, 2);
+        const auto record = bytesAt(82);
+        auto sent = downloadFrom(record, record.size() - 130);
+        sent[3] = static_cast<u8>(method);
+        if (method == 10) // the length that the record puts before the taps
+            sent.erase(sent.begin() + 257, sent.begin() + 259);
+        EXPECT_EQ(download(ConstBytes(sent).first(sent.size() - 1)), 0u);
+        EXPECT_THAT(eventsOf([&] { EXPECT_EQ(download(sent), 1u); }), IsEmpty());
+        EXPECT_EQ(bytesAt(82), record);
+
+        slot = device.addApp(AppType::NozzleRun);
+        EXPECT_EQ(download(sent), 1u);
+        EXPECT_EQ(get(32, 3), 70);
+        if (method == 2) { // only a nozzle's record says how it takes water
+            EXPECT_EQ(get(31, 3), 0);
+            EXPECT_EQ(get(31, 4), 1);
+            EXPECT_EQ(get(31, 7), 1);
+        }
+        EXPECT_EQ(bytesAt(82), record);
+    }
+}
+
+} // namespace
+} // namespace qd::test
