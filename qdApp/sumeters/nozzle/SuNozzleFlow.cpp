@@ -104,8 +104,8 @@ float CsuNozzleApp::VolumeDensity() const
 
 void CsuNozzleApp::UpdateDerivedRates()
 {
-    data_.masses.massRate = finiteOrZero(
-        ConvertMassRateFromVolumeRate(data_.flow.rate, SuRow::rate, SuRow::massRate, VolumeDensity()));
+    data_.masses.massRate =
+        finiteOrZero(ConvertMassRateFromVolumeRate(data_.flow.rate, SuRow::rate, SuRow::massRate, VolumeDensity()));
 }
 
 float CsuNozzleApp::ReadU32()

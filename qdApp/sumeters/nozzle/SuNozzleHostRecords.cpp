@@ -31,9 +31,10 @@ using IsoDownload = Aga3ConfigDownload<IsoSections<TapSection>>;
 using NozzleDownload = Aga3ConfigDownload<NozzleSections>;
 
 constexpr RecordFormat currentDataFormat{sizeof(SuDpCurrentData), 1};
-constexpr HostRecordFormats nozzleFormats{currentDataFormat, {sizeof(Aga3ConfigRecord<NozzleSections>), 2},
-                                          sizeof(Aga3ConfigRecord<NozzleSections>) + 62};
-constexpr HostRecordFormats isoFormats{currentDataFormat, {sizeof(Aga3ConfigRecord<IsoRecordSections>), 4},
+constexpr HostRecordFormats nozzleFormats{
+    currentDataFormat, {sizeof(Aga3ConfigRecord<NozzleSections>), 2}, sizeof(Aga3ConfigRecord<NozzleSections>) + 62};
+constexpr HostRecordFormats isoFormats{currentDataFormat,
+                                       {sizeof(Aga3ConfigRecord<IsoRecordSections>), 4},
                                        sizeof(Aga3ConfigRecord<IsoRecordSections>) + 62};
 
 constexpr u16 descriptorFormat = 42;
@@ -67,13 +68,11 @@ const NozzleRecordTables& CsuNozzleApp::Tables(bool iso)
     using Record = Aga3ConfigRecord<NozzleSections>;
     using IsoRecord = Aga3ConfigRecord<IsoRecordSections>;
     static const NozzleRecordTables nozzle{
-        DpSectionFields({offsetof(Record, sections.inputs), offsetof(NozzleDownload, sections.inputs)}),
-        std::nullopt,
+        DpSectionFields({offsetof(Record, sections.inputs), offsetof(NozzleDownload, sections.inputs)}), std::nullopt,
         WaterFields({offsetof(Record, sections.water), offsetof(NozzleDownload, sections.water)})};
     static const NozzleRecordTables isoTables{
         DpSectionFields({offsetof(IsoRecord, sections.inputs), offsetof(IsoDownload, sections.inputs)}),
-        TapSectionFields(
-            {offsetof(IsoRecord, sections.taps.section), offsetof(IsoDownload, sections.taps)}),
+        TapSectionFields({offsetof(IsoRecord, sections.taps.section), offsetof(IsoDownload, sections.taps)}),
         std::nullopt};
     return iso ? isoTables : nozzle;
 }

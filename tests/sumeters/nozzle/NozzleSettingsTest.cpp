@@ -20,7 +20,7 @@ TEST_F(SuNozzle, KeepsItsSettingsOverARestart)
     const struct {
         u32 array, index;
         double value;
-    } settings[] = {{0, 9, 10}, {31, 1, 3}, {31, 3, 0}, {31, 4, 1}, {31, 5, 1},
+    } settings[] = {{0, 9, 10}, {31, 1, 3}, {31, 3, 0},  {31, 4, 1}, {31, 5, 1},
                     {31, 6, 1}, {31, 7, 1}, {32, 3, 70}, {32, 4, 72}};
     for (const auto& [array, index, value] : settings)
         set(array, index, value);
