@@ -24,6 +24,7 @@ void addNozzleApps(AppCatalog& catalog)
 CsuNozzleApp::CsuNozzleApp(const AppSetup& setup)
     : SuDpMeterRun(setup, AppType::NozzleRun, appVersion, "SUNOZZLE", UnitSystem::Metric)
 {
+    CutRecordsToSize();
 }
 
 /// Before the files are read, so that what they hold stands.

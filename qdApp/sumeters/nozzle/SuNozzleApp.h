@@ -61,6 +61,10 @@ private:
     HostRecordFormats RecordFormats() const override;
     std::optional<SuDescriptorLayout> DescriptorLayout() const override;
     u32 ReadCurrentDataRecord(Bytes to) override;
+    /// Array 80: shorter than that of the other runs in selectable units, for the nozzle's shorter records.
+    u32 ReadUnitsBlockRecord(Bytes to);
+    /// The log and daily records end before the meter's own value, which the nozzle has not.
+    void CutRecordsToSize();
     u32 ReadConfigRecord(Bytes to) override;
     u32 ApplyConfigDownload(ConstBytes record) override;
     /// The sections that the nozzle adds to those of the method of 1992, in either layout.

@@ -19,25 +19,49 @@ struct [[gnu::packed]] NozzleSections {
     SuDpSection inputs;
     WaterSection water;
 };
-
-template <class Taps>
-struct [[gnu::packed]] IsoSections {
-    MethodSection1992 method;
-    Taps taps;
-    SuDpSection inputs;
+/// Under ISO 5167-2 the water choices are not exchanged, but their room is kept in both records.
+struct [[gnu::packed]] IsoNozzleRecordSections {
+    IsoRecordSections iso;
+    u8 spare[sizeof(WaterSection)];
 };
-using IsoRecordSections = IsoSections<DescribedTapSection>;
-using IsoDownload = Aga3ConfigDownload<IsoSections<TapSection>>;
+struct [[gnu::packed]] IsoNozzleDownloadSections {
+    IsoDownloadSections iso;
+    u8 spare[sizeof(WaterSection)];
+    u8 unchecked[2]; ///< a download may end before these
+};
+
+/// The nozzle's configuration record ends with its own sections: it carries no input ranges or densities.
+template <class Sections>
+struct [[gnu::packed]] NozzleConfigRecord {
+    TubeConfigRecord head;
+    Sections sections;
+};
+using NozzleRecord = NozzleConfigRecord<NozzleSections>;
+using IsoRecord = NozzleConfigRecord<IsoNozzleRecordSections>;
 using NozzleDownload = Aga3ConfigDownload<NozzleSections>;
+using IsoDownload = Aga3ConfigDownload<IsoNozzleDownloadSections>;
+static_assert(sizeof(NozzleRecord) == 365 && offsetof(NozzleRecord, sections.water) == 358);
+static_assert(sizeof(IsoRecord) == 380 && offsetof(IsoRecord, sections.iso.inputs) == 333);
+static_assert(sizeof(NozzleDownload) == 304 && offsetof(NozzleDownload, sections.water) == 297);
+static_assert(sizeof(IsoDownload) == 319 && offsetof(IsoDownload, sections.iso.inputs) == 270);
+constexpr size_t shortestIsoDownload = offsetof(IsoDownload, sections.unchecked);
 
 constexpr RecordFormat currentDataFormat{sizeof(SuDpCurrentData), 1};
-constexpr HostRecordFormats nozzleFormats{
-    currentDataFormat, {sizeof(Aga3ConfigRecord<NozzleSections>), 2}, sizeof(Aga3ConfigRecord<NozzleSections>) + 62};
-constexpr HostRecordFormats isoFormats{currentDataFormat,
-                                       {sizeof(Aga3ConfigRecord<IsoRecordSections>), 4},
-                                       sizeof(Aga3ConfigRecord<IsoRecordSections>) + 62};
+constexpr HostRecordFormats nozzleFormats{currentDataFormat, {sizeof(NozzleRecord), 2}, sizeof(NozzleDownload)};
+constexpr HostRecordFormats isoFormats{currentDataFormat, {sizeof(IsoRecord), 4}, sizeof(IsoDownload)};
 
-constexpr u16 descriptorFormat = 42;
+/// The layout code of the extensions of the records that hosts read.
+constexpr u16 extensionFormat = 28;
+/// The log and daily records end before the meter's own value of `SuRecordValues`.
+constexpr u16 recordValuesSize = sizeof(SuRecordValues) - sizeof(float);
+
+/// Array 80: the base's descriptor up to where the units begin.
+constexpr size_t descriptorHeadSize = 139;
+struct [[gnu::packed]] NozzleArchiveDescriptor {
+    u8 head[descriptorHeadSize];
+    SuUnitsSection units;
+};
+static_assert(sizeof(NozzleArchiveDescriptor) == 481);
 
 } // namespace
 
@@ -65,14 +89,14 @@ struct NozzleRecordTables {
 
 const NozzleRecordTables& CsuNozzleApp::Tables(bool iso)
 {
-    using Record = Aga3ConfigRecord<NozzleSections>;
-    using IsoRecord = Aga3ConfigRecord<IsoRecordSections>;
     static const NozzleRecordTables nozzle{
-        DpSectionFields({offsetof(Record, sections.inputs), offsetof(NozzleDownload, sections.inputs)}), std::nullopt,
-        WaterFields({offsetof(Record, sections.water), offsetof(NozzleDownload, sections.water)})};
+        DpSectionFields({offsetof(NozzleRecord, sections.inputs), offsetof(NozzleDownload, sections.inputs)}),
+        std::nullopt,
+        WaterFields({offsetof(NozzleRecord, sections.water), offsetof(NozzleDownload, sections.water)})};
     static const NozzleRecordTables isoTables{
-        DpSectionFields({offsetof(IsoRecord, sections.inputs), offsetof(IsoDownload, sections.inputs)}),
-        TapSectionFields({offsetof(IsoRecord, sections.taps.section), offsetof(IsoDownload, sections.taps)}),
+        DpSectionFields({offsetof(IsoRecord, sections.iso.inputs), offsetof(IsoDownload, sections.iso.inputs)}),
+        TapSectionFields(
+            {offsetof(IsoRecord, sections.iso.taps.section), offsetof(IsoDownload, sections.iso.taps)}),
         std::nullopt};
     return iso ? isoTables : nozzle;
 }
@@ -86,13 +110,33 @@ std::optional<SuDescriptorLayout> CsuNozzleApp::DescriptorLayout() const
 {
     if (!Calculates(config_.calc.method))
         return std::nullopt;
-    return SuDescriptorLayout{.currentDataExtensionFormat = descriptorFormat,
-                              .configurationExtensionFormat = descriptorFormat,
-                              .extensionFormats = {.event = 0, .daily = descriptorFormat, .log = descriptorFormat},
+    return SuDescriptorLayout{.currentDataExtensionFormat = extensionFormat,
+                              .configurationExtensionFormat = extensionFormat,
+                              .extensionFormats = {.event = 0, .daily = extensionFormat, .log = extensionFormat},
                               .currentDataExtensionSize = sizeof(SuCurrentValues),
-                              .configurationExtensionSize =
-                                  sizeof(SuDpSection) + sizeof(InputRangeArea) + sizeof(DensitySection),
+                              .configurationExtensionSize = sizeof(SuDpSection) + sizeof(WaterSection),
                               .host = su_.host};
+}
+
+u32 CsuNozzleApp::ReadUnitsBlockRecord(Bytes to)
+{
+    SuArchiveDescriptor full{};
+    if (ReadArchiveDescriptor(writableBytesOf(full)) == 0)
+        return 0;
+    full.head.length = sizeof(NozzleArchiveDescriptor);
+    full.head.extensionSizes.daily = full.head.extensionSizes.log = recordValuesSize;
+
+    NozzleArchiveDescriptor record{};
+    std::copy_n(reinterpret_cast<const u8*>(&full.head), descriptorHeadSize, record.head);
+    record.units = full.units;
+    return static_cast<u32>(store(to, record));
+}
+
+void CsuNozzleApp::CutRecordsToSize()
+{
+    constexpr u16 cut = sizeof(SuRecordValues) - recordValuesSize;
+    logFormat_.size = suLogRecordSize - cut;
+    dailyFormat_.size = suDailyRecordSize - cut;
 }
 
 u32 CsuNozzleApp::ReadCurrentDataRecord(Bytes to)
@@ -113,15 +157,15 @@ u32 CsuNozzleApp::ReadConfigRecord(Bytes to)
         return static_cast<u32>(store(to, record));
     };
     if (UsesIso5167())
-        return showAll(ConfigRecordOf<IsoRecordSections>(), Tables(true));
-    return showAll(ConfigRecordOf<NozzleSections>(), Tables(false));
+        return showAll(IsoRecord{BuildConfigRecord(), {}}, Tables(true));
+    return showAll(NozzleRecord{BuildConfigRecord(), {}}, Tables(false));
 }
 
 u32 CsuNozzleApp::ApplyConfigDownload(ConstBytes record)
 {
     const auto method = load<CalcMethod>(record, offsetof(TubeConfigDownload, method));
     const bool isIso = method == CalcMethod::Iso5167;
-    if (!Calculates(method) || record.size() < (isIso ? sizeof(IsoDownload) : sizeof(NozzleDownload)))
+    if (!Calculates(method) || record.size() < (isIso ? shortestIsoDownload : sizeof(NozzleDownload)))
         return 0;
 
     const NozzleRecordTables& tables = Tables(isIso);

@@ -29,7 +29,13 @@ struct NozzleRegisterTables : SuRegisterRows<Caga3App> {
 
 const RegisterMap& CsuNozzleApp::Registers() const
 {
-    static const RegisterMap map(SuDpMeterRun::Registers(), {NozzleRegisterTables::options()});
+    constexpr u32 unitsBlockRecordSize = 481;
+    static const RegisterMap map(
+        SuDpMeterRun::Registers(),
+        {NozzleRegisterTables::options(),
+         registerColumn<std::array<u8, unitsBlockRecordSize>>(
+             TubeArray::ArchiveDescriptor,
+             anyReg("Units block record").readsBytes(&CsuNozzleApp::ReadUnitsBlockRecord))});
     return map;
 }
 
