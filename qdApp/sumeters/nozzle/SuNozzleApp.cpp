@@ -70,6 +70,16 @@ bool CsuNozzleApp::Calculates(CalcMethod method) const
     return method == CalcMethod::Aga3_1992 || method == CalcMethod::Iso5167;
 }
 
+float CsuNozzleApp::ConvertReading(TubeInput input, float value)
+{
+    if (InputIsOnboardAnalog(input) || InputIsJmtRegister(input))
+        return value;
+    const UnitScale& fromSource = input == TubeInput::Primary    ? factors_.dpSource
+                                  : input == TubeInput::Pressure ? factors_.pressureSource
+                                                                 : factors_.temperatureSource;
+    return fromSource(value);
+}
+
 /// The two methods share their defaults.
 bool CsuNozzleApp::ChangeCalcMethod(CalcMethod from, CalcMethod to)
 {

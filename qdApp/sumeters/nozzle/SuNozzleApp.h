@@ -42,6 +42,10 @@ private:
     bool ChangeCalcMethod(CalcMethod from, CalcMethod to) override;
     void ApplyMethodDefaults(CalcMethod, CalcMethod) override {}
 
+    /// The on-board analog inputs and the transmitters' registers read in the run's own units; any other source is
+    /// converted from its source row. Each input is judged by its own source, the temperature too.
+    float ConvertReading(TubeInput input, float value) override;
+
     // The flow: SuNozzleFlow.cpp.
     bool OnWater() const { return nozzle_.waterOrSteam == 1; }
     bool UsesCompressibility() const override;

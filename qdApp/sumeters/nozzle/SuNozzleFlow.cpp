@@ -28,6 +28,9 @@ void CsuNozzleApp::CalculateAga3Flow(const EquationUnits& units)
     if (OnWater())
         TakeWaterProperties(units);
     SuDpMeterRun::CalculateAga3Flow(units);
+    // A nozzle on gas measured without its expansion factor is flagged as one whose factor could not be formed.
+    if (calc_.method == CalcMethod::Aga3_1992 && !OnWater() && !calc_.factors.has(Factor1992::UseY))
+        calc_.status.set(CalcStatusBit::InvalidExpansionInputs);
     if (OnWater()) {
         volumeState_.baseDensity = units.density.back(water_.base);
         volumeState_.flowingDensity = units.density.back(water_.flowing);

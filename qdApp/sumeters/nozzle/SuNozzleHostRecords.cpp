@@ -91,12 +91,10 @@ const NozzleRecordTables& CsuNozzleApp::Tables(bool iso)
 {
     static const NozzleRecordTables nozzle{
         DpSectionFields({offsetof(NozzleRecord, sections.inputs), offsetof(NozzleDownload, sections.inputs)}),
-        std::nullopt,
-        WaterFields({offsetof(NozzleRecord, sections.water), offsetof(NozzleDownload, sections.water)})};
+        std::nullopt, WaterFields({offsetof(NozzleRecord, sections.water), offsetof(NozzleDownload, sections.water)})};
     static const NozzleRecordTables isoTables{
         DpSectionFields({offsetof(IsoRecord, sections.iso.inputs), offsetof(IsoDownload, sections.iso.inputs)}),
-        TapSectionFields(
-            {offsetof(IsoRecord, sections.iso.taps.section), offsetof(IsoDownload, sections.iso.taps)}),
+        TapSectionFields({offsetof(IsoRecord, sections.iso.taps.section), offsetof(IsoDownload, sections.iso.taps)}),
         std::nullopt};
     return iso ? isoTables : nozzle;
 }

@@ -30,12 +30,11 @@ struct NozzleRegisterTables : SuRegisterRows<Caga3App> {
 const RegisterMap& CsuNozzleApp::Registers() const
 {
     constexpr u32 unitsBlockRecordSize = 481;
-    static const RegisterMap map(
-        SuDpMeterRun::Registers(),
-        {NozzleRegisterTables::options(),
-         registerColumn<std::array<u8, unitsBlockRecordSize>>(
-             TubeArray::ArchiveDescriptor,
-             anyReg("Units block record").readsBytes(&CsuNozzleApp::ReadUnitsBlockRecord))});
+    static const RegisterMap map(SuDpMeterRun::Registers(),
+                                 {NozzleRegisterTables::options(),
+                                  registerColumn<std::array<u8, unitsBlockRecordSize>>(
+                                      TubeArray::ArchiveDescriptor,
+                                      anyReg("Units block record").readsBytes(&CsuNozzleApp::ReadUnitsBlockRecord))});
     return map;
 }
 

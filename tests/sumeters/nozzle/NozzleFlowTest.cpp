@@ -56,6 +56,19 @@ TEST_F(SuNozzle, MeasuresWaterAndSteamWithTheTableDensityAndViscosity)
     }
 }
 
+TEST_F(SuNozzle, FlagsANozzleOnGasMeasuredWithoutItsExpansionFactor)
+{
+    device.step(2);
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
+    set(0, 8, 0);
+    device.step(2);
+    EXPECT_EQ(get(7, 30), 1);
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
+    set(0, 9, 10); // the orifice plate's form does not flag it
+    device.step(2);
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
+}
+
 TEST_F(SuNozzle, RefusesChoicesThatNothingCalculates)
 {
     for (const u32 index : {3u, 4u}) {
