@@ -116,6 +116,7 @@ protected:
     virtual float ExpansionFactor(const EquationUnits& units);
     virtual float FlowTerm(const EquationUnits& units) const;
     virtual float DischargeCoefficient(const MeterGeometry& geometry, const EquationUnits& units);
+    float WaterVapourFactor(const EquationUnits& units) const;
     double ComputeSpeedOfSound() override;
 
     // Changes of settings: Aga3Methods.cpp.
@@ -194,7 +195,6 @@ private:
     void UpdateBaseDensity(const EquationUnits& units);
     void UpdateFlowingDensity(const EquationUnits& units, bool compressibilityUsed);
     void SetRelativeDensity(float relativeDensity);
-    float WaterVapourFactor(const EquationUnits& units) const;
 
     // The method of 1985: Aga3Flow1985.cpp.
     PeriodAmounts EndCalcPeriod1985();
