@@ -57,8 +57,10 @@ private:
     float DischargeCoefficient(const MeterGeometry& geometry, const EquationUnits& units) override;
     /// That by which the volume was found from the mass: at base or at flowing conditions, in units row 8.
     float VolumeDensity() const;
-    void UpdateDerivedRates() override;
-    float ReadU32() override;
+    float RateDensity() const override { return VolumeDensity(); }
+    /// Of an ideal gas at the period's temperature and pressure, in units row 8: the flowing density of a gas whose
+    /// compressibility is not calculated, which the base leaves at 0.
+    float IdealGasFlowingDensity(const EquationUnits& units) const;
 
     // SuNozzleHostRecords.cpp.
     bool UsesIso5167() const { return config_.calc.method == CalcMethod::Iso5167; }

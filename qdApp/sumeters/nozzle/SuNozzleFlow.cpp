@@ -37,7 +37,8 @@ void CsuNozzleApp::CalculateAga3Flow(const EquationUnits& units)
         calc_.baseDensity = volumeState_.baseDensity;
         calc_.fpv = calc_.flowingZ = 1;
         calc_.fw = 1;
-    }
+    } else if (!nozzle_.volumeAtBase && !UsesCompressibility())
+        volumeState_.flowingDensity = IdealGasFlowingDensity(units);
     const float density = units.density(VolumeDensity());
     calc_.volumeRate = density > 0 ? static_cast<float>(calc_.massRate / density) : 0;
 }
@@ -100,25 +101,18 @@ float CsuNozzleApp::DischargeCoefficient(const MeterGeometry& geometry, const Eq
     return cd.value;
 }
 
+float CsuNozzleApp::IdealGasFlowingDensity(const EquationUnits& units) const
+{
+    const float offset = unitSystemConstants(units.system).absoluteZeroOffset;
+    const TubeCalcSettings& settings = config_.calc;
+    return volumeState_.baseDensity * (units.temperature(settings.baseTemperature) + offset) *
+           units.pressure(calc_.pressure) /
+           ((units.temperature(calc_.temperature) + offset) * units.pressure(settings.basePressure));
+}
+
 float CsuNozzleApp::VolumeDensity() const
 {
     return nozzle_.volumeAtBase ? volumeState_.baseDensity : volumeState_.flowingDensity;
-}
-
-void CsuNozzleApp::UpdateDerivedRates()
-{
-    data_.masses.massRate =
-        finiteOrZero(ConvertMassRateFromVolumeRate(data_.flow.rate, SuRow::rate, SuRow::massRate, VolumeDensity()));
-}
-
-float CsuNozzleApp::ReadU32()
-{
-    if (!HeatingValueIsByMass())
-        return SuDpMeterRun::ReadU32();
-    const float massRate =
-        ConvertMassRateFromVolumeRate(data_.flow.rate, SuRow::rate, SuRow::shownMassRate, VolumeDensity());
-    return ConvertEnergyRateFromMass(HeatingValueInUse(), massRate, SuRow::shownMassRate,
-                                     GetUnitsRow(SuRow::shownEnergyRate));
 }
 
 } // namespace qd
