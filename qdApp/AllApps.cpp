@@ -10,6 +10,7 @@
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
 #include "sumeters/linear/SuAga7App.h"
+#include "sumeters/nozzle/SuNozzleApp.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "sumeters/wedge/SuWedgeApp.h"
 #include "system/SystemApps.h"
@@ -23,6 +24,7 @@ void addAllApps(AppCatalog& catalog)
     addCommApps(catalog);
     addIoApps(catalog);
     addLinearApps(catalog);
+    addNozzleApps(catalog);
     addOrificeApps(catalog);
     addOperationsApps(catalog);
     addPidApps(catalog);

@@ -191,8 +191,7 @@ void SuMeterRun<Meter>::AddAmountsToTotals(const PeriodAmounts& amounts, const A
 template <class Meter>
 float SuMeterRun<Meter>::ReadMassRate() const
 {
-    return this->ConvertMassRateFromVolumeRate(data_.flow.rate, SuRow::rate, SuRow::shownMassRate,
-                                               volumeState_.baseDensity);
+    return this->ConvertMassRateFromVolumeRate(data_.flow.rate, SuRow::rate, SuRow::shownMassRate, RateDensity());
 }
 
 template <class Meter>
