@@ -75,8 +75,9 @@ std::vector<u8> CmbsProtocol::Serve(Conversation& conversation, ConstBytes bytes
 
     std::vector<u8> replies;
     while (const auto request = deframer.next(now)) {
-        NoteReceived(wireSize(conversation.framing, *request),
-                     [&] { return encodeFrame(conversation.framing, *request); }, logs);
+        NoteReceived(
+            wireSize(conversation.framing, *request), [&] { return encodeFrame(conversation.framing, *request); },
+            logs);
         if (const auto reply = Answer(*request, conversation, current)) {
             const auto wire = encodeFrame(conversation.framing, *reply);
             Count(CommCounter::Exceptions, (reply->pdu[0] & exceptionFlag) != 0);
@@ -100,7 +101,7 @@ std::optional<Frame> CmbsProtocol::Answer(const Frame& request, Conversation& co
             archiveRecord = record;
         };
         return Responder{bus_, maps.contents, current.format, current.station, select}.answer(request,
-                                                                                               conversation.framing);
+                                                                                              conversation.framing);
     };
 
     if (const u64 now = realTimeMs(); now - conversation.mapsLookedAtMs >= lookHoldsFor) {
