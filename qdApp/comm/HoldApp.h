@@ -59,6 +59,8 @@ private:
     void MarkRedefined(u32 number);
 
     void SaveArraysWhenDue();
+    /// The thread saves every ten passes; until its first, which waits for the start gate, a write is saved at once.
+    void SaveBeforeFirstPass();
     /// Writes the files outside the lock, so that a meter run which reads a register never waits for the flash.
     void SaveArrays();
 
@@ -66,7 +68,8 @@ private:
     std::vector<HoldingArray> arrays_;
     std::bitset<maxArrays> unsaved_;
     u32 ticksUntilSave_ = 0;
-    Mutex saving_; ///< before the app's lock
+    bool passesBegun_ = false; ///< the saving thread has made its first pass
+    Mutex saving_;             ///< before the app's lock
 };
 
 } // namespace qd
