@@ -9,6 +9,7 @@
 #include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
+#include "sumeters/coriolis/SuCoriolisApp.h"
 #include "sumeters/linear/SuAga7App.h"
 #include "sumeters/nozzle/SuNozzleApp.h"
 #include "sumeters/orifice/SuAga3App.h"
@@ -24,6 +25,7 @@ void addAllApps(AppCatalog& catalog)
     addCommApps(catalog);
     addIoApps(catalog);
     addLinearApps(catalog);
+    addCoriolisApps(catalog);
     addNozzleApps(catalog);
     addOrificeApps(catalog);
     addOperationsApps(catalog);
