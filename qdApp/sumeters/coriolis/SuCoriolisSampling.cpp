@@ -62,8 +62,7 @@ void CsuCoriolisApp::AccumulateExtraTotals()
 /// The limits of the rate are volumes at base conditions an hour, so the mass goes through the last base density.
 void CsuCoriolisApp::SamplePulses()
 {
-    const PeriodTotals& period = data_.flowPeriod.previous;
-    const float kilogramsPerHour = static_cast<float>(perSecond(period.meterSum * secondsPerHour, period.flowSeconds));
+    const float kilogramsPerHour = perSecond(meter_.volume.measured * secondsPerHour, meter_.seconds.measured);
     coriolis_.flowPeriodRate = kilogramsPerHour;
 
     const double kgPerM3 = coriolisFactors_.toDensity.back(volumeState_.baseDensity);
