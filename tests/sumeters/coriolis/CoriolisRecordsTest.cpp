@@ -1,0 +1,139 @@
+#include "sumeters/coriolis/SuCoriolisFixture.h"
+
+namespace qd::test {
+namespace {
+
+using namespace glossary::coriolisInterface;
+
+struct Records : SuCoriolis {
+    SuCoriolisLogTail logTail(u32 age) const
+    {
+        return load<SuCoriolisLogTail>(bytesAt(TubeArray::LogsByAge, age), sizeof(TubeLogRecord));
+    }
+    SuCoriolisDailyTail dailyTail(u32 age) const
+    {
+        return load<SuCoriolisDailyTail>(bytesAt(TubeArray::DaysByAge, age), sizeof(TubeDailyRecord));
+    }
+};
+
+TEST_F(Records, LogsAMinuteOfMassVolumeAndEnergy)
+{
+    stepToEndOf(60);
+    device.step(60);
+    const std::vector<u8> bytes = bytesAt(TubeArray::LogsByAge, 0);
+    ASSERT_EQ(bytes.size(), 70u);
+    const TubeLogRecord log = load<TubeLogRecord>(bytes);
+    EXPECT_TRUE(isIntact(log));
+    EXPECT_EQ(log.periodSeconds, 60);
+    EXPECT_EQ(log.flowSeconds, 60);
+    EXPECT_EQ(log.meterValue, -1);
+    EXPECT_THAT(log.volume, WithinPpm(31.36086487, 20));   // MSCF
+    EXPECT_THAT(log.energy, WithinPpm(31360.86487, 20));   // MBtu
+    const SuCoriolisLogTail tail = logTail(0);
+    EXPECT_THAT(tail.values.mass, WithinPpm(0.7200000157, 20)); // US tons
+    EXPECT_THAT(tail.uncorrectedMass, WithinPpm(0.7200000157, 20));
+    EXPECT_THAT(tail.values.baseDensity, WithinPpm(0.7355214167, 20));
+    EXPECT_THAT(tail.values.barometricPressure, WithinPpm(14.73, 1));
+}
+
+TEST_F(Records, TotalsAreTheSumsOfTheClosedRecords)
+{
+    stepToEndOf(60);
+    const double before = get(7, 73), volumeBefore = get(7, 8);
+    device.step(120);
+    setMassFlow(0);
+    device.step(70);
+    double mass = 0, volume = 0;
+    for (u32 age = 0; age < 3; ++age) {
+        mass += logTail(age).values.mass;
+        volume += logRecord(age).volume;
+    }
+    EXPECT_THAT(get(7, 73) - before, WithinPpm(mass, 20));
+    EXPECT_THAT(get(7, 8) - volumeBefore, WithinPpm(volume, 20));
+    EXPECT_THAT(get(7, 85) - before, WithinPpm(mass, 20)); // no pressure effect: the same mass
+    EXPECT_EQ(logRecord(0).flowSeconds, 0);
+    EXPECT_EQ(logTail(0).values.mass, 0);
+    EXPECT_THAT(logTail(0).values.barometricPressure, WithinPpm(14.73, 1));
+}
+
+TEST_F(Records, DeviceWordsReachTheFirstRecordWithFlow)
+{
+    setMassFlow(0);
+    stepToEndOf(60);
+    device.step(60);
+    writeRegU16(deviceAlarms.in(interface), 0x0004);
+    device.step(60);
+    EXPECT_EQ(logTail(0).deviceAlarms, 0);
+    setMassFlow(1);
+    device.step(60);
+    EXPECT_EQ(logTail(0).deviceAlarms, 0x0004);
+    EXPECT_EQ(dailyTail(0).deviceAlarms, 0x0004);
+}
+
+TEST_F(Records, RestartKeepsRecordsTotalsAndSettings)
+{
+    stepToEndOf(60);
+    device.step(120);
+    const std::vector<u8> log = bytesAt(TubeArray::LogsByAge, 1), daily = bytesAt(TubeArray::DaysByAge, 0);
+    const std::vector<u8> settings = bytesAt(TubeArray::Configuration);
+    const double accumulated = get(7, 73), volume = get(7, 8), uncorrected = get(7, 85);
+    device.restart();
+    awaitMeasurement();
+    EXPECT_EQ(bytesAt(TubeArray::LogsByAge, 1), log);
+    // The stand-in keeps no files, as the interface app does.
+    writeRegU16(serialLink.in(interface), 1);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), settings);
+    EXPECT_GE(get(7, 73), accumulated);
+    EXPECT_THAT(get(7, 8), WithinPpm(volume, 1e5)); // the minutes since the last record
+    EXPECT_GE(get(7, 85), uncorrected);
+    EXPECT_EQ(load<TubeDailyRecord>(bytesAt(TubeArray::DaysByAge, 0)).time, load<TubeDailyRecord>(daily).time);
+}
+
+TEST_F(Records, ADownloadOfItsOwnRecordChangesNothing)
+{
+    set(7, 1, 5);
+    set(6, 3, 2);
+    set(6, 7, 1);
+    set(7, 94, 900);
+    writeRegU16(serialLink.in(interface), 1);
+    setOfInterface(pressureEffect, 0.004f);
+    const std::vector<u8> record = bytesAt(TubeArray::Configuration);
+    ASSERT_EQ(record.size(), 465u);
+    EXPECT_EQ(record[464], 15);
+    EXPECT_EQ(load<float>(record, offsetof(SuCoriolisConfigRecord, sections.interface.pressureEffect)), 0.004f);
+
+    // Host software sends back the head without the masks, the input ranges and the live analysis, then the sections.
+    const std::pair<size_t, size_t> kept[] = {{0, 3},   {10, 11},  {13, 14},   {16, 17},  {19, 20},
+                                              {22, 78}, {98, 153}, {158, 159}, {160, 272}};
+    std::vector<u8> bytes;
+    for (const auto& [from, to] : kept)
+        bytes.insert(bytes.end(), record.begin() + static_cast<long>(from), record.begin() + static_cast<long>(to));
+    ASSERT_EQ(bytes.size(), sizeof(Aga7ConfigDownload));
+    const auto sections = std::span(record).subspan(sizeof(Aga7ConfigHead), sizeof(SuCoriolisSections));
+    bytes.insert(bytes.end(), sections.begin(), sections.end());
+    EXPECT_EQ(download(std::span(bytes).first(376)), 0u);
+    EXPECT_EQ(download(bytes), 377u);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
+    EXPECT_EQ(get(7, 1), 5);
+    EXPECT_EQ(get(7, 94), 900);
+}
+
+TEST_F(Records, DescribesItsArchive)
+{
+    const std::vector<u8> descriptor = bytesAt(TubeArray::ArchiveDescriptor);
+    ASSERT_EQ(descriptor.size(), 509u);
+    const auto u16At = [&](size_t offset) { return load<u16>(descriptor, offset); };
+    EXPECT_EQ(u16At(81), 415);
+    EXPECT_EQ(u16At(83), 465);
+    EXPECT_EQ(u16At(129), 221);
+    EXPECT_EQ(u16At(131), 193);
+    EXPECT_EQ(u16At(135), 40);
+    EXPECT_EQ(u16At(137), 32);
+    const std::vector<u8> current = bytesAt(TubeArray::CurrentData);
+    ASSERT_EQ(current.size(), 415u);
+    EXPECT_EQ(load<float>(current, 15), -1);
+    EXPECT_EQ(load<float>(current, 186), -1);
+}
+
+} // namespace
+} // namespace qd::test
