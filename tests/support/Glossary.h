@@ -31,13 +31,13 @@ constexpr AppRegister volumeToday{7, 7}; ///< f32
 /// Of the Coriolis data interface app: for device d, word k is 108.(16d + k), counter k 109.(10d + k) and value k
 /// 110.(45d + k).
 namespace coriolisInterface {
-constexpr AppRegister serialLink{108, 5};          ///< u16, 0 no, else yes
-constexpr AppRegister deviceAlarms{108, 8};        ///< u16
-constexpr AppRegister diagnostics{108, 9};         ///< u16
-constexpr AppRegister statusWord{109, 9};          ///< u32, latched
-constexpr AppRegister massFlowRate{110, 0};        ///< f32, as read
-constexpr AppRegister forwardMassFlow{110, 1};     ///< f32, kg/s
-constexpr AppRegister pressureEffect{110, 41};     ///< f32, percent per psi
+constexpr AppRegister serialLink{108, 5};           ///< u16, 0 no, else yes
+constexpr AppRegister deviceAlarms{108, 8};         ///< u16
+constexpr AppRegister diagnostics{108, 9};          ///< u16
+constexpr AppRegister statusWord{109, 9};           ///< u32, latched
+constexpr AppRegister massFlowRate{110, 0};         ///< f32, as read
+constexpr AppRegister forwardMassFlow{110, 1};      ///< f32, kg/s
+constexpr AppRegister pressureEffect{110, 41};      ///< f32, percent per psi
 constexpr AppRegister calibrationPressure{110, 42}; ///< f32, psig
 constexpr u16 wordsPerDevice = 16, countersPerDevice = 10, valuesPerDevice = 45;
 } // namespace coriolisInterface

@@ -35,13 +35,13 @@ struct SuCoriolisRegisterTables : SuRegisterRows<Caga7App> {
         return squared > 0 ? std::sqrt(squared) : squared;
     }
 
-    /// The label of the K factor's unit: kilograms, with the pulses before or after them as 30.0 says.
+    /// The label of the K factor's unit: kilograms, with the pulses before or after them as 30.0 says. A K factor
+    /// has no time base.
     static RegText kFactorLabel(Run& run)
     {
         if (run.GetUnitsTable().empty())
             return RegText("");
-        const u16 flags = UnitFlag::postMultiplierOn | UnitFlag::perPulse |
-                          (run.su_.kFactors.pulsesFirst ? UnitFlag::pulsesFirst : UnitFlag::none);
+        const u16 flags = UnitFlag::perPulse | (run.su_.kFactors.pulsesFirst ? UnitFlag::pulsesFirst : UnitFlag::none);
         return RegText(unitTable().MakeLabel(UnitClass::Mass, {UnitCode::kg, flags}));
     }
 

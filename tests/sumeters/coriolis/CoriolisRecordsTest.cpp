@@ -27,8 +27,8 @@ TEST_F(Records, LogsAMinuteOfMassVolumeAndEnergy)
     EXPECT_EQ(log.periodSeconds, 60);
     EXPECT_EQ(log.flowSeconds, 60);
     EXPECT_EQ(log.meterValue, -1);
-    EXPECT_THAT(log.volume, WithinPpm(31.36086487, 20));   // MSCF
-    EXPECT_THAT(log.energy, WithinPpm(31360.86487, 20));   // MBtu
+    EXPECT_THAT(log.volume, WithinPpm(31.36086487, 20)); // MSCF
+    EXPECT_THAT(log.energy, WithinPpm(31360.86487, 20)); // MBtu
     const SuCoriolisLogTail tail = logTail(0);
     EXPECT_THAT(tail.values.mass, WithinPpm(0.7200000157, 20)); // US tons
     EXPECT_THAT(tail.uncorrectedMass, WithinPpm(0.7200000157, 20));

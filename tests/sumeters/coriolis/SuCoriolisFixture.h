@@ -8,17 +8,19 @@
 namespace qd::test {
 
 /// Keeps the words, counters and values that a Coriolis data interface app publishes for its devices, as they were
-/// last written.
+/// last written. Of another type, it is a source of values of that type of app.
+template <AppType type>
 class CoriolisStandIn : public CqdApp {
 public:
-    explicit CoriolisStandIn(const AppSetup& setup) : CqdApp(setup) { SetIdentity(AppType::CoriolisInterface, 2); }
+    explicit CoriolisStandIn(const AppSetup& setup) : CqdApp(setup) { SetIdentity(type, 2); }
 
     const RegisterMap& Registers() const override
     {
         using namespace glossary::coriolisInterface;
         static const RegisterMap map(
             CqdApp::Registers(),
-            {registerColumn<u16>(serialLink.array, regs(0, 8 * wordsPerDevice, "Word", place(&CoriolisStandIn::words_).each())),
+            {registerColumn<u16>(serialLink.array,
+                                 regs(0, 8 * wordsPerDevice, "Word", place(&CoriolisStandIn::words_).each())),
              registerColumn<u32>(statusWord.array,
                                  regs(0, 8 * countersPerDevice, "Counter", place(&CoriolisStandIn::counters_).each())),
              registerColumn<float>(massFlowRate.array,
@@ -35,7 +37,8 @@ private:
 inline void addCoriolisDevice(AppCatalog& catalog)
 {
     addCoriolisApps(catalog);
-    catalog.add<CoriolisStandIn>(AppType::CoriolisInterface);
+    catalog.add<CoriolisStandIn<AppType::CoriolisInterface>>(AppType::CoriolisInterface);
+    catalog.add<CoriolisStandIn<AppType::Io>>(AppType::Io);
 }
 
 /// A Coriolis run M whose mass comes from device 0 of the interface app C, through its serial link, at 500 psia and
@@ -44,7 +47,8 @@ class SuCoriolis : public RunFixture {
 protected:
     static constexpr double kgPerLbm = 0.45359237, m3PerScf = 0.028316846592;
 
-    SuCoriolis() : RunFixture(addCoriolisDevice, AppType::CoriolisRun), interface(device.addApp(AppType::CoriolisInterface))
+    SuCoriolis()
+        : RunFixture(addCoriolisDevice, AppType::CoriolisRun), interface(device.addApp(AppType::CoriolisInterface))
     {
         using namespace glossary::coriolisInterface;
         EXPECT_EQ(writeRegister(at(35, 0), bytesOf(forwardMassFlow.in(interface))), sizeof(RegAddr));
