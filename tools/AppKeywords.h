@@ -27,6 +27,7 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::Plunger, "plunger"},
     {AppType::Web, "web"},
     {AppType::WedgeRun, "wedge"},
+    {AppType::CoriolisRun, "coriolis"},
 };
 
 } // namespace qd

@@ -45,6 +45,16 @@ struct SuCoriolisRegisterTables : SuRegisterRows<Caga7App> {
         return RegText(unitTable().MakeLabel(UnitClass::Mass, {UnitCode::kg, flags}));
     }
 
+    /// Of a whole flow period, in kg, each kept times 10 to the power of register 6.2 and read back as written.
+    static RegisterRow massLimit(u32 index, std::string name, float Aga7MeterSettings::*limit)
+    {
+        const auto field = place(&Run::settings_)[limit];
+        return reg(index, std::move(name))
+            .unit("kg")
+            .reads([field](Run& run) { return run.ReadTotalRegister3(valueAt(field, run)); })
+            .writes([field](Run& run, float shown) { valueAt(field, run) = run.WriteUncorrectedScaled(shown); });
+    }
+
     /// A value that only the data files of an older version had.
     static RegisterRow carriedOver(u32 index)
     {
@@ -71,7 +81,10 @@ struct SuCoriolisRegisterTables : SuRegisterRows<Caga7App> {
         const auto noWrite = [](Run&, float) {};
         return {
             reg(0, "Raw quantity of the last flow period", meter()[&Aga7PulseState::pulses][&Closed<float>::measured]).writes(noWrite),
-            shown(36, "Input Mass Flow Rate(from data app)", coriolis()[&Data::flowValue]),
+            massLimit(1, "High mass limit of a flow period", &Aga7MeterSettings::volumeHighLimit),
+            massLimit(2, "Low mass limit of a flow period", &Aga7MeterSettings::volumeLowLimit),
+            shown(35, "Mass of the last flow period", meter()[&Aga7PulseState::volume][&Closed<float>::measured], "kg"),
+            shown(36, "Input Mass Flow Rate(from data app)", coriolis()[&Data::flowValue], "kg/s"),
             reg(37, "Energy flow rate").reads([](Run& run) { return run.ReadU32(); }).unit("units row 30"),
             shown(38, "Base density", volumeState()[&TubeVolumeState::baseDensity], "units row 8"),
             shown(39, "Flowing density", volumeState()[&TubeVolumeState::flowingDensity], "units row 8"),
