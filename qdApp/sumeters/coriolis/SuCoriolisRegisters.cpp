@@ -20,20 +20,9 @@ struct SuCoriolisRegisterTables : SuRegisterRows<Caga7App> {
     static Place<Block> block() { return place(&Run::calc_); }
     static Place<Aga7PulseState> meter() { return place(&Run::meter_); }
 
-    static float pulseInput(Run& run)
-    {
-        if (std::exchange(run.showingPulses_, true))
-            return 0;
-        const float pulses = regFloat(run.settings_.pulseSource);
-        run.showingPulses_ = false;
-        return pulses;
-    }
+    static float pulseInput(Run& run) { return readOnce(run.showingPulses_, run.settings_.pulseSource); }
 
-    static float fpv(Run& run)
-    {
-        const float squared = run.calc_.fpvSquared;
-        return squared > 0 ? std::sqrt(squared) : squared;
-    }
+    static float fpv(Run& run) { return rootOfSquare(run.calc_.fpvSquared); }
 
     /// The label of the K factor's unit: kilograms, with the pulses before or after them as 30.0 says. A K factor
     /// has no time base.
