@@ -74,19 +74,29 @@ TEST_F(Records, RestartKeepsRecordsTotalsAndSettings)
 {
     stepToEndOf(60);
     device.step(120);
-    const std::vector<u8> log = bytesAt(TubeArray::LogsByAge, 1), daily = bytesAt(TubeArray::DaysByAge, 0);
+    setMassFlow(0);
+    device.step(60);
+    std::vector<std::vector<u8>> logs;
+    for (u32 age = 0; age < 3; ++age)
+        logs.push_back(bytesAt(TubeArray::LogsByAge, age));
     const std::vector<u8> settings = bytesAt(TubeArray::Configuration);
-    const double accumulated = get(7, 73), volume = get(7, 8), uncorrected = get(7, 85);
+    const auto totals = [this] {
+        return std::vector<double>{get(7, 73), get(7, 74), get(7, 8), get(7, 7), get(7, 85), get(7, 86), get(7, 76)};
+    };
+    const std::vector<double> before = totals();
+    ASSERT_GT(before[0], 0);
+
     device.restart();
     awaitMeasurement();
-    EXPECT_EQ(bytesAt(TubeArray::LogsByAge, 1), log);
+    for (u32 age = 0; age < 3; ++age)
+        EXPECT_EQ(bytesAt(TubeArray::LogsByAge, age), logs[age]) << age;
+    EXPECT_EQ(totals(), before);
     // The stand-in keeps no files, as the interface app does.
     writeRegU16(serialLink.in(interface), 1);
     EXPECT_EQ(bytesAt(TubeArray::Configuration), settings);
-    EXPECT_GE(get(7, 73), accumulated);
-    EXPECT_THAT(get(7, 8), WithinPpm(volume, 1e5)); // the minutes since the last record
-    EXPECT_GE(get(7, 85), uncorrected);
-    EXPECT_EQ(load<TubeDailyRecord>(bytesAt(TubeArray::DaysByAge, 0)).time, load<TubeDailyRecord>(daily).time);
+    setMassFlow(1);
+    settle();
+    EXPECT_THAT(get(7, 84), WithinPpm(10 / kgPerLbm, 20));
 }
 
 TEST_F(Records, ADownloadOfItsOwnRecordChangesNothing)
@@ -129,10 +139,16 @@ TEST_F(Records, DescribesItsArchive)
     EXPECT_EQ(u16At(131), 193);
     EXPECT_EQ(u16At(135), 40);
     EXPECT_EQ(u16At(137), 32);
+    setOfInterface(pressureEffect, 0.004f);
+    settle();
     const std::vector<u8> current = bytesAt(TubeArray::CurrentData);
     ASSERT_EQ(current.size(), 415u);
     EXPECT_EQ(load<float>(current, 15), -1);
     EXPECT_EQ(load<float>(current, 186), -1);
+    EXPECT_EQ(load<float>(current, 202), 0.004f);
+    EXPECT_EQ(load<u16>(current, 246), 1); // the serial link
+    EXPECT_THAT(load<float>(current, 194), WithinPpm(get(7, 45), 1));
+    EXPECT_THAT(load<float>(current, 210), WithinPpm(0.7355214167, 20));
 }
 
 } // namespace
