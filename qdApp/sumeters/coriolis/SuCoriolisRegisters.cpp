@@ -72,6 +72,8 @@ struct SuCoriolisRegisterTables : SuRegisterRows<Caga7App> {
             reg(0, "Raw quantity of the last flow period", meter()[&Aga7PulseState::pulses][&Closed<float>::measured]).writes(noWrite),
             massLimit(1, "High mass limit of a flow period", &Aga7MeterSettings::volumeHighLimit),
             massLimit(2, "Low mass limit of a flow period", &Aga7MeterSettings::volumeLowLimit),
+            // The rate is shown in the same unit as register 6, wherever it is read.
+            reg(23, "Flow rate").unit("units row 20").reads([](Run& run) { return run.ReadRateRegister(run.data_.calc.correctedRate); }),
             shown(35, "Mass of the last flow period", meter()[&Aga7PulseState::volume][&Closed<float>::measured], "kg"),
             shown(36, "Input Mass Flow Rate(from data app)", coriolis()[&Data::flowValue], "kg/s"),
             reg(37, "Energy flow rate").reads([](Run& run) { return run.ReadU32(); }).unit("units row 30"),

@@ -126,6 +126,32 @@ TEST_F(Records, ADownloadOfItsOwnRecordChangesNothing)
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
     EXPECT_EQ(get(7, 1), 5);
     EXPECT_EQ(get(7, 94), 900);
+
+    // A changed download reaches the flow period after the calculation period, the heating-value basis, the error
+    // limits and the interface app.
+    const size_t tail = sizeof(Aga7ConfigDownload);
+    store(Bytes(bytes), u16{20}, offsetof(Aga7ConfigDownload, settings.calcPeriod));
+    store(Bytes(bytes), u16{4}, offsetof(Aga7ConfigDownload, settings.flowPeriod));
+    store(Bytes(bytes), u8{0}, tail + offsetof(SuCoriolisSections, heatingValueByMass));
+    store(Bytes(bytes), 800.0f, tail + offsetof(SuCoriolisSections, substitution.errorLimits));
+    store(Bytes(bytes), -0.002f, tail + offsetof(SuCoriolisSections, interface.pressureEffect));
+    EXPECT_EQ(download(bytes), 377u);
+    EXPECT_EQ(get(1, 6), 20);
+    EXPECT_EQ(get(7, 4), 4);
+    EXPECT_EQ(get(6, 7), 0);
+    EXPECT_EQ(get(7, 94), 800);
+    EXPECT_EQ(regFloat(pressureEffect.in(interface)), -0.002f);
+}
+
+TEST_F(Records, StartsTheDaysDeviceWordsAfresh)
+{
+    set(0, 0, 9); // the contract hour, an hour after the start
+    device.step(60);
+    writeRegU16(deviceAlarms.in(interface), 0x0004);
+    ASSERT_TRUE(device.stepUntil([this] { return dailyTail(1).deviceAlarms == 0x0004; }, 3700));
+    device.step(120);
+    EXPECT_EQ(dailyTail(0).deviceAlarms, 0);
+    EXPECT_GT(dailyTail(0).values.mass, 0);
 }
 
 TEST_F(Records, DescribesItsArchive)
