@@ -52,8 +52,7 @@ ErrorLimits CsuCoriolisApp::ErrorLimitsOf(TubeInput input) const
 
 void CsuCoriolisApp::WriteAppCfg(TubeFileSet& files)
 {
-    Caga7App::WriteAppCfg(files);
-    files.headedBlock(blockVersion, su_);
+    files.add(TubeFile::MeterConfig, blockVersion).block(SuCoriolisConfigFile{settings_, su_});
 }
 
 void CsuCoriolisApp::WriteAppData(TubeFileSet& files)
@@ -66,12 +65,17 @@ void CsuCoriolisApp::WriteAppData(TubeFileSet& files)
     files.add(TubeFile::MeterVolume, volumeVersion).block(calc_).headedBlock(blockVersion, results_);
 }
 
-/// Files before version 3 hold both blocks one after the other, without lengths.
+/// Files before version 3 hold the block without its length.
 bool CsuCoriolisApp::ReadAppCfg()
 {
     TubeFileReader file = OpenTubeFile(TubeFile::MeterConfig);
-    return ReadSettingsBlock(file) &&
-           (file.version() < firstVersionWithLengths ? file.raw(su_) : file.headedBlock(su_));
+    SuCoriolisConfigFile stored{settings_, su_};
+    if (!(file.version() < firstVersionWithLengths ? file.raw(stored) : file.block(stored)))
+        return false;
+    settings_ = stored.meter;
+    settings_.flowPeriod = std::max<u16>(settings_.flowPeriod, 1);
+    su_ = stored.own;
+    return true;
 }
 
 /// Data files before version 3 are of a layout that this run does not convert: it starts its totals afresh.

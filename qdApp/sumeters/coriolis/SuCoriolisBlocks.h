@@ -9,7 +9,7 @@
 
 namespace qd {
 
-/// The second block of the CFG file. In the file it follows the linear meter's 24 bytes of settings.
+/// What the run keeps in its CFG file beside the linear meter's 24 bytes of settings.
 struct SuCoriolisSettings {
     u8 heatingValueByMass;
     u8 hostCode; ///< this and the next are only reported, in the archive descriptor
@@ -27,6 +27,14 @@ struct SuCoriolisSettings {
 static_assert(sizeof(SuCoriolisSettings) == 704 && offsetof(SuCoriolisSettings, kFactors) == 468);
 static_assert(offsetof(SuCoriolisSettings, pressureErrorLimits) == 680);
 static_assert(offsetof(SuCoriolisSettings, flowRegister) == 696);
+
+/// The whole of the CFG file after its head: one block with its length.
+struct SuCoriolisConfigFile {
+    Aga7MeterSettings meter;
+    SuCoriolisSettings own;
+};
+static_assert(sizeof(SuCoriolisConfigFile) == 728 && offsetof(SuCoriolisConfigFile, own.kFactors) == 492);
+static_assert(offsetof(SuCoriolisConfigFile, own.flowRegister) == 720);
 
 /// A word of the interface app's, ORed together over a log period and over a day.
 template <class T>

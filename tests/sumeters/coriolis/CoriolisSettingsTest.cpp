@@ -1,3 +1,5 @@
+#include "framework/AppTable.h"
+#include "qdCommon/Files.h"
 #include "sumeters/coriolis/SuCoriolisFixture.h"
 
 namespace qd::test {
@@ -43,6 +45,20 @@ TEST_F(SuCoriolis, ReadsItsMassLimitsAsTheyWereWritten)
     const std::vector<u8> record = bytesAt(TubeArray::Configuration);
     EXPECT_EQ(load<float>(record, offsetof(Aga7ConfigHead, limits.volumeHigh)), 5000);
     EXPECT_EQ(load<float>(record, offsetof(Aga7ConfigHead, limits.volumeLow)), 2000);
+}
+
+TEST_F(SuCoriolis, KeepsItsSettingsInOneBlock)
+{
+    set(7, 3, 0.25);
+    device.step();
+    const std::optional<std::vector<u8>> file = fileReadAll(getApp(slot)->MakeAppPath("SUCOR.CFG"));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->size(), 3u + 4 + 728);
+    EXPECT_EQ((*file)[0], 55);
+    EXPECT_EQ(load<u16>(*file, 1), 3);
+    EXPECT_EQ(load<u32>(*file, 3), 728u);
+    EXPECT_EQ(load<float>(*file, 7 + 16), 0.25f);                            // the K factor
+    EXPECT_EQ(load<RegAddr>(*file, 7 + 720), forwardMassFlow.in(interface)); // the flow register
 }
 
 TEST_F(SuCoriolis, KeepsItsCalculationFlagsOverARestart)
