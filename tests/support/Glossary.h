@@ -89,4 +89,10 @@ constexpr AppRegister cellCount{244, 0};        ///< u16, the registers in holdi
 constexpr AppRegister cellArrayCount{244, 255}; ///< u16
 } // namespace operationsApp
 
+/// Of every plunger app.
+namespace plungerApp {
+constexpr AppRegister failReason{1, 15}; ///< u8, 0 none, 1 no arrival, 3 and on a shutdown's cause
+constexpr AppRegister state{1, 18};      ///< u8, 0 failed, 1 closing, 2 closed
+} // namespace plungerApp
+
 } // namespace qd::test::glossary
