@@ -172,10 +172,14 @@ bool cShutdownApp::ReadSafetyCfg()
         return false;
     std::array<u8, oldLogEntries> oldTypes{}, oldCauses{};
     const TaggedBlock blocks[] = {
-        {TextsTag, writableBytesOf(texts_)},        {BytesTag, writableBytesOf(bytes_)},
-        {AddressesTag, writableBytesOf(addresses_)}, {FlagsTag, writableBytesOf(flags_)},
-        {FloatsTag, writableBytesOf(floats_)},      {WordsTag, writableBytesOf(words_)},
-        {OldLogTypesTag, oldTypes},                 {OldLogCausesTag, oldCauses},
+        {TextsTag, writableBytesOf(texts_)},
+        {BytesTag, writableBytesOf(bytes_)},
+        {AddressesTag, writableBytesOf(addresses_)},
+        {FlagsTag, writableBytesOf(flags_)},
+        {FloatsTag, writableBytesOf(floats_)},
+        {WordsTag, writableBytesOf(words_)},
+        {OldLogTypesTag, oldTypes},
+        {OldLogCausesTag, oldCauses},
     };
     const bool firstVersion = header.version == versionWithLogInSettings;
     readTaggedRecords(file, blocks, firstVersion ? 8 : 6);
@@ -195,9 +199,12 @@ void cShutdownApp::WriteCfg()
     const AppLock lock(*this);
     File file = CreateCfg(MakeAppPath(configFile));
     const TaggedBlock blocks[] = {
-        {recordTagMark | TextsTag, writableBytesOf(texts_)},   {recordTagMark | BytesTag, writableBytesOf(bytes_)},
-        {recordTagMark | AddressesTag, writableBytesOf(addresses_)}, {recordTagMark | FlagsTag, writableBytesOf(flags_)},
-        {recordTagMark | FloatsTag, writableBytesOf(floats_)}, {recordTagMark | WordsTag, writableBytesOf(words_)},
+        {recordTagMark | TextsTag, writableBytesOf(texts_)},
+        {recordTagMark | BytesTag, writableBytesOf(bytes_)},
+        {recordTagMark | AddressesTag, writableBytesOf(addresses_)},
+        {recordTagMark | FlagsTag, writableBytesOf(flags_)},
+        {recordTagMark | FloatsTag, writableBytesOf(floats_)},
+        {recordTagMark | WordsTag, writableBytesOf(words_)},
     };
     writeTaggedRecords(file, blocks);
     file.write(bytesOf(descriptor_));

@@ -16,10 +16,10 @@ constexpr u8 plungerFailedToArrive = 1;
 constexpr u8 plungerFailed = 0;
 constexpr size_t longestNameInLog = 52;
 
-constexpr std::string_view logTypeTexts[] = {"-",          "SHUT/ARV",   "SHUT/PWR", "SHUT/DI",   "SHUT/LO AI",
-                                             "SHUT/HI AI", "SHUT/REM",   "DISABLE",  "SHUT/BOOT", "SHUT/LCL"};
-constexpr std::string_view startTexts[] = {"-",           "START/LCL",    "START/REM",
-                                           "START/MANUAL", "START/MAN_TO", "START/ENABLE"};
+constexpr std::string_view logTypeTexts[] = {"-",          "SHUT/ARV", "SHUT/PWR", "SHUT/DI",   "SHUT/LO AI",
+                                             "SHUT/HI AI", "SHUT/REM", "DISABLE",  "SHUT/BOOT", "SHUT/LCL"};
+constexpr std::string_view startTexts[] = {"-",           "START/LCL", "START/REM", "START/MANUAL", "START/MAN_TO",
+                                           "START/ENABLE"};
 constexpr std::string_view stateTexts[] = {"Disabled", "Manual", "Running", "Startup", "Shutdown"};
 
 } // namespace
@@ -80,7 +80,8 @@ void cShutdownApp::ApplyOutputActions(Writes& writes)
         if (!value)
             continue;
         const bool pulses = output.action == OutputAction::PulseOnShutdown ||
-                            output.action == OutputAction::PulseOnStartup || output.action == OutputAction::PulseOnRunning;
+                            output.action == OutputAction::PulseOnStartup ||
+                            output.action == OutputAction::PulseOnRunning;
         if (pulses)
             pulseCounters_[index] = output.pulseSeconds;
         output.value = *value;

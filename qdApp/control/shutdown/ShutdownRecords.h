@@ -13,8 +13,8 @@ enum class SystemState : u8 { Disabled, Manual, Running, Startup, Shutdown, Unkn
 
 /// What shut the site down; the same numbers are the types of the log's entries.
 enum class Cause : u8 {
-    None = 0,      ///< in the log: a start
-    Power = 2,     ///< of a log entry: index 0 too low, 1 too high
+    None = 0,  ///< in the log: a start
+    Power = 2, ///< of a log entry: index 0 too low, 1 too high
     DigitalInput = 3,
     LowAnalog = 4,
     HighAnalog = 5,
@@ -53,7 +53,8 @@ struct ByteBlock {
     u8 resetButtonPolarity; ///< the value of the reset button that asks for a start
     u8 keepsRunningAtBoot;  ///< 0: the first running pass after a start of the program shuts the site down
 };
-static_assert(sizeof(ByteBlock) == 20 && offsetof(ByteBlock, logSize) == 13 && offsetof(ByteBlock, keepsRunningAtBoot) == 19);
+static_assert(sizeof(ByteBlock) == 20 && offsetof(ByteBlock, logSize) == 13 &&
+              offsetof(ByteBlock, keepsRunningAtBoot) == 19);
 
 /// Array 2.
 struct Addresses {

@@ -1,6 +1,6 @@
+#include "control/shutdown/ShutdownRegisters.h"
 #include "control/plunger/PlungerRegisters.h"
 #include "control/shutdown/ShutdownApp.h"
-#include "control/shutdown/ShutdownRegisters.h"
 #include "framework/RegisterTable.h"
 #include "framework/Services.h"
 

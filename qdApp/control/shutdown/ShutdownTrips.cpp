@@ -35,7 +35,7 @@ cShutdownApp::Found cShutdownApp::EvaluateTrips(bool holdOff)
         found = {Cause::Remote, 0};
         flags_.remoteShutdown = 0;
     }
-    const bool low = floats_.power < floats_.powerLow, high = floats_.power > floats_.powerHigh;
+    const bool low = floats_.power<floats_.powerLow, high = floats_.power> floats_.powerHigh;
     flags_.powerLow |= low;
     flags_.powerHigh |= high;
     if (bytes_.powerAlarm && (low || high))
@@ -156,7 +156,8 @@ std::optional<StartCause> cShutdownApp::TakeRequest()
 void cShutdownApp::HandleRestart()
 {
     if (const std::optional<StartCause> request = TakeRequest()) {
-        const bool settled = words_.restartCountdown <= 1 || words_.resetLimit - words_.restartCountdown >= restartGuard;
+        const bool settled =
+            words_.restartCountdown <= 1 || words_.resetLimit - words_.restartCountdown >= restartGuard;
         if (EvaluateTrips(true).cause == Cause::None && settled) {
             StartSystem(*request);
             words_.restartCountdown = words_.resetLimit;

@@ -21,7 +21,14 @@ struct Site : testing::Test {
         wire(10, 0, cells.real(0));
         wire(20, 0, cells.whole(Switch));
         wire(2, 2, cells.whole(Status));
-        set({{29, 0, 1}, {13, 0, 100}, {18, 0, 0}, {25, 0, 1}, {1, 14, 1}, {53, 0, 1}, {1, 5, 1}, {33, 0, 1},
+        set({{29, 0, 1},
+             {13, 0, 100},
+             {18, 0, 0},
+             {25, 0, 1},
+             {1, 14, 1},
+             {53, 0, 1},
+             {1, 5, 1},
+             {33, 0, 1},
              {5, 11, 20}});
         wire(50, 0, cells.whole(Output));
         EXPECT_EQ(set(30, 0, well), 1u);
