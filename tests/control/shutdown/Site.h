@@ -32,8 +32,8 @@ struct Site : testing::Test {
              {5, 11, 20}});
         wire(50, 0, cells.whole(Output));
         EXPECT_EQ(set(30, 0, well), 1u);
-        // The options hold the thread at the start gate two seconds longer than a new app is given.
-        device.step(2);
+        // The options hold the thread at the start gate longer than a new app is given.
+        device.step(3);
     }
 
     struct Write {
