@@ -2,6 +2,7 @@
 #include "../shutdown/Cells.h"
 #include "framework/Services.h"
 #include "qdCommon/Time.h"
+#include "support/SystemEvents.h"
 #include "system/SystemApps.h"
 
 #include <cmath>
@@ -30,14 +31,6 @@ struct PulseAccumulator : testing::Test {
         ASSERT_EQ(set(0, 3, 1), 1u);
         const double started = get(5, 1);
         ASSERT_TRUE(device.stepUntil([&] { return get(5, 1) != started; }, 61));
-    }
-
-    static EventRecord newestEvent()
-    {
-        constexpr RegAddr allEvents = glossary::systemApp::allEvents;
-        std::vector<u8> all(getRegisterSize(allEvents.app, allEvents.array));
-        readRegister(allEvents, all);
-        return load<EventRecord>(all);
     }
 
     TestDevice device{addOperationsApps, addPulseApps, addSystemApps};

@@ -4,6 +4,7 @@
 #include "control/plunger/SuPlungerApp.h"
 #include "control/shutdown/ShutdownApp.h"
 #include "framework/Services.h"
+#include "support/SystemEvents.h"
 #include "system/SystemApps.h"
 
 #include <gmock/gmock.h>
@@ -68,14 +69,6 @@ struct Site : testing::Test {
     {
         ASSERT_EQ(set(1, 1, Running), 1u);
         runTo(Running);
-    }
-
-    static EventRecord newestEvent()
-    {
-        constexpr RegAddr allEvents = glossary::systemApp::allEvents;
-        std::vector<u8> all(getRegisterSize(allEvents.app, allEvents.array));
-        readRegister(allEvents, all);
-        return load<EventRecord>(all);
     }
 
     TestDevice device{addOperationsApps, addPlungerApps, addShutdownApps, addSystemApps};
