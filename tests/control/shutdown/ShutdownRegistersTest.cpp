@@ -1,5 +1,6 @@
 #include "Site.h"
 
+#include "qdCommon/Files.h"
 #include <map>
 
 namespace qd::test {
@@ -161,6 +162,70 @@ TEST_F(Site, ReleasesScheduledWellsOneAtATime)
     EXPECT_EQ(get(1, 10), 1);
     EXPECT_EQ(regDouble(cells.whole(Hold + 1)), 1);
     EXPECT_EQ(regDouble(cells.whole(Hold)), 1) << "not released again";
+}
+
+} // namespace
+} // namespace qd::test
+
+namespace qd::test {
+namespace {
+
+/// A settings file of an older version: the header, then the blocks behind their tags.
+std::vector<u8> oldSettings(u16 version, const std::vector<std::pair<u8, std::vector<u8>>>& records)
+{
+    std::vector<u8> file;
+    const auto append = [&file](ConstBytes bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); };
+    append(bytesOf(CfgHeader3{AppType::Shutdown, version}));
+    for (const auto& [tag, data] : records) {
+        append(bytesOf(TaggedRecordHeader{static_cast<u8>(0x80 | tag), 0, static_cast<u32>(data.size())}));
+        append(data);
+    }
+    return file;
+}
+
+template <class T>
+std::vector<u8> asBytes(const T& value)
+{
+    const ConstBytes bytes = bytesOf(value);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(Site, TakesTheFilesOfOlderVersions)
+{
+    device.shutDown();
+    shutdown::ByteBlock bytes{};
+    bytes.analogCount = bytes.digitalCount = bytes.wellCount = 1;
+    bytes.logSize = 30;
+    shutdown::Well oldWell{};
+    oldWell.slot = well;
+    ASSERT_TRUE(fileReplace("\\Shutdown-1\\Safety.cfg", oldSettings(4, {{1, asBytes(bytes)}})));
+    std::vector<u8> wells = asBytes(CfgHeader3{AppType::Shutdown, 4});
+    const std::vector<u8> record = asBytes(oldWell);
+    wells.insert(wells.end(), record.begin(), record.end());
+    ASSERT_TRUE(fileReplace("\\Shutdown-1\\sfWell.cfg", wells));
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    RegAddr failReasonSource;
+    readRegister({slot, 41, 0}, writableBytesOf(failReasonSource));
+    EXPECT_EQ(failReasonSource, glossary::plungerApp::failReason.in(well)) << "the first versions had none";
+
+    // The first version kept the newest entries of its log in the settings file.
+    device.shutDown();
+    bytes.logSize = 0;
+    shutdown::Words words{};
+    words.oldLogTimes[0] = 1234567;
+    words.resetLimit = 45;
+    std::vector<u8> types(10, 0), causes(10, 0);
+    types[0] = 3;
+    causes[1] = 2;
+    ASSERT_TRUE(fileReplace("\\Shutdown-1\\Safety.cfg",
+                            oldSettings(1, {{1, asBytes(bytes)}, {5, asBytes(words)}, {6, types}, {7, causes}})));
+    ASSERT_TRUE(fileDelete("\\Shutdown-1\\SfLOG.cfg"));
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(get(1, 13), 30);
+    EXPECT_EQ(get(5, 11), 45);
+    EXPECT_EQ(text(8, 0), "DI-1 / SHUT/DI[1]");
+    EXPECT_EQ(get(9, 0), 1234567);
+    EXPECT_EQ(text(8, 1), "START/REM");
 }
 
 } // namespace
