@@ -1,6 +1,6 @@
 #include "Site.h"
-
 #include "qdCommon/Files.h"
+
 #include <map>
 
 namespace qd::test {
