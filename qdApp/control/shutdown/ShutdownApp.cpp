@@ -133,21 +133,22 @@ cShutdownApp::~cShutdownApp()
 
 void cShutdownApp::PrepareForSleep()
 {
-    ShutDownForStop();
-    sleepMs(outputsSettle);
+    if (ShutDownForStop())
+        sleepMs(outputsSettle);
     const AppLock lock(*this);
     SaveDataFiles();
 }
 
-void cShutdownApp::ShutDownForStop()
+bool cShutdownApp::ShutDownForStop()
 {
     {
         const AppLock lock(*this);
         if (bytes_.mode != ControlMode::Running)
-            return;
+            return false;
         Trip(Cause::Boot, 0);
     }
     ApplyOutputs();
+    return true;
 }
 
 void cShutdownApp::LoadDefaults()

@@ -50,7 +50,8 @@ private:
     void AllocWells(u8 count);
     void AllocLog(u8 size);
     void ImportOldLog();
-    void ShutDownForStop();
+    /// False when the site was not running.
+    bool ShutDownForStop();
 
     // ShutdownTick.cpp: a second.
     void Tick();
