@@ -60,8 +60,10 @@ void cShutdownApp::Tick()
 cShutdownApp::Readings cShutdownApp::ReadSources()
 {
     Readings readings;
+    Addresses buttons;
     {
         const AppLock lock(*this);
+        buttons = addresses_;
         readings.readsInputs = bytes_.mode != ControlMode::Disabled;
         readings.readsWells = schedule_.on || readings.readsInputs;
         if (readings.readsWells)
@@ -85,14 +87,10 @@ cShutdownApp::Readings cShutdownApp::ReadSources()
     if (!readings.readsInputs)
         return readings;
     readings.power = regFloat(IoRegister::batteryVoltage.in(findAppOfType(AppType::Io)));
-    const auto [resetButton, shutdownButton] = [this] {
-        const AppLock lock(*this);
-        return std::pair{addresses_.resetButton, addresses_.shutdownButton};
-    }();
-    if (!isNullRegAddr(resetButton))
-        readings.resetButton = regU8(resetButton);
-    if (!isNullRegAddr(shutdownButton))
-        readings.shutdownButton = regU8(shutdownButton);
+    if (!isNullRegAddr(buttons.resetButton))
+        readings.resetButton = regU8(buttons.resetButton);
+    if (!isNullRegAddr(buttons.shutdownButton))
+        readings.shutdownButton = regU8(buttons.shutdownButton);
     for (Readings::Value& digital : readings.digitals)
         readByte(digital);
     for (Readings::Analog& analog : readings.analogs)
