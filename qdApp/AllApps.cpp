@@ -6,6 +6,7 @@
 #include "control/pid/PidApps.h"
 #include "control/plunger/SuPlungerApp.h"
 #include "control/valve/ValveApp.h"
+#include "devices/coriolis/CoriolisApps.h"
 #include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
@@ -22,6 +23,7 @@ namespace qd {
 void addAllApps(AppCatalog& catalog)
 {
     addCommApps(catalog);
+    addCoriolisApps(catalog);
     addIoApps(catalog);
     addLinearApps(catalog);
     addNozzleApps(catalog);
