@@ -7,6 +7,7 @@
 #include "control/plunger/SuPlungerApp.h"
 #include "control/valve/ValveApp.h"
 #include "devices/coriolis/CoriolisApps.h"
+#include "devices/host/HostApp.h"
 #include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
@@ -24,6 +25,7 @@ void addAllApps(AppCatalog& catalog)
 {
     addCommApps(catalog);
     addCoriolisApps(catalog);
+    addHostApps(catalog);
     addIoApps(catalog);
     addLinearApps(catalog);
     addNozzleApps(catalog);
