@@ -27,6 +27,8 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::Plunger, "plunger"},
     {AppType::Web, "web"},
     {AppType::WedgeRun, "wedge"},
+    {AppType::CoriolisInterface, "coriolis-interface"},
+    {AppType::HostInterface, "host"},
 };
 
 } // namespace qd
