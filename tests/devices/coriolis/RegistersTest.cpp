@@ -68,6 +68,43 @@ TEST_F(Coriolis, TheDeviceCountIsALowByteAndTheFilesOfRemovedDevicesStay)
     EXPECT_EQ(regString(at(111, 2)), "Skid 3");
 }
 
+TEST_F(Coriolis, ARestartKeepsTheSettingsAndPollingGoesOn)
+{
+    startPolling();
+    EXPECT_NE(writeRegString(at(111, 0), "Meter A"), 0u);
+    set(108, 13, 9);
+    set(108, 14, 1);
+    set(110, 41, 0.004);
+    set(110, 42, 500);
+    set(110, 44, 3);
+    const auto settings = [&] {
+        return std::tuple(regString(at(111, 0)), word(13), word(14), value(41), value(42), value(44), word(4),
+                          regU8(at(107, 3)), regU8(glossary::commApp::protocol.in(slot)),
+                          regString(glossary::commApp::portName.in(slot)), regU16(at(100, 0)));
+    };
+    const auto before = settings();
+    device.restart();
+    EXPECT_EQ(settings(), before);
+    meter.forget();
+    device.step(3);
+    EXPECT_THAT(meter.requests(), testing::Contains("f3 244+6"));
+    EXPECT_EQ(value(0), 24);
+}
+
+TEST_F(Coriolis, TextsFromFilesEndWithinTheirFields)
+{
+    device.shutDown();
+    std::vector<u8> record = fileReadAll(appFile("CorDev1.CFG")).value();
+    std::fill_n(record.begin() + 65, 65, 'A');
+    ASSERT_TRUE(fileReplace(appFile("CorDev1.CFG"), record));
+    std::vector<u8> block = fileReadAll(appFile("CorCfg.cfg")).value();
+    std::fill_n(block.begin() + 2, 65, 'B');
+    ASSERT_TRUE(fileReplace(appFile("CorCfg.cfg"), block));
+    device.boot();
+    EXPECT_EQ(regString(at(111, 0)), std::string(64, 'A'));
+    EXPECT_EQ(regString(at(103, 0)), std::string(64, 'B'));
+}
+
 TEST_F(Coriolis, RegistersThatDoNotExistRefuse)
 {
     for (const RegAddr address : {at(106, 22), at(106, 49), at(106, 52), at(107, 4), at(108, 16), at(109, 10)})
@@ -76,6 +113,8 @@ TEST_F(Coriolis, RegistersThatDoNotExistRefuse)
     EXPECT_EQ(readRegisterAs<float>(at(110, 40)), std::nullopt);
     EXPECT_EQ(writeRegU16(at(100, 1), 3), 0u) << "the status of the last request";
     EXPECT_EQ(writeRegString(at(113, 0), "kg"), 0u);
+    for (const u32 rate : {0, 1, 2, 44})
+        EXPECT_EQ(writeRegFloat(at(110, rate), NAN), 0u) << "110." << rate;
 }
 
 TEST_F(Coriolis, TheStatusValueSaturatesIntoItsTwoWords)
