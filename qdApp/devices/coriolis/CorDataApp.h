@@ -98,13 +98,13 @@ private:
     CorDataBlock data_{};
     std::vector<CorDeviceRecord> devices_;
     std::vector<PeriodicRead> periodicReads_;
-    u16 sequence_ = 0;          ///< of the next request: device times 49 plus row
-    u16 appCommStatus_ = 255;   ///< of the last request of any device
+    u16 sequence_ = 0;        ///< of the next request: device times 49 plus row
+    u16 appCommStatus_ = 255; ///< of the last request of any device
     u16 spareWord_ = 0;
     u32 spareCounter_ = 0;
     float spareValue_ = 0;
-    u32 appCounters_[4] = {};   ///< completions, failures, and the same again
-    u32 lastCompletion_ = 0;    ///< local seconds, of any device
+    u32 appCounters_[4] = {}; ///< completions, failures, and the same again
+    u32 lastCompletion_ = 0;  ///< local seconds, of any device
     u32 previousCompletion_ = 0;
     bool configChanged_ = false; ///< the main file or the data block is to be saved
 };

@@ -79,7 +79,7 @@ struct CorDeviceRecord {
     u8 reserved133;
     u16 flowDirection; ///< 0 forward, 1 reverse
     u16 spareWord3;
-    u16 massUnitCode; ///< written to the meter's register 39
+    u16 massUnitCode;    ///< written to the meter's register 39
     u16 densityUnitCode; ///< and 40
     u8 reserved142[2];
     u32 statusWord; ///< `limitMetBit` while the error limit is met

@@ -87,8 +87,8 @@ struct UnitCodes {
     u16 massFlow;
     u16 density;
 };
-constexpr UnitCodes siCodes{73, 92};  // kg/s, kg/m3
-constexpr UnitCodes usCodes{80, 94};  // lb/s, lb/ft3
+constexpr UnitCodes siCodes{73, 92}; // kg/s, kg/m3
+constexpr UnitCodes usCodes{80, 94}; // lb/s, lb/ft3
 constexpr float kgPerLb = 0.453592f;
 
 UnitCodes expectedCodes(const CorDeviceRecord& device)

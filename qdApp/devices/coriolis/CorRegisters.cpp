@@ -134,9 +134,10 @@ T& fieldAt(Record& device, size_t offset)
 u32& counterAt(Record& device, u32 item)
 {
     CorPollCounters& c = device.counters;
-    u32* const counters[countersPerDevice] = {&c.good,   &c.failed,      &c.late,      &c.polls,
-                                              &c.errors, &c.expectedTickMs, &c.errorsAgain, &c.pollsAgain,
-                                              &c.consecutiveFailures, &device.statusWord};
+    u32* const counters[countersPerDevice] = {&c.good,           &c.failed,     &c.late,
+                                              &c.polls,          &c.errors,     &c.expectedTickMs,
+                                              &c.errorsAgain,    &c.pollsAgain, &c.consecutiveFailures,
+                                              &device.statusWord};
     return *counters[item];
 }
 

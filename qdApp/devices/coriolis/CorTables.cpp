@@ -12,7 +12,10 @@ struct CCorDataApp::Tables {
 
     static void ConfigChanged(CCorDataApp& app) { app.configChanged_ = true; }
     /// Every register of a device, `n` a device.
-    static RegisterRow perDevice(u32 n, std::string name) { return anyReg(name + ", " + std::to_string(n) + " a device"); }
+    static RegisterRow perDevice(u32 n, std::string name)
+    {
+        return anyReg(name + ", " + std::to_string(n) + " a device");
+    }
 };
 
 // clang-format off

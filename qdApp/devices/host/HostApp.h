@@ -6,7 +6,7 @@ namespace qd {
 
 /// "\Host.cfg", behind its header.
 struct HostCfgRecord {
-    AppName name;    ///< empty: the name of the app type
+    AppName name; ///< empty: the name of the app type
     AppName station;
     u8 reserved64;
     FixedText<65> partNumber;

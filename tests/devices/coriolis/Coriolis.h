@@ -59,9 +59,9 @@ struct Coriolis : testing::Test {
     TempFolder lines;
     const std::string linePath = lines.path() + "/ttyUSB0";
     SimulatedMeter meter{linePath};
-    TestDevice device{{addCommApps, addCoriolisApps,
-                       [](AppCatalog& catalog) { catalog.add<RunStandIn>(AppType::OrificeRun); }},
-                      TestDevice::Power::Off};
+    TestDevice device{
+        {addCommApps, addCoriolisApps, [](AppCatalog& catalog) { catalog.add<RunStandIn>(AppType::OrificeRun); }},
+        TestDevice::Power::Off};
     u8 slot = [this] {
         device.options().serialLines["COM1"] = linePath;
         device.restart();

@@ -142,8 +142,10 @@ TEST_F(Coriolis, TheRateSplitsByDirectionIntoKilogramsASecond)
         float forward, reverse, shownForward;
     };
     // The pages show a metric rate as though per cubic foot.
-    for (const Case& c : {Case{1, 1, -2, 1, 0, 0.907184f, 0}, {1, 1, 24, 0, 10.886208f, 0, 10.886208f},
-                          {0, 1, 3, 0, 3, 0, 3 * 0.028316852f}, {0, 0, 3, 0, 0, 0, 0}}) {
+    for (const Case& c : {Case{1, 1, -2, 1, 0, 0.907184f, 0},
+                          {1, 1, 24, 0, 10.886208f, 0, 10.886208f},
+                          {0, 1, 3, 0, 3, 0, 3 * 0.028316852f},
+                          {0, 0, 3, 0, 0, 0, 0}}) {
         set(108, 4, c.usUnits);
         set(108, 5, c.serialLink);
         set(110, 0, c.rate);
