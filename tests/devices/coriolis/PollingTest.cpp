@@ -20,8 +20,7 @@ TEST_F(Coriolis, SetsTheMeterUpThenReadsItOnceASecond)
     device.step(10);
     const auto heard = meter.requests();
     const auto reads = std::ranges::count(heard, std::string("f3 244+6"));
-    EXPECT_GE(reads, 9);
-    EXPECT_LE(reads, 11);
+    EXPECT_EQ(reads, 10) << "one a second";
     EXPECT_EQ(reads, static_cast<long>(heard.size())) << "nothing else is due";
 
     EXPECT_EQ(value(0), 24);
