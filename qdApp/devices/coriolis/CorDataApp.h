@@ -4,6 +4,8 @@
 #include "devices/coriolis/CorDevice.h"
 #include "devices/coriolis/CoriolisRegisters.h"
 
+#include <cstring>
+
 namespace qd {
 
 struct CorRequestRow;

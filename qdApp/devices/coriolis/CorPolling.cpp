@@ -13,8 +13,6 @@ using namespace CoriolisRegister;
 /// One request of a device: read or write of meter registers, whose values go to or come from items of array 110
 /// (floats) or 108 (words) of the device.
 struct CorRequestRow {
-    static constexpr u32 mostTargets = 9;
-
     u8 trigger; ///< its index in array 106
     modbus::Function function;
     u16 firstRegister; ///< as the meter's map numbers it

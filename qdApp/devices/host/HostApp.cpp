@@ -48,9 +48,14 @@ bool ChostApp::ReadCfg()
 {
     CfgHeader3 header{};
     File file = OpenCfg(MakeAppPath(configFile), header);
-    if (file)
-        file.read(writableBytesOf(record_));
-    return static_cast<bool>(file);
+    if (!file)
+        return false;
+    file.read(writableBytesOf(record_));
+    // A file may leave out a text's zero: each field keeps what fits before its last byte.
+    record_.name = record_.name.view();
+    record_.station = record_.station.view();
+    record_.partNumber = record_.partNumber.view();
+    return true;
 }
 
 void ChostApp::WriteCfg()

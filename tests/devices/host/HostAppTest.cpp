@@ -60,6 +60,14 @@ TEST_F(HostApp, AShortFileLeavesTheRestAsItWas)
     EXPECT_TRUE(fileReplace(file, ConstBytes(whole).first(2)));
     device.restart();
     EXPECT_EQ(regString(at(2)), "7310019-001") << "a file without its header is none";
+
+    device.shutDown();
+    std::vector<u8> unterminated = fileReadAll(file).value();
+    std::fill(unterminated.begin() + 3, unterminated.end(), 'P');
+    EXPECT_TRUE(fileReplace(file, unterminated));
+    device.boot();
+    EXPECT_EQ(regString(at(0)), std::string(31, 'P'));
+    EXPECT_EQ(regString(at(2)), std::string(64, 'P'));
 }
 
 } // namespace
