@@ -8,6 +8,8 @@
 #include "control/pulse/PulseApp.h"
 #include "control/shutdown/ShutdownApp.h"
 #include "control/valve/ValveApp.h"
+#include "devices/coriolis/CoriolisApps.h"
+#include "devices/host/HostApp.h"
 #include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
@@ -24,6 +26,8 @@ namespace qd {
 void addAllApps(AppCatalog& catalog)
 {
     addCommApps(catalog);
+    addCoriolisApps(catalog);
+    addHostApps(catalog);
     addIoApps(catalog);
     addLinearApps(catalog);
     addNozzleApps(catalog);

@@ -29,6 +29,8 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::WedgeRun, "wedge"},
     {AppType::Shutdown, "shutdown"},
     {AppType::PulseAccumulator, "pulse"},
+    {AppType::CoriolisInterface, "coriolis-interface"},
+    {AppType::HostInterface, "host"},
 };
 
 } // namespace qd

@@ -30,6 +30,8 @@ const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"TankRegister", {AppType::TankGauge}},
     {"PlungerRegister", {AppType::Plunger}},
     {"ShutdownRegister", {AppType::Shutdown}},
+    {"CoriolisRegister", {AppType::CoriolisInterface}},
+    {"HostRegister", {AppType::HostInterface}},
 };
 
 /// Apps whose folders publish the registers that others read before the app itself is built. Their names go to the

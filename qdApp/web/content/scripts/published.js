@@ -23,6 +23,29 @@ export const CommRegister = Object.freeze({
   portName: Object.freeze([3, 3]),
 });
 
+export const CoriolisRegister = Object.freeze({
+  deviceCount: Object.freeze([100, 0]),
+  forwardRun: Object.freeze([107, 0]),
+  reverseRun: Object.freeze([107, 1]),
+  stationAddress: Object.freeze([107, 2]),
+  scanEnabled: Object.freeze([107, 3]),
+  flowDirection: Object.freeze([108, 0]),
+  usUnits: Object.freeze([108, 4]),
+  useSerialLink: Object.freeze([108, 5]),
+  fixedOnError: Object.freeze([108, 14]),
+  errorLimitMet: Object.freeze([108, 15]),
+  deviceStatus: Object.freeze([109, 9]),
+  massFlowRate: Object.freeze([110, 0]),
+  forwardMassFlow: Object.freeze([110, 1]),
+  reverseMassFlow: Object.freeze([110, 2]),
+  measuredDensity: Object.freeze([110, 38]),
+  meterStatus: Object.freeze([110, 39]),
+  pressureEffect: Object.freeze([110, 41]),
+  calibrationPressure: Object.freeze([110, 42]),
+  fixedMassFlowRate: Object.freeze([110, 44]),
+  commStatus: Object.freeze([112, 0]),
+});
+
 export const DisplayRegister = Object.freeze({
   heldInput: Object.freeze([0, 4]),
 });
@@ -41,6 +64,12 @@ export const DpRegister = Object.freeze({
   viscosity: Object.freeze([7, 14]),
   orificeReferenceTemperature: Object.freeze([32, 3]),
   pipeReferenceTemperature: Object.freeze([32, 4]),
+});
+
+export const HostRegister = Object.freeze({
+  name: Object.freeze([0, 0]),
+  station: Object.freeze([0, 1]),
+  partNumber: Object.freeze([0, 2]),
 });
 
 export const IoRegister = Object.freeze({
