@@ -5,7 +5,11 @@
 #include "control/operations/OperationsApps.h"
 #include "control/pid/PidApps.h"
 #include "control/plunger/SuPlungerApp.h"
+#include "control/pulse/PulseApp.h"
+#include "control/shutdown/ShutdownApp.h"
 #include "control/valve/ValveApp.h"
+#include "devices/coriolis/CoriolisApps.h"
+#include "devices/host/HostApp.h"
 #include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
@@ -23,14 +27,18 @@ namespace qd {
 void addAllApps(AppCatalog& catalog)
 {
     addCommApps(catalog);
+    addCoriolisApps(catalog);
+    addHostApps(catalog);
     addIoApps(catalog);
     addLinearApps(catalog);
-    addCoriolisApps(catalog);
+    addCoriolisRunApps(catalog);
     addNozzleApps(catalog);
     addOrificeApps(catalog);
     addOperationsApps(catalog);
     addPidApps(catalog);
     addPlungerApps(catalog);
+    addPulseApps(catalog);
+    addShutdownApps(catalog);
     addSystemApps(catalog);
     connectSystemApp(catalog, {.cancelCalibrations = cancelJmtCalibrations});
     addTransmitterApps(catalog);

@@ -125,7 +125,7 @@ void CsuCoriolisApp::UpdateUnitFactors()
     uncorrectedRateToShown_ = scaleBetweenRows(*this, uncorrectedRate, shownUncorrectedRate);
 }
 
-void addCoriolisApps(AppCatalog& catalog)
+void addCoriolisRunApps(AppCatalog& catalog)
 {
     catalog.add<CsuCoriolisApp>(AppType::CoriolisRun);
 }

@@ -123,6 +123,6 @@ private:
 };
 
 struct AppCatalog;
-void addCoriolisApps(AppCatalog& catalog);
+void addCoriolisRunApps(AppCatalog& catalog);
 
 } // namespace qd

@@ -49,60 +49,60 @@ u32 CsuCoriolisApp::GetCurrentDataRecord(Bytes to)
 
 SuCoriolisCurrentData CsuCoriolisApp::BuildCurrentDataTail() const
 {
-    using namespace CoriolisValue;
+    using namespace CoriolisRegister;
     const CoriolisDevice device = Device();
     const SuTotals& totals = results_.totals;
     const PeriodTotals& period = data_.calcPeriod.previous;
-    SuCoriolisCurrentData tail{.periodMass = static_cast<float>(results_.periodMass),
-                               .calibrationPressure = device.value(calibrationPressure),
-                               .pressureEffect = device.value(pressureEffect),
-                               .periodEnergy = static_cast<float>(results_.periodEnergy),
-                               .baseDensity = volumeState_.baseDensity,
-                               .flowingDensity = volumeState_.flowingDensity,
-                               .accumulatedMass = static_cast<float>(totals.accumulatedMass),
-                               .accumulatedEnergy = static_cast<float>(data_.calc.accumulatedEnergy),
-                               .kFactor = settings_.kFactor,
-                               .barometricPressure = config_.calc.barometricPressure,
-                               .interfaceValue3 = device.value(spare3),
-                               .meterFactor = device.value(CoriolisValue::meterFactor),
-                               .words = {.status = device.counter(CoriolisCounter::status),
-                                         .serialLink = device.word(CoriolisWord::serialLink),
-                                         .spare1 = device.word(CoriolisWord::spare1),
-                                         .flowDirection = device.word(CoriolisWord::flowDirection),
-                                         .engineeringUnits = device.word(CoriolisWord::engineeringUnits)},
-                               .yesterdayMass = static_cast<float>(totals.lastDayMass * factors_.logToTotal.mass),
-                               .yesterdayEnergy = static_cast<float>(data_.calc.yesterdayEnergy),
-                               .baseZ = calc_.baseZ,
-                               .flowingZ = calc_.flowingZ,
-                               .interfaceValue4 = device.value(spare4),
-                               .counters = {},
-                               .spareWords = {device.word(CoriolisWord::spare1), device.word(CoriolisWord::spare2)},
-                               .flowValue = coriolis_.flowValue,
-                               .tableKFactor = su_.kFactors.currentKFactor,
-                               .measuredDensity = device.value(measuredDensity),
-                               .deviceAlarms = device.word(CoriolisWord::deviceAlarms),
-                               .diagnostics = device.word(CoriolisWord::diagnostics),
-                               .dampingPeriod = device.value(dampingPeriod),
-                               .zero314 = {},
-                               .calibrationFactor = device.value(calibrationFactor),
-                               .calibration10To20 = {},
-                               .calibration22 = device.value(firstCalibration + 12),
-                               .calibration21 = device.value(firstCalibration + 11),
-                               .calibration23To27 = {},
-                               .rawPerFlowingSecond =
-                                   static_cast<float>(perSecond(period.meterRootSum, period.flowSeconds)),
-                               .legacyValue = 0,
-                               .fixedMassFlowRate = device.value(fixedMassFlowRate),
-                               .fixedOnError = device.word(CoriolisWord::fixedOnError),
-                               .errorLimit = device.word(CoriolisWord::errorLimit),
-                               .errorLimitMet = device.word(CoriolisWord::errorLimitMet),
-                               .methodGroup = GetCalcMethodGroup(aga7MethodSection)};
+    SuCoriolisCurrentData tail{
+        .periodMass = static_cast<float>(results_.periodMass),
+        .calibrationPressure = device.value(calibrationPressure),
+        .pressureEffect = device.value(pressureEffect),
+        .periodEnergy = static_cast<float>(results_.periodEnergy),
+        .baseDensity = volumeState_.baseDensity,
+        .flowingDensity = volumeState_.flowingDensity,
+        .accumulatedMass = static_cast<float>(totals.accumulatedMass),
+        .accumulatedEnergy = static_cast<float>(data_.calc.accumulatedEnergy),
+        .kFactor = settings_.kFactor,
+        .barometricPressure = config_.calc.barometricPressure,
+        .interfaceValue3 = device.value(spareValue3),
+        .meterFactor = device.value(meterFactor),
+        .words = {.status = device.counter(CoriolisRegister::deviceStatus),
+                  .serialLink = device.word(CoriolisRegister::useSerialLink),
+                  .spare1 = device.word(CoriolisRegister::spareWord1),
+                  .flowDirection = device.word(CoriolisRegister::flowDirection),
+                  .engineeringUnits = device.word(CoriolisRegister::usUnits)},
+        .yesterdayMass = static_cast<float>(totals.lastDayMass * factors_.logToTotal.mass),
+        .yesterdayEnergy = static_cast<float>(data_.calc.yesterdayEnergy),
+        .baseZ = calc_.baseZ,
+        .flowingZ = calc_.flowingZ,
+        .interfaceValue4 = device.value(spareValue4),
+        .counters = {},
+        .spareWords = {device.word(CoriolisRegister::spareWord1), device.word(CoriolisRegister::spareWord2)},
+        .flowValue = coriolis_.flowValue,
+        .tableKFactor = su_.kFactors.currentKFactor,
+        .measuredDensity = device.value(measuredDensity),
+        .deviceAlarms = device.word(CoriolisRegister::deviceAlarms),
+        .diagnostics = device.word(CoriolisRegister::diagnostics),
+        .dampingPeriod = device.value(dampingPeriod),
+        .zero314 = {},
+        .calibrationFactor = device.value(calibrationFactor),
+        .calibration10To20 = {},
+        .calibration22 = device.value(firstCalibrationValue.next(12)),
+        .calibration21 = device.value(firstCalibrationValue.next(11)),
+        .calibration23To27 = {},
+        .rawPerFlowingSecond = static_cast<float>(perSecond(period.meterRootSum, period.flowSeconds)),
+        .legacyValue = 0,
+        .fixedMassFlowRate = device.value(fixedMassFlowRate),
+        .fixedOnError = device.word(CoriolisRegister::fixedOnError),
+        .errorLimit = device.word(CoriolisRegister::errorLimit),
+        .errorLimitMet = device.word(CoriolisRegister::errorLimitMet),
+        .methodGroup = GetCalcMethodGroup(aga7MethodSection)};
     for (u16 i = 0; i < std::size(tail.counters); ++i)
-        tail.counters[i] = device.counter(CoriolisCounter::first + i);
+        tail.counters[i] = device.counter(firstCounter.next(i));
     for (u16 i = 0; i < std::size(tail.calibration10To20); ++i)
-        tail.calibration10To20[i] = device.value(firstCalibration + i);
+        tail.calibration10To20[i] = device.value(firstCalibrationValue.next(i));
     for (u16 i = 0; i < std::size(tail.calibration23To27); ++i)
-        tail.calibration23To27[i] = device.value(firstCalibration + 13 + i);
+        tail.calibration23To27[i] = device.value(firstCalibrationValue.next(13 + i));
     return tail;
 }
 
@@ -123,17 +123,17 @@ const ConfigFields<CsuCoriolisApp>& CsuCoriolisApp::SectionFields()
     using Run = CsuCoriolisApp;
     const SectionAt sections{offsetof(SuCoriolisConfigRecord, sections), sizeof(Aga7ConfigDownload)};
     const SectionAt interface = sectionIn(sections, &S::interface);
-    const auto word = [interface](u16 I::*member, u16 item) {
+    const auto word = [interface](u16 I::*member, AppRegister item) {
         return computed<u16, Run>(
             in(interface, member), [item](const Run& run) { return run.Device().word(item); },
             [item](Run& run, u16 value) { run.Device().setWord(item, value); });
     };
-    const auto value = [interface](float I::*member, u16 item) {
+    const auto value = [interface](float I::*member, AppRegister item) {
         return computed<float, Run>(
             in(interface, member), [item](const Run& run) { return run.Device().value(item); },
             [item](Run& run, float number) { run.Device().setValue(item, number); });
     };
-    const auto spareWord = [interface](size_t i, u16 item) {
+    const auto spareWord = [interface](size_t i, AppRegister item) {
         const FieldAt first = in(interface, &I::spareWords);
         return computed<u16, Run>(
             {*first.upload + i * sizeof(u16), *first.download + i * sizeof(u16)},
@@ -144,16 +144,16 @@ const ConfigFields<CsuCoriolisApp>& CsuCoriolisApp::SectionFields()
     static const ConfigFields<CsuCoriolisApp> fields{
         field<Run>(in(sections, &S::heatingValueByMass), heatingValueBasis,
                    place(&CsuCoriolisApp::su_)[&SuCoriolisSettings::heatingValueByMass]),
-        word(&I::serialLink, CoriolisWord::serialLink),
-        value(&I::calibrationPressure, CoriolisValue::calibrationPressure),
-        value(&I::pressureEffect, CoriolisValue::pressureEffect),
-        value(&I::interfaceValue4, CoriolisValue::spare4),
-        word(&I::engineeringUnits, CoriolisWord::engineeringUnits),
-        spareWord(0, CoriolisWord::spare1),
-        spareWord(1, CoriolisWord::spare2),
-        word(&I::fixedOnError, CoriolisWord::fixedOnError),
-        word(&I::errorLimit, CoriolisWord::errorLimit),
-        value(&I::fixedMassFlowRate, CoriolisValue::fixedMassFlowRate),
+        word(&I::serialLink, CoriolisRegister::useSerialLink),
+        value(&I::calibrationPressure, CoriolisRegister::calibrationPressure),
+        value(&I::pressureEffect, CoriolisRegister::pressureEffect),
+        value(&I::interfaceValue4, CoriolisRegister::spareValue4),
+        word(&I::engineeringUnits, CoriolisRegister::usUnits),
+        spareWord(0, CoriolisRegister::spareWord1),
+        spareWord(1, CoriolisRegister::spareWord2),
+        word(&I::fixedOnError, CoriolisRegister::fixedOnError),
+        word(&I::errorLimit, CoriolisRegister::errorLimit),
+        value(&I::fixedMassFlowRate, CoriolisRegister::fixedMassFlowRate),
         computed<KFactorSection, Run>(
             in(sections, &S::kFactors), [](const Run& run) { return run.su_.kFactors.FillKFactorSection(); },
             [](Run& run, const KFactorSection& section) { ApplyMultiKFactorRecord(run, section); }),

@@ -22,7 +22,7 @@ float CsuCoriolisApp::VolumePerPulse(float pulses)
 
 bool CsuCoriolisApp::UsesSerialLink() const
 {
-    return Device().word(CoriolisWord::serialLink) != 0;
+    return Device().word(CoriolisRegister::useSerialLink) != 0;
 }
 
 /// Through the serial link the flow register holds the mass of the second, in kg, and no pulses come.

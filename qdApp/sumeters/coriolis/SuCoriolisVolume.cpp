@@ -45,8 +45,8 @@ PeriodAmounts CsuCoriolisApp::CalculateAga7Volume()
         flowingDensityFromBase(kgPerM3, calc_.baseZ, calc_.flowingZ, calc_.temperatureFactor, calc_.pressureFactor)));
 
     const CoriolisDevice device = Device();
-    results_.pressureEffect = device.value(CoriolisValue::pressureEffect);
-    results_.calibrationPressure = device.value(CoriolisValue::calibrationPressure);
+    results_.pressureEffect = device.value(CoriolisRegister::pressureEffect);
+    results_.calibrationPressure = device.value(CoriolisRegister::calibrationPressure);
     const double kilograms =
         calc_.staticFactor * pressureEffectCorrectedMass(calc_.uncorrectedVolume, units.psia(calc_.gaugePressure),
                                                          results_.calibrationPressure, results_.pressureEffect);
@@ -128,12 +128,12 @@ void CsuCoriolisApp::LatchDeviceWords()
     const CoriolisDevice device = Device();
     if (!device.present())
         return;
-    coriolis_.interfaceStatus.logPeriod |= device.counter(CoriolisCounter::status);
-    coriolis_.deviceAlarms.logPeriod |= device.word(CoriolisWord::deviceAlarms);
-    coriolis_.diagnostics.logPeriod |= device.word(CoriolisWord::diagnostics);
-    device.setCounter(CoriolisCounter::status, 0);
-    device.setWord(CoriolisWord::deviceAlarms, 0);
-    device.setWord(CoriolisWord::diagnostics, 0);
+    coriolis_.interfaceStatus.logPeriod |= device.counter(CoriolisRegister::deviceStatus);
+    coriolis_.deviceAlarms.logPeriod |= device.word(CoriolisRegister::deviceAlarms);
+    coriolis_.diagnostics.logPeriod |= device.word(CoriolisRegister::diagnostics);
+    device.setCounter(CoriolisRegister::deviceStatus, 0);
+    device.setWord(CoriolisRegister::deviceAlarms, 0);
+    device.setWord(CoriolisRegister::diagnostics, 0);
 }
 
 } // namespace qd

@@ -36,7 +36,7 @@ private:
 
 inline void addCoriolisDevice(AppCatalog& catalog)
 {
-    addCoriolisApps(catalog);
+    addCoriolisRunApps(catalog);
     catalog.add<CoriolisStandIn<AppType::CoriolisInterface>>(AppType::CoriolisInterface);
     catalog.add<CoriolisStandIn<AppType::Io>>(AppType::Io);
 }
