@@ -23,7 +23,7 @@ public:
     bool push(const Nist14Second& second);
     struct Taken {
         Nist14Second second;
-        u32 depthBefore;
+        u32 depthBefore; ///< of the seconds that had waited for the pass, with this one
     };
     /// The oldest second, if it was queued before `beforeMs`.
     std::optional<Taken> pop(u64 beforeMs);
