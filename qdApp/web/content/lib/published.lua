@@ -56,6 +56,17 @@ return {
         staticPressure = {4, 0},
         temperature = {4, 2},
     },
+    Nist14Register = {
+        column = {31, 3},
+        propertyOptions = {31, 4},
+        reynoldsNumber = {32, 18},
+        flowingDensity = {32, 19},
+        flowingProperties = {32, 24},
+        baseProperties = {32, 64},
+        baseStatus = {34, 0},
+        flowingStatus = {34, 1},
+        queueDepth = {34, 2},
+    },
     SystemRegister = {
         basePartNumber = "0.0.0",
         partNumber = "0.0.1",
