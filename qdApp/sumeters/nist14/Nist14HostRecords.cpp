@@ -31,8 +31,8 @@ std::optional<SuDescriptorLayout> CsuNist14App::DescriptorLayout() const
     return SuDescriptorLayout{.currentDataExtensionFormat = format,
                               .configurationExtensionFormat = format,
                               .extensionFormats = {.event = 0, .daily = format, .log = format},
-                              .currentDataExtensionSize = sizeof(Nist14CurrentData) - sizeof(SuDpCurrentData) +
-                                                          sizeof(SuCurrentValues),
+                              .currentDataExtensionSize =
+                                  sizeof(Nist14CurrentData) - sizeof(SuDpCurrentData) + sizeof(SuCurrentValues),
                               .configurationExtensionSize = sizeof(SuDpSection) + sizeof(Nist14Section) +
                                                             sizeof(InputRangeArea) + sizeof(DensitySection),
                               .host = su_.host};

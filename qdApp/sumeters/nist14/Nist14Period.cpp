@@ -99,8 +99,8 @@ void CsuNist14App::CalculateBaseProperties(const EquationUnits& units)
                                                             units.extensionPressure(config_.calc.basePressure),
                                                             Composition(), block.results));
     const Nist14Results& base = block.results;
-    volumeState_.baseDensity = finiteOrZero(
-        units.poundsPerCubicFoot.back(nist14DensityLbPerFt3(base.molarMass.total, base.density.total)));
+    volumeState_.baseDensity =
+        finiteOrZero(units.poundsPerCubicFoot.back(nist14DensityLbPerFt3(base.molarMass.total, base.density.total)));
     calc_.baseZ = static_cast<float>(base.compressibility.total);
     const double measured = IsGas() ? base.phaseFraction.vapour : base.phaseFraction.liquid;
     calc_.status.set(CalcStatusBit::BaseCompressibilityFailed, measured < 1);
@@ -112,9 +112,9 @@ void CsuNist14App::CalculateFlowingProperties(const EquationUnits& units)
 {
     Nist14PropertyBlock& block = nistResults_.flowing;
     block = {};
-    block.status = static_cast<s32>(computeNist14Properties(
-        units.absoluteTemperature(calc_.temperature), units.extensionPressure(calc_.pressure), Composition(),
-        block.results));
+    block.status = static_cast<s32>(computeNist14Properties(units.absoluteTemperature(calc_.temperature),
+                                                            units.extensionPressure(calc_.pressure), Composition(),
+                                                            block.results));
     const Nist14Results& flowing = block.results;
     volumeState_.flowingDensity = finiteOrZero(
         units.poundsPerCubicFoot.back(nist14DensityLbPerFt3(flowing.molarMass.total, flowing.density.total)));
@@ -125,8 +125,8 @@ void CsuNist14App::CalculateFlowingProperties(const EquationUnits& units)
     calc_.flowingZ = usable ? z : 1;
     calc_.fpv = usable ? fpv : 1;
     calc_.status.set(CalcStatusBit::FlowingCompressibilityFailed, !usable);
-    const double measured = calc_.method == CalcMethod::Nist14Liquid ? flowing.phaseFraction.liquid
-                                                                     : flowing.phaseFraction.vapour;
+    const double measured =
+        calc_.method == CalcMethod::Nist14Liquid ? flowing.phaseFraction.liquid : flowing.phaseFraction.vapour;
     calc_.status.set(CalcStatusBit::FlowingInTwoPhases, measured < 1);
 }
 

@@ -28,9 +28,8 @@ std::optional<Nist14Queue::Taken> Nist14Queue::pop(u64 beforeMs)
     const MutexLock lock(mutex_);
     if (seconds_.empty() || seconds_.front().queuedAtMs >= beforeMs)
         return std::nullopt;
-    const auto waited = std::ranges::find_if(seconds_, [beforeMs](const Nist14Second& second) {
-        return second.queuedAtMs >= beforeMs;
-    });
+    const auto waited = std::ranges::find_if(
+        seconds_, [beforeMs](const Nist14Second& second) { return second.queuedAtMs >= beforeMs; });
     const Taken taken{seconds_.front(), static_cast<u32>(waited - seconds_.begin())};
     seconds_.pop_front();
     return taken;

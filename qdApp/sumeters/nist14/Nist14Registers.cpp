@@ -1,5 +1,5 @@
-#include "sumeters/SuRegisterRows.h"
 #include "sumeters/nist14/Nist14Registers.h"
+#include "sumeters/SuRegisterRows.h"
 #include "sumeters/nist14/SuNist14App.h"
 
 namespace qd {
@@ -57,6 +57,7 @@ struct Nist14RegisterTables : SuRegisterRows<Caga3App> {
                                                   const std::string& conditions)
     {
         using R = Nist14Results;
+        // clang-format off
         const std::pair<Property R::*, const char*> properties[] = {
             {&R::phaseFraction, "phase fraction"},
             {&R::molarMass, "molar mass, g/mol"},
@@ -71,6 +72,7 @@ struct Nist14RegisterTables : SuRegisterRows<Caga3App> {
             {&R::viscosity, "viscosity, micropoise"},
             {&R::thermalConductivity, "thermal conductivity, mW/(m K)"},
         };
+        // clang-format on
         const std::pair<double Property::*, const char*> columns[] = {
             {&Property::total, "whole fluid"}, {&Property::liquid, "liquid"}, {&Property::vapour, "vapour"}};
 
@@ -86,12 +88,12 @@ struct Nist14RegisterTables : SuRegisterRows<Caga3App> {
 
     static RegisterArray values()
     {
-        return registerArray<float>(32, "Further settings, masses and properties",
-                                    joined({propertyTable(Nist14Register::flowingProperties.index,
-                                                          &Nist14PeriodResults::flowing, "Flowing"),
-                                            monthMasses(60, "units row 60"),
-                                            propertyTable(Nist14Register::baseProperties.index,
-                                                          &Nist14PeriodResults::base, "Base")}))
+        return registerArray<float>(
+                   32, "Further settings, masses and properties",
+                   joined({propertyTable(Nist14Register::flowingProperties.index, &Nist14PeriodResults::flowing,
+                                         "Flowing"),
+                           monthMasses(60, "units row 60"),
+                           propertyTable(Nist14Register::baseProperties.index, &Nist14PeriodResults::base, "Base")}))
             .extending();
     }
 

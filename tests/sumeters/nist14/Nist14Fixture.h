@@ -31,8 +31,16 @@ struct Nist14Run : OrificeFixture {
     /// 62.33 deg F, with k 1.5358 and 0.01222 cP; base conditions 14.69595 psia and 59 deg F.
     void startReferenceGas()
     {
-        setComposition({{0, 0.3}, {1, 0.6}, {5, 96.5}, {6, 1.8}, {7, 0.45}, {8, 0.1}, {9, 0.1}, {10, 0.03},
-                        {11, 0.05}, {12, 0.07}});
+        setComposition({{0, 0.3},
+                        {1, 0.6},
+                        {5, 96.5},
+                        {6, 1.8},
+                        {7, 0.45},
+                        {8, 0.1},
+                        {9, 0.1},
+                        {10, 0.03},
+                        {11, 0.05},
+                        {12, 0.07}});
         set(7, 9, 4.026);
         set(7, 8, 2.0);
         set(7, 55, 100);
@@ -67,7 +75,7 @@ struct Nist14Run : OrificeFixture {
         return flow * std::sqrt(referenceDensity / get(32, 19));
     }
 
-    static constexpr double gasDensity = 47.494;    // kg/m3
+    static constexpr double gasDensity = 47.494;     // kg/m3
     static constexpr double liquidDensity = 617.303; // kg/m3
 };
 

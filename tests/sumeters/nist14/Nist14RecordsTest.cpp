@@ -9,8 +9,8 @@ struct Nist14Records : Nist14Run {
     /// Settings of every kind that the run keeps, in several arrays and units.
     std::vector<double> settings() const
     {
-        const std::pair<u32, u32> kept[] = {{0, 9},  {0, 7},  {0, 8},  {3, 4},  {3, 14}, {3, 26}, {3, 78}, {7, 8},
-                                            {7, 9},  {7, 10}, {7, 11}, {7, 13}, {7, 14}, {7, 55}, {31, 0}, {31, 3},
+        const std::pair<u32, u32> kept[] = {{0, 9},  {0, 7},  {0, 8},  {3, 4},   {3, 14},  {3, 26}, {3, 78}, {7, 8},
+                                            {7, 9},  {7, 10}, {7, 11}, {7, 13},  {7, 14},  {7, 55}, {31, 0}, {31, 3},
                                             {31, 4}, {32, 3}, {32, 4}, {32, 12}, {32, 16}, {2, 0}};
         std::vector<double> values;
         for (const auto& [array, index] : kept)
