@@ -69,6 +69,13 @@ struct Nist14Run : OrificeFixture {
     /// exponent and viscosity from one that was measured with them too.
     void measure() { device.step(16); }
 
+    /// A setting written now is in every second of the calculation period that follows, none of the one before.
+    void atPeriodStart()
+    {
+        stepToEndOf(5);
+        device.step(1); // that last second of the period is measured in this tick
+    }
+
     /// The reference figures' flows are for their own flowing density: a flow goes as the root of the density.
     double atReferenceDensity(double flow, double referenceDensity) const
     {

@@ -95,7 +95,6 @@ TEST_F(Nist14Run, ADifferentialAboveTheStaticPressureMeasuresWithoutExpansion)
     EXPECT_GT(get(7, 41), 0);
 }
 
-/// Each of these changes the base conditions or what the engine is asked for there.
 TEST_F(Nist14Run, NewBaseConditionsGiveANewBaseDensity)
 {
     startReferenceGas();
@@ -103,10 +102,31 @@ TEST_F(Nist14Run, NewBaseConditionsGiveANewBaseDensity)
     const double base = get(7, 40);
     set(7, 10, 2 * 14.69595);
     measure();
-    EXPECT_NEAR(relative(get(7, 40), 2 * base), 0, 0.003);
-    set(7, 11, 1.8 * 273.15 * 2 - 459.67 + 1.8 * 15); // a hotter base: twice the absolute temperature, nearly
+    EXPECT_NEAR(get(7, 40) / base, 2, 0.006); // Z at base conditions differs by some 0.2 %
+    set(7, 10, 14.69595);
+    set(7, 11, 60);
     measure();
-    EXPECT_LT(get(7, 40), 1.1 * base);
+    EXPECT_NEAR(get(7, 40) / base, 518.67 / 519.67, 1e-4);
+}
+
+/// "Fixed or Last Good on Error": while the engine gives nothing, the run keeps what it last had, or takes the
+/// fixed values.
+TEST_F(Nist14Run, WithoutTransportValuesOfTheEngineKeepsTheLastOrTakesTheFixedOnes)
+{
+    startReferenceGas();
+    set(31, 4, 3);
+    measure();
+    const double engineViscosity = get(7, 57);
+    ASSERT_NE(engineViscosity, 0.01222f);
+
+    atPeriodStart();
+    set(3, 4, -400);
+    measure();
+    EXPECT_EQ(get(7, 57), engineViscosity);
+    set(31, 4, 1);
+    measure();
+    EXPECT_FLOAT_EQ(get(7, 57), 0.01222f);
+    EXPECT_FLOAT_EQ(get(7, 56), 1.5358f);
 }
 
 TEST_F(Nist14Run, BaseConditionsOutsideTheEngineGiveNoVolumeUntilTheyAreMended)
