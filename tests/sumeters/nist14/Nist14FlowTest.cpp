@@ -83,6 +83,21 @@ TEST_F(Nist14Run, AStateOutsideTheEngineMeasuresNothingAndRaisesTheAlarm)
         EXPECT_TRUE(std::isfinite(total));
 }
 
+TEST_F(Nist14Run, ANegativeFlowCountsNothing)
+{
+    startReferenceGas();
+    measure();
+    set(0, 7, 0x20); // the fixed Cd
+    set(3, 12, -0.6);
+    device.step(6);
+    const auto totals = [&] { return std::array{get(7, 6), get(32, 8), get(3, 84)}; };
+    const auto before = totals();
+    measure();
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+    EXPECT_EQ(totals(), before);
+    EXPECT_EQ(get(7, 19), 0);
+}
+
 TEST_F(Nist14Run, ADifferentialAboveTheStaticPressureMeasuresWithoutExpansion)
 {
     startReferenceGas();
