@@ -83,6 +83,17 @@ return {
         staticPressure = {4, 0},
         temperature = {4, 2},
     },
+    Nist14Register = {
+        column = {31, 3},
+        propertyOptions = {31, 4},
+        reynoldsNumber = {32, 18},
+        flowingDensity = {32, 19},
+        flowingProperties = {32, 24},
+        baseProperties = {32, 64},
+        baseStatus = {34, 0},
+        flowingStatus = {34, 1},
+        queueDepth = {34, 2},
+    },
     PlungerRegister = {
         resetController = {1, 8},
         failReason = {1, 15},

@@ -90,6 +90,18 @@ export const MeterInputs = Object.freeze({
   temperature: Object.freeze([4, 2]),
 });
 
+export const Nist14Register = Object.freeze({
+  column: Object.freeze([31, 3]),
+  propertyOptions: Object.freeze([31, 4]),
+  reynoldsNumber: Object.freeze([32, 18]),
+  flowingDensity: Object.freeze([32, 19]),
+  flowingProperties: Object.freeze([32, 24]),
+  baseProperties: Object.freeze([32, 64]),
+  baseStatus: Object.freeze([34, 0]),
+  flowingStatus: Object.freeze([34, 1]),
+  queueDepth: Object.freeze([34, 2]),
+});
+
 export const PlungerRegister = Object.freeze({
   resetController: Object.freeze([1, 8]),
   failReason: Object.freeze([1, 15]),
