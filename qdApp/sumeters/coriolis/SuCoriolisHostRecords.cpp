@@ -85,10 +85,10 @@ SuCoriolisCurrentData CsuCoriolisApp::BuildCurrentDataTail() const
         .diagnostics = device.word(CoriolisRegister::diagnostics),
         .dampingPeriod = device.value(dampingPeriod),
         .zero314 = {},
-        .calibrationFactor = device.value(calibrationFactor),
+        .calibrationFactor = device.value(flowCalFactor),
         .calibration10To20 = {},
-        .calibration22 = device.value(firstCalibrationValue.next(12)),
-        .calibration21 = device.value(firstCalibrationValue.next(11)),
+        .calibration22 = device.value(calibrationValues.next(12)),
+        .calibration21 = device.value(calibrationValues.next(11)),
         .calibration23To27 = {},
         .rawPerFlowingSecond = static_cast<float>(perSecond(period.meterRootSum, period.flowSeconds)),
         .legacyValue = 0,
@@ -98,11 +98,11 @@ SuCoriolisCurrentData CsuCoriolisApp::BuildCurrentDataTail() const
         .errorLimitMet = device.word(CoriolisRegister::errorLimitMet),
         .methodGroup = GetCalcMethodGroup(aga7MethodSection)};
     for (u16 i = 0; i < std::size(tail.counters); ++i)
-        tail.counters[i] = device.counter(firstCounter.next(i));
+        tail.counters[i] = device.counter(pollCounters.next(i));
     for (u16 i = 0; i < std::size(tail.calibration10To20); ++i)
-        tail.calibration10To20[i] = device.value(firstCalibrationValue.next(i));
+        tail.calibration10To20[i] = device.value(calibrationValues.next(i));
     for (u16 i = 0; i < std::size(tail.calibration23To27); ++i)
-        tail.calibration23To27[i] = device.value(firstCalibrationValue.next(13 + i));
+        tail.calibration23To27[i] = device.value(calibrationValues.next(13 + i));
     return tail;
 }
 

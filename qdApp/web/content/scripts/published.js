@@ -39,7 +39,7 @@ export const CoriolisRegister = Object.freeze({
   errorLimit: Object.freeze([108, 13]),
   fixedOnError: Object.freeze([108, 14]),
   errorLimitMet: Object.freeze([108, 15]),
-  firstCounter: Object.freeze([109, 0]),
+  pollCounters: Object.freeze([109, 0]),
   deviceStatus: Object.freeze([109, 9]),
   massFlowRate: Object.freeze([110, 0]),
   forwardMassFlow: Object.freeze([110, 1]),
@@ -48,12 +48,12 @@ export const CoriolisRegister = Object.freeze({
   spareValue4: Object.freeze([110, 4]),
   meterFactor: Object.freeze([110, 5]),
   dampingPeriod: Object.freeze([110, 8]),
-  calibrationFactor: Object.freeze([110, 9]),
-  firstCalibrationValue: Object.freeze([110, 10]),
+  flowCalFactor: Object.freeze([110, 9]),
   measuredDensity: Object.freeze([110, 38]),
   meterStatus: Object.freeze([110, 39]),
   pressureEffect: Object.freeze([110, 41]),
   calibrationPressure: Object.freeze([110, 42]),
+  calibrationValues: Object.freeze([110, 10]),
   fixedMassFlowRate: Object.freeze([110, 44]),
   commStatus: Object.freeze([112, 0]),
 });
@@ -100,6 +100,18 @@ export const IoRegister = Object.freeze({
 export const MeterInputs = Object.freeze({
   staticPressure: Object.freeze([4, 0]),
   temperature: Object.freeze([4, 2]),
+});
+
+export const Nist14Register = Object.freeze({
+  column: Object.freeze([31, 3]),
+  propertyOptions: Object.freeze([31, 4]),
+  reynoldsNumber: Object.freeze([32, 18]),
+  flowingDensity: Object.freeze([32, 19]),
+  flowingProperties: Object.freeze([32, 24]),
+  baseProperties: Object.freeze([32, 64]),
+  baseStatus: Object.freeze([34, 0]),
+  flowingStatus: Object.freeze([34, 1]),
+  queueDepth: Object.freeze([34, 2]),
 });
 
 export const PlungerRegister = Object.freeze({
