@@ -42,6 +42,8 @@ void CsuNozzleApp::StartMeter(bool configured)
         SetDefaultExpansionCoefficients();
     }
     data_.allowed.calcMethods = offering(CalcMethod::Aga3_1992, CalcMethod::Iso5167);
+    config_.calc.meterKind = MeterKind::Nozzle;
+    data_.allowed.meterKinds = offering(MeterKind::Nozzle);
 }
 
 std::string CsuNozzleApp::GetPartNumber() const

@@ -62,6 +62,7 @@ void CsuWedgeGasApp::SetDefaultWedge()
 {
     if (config_.calc.method == CalcMethod::Wedge)
         SetDefaultExpansionCoefficients();
+    config_.calc.meterKind = MeterKind::Wedge;
     WedgeCoefficientBlock& block = wedge_.coefficients;
     block = {.findMethod = Kd2FindMethod::Fixed,
              .fixedKd2 = defaultFixedKd2,

@@ -13,6 +13,12 @@ TEST_F(SuNozzle, StartsAsANozzleOnGasWithVolumesAtBaseConditions)
     EXPECT_EQ(get(32, 4), 68);
     EXPECT_EQ(get(31, 3), 1);
     EXPECT_EQ(get(31, 4), 0);
+    // The values offered: the nozzle's own calculation type 6, methods 2 and 10, unit system 2, compressibility 9,
+    // 11 and 12.
+    const double offered[] = {64, 0x0404, 4, 4, 0x1A00};
+    for (u32 index = 0; index < 5; ++index)
+        EXPECT_EQ(get(1, index), offered[index]) << "1." << index;
+    EXPECT_EQ(bytesAt(82)[7], 6) << "the calculation type";
 }
 
 TEST_F(SuNozzle, KeepsItsSettingsOverARestart)

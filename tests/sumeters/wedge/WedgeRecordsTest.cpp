@@ -50,6 +50,20 @@ TEST_F(SuWedge, DescribesItsRecordsInTheLayoutOfTheWedge)
     EXPECT_EQ(get(0, 9), 12) << "the wedge measures by no other method";
 }
 
+TEST_F(SuWedge, ItsDayShowsTheRangeOfItsDifferential)
+{
+    set(2, 0, 60);
+    device.step();
+    writeRegU8(at(25, 0), 1); // a new run, whose every second has the differential
+    stepToEndOf(60);
+    device.step(30);
+    set(7, 55, 120);
+    device.step(60);
+    const TubeDailyRecord day = dailyRecord(0);
+    EXPECT_EQ(day.meter.min, 100);
+    EXPECT_EQ(day.meter.max, 120);
+}
+
 TEST_F(SuWedge, ARecordOfRatesInCubicMetresGoesBackUnchanged)
 {
     set(16, SuRow::rate, UnitCode::cubicMetre);

@@ -14,6 +14,11 @@ TEST_F(SuWedge, StartsWithTheDefaultsOfAWedge)
     EXPECT_FLOAT_EQ(get(32, 57), 0.5f);
     EXPECT_FLOAT_EQ(get(32, 3), 68);
     EXPECT_FLOAT_EQ(get(32, 4), 68);
+    // Offered: calculation type 0, method 2, unit system 2, compressibility 0 to 3, 11 and 12.
+    const double offered[] = {1, 4, 4, 4, 0x180F};
+    for (u32 index = 0; index < 5; ++index)
+        EXPECT_EQ(get(1, index), offered[index]) << "1." << index;
+    EXPECT_EQ(bytesAt(82)[7], 5) << "the calculation type of a new wedge";
 }
 
 TEST_F(SuWedge, EachFindMethodAppliesItsOwnKd2)
