@@ -21,6 +21,39 @@ TEST_F(SuNozzle, ItsDayShowsTheRangeOfItsDifferential)
     EXPECT_EQ(day.meter.max, 120);
 }
 
+/// A minute of flow, a log period a minute.
+struct SuNozzleLogs : SuNozzle {
+    SuNozzleLogs()
+    {
+        set(2, 0, 60);
+        stepToEndOf(60);
+        device.step(125);
+    }
+};
+
+TEST_F(SuNozzleLogs, KeepTheirClosedPeriodsOverARestart)
+{
+    const auto closed = [&] {
+        return std::array{get(210, 0), get(210, 1), get(211, 0), get(212, 0), get(213, 0), get(230, 0), get(230, 1)};
+    };
+    const auto before = closed();
+    constexpr double poundsPerTon = 2000;
+    EXPECT_THAT(before[1], WithinPpm(18320.16 / 60 / poundsPerTon, 50)); // the worked figure's minute
+    device.shutDown();
+    device.boot();
+    EXPECT_EQ(closed(), before);
+}
+
+/// The end of the DAT file, where the other runs keep the masses of this month and the last.
+TEST_F(SuNozzleLogs, KeepNoMonthMasses)
+{
+    const std::string file = getApp(slot)->AppDir() + "\\SUNOZZLE.DAT";
+    device.shutDown();
+    const auto bytes = fileReadAll(file);
+    ASSERT_TRUE(bytes && bytes->size() > sizeof(MonthTotal) * 2);
+    EXPECT_THAT(std::vector(bytes->end() - 2 * sizeof(MonthTotal), bytes->end()), testing::Each(0));
+}
+
 TEST_F(SuNozzle, ARecordOfRatesInCubicMetresGoesBackUnchanged)
 {
     set(16, SuRow::rate, UnitCode::cubicMetre);

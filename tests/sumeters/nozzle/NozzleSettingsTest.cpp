@@ -26,8 +26,8 @@ TEST_F(SuNozzle, KeepsItsSettingsOverARestart)
     const struct {
         u32 array, index;
         double value;
-    } settings[] = {{0, 9, 10}, {31, 1, 3}, {31, 3, 0},  {31, 4, 1}, {31, 5, 1},
-                    {31, 6, 1}, {31, 7, 1}, {32, 3, 70}, {32, 4, 72}};
+    } settings[] = {{0, 9, 10}, {31, 1, 3},  {31, 3, 0},  {31, 4, 1}, {31, 5, 1},     {31, 6, 1},
+                    {31, 7, 1}, {32, 3, 70}, {32, 4, 72}, {16, 1, 0}, {7, 9, 102.25}, {7, 8, 50.75}};
     for (const auto& [array, index, value] : settings)
         set(array, index, value);
     device.step(120);
