@@ -1,8 +1,8 @@
-#include "framework/AppTable.h"
-#include "qdCommon/Files.h"
 #include "sumeters/SuRecords.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/wedge/SuWedgeFixture.h"
+#include "support/Glossary.h"
+#include "system/SystemApps.h"
 
 namespace qd::test {
 namespace {
@@ -83,24 +83,44 @@ TEST_F(SuWedge, ARecordOfRatesInCubicMetresGoesBackUnchanged)
     EXPECT_FLOAT_EQ(get(7, 24), 1234.5f);
 }
 
-TEST_F(SuWedge, AColdCopyBringsBackItsSettingsWithTheirUnits)
+/// A wedge beside the system app, which keeps the cold copies of every app's settings.
+struct SuWedgeOnASystem : SuWedge {
+    SuWedgeOnASystem()
+        : SuWedge([](AppCatalog& catalog) {
+              addSystemApps(catalog);
+              addWedgeApps(catalog);
+          })
+    {
+    }
+
+    void saveToColdStorage()
+    {
+        using glossary::systemApp::coldUpdate;
+        ASSERT_EQ(writeRegU8(coldUpdate, 1), 1u);
+        ASSERT_TRUE(device.stepUntil([] { return regU8(coldUpdate) == 0; }, 10));
+    }
+    void restartFromColdCopy()
+    {
+        using glossary::systemApp::restartApp;
+        ASSERT_EQ(writeRegU32({restartApp.app, restartApp.array, restartApp.index + slot + 0u}, 1), 4u);
+        awaitMeasurement();
+    }
+};
+
+TEST_F(SuWedgeOnASystem, AColdCopyBringsBackItsSettingsWithTheirUnits)
 {
     set(16, SuRow::length, UnitCode::mm);
     set(7, 9, 102.26);
     set(32, 57, 0.4);
     setTable();
     const auto record = bytesAt(TubeArray::Configuration);
-    ASSERT_TRUE(saveConfig(slot + 1u));
+    saveToColdStorage();
 
     set(16, SuRow::length, UnitCode::inch);
     set(7, 9, 6);
     set(32, 57, 0.3);
     set(31, 3, 1);
-    const std::string directory = getApp(slot)->AppDir();
-    device.shutDown();
-    ASSERT_TRUE(deleteTree(directory));
-    ASSERT_TRUE(restoreFromCold(directory));
-    device.boot();
+    restartFromColdCopy();
     EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
     EXPECT_FLOAT_EQ(get(7, 9), 102.26f);
     EXPECT_FLOAT_EQ(get(7, 8), 102.26f * 0.4f);

@@ -115,6 +115,9 @@ TEST_F(SuWedge, KeepsSettingsAndTotalsOverARestart)
     setTable();
     set(31, 4, 1);
     set(7, 9, 3.5);
+    set(31, 1, 2);
+    set(32, 3, 70);
+    set(32, 4, 72);
     device.step(130);
     const auto settings = bytesAt(82);
     const double accumulated = get(7, 6), kd2 = get(32, 58);
@@ -122,6 +125,9 @@ TEST_F(SuWedge, KeepsSettingsAndTotalsOverARestart)
     device.shutDown();
     device.boot();
     EXPECT_EQ(bytesAt(82), settings);
+    EXPECT_EQ(get(31, 1), 2);
+    EXPECT_EQ(get(32, 3), 70);
+    EXPECT_EQ(get(32, 4), 72);
     EXPECT_FLOAT_EQ(get(7, 8), 1.75f);
     EXPECT_EQ(get(32, 58), kd2);
     EXPECT_GE(get(7, 6), accumulated);
