@@ -44,12 +44,19 @@ TEST_F(SuNozzleLogs, KeepTheirClosedPeriodsOverARestart)
     EXPECT_EQ(closed(), before);
 }
 
-/// The end of the DAT file, where the other runs keep the masses of this month and the last.
-TEST_F(SuNozzleLogs, KeepNoMonthMasses)
+/// The nozzle's own files are of its first version, and the end of the DAT file, where the other runs keep the
+/// masses of this month and the last, stays empty.
+TEST_F(SuNozzleLogs, AreFiledInTheNozzlesOwnLayoutWithoutMonthMasses)
 {
-    const std::string file = getApp(slot)->AppDir() + "\\SUNOZZLE.DAT";
+    const std::string files = getApp(slot)->AppDir() + "\\SUNOZZLE.";
     device.shutDown();
-    const auto bytes = fileReadAll(file);
+    for (const char* extension : {"CFG", "DAT", "VOL"}) {
+        const auto head = fileReadAll(files + extension);
+        ASSERT_TRUE(head && head->size() > sizeof(CfgHeader3)) << extension;
+        EXPECT_EQ(load<CfgHeader3>(*head).type, AppType::NozzleRun);
+        EXPECT_EQ(load<CfgHeader3>(*head).version, 1) << extension;
+    }
+    const auto bytes = fileReadAll(files + "DAT");
     ASSERT_TRUE(bytes && bytes->size() > sizeof(MonthTotal) * 2);
     EXPECT_THAT(std::vector(bytes->end() - 2 * sizeof(MonthTotal), bytes->end()), testing::Each(0));
 }

@@ -1,3 +1,5 @@
+#include "framework/AppTable.h"
+#include "qdCommon/Files.h"
 #include "sumeters/wedge/SuWedgeFixture.h"
 
 namespace qd::test {
@@ -122,7 +124,13 @@ TEST_F(SuWedge, KeepsSettingsAndTotalsOverARestart)
     const auto settings = bytesAt(82);
     const double accumulated = get(7, 6), kd2 = get(32, 58);
 
+    const std::string files = getApp(slot)->AppDir() + "\\SUWGAS.";
     device.shutDown();
+    for (const char* extension : {"CFG", "DAT", "VOL"}) { // of the wedge's first layout
+        const auto head = fileReadAll(files + extension);
+        ASSERT_TRUE(head && head->size() > sizeof(CfgHeader3)) << extension;
+        EXPECT_EQ(load<CfgHeader3>(*head).version, 1) << extension;
+    }
     device.boot();
     EXPECT_EQ(bytesAt(82), settings);
     EXPECT_EQ(get(31, 1), 2);
