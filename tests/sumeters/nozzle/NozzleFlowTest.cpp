@@ -149,13 +149,19 @@ TEST_F(SuNozzle, RefusesChoicesThatNothingCalculates)
 TEST_F(SuNozzle, ADifferentialAboveTheStaticPressureMeasuresWithoutExpansion)
 {
     device.step(2);
-    const double before = get(7, 7);
+    // Today's and the accumulated volume, the accumulated mass and energy.
+    const std::pair<u32, u32> totals[] = {{7, 7}, {7, 6}, {32, 8}, {32, 9}};
+    std::vector<double> before;
+    for (const auto& [array, index] : totals)
+        before.push_back(get(array, index));
     set(7, 55, 20000); // inH2O, above 500 psia
     device.step(2);
     EXPECT_EQ(get(7, 30), 1);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
-    EXPECT_TRUE(std::isfinite(get(7, 7)));
-    EXPECT_GE(get(7, 7), before);
+    for (size_t i = 0; i < before.size(); ++i) {
+        const double now = get(totals[i].first, totals[i].second);
+        EXPECT_TRUE(std::isfinite(now) && now >= before[i]) << totals[i].first << "." << totals[i].second;
+    }
 }
 
 } // namespace
