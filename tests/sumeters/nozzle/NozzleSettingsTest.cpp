@@ -19,6 +19,8 @@ TEST_F(SuNozzle, StartsAsANozzleOnGasWithVolumesAtBaseConditions)
     for (u32 index = 0; index < 5; ++index)
         EXPECT_EQ(get(1, index), offered[index]) << "1." << index;
     EXPECT_EQ(bytesAt(82)[7], 6) << "the calculation type";
+    EXPECT_EQ(get(0, 10), 2);
+    EXPECT_EQ(get(0, 11), 2);
 }
 
 TEST_F(SuNozzle, KeepsItsSettingsOverARestart)

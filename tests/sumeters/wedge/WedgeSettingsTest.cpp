@@ -21,6 +21,8 @@ TEST_F(SuWedge, StartsWithTheDefaultsOfAWedge)
     for (u32 index = 0; index < 5; ++index)
         EXPECT_EQ(get(1, index), offered[index]) << "1." << index;
     EXPECT_EQ(bytesAt(82)[7], 5) << "the calculation type of a new wedge";
+    EXPECT_EQ(get(0, 10), 0);
+    EXPECT_EQ(get(0, 11), 0);
 }
 
 TEST_F(SuWedge, EachFindMethodAppliesItsOwnKd2)
@@ -76,6 +78,17 @@ TEST_F(SuWedge, ASegmentOfNoHeightIsMeasuredInTheFallbackPipeWithoutChangingTheS
     EXPECT_EQ(get(7, 8), 0);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
     EXPECT_GT(get(7, 41), 0);
+}
+
+/// A change of method moves the coefficients of expansion to those of the other edition's list, and logs both.
+TEST_F(SuWedge, AChangeOfMethodMovesTheCoefficientsOfExpansion)
+{
+    EXPECT_FLOAT_EQ(get(3, 14), 9.25f);
+    EXPECT_FLOAT_EQ(get(3, 15), 6.2f);
+    EXPECT_THAT(eventsOf([&] { set(0, 9, 2); }), testing::ElementsAre(136, 137));
+    EXPECT_FLOAT_EQ(get(3, 14), 9.61f);
+    EXPECT_FLOAT_EQ(get(3, 15), 6.2f);
+    EXPECT_EQ(get(0, 9), 12);
 }
 
 TEST_F(SuWedge, LogsItsOwnSettingsUnderTheirCodes)
