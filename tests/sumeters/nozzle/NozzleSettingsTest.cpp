@@ -23,6 +23,22 @@ TEST_F(SuNozzle, StartsAsANozzleOnGasWithVolumesAtBaseConditions)
     EXPECT_EQ(get(0, 11), 2);
 }
 
+TEST_F(SuNozzle, LogsItsSettingsUnderTheirCodes)
+{
+    const struct {
+        u32 array, index;
+        double value;
+        int code;
+    } settings[] = {{31, 0, 1, 197},   {31, 1, 2, 190},    {31, 3, 0, 675},    {31, 4, 1, 676},    {31, 5, 1, 677},
+                    {31, 6, 1, 678},   {31, 7, 1, 679},    {32, 3, 70, 114},   {32, 4, 72, 113},   {32, 12, 900, 644},
+                    {32, 13, 10, 645}, {32, 14, 300, 648}, {32, 15, -20, 649}, {32, 16, 300, 646}, {32, 17, 1, 647}};
+    for (const auto& [array, index, value, code] : settings)
+        EXPECT_EQ(eventsOf([&] { set(array, index, value); }), std::vector{code}) << array << "." << index;
+    EXPECT_THAT(eventsOf([&] { set(32, 10, 1e6); }), IsEmpty());
+    EXPECT_THAT(eventsOf([&] { set(32, 3, -5); }), IsEmpty());
+    EXPECT_EQ(get(32, 3), 70);
+}
+
 TEST_F(SuNozzle, KeepsItsSettingsOverARestart)
 {
     const struct {
