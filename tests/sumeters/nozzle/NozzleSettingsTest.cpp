@@ -13,11 +13,8 @@ TEST_F(SuNozzle, StartsAsANozzleOnGasWithVolumesAtBaseConditions)
     EXPECT_EQ(get(32, 4), 68);
     EXPECT_EQ(get(31, 3), 1);
     EXPECT_EQ(get(31, 4), 0);
-    // The values offered: the nozzle's own calculation type 6, methods 2 and 10, unit system 2, compressibility 9,
-    // 11 and 12.
-    const double offered[] = {64, 0x0404, 4, 4, 0x1A00};
-    for (u32 index = 0; index < 5; ++index)
-        EXPECT_EQ(get(1, index), offered[index]) << "1." << index;
+    // The nozzle's own calculation type 6, methods 2 and 10, unit system 2, compressibility 9, 11 and 12.
+    EXPECT_THAT(offeredValues(), testing::ElementsAre(64, 0x0404, 4, 4, 0x1A00));
     EXPECT_EQ(bytesAt(82)[7], 6) << "the calculation type";
     EXPECT_EQ(get(0, 10), 2);
     EXPECT_EQ(get(0, 11), 2);

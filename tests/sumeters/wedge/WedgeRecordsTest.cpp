@@ -53,16 +53,9 @@ TEST_F(SuWedge, DescribesItsRecordsInTheLayoutOfTheWedge)
 
 TEST_F(SuWedge, ItsDayShowsTheRangeOfItsDifferential)
 {
-    set(2, 0, 60);
-    device.step();
-    writeRegU8(at(25, 0), 1); // a new run, whose every second has the differential
-    stepToEndOf(60);
-    device.step(30);
-    set(7, 55, 120);
-    device.step(60);
-    const TubeDailyRecord day = dailyRecord(0);
-    EXPECT_EQ(day.meter.min, 100);
-    EXPECT_EQ(day.meter.max, 120);
+    const DailyStatistics dp = differentialOfANewDay();
+    EXPECT_EQ(dp.min, 100);
+    EXPECT_EQ(dp.max, 120);
 }
 
 TEST_F(SuWedge, ARecordOfRatesInCubicMetresGoesBackUnchanged)

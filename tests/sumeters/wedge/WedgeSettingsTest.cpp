@@ -17,9 +17,7 @@ TEST_F(SuWedge, StartsWithTheDefaultsOfAWedge)
     EXPECT_FLOAT_EQ(get(32, 3), 68);
     EXPECT_FLOAT_EQ(get(32, 4), 68);
     // Offered: calculation type 0, method 2, unit system 2, compressibility 0 to 3, 11 and 12.
-    const double offered[] = {1, 4, 4, 4, 0x180F};
-    for (u32 index = 0; index < 5; ++index)
-        EXPECT_EQ(get(1, index), offered[index]) << "1." << index;
+    EXPECT_THAT(offeredValues(), testing::ElementsAre(1, 4, 4, 4, 0x180F));
     EXPECT_EQ(bytesAt(82)[7], 5) << "the calculation type of a new wedge";
     EXPECT_EQ(get(0, 10), 0);
     EXPECT_EQ(get(0, 11), 0);
