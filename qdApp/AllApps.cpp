@@ -5,6 +5,8 @@
 #include "control/operations/OperationsApps.h"
 #include "control/pid/PidApps.h"
 #include "control/plunger/SuPlungerApp.h"
+#include "control/pulse/PulseApp.h"
+#include "control/shutdown/ShutdownApp.h"
 #include "control/valve/ValveApp.h"
 #include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
@@ -29,6 +31,8 @@ void addAllApps(AppCatalog& catalog)
     addOperationsApps(catalog);
     addPidApps(catalog);
     addPlungerApps(catalog);
+    addPulseApps(catalog);
+    addShutdownApps(catalog);
     addSystemApps(catalog);
     connectSystemApp(catalog, {.cancelCalibrations = cancelJmtCalibrations});
     addTransmitterApps(catalog);

@@ -27,6 +27,8 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::Plunger, "plunger"},
     {AppType::Web, "web"},
     {AppType::WedgeRun, "wedge"},
+    {AppType::Shutdown, "shutdown"},
+    {AppType::PulseAccumulator, "pulse"},
 };
 
 } // namespace qd

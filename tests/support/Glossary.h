@@ -84,4 +84,18 @@ namespace displayApp {
 constexpr AppRegister heldInput{0, 4}; ///< u8, 0 when the Ethernet link goes down
 } // namespace displayApp
 
+/// Of every operations app: its holding arrays, whose cells stand for a site's inputs and outputs in tests.
+namespace operationsApp {
+constexpr AppRegister cells{200, 0};            ///< holding array n is array 200 + n, of the type that cellType sets
+constexpr AppRegister cellType{242, 0};         ///< u8, the register type of holding array n
+constexpr AppRegister cellCount{244, 0};        ///< u16, the registers in holding array n
+constexpr AppRegister cellArrayCount{244, 255}; ///< u16
+} // namespace operationsApp
+
+/// Of every plunger app.
+namespace plungerApp {
+constexpr AppRegister failReason{1, 15}; ///< u8, 0 none, 1 no arrival, 3 and on a shutdown's cause
+constexpr AppRegister state{1, 18};      ///< u8, 0 failed, 1 closing, 2 closed
+} // namespace plungerApp
+
 } // namespace qd::test::glossary

@@ -56,6 +56,19 @@ return {
         staticPressure = {4, 0},
         temperature = {4, 2},
     },
+    PlungerRegister = {
+        resetController = {1, 8},
+        failReason = {1, 15},
+        openReason = {1, 17},
+        state = {1, 18},
+        scheduledHold = {1, 80},
+    },
+    ShutdownRegister = {
+        tripped = {3, 0},
+        systemState = {1, 17},
+        resetCommand = {3, 1},
+        remoteShutdown = {3, 8},
+    },
     SystemRegister = {
         basePartNumber = "0.0.0",
         partNumber = "0.0.1",

@@ -61,6 +61,21 @@ export const MeterInputs = Object.freeze({
   temperature: Object.freeze([4, 2]),
 });
 
+export const PlungerRegister = Object.freeze({
+  resetController: Object.freeze([1, 8]),
+  failReason: Object.freeze([1, 15]),
+  openReason: Object.freeze([1, 17]),
+  state: Object.freeze([1, 18]),
+  scheduledHold: Object.freeze([1, 80]),
+});
+
+export const ShutdownRegister = Object.freeze({
+  tripped: Object.freeze([3, 0]),
+  systemState: Object.freeze([1, 17]),
+  resetCommand: Object.freeze([3, 1]),
+  remoteShutdown: Object.freeze([3, 8]),
+});
+
 export const SystemRegister = Object.freeze({
   basePartNumber: "0.0.0",
   partNumber: "0.0.1",
