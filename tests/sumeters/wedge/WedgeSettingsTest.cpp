@@ -97,6 +97,8 @@ TEST_F(SuWedge, LogsItsOwnSettingsUnderTheirCodes)
     EXPECT_EQ(eventsOf([&] { set(32, 27, 3.4); }), std::vector<int>{503});
     EXPECT_EQ(eventsOf([&] { set(32, 56, 3.6); }), std::vector<int>{599});
     EXPECT_EQ(eventsOf([&] { set(31, 4, 1); }), std::vector<int>{598});
+    EXPECT_EQ(eventsOf([&] { set(31, 5, 0); }), std::vector<int>{597});
+    EXPECT_EQ(eventsOf([&] { set(7, 9, 3.5); }), std::vector<int>{62});
     EXPECT_THAT(eventsOf([&] { set(32, 56, 3.6); }), IsEmpty());
 }
 
