@@ -21,6 +21,7 @@ TEST_F(SuNozzle, MeasuresGasThroughANozzleAndAnOrificePlate)
         EXPECT_NEAR(get(7, 30), c.y, 1e-5);
         EXPECT_THAT(get(7, 41), WithinPpm(c.lbmPerHour, 20));
         EXPECT_THAT(get(32, 18), WithinPpm(c.reynolds, 20));
+        EXPECT_THAT(get(7, 4), WithinPpm(get(7, 33), 10)) << "the second's estimate";
         EXPECT_EQ(get(0, 9), c.method);
     }
 }
@@ -61,6 +62,7 @@ TEST_F(SuNozzleOnWater, MeasuresWaterAndSteamWithTheTableDensityAndViscosity)
         EXPECT_THAT(get(7, 41), WithinPpm(c.lbmPerHour, 100));
         EXPECT_THAT(get(32, 18), WithinPpm(c.reynolds, 100));
         EXPECT_EQ(get(7, 30), 1);
+        EXPECT_THAT(get(7, 4), WithinPpm(get(7, 33), 10)) << "the second's estimate";
         EXPECT_THAT(get(7, 40), WithinPpm(999.0156, 100)); // at 60 deg F and 14.73 psia
         if (c.degF == 150) {
             EXPECT_THAT(get(7, 33), WithinPpm(1053.103, 100)); // CF/h, at flowing conditions
