@@ -125,6 +125,25 @@ TEST_F(SuNozzleOnWater, TakesTheDensityAtTheTableEdgeForWaterBelowIt)
     EXPECT_TRUE(std::isfinite(get(7, 41)));
 }
 
+/// The fixed density, 32.3663 in the units of row 8: always, or for a point outside the table, which is flagged
+/// either way, also where the viscosity is calculated and in range.
+TEST_F(SuNozzleOnWater, TakesTheFixedWaterDensityAlwaysOrOnError)
+{
+    set(31, 5, 1);
+    device.step(2);
+    EXPECT_THAT(get(32, 19), WithinPpm(32.3663, 10));
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+
+    set(31, 5, 0);
+    set(31, 6, 1);
+    device.step(2);
+    EXPECT_THAT(get(32, 19), WithinPpm(981.5935, 100));
+    set(3, 78, 4); // psia, below the table
+    device.step(2);
+    EXPECT_THAT(get(32, 19), WithinPpm(32.3663, 10));
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+}
+
 TEST_F(SuNozzle, FlagsANozzleOnGasMeasuredWithoutItsExpansionFactor)
 {
     device.step(2);
