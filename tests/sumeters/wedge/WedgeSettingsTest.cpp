@@ -125,6 +125,19 @@ TEST_F(SuWedge, AConfigurationRecordComesBackUnchangedAndSetsUpAnotherRun)
     EXPECT_EQ(bytesAt(82), record);
 }
 
+TEST_F(SuWedge, ADownloadOfMoreThanSixteenPointsTakesSixteen)
+{
+    setTable();
+    auto sent = wedgeDownloadFrom(bytesAt(82));
+    constexpr size_t pointCount = 297 + 10;
+    sent[pointCount] = 20;
+    EXPECT_EQ(download(sent), 1u);
+    EXPECT_EQ(get(31, 3), 16);
+    EXPECT_FLOAT_EQ(get(32, 56), 3.56f) << "the settings behind the table";
+    EXPECT_FLOAT_EQ(get(32, 57), 0.5f);
+    EXPECT_FLOAT_EQ(get(32, 29), 3.58f);
+}
+
 TEST_F(SuWedge, KeepsSettingsAndTotalsOverARestart)
 {
     setTable();
