@@ -14,6 +14,7 @@
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
 #include "sumeters/linear/SuAga7App.h"
+#include "sumeters/liquid/SuLiquidApp.h"
 #include "sumeters/nozzle/SuNozzleApp.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "sumeters/wedge/SuWedgeApp.h"
@@ -30,6 +31,7 @@ void addAllApps(AppCatalog& catalog)
     addHostApps(catalog);
     addIoApps(catalog);
     addLinearApps(catalog);
+    addLiquidApps(catalog);
     addNozzleApps(catalog);
     addOrificeApps(catalog);
     addOperationsApps(catalog);
