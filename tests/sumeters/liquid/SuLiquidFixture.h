@@ -36,6 +36,18 @@ struct SuLiquid : RunFixture {
         set(3, 78, psia);
     }
 
+    /// What host software sends back of a configuration record, as for the linear runs.
+    static std::vector<u8> downloadFrom(ConstBytes record, size_t length)
+    {
+        const std::pair<size_t, size_t> kept[] = {{0, 3},   {10, 11},  {13, 14},   {16, 17},     {19, 20},
+                                                  {22, 78}, {98, 153}, {158, 159}, {160, 272}};
+        std::vector<u8> bytes;
+        for (const auto& [from, to] : kept)
+            bytes.insert(bytes.end(), record.data() + from, record.data() + to);
+        bytes.insert(bytes.end(), record.data() + 272, record.data() + 272 + (length - bytes.size()));
+        return bytes;
+    }
+
     void restart()
     {
         device.restart();
