@@ -277,21 +277,28 @@ void CsuAga7LiqApp::ApplyUnits()
     su_.kFactors.followUnits(*this);
 }
 
-void CsuAga7LiqApp::SetPulseUnitRows(u8 flowInput, u8 pulsesFirst)
+void CsuAga7LiqApp::FollowPulseUnits()
 {
+    const LiquidFlowInput input = FlowInput();
     for (const u32 number : {51u, 52u, u32{SuRow::kFactor}}) {
         UnitsRow* row = FindUnitsRow(number);
         if (!row)
             continue;
-        if (flowInput == static_cast<u8>(LiquidFlowInput::PulseVolume)) {
-            row->unitClass = static_cast<u8>(UnitClass::Volume);
+        if (input == LiquidFlowInput::PulseVolume && classOf(*row) == UnitClass::Mass) {
+            row->unitClass = static_cast<u8>(UnitClass::UncorrectedVolume);
             row->unitCode = UnitCode::usGallon;
-        } else if (flowInput == static_cast<u8>(LiquidFlowInput::PulseMass)) {
+        } else if (input == LiquidFlowInput::PulseMass) {
             row->unitClass = static_cast<u8>(UnitClass::Mass);
             row->unitCode = UnitCode::kg;
         }
-        row->flags = static_cast<u16>((row->flags & ~UnitFlag::pulsesFirst) | (pulsesFirst ? UnitFlag::pulsesFirst : 0));
+        const u16 pulsesFirst = su_.kFactors.pulsesFirst ? UnitFlag::pulsesFirst : 0;
+        row->flags = static_cast<u16>((row->flags & ~UnitFlag::pulsesFirst) | pulsesFirst);
     }
+}
+
+void CsuAga7LiqApp::SetPulseUnitRows()
+{
+    FollowPulseUnits();
     SaveUnitsFile(false);
     UpdateUnitFactors();
 }
@@ -299,6 +306,7 @@ void CsuAga7LiqApp::SetPulseUnitRows(u8 flowInput, u8 pulsesFirst)
 void CsuAga7LiqApp::UpdateUnitFactors()
 {
     using namespace SuRow;
+    FollowPulseUnits();
     SuMeterRun::UpdateUnitFactors();
     const auto between = [this](u32 from, u32 to) { return scaleBetweenRows(*this, from, to).scale; };
     const Unit indicated = unitOf(GetUnitsRow(periodUncorrected));

@@ -86,8 +86,10 @@ private:
     void ApplyUnits() override;
     void UpdateUnitFactors() override;
     const Aga7Units& Units() const override { return units_; }
-    /// Rows 51, 52 and 58 follow the quantity that a pulse stands for.
-    void SetPulseUnitRows(u8 flowInput, u8 pulsesFirst);
+    /// Rows 51, 52 and 58 follow the quantity that a pulse stands for, and whether K factors are pulses first.
+    void FollowPulseUnits();
+    /// The same, saved.
+    void SetPulseUnitRows();
     void RestoreFromOpenRecords();
 
     // SuLiquidMeasurement.cpp: the second and the calculation period.
@@ -142,6 +144,7 @@ private:
     float RecordRateFactor() const override { return static_cast<float>(factors_.rateToShown.scale); }
     u32 GetCurrentDataRecord(Bytes to) override;
     u32 GetConfigRecord(Bytes to) override;
+    u32 ApplyConfigDownload(ConstBytes record) override;
     u32 ApplyExtraConfig(ConstBytes record) override;
     static const ConfigFields<CsuAga7LiqApp>& LiquidFields();
 

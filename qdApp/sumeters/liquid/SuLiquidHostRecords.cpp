@@ -260,6 +260,12 @@ u32 CsuAga7LiqApp::GetConfigRecord(Bytes to)
     return static_cast<u32>(store(to, record));
 }
 
+/// A download too short for the liquid section changes nothing, not even its head.
+u32 CsuAga7LiqApp::ApplyConfigDownload(ConstBytes record)
+{
+    return record.size() < liquidDownloadSize ? 0 : Caga7App::ApplyConfigDownload(record);
+}
+
 u32 CsuAga7LiqApp::ApplyExtraConfig(ConstBytes record)
 {
     if (record.size() < liquidDownloadSize)

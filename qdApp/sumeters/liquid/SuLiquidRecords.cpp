@@ -107,7 +107,7 @@ void CsuAga7LiqApp::FillDailyAverages(float, DailyRecordBuffer& daily)
 bool CsuAga7LiqApp::QueueDailyRecord(const DailyRecordBuffer& filled)
 {
     DailyRecordBuffer daily = filled;
-    // The open log period's set counts too: the running day's record shows what it holds so far.
+    // A copy: the day goes on from the sums, not from the averages of its record.
     LiquidAverageSet set = volume_.daySet;
     set.finalize();
     LiquidRecordTail& tail = tailOf(daily);
@@ -165,25 +165,34 @@ void CsuAga7LiqApp::RollCounters()
     massTotalizer_.marks[1] = massTotalizer_.value;
 }
 
-/// Where the volume file was lost, the open day's and the open log period's records give back the index and the
-/// averages so far.
+/// Where the volume file was lost, the records of the running day and of the open log period give back the index
+/// and the averages so far. A volume file that loaded holds them already, and newer.
 void CsuAga7LiqApp::RestoreFromOpenRecords()
 {
-    const auto restore = [this](TubeFile file, u32 age, size_t size, size_t tailAt, LiquidAverageSet& set,
+    const auto restore = [this](TubeFile file, u16 sequence, size_t size, size_t tailAt, LiquidAverageSet& set,
                                 size_t mark) {
         std::vector<u8> record(size);
-        if (ReadRecordPart(file, SequenceByAge(file, age), record) != size)
+        if (ReadRecordPart(file, sequence, record) != size)
             return;
         const auto tail = load<LiquidRecordTail>(record, tailAt);
-        const float values[] = {tail.barometricPressure, 0, 0, tail.baseDensity, tail.flowingDensity,
-                                tail.calcPeriodAverage, tail.ctl, tail.cpl, tail.swFactor};
-        for (size_t i = 0; i < std::size(values); ++i)
-            set.items[i].SetValue(values[i]);
+        using enum LiquidAverageSet::Item;
+        const std::pair<LiquidAverageSet::Item, float> values[] = {
+            {BarometricPressure, tail.barometricPressure}, {BaseDensity, tail.baseDensity},
+            {FlowingDensity, tail.flowingDensity},         {CalcPeriodAverage, tail.calcPeriodAverage},
+            {Ctl, tail.ctl},                               {Cpl, tail.cpl},
+            {SwFactor, tail.swFactor},                     {DensityUsed, tail.densityUsed},
+            {PressureUsed, tail.pressureUsed},             {TemperatureUsed, tail.temperatureUsed},
+            {MeterFactor, tail.meterFactor}};
+        for (const auto& [item, value] : values)
+            set.items[item].SetValue(value);
         set.addAll(tail.indicated);
+        volume_.indicatedTotalizer.value = tail.totalizerStart;
         volume_.indicatedTotalizer.marks[mark] = tail.totalizerStart;
         volume_.indicatedTotalizer.value = tail.totalizer;
     };
-    restore(TubeFile::DailyRecords, 0, liquidDailyRecordSize, sizeof(TubeDailyRecord), volume_.daySet, 1);
+    restore(TubeFile::DailyRecords, SequenceByAge(TubeFile::DailyRecords, 0), liquidDailyRecordSize,
+            sizeof(TubeDailyRecord), volume_.daySet, 1);
+    restore(TubeFile::LogRecords, data_.logSequence, liquidLogRecordSize, sizeof(TubeLogRecord), volume_.logSet, 0);
 }
 
 } // namespace qd

@@ -137,7 +137,7 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
             setting(11, "CPL enters the combined factor", &L::useCpl, 702),
             setting(12, "Flow Input Type: 0 pulses of volume, 1 of mass, 2 volume rate, 3 mass rate", &L::flowInputType, 704)
                 .accepts([](Run&, u8 code) { return isLiquidFlowInputCode(code); })
-                .then([](Run& run) { run.SetPulseUnitRows(run.Liquid().flowInputType, run.su_.kFactors.pulsesFirst); }),
+                .then(&Run::SetPulseUnitRows),
             setting(13, "Density entered as: 0 kg/m3, 1 g/cc, 99 lbm/ft3, 100 relative density, 101 API gravity", &L::densityEnteredAs, 705)
                 .accepts([](Run&, u8 code) { return isDensityEntry(code); })
                 .then([](Run& run) { enterDensityAs(run, run.Liquid().densityEnteredAs); }),
