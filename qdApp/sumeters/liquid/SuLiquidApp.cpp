@@ -11,7 +11,6 @@ namespace {
 constexpr u16 appVersion = 3;
 constexpr u16 blockVersion = 1;
 constexpr float defaultRollover = 1000000;
-constexpr u8 classRowCount = 72;
 
 /// The code of units row 70 for each way of entering a density; 2 to 11 are codes already.
 u8 inputDensityCode(u8 enteredAs)
@@ -236,11 +235,15 @@ bool CsuAga7LiqApp::ReadVolumeFile()
     Aga7WorkBlock work = calc_;
     LiquidResults results = results_;
     LiquidVolumeBlocks blocks = volume_;
+    // A set of an older layout holds fewer items, and leaves the others empty.
     const auto averageSet = [&file](LiquidAverageSet& set) {
         AverageSetHead head{};
-        return file.raw(head) && head.mark == AverageSetHead::current().mark &&
-               head.itemSize == sizeof(WeightedAverage) && head.size <= sizeof set && head.size % head.itemSize == 0 &&
-               file.raw(set);
+        LiquidAverageSet read{};
+        if (!file.raw(head) || head.mark != AverageSetHead::current().mark || head.itemSize != sizeof(WeightedAverage) ||
+            !file.part(writableBytesOf(read), head.size))
+            return false;
+        set = read;
+        return true;
     };
     if (!file.block(work) || !file.headedBlock(results) || !averageSet(blocks.logSet) || !averageSet(blocks.daySet) ||
         !file.block(blocks.indicatedTotalizer))

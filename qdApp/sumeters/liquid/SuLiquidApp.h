@@ -83,6 +83,8 @@ private:
     bool ReadVolumeFile();
     void ClearCalcData() override;
     UnitsTable GetDefaultUnitsTable() const override;
+    /// Array 11 labels the flowing pressure in its gauge form.
+    bool IsGaugeRow(u32 row) const override { return row == CommonUnitsRow::staticPressure; }
     void ApplyUnits() override;
     void UpdateUnitFactors() override;
     const Aga7Units& Units() const override { return units_; }

@@ -133,13 +133,18 @@ u32 CsuAga7LiqApp::GetCurrentDataRecord(Bytes to)
 {
     const LiquidCorrectionState& correction = state_.correction;
     const LiquidOptions& liquid = Liquid();
+    const Unit hourly = withTimeBase(unitOf(GetUnitsRow(SuRow::periodVolume)), UnitFlag::perHour);
     Aga7CurrentDataHead head = BuildCurrentDataRecord();
-    head.format = 2;
+    head.periodRate = ConvertToRow(head.periodRate, UnitClass::Volume, hourly, SuRow::shownRate);
     head.liveUncorrectedRate = ReadRateRegisterB(data_.calc.uncorrectedRate);
+    head.yesterdayVolume = ConvertRowToRow(head.yesterdayVolume, SuRow::logVolume, SuRow::totalVolume);
+    head.yesterdayUncorrectedVolume =
+        ConvertRowToRow(head.yesterdayUncorrectedVolume, SuRow::logVolume, SuRow::totalVolume);
 
     LiquidCurrentData record{};
     record.mass = static_cast<float>(results_.mass);
     record.energy = static_cast<float>(results_.energy);
+    record.calcPeriodAverage = AveragePulseRate();
     record.baseDensity = results_.baseDensityOut;
     record.flowingDensity = results_.flowingDensityOut;
     record.recalcFactor = results_.recalcFactor;
@@ -252,7 +257,6 @@ const ConfigFields<CsuAga7LiqApp>& CsuAga7LiqApp::LiquidFields()
 u32 CsuAga7LiqApp::GetConfigRecord(Bytes to)
 {
     LiquidConfigRecord record{.head = BuildConfigRecord(), .liquid = {}};
-    record.head.format = 2;
     record.liquid.inputRanges = GetPrimaryInputRanges();
     LiquidFields().show(*this, writableBytesOf(record));
     std::ranges::copy(Liquid().meterBodySerialNumber, record.liquid.meterBodySerialNumber);

@@ -362,8 +362,7 @@ void CsuAga7LiqApp::SetPeriodAverages(double weight)
     // In the order of `LiquidAverageSet::Item`.
     const double values[LiquidAverageSet::count] = {
         factors_.barometricToPressure(config_.calc.barometricPressure),
-        config_.options.has(TubeOption::GaugePressure)
-                         ? correction.pressure
+        config_.calc.logGaugePressure ? correction.pressure
                          : roundFloatDigits(liquidFactors_.pressureToPsi(calc_.averagePressure)),
         correction.temperature90,
         correction.baseDensity,

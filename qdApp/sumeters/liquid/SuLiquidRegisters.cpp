@@ -25,6 +25,9 @@ Extremes densityRange(u8 product)
     }
 }
 
+/// Of the 128 rows of its units table, those that the class uses and hosts exchange in array 26.
+constexpr u16 classRowCount = 72;
+
 constexpr bool isDensityEntry(u8 code)
 {
     return code <= 11 || code == 99 || code == 100 || code == 101;
@@ -235,9 +238,9 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
             shown(75, "Vapour pressure of the NGL compressibility", correction()[&C::vaporPressurePsi], "psia"),
             shown(76, "NGL base relative density", correction()[&C::rd60]),
             shown(77, "NGL relative density at the flowing temperature", correction()[&C::rdObserved]),
-            reg(78, "Flowing pressure, gauge when the gauge option is on").reads([](Run& run) {
+            reg(78, "Flowing pressure, gauge when register 0.64 says so").reads([](Run& run) {
                 const float pressure = run.data_.pressure.value;
-                return run.config_.options.has(TubeOption::GaugePressure) ? pressure - run.GaugeOffset() : pressure;
+                return run.config_.calc.logGaugePressure ? pressure - run.GaugeOffset() : pressure;
             }).unit("units row 2"),
             reg(79, "Scale of the measured density", liquid()[&L::densityInputScale]).logs(TubeEvent{792})
                 .accepts([](Run&, float value) { return std::isfinite(value); }),
@@ -367,7 +370,7 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
         const RegisterMap withTable(commonMap(base, savedBytes, suRecordArrays(4, sizeof(TubeLogRecord), sizeof(TubeDailyRecord))),
                                     kFactorArrays(settings()[&LiquidSettings::kFactors], single));
         return RegisterMap(withTable,
-                           {registerArray<RegText>(34, "Reserved", {}), baseConditions(), bytes(), values(),
+                           {cSuBaseApp::UnitsBlockArray(classRowCount), registerArray<RegText>(34, "Reserved", {}), baseConditions(), bytes(), values(),
                             linearUnitLabels(37), registerArray<u32>(38, "Ticket", {reg(0, "Ticket Number", liquid()[&L::ticketNumber]).logs(TubeEvent{695})}).saves(),
                             inputs(), serials(), doubles(), registerArray<float>(214, "Reserved", {}),
                             registerArray<float>(234, "Reserved", {})});
