@@ -233,7 +233,7 @@ bool CsuAga7LiqApp::ReadVolumeFile()
 {
     TubeFileReader file = OpenTubeFile(TubeFile::MeterVolume);
     Aga7WorkBlock work = calc_;
-    LiquidResults results = results_;
+    LiquidResultBlock results = results_;
     LiquidVolumeBlocks blocks = volume_;
     // A set of an older layout holds fewer items, and leaves the others empty.
     const auto averageSet = [&file](LiquidAverageSet& set) {

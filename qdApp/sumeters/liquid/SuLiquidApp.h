@@ -144,6 +144,7 @@ private:
     HostRecordFormats RecordFormats() const override;
     std::optional<SuDescriptorLayout> DescriptorLayout() const override;
     float RecordRateFactor() const override { return static_cast<float>(factors_.rateToShown.scale); }
+    u32 ReadLiquidDescriptor(Bytes to);
     u32 GetCurrentDataRecord(Bytes to) override;
     u32 GetConfigRecord(Bytes to) override;
     u32 ApplyConfigDownload(ConstBytes record) override;
@@ -152,7 +153,7 @@ private:
 
     LiquidSettings su_{};
     LiquidCalcState state_{};
-    LiquidResults results_{};
+    LiquidResultBlock results_{};
     LiquidVolumeBlocks volume_{};
     RolloverTotalizer massTotalizer_{};
     double barometricPsia_ = 0; ///< of the second

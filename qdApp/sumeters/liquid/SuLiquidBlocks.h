@@ -173,7 +173,7 @@ struct LiquidAmounts {
 };
 
 /// The results of the last calculation period and the totals, in the units of their rows.
-struct LiquidResults {
+struct LiquidResultBlock {
     float recalcFactor;
     float fpvSquared;
     u8 heatingValueByMass; ///< of the last calculation
@@ -200,10 +200,10 @@ struct LiquidResults {
     LiquidAmounts today;
     LiquidAmounts yesterday;
 };
-static_assert(sizeof(LiquidResults) == 744 && offsetof(LiquidResults, volumes) == 120);
-static_assert(offsetof(LiquidResults, rates) == 168 && offsetof(LiquidResults, lastDayEnergy) == 448);
-static_assert(offsetof(LiquidResults, sinceReset) == 552 && offsetof(LiquidResults, accumulated) == 600);
-static_assert(offsetof(LiquidResults, today) == 648 && offsetof(LiquidResults, yesterday) == 696);
+static_assert(sizeof(LiquidResultBlock) == 744 && offsetof(LiquidResultBlock, volumes) == 120);
+static_assert(offsetof(LiquidResultBlock, rates) == 168 && offsetof(LiquidResultBlock, lastDayEnergy) == 448);
+static_assert(offsetof(LiquidResultBlock, sinceReset) == 552 && offsetof(LiquidResultBlock, accumulated) == 600);
+static_assert(offsetof(LiquidResultBlock, today) == 648 && offsetof(LiquidResultBlock, yesterday) == 696);
 
 /// The averages of a log period or a day, each weighted by the period's quantity.
 struct LiquidAverageSet {

@@ -108,7 +108,66 @@ struct [[gnu::packed]] LiquidCurrentData {
 };
 static_assert(sizeof(Aga7CurrentDataHead) + sizeof(LiquidCurrentData) == 397);
 
+constexpr u16 liquidExtensionFormat = 'M';
+
+/// What follows the head of the archive descriptor: the units in which the records are.
+struct [[gnu::packed]] LiquidUnitsHead {
+    u8 head[6];
+    u16 rowCount;
+    u16 rowCapacity;
+    u8 hostCode;
+    u8 zero;
+    float dayBaseDensity;
+    u8 rowSize;
+    u8 zero17;
+    u16 hostWord;
+    u16 rowBytes;
+};
+static_assert(sizeof(TubeArchiveDescriptor) + sizeof(LiquidUnitsHead) == 189);
+
 } // namespace
+
+/// Array 80: the linear run's descriptor with the liquid records and units. The request names the version of the
+/// descriptor; from version 5 on it describes all 72 rows of the class.
+u32 CsuAga7LiqApp::ReadLiquidDescriptor(Bytes to)
+{
+    constexpr u32 firstLongVersion = 5;
+    const u32 version = to.size() >= sizeof(u32) ? load<u32>(to) : 0;
+    std::array<u8, sizeof(SuArchiveDescriptor)> generic{};
+    if (ReadArchiveDescriptor(generic) == 0)
+        return 0;
+    const float dayBaseDensity = ReadOwn<float>(231, 0);
+
+    constexpr u32 hostRows = 64, classRows = 72, classCapacity = unitsRowCount;
+    const bool long_ = version >= firstLongVersion;
+    const u32 rows = long_ ? classRows : hostRows;
+    const u32 length = long_ ? rows * 5 + 1469 - 10 * classCapacity : rows * 5 + 189;
+    auto head = load<TubeArchiveDescriptor>(generic);
+    head.method = CalcMethod::Aga7;
+    head.hostFeatures |= 0x20;
+    head.extensionSizes = {2, sizeof(LiquidRecordTail), sizeof(LiquidRecordTail)};
+    head.length = static_cast<u16>(length);
+    const LiquidUnitsHead units{.head = {static_cast<u8>(long_ ? 22 : 150), static_cast<u8>(long_ ? 5 : 2), 0, 0, 1, 0},
+                                .rowCount = static_cast<u16>(rows),
+                                .rowCapacity = static_cast<u16>(long_ ? classCapacity : hostRows),
+                                .hostCode = su_.host.code,
+                                .zero = 0,
+                                .dayBaseDensity = dayBaseDensity,
+                                .rowSize = 5,
+                                .zero17 = 0,
+                                .hostWord = su_.host.word,
+                                .rowBytes = static_cast<u16>(rows * 5)};
+    std::vector<u8> descriptor(length);
+    store(descriptor, head);
+    store(descriptor, units, sizeof head);
+    const std::span<const UnitsRow> table = GetUnitsTable();
+    for (u32 i = 0; i < rows && i < table.size(); ++i)
+        store(descriptor, load<SuUnitsSection::Row>(bytesOf(table[i])), sizeof head + sizeof units + 5 * i);
+    if (to.size() < length)
+        return 0;
+    copyBytes(to, descriptor);
+    return length;
+}
 
 HostRecordFormats CsuAga7LiqApp::RecordFormats() const
 {
@@ -121,9 +180,9 @@ std::optional<SuDescriptorLayout> CsuAga7LiqApp::DescriptorLayout() const
 {
     if (!Calculates(config_.calc.method))
         return std::nullopt;
-    return SuDescriptorLayout{.currentDataExtensionFormat = 137,
-                              .configurationExtensionFormat = 137,
-                              .extensionFormats = {.event = 0, .daily = 0, .log = 0},
+    return SuDescriptorLayout{.currentDataExtensionFormat = liquidExtensionFormat,
+                              .configurationExtensionFormat = liquidExtensionFormat,
+                              .extensionFormats = {.event = 0, .daily = liquidExtensionFormat, .log = liquidExtensionFormat},
                               .currentDataExtensionSize = sizeof(LiquidCurrentData),
                               .configurationExtensionSize = sizeof(LiquidConfigSection),
                               .host = su_.host};

@@ -1,4 +1,5 @@
 #include "framework/Registers.h"
+#include "measurement/MeterResults.h"
 #include "measurement/equations/LiquidNumbers.h"
 #include "sumeters/KFactorRegisters.h"
 #include "sumeters/SuRegisterRows.h"
@@ -56,7 +57,7 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
     using Run = CsuAga7LiqApp;
     using L = LiquidOptions;
     using C = LiquidCorrectionState;
-    using R = LiquidResults;
+    using R = LiquidResultBlock;
     using A = LiquidAmounts;
 
     static Place<LiquidSettings> settings() { return place(&Run::su_); }
@@ -225,7 +226,7 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
             rate(62, "Indicated Flow Rate", 0, true),
             rate(63, "Indicated Standard Flow Rate", 1, false),
             rate(64, "Gross Standard Flow Rate", 2, false),
-            rate(65, "Net Standard Flow Rate", 3, false),
+            rate(LiquidResults::pulsedFlowRate.index, "Net Standard Flow Rate", 3, false),
             rate(66, "Sediment & Water Flow Rate", 4, false),
             shown(67, "Equilibrium vapour pressure of the last calculation", correction()[&C::vaporPressureCopy], "units row 2"),
             shown(68, "Meter factor in use", correction()[&C::meterCorrectionFactor]),
@@ -370,7 +371,9 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
         const RegisterMap withTable(commonMap(base, savedBytes, suRecordArrays(4, sizeof(TubeLogRecord), sizeof(TubeDailyRecord))),
                                     kFactorArrays(settings()[&LiquidSettings::kFactors], single));
         return RegisterMap(withTable,
-                           {cSuBaseApp::UnitsBlockArray(classRowCount), registerArray<RegText>(34, "Reserved", {}), baseConditions(), bytes(), values(),
+                           {cSuBaseApp::UnitsBlockArray(classRowCount),
+                            registerColumn<SuArchiveDescriptor>(TubeArray::ArchiveDescriptor,
+                                anyReg("Archive descriptor; a request from version 5 on has all 72 rows").readsBytes(&Run::ReadLiquidDescriptor)).sizedBy([](Run&) { return 549u; }), registerArray<RegText>(34, "Reserved", {}), baseConditions(), bytes(), values(),
                             linearUnitLabels(37), registerArray<u32>(38, "Ticket", {reg(0, "Ticket Number", liquid()[&L::ticketNumber]).logs(TubeEvent{695})}).saves(),
                             inputs(), serials(), doubles(), registerArray<float>(214, "Reserved", {}),
                             registerArray<float>(234, "Reserved", {})});

@@ -155,6 +155,36 @@ TEST_F(SuLiquid, TakesBackItsConfigurationRecordUnchanged)
     }
 }
 
+TEST_F(SuLiquid, DescribesItsRecordsAndUnits)
+{
+    const auto describe = [&](u32 version) {
+        std::vector<u8> buffer(getRegisterSize(slot, TubeArray::ArchiveDescriptor));
+        store(buffer, version);
+        buffer.resize(readRegister(at(TubeArray::ArchiveDescriptor, 0), buffer));
+        return buffer;
+    };
+    const auto u16At = [](const std::vector<u8>& bytes, size_t at) { return load<u16>(bytes, at); };
+    for (const auto& [version, length, rows] : {std::tuple{4u, 509u, 64u}, {5, 549, 72}}) {
+        SCOPED_TRACE(version);
+        const std::vector<u8> descriptor = describe(version);
+        ASSERT_EQ(descriptor.size(), length);
+        EXPECT_EQ(u16At(descriptor, 79), length);
+        EXPECT_EQ(descriptor[18], 137);
+        EXPECT_EQ(u16At(descriptor, 81), 397);
+        EXPECT_EQ(u16At(descriptor, 83), 615);
+        EXPECT_EQ(u16At(descriptor, 129), 203);
+        EXPECT_EQ(u16At(descriptor, 131), 343);
+        EXPECT_EQ(u16At(descriptor, 135), 84);
+        EXPECT_EQ(u16At(descriptor, 137), 84);
+        EXPECT_EQ(u16At(descriptor, 173), rows);
+        EXPECT_EQ(u16At(descriptor, 187), rows * 5);
+        if (rows > 70)
+            EXPECT_EQ(descriptor.at(189 + 5 * 70 + 1), static_cast<u8>(UnitClass::InputDensity));
+        EXPECT_EQ(descriptor.at(189 + 5 * 16 + 2), UnitCode::usGallon);
+    }
+    EXPECT_EQ(bytesAt(TubeArray::CurrentData).size(), 397u);
+}
+
 TEST_F(SuLiquid, RefusesWhatItCannotMeasure)
 {
     for (const auto& [array, index, value] : {std::tuple{35u, 2u, 9.0}, {35, 12, 4}, {35, 13, 50}}) {
