@@ -178,8 +178,9 @@ TEST_F(SuLiquid, DescribesItsRecordsAndUnits)
         EXPECT_EQ(u16At(descriptor, 137), 84);
         EXPECT_EQ(u16At(descriptor, 173), rows);
         EXPECT_EQ(u16At(descriptor, 187), rows * 5);
-        if (rows > 70)
+        if (rows > 70) {
             EXPECT_EQ(descriptor.at(189 + 5 * 70 + 1), static_cast<u8>(UnitClass::InputDensity));
+        }
         EXPECT_EQ(descriptor.at(189 + 5 * 16 + 2), UnitCode::usGallon);
     }
     EXPECT_EQ(bytesAt(TubeArray::CurrentData).size(), 397u);
