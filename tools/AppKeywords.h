@@ -20,6 +20,7 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::Operations, "operations"},
     {AppType::OrificeRun, "orifice"},
     {AppType::LinearRun, "linear"},
+    {AppType::LiquidRun, "liquid"},
     {AppType::NozzleRun, "nozzle"},
     {AppType::UnitsConversion, "units-conversion"},
     {AppType::AnalysisTrend, "analysis"},
