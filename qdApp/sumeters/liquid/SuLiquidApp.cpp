@@ -239,8 +239,8 @@ bool CsuAga7LiqApp::ReadVolumeFile()
     const auto averageSet = [&file](LiquidAverageSet& set) {
         AverageSetHead head{};
         LiquidAverageSet read{};
-        if (!file.raw(head) || head.mark != AverageSetHead::current().mark || head.itemSize != sizeof(WeightedAverage) ||
-            !file.part(writableBytesOf(read), head.size))
+        if (!file.raw(head) || head.mark != AverageSetHead::current().mark ||
+            head.itemSize != sizeof(WeightedAverage) || !file.part(writableBytesOf(read), head.size))
             return false;
         set = read;
         return true;
@@ -317,7 +317,8 @@ void CsuAga7LiqApp::UpdateUnitFactors()
     const UnitScale toPsi = scaleFromRow(*this, staticPressure, {UnitCode::psi});
     const double kgToMass = scaleToRow(*this, {UnitCode::kg}, periodMass).scale;
     const double m3ToIndicated = scaleToRow(*this, {UnitCode::cubicMetre, UnitFlag::ones}, periodUncorrected).scale;
-    const double perHour = secondsPerHour * scaleToRow(*this, withTimeBase(indicated, UnitFlag::perHour), uncorrectedRate).scale;
+    const double perHour =
+        secondsPerHour * scaleToRow(*this, withTimeBase(indicated, UnitFlag::perHour), uncorrectedRate).scale;
 
     liquidFactors_ = {
         .pressureToPsi = toPsi,
@@ -330,8 +331,7 @@ void CsuAga7LiqApp::UpdateUnitFactors()
         .indicatedRate = perHour,
         .indicatedToStandardRate = RowConversionFactor(uncorrectedRate, rate),
         .rateInputToSecond = perHour > 0 ? 1 / perHour : 0,
-        .massRateToKgPerSecond =
-            scaleFromRow(*this, massRate, {UnitCode::kg, UnitFlag::perSecond}).scale,
+        .massRateToKgPerSecond = scaleFromRow(*this, massRate, {UnitCode::kg, UnitFlag::perSecond}).scale,
         .cubicMetresToIndicated = m3ToIndicated,
         .standardToCubicMetres = scaleFromRow(*this, periodVolume, {UnitCode::cubicMetre, UnitFlag::ones}).scale,
         .kgToMass = kgToMass,

@@ -9,27 +9,27 @@ namespace qd {
 
 /// The conversions that the liquid run needs while it measures, worked out when its units change.
 struct LiquidUnitFactors {
-    UnitScale pressureToPsi;       ///< from row 2
-    UnitScale temperatureToDegF;   ///< from row 5
-    UnitScale temperatureToDegR;   ///< from row 5
-    UnitScale barometricToPsi;     ///< from row 4
-    double perPulse = 1;           ///< from row 58 to row 21
-    double indicatedToStandard = 1; ///< from row 21 to row 16
-    double indicatedRate = 3600;   ///< from row 21 in a second to row 24
+    UnitScale pressureToPsi;            ///< from row 2
+    UnitScale temperatureToDegF;        ///< from row 5
+    UnitScale temperatureToDegR;        ///< from row 5
+    UnitScale barometricToPsi;          ///< from row 4
+    double perPulse = 1;                ///< from row 58 to row 21
+    double indicatedToStandard = 1;     ///< from row 21 to row 16
+    double indicatedRate = 3600;        ///< from row 21 in a second to row 24
     double indicatedToStandardRate = 1; ///< from row 24 to row 19
-    double rateInputToSecond = 1;  ///< from a rate in the units of row 24 to a second's volume in those of row 21
-    double massRateToKgPerSecond = 1; ///< from row 14
+    double rateInputToSecond = 1;       ///< from a rate in the units of row 24 to a second's volume in those of row 21
+    double massRateToKgPerSecond = 1;   ///< from row 14
     double cubicMetresToIndicated = 1;
     double standardToCubicMetres = 1;
-    double kgToMass = 1;        ///< to row 11
-    double inputDensityToKg = 1; ///< row 70 to kg/m3
-    double alphaToPerDegF = 1;  ///< row 6
-    UnitScale outputDensity;    ///< from kg/m3 to row 71
-    UnitScale inputDensity;     ///< from kg/m3 to row 70
-    UnitScale psiToPressure;    ///< to row 2
-    UnitScale degFToTemperature; ///< to row 5
-    double periodToLogIndicated = 1; ///< row 21 to 22
-    double periodToLogStandard = 1;  ///< row 16 to 17
+    double kgToMass = 1;               ///< to row 11
+    double inputDensityToKg = 1;       ///< row 70 to kg/m3
+    double alphaToPerDegF = 1;         ///< row 6
+    UnitScale outputDensity;           ///< from kg/m3 to row 71
+    UnitScale inputDensity;            ///< from kg/m3 to row 70
+    UnitScale psiToPressure;           ///< to row 2
+    UnitScale degFToTemperature;       ///< to row 5
+    double periodToLogIndicated = 1;   ///< row 21 to 22
+    double periodToLogStandard = 1;    ///< row 16 to 17
     double periodToTotalIndicated = 1; ///< row 21 to 23
     double periodToTotalStandard = 1;  ///< row 16 to 18
     double logToTotalIndicated = 1;    ///< row 22 to 23

@@ -68,7 +68,8 @@ struct [[gnu::packed]] LiquidOptions {
 static_assert(sizeof(LiquidOptions) == 364 && offsetof(LiquidOptions, liquidType) == 249 - 228);
 static_assert(offsetof(LiquidOptions, flowInputType) == 304 - 228 && offsetof(LiquidOptions, swInput) == 384 - 228);
 static_assert(offsetof(LiquidOptions, densityInputScale) == 552 - 228);
-static_assert(offsetof(LiquidOptions, latches) == 558 - 228 && offsetof(LiquidOptions, totalizer1Rollover) == 583 - 228);
+static_assert(offsetof(LiquidOptions, latches) == 558 - 228 &&
+              offsetof(LiquidOptions, totalizer1Rollover) == 583 - 228);
 
 /// The second block of SUAPILIQ.CFG.
 struct LiquidSettings {
@@ -188,12 +189,12 @@ struct LiquidResultBlock {
     u8 unitFactors[60]; ///< never read: they follow from the units table at every start
     double volumes[5];  ///< indicated, indicated standard, gross standard, net standard, S&W
     double swFactor;
-    double rates[5];          ///< of the last flow period, in the same order
-    u8 moreFactors[240];      ///< never read, like `unitFactors`
-    double lastDayEnergy;     ///< of the last closed day
+    double rates[5];      ///< of the last flow period, in the same order
+    u8 moreFactors[240];  ///< never read, like `unitFactors`
+    double lastDayEnergy; ///< of the last closed day
     double lastDayMass;
-    double dayAverages[4];    ///< energy per second, base and flowing density, barometric pressure
-    double lastSwFactor;      ///< a copy of the last period's, kept for the files like the next
+    double dayAverages[4]; ///< energy per second, base and flowing density, barometric pressure
+    double lastSwFactor;   ///< a copy of the last period's, kept for the files like the next
     LiquidAmounts lastPeriod;
     LiquidAmounts sinceReset; ///< of the closed log periods since the volume was last reset
     LiquidAmounts accumulated;
@@ -243,7 +244,10 @@ struct AverageSetHead {
     u32 size;
     u32 itemSize;
 
-    static constexpr AverageSetHead current() { return {40257, 1, 1, sizeof(LiquidAverageSet), sizeof(WeightedAverage)}; }
+    static constexpr AverageSetHead current()
+    {
+        return {40257, 1, 1, sizeof(LiquidAverageSet), sizeof(WeightedAverage)};
+    }
 };
 
 /// A meter's index: it runs on from the totals, and starts again from its excess at its rollover value.

@@ -172,7 +172,8 @@ u32 CsuAga7LiqApp::ReadLiquidDescriptor(Bytes to)
 HostRecordFormats CsuAga7LiqApp::RecordFormats() const
 {
     constexpr u8 format = 2;
-    return {{sizeof(Aga7CurrentDataHead) + sizeof(LiquidCurrentData), format}, {sizeof(LiquidConfigRecord), format},
+    return {{sizeof(Aga7CurrentDataHead) + sizeof(LiquidCurrentData), format},
+            {sizeof(LiquidConfigRecord), format},
             liquidDownloadSize};
 }
 
@@ -180,12 +181,13 @@ std::optional<SuDescriptorLayout> CsuAga7LiqApp::DescriptorLayout() const
 {
     if (!Calculates(config_.calc.method))
         return std::nullopt;
-    return SuDescriptorLayout{.currentDataExtensionFormat = liquidExtensionFormat,
-                              .configurationExtensionFormat = liquidExtensionFormat,
-                              .extensionFormats = {.event = 0, .daily = liquidExtensionFormat, .log = liquidExtensionFormat},
-                              .currentDataExtensionSize = sizeof(LiquidCurrentData),
-                              .configurationExtensionSize = sizeof(LiquidConfigSection),
-                              .host = su_.host};
+    return SuDescriptorLayout{
+        .currentDataExtensionFormat = liquidExtensionFormat,
+        .configurationExtensionFormat = liquidExtensionFormat,
+        .extensionFormats = {.event = 0, .daily = liquidExtensionFormat, .log = liquidExtensionFormat},
+        .currentDataExtensionSize = sizeof(LiquidCurrentData),
+        .configurationExtensionSize = sizeof(LiquidConfigSection),
+        .host = su_.host};
 }
 
 u32 CsuAga7LiqApp::GetCurrentDataRecord(Bytes to)

@@ -64,7 +64,8 @@ float CsuAga7LiqApp::VolumePerPulse(float reading)
     switch (FlowInput()) {
     case LiquidFlowInput::VolumeRate: return static_cast<float>(liquidFactors_.rateInputToSecond);
     case LiquidFlowInput::MassRate: return static_cast<float>(liquidFactors_.massRateToKgPerSecond);
-    default: return static_cast<float>(liquidFactors_.perPulse * su_.kFactors.SelectKFactor(reading, settings_.kFactor));
+    default:
+        return static_cast<float>(liquidFactors_.perPulse * su_.kFactors.SelectKFactor(reading, settings_.kFactor));
     }
 }
 
@@ -294,11 +295,12 @@ PeriodAmounts CsuAga7LiqApp::CalculateAga7Volume()
     results_.flowingDensityOut = static_cast<float>(correction.flowingDensity);
     volumeState_.baseDensity = results_.baseDensityOut;
     volumeState_.flowingDensity = results_.flowingDensityOut;
-    settings.userDensityConverted = liquidFactors_.outputDensity(static_cast<float>(DensityToKgPerM3(settings.userDensity)));
+    settings.userDensityConverted =
+        liquidFactors_.outputDensity(static_cast<float>(DensityToKgPerM3(settings.userDensity)));
 
     correction.periodIndicatedVolume = volumes.indicated;
     results_.swFactor = results_.lastSwFactor = volumes.swFactor;
-    results_.lastPeriod = {volumes.mass,        volumes.indicated,   volumes.indicatedStandard,
+    results_.lastPeriod = {volumes.mass,          volumes.indicated,   volumes.indicatedStandard,
                            volumes.grossStandard, volumes.netStandard, volumes.sw};
     results_.mass = volumes.mass;
     calc_.uncorrectedVolume = volumes.indicated;
@@ -332,12 +334,10 @@ void CsuAga7LiqApp::AccumulateTotals(const PeriodAmounts& amounts, double uncorr
     log.sums[LiquidSum::ctl] += Correction().ctl;
     log.sums[LiquidSum::cpl] += Correction().cpl;
 
-    const LiquidAmounts shown{period.mass * factors_.periodToTotal.mass,
-                              period.indicated * to.periodToTotalIndicated,
-                              period.indicatedStandard * to.periodToTotalStandard,
-                              period.grossStandard * to.periodToTotalStandard,
-                              period.netStandard * to.periodToTotalStandard,
-                              period.sw * to.periodToTotalStandard};
+    const LiquidAmounts shown{
+        period.mass * factors_.periodToTotal.mass,           period.indicated * to.periodToTotalIndicated,
+        period.indicatedStandard * to.periodToTotalStandard, period.grossStandard * to.periodToTotalStandard,
+        period.netStandard * to.periodToTotalStandard,       period.sw * to.periodToTotalStandard};
     for (LiquidAmounts* totals : {&results_.accumulated, &results_.today}) {
         totals->mass += shown.mass;
         totals->indicated += shown.indicated;
@@ -363,7 +363,7 @@ void CsuAga7LiqApp::SetPeriodAverages(double weight)
     const double values[LiquidAverageSet::count] = {
         factors_.barometricToPressure(config_.calc.barometricPressure),
         config_.calc.logGaugePressure ? correction.pressure
-                         : roundFloatDigits(liquidFactors_.pressureToPsi(calc_.averagePressure)),
+                                      : roundFloatDigits(liquidFactors_.pressureToPsi(calc_.averagePressure)),
         correction.temperature90,
         correction.baseDensity,
         correction.flowingDensity,
@@ -427,7 +427,8 @@ float CsuAga7LiqApp::CalcMassFlowRate() const
     const float cubicMetresPerHour = ConvertFromRow(static_cast<float>(results_.rates[2]), SuRow::rate,
                                                     {UnitCode::cubicMetre, UnitFlag::ones | UnitFlag::perHour});
     const auto kgPerHour = static_cast<float>(cubicMetresPerHour * kgPerM3);
-    return finiteOrZero(ConvertToRowEntry(kgPerHour, {UnitCode::kg, UnitFlag::perHour}, GetUnitsRow(SuRow::shownMassRate)));
+    return finiteOrZero(
+        ConvertToRowEntry(kgPerHour, {UnitCode::kg, UnitFlag::perHour}, GetUnitsRow(SuRow::shownMassRate)));
 }
 
 float CsuAga7LiqApp::ReadU32()

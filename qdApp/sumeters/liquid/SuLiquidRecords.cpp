@@ -176,13 +176,17 @@ void CsuAga7LiqApp::RestoreFromOpenRecords()
             return;
         const auto tail = load<LiquidRecordTail>(record, tailAt);
         using enum LiquidAverageSet::Item;
-        const std::pair<LiquidAverageSet::Item, float> values[] = {
-            {BarometricPressure, tail.barometricPressure}, {BaseDensity, tail.baseDensity},
-            {FlowingDensity, tail.flowingDensity},         {CalcPeriodAverage, tail.calcPeriodAverage},
-            {Ctl, tail.ctl},                               {Cpl, tail.cpl},
-            {SwFactor, tail.swFactor},                     {DensityUsed, tail.densityUsed},
-            {PressureUsed, tail.pressureUsed},             {TemperatureUsed, tail.temperatureUsed},
-            {MeterFactor, tail.meterFactor}};
+        const std::pair<LiquidAverageSet::Item, float> values[] = {{BarometricPressure, tail.barometricPressure},
+                                                                   {BaseDensity, tail.baseDensity},
+                                                                   {FlowingDensity, tail.flowingDensity},
+                                                                   {CalcPeriodAverage, tail.calcPeriodAverage},
+                                                                   {Ctl, tail.ctl},
+                                                                   {Cpl, tail.cpl},
+                                                                   {SwFactor, tail.swFactor},
+                                                                   {DensityUsed, tail.densityUsed},
+                                                                   {PressureUsed, tail.pressureUsed},
+                                                                   {TemperatureUsed, tail.temperatureUsed},
+                                                                   {MeterFactor, tail.meterFactor}};
         for (const auto& [item, value] : values)
             set.items[item].SetValue(value);
         set.addAll(tail.indicated);

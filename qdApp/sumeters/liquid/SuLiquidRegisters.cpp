@@ -368,15 +368,22 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
     {
         constexpr u32 savedBytes = 1;
         const auto single = place(&Run::settings_)[&Aga7MeterSettings::kFactor];
-        const RegisterMap withTable(commonMap(base, savedBytes, suRecordArrays(4, sizeof(TubeLogRecord), sizeof(TubeDailyRecord))),
-                                    kFactorArrays(settings()[&LiquidSettings::kFactors], single));
-        return RegisterMap(withTable,
-                           {cSuBaseApp::UnitsBlockArray(classRowCount),
-                            registerColumn<SuArchiveDescriptor>(TubeArray::ArchiveDescriptor,
-                                anyReg("Archive descriptor; a request from version 5 on has all 72 rows").readsBytes(&Run::ReadLiquidDescriptor)).sizedBy([](Run&) { return 549u; }), registerArray<RegText>(34, "Reserved", {}), baseConditions(), bytes(), values(),
-                            linearUnitLabels(37), registerArray<u32>(38, "Ticket", {reg(0, "Ticket Number", liquid()[&L::ticketNumber]).logs(TubeEvent{695})}).saves(),
-                            inputs(), serials(), doubles(), registerArray<float>(214, "Reserved", {}),
-                            registerArray<float>(234, "Reserved", {})});
+        const RegisterMap withTable(
+            commonMap(base, savedBytes, suRecordArrays(4, sizeof(TubeLogRecord), sizeof(TubeDailyRecord))),
+            kFactorArrays(settings()[&LiquidSettings::kFactors], single));
+        return RegisterMap(
+            withTable,
+            {cSuBaseApp::UnitsBlockArray(classRowCount),
+             registerColumn<SuArchiveDescriptor>(
+                 TubeArray::ArchiveDescriptor, anyReg("Archive descriptor; a request from version 5 on has all 72 rows")
+                                                   .readsBytes(&Run::ReadLiquidDescriptor))
+                 .sizedBy([](Run&) { return 549u; }),
+             registerArray<RegText>(34, "Reserved", {}), baseConditions(), bytes(), values(), linearUnitLabels(37),
+             registerArray<u32>(38, "Ticket",
+                                {reg(0, "Ticket Number", liquid()[&L::ticketNumber]).logs(TubeEvent{695})})
+                 .saves(),
+             inputs(), serials(), doubles(), registerArray<float>(214, "Reserved", {}),
+             registerArray<float>(234, "Reserved", {})});
     }
 };
 

@@ -12,13 +12,13 @@ TEST_F(SuLiquid, LimitsAnEnteredDensityToItsProductInTheUnitsOfEntry)
         double written, stored;
         int unitCode; // of units row 70
     } cases[] = {
-        {0, 0, 2000, 1201.8, 0},        // crude's upper limit
-        {0, 0, 300, 470.5, 0},          // and its lower one
-        {7, 0, 1005, 999.97, 0},        // water
-        {8, 0, 150, 209.7, 0},          // NGL
-        {0, 101, 5, 5, 10},             // API gravity within the range
-        {0, 101, -20, -13.8758, 10},    // 1267.8 kg/m3, brought back to crude's limit in API gravity
-        {0, 99, 60, 60, 1},             // lbm/ft3
+        {0, 0, 2000, 1201.8, 0},     // crude's upper limit
+        {0, 0, 300, 470.5, 0},       // and its lower one
+        {7, 0, 1005, 999.97, 0},     // water
+        {8, 0, 150, 209.7, 0},       // NGL
+        {0, 101, 5, 5, 10},          // API gravity within the range
+        {0, 101, -20, -13.8758, 10}, // 1267.8 kg/m3, brought back to crude's limit in API gravity
+        {0, 99, 60, 60, 1},          // lbm/ft3
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int{c.product} << ", entered as " << int{c.enteredAs} << ": " << c.written);

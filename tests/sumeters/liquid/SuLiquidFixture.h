@@ -39,7 +39,7 @@ struct SuLiquid : RunFixture {
     /// What host software sends back of a configuration record, as for the linear runs.
     static std::vector<u8> downloadFrom(ConstBytes record, size_t length)
     {
-        const std::pair<size_t, size_t> kept[] = {{0, 3},   {10, 11},  {13, 14},   {16, 17},     {19, 20},
+        const std::pair<size_t, size_t> kept[] = {{0, 3},   {10, 11},  {13, 14},   {16, 17},  {19, 20},
                                                   {22, 78}, {98, 153}, {158, 159}, {160, 272}};
         std::vector<u8> bytes;
         for (const auto& [from, to] : kept)
