@@ -12,19 +12,6 @@ constexpr u16 appVersion = 3;
 constexpr u16 blockVersion = 1;
 constexpr float defaultRollover = 1000000;
 
-/// The code of units row 70 for each way of entering a density; 2 to 11 are codes already.
-u8 inputDensityCode(u8 enteredAs)
-{
-    switch (enteredAs) {
-    case 0: return UnitCode::kgPerM3;
-    case 1: return UnitCode::gPerCm3;
-    case 99: return UnitCode::lbmPerFt3;
-    case 100: return UnitCode::relativeDensity;
-    case 101: return UnitCode::apiGravity;
-    default: return enteredAs <= 11 ? enteredAs : UnitCode::kgPerM3;
-    }
-}
-
 const UnitsTable liquidUnitsTable = [] {
     using enum UnitClass;
     using namespace UnitCode;
@@ -103,7 +90,7 @@ LiquidSecondExtension* LiquidSecondSums::of(TotalsGroup group, bool previous)
     return previous ? &rolling->previous : &rolling->current;
 }
 
-CsuAga7LiqApp::CsuAga7LiqApp(const AppSetup& setup) : SuMeterRun(setup, AppType::LiquidRun, appVersion, "SUAPILIQ")
+CsuAga7LiqApp::CsuAga7LiqApp(const AppSetup& setup) : SuLinearRun(setup, AppType::LiquidRun, appVersion, "SUAPILIQ")
 {
     logFormat_ = {liquidLogRecordSize, 0};
     dailyFormat_ = {liquidDailyRecordSize, 0};
@@ -180,7 +167,7 @@ void CsuAga7LiqApp::RepairDensityRows()
     }
     if (UnitsRow* input = FindUnitsRow(70); input && classOf(*input) != UnitClass::InputDensity) {
         *input = liquidUnitsTable[70];
-        input->unitCode = inputDensityCode(Liquid().densityEnteredAs);
+        input->unitCode = inputDensityCodeOf(Liquid().densityEnteredAs);
         repaired = true;
     }
     if (repaired)

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "measurement/equations/LiquidPeriod.h"
-#include "measurement/linear/Aga7App.h"
-#include "sumeters/SuMeterRun.h"
+#include "sumeters/linear/SuLinearRun.h"
 #include "sumeters/liquid/SuLiquidBlocks.h"
 
 namespace qd {
@@ -45,7 +44,7 @@ struct LiquidUnitFactors {
 ///
 /// It stands on the linear run: the flow periods, the K-factor table, the units and the records are those of the
 /// linear runs in selectable units; the amounts of a period are its gross standard volume, its mass and its energy.
-class CsuAga7LiqApp : public SuMeterRun<Caga7App> {
+class CsuAga7LiqApp : public SuLinearRun {
 public:
     explicit CsuAga7LiqApp(const AppSetup& setup);
 
@@ -98,9 +97,8 @@ private:
     float ReadPulseInput() override;
     float VolumePerPulse(float reading) override;
     Extremes FlowPeriodLimits() const override;
+    /// Notes the barometric pressure in psia as well.
     void AccumulateSecond() override;
-    void AccumulateExtraTotals() override;
-    void UpdateRunningTotal() override;
     void SamplePulses() override;
     void UpdateDerivedRates() override {}
     PeriodAmounts CalculateAga7Volume() override;
@@ -131,19 +129,11 @@ private:
     LiquidRecordTail RecordTail(const SuPeriodGroup& sums, const LiquidSecondExtension& second, bool flowed) const;
     void FillRecordAverages(LiquidRecordTail& tail, const LiquidAverageSet& set) const;
 
-    // The rows of the units table carry the multipliers, so register 0.42 scales nothing.
-    float ReadRateRegister(float rate) const override { return factors_.rateToShown(rate); }
     float ReadRateRegisterB(float rate) const override { return liquidFactors_.indicatedRateToShown(rate); }
-    float ReadTotalRegister1(double volume) const override { return static_cast<float>(volume); }
-    float ReadTotalRegister2(double volume) const override { return static_cast<float>(volume); }
-    float ReadTotalRegister3(double volume) const override { return static_cast<float>(volume); }
-    float WriteScaledRegister(float shown) const override { return factors_.rateToShown.back(shown); }
-    float WriteUncorrectedScaled(float shown) const override { return shown; }
 
     // SuLiquidHostRecords.cpp.
     HostRecordFormats RecordFormats() const override;
     std::optional<SuDescriptorLayout> DescriptorLayout() const override;
-    float RecordRateFactor() const override { return static_cast<float>(factors_.rateToShown.scale); }
     u32 ReadLiquidDescriptor(Bytes to);
     u32 GetCurrentDataRecord(Bytes to) override;
     u32 GetConfigRecord(Bytes to) override;

@@ -6,6 +6,7 @@
 #include "qdCommon/Statistics.h"
 #include "sumeters/KFactorTable.h"
 #include "sumeters/SuBlocks.h"
+#include "units/Units.h"
 
 #include <array>
 
@@ -13,6 +14,26 @@
 /// The blocks that the liquid meter run keeps in its CFG, DAT and VOL files, and the tails of its records.
 
 namespace qd {
+
+/// How a density is entered: 0 kg/m3, 1 g/cc, 99 lbm/ft3, 100 relative density, 101 API gravity; 2 to 11 are unit
+/// codes of the input density row themselves.
+constexpr bool isDensityEntry(u8 code)
+{
+    return code <= 11 || code == 99 || code == 100 || code == 101;
+}
+
+/// The unit code of the input density row for a way of entering; kg/m3 for one that is none.
+constexpr u8 inputDensityCodeOf(u8 enteredAs)
+{
+    switch (enteredAs) {
+    case 0: return UnitCode::kgPerM3;
+    case 1: return UnitCode::gPerCm3;
+    case 99: return UnitCode::lbmPerFt3;
+    case 100: return UnitCode::relativeDensity;
+    case 101: return UnitCode::apiGravity;
+    default: return enteredAs <= 11 ? enteredAs : UnitCode::kgPerM3;
+    }
+}
 
 /// The liquid settings after the K-factor table; byte-packed, as the file holds them.
 struct [[gnu::packed]] LiquidOptions {

@@ -85,21 +85,7 @@ Extremes CsuAga7LiqApp::FlowPeriodLimits() const
 void CsuAga7LiqApp::AccumulateSecond()
 {
     barometricPsia_ = roundFloatDigits(liquidFactors_.barometricToPsi(config_.calc.barometricPressure));
-    Sums().flowPeriod.current.barometricPressure += finiteOrZero(config_.calc.barometricPressure);
-    Caga7App::AccumulateSecond();
-}
-
-void CsuAga7LiqApp::AccumulateExtraTotals()
-{
-    SuSums& sums = Sums();
-    sums.calcPeriod.current.barometricPressure += sums.flowPeriod.previous.barometricPressure;
-    sums.minute.current.barometricPressure += sums.flowPeriod.previous.barometricPressure;
-}
-
-void CsuAga7LiqApp::UpdateRunningTotal()
-{
-    Caga7App::UpdateRunningTotal();
-    AddBarometricPressureToLogPeriod();
+    SuLinearRun::AccumulateSecond();
 }
 
 /// The five rates of the last flow period. A mass input's volume follows from the flow period's own mass at the last

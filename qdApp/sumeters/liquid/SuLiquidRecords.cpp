@@ -51,19 +51,14 @@ void CsuAga7LiqApp::FillRecordAverages(LiquidRecordTail& tail, const LiquidAvera
 void CsuAga7LiqApp::AccumulateDaily(LogRecordBuffer& log, DailyRecordBuffer&)
 {
     const bool flowed = data_.logPeriod.previous.flowSeconds != 0;
-    const SuPeriodGroup& period = Sums().logPeriod.previous;
-    SuPeriodGroup& day = Sums().day.current;
-    day.barometricPressure += period.barometricPressure;
+    AddLogPeriodSumsToDay();
     if (flowed) {
-        day.mass += period.mass;
-        day.baseDensity += period.baseDensity;
-        day.flowingDensity += period.flowingDensity;
         const LiquidSecondExtension& logSums = state_.second.logPeriod.previous;
         LiquidSecondExtension& daySums = state_.second.day.current;
         for (size_t i = 0; i < std::size(daySums.sums); ++i)
             daySums.sums[i] += logSums.sums[i];
     }
-    tailOf(log) = RecordTail(period, state_.second.logPeriod.previous, flowed);
+    tailOf(log) = RecordTail(Sums().logPeriod.previous, state_.second.logPeriod.previous, flowed);
 }
 
 bool CsuAga7LiqApp::QueueLogRecord(const LogRecordBuffer& closed)

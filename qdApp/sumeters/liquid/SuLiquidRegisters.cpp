@@ -29,23 +29,6 @@ Extremes densityRange(u8 product)
 /// Of the 128 rows of its units table, those that the class uses and hosts exchange in array 26.
 constexpr u16 classRowCount = 72;
 
-constexpr bool isDensityEntry(u8 code)
-{
-    return code <= 11 || code == 99 || code == 100 || code == 101;
-}
-
-constexpr u8 inputDensityCodeOf(u8 enteredAs)
-{
-    switch (enteredAs) {
-    case 0: return UnitCode::kgPerM3;
-    case 1: return UnitCode::gPerCm3;
-    case 99: return UnitCode::lbmPerFt3;
-    case 100: return UnitCode::relativeDensity;
-    case 101: return UnitCode::apiGravity;
-    default: return enteredAs;
-    }
-}
-
 bool finiteAndNotNegative(float value)
 {
     return std::isfinite(value) && value >= 0;
