@@ -261,8 +261,13 @@ PeriodAmounts CsuAga7LiqApp::CalculateAga7Volume()
     const float sw = settings.swType == 1 ? settings.userSwPercent : regFloat(settings.swInput);
     correction.swPercent = std::isfinite(sw) ? std::clamp(sw, 0.0f, 100.0f) : 0.0f;
 
+    // To about eight significant digits, so that the float sums of the flow periods leave no binary tail.
+    const double quantity = calc_.uncorrectedVolume;
+    const double rounded = quantity > 0 && std::isfinite(quantity)
+                               ? roundToDecimals(quantity, static_cast<int>(std::trunc(7.0 - std::log10(quantity))))
+                               : quantity;
     const LiquidVolumes volumes = liquidPeriodVolumes({.input = FlowInput(),
-                                                       .quantity = calc_.uncorrectedVolume,
+                                                       .quantity = rounded,
                                                        .flowingKgPerM3 = liquid.flowingDensity,
                                                        .baseKgPerM3 = liquid.baseDensity,
                                                        .ctpl = liquid.ctpl,

@@ -66,10 +66,12 @@ TEST_F(SuLiquid, KeepsStandardVolumesInTheirOwnRows)
     enter(0, 0, 865.0, false);
     conditions(104.0, 314.7);
     set(16, 16, UnitCode::barrel);
+    set(16, 19, UnitCode::barrel); // per minute, as before
     device.step(3);
     EXPECT_NEAR(get(36, 26), 50, 5e-6);
     EXPECT_THAT(get(36, 27), WithinPpm(49.07213 / 42, 2));
     EXPECT_THAT(get(36, 63), WithinPpm(4206.182, 2));
+    EXPECT_THAT(get(36, 50) + get(36, 51), WithinPpm(get(36, 49), 1));
 }
 
 TEST_F(SuLiquid, GivesNoVolumeForAnUnsoundCorrection)
