@@ -202,8 +202,7 @@ void CsuAga7LiqApp::WriteAppData(TubeFileSet& files)
 bool CsuAga7LiqApp::ReadAppCfg()
 {
     TubeFileReader file = OpenTubeFile(TubeFile::MeterConfig);
-    liquidLoaded_ = ReadSettingsBlock(file) && file.headedBlock(su_);
-    return liquidLoaded_;
+    return ReadSettingsBlock(file) && file.headedBlock(su_);
 }
 
 bool CsuAga7LiqApp::ReadAppData()
@@ -322,10 +321,9 @@ void CsuAga7LiqApp::UpdateUnitFactors()
         .cubicMetresToIndicated = m3ToIndicated,
         .standardToCubicMetres = scaleFromRow(*this, periodVolume, {UnitCode::cubicMetre, UnitFlag::ones}).scale,
         .kgToMass = kgToMass,
-        .inputDensityToKg = scaleFromRow(*this, 70, {UnitCode::kgPerM3}).scale,
+        .inputDensityToKg = scaleFromRow(*this, inputDensityRow, {UnitCode::kgPerM3}).scale,
+        .outputDensityToKg = scaleFromRow(*this, outputDensityRow, {UnitCode::kgPerM3}).scale,
         .alphaToPerDegF = scaleFromRow(*this, expansion, {UnitCode::perDegF}).scale,
-        .outputDensity = scaleToRow(*this, {UnitCode::kgPerM3}, 71),
-        .inputDensity = scaleToRow(*this, {UnitCode::kgPerM3}, 70),
         .psiToPressure = scaleToRow(*this, {UnitCode::psi}, staticPressure),
         .degFToTemperature = scaleToRow(*this, {UnitCode::degF}, temperature),
         .periodToLogIndicated = between(periodUncorrected, logUncorrected),

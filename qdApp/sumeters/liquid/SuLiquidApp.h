@@ -21,10 +21,9 @@ struct LiquidUnitFactors {
     double cubicMetresToIndicated = 1;
     double standardToCubicMetres = 1;
     double kgToMass = 1;               ///< to row 11
-    double inputDensityToKg = 1;       ///< row 70 to kg/m3
+    double inputDensityToKg = 1;       ///< row 70 to kg/m3, unless it is a gravity
+    double outputDensityToKg = 1;      ///< row 71 likewise
     double alphaToPerDegF = 1;         ///< row 6
-    UnitScale outputDensity;           ///< from kg/m3 to row 71
-    UnitScale inputDensity;            ///< from kg/m3 to row 70
     UnitScale psiToPressure;           ///< to row 2
     UnitScale degFToTemperature;       ///< to row 5
     double periodToLogIndicated = 1;   ///< row 21 to 22
@@ -115,7 +114,11 @@ private:
     /// The mass rate of the second, in the units of row 15.
     float CalcMassFlowRate() const;
     float ReadU32() override;
-    double DensityToKgPerM3(double density) const;
+    /// A density in the units of row 70 (entered), or of `row`, in kg/m3; API gravity and relative density too.
+    double DensityToKgPerM3(double density, u32 row = inputDensityRow) const;
+    /// And back.
+    float DensityInRow(double kgPerM3, u32 row) const;
+    static constexpr u32 inputDensityRow = 70, outputDensityRow = 71;
 
     // SuLiquidRecords.cpp: the log period and the day.
     void AccumulateDaily(LogRecordBuffer& log, DailyRecordBuffer& daily) override;
@@ -147,7 +150,6 @@ private:
     LiquidVolumeBlocks volume_{};
     RolloverTotalizer massTotalizer_{};
     double barometricPsia_ = 0; ///< of the second
-    bool liquidLoaded_ = false;
     bool volumeLoaded_ = false;
     Aga7Units units_;
     LiquidUnitFactors liquidFactors_;

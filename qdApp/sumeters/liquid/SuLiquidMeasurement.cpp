@@ -105,7 +105,7 @@ void CsuAga7LiqApp::SamplePulses()
     const double k = period.flowSeconds < 2 ? 1.0 : 1.0 / period.flowSeconds;
     double quantity = period.meterSum;
     if (isMassInput(FlowInput())) {
-        const double flowingKg = results_.flowingDensityOut / liquidFactors_.outputDensity.scale;
+        const double flowingKg = DensityToKgPerM3(results_.flowingDensityOut, outputDensityRow);
         quantity = flowingKg > 0 ? period.meterSum / flowingKg * liquidFactors_.cubicMetresToIndicated : 0;
     }
     double* rates = results_.rates;
@@ -125,12 +125,24 @@ void CsuAga7LiqApp::SamplePulses()
     data_.masses.massRate = CalcMassFlowRate();
 }
 
-double CsuAga7LiqApp::DensityToKgPerM3(double density) const
+double CsuAga7LiqApp::DensityToKgPerM3(double density, u32 row) const
 {
-    switch (GetUnitsRow(70).unitCode) {
+    switch (GetUnitsRow(row).unitCode) {
     case UnitCode::apiGravity: return kgPerM3FromApiGravity(density);
     case UnitCode::relativeDensity: return kgPerM3FromRelativeDensity(density);
-    default: return density * liquidFactors_.inputDensityToKg;
+    default:
+        return density * (row == inputDensityRow ? liquidFactors_.inputDensityToKg : liquidFactors_.outputDensityToKg);
+    }
+}
+
+float CsuAga7LiqApp::DensityInRow(double kgPerM3, u32 row) const
+{
+    switch (GetUnitsRow(row).unitCode) {
+    case UnitCode::apiGravity: return static_cast<float>(apiGravityFromKgPerM3(kgPerM3));
+    case UnitCode::relativeDensity: return static_cast<float>(relativeDensityFromKgPerM3(kgPerM3));
+    default:
+        const double toKg = row == inputDensityRow ? liquidFactors_.inputDensityToKg : liquidFactors_.outputDensityToKg;
+        return static_cast<float>(toKg > 0 ? kgPerM3 / toKg : 0);
     }
 }
 
@@ -280,14 +292,13 @@ PeriodAmounts CsuAga7LiqApp::CalculateAga7Volume()
 
     // Between calculations the densities are in the units in which they are shown.
     const double flowing = liquid.flowingDensity > 0 ? liquid.flowingDensity : liquid.baseDensity * liquid.ctpl;
-    correction.baseDensity = liquidFactors_.outputDensity(static_cast<float>(liquid.baseDensity));
-    correction.flowingDensity = liquidFactors_.outputDensity(static_cast<float>(flowing));
+    correction.baseDensity = DensityInRow(liquid.baseDensity, outputDensityRow);
+    correction.flowingDensity = DensityInRow(flowing, outputDensityRow);
     results_.baseDensityOut = static_cast<float>(correction.baseDensity);
     results_.flowingDensityOut = static_cast<float>(correction.flowingDensity);
     volumeState_.baseDensity = results_.baseDensityOut;
     volumeState_.flowingDensity = results_.flowingDensityOut;
-    settings.userDensityConverted =
-        liquidFactors_.outputDensity(static_cast<float>(DensityToKgPerM3(settings.userDensity)));
+    settings.userDensityConverted = DensityInRow(DensityToKgPerM3(settings.userDensity), outputDensityRow);
 
     correction.periodIndicatedVolume = volumes.indicated;
     results_.swFactor = results_.lastSwFactor = volumes.swFactor;
@@ -414,7 +425,7 @@ void CsuAga7LiqApp::RollTotals(TotalsGroup group)
 
 float CsuAga7LiqApp::CalcMassFlowRate() const
 {
-    const double kgPerM3 = results_.baseDensityOut / liquidFactors_.outputDensity.scale;
+    const double kgPerM3 = DensityToKgPerM3(results_.baseDensityOut, outputDensityRow);
     const float cubicMetresPerHour = ConvertFromRow(static_cast<float>(results_.rates[2]), SuRow::rate,
                                                     {UnitCode::cubicMetre, UnitFlag::ones | UnitFlag::perHour});
     const auto kgPerHour = static_cast<float>(cubicMetresPerHour * kgPerM3);

@@ -42,7 +42,7 @@ void CsuAga7LiqApp::FillRecordAverages(LiquidRecordTail& tail, const LiquidAvera
     tail.swFactor = set.value(SwFactor);
     tail.ctl = set.value(Ctl);
     tail.cpl = set.value(Cpl);
-    tail.densityUsed = liquidFactors_.inputDensity(set.value(DensityUsed));
+    tail.densityUsed = DensityInRow(set.value(DensityUsed), inputDensityRow);
     tail.pressureUsed = liquidFactors_.psiToPressure(set.value(PressureUsed));
     tail.temperatureUsed = liquidFactors_.degFToTemperature(set.value(TemperatureUsed));
     tail.meterFactor = set.value(MeterFactor);

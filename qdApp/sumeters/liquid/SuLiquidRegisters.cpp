@@ -48,27 +48,16 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
     static Place<C> correction() { return place(&Run::state_)[&LiquidCalcState::correction]; }
     static Place<R> results() { return place(&Run::results_); }
 
+    /// Within the densities of the product in force, compared in kg/m3, and given back in the units of entry.
     static float liquidDensity(Run& run, float entered)
     {
         const Extremes range = densityRange(run.Liquid().liquidType);
-        const double kg = run.DensityToKgPerM3(entered);
-        if (!(kg < range.max) && kg != range.max)
-            return kgFromLimit(run, range.max, entered, kg);
-        if (kg < range.min)
-            return kgFromLimit(run, range.min, entered, kg);
+        const double kgPerM3 = run.DensityToKgPerM3(entered);
+        if (kgPerM3 > range.max)
+            return run.DensityInRow(range.max, Run::inputDensityRow);
+        if (kgPerM3 < range.min)
+            return run.DensityInRow(range.min, Run::inputDensityRow);
         return entered;
-    }
-
-    /// A limit back in the units in which the density was entered.
-    static float kgFromLimit(Run& run, float limitKg, float entered, double kg)
-    {
-        if (std::isnan(kg))
-            return entered;
-        switch (run.GetUnitsRow(70).unitCode) {
-        case UnitCode::apiGravity: return static_cast<float>(apiGravityFromKgPerM3(limitKg));
-        case UnitCode::relativeDensity: return static_cast<float>(relativeDensityFromKgPerM3(limitKg));
-        default: return static_cast<float>(limitKg / run.liquidFactors_.inputDensityToKg);
-        }
     }
 
     static void enterDensityAs(Run& run, u8 enteredAs)
@@ -81,7 +70,7 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
         run.SaveUnitsFile(false);
         run.UpdateUnitFactors();
         run.Liquid().userDensityConverted =
-            run.liquidFactors_.outputDensity(static_cast<float>(run.DensityToKgPerM3(run.Liquid().userDensity)));
+            run.DensityInRow(run.DensityToKgPerM3(run.Liquid().userDensity), Run::outputDensityRow);
     }
 
     static RegisterRow setting(u32 index, std::string name, u8 L::*field, u16 event)
@@ -204,7 +193,7 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
             reg(42, "Raw User Entered Density/Gravity", liquid()[&L::userDensity]).logs(TubeEvent{691}).unit("units row 70")
                 .accepts([](Run&, float value) { return std::isfinite(value); })
                 .adjusts(liquidDensity)
-                .then([](Run& run) { enterDensityAs(run, run.Liquid().densityEnteredAs); run.Liquid().userDensityConverted = run.liquidFactors_.outputDensity(static_cast<float>(run.DensityToKgPerM3(run.Liquid().userDensity))); }),
+                .then([](Run& run) { enterDensityAs(run, run.Liquid().densityEnteredAs); run.Liquid().userDensityConverted = run.DensityInRow(run.DensityToKgPerM3(run.Liquid().userDensity), Run::outputDensityRow); }),
             number(43, "Pipe Diameter (ID)", &L::pipeDiameter, 706).unit("units row 1"),
             rate(62, "Indicated Flow Rate", 0, true),
             rate(63, "Indicated Standard Flow Rate", 1, false),
@@ -290,8 +279,8 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
             shown(32, "NGL base relative density", correction()[&C::rd60]),
             shown(33, "NGL relative density at the flowing temperature", correction()[&C::rdObserved]),
             rate(34, 0, true), rate(35, 1, false), rate(36, 2, false), rate(37, 3, false), rate(38, 4, false),
-            reg(39, "Base density, kg/m3").reads([](Run& run) { return run.results_.baseDensityOut / run.liquidFactors_.outputDensity.scale; }),
-            reg(40, "Flowing density, kg/m3").reads([](Run& run) { return run.results_.flowingDensityOut / run.liquidFactors_.outputDensity.scale; }),
+            reg(39, "Base density, kg/m3").reads([](Run& run) { return run.DensityToKgPerM3(run.results_.baseDensityOut, Run::outputDensityRow); }),
+            reg(40, "Flowing density, kg/m3").reads([](Run& run) { return run.DensityToKgPerM3(run.results_.flowingDensityOut, Run::outputDensityRow); }),
             shown(41, "Tf68", correction()[&C::temperature68]),
             shown(42, "Tf90", correction()[&C::temperature90]),
         });

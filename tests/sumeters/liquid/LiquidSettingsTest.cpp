@@ -31,6 +31,21 @@ TEST_F(SuLiquid, LimitsAnEnteredDensityToItsProductInTheUnitsOfEntry)
     }
 }
 
+TEST_F(SuLiquid, ShowsDensitiesAsGravitiesWhereItsRowSaysSo)
+{
+    enter(0, 0, 865.0, false);
+    const struct {
+        u8 code;
+        double expected; // of 865.0 kg/m3, with water at 60 deg F of 999.016 kg/m3
+    } cases[] = {{UnitCode::apiGravity, 31.92285}, {UnitCode::relativeDensity, 0.865852}};
+    for (const auto& [code, expected] : cases) {
+        set(16, 71, code);
+        device.step(2);
+        EXPECT_NEAR(get(36, 4), expected, 2e-4) << int{code};
+        EXPECT_THAT(get(51, 39), WithinPpm(865.0, 1));
+    }
+}
+
 TEST_F(SuLiquid, RecordsASerialNumberOnlyWhenItChanges)
 {
     const auto write = [&](u32 index, std::string_view text) { EXPECT_EQ(writeRegString(at(50, index), text), 24u); };
