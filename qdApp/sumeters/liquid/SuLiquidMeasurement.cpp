@@ -306,6 +306,9 @@ PeriodAmounts CsuAga7LiqApp::CalculateAga7Volume()
                            volumes.grossStandard, volumes.netStandard, volumes.sw};
     results_.mass = volumes.mass;
     calc_.uncorrectedVolume = volumes.indicated;
+    // A density outside the method, or a special product without its alpha60, leaves the factors at 1.
+    if (liquid.error != VolumeCorrectionError::None)
+        data_.calcPeriod.previous.alarms.set(TubeAlarm::CalculationError);
     if (!volumes.valid) {
         data_.calcPeriod.previous.alarms.set(TubeAlarm::CalculationError);
         results_.energy = 0;

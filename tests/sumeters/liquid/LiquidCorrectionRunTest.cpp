@@ -25,14 +25,19 @@ TEST_F(SuLiquid, CorrectsEachProductByItsMethod)
     EXPECT_NEAR(get(51, 15), 0.958520, factorTolerance);
     EXPECT_NEAR(get(51, 16), 1.001985, factorTolerance);
 
-    // A special application with its own alpha60.
+    // A special application needs its own alpha60.
     enter(6, 0, 800.0, false);
+    device.step(2);
+    EXPECT_EQ(get(35, 16), 2);
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
     set(35, 4, 0);
     set(36, 22, 0.0005);
     conditions(150.0, 614.7);
     device.step(3);
     EXPECT_NEAR(get(51, 15), 0.954438, factorTolerance);
     EXPECT_NEAR(get(51, 16), 1.004993, factorTolerance);
+    EXPECT_EQ(get(35, 16), 0);
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
 }
 
 TEST_F(SuLiquid, CorrectsNglAndWater)
