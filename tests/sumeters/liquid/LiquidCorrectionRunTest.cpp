@@ -116,12 +116,21 @@ TEST_F(SteadyCrude, LogsAClosedPeriodWithItsAveragesAndTotalizer)
     EXPECT_NEAR(f32(94), 0.979821, factorTolerance);
     EXPECT_NEAR(f32(98), 1.001655, factorTolerance);
     EXPECT_THAT(f32(118), WithinPpm(1.0025, 1));
+    // At base conditions, as the density was entered; the temperature of the period, and its gauge pressure.
+    EXPECT_THAT(f32(106), WithinPpm(865.0, 1));
+    EXPECT_EQ(f32(110), 0);
+    EXPECT_THAT(f32(114), WithinPpm(60.0, 1));
+    EXPECT_THAT(static_cast<double>(base.temperature), WithinPpm(104.0, 1));
+    EXPECT_THAT(static_cast<double>(base.pressure), WithinPpm(300.0, 1));
     EXPECT_THAT(f32(90) - f32(86), WithinPpm(71.42857, 5));
 
     EXPECT_EQ(get(210, 0), f32(38));
     EXPECT_EQ(get(211, 0), f32(46));
     EXPECT_EQ(get(212, 0), f32(50));
     EXPECT_EQ(get(213, 0), f32(42));
+    // The running day holds this period and the one before it.
+    EXPECT_THAT(get(230, 0), WithinPpm(f32(38) + get(210, 1), 5));
+    EXPECT_THAT(get(231, 0), WithinPpm(865.0, 1));
 }
 
 TEST_F(SteadyCrude, KeepsSettingsAndTotalsOverARestart)
