@@ -15,6 +15,7 @@
 #include "measurement/TrendApp.h"
 #include "sumeters/linear/SuAga7App.h"
 #include "sumeters/nist14/SuNist14App.h"
+#include "sumeters/liquid/SuLiquidApp.h"
 #include "sumeters/nozzle/SuNozzleApp.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "sumeters/wedge/SuWedgeApp.h"
@@ -32,6 +33,7 @@ void addAllApps(AppCatalog& catalog)
     addIoApps(catalog);
     addLinearApps(catalog);
     addNist14Apps(catalog);
+    addLiquidApps(catalog);
     addNozzleApps(catalog);
     addOrificeApps(catalog);
     addOperationsApps(catalog);

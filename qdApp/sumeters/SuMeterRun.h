@@ -97,6 +97,8 @@ protected:
     void RollTotals(TotalsGroup group) override;
     float GetRecordVolumeScale() const override { return 1; }
     void AccumulateDaily(LogRecordBuffer& log, DailyRecordBuffer& daily) override;
+    /// The closed log period's sums into the day's; all but the barometric pressure only when it had flow.
+    void AddLogPeriodSumsToDay();
     void FillDailyAverages(float percentFactor, DailyRecordBuffer& daily) override;
     bool CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate) override;
     void ClearAccumulatedTotals() override;

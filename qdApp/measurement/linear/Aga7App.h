@@ -66,8 +66,12 @@ protected:
     bool Calculates(CalcMethod method) const override { return method == CalcMethod::Aga7; }
     /// Reads the inputs, and closes the flow period when it is complete.
     virtual void ProcessSecond();
+    /// What the pulse input brought this second.
+    virtual float ReadPulseInput();
     /// The uncorrected volume of one pulse, in a second that brought so many.
     virtual float VolumePerPulse(float pulses);
+    /// The limits of a whole flow period's quantity.
+    virtual Extremes FlowPeriodLimits() const { return {settings_.volumeLowLimit, settings_.volumeHighLimit}; }
     virtual void AccumulateSecond();
     /// Closes the flow period, and adds it to the minute and to the calculation period.
     void RecalculateVolume();

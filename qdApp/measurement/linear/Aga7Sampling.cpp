@@ -66,6 +66,11 @@ void Caga7App::ProcessSecond()
         RecalculateVolume();
 }
 
+float Caga7App::ReadPulseInput()
+{
+    return regFloat(settings_.pulseSource);
+}
+
 float Caga7App::VolumePerPulse(float)
 {
     return config_.options.has(TubeOption::PulsesPerVolume) ? 1 / settings_.kFactor : settings_.kFactor;
@@ -73,7 +78,7 @@ float Caga7App::VolumePerPulse(float)
 
 void Caga7App::IntegratePulses()
 {
-    const float reading = regFloat(settings_.pulseSource);
+    const float reading = ReadPulseInput();
     const float perPulse = VolumePerPulse(reading);
     const float pulses = IsNoFlowActive() ? 0 : reading;
     const float volume = meter_.openVolume + perPulse * pulses;
@@ -132,8 +137,9 @@ void Caga7App::CloseFlowPeriod()
     const float share = perSecond(static_cast<float>(seconds), settings_.flowPeriod);
     Flags<InputStatus>& status = meter_.status.measured = {};
     status.set(InputStatus::Zero, pulses == 0);
-    status.set(InputStatus::AboveHighLimit, volume > settings_.volumeHighLimit * share);
-    status.set(InputStatus::BelowLowLimit, volume < settings_.volumeLowLimit * share);
+    const Extremes limits = FlowPeriodLimits();
+    status.set(InputStatus::AboveHighLimit, volume > limits.max * share);
+    status.set(InputStatus::BelowLowLimit, volume < limits.min * share);
 
     if (!data_.holdAnalogValues) {
         meter_.status.used = status;
