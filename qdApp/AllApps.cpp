@@ -16,6 +16,7 @@
 #include "sumeters/coriolis/SuCoriolisApp.h"
 #include "sumeters/linear/SuAga7App.h"
 #include "sumeters/nist14/SuNist14App.h"
+#include "sumeters/liquid/SuLiquidApp.h"
 #include "sumeters/nozzle/SuNozzleApp.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "sumeters/wedge/SuWedgeApp.h"
@@ -34,6 +35,7 @@ void addAllApps(AppCatalog& catalog)
     addLinearApps(catalog);
     addCoriolisRunApps(catalog);
     addNist14Apps(catalog);
+    addLiquidApps(catalog);
     addNozzleApps(catalog);
     addOrificeApps(catalog);
     addOperationsApps(catalog);

@@ -20,6 +20,7 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::Operations, "operations"},
     {AppType::OrificeRun, "orifice"},
     {AppType::LinearRun, "linear"},
+    {AppType::LiquidRun, "liquid"},
     {AppType::NozzleRun, "nozzle"},
     {AppType::Nist14GasRun, "nist14-gas"},
     {AppType::Nist14LiquidRun, "nist14-liquid"},

@@ -83,6 +83,9 @@ public:
     }
     /// As many as are left, which must be some: the oldest files hold shorter blocks and no lengths.
     bool rest(Bytes into);
+    /// `length` bytes, of which `into` takes as many as it holds: a longer stretch is cut, a shorter one leaves the
+    /// rest of `into` as it is.
+    bool part(Bytes into, size_t length) { return take(into, length); }
     /// As many as the length says. A shorter block leaves the rest of the value as it is; a longer one is cut.
     template <Stored T>
     bool block(T& value)

@@ -43,6 +43,8 @@ protected:
     virtual float RecordMeterValue(TotalsGroup) const { return 0; }
     /// Nothing refuses array 80, as under a method that the class does not calculate.
     virtual std::optional<SuDescriptorLayout> DescriptorLayout() const = 0;
+    /// False for a class whose files keep no month masses: they stay 0, and so do their rolls and resets.
+    virtual bool KeepsMonthMasses() const { return true; }
 
     // Units.
 
@@ -95,6 +97,8 @@ protected:
     void RollTotals(TotalsGroup group) override;
     float GetRecordVolumeScale() const override { return 1; }
     void AccumulateDaily(LogRecordBuffer& log, DailyRecordBuffer& daily) override;
+    /// The closed log period's sums into the day's; all but the barometric pressure only when it had flow.
+    void AddLogPeriodSumsToDay();
     void FillDailyAverages(float percentFactor, DailyRecordBuffer& daily) override;
     bool CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate) override;
     void ClearAccumulatedTotals() override;

@@ -188,7 +188,8 @@ void SuMeterRun<Meter>::AddAmountsToTotals(const PeriodAmounts& amounts, const A
 
     data_.monthVolume.current.add(amounts.volume * toMonth.volume);
     data_.monthEnergy.current.add(amounts.energy * toMonth.energy);
-    Sums().monthMass.current.add(amounts.mass * toMonth.mass);
+    if (KeepsMonthMasses())
+        Sums().monthMass.current.add(amounts.mass * toMonth.mass);
 }
 
 template <class Meter>
@@ -241,18 +242,24 @@ float SuMeterRun<Meter>::LoggedGaugeOffset(float barometricPressure) const
 }
 
 template <class Meter>
-void SuMeterRun<Meter>::AccumulateDaily(LogRecordBuffer& log, DailyRecordBuffer&)
+void SuMeterRun<Meter>::AddLogPeriodSumsToDay()
 {
-    const u32 flowSeconds = data_.logPeriod.previous.flowSeconds;
     const SuPeriodGroup& period = Sums().logPeriod.previous;
     SuPeriodGroup& day = Sums().day.current;
     day.barometricPressure += period.barometricPressure;
-    if (flowSeconds) {
+    if (data_.logPeriod.previous.flowSeconds) {
         day.mass += period.mass;
         day.baseDensity += period.baseDensity;
         day.flowingDensity += period.flowingDensity;
     }
+}
 
+template <class Meter>
+void SuMeterRun<Meter>::AccumulateDaily(LogRecordBuffer& log, DailyRecordBuffer&)
+{
+    AddLogPeriodSumsToDay();
+    const u32 flowSeconds = data_.logPeriod.previous.flowSeconds;
+    const SuPeriodGroup& period = Sums().logPeriod.previous;
     const auto values =
         SuRecordValues::of(period, flowSeconds, data_.logSeconds.previous, RecordMeterValue(TotalsGroup::LogPeriod));
     log.setTail(SuLogTail{{}, values});

@@ -70,6 +70,9 @@ constexpr RegAddr eventRecord{0, 27, 0};           ///< record; a write posts an
 constexpr RegAddr allEvents{0, 28, 0};             ///< record, every event newest first, 425 bytes each
 constexpr RegAddr lowBatteryCount{0, 7, 1};        ///< u8; not 0, every meter run holds its measurement
 constexpr RegAddr sleepDisable{0, 7, 8};           ///< u8
+constexpr RegAddr coldUpdate{0, 21, 0}; ///< u8; 1 saves every app's settings to cold storage, 3 while it runs
+/// One an app, from that of slot 0: not 0 removes the app and creates it again, its directory from cold storage.
+constexpr RegAddr restartApp{0, 20, 1}; ///< u32
 } // namespace systemApp
 
 /// Of every communications app.

@@ -66,6 +66,11 @@ void Caga7App::ProcessSecond()
         RecalculateVolume();
 }
 
+float Caga7App::ReadPulseInput()
+{
+    return regFloat(settings_.pulseSource);
+}
+
 float Caga7App::VolumePerPulse(float)
 {
     return config_.options.has(TubeOption::PulsesPerVolume) ? 1 / settings_.kFactor : settings_.kFactor;
@@ -73,7 +78,7 @@ float Caga7App::VolumePerPulse(float)
 
 Caga7App::MeterSecond Caga7App::ReadMeterSecond()
 {
-    const float reading = regFloat(settings_.pulseSource);
+    const float reading = ReadPulseInput();
     const float perPulse = VolumePerPulse(reading);
     const float pulses = IsNoFlowActive() ? 0 : reading;
     return {pulses, perPulse * pulses};
@@ -153,10 +158,11 @@ void Caga7App::CloseFlowPeriod()
 
 Flags<InputStatus> Caga7App::FlowPeriodStatus(float pulses, float volume, float share) const
 {
+    const Extremes limits = FlowPeriodLimits();
     Flags<InputStatus> status;
     status.set(InputStatus::Zero, pulses == 0);
-    status.set(InputStatus::AboveHighLimit, volume > settings_.volumeHighLimit * share);
-    status.set(InputStatus::BelowLowLimit, volume < settings_.volumeLowLimit * share);
+    status.set(InputStatus::AboveHighLimit, volume > limits.max * share);
+    status.set(InputStatus::BelowLowLimit, volume < limits.min * share);
     return status;
 }
 

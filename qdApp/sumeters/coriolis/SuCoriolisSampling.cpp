@@ -39,10 +39,11 @@ CsuCoriolisApp::MeterSecond CsuCoriolisApp::ReadMeterSecond()
 /// not enough, for the mass of the seconds before it would be lost. A high limit of 0 is no limit.
 Flags<InputStatus> CsuCoriolisApp::FlowPeriodStatus(float pulses, float mass, float share) const
 {
+    const Extremes limits = FlowPeriodLimits();
     Flags<InputStatus> status;
     status.set(InputStatus::Zero, UsesSerialLink() ? mass == 0 : pulses == 0);
-    status.set(InputStatus::AboveHighLimit, settings_.volumeHighLimit > 0 && mass > settings_.volumeHighLimit * share);
-    status.set(InputStatus::BelowLowLimit, mass < settings_.volumeLowLimit * share);
+    status.set(InputStatus::AboveHighLimit, limits.max > 0 && mass > limits.max * share);
+    status.set(InputStatus::BelowLowLimit, mass < limits.min * share);
     return status;
 }
 

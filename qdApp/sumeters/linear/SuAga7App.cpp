@@ -14,11 +14,11 @@ constexpr u16 blockVersion = 3;
 
 } // namespace
 
-CsuAga7App::CsuAga7App(const AppSetup& setup) : SuMeterRun(setup, AppType::LinearRun, appVersion, "SUAGA7") {}
+CsuAga7App::CsuAga7App(const AppSetup& setup) : SuLinearRun(setup, AppType::LinearRun, appVersion, "SUAGA7") {}
 
 void CsuAga7App::StartMeter(bool configured)
 {
-    SuMeterRun::StartMeter(configured);
+    SuLinearRun::StartMeter(configured);
     if (!configured) {
         config_.uncorrectedRolloverLimit = config_.rolloverLimit;
         config_.calc.fpvMethod = FpvMethod::Aga8Detail;

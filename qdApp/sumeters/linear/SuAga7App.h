@@ -1,14 +1,13 @@
 #pragma once
 
-#include "measurement/linear/Aga7App.h"
-#include "sumeters/SuMeterRun.h"
 #include "sumeters/linear/SuAga7Blocks.h"
+#include "sumeters/linear/SuLinearRun.h"
 
 namespace qd {
 
 /// The linear gas meter run: a pulse meter by AGA Report No. 7, with one K factor or a table of them, in the units of
 /// its units table.
-class CsuAga7App : public SuMeterRun<Caga7App> {
+class CsuAga7App : public SuLinearRun {
 public:
     explicit CsuAga7App(const AppSetup& setup);
 
@@ -53,11 +52,8 @@ private:
 
     // SuAga7Measurement.cpp.
     float VolumePerPulse(float pulses) override;
-    void AccumulateSecond() override;
-    void AccumulateExtraTotals() override;
     /// The rates of mass and energy are worked out when they are read.
     void UpdateDerivedRates() override {}
-    void UpdateRunningTotal() override;
     /// NX-19 as well: register 1.4 offers it, as on the base linear run.
     bool Offers(FpvMethod method) const override { return isCompressibilityMethod(method); }
     float HeatingValueBtuPerScf() const override { return HeatingValueInBtuPerScf(); }
@@ -68,19 +64,11 @@ private:
     bool CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate) override;
     void ClearAccumulatedTotals() override;
 
-    // The rows of the units table carry the multipliers, so register 0.42 scales nothing.
-    float ReadRateRegister(float rate) const override { return factors_.rateToShown(rate); }
     float ReadRateRegisterB(float rate) const override { return uncorrected_.rateToShown(rate); }
-    float ReadTotalRegister1(double volume) const override { return static_cast<float>(volume); }
-    float ReadTotalRegister2(double volume) const override { return static_cast<float>(volume); }
-    float ReadTotalRegister3(double volume) const override { return static_cast<float>(volume); }
-    float WriteScaledRegister(float shown) const override { return factors_.rateToShown.back(shown); }
-    float WriteUncorrectedScaled(float shown) const override { return shown; }
 
     // SuAga7HostRecords.cpp.
     HostRecordFormats RecordFormats() const override;
     std::optional<SuDescriptorLayout> DescriptorLayout() const override;
-    float RecordRateFactor() const override { return static_cast<float>(factors_.rateToShown.scale); }
     u32 GetCurrentDataRecord(Bytes to) override;
     u32 GetConfigRecord(Bytes to) override;
     u32 ApplyExtraConfig(ConstBytes record) override;

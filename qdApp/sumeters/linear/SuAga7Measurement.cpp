@@ -7,25 +7,6 @@ float CsuAga7App::VolumePerPulse(float pulses)
     return static_cast<float>(uncorrected_.ofKFactor * su_.kFactors.SelectKFactor(pulses, settings_.kFactor));
 }
 
-void CsuAga7App::AccumulateSecond()
-{
-    Sums().flowPeriod.current.barometricPressure += finiteOrZero(config_.calc.barometricPressure);
-    Caga7App::AccumulateSecond();
-}
-
-void CsuAga7App::AccumulateExtraTotals()
-{
-    SuSums& sums = Sums();
-    sums.calcPeriod.current.barometricPressure += sums.flowPeriod.previous.barometricPressure;
-    sums.minute.current.barometricPressure += sums.flowPeriod.previous.barometricPressure;
-}
-
-void CsuAga7App::UpdateRunningTotal()
-{
-    Caga7App::UpdateRunningTotal();
-    AddBarometricPressureToLogPeriod();
-}
-
 bool CsuAga7App::AcceptsFailed(const FlowingCompressibility&)
 {
     data_.calc.status.set(CalcStateBit::Error);

@@ -1,0 +1,449 @@
+#include "framework/Registers.h"
+#include "measurement/equations/LiquidNumbers.h"
+#include "sumeters/liquid/SuLiquidApp.h"
+
+#include <cmath>
+
+namespace qd {
+namespace {
+
+/// The pressure has only a high limit; the byte before it tells that the pressure lies below the vapour pressure.
+constexpr size_t pressureLatch = 18, belowVaporPressureLatch = 17;
+
+/// Each latch of the correction's limit checks, by its byte from settings byte 558 on.
+template <class Visit>
+void visitLatches(LiquidLimits& limits, Visit visit)
+{
+    visit(limits.nglObservedRelativeDensity.latches, 0);
+    visit(limits.nglTemperature, 2);
+    visit(limits.temperature.latches, 4);
+    visit(limits.userAlpha60.latches, 6);
+    visit(limits.compressibilityRelativeDensity.latches, 8);
+    visit(limits.nglBaseRelativeDensity.latches, 11);
+    visit(limits.observedDensity.latches, 13);
+    visit(limits.baseDensity.latches, 15);
+    visit(limits.iterationBracket, 19);
+    visit(limits.iteratedRelativeDensity, 21);
+    visit(limits.compressibilityTemperature.latches, 23);
+}
+
+/// Each memory of the limit checks, by its place in the stored correction state.
+template <class Visit>
+void visitMemories(LiquidLimits& limits, Visit visit)
+{
+    RangeMemory* memories[] = {&limits.temperature.memory,
+                               &limits.userAlpha60.memory,
+                               &limits.pressure.memory,
+                               &limits.baseDensity.memory,
+                               &limits.observedDensity.memory,
+                               &limits.nglTemperatureFromBase,
+                               &limits.nglTemperatureFromObserved,
+                               &limits.nglObservedRelativeDensity.memory,
+                               &limits.nglBaseRelativeDensity.memory,
+                               &limits.reducedTemperatureOfCtl,
+                               &limits.reducedTemperatureFromBase,
+                               &limits.compressibilityRelativeDensity.memory,
+                               &limits.compressibilityTemperature.memory};
+    for (size_t i = 0; i < std::size(memories); ++i)
+        visit(*memories[i], i);
+}
+
+} // namespace
+
+float CsuAga7LiqApp::ReadPulseInput()
+{
+    switch (FlowInput()) {
+    case LiquidFlowInput::VolumeRate: return regFloat(Liquid().volumeFlowRateInput);
+    case LiquidFlowInput::MassRate: return regFloat(Liquid().massFlowRateInput);
+    default: return std::max(regFloat(settings_.pulseSource), 0.0f);
+    }
+}
+
+float CsuAga7LiqApp::VolumePerPulse(float reading)
+{
+    switch (FlowInput()) {
+    case LiquidFlowInput::VolumeRate: return static_cast<float>(liquidFactors_.rateInputToSecond);
+    case LiquidFlowInput::MassRate: return static_cast<float>(liquidFactors_.massRateToKgPerSecond);
+    default:
+        return static_cast<float>(liquidFactors_.perPulse * su_.kFactors.SelectKFactor(reading, settings_.kFactor));
+    }
+}
+
+/// A mass input is held to the mass limits, which are in the units of row 11; a rate input to none.
+Extremes CsuAga7LiqApp::FlowPeriodLimits() const
+{
+    switch (FlowInput()) {
+    case LiquidFlowInput::PulseVolume: return Caga7App::FlowPeriodLimits();
+    case LiquidFlowInput::PulseMass: {
+        const auto kg = [this](float mass) { return static_cast<float>(mass / liquidFactors_.kgToMass); };
+        return {kg(Liquid().periodMassLowLimit), kg(Liquid().periodMassHighLimit)};
+    }
+    default: return {-INFINITY, INFINITY};
+    }
+}
+
+void CsuAga7LiqApp::AccumulateSecond()
+{
+    barometricPsia_ = roundFloatDigits(liquidFactors_.barometricToPsi(config_.calc.barometricPressure));
+    SuLinearRun::AccumulateSecond();
+}
+
+/// The five rates of the last flow period. A mass input's volume follows from the flow period's own mass at the last
+/// flowing density, so that the rates do not depend on how many flow periods a calculation period holds.
+void CsuAga7LiqApp::SamplePulses()
+{
+    const PeriodTotals& period = data_.flowPeriod.previous;
+    LiquidCorrectionState& correction = Correction();
+    correction.meterCorrectionFactor =
+        config_.calc.staticFactors.has(StaticFactor::LinearUseFaux) ? Liquid().userMeterCorrectionFactor : 1.0f;
+    std::ranges::fill(results_.rates, 0.0);
+    data_.flow = {};
+    data_.calc.uncorrectedRate = data_.calc.correctedRate = 0;
+    if (period.alarms.has(TubeAlarm::NoFlow) || period.flowSeconds == 0)
+        return;
+
+    const double k = period.flowSeconds < 2 ? 1.0 : 1.0 / period.flowSeconds;
+    double quantity = period.meterSum;
+    if (isMassInput(FlowInput())) {
+        const double flowingKg = DensityToKgPerM3(results_.flowingDensityOut, outputDensityRow);
+        quantity = flowingKg > 0 ? period.meterSum / flowingKg * liquidFactors_.cubicMetresToIndicated : 0;
+    }
+    double* rates = results_.rates;
+    rates[0] = liquidFactors_.indicatedRate * quantity * k;
+    rates[1] = rates[0] * liquidFactors_.indicatedToStandardRate * correction.ctpl;
+    rates[2] = correction.meterCorrectionFactor * rates[1];
+    rates[3] = rates[2] * results_.swFactor;
+    rates[4] = rates[2] - rates[3];
+    for (double& rate : results_.rates)
+        rate = finiteOrZero(rate);
+
+    data_.calc.uncorrectedRate = static_cast<float>(rates[0]);
+    data_.flow.rate = data_.calc.correctedRate = static_cast<float>(rates[2]);
+    const double shown = factors_.rateToShown(static_cast<float>(rates[2]));
+    data_.flow.status.set(InputStatus::AboveHighLimit, shown > Liquid().grossFlowRateHighLimit);
+    data_.flow.status.set(InputStatus::BelowLowLimit, shown < Liquid().grossFlowRateLowLimit);
+    data_.masses.massRate = CalcMassFlowRate();
+}
+
+double CsuAga7LiqApp::DensityToKgPerM3(double density, u32 row) const
+{
+    switch (GetUnitsRow(row).unitCode) {
+    case UnitCode::apiGravity: return kgPerM3FromApiGravity(density);
+    case UnitCode::relativeDensity: return kgPerM3FromRelativeDensity(density);
+    default:
+        return density * (row == inputDensityRow ? liquidFactors_.inputDensityToKg : liquidFactors_.outputDensityToKg);
+    }
+}
+
+float CsuAga7LiqApp::DensityInRow(double kgPerM3, u32 row) const
+{
+    switch (GetUnitsRow(row).unitCode) {
+    case UnitCode::apiGravity: return static_cast<float>(apiGravityFromKgPerM3(kgPerM3));
+    case UnitCode::relativeDensity: return static_cast<float>(relativeDensityFromKgPerM3(kgPerM3));
+    default:
+        const double toKg = row == inputDensityRow ? liquidFactors_.inputDensityToKg : liquidFactors_.outputDensityToKg;
+        return static_cast<float>(toKg > 0 ? kgPerM3 / toKg : 0);
+    }
+}
+
+LiquidMethod CsuAga7LiqApp::Method() const
+{
+    const LiquidOptions& liquid = Liquid();
+    return {.product = static_cast<LiquidProduct>(liquid.liquidType),
+            .calculatedAlpha60 = liquid.alpha60Type != 0,
+            .calculatedCtl = liquid.ctlType != 0,
+            .userCtl = liquid.userCtl,
+            .calculatedCpl = liquid.cplType != 0,
+            .userCpl = liquid.userCpl,
+            .useCtl = liquid.useCtl != 0,
+            .useCpl = liquid.useCpl != 0,
+            .keepOutOfRange = liquid.keepOutOfRange != 0};
+}
+
+LiquidLimits CsuAga7LiqApp::LoadLimits() const
+{
+    LiquidLimits limits;
+    const u8* latches = Liquid().latches;
+    visitLatches(limits, [latches](RangeLatches& pair, size_t at) {
+        pair.low = latches[at] != 0;
+        pair.high = latches[at + 1] != 0;
+    });
+    limits.reducedTemperature.high = latches[10] != 0;
+    limits.pressure.latches.high = latches[pressureLatch] != 0;
+    const auto& stored = state_.correction.memory;
+    visitMemories(limits, [&stored](RangeMemory& memory, size_t i) {
+        if (stored[i].lastGood != 0 || stored[i].reported != 0)
+            memory = {stored[i].lastGood, stored[i].reported};
+    });
+    return limits;
+}
+
+void CsuAga7LiqApp::StoreLimits(const LiquidLimits& limits)
+{
+    LiquidLimits copy = limits;
+    u8* latches = Liquid().latches;
+    visitLatches(copy, [latches](RangeLatches& pair, size_t at) {
+        latches[at] = pair.low;
+        latches[at + 1] = pair.high;
+    });
+    latches[10] = copy.reducedTemperature.high;
+    latches[pressureLatch] = copy.pressure.latches.high;
+    auto& stored = state_.correction.memory;
+    visitMemories(copy, [&stored](RangeMemory& memory, size_t i) { stored[i] = {memory.lastGood, memory.reported}; });
+}
+
+/// Picks the density and the direction of the correction, and runs it.
+void CsuAga7LiqApp::CorrectDensity(LiquidState& liquid, LiquidEvents& events)
+{
+    const LiquidOptions& settings = Liquid();
+    LiquidCorrectionState& correction = Correction();
+    const bool measured = settings.densityType == 0;
+    const bool atFlowing = settings.userDensityType == 1;
+    const LiquidDirection direction =
+        liquidDirection(measured, atFlowing, correction.baseTemperature, correction.basePressure);
+    if (measured) {
+        const float raw = regFloat(settings.densityInput);
+        correction.measuredDensityRaw = raw;
+        // The scale enters only what is shown.
+        correction.densityUsed = DensityToKgPerM3(roundFloatDigits(settings.densityInputScale) * roundFloatDigits(raw));
+        liquid.flowingDensity = DensityToKgPerM3(raw);
+    } else {
+        correction.measuredDensityRaw = 0;
+        const double entered = DensityToKgPerM3(roundFloatDigits(settings.userDensity));
+        correction.densityUsed = entered;
+        (atFlowing ? liquid.flowingDensity : liquid.baseDensity) = entered;
+    }
+    const bool atBase = direction == LiquidDirection::BaseToFlowing;
+    correction.pressureUsed = atBase ? 0 : liquid.pressure;
+    correction.temperatureUsed = atBase ? correction.baseTemperature : liquid.temperature90;
+    correction.densityIteration = 0;
+    liquid.userAlpha60 = static_cast<float>(settings.userAlpha60 * liquidFactors_.alphaToPerDegF);
+
+    const LiquidMethod method = Method();
+    LiquidLimits limits = LoadLimits();
+    correctLiquid(direction, {method, limits, events}, liquid);
+    StoreLimits(limits);
+}
+
+/// The period's indicated volume (or mass) to the standard volumes and the mass at 60 deg F and 0 psig.
+PeriodAmounts CsuAga7LiqApp::CalculateAga7Volume()
+{
+    LiquidOptions& settings = Liquid();
+    LiquidCorrectionState& correction = Correction();
+    correction.basePressure = static_cast<float>(liquidFactors_.pressureToPsi(config_.calc.basePressure));
+    correction.baseTemperature = static_cast<float>(liquidFactors_.temperatureToDegF(config_.calc.baseTemperature));
+    const double flowingDegF = liquidFactors_.temperatureToDegF(calc_.temperature);
+    const double flowingPsia = liquidFactors_.pressureToPsi(calc_.pressure);
+    const double vaporPsi = liquidFactors_.pressureToPsi(settings.equilibriumVaporPressure);
+    const LiquidConditions conditions = liquidConditions(flowingDegF, flowingPsia, vaporPsi, barometricPsia_);
+    settings.latches[belowVaporPressureLatch] = conditions.belowVaporPressure;
+
+    LiquidState liquid;
+    liquid.temperature90 = conditions.temperature90;
+    liquid.temperature68 = conditions.temperature68;
+    liquid.pressure = conditions.pressure;
+    liquid.staticPsia = correction.staticPsia = static_cast<float>(flowingPsia);
+    liquid.vaporPressurePsi = correction.vaporPressurePsi = static_cast<float>(roundFloatDigits(vaporPsi));
+    liquid.ngl.rd60Result = correction.rd60Result;
+    correction.vaporPressureCopy = settings.equilibriumVaporPressure;
+    correction.status = 0;
+
+    LiquidEvents events;
+    CorrectDensity(liquid, events);
+    for (const LiquidEventRecord& event : events)
+        LogRegisterChange(TubeEvent{static_cast<u16>(event.code)}, event.oldValue, event.newValue);
+
+    correction.ctl = liquid.ctl;
+    correction.cpl = liquid.cpl;
+    correction.ctpl = liquid.ctpl;
+    correction.fp = liquid.fp;
+    correction.alpha60 = liquid.alpha60;
+    correction.k0 = liquid.k0;
+    correction.k1 = liquid.k1;
+    correction.k2 = liquid.k2;
+    correction.rd60 = liquid.ngl.rd60;
+    correction.rdObserved = liquid.ngl.rdObserved;
+    correction.rd60Result = liquid.ngl.rd60Result;
+    correction.densityIteration = liquid.notConverged;
+    correction.volCorrErrorCode = static_cast<u8>(liquid.error);
+    correction.temperature90 = liquid.temperature90;
+    correction.temperature68 = liquid.temperature68;
+    correction.pressure = pressureAfterCorrection(liquid.pressure, conditions, flowingPsia, barometricPsia_);
+    correction.pipeDiameterCopy = settings.pipeDiameter;
+    const float sw = settings.swType == 1 ? settings.userSwPercent : regFloat(settings.swInput);
+    correction.swPercent = std::isfinite(sw) ? std::clamp(sw, 0.0f, 100.0f) : 0.0f;
+
+    // To about eight significant digits, so that the float sums of the flow periods leave no binary tail.
+    const double quantity = calc_.uncorrectedVolume;
+    const double rounded = quantity > 0 && std::isfinite(quantity)
+                               ? roundToDecimals(quantity, static_cast<int>(std::trunc(7.0 - std::log10(quantity))))
+                               : quantity;
+    const LiquidVolumes volumes = liquidPeriodVolumes({.input = FlowInput(),
+                                                       .quantity = rounded,
+                                                       .flowingKgPerM3 = liquid.flowingDensity,
+                                                       .baseKgPerM3 = liquid.baseDensity,
+                                                       .ctpl = liquid.ctpl,
+                                                       .meterCorrectionFactor = correction.meterCorrectionFactor,
+                                                       .swPercent = correction.swPercent,
+                                                       .cubicMetresToIndicated = liquidFactors_.cubicMetresToIndicated,
+                                                       .indicatedToStandard = liquidFactors_.indicatedToStandard,
+                                                       .standardToCubicMetres = liquidFactors_.standardToCubicMetres,
+                                                       .kgToMass = liquidFactors_.kgToMass});
+
+    // Between calculations the densities are in the units in which they are shown.
+    const double flowing = liquid.flowingDensity > 0 ? liquid.flowingDensity : liquid.baseDensity * liquid.ctpl;
+    correction.baseDensity = DensityInRow(liquid.baseDensity, outputDensityRow);
+    correction.flowingDensity = DensityInRow(flowing, outputDensityRow);
+    results_.baseDensityOut = static_cast<float>(correction.baseDensity);
+    results_.flowingDensityOut = static_cast<float>(correction.flowingDensity);
+    volumeState_.baseDensity = results_.baseDensityOut;
+    volumeState_.flowingDensity = results_.flowingDensityOut;
+    settings.userDensityConverted = DensityInRow(DensityToKgPerM3(settings.userDensity), outputDensityRow);
+
+    correction.periodIndicatedVolume = volumes.indicated;
+    results_.swFactor = results_.lastSwFactor = volumes.swFactor;
+    results_.lastPeriod = {volumes.mass,          volumes.indicated,   volumes.indicatedStandard,
+                           volumes.grossStandard, volumes.netStandard, volumes.sw};
+    results_.mass = volumes.mass;
+    calc_.uncorrectedVolume = volumes.indicated;
+    // A density outside the method, or a special product without its alpha60, leaves the factors at 1.
+    if (liquid.error != VolumeCorrectionError::None)
+        data_.calcPeriod.previous.alarms.set(TubeAlarm::CalculationError);
+    if (!volumes.valid) {
+        data_.calcPeriod.previous.alarms.set(TubeAlarm::CalculationError);
+        results_.energy = 0;
+        return {};
+    }
+    const double energy = finiteOrZero(PeriodEnergy(volumes.netStandard, volumes.swFactor * volumes.mass));
+    results_.energy = energy;
+    return {.volume = volumes.grossStandard, .mass = volumes.mass, .energy = energy};
+}
+
+void CsuAga7LiqApp::AccumulateTotals(const PeriodAmounts& amounts, double uncorrectedVolume)
+{
+    AddAmountsToLogPeriod(amounts);
+    AddAmountsToTotals(amounts, factors_.periodToTotal);
+    const LiquidUnitFactors& to = liquidFactors_;
+    TubeCalcState& base = data_.calc;
+    const double ofLogPeriod = data_.logPeriod.current.meterSum += uncorrectedVolume * to.periodToLogIndicated;
+    base.accumulatedVolume.uncorrected = base.closedVolume.uncorrected + ofLogPeriod * to.logToTotalIndicated;
+    base.todayVolume.uncorrected += uncorrectedVolume * to.periodToTotalIndicated;
+
+    const LiquidAmounts& period = results_.lastPeriod;
+    const double standard[] = {period.indicatedStandard, period.grossStandard, period.netStandard, period.sw};
+    LiquidSecondExtension& log = state_.second.logPeriod.current;
+    log.sums[LiquidSum::indicated] += period.indicated * to.periodToLogIndicated;
+    for (size_t i = 0; i < std::size(standard); ++i)
+        log.sums[LiquidSum::indicatedStandard + i] += standard[i] * to.periodToLogStandard;
+    log.sums[LiquidSum::swFactor] += results_.swFactor;
+    log.sums[LiquidSum::ctl] += Correction().ctl;
+    log.sums[LiquidSum::cpl] += Correction().cpl;
+
+    const LiquidAmounts shown{
+        period.mass * factors_.periodToTotal.mass,           period.indicated * to.periodToTotalIndicated,
+        period.indicatedStandard * to.periodToTotalStandard, period.grossStandard * to.periodToTotalStandard,
+        period.netStandard * to.periodToTotalStandard,       period.sw * to.periodToTotalStandard};
+    for (LiquidAmounts* totals : {&results_.accumulated, &results_.today}) {
+        totals->mass += shown.mass;
+        totals->indicated += shown.indicated;
+        totals->indicatedStandard += shown.indicatedStandard;
+        totals->grossStandard += shown.grossStandard;
+        totals->netStandard += shown.netStandard;
+        totals->sw += shown.sw;
+    }
+
+    RolloverTotalizer& indicated = volume_.indicatedTotalizer;
+    if (indicated.add(shown.indicated, Liquid().totalizer1Rollover))
+        LogRegisterChange(TubeEvent{793}, Liquid().totalizer1Rollover, static_cast<float>(indicated.value));
+    if (massTotalizer_.add(shown.mass, Liquid().totalizer2Rollover))
+        LogRegisterChange(TubeEvent{794}, Liquid().totalizer2Rollover, static_cast<float>(massTotalizer_.value));
+    SetPeriodAverages(isMassInput(FlowInput()) ? shown.mass : shown.indicated);
+}
+
+void CsuAga7LiqApp::SetPeriodAverages(double weight)
+{
+    const LiquidCorrectionState& correction = state_.correction;
+    const PeriodTotals& group = data_.calcPeriod.previous;
+    // In the order of `LiquidAverageSet::Item`.
+    const double values[LiquidAverageSet::count] = {
+        factors_.barometricToPressure(config_.calc.barometricPressure),
+        config_.calc.logGaugePressure ? correction.pressure
+                                      : roundFloatDigits(liquidFactors_.pressureToPsi(calc_.averagePressure)),
+        correction.temperature90,
+        correction.baseDensity,
+        correction.flowingDensity,
+        perSecond(group.meterRootSum, group.flowSeconds),
+        correction.ctl,
+        correction.cpl,
+        results_.swFactor,
+        correction.densityUsed,
+        correction.pressureUsed,
+        correction.temperatureUsed,
+        correction.meterCorrectionFactor,
+    };
+    LiquidAverageSet& set = volume_.logSet;
+    for (size_t i = 0; i < LiquidAverageSet::count; ++i)
+        set.items[i].SetValue(values[i]);
+    set.addAll(weight);
+}
+
+void CsuAga7LiqApp::StoreCalcResults(const PeriodAmounts& amounts)
+{
+    SuMeterRun::StoreCalcResults(amounts);
+    if (data_.calcPeriod.previous.flowSeconds == 0) {
+        results_.lastPeriod = {};
+        results_.mass = results_.energy = 0;
+    }
+    const LiquidAmounts& period = results_.lastPeriod;
+    const double volumes[] = {period.indicated, period.indicatedStandard, period.grossStandard, period.netStandard,
+                              period.sw};
+    std::ranges::copy(volumes, results_.volumes);
+    results_.heatingValueByMass = Liquid().heatingValueByMass;
+    results_.periodQuantity = calc_.uncorrectedVolume;
+    results_.periodStandardVolume = amounts.volume;
+    results_.fpvSquared = 1;
+    Totals().periodMass = amounts.mass;
+}
+
+void CsuAga7LiqApp::ResetTotals(TotalsGroup group)
+{
+    SuMeterRun::ResetTotals(group);
+    if (LiquidSecondExtension* sums = state_.second.of(group, false))
+        *sums = {};
+}
+
+void CsuAga7LiqApp::ResetPrevTotals(TotalsGroup group)
+{
+    SuMeterRun::ResetPrevTotals(group);
+    if (LiquidSecondExtension* sums = state_.second.of(group, true))
+        *sums = {};
+}
+
+void CsuAga7LiqApp::RollTotals(TotalsGroup group)
+{
+    SuMeterRun::RollTotals(group);
+    if (LiquidSecondExtension* current = state_.second.of(group, false))
+        *state_.second.of(group, true) = *current;
+}
+
+float CsuAga7LiqApp::CalcMassFlowRate() const
+{
+    const double kgPerM3 = DensityToKgPerM3(results_.baseDensityOut, outputDensityRow);
+    const float cubicMetresPerHour = ConvertFromRow(static_cast<float>(results_.rates[2]), SuRow::rate,
+                                                    {UnitCode::cubicMetre, UnitFlag::ones | UnitFlag::perHour});
+    const auto kgPerHour = static_cast<float>(cubicMetresPerHour * kgPerM3);
+    return finiteOrZero(
+        ConvertToRowEntry(kgPerHour, {UnitCode::kg, UnitFlag::perHour}, GetUnitsRow(SuRow::shownMassRate)));
+}
+
+float CsuAga7LiqApp::ReadU32()
+{
+    const UnitsRow to = GetUnitsRow(SuRow::shownEnergyRate);
+    const auto heatingValue = static_cast<float>(calc_.heatingValue);
+    if (!Liquid().heatingValueByMass)
+        return ConvertEnergyRateFromVolume(heatingValue, static_cast<float>(results_.rates[3]), SuRow::rate, to);
+    return ConvertEnergyRateFromMass(heatingValue, static_cast<float>(results_.swFactor) * CalcMassFlowRate(),
+                                     SuRow::shownMassRate, to);
+}
+
+} // namespace qd

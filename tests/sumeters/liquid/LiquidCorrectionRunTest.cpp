@@ -1,0 +1,239 @@
+#include "sumeters/liquid/SuLiquidFixture.h"
+
+namespace qd::test {
+namespace {
+
+constexpr double factorTolerance = 1.5e-6;
+
+TEST_F(SuLiquid, CorrectsEachProductByItsMethod)
+{
+    // Crude at flowing conditions: from the observed density to the base one.
+    enter(0, 0, 850.0, true);
+    conditions(95.0, 514.7);
+    device.step(3);
+    EXPECT_THAT(get(36, 4), WithinPpm(861.6258, 0.5));
+    EXPECT_NEAR(get(51, 15), 0.983840, factorTolerance);
+    EXPECT_NEAR(get(51, 16), 1.002711, factorTolerance);
+    EXPECT_NEAR(get(51, 17), 0.986507, factorTolerance);
+    EXPECT_NEAR(get(51, 18), 0.540717, factorTolerance);
+
+    // Gasoline entered in API gravity at base conditions.
+    enter(4, 101, 60.0, false);
+    conditions(120.0, 214.7);
+    device.step(3);
+    EXPECT_THAT(get(36, 5), WithinPpm(708.9615, 0.5));
+    EXPECT_NEAR(get(51, 15), 0.958520, factorTolerance);
+    EXPECT_NEAR(get(51, 16), 1.001985, factorTolerance);
+
+    // A special application needs its own alpha60.
+    enter(6, 0, 800.0, false);
+    device.step(2);
+    EXPECT_EQ(get(35, 16), 2);
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+    set(35, 4, 0);
+    set(36, 22, 0.0005);
+    conditions(150.0, 614.7);
+    device.step(3);
+    EXPECT_NEAR(get(51, 15), 0.954438, factorTolerance);
+    EXPECT_NEAR(get(51, 16), 1.004993, factorTolerance);
+    EXPECT_EQ(get(35, 16), 0);
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+}
+
+TEST_F(SuLiquid, CorrectsNglAndWater)
+{
+    set(36, 20, 150);
+    enter(8, 100, 0.5070, false);
+    conditions(90.0, 400.0);
+    device.step(3);
+    EXPECT_NEAR(get(51, 15), 0.948600, factorTolerance);
+    EXPECT_NEAR(get(51, 16), 1.012560, factorTolerance);
+    EXPECT_THAT(get(36, 4), WithinPpm(506.5011, 0.5));
+
+    enter(8, 0, 480.0, true);
+    device.step(3);
+    EXPECT_THAT(get(36, 4), WithinPpm(506.1015, 0.5));
+    EXPECT_NEAR(get(51, 15), 0.948485, factorTolerance);
+
+    set(36, 20, 0);
+    enter(7, 0, 999.0, false);
+    conditions(80.0, 114.7);
+    device.step(3);
+    EXPECT_NEAR(get(51, 15), 0.997587, factorTolerance);
+    EXPECT_NEAR(get(51, 16), 1.000310, factorTolerance);
+    EXPECT_THAT(get(36, 5), WithinPpm(996.8980, 0.5));
+}
+
+/// Crude of 865.0 kg/m3 at base, at 104 deg F and 314.7 psia, with 2 % of S&W and a meter factor of 1.0025.
+struct SteadyCrude : SuLiquid {
+    SteadyCrude()
+    {
+        enter(0, 0, 865.0, false);
+        conditions(104.0, 314.7);
+        set(36, 23, 2);
+        set(36, 32, 1.0025);
+    }
+};
+
+TEST_F(SteadyCrude, GivesTheVolumesRatesAndTotalsOfASecond)
+{
+    device.step(3);
+    const double volumes[] = {50, 49.07213, 49.19481, 48.21091, 0.98390};
+    for (u32 i = 0; i < std::size(volumes); ++i)
+        EXPECT_NEAR(get(36, 26 + i), volumes[i], 5e-6) << i; // the figures' last digit
+    const double rates[] = {4285.714, 4206.182, 4216.698, 4132.364, 84.334};
+    for (u32 i = 0; i < std::size(rates); ++i)
+        EXPECT_NEAR(get(36, 62 + i), rates[i], 5e-4 + rates[i] * 1.2e-7) << i; // and the float's step
+    EXPECT_THAT(get(36, 6), WithinPpm(15341.45, 20));
+
+    const double gross = get(36, 49), indicated = get(36, 47);
+    EXPECT_GT(indicated, 0);
+    EXPECT_THAT(get(36, 48) / indicated, WithinPpm(get(51, 17), 2));
+    EXPECT_THAT(gross / get(36, 48), WithinPpm(1.0025, 2));
+    EXPECT_THAT(get(36, 50) / gross, WithinPpm(0.98, 2));
+    EXPECT_THAT(get(36, 51) / gross, WithinPpm(0.02, 20));
+    EXPECT_THAT(get(36, 54), WithinPpm(gross, 1));
+}
+
+TEST_F(SteadyCrude, LogsAClosedPeriodWithItsAveragesAndTotalizer)
+{
+    set(2, 0, 60);
+    stepToEndOf(60);
+    device.step(60);
+    const std::vector<u8> record = bytesAt(TubeArray::LogsByAge, 0);
+    ASSERT_EQ(record.size(), 122u);
+    const auto f32 = [&](size_t at) { return static_cast<double>(load<float>(record, at)); };
+    const auto base = load<TubeLogRecord>(record);
+    EXPECT_EQ(base.periodSeconds, 60);
+    EXPECT_TRUE(isIntact(base));
+    EXPECT_THAT(f32(38), WithinPpm(10.65379, 5));
+    const double volumes[] = {71.42857, 70.10304, 70.2783, 68.87273};
+    for (size_t i = 0; i < std::size(volumes); ++i)
+        EXPECT_THAT(f32(58 + 4 * i), WithinPpm(volumes[i], 5)) << i;
+    EXPECT_THAT(f32(78), WithinPpm(1.40557, 20));
+    EXPECT_THAT(f32(46), WithinPpm(865.0, 1));
+    EXPECT_THAT(f32(50), WithinPpm(848.9478, 1));
+    EXPECT_NEAR(f32(94), 0.979821, factorTolerance);
+    EXPECT_NEAR(f32(98), 1.001655, factorTolerance);
+    EXPECT_THAT(f32(118), WithinPpm(1.0025, 1));
+    // At base conditions, as the density was entered; the temperature of the period, and its gauge pressure.
+    EXPECT_THAT(f32(106), WithinPpm(865.0, 1));
+    EXPECT_EQ(f32(110), 0);
+    EXPECT_THAT(f32(114), WithinPpm(60.0, 1));
+    EXPECT_THAT(static_cast<double>(base.temperature), WithinPpm(104.0, 1));
+    EXPECT_THAT(static_cast<double>(base.pressure), WithinPpm(300.0, 1));
+    EXPECT_THAT(f32(90) - f32(86), WithinPpm(71.42857, 5));
+
+    EXPECT_EQ(get(210, 0), f32(38));
+    EXPECT_EQ(get(211, 0), f32(46));
+    EXPECT_EQ(get(212, 0), f32(50));
+    EXPECT_EQ(get(213, 0), f32(42));
+    // The running day holds this period and the one before it.
+    EXPECT_THAT(get(230, 0), WithinPpm(f32(38) + get(210, 1), 5));
+    EXPECT_THAT(get(231, 0), WithinPpm(865.0, 1));
+}
+
+TEST_F(SteadyCrude, KeepsSettingsAndTotalsOverARestart)
+{
+    set(2, 0, 60);
+    stepToEndOf(60);
+    device.step(60);
+    const u32 kept[][2] = {{35, 2}, {36, 42}, {36, 23}, {36, 32}, {36, 47}, {36, 49}, {36, 9}, {210, 0}, {211, 0}};
+    std::vector<double> before;
+    for (const auto& [array, index] : kept)
+        before.push_back(get(array, index));
+    const std::vector<u8> record = bytesAt(TubeArray::Configuration);
+    restart();
+    for (size_t i = 0; i < std::size(kept); ++i)
+        EXPECT_GE(get(kept[i][0], kept[i][1]), before[i]) << kept[i][0] << '.' << kept[i][1];
+    EXPECT_EQ(get(210, 0), before[7]);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
+}
+
+TEST_F(SuLiquid, TakesBackItsConfigurationRecordUnchanged)
+{
+    enter(4, 101, 55.5, false);
+    set(36, 20, 12.5);
+    set(36, 23, 1.5);
+    for (const bool inBar : {false, true}) {
+        SCOPED_TRACE(inBar ? "bar" : "psia");
+        if (inBar)
+            set(16, 2, UnitCode::bar);
+        const std::vector<u8> record = bytesAt(TubeArray::Configuration);
+        ASSERT_EQ(record.size(), 615u);
+        const std::vector<u8> download = downloadFrom(record, 574);
+        EXPECT_TRUE(eventsOf([&] { EXPECT_EQ(this->download(download), download.size()); }).empty());
+        EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
+        std::vector<u8> shorter(download.begin(), download.end() - 1);
+        EXPECT_TRUE(eventsOf([&] { this->download(shorter); }).empty());
+    }
+}
+
+TEST_F(SuLiquid, DescribesItsRecordsAndUnits)
+{
+    const auto describe = [&](u32 version) {
+        std::vector<u8> buffer(getRegisterSize(slot, TubeArray::ArchiveDescriptor));
+        store(buffer, version);
+        buffer.resize(readRegister(at(TubeArray::ArchiveDescriptor, 0), buffer));
+        return buffer;
+    };
+    const auto u16At = [](const std::vector<u8>& bytes, size_t at) { return load<u16>(bytes, at); };
+    for (const auto& [version, length, rows] : {std::tuple{4u, 509u, 64u}, {5, 549, 72}}) {
+        SCOPED_TRACE(version);
+        const std::vector<u8> descriptor = describe(version);
+        ASSERT_EQ(descriptor.size(), length);
+        EXPECT_EQ(u16At(descriptor, 79), length);
+        EXPECT_EQ(descriptor[18], 137);
+        EXPECT_EQ(u16At(descriptor, 81), 397);
+        EXPECT_EQ(u16At(descriptor, 83), 615);
+        EXPECT_EQ(u16At(descriptor, 129), 203);
+        EXPECT_EQ(u16At(descriptor, 131), 343);
+        EXPECT_EQ(u16At(descriptor, 135), 84);
+        EXPECT_EQ(u16At(descriptor, 137), 84);
+        EXPECT_EQ(u16At(descriptor, 173), rows);
+        EXPECT_EQ(u16At(descriptor, 187), rows * 5);
+        if (rows > 70) {
+            EXPECT_EQ(descriptor.at(189 + 5 * 70 + 1), static_cast<u8>(UnitClass::InputDensity));
+        }
+        EXPECT_EQ(descriptor.at(189 + 5 * 16 + 2), UnitCode::usGallon);
+    }
+    EXPECT_EQ(bytesAt(TubeArray::CurrentData).size(), 397u);
+}
+
+TEST_F(SuLiquid, RefusesWhatItCannotMeasure)
+{
+    for (const auto& [array, index, value] : {std::tuple{35u, 2u, 9.0}, {35, 12, 4}, {35, 13, 50}}) {
+        const double before = get(array, index);
+        EXPECT_EQ(writeRegDouble(at(array, index), value), 0u) << array << '.' << index;
+        EXPECT_EQ(get(array, index), before);
+    }
+    for (const u32 index : {23u, 24u, 25u, 32u}) {
+        const double before = get(36, index);
+        EXPECT_EQ(writeRegDouble(at(36, index), NAN), 0u) << index;
+        EXPECT_EQ(get(36, index), before);
+    }
+    set(36, 23, 150);
+    EXPECT_EQ(get(36, 23), 100);
+    set(35, 2, 0);
+    set(36, 42, 2000);
+    EXPECT_THAT(get(36, 42), WithinPpm(1201.8, 0.1));
+    EXPECT_EQ(writeRegDouble(at(7, 15), 20), 0u);
+    EXPECT_EQ(writeRegDouble(at(7, 16), 70), 0u);
+}
+
+TEST_F(SuLiquid, LimitsTheTemperatureUnlessItKeepsIt)
+{
+    enter(0, 0, 900.0, false);
+    conditions(350.0, 114.7);
+    set(35, 20, 0);
+    device.step(3);
+    EXPECT_NEAR(get(51, 15), 0.895616, factorTolerance);
+    set(35, 20, 1);
+    device.step(3);
+    EXPECT_NEAR(get(51, 15), 0.874518, factorTolerance);
+    for (const u32 index : {26u, 27u, 28u, 47u, 49u, 9u})
+        EXPECT_TRUE(std::isfinite(get(36, index)));
+}
+
+} // namespace
+} // namespace qd::test

@@ -1,0 +1,86 @@
+#include "sumeters/liquid/SuLiquidFixture.h"
+
+#include <cmath>
+
+namespace qd::test {
+namespace {
+
+TEST_F(SuLiquid, LimitsAnEnteredDensityToItsProductInTheUnitsOfEntry)
+{
+    const struct {
+        u8 product, enteredAs;
+        double written, stored;
+        int unitCode; // of units row 70
+    } cases[] = {
+        {0, 0, 2000, 1201.8, 0},     // crude's upper limit
+        {0, 0, 300, 470.5, 0},       // and its lower one
+        {7, 0, 1005, 999.97, 0},     // water
+        {8, 0, 150, 209.7, 0},       // NGL
+        {0, 101, 5, 5, 10},          // API gravity within the range
+        {0, 101, -20, -13.8758, 10}, // 1267.8 kg/m3, brought back to crude's limit in API gravity
+        {0, 99, 60, 60, 1},          // lbm/ft3
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int{c.product} << ", entered as " << int{c.enteredAs} << ": " << c.written);
+        set(35, 2, c.product);
+        set(35, 13, c.enteredAs);
+        EXPECT_EQ(get(16, 70), c.unitCode);
+        EXPECT_EQ(get(35, 13), c.enteredAs);
+        set(36, 42, c.written);
+        EXPECT_NEAR(get(36, 42), c.stored, 1e-4 * std::abs(c.stored));
+    }
+}
+
+TEST_F(SuLiquid, ShowsDensitiesAsGravitiesWhereItsRowSaysSo)
+{
+    enter(0, 0, 865.0, false);
+    const struct {
+        u8 code;
+        double expected; // of 865.0 kg/m3, with water at 60 deg F of 999.016 kg/m3
+    } cases[] = {{UnitCode::apiGravity, 31.92285}, {UnitCode::relativeDensity, 0.865852}};
+    for (const auto& [code, expected] : cases) {
+        set(16, 71, code);
+        device.step(2);
+        EXPECT_NEAR(get(36, 4), expected, 2e-4) << int{code};
+        EXPECT_THAT(get(51, 39), WithinPpm(865.0, 1));
+    }
+}
+
+TEST_F(SuLiquid, RecordsASerialNumberOnlyWhenItChanges)
+{
+    const auto write = [&](u32 index, std::string_view text) { EXPECT_EQ(writeRegString(at(50, index), text), 24u); };
+    EXPECT_EQ(eventsOf([&] { write(0, "BODY-1"); }), std::vector<int>{703});
+    EXPECT_TRUE(eventsOf([&] { write(0, "BODY-1"); }).empty());
+    EXPECT_EQ(eventsOf([&] { write(1, "INSIDE-7"); }), std::vector<int>{716});
+    EXPECT_EQ(regString(at(50, 0)), "BODY-1");
+}
+
+TEST_F(SuLiquid, ShowsTheFlowingPressureAsGaugeUnlessToldOtherwise)
+{
+    set(3, 78, 114.7);
+    device.step();
+    EXPECT_NEAR(get(36, 78), 100.0, 1e-4);
+    set(0, 64, 0);
+    device.step();
+    EXPECT_NEAR(get(36, 78), 114.7, 1e-4);
+}
+
+TEST_F(SuLiquid, ContinuesItsIndexOverARestartEarlyInTheDay)
+{
+    enter(0, 0, 865.0, false);
+    set(2, 0, 60);
+    stepToEndOf(60);
+    device.step(20);
+    restart();
+    stepToEndOf(60);
+    const std::vector<u8> record = bytesAt(TubeArray::LogsByAge, 0);
+    const auto f32 = [&](size_t at) { return static_cast<double>(load<float>(record, at)); };
+    // The index ran on from where the period began, by all that the period measured, the seconds before the
+    // restart among them.
+    EXPECT_GT(f32(58), 20 * 50 / 42.0);
+    EXPECT_THAT(f32(90) - f32(86), WithinPpm(f32(58), 5));
+    EXPECT_THAT(f32(86), WithinPpm(load<float>(bytesAt(TubeArray::LogsByAge, 1), 90), 1));
+}
+
+} // namespace
+} // namespace qd::test
