@@ -9,6 +9,7 @@
 #include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
+#include "sumeters/cone/SuConeApp.h"
 #include "sumeters/linear/SuAga7App.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "system/SystemApps.h"
@@ -23,6 +24,7 @@ void addAllApps(AppCatalog& catalog)
     addIoApps(catalog);
     addLinearApps(catalog);
     addOrificeApps(catalog);
+    addConeApps(catalog);
     addOperationsApps(catalog);
     addPidApps(catalog);
     addPlungerApps(catalog);

@@ -117,6 +117,7 @@ protected:
     virtual float FlowTerm(const EquationUnits& units) const;
     virtual float DischargeCoefficient(const MeterGeometry& geometry, const EquationUnits& units);
     double ComputeSpeedOfSound() override;
+    float WaterVapourFactor(const EquationUnits& units) const;
 
     // Changes of settings: Aga3Methods.cpp.
 
@@ -194,7 +195,6 @@ private:
     void UpdateBaseDensity(const EquationUnits& units);
     void UpdateFlowingDensity(const EquationUnits& units, bool compressibilityUsed);
     void SetRelativeDensity(float relativeDensity);
-    float WaterVapourFactor(const EquationUnits& units) const;
 
     // The method of 1985: Aga3Flow1985.cpp.
     PeriodAmounts EndCalcPeriod1985();

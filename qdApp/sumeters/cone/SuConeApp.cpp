@@ -1,0 +1,156 @@
+#include "sumeters/cone/SuConeApp.h"
+
+#include "framework/AppCatalog.h"
+
+namespace qd {
+namespace {
+
+constexpr u16 blockVersion = 2;
+
+using SpareResults = std::array<u8, 96>;
+
+} // namespace
+
+void addConeApps(AppCatalog& catalog)
+{
+    catalog.add<CsuConeApp>(AppType::ConeRun);
+}
+
+CsuConeApp::CsuConeApp(const AppSetup& setup)
+    : SuDpMeterRun(setup, AppType::ConeRun, fileVersion, "SuVCone", UnitSystem::Us)
+{
+}
+
+/// Before the files are read, so that what a file leaves out keeps the cone's own default.
+void CsuConeApp::PrepareMeterBlocks()
+{
+    SuDpMeterRun::PrepareMeterBlocks();
+    cone_.dpLowLowLimit = -3;
+    cone_.table = ConeCoefficientTable::defaults();
+}
+
+void CsuConeApp::SetDefaultSettings()
+{
+    SuDpMeterRun::SetDefaultSettings();
+    config_.calc.meterKind = MeterKind::Cone;
+    config_.calc.fixedCd = 0.8f;
+}
+
+void CsuConeApp::StartMeter(bool configured)
+{
+    SuDpMeterRun::StartMeter(configured);
+    config_.calc.meterKind = MeterKind::Cone;
+    data_.allowed.meterKinds = offering(MeterKind::Cone);
+    data_.allowed.unitSystems = data_.allowed.unitVariants = offering(UnitSystem::Us);
+    data_.allowed.calcMethods = offering(CalcMethod::Aga3_1992, CalcMethod::Iso5167);
+}
+
+std::string CsuConeApp::GetPartNumber() const
+{
+    const AppLock lock(*this);
+    return config_.calc.method == CalcMethod::Aga3_1992 ? PartNumberEdition(0) : std::string{};
+}
+
+void CsuConeApp::WriteAppCfg(TubeFileSet& files)
+{
+    WriteSettingsFile(files, blockVersion, cone_);
+}
+
+void CsuConeApp::WriteAppData(TubeFileSet& files)
+{
+    WriteDataFiles(files, blockVersion, SpareResults{});
+}
+
+bool CsuConeApp::ReadAppData()
+{
+    SpareResults spare{};
+    return ReadDataFiles(spare);
+}
+
+bool CsuConeApp::Calculates(CalcMethod method) const
+{
+    return method == CalcMethod::Aga3_1992 || method == CalcMethod::Iso5167;
+}
+
+/// The two methods share their settings: nothing to convert.
+bool CsuConeApp::ChangeCalcMethod(CalcMethod from, CalcMethod to)
+{
+    if (!Calculates(to))
+        return false;
+    config_.calc.method = to;
+    return from != to;
+}
+
+std::optional<SuDescriptorLayout> CsuConeApp::DescriptorLayout() const
+{
+    if (!Calculates(config_.calc.method))
+        return std::nullopt;
+    const u16 valuesFormat = config_.calc.method == CalcMethod::Aga3_1992 ? 106 : 121;
+    return SuDescriptorLayout{.currentDataExtensionFormat = valuesFormat,
+                              .configurationExtensionFormat = 662,
+                              .extensionFormats = {.event = 0, .daily = valuesFormat, .log = valuesFormat},
+                              .currentDataExtensionSize = sizeof(SuCurrentValues) + sizeof(CalcMethodGroup),
+                              .configurationExtensionSize =
+                                  sizeof(SuDpSection) + sizeof(InputRangeArea) + sizeof(DensitySection),
+                              .host = su_.host};
+}
+
+float CsuConeApp::ConeFlowTerm(const EquationUnits& units) const
+{
+    if (config_.density.flowingSource != DensitySource::RelativeDensity)
+        return coneDensityFlowTerm(units.density(volumeState_.flowingDensity), units.dp(calc_.dp));
+    const float fpv = calc_.factors.has(Factor1992::UseFpv) ? calc_.fpv : 1;
+    return coneGasFlowTerm(calc_.extension, calc_.relativeDensity, config_.calc.airCompressibility, fpv);
+}
+
+void CsuConeApp::CalculateAga3Flow(const EquationUnits& units)
+{
+    ComputeGasFactors();
+    CalculateGasProperties(units);
+    calc_.baseDensity = volumeState_.baseDensity;
+    calc_.expansionTerm = 1;
+    calc_.flowTerm = ConeFlowTerm(units);
+    calc_.fw = calc_.factors.has(Factor1992::UseFw) ? WaterVapourFactor(units) : 1;
+
+    const TubeCalcSettings& settings = config_.calc;
+    const ConeFlow flow = coneFlow(
+        {.method = calc_.method == CalcMethod::Iso5167 ? ConeMethod::Iso5167Orifice : ConeMethod::Cone,
+         .cone = {units.length(settings.orificeDiameter), units.expansion(settings.orificeExpansion),
+                  units.orificeReferenceTemperature(calc_.orificeReferenceTemperature)},
+         .pipe = {units.length(settings.pipeDiameter), units.expansion(settings.pipeExpansion),
+                  units.pipeReferenceTemperature(calc_.pipeReferenceTemperature)},
+         .flowingDegF = units.degF(calc_.temperature),
+         .psia = units.psia(calc_.pressure),
+         .inchesOfWater = units.dp(calc_.dp),
+         .isentropicExponent = calc_.specificHeatRatio,
+         .viscosityCp = units.viscosity(calc_.viscosity),
+         .flowingLbmPerFt3 = units.density(volumeState_.flowingDensity),
+         .flowTerm = calc_.flowTerm,
+         .table = &cone_.table,
+         .calculateCoefficient = calc_.options.has(Option1992::UseCalculatedCd),
+         .fixedCoefficient = settings.fixedCd,
+         .taps = calc_.taps,
+         .fixedReynolds = su_.fixedReynoldsNumber,
+         .useExpansion = calc_.factors.has(Factor1992::UseY),
+         .auxiliaryFactor = calc_.options.has(Option1992::UseFaux) ? settings.faux : 1,
+         .waterVapourFactor = calc_.fw});
+
+    const MeterGeometry& geometry = flow.geometry;
+    calc_.status.set(flow.status);
+    calc_.orificeDiameter = units.length.back(geometry.element);
+    calc_.pipeDiameter = units.length.back(geometry.pipe);
+    calc_.boreSquared = geometry.elementSquared;
+    calc_.beta = geometry.beta;
+    calc_.beta2 = geometry.beta2;
+    calc_.beta4 = geometry.beta4;
+    calc_.velocityOfApproach = geometry.velocityOfApproach;
+    calc_.expansionFactor = flow.expansion;
+    calc_.dischargeCoefficient = flow.coefficient.value;
+    calc_.iterations = flow.coefficient.iterations;
+    calc_.massRate = flow.massLbmPerHour;
+    const float baseDensity = units.density(calc_.baseDensity);
+    calc_.volumeRate = baseDensity > 0 ? flow.massLbmPerHour / baseDensity : 0;
+    results_.reynoldsNumber = finiteOrZero(flow.reynoldsNumber);
+}
+
+} // namespace qd

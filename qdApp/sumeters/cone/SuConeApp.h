@@ -1,0 +1,56 @@
+#pragma once
+
+#include "measurement/equations/ConeFlow.h"
+#include "sumeters/differential/SuDpMeterRun.h"
+
+namespace qd {
+
+/// What the cone keeps beside the settings of every differential-pressure run.
+struct ConeSettings {
+    float dpLowLowLimit; ///< a differential below it raises its own alarm
+    ConeCoefficientTable table;
+};
+static_assert(sizeof(ConeSettings) == 136);
+
+/// The cone meter run: a cone in the pipe, the gas passing through the ring around it, measured by the cone's own
+/// equation with its calibration table (method 2) or by the orifice equation of ISO 5167-2:2003 at the cone's beta
+/// (method 10). Its equations work in US customary units.
+class CsuConeApp : public SuDpMeterRun {
+public:
+    explicit CsuConeApp(const AppSetup& setup);
+
+    std::string GetPartNumber() const override;
+    const RegisterMap& Registers() const override;
+
+private:
+    friend struct ConeRegisterTables;
+
+    void PrepareMeterBlocks() override;
+    void SetDefaultSettings() override;
+    void StartMeter(bool configured) override;
+    void WriteAppCfg(TubeFileSet& files) override;
+    void WriteAppData(TubeFileSet& files) override;
+    bool ReadAppCfg() override { return ReadSettingsFile(cone_); }
+    bool ReadAppData() override;
+
+    bool Calculates(CalcMethod method) const override;
+    bool ChangeCalcMethod(CalcMethod from, CalcMethod to) override;
+    /// The cone's flow equation in place of the orifice's, on the gas properties that every run shares.
+    void CalculateAga3Flow(const EquationUnits& units) override;
+    float ConeFlowTerm(const EquationUnits& units) const;
+    std::optional<SuDescriptorLayout> DescriptorLayout() const override;
+
+    // Registers: SuConeRegisters.cpp.
+    /// The auxiliary factor as hosts see it: with the coefficient folded in when that is not calculated.
+    float AuxiliaryResult() const;
+    /// Of the table at the fixed Reynolds number.
+    float TableCoefficient() const;
+    void LogDpCheckWithPressure();
+
+    ConeSettings cone_{};
+};
+
+struct AppCatalog;
+void addConeApps(AppCatalog& catalog);
+
+} // namespace qd
