@@ -113,27 +113,27 @@ void CsuConeApp::CalculateAga3Flow(const EquationUnits& units)
     calc_.fw = calc_.factors.has(Factor1992::UseFw) ? WaterVapourFactor(units) : 1;
 
     const TubeCalcSettings& settings = config_.calc;
-    const ConeFlow flow = coneFlow(
-        {.method = calc_.method == CalcMethod::Iso5167 ? ConeMethod::Iso5167Orifice : ConeMethod::Cone,
-         .cone = {units.length(settings.orificeDiameter), units.expansion(settings.orificeExpansion),
-                  units.orificeReferenceTemperature(calc_.orificeReferenceTemperature)},
-         .pipe = {units.length(settings.pipeDiameter), units.expansion(settings.pipeExpansion),
-                  units.pipeReferenceTemperature(calc_.pipeReferenceTemperature)},
-         .flowingDegF = units.degF(calc_.temperature),
-         .psia = units.psia(calc_.pressure),
-         .inchesOfWater = units.dp(calc_.dp),
-         .isentropicExponent = calc_.specificHeatRatio,
-         .viscosityCp = units.viscosity(calc_.viscosity),
-         .flowingLbmPerFt3 = units.density(volumeState_.flowingDensity),
-         .flowTerm = calc_.flowTerm,
-         .table = &cone_.table,
-         .calculateCoefficient = calc_.options.has(Option1992::UseCalculatedCd),
-         .fixedCoefficient = settings.fixedCd,
-         .taps = calc_.taps,
-         .fixedReynolds = su_.fixedReynoldsNumber,
-         .useExpansion = calc_.factors.has(Factor1992::UseY),
-         .auxiliaryFactor = calc_.options.has(Option1992::UseFaux) ? settings.faux : 1,
-         .waterVapourFactor = calc_.fw});
+    const ConeFlow flow =
+        coneFlow({.method = calc_.method == CalcMethod::Iso5167 ? ConeMethod::Iso5167Orifice : ConeMethod::Cone,
+                  .cone = {units.length(settings.orificeDiameter), units.expansion(settings.orificeExpansion),
+                           units.orificeReferenceTemperature(calc_.orificeReferenceTemperature)},
+                  .pipe = {units.length(settings.pipeDiameter), units.expansion(settings.pipeExpansion),
+                           units.pipeReferenceTemperature(calc_.pipeReferenceTemperature)},
+                  .flowingDegF = units.degF(calc_.temperature),
+                  .psia = units.psia(calc_.pressure),
+                  .inchesOfWater = units.dp(calc_.dp),
+                  .isentropicExponent = calc_.specificHeatRatio,
+                  .viscosityCp = units.viscosity(calc_.viscosity),
+                  .flowingLbmPerFt3 = units.density(volumeState_.flowingDensity),
+                  .flowTerm = calc_.flowTerm,
+                  .table = &cone_.table,
+                  .calculateCoefficient = calc_.options.has(Option1992::UseCalculatedCd),
+                  .fixedCoefficient = settings.fixedCd,
+                  .taps = calc_.taps,
+                  .fixedReynolds = su_.fixedReynoldsNumber,
+                  .useExpansion = calc_.factors.has(Factor1992::UseY),
+                  .auxiliaryFactor = calc_.options.has(Option1992::UseFaux) ? settings.faux : 1,
+                  .waterVapourFactor = calc_.fw});
 
     const MeterGeometry& geometry = flow.geometry;
     calc_.status.set(flow.status);

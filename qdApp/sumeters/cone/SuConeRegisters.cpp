@@ -42,8 +42,9 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
     {
         const auto table = cone()[&ConeSettings::table];
         const auto factors = [](u32 index) {
-            return recalculating(reg(index, "Option byte 2: bit 1 Y, bit 4 Fpv, bit 5 Fw", calc()[&TubeCalcSettings::factors1992]),
-                                 TubeEvent::Factors1992);
+            return recalculating(
+                reg(index, "Option byte 2: bit 1 Y, bit 4 Fpv, bit 5 Fw", calc()[&TubeCalcSettings::factors1992]),
+                TubeEvent::Factors1992);
         };
         // clang-format off
         return registerArray<u8>(6, "Options and settings", {
@@ -126,9 +127,9 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
             rows.push_back(notNegative(reg(index, fmt::format("VCone Reynolds {:02}", i),
                                            point[&ConeCoefficientPoint::reynoldsNumber]))
                                .logs(TubeEvent{static_cast<u16>(firstReynoldsEvent + i)}));
-            rows.push_back(notNegative(reg(index + 1, fmt::format("VCone CF {:02}", i),
-                                           point[&ConeCoefficientPoint::coefficient]))
-                               .logs(TubeEvent{static_cast<u16>(firstCoefficientEvent + i)}));
+            rows.push_back(
+                notNegative(reg(index + 1, fmt::format("VCone CF {:02}", i), point[&ConeCoefficientPoint::coefficient]))
+                    .logs(TubeEvent{static_cast<u16>(firstCoefficientEvent + i)}));
         }
         return rows;
     }
@@ -138,9 +139,7 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
         const auto state = data()[&TubeData::calc];
         const auto masses = data()[&TubeData::masses];
         const auto totals = coneTotals();
-        const auto lastDaily = [](u32 array) {
-            return [array](Run& run) { return run.ReadOwn<float>(array, 0); };
-        };
+        const auto lastDaily = [](u32 array) { return [array](Run& run) { return run.ReadOwn<float>(array, 0); }; };
         // clang-format off
         return {
             shown(4, "Flow rate", data()[&TubeData::flow][&FlowOfSecond::rate], "units row 19"),
@@ -238,15 +237,14 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
 
     static RegisterArray values()
     {
-        return registerArray<float>(7, "Settings and values",
-                                    joined({settingRows(), tableRows(), totalRows(), calculationRows(),
-                                            monthMasses(132, "units row 13")}));
+        return registerArray<float>(
+            7, "Settings and values",
+            joined({settingRows(), tableRows(), totalRows(), calculationRows(), monthMasses(132, "units row 13")}));
     }
 
     static RegisterMap map(const RegisterMap& base)
     {
-        return RegisterMap(commonMap(base, 0),
-                           {options(), values(), registerArray<float>(32, "Not used", {})});
+        return RegisterMap(commonMap(base, 0), {options(), values(), registerArray<float>(32, "Not used", {})});
     }
 };
 
