@@ -12,6 +12,7 @@
 #include "sumeters/cone/SuConeApp.h"
 #include "sumeters/linear/SuAga7App.h"
 #include "sumeters/orifice/SuAga3App.h"
+#include "sumeters/wedge/SuWedgeApp.h"
 #include "system/SystemApps.h"
 #include "system/alarms/AlarmApp.h"
 #include "units/SuBaseApp.h"
@@ -35,6 +36,7 @@ void addAllApps(AppCatalog& catalog)
     addTrendApps(catalog);
     addUnitsApps(catalog);
     addValveApps(catalog);
+    addWedgeApps(catalog);
     addWebApps(catalog);
 }
 

@@ -26,6 +26,7 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::Pid, "pid"},
     {AppType::Plunger, "plunger"},
     {AppType::Web, "web"},
+    {AppType::WedgeRun, "wedge"},
 };
 
 } // namespace qd

@@ -1,5 +1,6 @@
 #include "comm/GaugeProtocol.h"
 
+#include "devices/tank/TankRegisters.h"
 #include "framework/Registers.h"
 
 #include <fmt/core.h>
@@ -11,8 +12,7 @@ constexpr u32 settingsInMainFile = 159;
 constexpr u32 errorLogRecords = 100;
 
 // Of the tank app.
-constexpr u8 pollFailureArray = 126;
-constexpr unsigned pollBytesPerTank = 3;
+constexpr unsigned pollBytesPerTank = TankRegister::pollBytesPerTank;
 constexpr unsigned mostTanks = 32;
 
 unsigned tankOf(const GaugeRequest& request)
@@ -93,7 +93,8 @@ void CthProtocol::PollGauge(const GaugeRequest& request, Codes& last)
         Store(request.targets, reader.reading);
         ReportStatus(request.targets.status, PollStatus::success);
     } else if (IsWanted()) {
-        bus_.writeNumber({request.targets.address.app, pollFailureArray, tankOf(request)}, ValueKind::Bit, 1);
+        bus_.writeNumber(TankRegister::pollFailure.next(tankOf(request)).in(request.targets.address.app),
+                         ValueKind::Bit, 1);
         ReportStatus(request.targets.status, PollStatus::noReply);
     }
 }

@@ -12,6 +12,7 @@ namespace {
 constexpr u16 version = 1;
 constexpr std::string_view configFile = "Holding.cfg";
 constexpr u8 threadPriority = 240;
+constexpr std::string_view savingThread = "Holding Registers";
 /// Values that keep changing are saved no more often than this, in seconds.
 constexpr u32 savePeriod = 10;
 constexpr u32 firstDescriptionArray = 100;
@@ -25,10 +26,12 @@ CholdApp::CholdApp(const AppSetup& setup) : CholdApp(setup, AsBase{})
     LoadArrays();
 }
 
-CholdApp::CholdApp(const AppSetup& setup, AsBase) : CqdApp(setup)
+CholdApp::CholdApp(const AppSetup& setup, AsBase) : CqdApp(setup), saveWanted_(sharedThreadWork(savingThread))
 {
-    JoinSharedThread("Holding Registers", threadPriority,
-                     [](const AppGroup& apps) { apps.forEach<CholdApp>(&CholdApp::SaveArraysWhenDue); });
+    JoinSharedThread(
+        savingThread, threadPriority,
+        [](const AppGroup& apps) { apps.forEach<CholdApp>(&CholdApp::SaveArraysWhenDue); },
+        [](const AppGroup& apps) { return apps.all<CholdApp>(&CholdApp::NothingDue); });
 }
 
 CholdApp::~CholdApp()
@@ -129,7 +132,7 @@ u32 CholdApp::WriteValue(u32 number, u32 index, ConstBytes from)
     bool changed = false;
     const u32 taken = array ? array->write(index, from, changed) : 0;
     if (changed && !array->definition.isVolatile)
-        unsaved_.set(number);
+        MarkUnsaved(number);
     return taken;
 }
 
@@ -144,8 +147,20 @@ void CholdApp::SetArrayCount(u16 count)
 
 void CholdApp::MarkRedefined(u32 number)
 {
-    unsaved_.set(number);
     ticksUntilSave_ = 0;
+    MarkUnsaved(number);
+}
+
+void CholdApp::MarkUnsaved(u32 number)
+{
+    unsaved_.set(number);
+    saveWanted_.set();
+}
+
+bool CholdApp::NothingDue()
+{
+    const AppLock lock(*this);
+    return unsaved_.none() && ticksUntilSave_ == 0;
 }
 
 void CholdApp::WriteCfg()

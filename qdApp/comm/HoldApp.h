@@ -58,7 +58,11 @@ private:
     void SetArrayCount(u16 count);
     void MarkRedefined(u32 number);
 
+    /// Marks the array for the next save, and wakes the thread that saves.
+    void MarkUnsaved(u32 number);
     void SaveArraysWhenDue();
+    /// Nothing to save and no save period running: the thread may sleep until an array is marked.
+    bool NothingDue();
     /// Writes the files outside the lock, so that a meter run which reads a register never waits for the flash.
     void SaveArrays();
 
@@ -66,6 +70,7 @@ private:
     std::vector<HoldingArray> arrays_;
     std::bitset<maxArrays> unsaved_;
     u32 ticksUntilSave_ = 0;
+    Event& saveWanted_;
     Mutex saving_; ///< before the app's lock
 };
 

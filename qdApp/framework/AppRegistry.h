@@ -47,7 +47,10 @@ public:
     static bool threadsHaveEnded(CqdBaseApp& app);
 };
 
-void joinSharedThread(CqdBaseApp& app, std::string_view name, u8 priority, std::function<void(const AppGroup&)> pass);
+/// With `idle`, the thread waits for its work event (sharedThreadWork) whenever `idle` holds for its members, and not
+/// for ticks.
+void joinSharedThread(CqdBaseApp& app, std::string_view name, u8 priority, std::function<void(const AppGroup&)> pass,
+                      std::function<bool(const AppGroup&)> idle = {});
 /// Stops each thread that has no app left.
 void leaveSharedThreads(const CqdBaseApp& app);
 

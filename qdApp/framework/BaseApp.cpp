@@ -227,10 +227,11 @@ void CqdBaseApp::StartThread(std::string_view name, u8 priority, std::function<v
         threads_.push_back(thread);
 }
 
-void CqdBaseApp::JoinSharedThread(std::string_view name, u8 priority, std::function<void(const AppGroup&)> pass)
+void CqdBaseApp::JoinSharedThread(std::string_view name, u8 priority, std::function<void(const AppGroup&)> pass,
+                                  std::function<bool(const AppGroup&)> idle)
 {
     if (runtimeFlags().appThreadsEnabled)
-        joinSharedThread(*this, name, priority, std::move(pass));
+        joinSharedThread(*this, name, priority, std::move(pass), std::move(idle));
 }
 
 void CqdBaseApp::RequestStop()

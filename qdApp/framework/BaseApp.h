@@ -172,8 +172,10 @@ protected:
     /// `waitTick` or any other wait of the board fails. It is stopped and joined before the app is deleted.
     void StartThread(std::string_view name, u8 priority, std::function<void()> body, StartGate gate = StartGate::Wait);
     /// Joins the apps that the thread of this name serves. The first to join starts it, with its `pass`, which runs
-    /// every tick; it ends when none is left. See SharedThread.h.
-    void JoinSharedThread(std::string_view name, u8 priority, std::function<void(const AppGroup&)> pass);
+    /// every tick; it ends when none is left. While `idle` holds for the members, the thread sleeps until its work
+    /// event is set, and then passes on the next tick. See SharedThread.h.
+    void JoinSharedThread(std::string_view name, u8 priority, std::function<void(const AppGroup&)> pass,
+                          std::function<bool(const AppGroup&)> idle = {});
 
 private:
     friend class AppLifecycle;

@@ -12,6 +12,7 @@ struct SharedThreads {
     struct Kind {
         ThreadHandle thread = 0;
         std::map<u8, const CqdBaseApp*> members; ///< by slot
+        Event work;                              ///< set by whatever may give an idle thread's members work
     };
 
     /// The members that have entered their slots.
@@ -34,24 +35,51 @@ SharedThreads& sharedThreads()
     return board().part<SharedThreads>();
 }
 
+// The work event is reset before the members are asked, so that work given meanwhile either shows in their answer or
+// ends the wait at once. The pass itself stays on a tick, as it would be without the wait.
+void serve(const std::string& key, const std::string& options, const std::function<void(const AppGroup&)>& pass,
+           const std::function<bool(const AppGroup&)>& idle)
+{
+    if (!waitAppStartGate(options))
+        return;
+    Event& work = sharedThreadWork(key);
+    std::vector<AppAnchor*> anchors;
+    const auto isIdle = [&] {
+        if (!idle)
+            return false;
+        work.reset();
+        sharedThreads().listMembers(key, anchors);
+        return idle(AppGroup(anchors));
+    };
+    for (;;) {
+        while (isIdle())
+            if (!work.wait())
+                return;
+        if (!waitTick())
+            return;
+        sharedThreads().listMembers(key, anchors);
+        pass(AppGroup(anchors));
+    }
+}
+
 } // namespace
 
-void joinSharedThread(CqdBaseApp& app, std::string_view name, u8 priority, std::function<void(const AppGroup&)> pass)
+Event& sharedThreadWork(std::string_view name)
+{
+    const MutexLock lock(sharedThreads().mutex);
+    return sharedThreads().kinds[std::string(name)].work;
+}
+
+void joinSharedThread(CqdBaseApp& app, std::string_view name, u8 priority, std::function<void(const AppGroup&)> pass,
+                      std::function<bool(const AppGroup&)> idle)
 {
     const MutexLock lock(sharedThreads().mutex);
     SharedThreads::Kind& kind = sharedThreads().kinds[std::string(name)];
     kind.members[app.Slot()] = &app;
-    if (kind.thread != 0)
-        return;
-    kind.thread = createNamedThread(name, priority, [key = std::string(name), options = app.Options(), pass] {
-        if (!waitAppStartGate(options))
-            return;
-        std::vector<AppAnchor*> anchors;
-        while (waitTick()) {
-            sharedThreads().listMembers(key, anchors);
-            pass(AppGroup(anchors));
-        }
-    });
+    if (kind.thread == 0)
+        kind.thread = createNamedThread(name, priority, [key = std::string(name), options = app.Options(), pass, idle] {
+            serve(key, options, pass, idle);
+        });
 }
 
 void leaveSharedThreads(const CqdBaseApp& app)

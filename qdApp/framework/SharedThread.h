@@ -22,8 +22,22 @@ public:
                 std::invoke(serve, static_cast<App&>(*app));
     }
 
+    /// True when `test` holds for each app that is not stopping. The app is alive for the call, and not locked.
+    template <class App, class Test>
+    bool all(Test&& test) const
+    {
+        for (AppAnchor* const member : members_)
+            if (const AppRef app(member); app && !app->StopRequested() && !std::invoke(test, static_cast<App&>(*app)))
+                return false;
+        return true;
+    }
+
 private:
     std::span<AppAnchor* const> members_;
 };
+
+/// The event of the shared thread of this name, for a thread that waits for work. Set it whenever its members may
+/// have something to do. Valid as long as the board.
+Event& sharedThreadWork(std::string_view name);
 
 } // namespace qd

@@ -2,6 +2,7 @@
 
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "measurement/TubeRegisters.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Logs.h"
 
@@ -202,12 +203,11 @@ bool C_Multi_MP_Cal_Cfg::Save(const CalRecord& record, const Channel& channel) c
 
 void C_Multi_MP_Cal_Cfg::ReportChanges(const CqdBaseApp& owner)
 {
-    constexpr u32 calibrationEventArray = 40;
     std::vector<InputCalibrationChange> changes = std::exchange(unreported_, {});
     const AppUnlock unlock(owner);
     for (InputCalibrationChange& change : changes)
         for (const u8 run : slotsIn(AppCategory::Measurement))
-            requestRegister(run, calibrationEventArray, 0, change);
+            requestRegister(run, TubeArray::InputCalibration, 0, change);
 }
 
 } // namespace qd

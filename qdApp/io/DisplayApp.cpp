@@ -71,10 +71,11 @@ Clcd2x24::Clcd2x24(const AppSetup& setup) : ClcdApp(setup)
 
 void Clcd2x24::Initialize()
 {
+    // Above speed 1 the display changes only a few times in a second of real time: the seconds in between go by
+    // without this thread.
     StartThread("Display", threadPriority, [this] {
-        while (waitTick())
-            if (pace_.isDue())
-                Refresh();
+        while (pace_.awaitTurn() && waitTick())
+            Refresh();
     });
 }
 

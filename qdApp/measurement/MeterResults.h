@@ -51,6 +51,8 @@ constexpr AppRegister compressibility{7, 39};  ///< Fpv squared
 namespace LiquidResults {
 
 constexpr AppRegister flowRate{7, 17}; ///< per hour, as stored
+/// The rate of the liquid run by pulses, which its chart shows.
+constexpr AppRegister pulsedFlowRate{36, 65};
 
 } // namespace LiquidResults
 

@@ -30,7 +30,7 @@ Chart defaultChart(AppType type)
         {linear ? "PC" : "DP", DifferentialResults::differentialPressure.in(0)},
         {liquid ? "PF" : "SP", TubeRegister::staticPressure.in(0)},
         {"TF", TubeRegister::temperature.in(0)},
-        {"FR", liquid ? RegAddr(0, 36, 65) : rate},
+        {"FR", liquid ? LiquidResults::pulsedFlowRate.in(0) : rate},
     };
 
     Chart chart{};

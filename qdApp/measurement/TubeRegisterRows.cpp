@@ -22,7 +22,10 @@ RegisterRow TubeRegisterRows::inputSource(RegisterRow row, TubeEvent event, u32 
 RegisterRow TubeRegisterRows::staticFactors(TubeEvent event)
 {
     const auto marked = [](CtubeApp&, Flags<StaticFactor> factors) { return factors | StaticFactor::Written; };
-    return recalculating(reg(0, "Factors in use", calc()[&TubeCalcSettings::staticFactors]).adjusts(marked), event);
+    return recalculating(
+        reg(TubeRegister::staticFactors.index, "Factors in use", calc()[&TubeCalcSettings::staticFactors])
+            .adjusts(marked),
+        event);
 }
 
 RegisterRow TubeRegisterRows::meterOptions(TubeEvent event)
@@ -36,7 +39,9 @@ RegisterRow TubeRegisterRows::meterOptions(TubeEvent event)
             }
         return options;
     };
-    return recalculating(reg(1, "Meter options", calc()[&TubeCalcSettings::meterOptions]).adjusts(coupled), event);
+    return recalculating(reg(TubeRegister::meterOptions.index, "Meter options", calc()[&TubeCalcSettings::meterOptions])
+                             .adjusts(coupled),
+                         event);
 }
 
 RegisterRow TubeRegisterRows::calibrationCheck(u32 index, std::string name, const Place<float>& reading,

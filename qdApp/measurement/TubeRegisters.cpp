@@ -96,15 +96,15 @@ std::vector<RegisterRow> TubeRegisterTables::methodBytes()
         run.data_.calc.settingsChanged = 1;
     };
     return {
-        recalculating(reg(6, "AGA-3 1985 factors in use", calc()[&Calc::factors1985]).adjusts(markWritten), E::Factors1985),
-        recalculating(reg(7, "AGA-3 1992 options", calc()[&Calc::options1992]), E::Options1992),
-        recalculating(reg(8, "AGA-3 1992 factors in use", calc()[&Calc::factors1992]), E::Factors1992),
-        reg(9, "Calculation method", calc()[&Calc::method]).writes(&CtubeApp::WriteCalcMethod),
-        reg(10, "Unit system of the equations", calc()[&Calc::unitSystem]).within(0, static_cast<int>(UnitSystem::Si)),
-        reg(11, "Unit variant", calc()[&Calc::unitVariant]),
-        recalculating(reg(12, "Compressibility method", calc()[&Calc::fpvMethod]).accepts(keepsDetail), E::FpvMethod),
-        option(13, "Square-root averages", TubeOption::SquareRootAverages, E::SquareRootAverages),
-        reg(14, "Extended characterization record", data()[&D::extendedCharacterization])
+        recalculating(reg(TubeRegister::factors1985.index, "AGA-3 1985 factors in use", calc()[&Calc::factors1985]).adjusts(markWritten), E::Factors1985),
+        recalculating(reg(TubeRegister::options1992.index, "AGA-3 1992 options", calc()[&Calc::options1992]), E::Options1992),
+        recalculating(reg(TubeRegister::factors1992.index, "AGA-3 1992 factors in use", calc()[&Calc::factors1992]), E::Factors1992),
+        reg(TubeRegister::calcMethod.index, "Calculation method", calc()[&Calc::method]).writes(&CtubeApp::WriteCalcMethod),
+        reg(TubeRegister::unitSystem.index, "Unit system of the equations", calc()[&Calc::unitSystem]).within(0, static_cast<int>(UnitSystem::Si)),
+        reg(TubeRegister::unitVariant.index, "Unit variant", calc()[&Calc::unitVariant]),
+        recalculating(reg(TubeRegister::fpvMethod.index, "Compressibility method", calc()[&Calc::fpvMethod]).accepts(keepsDetail), E::FpvMethod),
+        option(TubeRegister::squareRootAverages.index, "Square-root averages", TubeOption::SquareRootAverages, E::SquareRootAverages),
+        reg(TubeRegister::extendedCharacterization.index, "Extended characterization record", data()[&D::extendedCharacterization])
             .logs(E::ExtendedCharacterization).onChange(selectNx19),
         recalculating(reg(15, "Use the fixed water content", calc()[&Calc::useFixedWaterContent]), E::UseFixedWaterContent),
         recalculating(reg(64, "Log gauge pressures", calc()[&Calc::logGaugePressure]), E::LogGaugePressure),
@@ -125,10 +125,10 @@ std::vector<RegisterRow> TubeRegisterTables::contactBytes()
     return {
         reg(43, "Contact 1 reopen delay", settings[0][&ContactSettings::reopenDelay]).unit("s"),
         reg(44, "Contact 1 output", states[0][&ContactState::output]).readOnly(),
-        reg(45, "Contact 1 command: 0 trip, 1 clear", states[0][&ContactState::command]),
+        reg(TubeRegister::contactCommands[0].index, "Contact 1 command: 0 trip, 1 clear", states[0][&ContactState::command]),
         reg(46, "Contact 2 reopen delay", settings[1][&ContactSettings::reopenDelay]).unit("s"),
         reg(47, "Contact 2 output", states[1][&ContactState::output]).readOnly(),
-        reg(48, "Contact 2 command: 0 trip, 1 clear", states[1][&ContactState::command]),
+        reg(TubeRegister::contactCommands[1].index, "Contact 2 command: 0 trip, 1 clear", states[1][&ContactState::command]),
         reg(49, "No flow when the input is: 1 closed, 2 open", config()[&C::noFlowAction]).logs(E::NoFlowAction),
         reg(50, "No-flow state").reads(&CtubeApp::GetNoFlowState),
         regs(52, 2, "Contact options, low byte", settings.each()[&ContactSettings::options].as<u8>()),
@@ -147,12 +147,12 @@ RegisterArray TubeRegisterTables::bytes()
         run.data_.collectionMark = 100;
         run.LogRegisterChange(E::EventsCollected, E::EventsCollected, E::EventsCollected);
     };
-    return registerArray<u8>(0, "Settings, states and commands", joined({methodBytes(), contactBytes(), {
-        reg(0, "Contract hour", config()[&C::contractHour]).within(0, 23).logs(E::ContractHour)
+    return registerArray<u8>(TubeArray::States, "Settings, states and commands", joined({methodBytes(), contactBytes(), {
+        reg(TubeRegister::contractHour.index, "Contract hour", config()[&C::contractHour]).within(0, 23).logs(E::ContractHour)
             .onChange(closeFor(&PeriodRequests::contractHourChanged)),
-        reg(1, "Reset the volume").runs(closeFor(&PeriodRequests::resetVolume)),
-        reg(2, "Close the log period").runs(closeFor(&PeriodRequests::resetLog)),
-        reg(3, "Hold the analog values", data()[&D::holdAnalogValues]).ignoresUnless(mayChangeHold).logs(E::HoldAnalogValues),
+        reg(TubeRegister::resetVolume.index, "Reset the volume").runs(closeFor(&PeriodRequests::resetVolume)),
+        reg(TubeRegister::resetLog.index, "Close the log period").runs(closeFor(&PeriodRequests::resetLog)),
+        reg(TubeRegister::holdAnalogValues.index, "Hold the analog values", data()[&D::holdAnalogValues]).ignoresUnless(mayChangeHold).logs(E::HoldAnalogValues),
         reg(4, "Failed inputs", data()[&D::inputFaults]).readOnly(),
         reg(5, "Status byte", data()[&D::status8]).readOnly(),
         reg(16, "Source of the relative density", sources[AnalysisItem::RelativeDensity]),
@@ -161,8 +161,8 @@ RegisterArray TubeRegisterTables::bytes()
         reg(39, "Kind of live-analysis record", data()[&D::live][&LiveAnalysisBlock::recordKind]),
         reg(40, "Calculation disabled", requests[&PeriodRequests::calculationDisabled]),
         reg(41, "Analyser stream: 0 none, 1 to 4", config()[&C::streamNumber]).then(&CtubeApp::UpdateStreamSource),
-        reg(42, "Volume and rate units", config()[&C::unitOptions]),
-        reg(51, "Event log collected").runs(collect),
+        reg(TubeRegister::unitOptions.index, "Volume and rate units", config()[&C::unitOptions]),
+        reg(TubeRegister::eventsCollected.index, "Event log collected").runs(collect),
         reg(54, "Hold all runs; reads how many are held").reads(countHoldingRuns).writes(holdAllRuns),
         option(55, "The static pressure is a gauge pressure", TubeOption::GaugePressure, E::GaugeDevice),
         reg(56, "Input failure before a hold", config()[&C::inputFailureDelay]).unit("s"),
@@ -186,14 +186,14 @@ RegisterArray TubeRegisterTables::bytes()
 RegisterArray TubeRegisterTables::words()
 {
     const auto allowed = data()[&D::allowed];
-    return registerArray<u16>(1, "Periods, capacities and status words", {
+    return registerArray<u16>(TubeArray::Periods, "Periods, capacities and status words", {
         reg(0, "Meter kinds offered", allowed[&AllowedValueMasks::meterKinds]).readOnly(),
         reg(1, "Calculation methods offered", allowed[&AllowedValueMasks::calcMethods]).readOnly(),
         reg(2, "Unit systems offered", allowed[&AllowedValueMasks::unitSystems]).readOnly(),
         reg(3, "Unit variants offered", allowed[&AllowedValueMasks::unitVariants]).readOnly(),
         reg(4, "Compressibility methods offered", allowed[&AllowedValueMasks::fpvMethods]).readOnly(),
         reg(5, "Live-analysis period", config()[&C::analysisPeriod]).unit("s").logs(E::AnalysisPeriod),
-        reg(6, "Calculation period", config()[&C::calcPeriod]).unit("s").writes(&CtubeApp::WriteCalcPeriod),
+        reg(TubeRegister::calcPeriod.index, "Calculation period", config()[&C::calcPeriod]).unit("s").writes(&CtubeApp::WriteCalcPeriod),
         capacity(7, "Daily records kept", TubeFile::DailyRecords, E::DailyCapacity),
         capacity(8, "Log records kept", TubeFile::LogRecords, E::LogCapacity),
         capacity(9, "Events kept", TubeFile::EventRecords, E::EventCapacity),
@@ -223,11 +223,11 @@ RegisterArray TubeRegisterTables::longs()
     const auto limitLogPeriod = [](CtubeApp& run, u32 seconds) {
         return std::clamp(seconds, run.testLog_.on ? 0 : shortestLogPeriod, secondsPerDay);
     };
-    return registerArray<u32>(2, "Times and counters", {
-        reg(0, "Log period", config()[&C::logPeriod]).unit("s").adjusts(limitLogPeriod).logs(E::LogPeriod),
+    return registerArray<u32>(TubeArray::Times, "Times and counters", {
+        reg(TubeRegister::logPeriod.index, "Log period", config()[&C::logPeriod]).unit("s").adjusts(limitLogPeriod).logs(E::LogPeriod),
         reg(1, "Time of the last live analysis", data()[&D::lastAnalysisTaken]).unit("s since 1970"),
         reg(2, "Time of the last analysis value written", data()[&D::lastAnalysisValue]).unit("s since 1970"),
-        reg(3, "Time of the last contract hour", data()[&D::lastDayRoll]).unit("s since 1970").readOnly(),
+        reg(TubeRegister::lastContractHour.index, "Time of the last contract hour", data()[&D::lastDayRoll]).unit("s since 1970").readOnly(),
         reg(4, "Missed seconds", data()[&D::missed][&MissedSeconds::total]).readOnly(),
         reg(5, "Time of the last missed second", data()[&D::missed][&MissedSeconds::lastTime]).unit("s since 1970").readOnly(),
         reg(6, "Last pass over all runs", duration[&Figure::last]).unit("ms"),

@@ -15,14 +15,15 @@ using OwnRegister = AppRegister;
 /// The arrays of values, by the type of their registers, and those that hold records.
 namespace TubeArray {
 enum : u8 {
-    States = 0,   ///< u8: settings, states and commands
-    Periods = 1,  ///< u16: periods, capacities and status words
-    Times = 2,    ///< u32: times and counters
-    Values = 3,   ///< f32: values, limits and gas
-    Inputs = 4,   ///< address: inputs and outputs
-    Texts = 5,    ///< text
-    Switches = 6, ///< u8: factors and options
-    Method = 7,   ///< f32: the meter class's own values
+    States = 0,                   ///< u8: settings, states and commands
+    Periods = 1,                  ///< u16: periods, capacities and status words
+    Times = 2,                    ///< u32: times and counters
+    Values = 3,                   ///< f32: values, limits and gas
+    Inputs = 4,                   ///< address: inputs and outputs
+    Texts = 5,                    ///< text
+    Switches = 6,                 ///< u8: factors and options
+    Method = 7,                   ///< f32: the meter class's own values
+    DayIndicatedVolumeByAge = 27, ///< f32, of a class whose daily records hold it
     InputCalibration = 40,
     EventEntry = 41,
     ArchiveDescriptor = 80,
@@ -43,6 +44,27 @@ enum : u8 {
     DescribedConfiguration = 97,
     RecordFormat = 99,
     CalibrationChecks = 199,
+    // One field of the log records by age, index 0 the last closed one.
+    LogPressureByAge = 200,    ///< f32
+    LogMeterByAge = 201,       ///< f32, differential pressure or pulses
+    LogTemperatureByAge = 202, ///< f32
+    LogMeterValueByAge = 204,  ///< f32, extension or uncorrected volume
+    LogVolumeByAge = 205,      ///< f32
+    LogEnergyByAge = 206,      ///< f32
+    LogFlowSecondsByAge = 207, ///< u16
+    LogSecondsByAge = 208,     ///< u16
+    LogAlarmsByAge = 209,      ///< u32
+    // One field of the daily records by age, index 0 the running day.
+    DayPressureByAge = 220,    ///< f32
+    DayMeterByAge = 221,       ///< f32
+    DayTemperatureByAge = 222, ///< f32
+    DayMeterValueByAge = 224,  ///< f32
+    DayVolumeByAge = 225,      ///< f32
+    DayEnergyByAge = 226,      ///< f32
+    DayFlowSecondsByAge = 227, ///< u32
+    DaySecondsByAge = 228,     ///< u32
+    DayAlarmsByAge = 229,      ///< u32
+    DayStartByAge = 235,       ///< u32, seconds since 1970
     LogsByAge = 250,
     DaysByAge = 251,
     EventsByAge = 252,

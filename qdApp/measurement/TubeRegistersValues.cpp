@@ -71,7 +71,7 @@ std::optional<float> TubeRegisterTables::flowRate(CtubeApp& run)
 std::vector<RegisterRow> TubeRegisterTables::analysisFloats()
 {
     using namespace AnalysisItem;
-    constexpr u32 firstFixed = 21, firstLive = 46;
+    constexpr u32 firstFixed = TubeRegister::composition.index, firstLive = 46;
     const auto fixed = config()[&C::analysis];
     const auto live = [](u32 index, std::string name, size_t item) -> RegisterRow {
         return reg(index, std::move(name), data()[&D::live][&LiveAnalysisBlock::latest][item])
@@ -79,10 +79,10 @@ std::vector<RegisterRow> TubeRegisterTables::analysisFloats()
     };
 
     std::vector<RegisterRow> rows{
-        recalculating(reg(17, "NX-19 Ft", fixed[Ft]), E::FixedFt),
-        recalculating(reg(18, "NX-19 Fp", fixed[Fp]), E::FixedFp),
-        recalculating(reg(19, "Heating value", fixed[HeatingValue]).unit(heatingValueUnit), E::HeatingValue),
-        recalculating(reg(20, "Relative density", fixed[RelativeDensity]), E::RelativeDensity),
+        recalculating(reg(TubeRegister::ft.index, "NX-19 Ft", fixed[Ft]), E::FixedFt),
+        recalculating(reg(TubeRegister::fp.index, "NX-19 Fp", fixed[Fp]), E::FixedFp),
+        recalculating(reg(TubeRegister::heatingValue.index, "Heating value", fixed[HeatingValue]).unit(heatingValueUnit), E::HeatingValue),
+        recalculating(reg(TubeRegister::relativeDensity.index, "Relative density", fixed[RelativeDensity]), E::RelativeDensity),
         recalculating(reg(42, "Fixed water content", fixed[WaterContent]), E::FixedWaterContent),
         recalculating(reg(43, "Water content bias", fixed[WaterContentBias]), E::WaterContentBias),
         live(44, "Relative density, live", RelativeDensity),
@@ -104,7 +104,7 @@ std::vector<RegisterRow> TubeRegisterTables::totalFloats()
     const auto energy = data()[&D::monthEnergy];
     const auto restartContact = [](CtubeApp& run, u32 contact) { run.data_.contacts[contact].volume = 0; };
     return {
-        reg(68, "Volume of the minutes, added up", data()[&D::minuteVolumeTotal]).unit(volumeUnit),
+        reg(TubeRegister::minuteVolumeTotal.index, "Volume of the minutes, added up", data()[&D::minuteVolumeTotal]).unit(volumeUnit),
         notNegative(regs(69, 2, "Contact volume set point", config()[&C::contacts].each()[&ContactSettings::volumeSetPoint]))
             .unit("units row 62").onChange(restartContact),
         reg(71, "Today's energy", state[&TubeCalcState::todayEnergy]).unit(dayEnergyUnit).readOnly(),
@@ -133,26 +133,26 @@ RegisterArray TubeRegisterTables::floats()
     const auto density = config()[&C::density];
     const auto fbIsManual = [](CtubeApp& run, float) { return !run.config_.calc.calculateFb; };
     const auto logSiteCode = [](CtubeApp& run, float code) { run.LogRegisterChange(E::Marker, code, code); };
-    return registerArray<float>(3, "Values, limits and gas", joined({analysisFloats(), totalFloats(), {
-        calibrationCheck(0, "Static pressure; a write records a check", data()[&D::pressure][&PressureInput::asRead],
+    return registerArray<float>(TubeArray::Values, "Values, limits and gas", joined({analysisFloats(), totalFloats(), {
+        calibrationCheck(TubeRegister::staticPressure.index, "Static pressure; a write records a check", data()[&D::pressure][&PressureInput::asRead],
                          E::PressureCheck).unit(pressureUnit),
-        notNegative(reg(1, "Static pressure high limit", pressure[&Input::highLimit])).unit(pressureUnit),
-        notNegative(reg(2, "Static pressure low limit", pressure[&Input::lowLimit])).unit(pressureUnit),
-        calibrationCheck(3, "Temperature; a write records a check", data()[&D::temperature][&TemperatureInput::asRead],
+        notNegative(reg(TubeRegister::pressureHighLimit.index, "Static pressure high limit", pressure[&Input::highLimit])).unit(pressureUnit),
+        notNegative(reg(TubeRegister::pressureLowLimit.index, "Static pressure low limit", pressure[&Input::lowLimit])).unit(pressureUnit),
+        calibrationCheck(TubeRegister::temperature.index, "Temperature; a write records a check", data()[&D::temperature][&TemperatureInput::asRead],
                          E::TemperatureCheck).unit(temperatureUnit),
-        reg(4, "Fixed temperature", temperature[&Input::fixed]).unit(temperatureUnit).logs(E::FixedTemperature),
-        reg(5, "Temperature high limit", temperature[&Input::highLimit]).unit(temperatureUnit),
-        reg(6, "Temperature low limit", temperature[&Input::lowLimit]).unit(temperatureUnit),
+        reg(TubeRegister::fixedTemperature.index, "Fixed temperature", temperature[&Input::fixed]).unit(temperatureUnit).logs(E::FixedTemperature),
+        reg(TubeRegister::temperatureHighLimit.index, "Temperature high limit", temperature[&Input::highLimit]).unit(temperatureUnit),
+        reg(TubeRegister::temperatureLowLimit.index, "Temperature low limit", temperature[&Input::lowLimit]).unit(temperatureUnit),
         notNegative(reg(7, "Flow rate high limit", config()[&C::rateHighLimit])).unit(rateUnit),
         notNegative(reg(8, "Flow rate low limit", config()[&C::rateLowLimit])).unit(rateUnit),
-        recalculating(reg(11, "Basic orifice factor Fb", calc()[&Calc::fb]).ignoresUnless(fbIsManual), E::Fb),
-        reg(12, "Fixed discharge coefficient", calc()[&Calc::fixedCd]).logs(E::FixedCd),
-        recalculating(reg(13, "Compressibility of air at base conditions", calc()[&Calc::airCompressibility]), E::AirCompressibility),
-        reg(14, "Expansion coefficient of the orifice", calc()[&Calc::orificeExpansion]).unit("units row 6").logs(E::OrificeExpansion),
-        reg(15, "Expansion coefficient of the pipe", calc()[&Calc::pipeExpansion]).unit("units row 6").logs(E::PipeExpansion),
-        reg(16, "Barometric pressure", calc()[&Calc::barometricPressure]).unit("units row 4").logs(E::BarometricPressure),
+        recalculating(reg(TubeRegister::fb.index, "Basic orifice factor Fb", calc()[&Calc::fb]).ignoresUnless(fbIsManual), E::Fb),
+        reg(TubeRegister::fixedCd.index, "Fixed discharge coefficient", calc()[&Calc::fixedCd]).logs(E::FixedCd),
+        recalculating(reg(TubeRegister::airCompressibility.index, "Compressibility of air at base conditions", calc()[&Calc::airCompressibility]), E::AirCompressibility),
+        reg(TubeRegister::orificeExpansion.index, "Expansion coefficient of the orifice", calc()[&Calc::orificeExpansion]).unit("units row 6").logs(E::OrificeExpansion),
+        reg(TubeRegister::pipeExpansion.index, "Expansion coefficient of the pipe", calc()[&Calc::pipeExpansion]).unit("units row 6").logs(E::PipeExpansion),
+        reg(TubeRegister::barometricPressure.index, "Barometric pressure", calc()[&Calc::barometricPressure]).unit("units row 4").logs(E::BarometricPressure),
         reg(67, "Record a site code").writes(logSiteCode),
-        reg(78, "Fixed static pressure", pressure[&Input::fixed]).unit(pressureUnit).logs(E::FixedPressure),
+        reg(TubeRegister::fixedPressure.index, "Fixed static pressure", pressure[&Input::fixed]).unit(pressureUnit).logs(E::FixedPressure),
         reg(87, "Static pressure kept for a hold", data()[&D::pressure][&PressureInput::held]).unit(pressureUnit).readOnly(),
         reg(88, "Temperature kept for a hold", data()[&D::temperature][&TemperatureInput::held]).unit(temperatureUnit).readOnly(),
         recalculating(reg(89, "User's base density", density[&TubeDensitySettings::userBaseDensity]).unit(densityUnit), E::UserBaseDensity),
@@ -163,9 +163,9 @@ RegisterArray TubeRegisterTables::floats()
 RegisterArray TubeRegisterTables::references()
 {
     const auto contacts = config()[&C::contacts];
-    return registerArray<RegAddr>(4, "Inputs and outputs", {
-        inputSource(reg(0, "Static pressure input", config()[&C::pressure][&AnalogInputSettings::source]), E::PressureInput, 0),
-        inputSource(reg(2, "Temperature input", config()[&C::temperature][&AnalogInputSettings::source]), E::TemperatureInput, 2),
+    return registerArray<RegAddr>(TubeArray::Inputs, "Inputs and outputs", {
+        inputSource(reg(MeterInputs::staticPressure.index, "Static pressure input", config()[&C::pressure][&AnalogInputSettings::source]), E::PressureInput, MeterInputs::staticPressure.index),
+        inputSource(reg(MeterInputs::temperature.index, "Temperature input", config()[&C::temperature][&AnalogInputSettings::source]), E::TemperatureInput, MeterInputs::temperature.index),
         reg(4, "No-flow input", config()[&C::noFlowInput]).logs(E::NoFlowInput),
         reg(5, "Contact 1 output", contacts[0][&ContactSettings::output]).logs(E::ContactRegister),
         reg(6, "Contact 1 remote input", contacts[0][&ContactSettings::remoteInput]).logs(E::ContactRegister),
@@ -177,8 +177,8 @@ RegisterArray TubeRegisterTables::references()
 
 RegisterArray TubeRegisterTables::texts()
 {
-    return registerArray<RegText>(5, "Texts", {
-        reg(0, "Name; of the only run, the station's").reads(&CtubeApp::GetName)
+    return registerArray<RegText>(TubeArray::Texts, "Texts", {
+        reg(TubeRegister::meterIdentifier.index, "Name; of the only run, the station's").reads(&CtubeApp::GetName)
             .writes([](CtubeApp& run, std::string name) { run.SetName(name); }),
         reg(1, "Time of the last live analysis").reads([](CtubeApp& run) { return formatDateTime(run.data_.lastAnalysisTaken); }),
         reg(2, "Description; of the only run, the location", config()[&C::identifier]).reads(&CtubeApp::GetTubeId),

@@ -1,8 +1,10 @@
 #include "measurement/TubeApp.h"
 
+#include "devices/transmitters/JmtRegisters.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "gasprops/gasfactors/GasFactors.h"
+#include "io/IoRegisters.h"
 #include "qdCommon/Text.h"
 
 /// \file
@@ -15,16 +17,14 @@ namespace {
 struct PushedUnit {
     u8 row;
     TubeInput input;
-    u16 onboardIndex;
+    AppRegister onboardUnit;
 };
 
 constexpr PushedUnit pushedUnits[] = {
-    {CommonUnitsRow::temperature, TubeInput::Temperature, 65},
-    {CommonUnitsRow::differentialPressure, TubeInput::Primary, 66},
-    {CommonUnitsRow::staticPressure, TubeInput::Pressure, 67},
+    {CommonUnitsRow::temperature, TubeInput::Temperature, IoRegister::temperatureUnit},
+    {CommonUnitsRow::differentialPressure, TubeInput::Primary, IoRegister::dpUnit},
+    {CommonUnitsRow::staticPressure, TubeInput::Pressure, IoRegister::pressureUnit},
 };
-constexpr u8 onboardUnitsArray = 9;
-constexpr u8 transmitterUnitsArray = 253;
 
 const PushedUnit* findPushedUnit(u32 row)
 {
@@ -34,9 +34,9 @@ const PushedUnit* findPushedUnit(u32 row)
     return nullptr;
 }
 
-void sendUnit(u32 slot, u32 array, u32 index, const UnitsRow& row)
+void sendUnit(RegAddr to, const UnitsRow& row)
 {
-    writeRegister(slot, array, index, bytesOf(row).subspan(offsetof(UnitsRow, unitCode)));
+    writeRegister(to, bytesOf(row).subspan(offsetof(UnitsRow, unitCode)));
 }
 
 /// "5,3,0,2000": row, class, code and flags, the last in hexadecimal, with any one character between them.
@@ -90,9 +90,10 @@ void CtubeApp::PushUnitCode(u32 row, const UnitsRow& unit)
         return;
     const RegAddr source = InputSource(pushed->input);
     if (InputIsOnboardAnalog(pushed->input))
-        sendUnit(findAppOfType(AppType::Io), onboardUnitsArray, pushed->onboardIndex, unit);
+        sendUnit(pushed->onboardUnit.in(findAppOfType(AppType::Io)), unit);
     else if (InputIsJmtRegister(pushed->input))
-        sendUnit(source.app, transmitterUnitsArray, source.index, unit);
+        // The units of a transmitter's values lie at the indexes of the values themselves.
+        sendUnit(TransmitterRegister::valueUnits.next(source.index).in(source.app), unit);
 }
 
 void CtubeApp::PushUnitsToSource(u32 row)

@@ -14,6 +14,9 @@ class ReportPace {
 public:
     /// Always, unless the speed is above 1; then a few times in a second of real time.
     bool isDue();
+    /// Waits in real time, off the board's clock, until `isDue` would say yes, and takes that turn. Board time goes on
+    /// meanwhile without the caller. False when the thread is asked to stop.
+    bool awaitTurn();
 
 private:
     u64 nextRealMs_ = 0;

@@ -167,6 +167,9 @@ void Scheduler::wakeIf(Predicate predicate)
 void Scheduler::unlockAndSignal(std::unique_lock<std::mutex>& lock)
 {
     thread_local std::vector<ThreadState*> signalling;
+    // The thread that brought the board to rest moves time itself, which spares a turn of the driver.
+    if (driverToLook_ && moveOn())
+        driverToLook_ = false;
     signalling.swap(waking_);
     const bool driverToLook = std::exchange(driverToLook_, false);
     lock.unlock();
@@ -301,18 +304,36 @@ u64 Scheduler::nextDeadline() const
     return next;
 }
 
-/// False when it waited for the deadline's turn in real time, after which the board must be looked at again.
-bool Scheduler::paceTo(u64 deadline, std::unique_lock<std::mutex>& lock)
+RealClock::time_point Scheduler::dueAt(u64 deadline) const
 {
-    if (speed_ == BoardOptions::stepped)
-        return true;
-    const auto due = pace_ + std::chrono::nanoseconds(std::chrono::milliseconds(deadline - lockstepNow_)) / speed_;
-    const auto realNow = RealClock::now();
-    if (realNow < due) {
-        changed_.wait_until(lock, due);
+    return pace_ + std::chrono::nanoseconds(std::chrono::milliseconds(deadline - lockstepNow_)) / speed_;
+}
+
+/// Under the mutex. What there is to do once the board rests and without waiting: let the threads that settle look,
+/// or move time to the next deadline, when that is due in real time. False when there is nothing of the kind; the
+/// threads that it woke are signalled by unlockAndSignal.
+bool Scheduler::moveOn()
+{
+    const auto isSettling = [](const Parked& parked) { return parked.wait.subject == &settling; };
+    if (closing_ || !atRest())
         return false;
+    if (std::ranges::any_of(parked_, isSettling)) {
+        wakeIf(isSettling);
+        return true;
     }
-    pace_ = std::max(due, realNow - longestCatchUp);
+    const u64 deadline = nextDeadline();
+    if (deadline == never || deadline > stopAtMs_)
+        return false;
+    if (speed_ != BoardOptions::stepped) {
+        const auto due = dueAt(deadline);
+        const auto realNow = RealClock::now();
+        if (realNow < due)
+            return false;
+        pace_ = std::max(due, realNow - longestCatchUp);
+    }
+    lockstepNow_ = deadline;
+    saveOffset();
+    wakeIf([&](const Parked& parked) { return parked.wait.deadline <= deadline; });
     return true;
 }
 
@@ -337,26 +358,20 @@ void Scheduler::awaitChange(std::unique_lock<std::mutex>& lock)
 void Scheduler::driveTime()
 {
     placeOnBoardCpu();
-    const auto isSettling = [](const Parked& parked) { return parked.wait.subject == &settling; };
     std::unique_lock lock(mutex_);
     while (!closing_) {
-        const u64 deadline = nextDeadline();
-        const bool rests = atRest();
-        if (rests && std::ranges::any_of(parked_, isSettling)) {
-            wakeIf(isSettling);
+        if (moveOn()) {
             unlockAndSignal(lock);
             lock.lock();
-        } else if (!rests || deadline == never) {
-            awaitChange(lock);
-        } else if (deadline > stopAtMs_) {
-            standStill(lock);
-        } else if (paceTo(deadline, lock)) {
-            lockstepNow_ = deadline;
-            saveOffset();
-            wakeIf([&](const Parked& parked) { return parked.wait.deadline <= deadline; });
-            unlockAndSignal(lock);
-            lock.lock();
+            continue;
         }
+        const u64 deadline = nextDeadline();
+        if (!atRest() || deadline == never)
+            awaitChange(lock);
+        else if (deadline > stopAtMs_)
+            standStill(lock);
+        else
+            changed_.wait_until(lock, dueAt(deadline)); // the deadline's turn, in real time
     }
 }
 

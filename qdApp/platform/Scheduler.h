@@ -2,6 +2,8 @@
 
 #include "platform/Threads.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <semaphore>
@@ -44,8 +46,9 @@ struct ThreadState {
     std::binary_semaphore woken{0};
 };
 
-/// Keeps board time and parks the threads that wait. In lockstep its own thread moves time to the next deadline
-/// whenever the board is at rest.
+/// Keeps board time and parks the threads that wait. In lockstep, time moves to the next deadline whenever the board is
+/// at rest: the thread that brings it to rest moves it, when that deadline is due, and otherwise the scheduler's own
+/// thread, which paces time to the speed and stops it at the end of a replay.
 class Scheduler {
 public:
     static constexpr u64 never = ~u64{0};
@@ -98,8 +101,9 @@ private:
     void placeOnBoardCpu() const;
     bool atRest() const;
     u64 nextDeadline() const;
+    std::chrono::steady_clock::time_point dueAt(u64 deadline) const;
+    bool moveOn();
     void driveTime();
-    bool paceTo(u64 deadline, std::unique_lock<std::mutex>& lock);
     void standStill(std::unique_lock<std::mutex>& lock);
     void awaitChange(std::unique_lock<std::mutex>& lock);
     s64 hostSeconds() const;

@@ -5,10 +5,14 @@ namespace qd {
 bool CFileQue::Add(ConstBytes block)
 {
     CFileBuffer copy(block.begin(), block.end());
-    const MutexLock lock(mutex_);
-    if (blocks_.size() >= maximum_)
-        return false;
-    blocks_.push_back(std::move(copy));
+    {
+        const MutexLock lock(mutex_);
+        if (blocks_.size() >= maximum_)
+            return false;
+        blocks_.push_back(std::move(copy));
+    }
+    if (writer_)
+        writer_->set();
     return true;
 }
 

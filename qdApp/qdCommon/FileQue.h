@@ -20,8 +20,11 @@ public:
 
     explicit CFileQue(size_t maximum = defaultMaximum) : maximum_(maximum) {}
 
-    /// Appends a copy. False when the queue is full: it is the new block that is dropped. Any thread.
+    /// Appends a copy and sets the writer's event, if it has one. False when the queue is full: it is the new block
+    /// that is dropped. Any thread.
     bool Add(ConstBytes block);
+    /// The event that tells the writer of each new block. It must outlive the queue.
+    void WakeOnAdd(Event& writer) { writer_ = &writer; }
     bool IsEmpty() const { return GetCount() == 0; }
     size_t GetCount() const;
 
@@ -38,6 +41,7 @@ private:
     mutable Mutex mutex_;
     std::deque<CFileBuffer> blocks_;
     size_t maximum_;
+    Event* writer_ = nullptr;
 };
 
 } // namespace qd

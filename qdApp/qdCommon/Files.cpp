@@ -233,11 +233,21 @@ bool deleteFilesContaining(std::string_view directory, std::string_view text)
     return any && all;
 }
 
+// The notifications are read before the look, so that a change made during the look shows at the next call. The
+// look remains the judge: a file written again as it was is no change.
 bool watchDirectory(DirectoryWatch& watch, std::string_view directory, Subdirectories subdirectories)
 {
-    const auto now = fileSystem().fingerprint(dataPath(directory), subdirectories == Subdirectories::Include);
+    const std::string path = dataPath(directory);
+    const bool withSubdirectories = subdirectories == Subdirectories::Include;
+    if (!withSubdirectories && !watch.notifications)
+        watch.notifications.emplace(path);
+    const bool mayHaveChanged = withSubdirectories || watch.notifications->mayHaveChanged();
+    if (watch.started && !mayHaveChanged)
+        return false;
+    const auto now = fileSystem().fingerprint(path, withSubdirectories);
     const bool changed = watch.started && now != watch.fingerprint;
-    watch = {.started = true, .fingerprint = now};
+    watch.started = true;
+    watch.fingerprint = now;
     return changed;
 }
 

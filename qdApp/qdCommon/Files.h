@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "platform/FolderWatch.h"
 #include "qdCommon/Paths.h"
 
 /// \file
@@ -127,14 +128,17 @@ bool fileCopyTo(std::string_view source, std::string_view destination, CopyTarge
 
 // ---- Watching
 
-/// What `watchDirectory` remembers between calls. Assign `{}` to stop watching.
+/// What `watchDirectory` remembers between calls, for one directory. Assign `{}` to stop watching.
 struct DirectoryWatch {
     bool started = false;
     std::optional<u64> fingerprint;
+    /// The host's notifications of a directory without its subdirectories, from the first call on.
+    std::optional<FolderWatch> notifications;
 };
 
 /// True once for each change of names, sizes or write times since the last call, and when a directory that was
-/// missing has appeared. The first call only starts the watch. Never waits.
+/// missing has appeared. The first call only starts the watch. Never waits. Without its subdirectories the directory
+/// is looked at only when the host reports that it may have changed, or cannot tell; with them, at every call.
 bool watchDirectory(DirectoryWatch& watch, std::string_view directory, Subdirectories subdirectories);
 inline bool watchDirectoryFlat(DirectoryWatch& watch, std::string_view directory)
 {

@@ -2,6 +2,7 @@
 
 #include "framework/AppTable.h"
 #include "framework/Runtime.h"
+#include "measurement/TubeRegisters.h"
 #include "platform/Settings.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Logs.h"
@@ -138,9 +139,8 @@ void CsysApp::SetDeployStatus(std::string_view message, DeployStatus status)
 
 void CsysApp::NotifyMeterRuns(const SystemNotice& notice)
 {
-    constexpr u8 noticeArray = 41;
     const AppUnlock unlock(*this);
-    writeRegisterOnMeasurementApps(noticeArray, 0, bytesOf(notice));
+    writeRegisterOnMeasurementApps(TubeArray::EventEntry, 0, bytesOf(notice));
 }
 
 void CsysApp::SaveToCold()

@@ -2,6 +2,7 @@
 #include "framework/RegisterTable.h"
 #include "framework/Registers.h"
 #include "framework/Runtime.h"
+#include "io/IoRegisters.h"
 #include "platform/Power.h"
 #include "qdCommon/Logs.h"
 #include "qdCommon/Text.h"
@@ -10,10 +11,6 @@
 namespace qd {
 namespace {
 
-/// Registers of the I/O app.
-constexpr u8 voltageArray = 3;
-constexpr u16 batteryIndex = 5;
-constexpr u16 chargerIndex = 6;
 constexpr u16 statusNotToBeUsed = 0x0004;
 
 /// What the display shows for the system app.
@@ -24,9 +21,9 @@ constexpr u8 showsNothing = 0xFF;
 /// For every app's thread to finish its pass.
 constexpr Milliseconds timeToSettle = 6000;
 
-SupplyReading readVoltage(u32 ioSlot, u16 index)
+SupplyReading readVoltage(u32 ioSlot, AppRegister voltage)
 {
-    const StatusFloat reading = readRegisterAsStatusFloat({ioSlot, voltageArray, index});
+    const StatusFloat reading = readRegisterAsStatusFloat(voltage.in(ioSlot));
     return {reading.value, (reading.status & statusNotToBeUsed) == 0};
 }
 
@@ -54,8 +51,8 @@ bool CsysCE::CheckLowPower()
     {
         const AppUnlock unlock(*this);
         const u32 ioSlot = findAppOfType(AppType::Io);
-        battery = readVoltage(ioSlot, batteryIndex);
-        charger = readVoltage(ioSlot, chargerIndex);
+        battery = readVoltage(ioSlot, IoRegister::batteryVoltage);
+        charger = readVoltage(ioSlot, IoRegister::chargerVoltage);
     }
     if (supply_.Check(battery, charger, config_))
         return true;

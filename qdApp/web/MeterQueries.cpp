@@ -1,3 +1,4 @@
+#include "devices/transmitters/JmtRegisters.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "io/IoRegisters.h"
@@ -15,7 +16,7 @@ namespace {
 
 // Where the apps of the inputs take a batch calibration.
 constexpr u8 ioCalibrationArray = IoRegister::CalibrationBatches;
-constexpr u8 transmitterCalibrationArray = 199;
+constexpr u8 transmitterCalibrationArray = JmtArray::calibrations;
 constexpr u8 onboardInputArray = IoRegister::AnalogInputs;
 constexpr u16 onboardInputs = IoRegister::analogInputCount;
 constexpr u8 firstAnalogModuleArray = 112;
@@ -38,13 +39,18 @@ struct RecordColumns {
     std::string (*format)(ConstBytes);
 };
 
+using namespace TubeArray;
 constexpr RecordColumns recordColumns[] = {
-    {200, 202, 0, formatRecordValue<float>}, {204, 206, 0, formatRecordValue<float>},
-    {207, 208, 0, formatRecordValue<u16>},   {209, 209, 0, formatRecordValue<s32>},
-    {220, 222, 1, formatRecordValue<float>}, {224, 226, 1, formatRecordValue<float>},
-    {227, 229, 1, formatRecordValue<s32>},
+    {LogPressureByAge, LogTemperatureByAge, 0, formatRecordValue<float>},
+    {LogMeterValueByAge, LogEnergyByAge, 0, formatRecordValue<float>},
+    {LogFlowSecondsByAge, LogSecondsByAge, 0, formatRecordValue<u16>},
+    {LogAlarmsByAge, LogAlarmsByAge, 0, formatRecordValue<s32>},
+    {DayPressureByAge, DayTemperatureByAge, 1, formatRecordValue<float>},
+    {DayMeterValueByAge, DayEnergyByAge, 1, formatRecordValue<float>},
+    {DayFlowSecondsByAge, DayAlarmsByAge, 1, formatRecordValue<s32>},
 };
-constexpr u32 otherRecordArrays[] = {27, 223, 235};
+/// Read whole, not as values. The one between the daily columns is no run's, and reads as nothing.
+constexpr u32 otherRecordArrays[] = {DayIndicatedVolumeByAge, DayTemperatureByAge + 1, DayStartByAge};
 
 const RecordColumns* findColumns(u32 array)
 {

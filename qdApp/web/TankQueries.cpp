@@ -1,3 +1,4 @@
+#include "devices/tank/TankRegisters.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "qdCommon/Text.h"
@@ -10,14 +11,14 @@
 namespace qd {
 namespace {
 
-constexpr u32 tankCountArray = 107;
-constexpr u32 tankNameArray = 117;
-
 /// Registers of a tank that can have alarms: `count` of them from `first` on, among the tank's `stride`.
 struct TankRegisters {
-    u32 array, stride, first, count;
+    AppRegister first;
+    u32 stride, count;
 };
-constexpr TankRegisters alarmedRegisters[] = {{103, 6, 0, 6}, {102, 4, 0, 2}, {105, 3, 1, 1}};
+constexpr TankRegisters alarmedRegisters[] = {{TankRegister::level, TankRegister::readingsPerTank, 6},
+                                              {TankRegister::errorCode, TankRegister::errorCodesPerTank, 2},
+                                              {TankRegister::pollStatus, TankRegister::pollBytesPerTank, 1}};
 
 unsigned levelOf(u8 priority)
 {
@@ -39,9 +40,9 @@ std::vector<AlarmReportRecord> activeAlarms(u8 slot)
 
 std::optional<u32> findTank(u32 slot, std::string_view name)
 {
-    const u32 tanks = getAppType(slot) == AppType::TankGauge ? regU16({slot, tankCountArray, 0}) : 0;
+    const u32 tanks = getAppType(slot) == AppType::TankGauge ? regU16(TankRegister::tankCount.in(slot)) : 0;
     for (u32 tank = 0; tank < tanks; ++tank) {
-        if (regString({slot, tankNameArray, tank}) == name)
+        if (regString(TankRegister::tankName.next(tank).in(slot)) == name)
             return tank;
     }
     return std::nullopt;
@@ -55,9 +56,9 @@ std::vector<RegAddr> CqdwebApp::GetTankAlarmAddresses(std::string_view nameAndSl
     const u32 slot = comma == nameAndSlot.npos ? 0 : parseUnsigned(nameAndSlot.substr(comma + 1));
     std::vector<RegAddr> addresses;
     if (const auto tank = findTank(slot, nameAndSlot.substr(0, comma))) {
-        for (const auto& [array, stride, first, count] : alarmedRegisters) {
-            for (u32 offset = first; offset < first + count; ++offset)
-                addresses.emplace_back(slot, array, *tank * stride + offset);
+        for (const auto& [first, stride, count] : alarmedRegisters) {
+            for (u32 offset = 0; offset < count; ++offset)
+                addresses.push_back(first.next(*tank * stride + offset).in(slot));
         }
     }
     return addresses;

@@ -59,7 +59,7 @@ CqdwebApp::CqdwebApp(const AppSetup& setup, WebServerControl& server)
 {
     SetIdentity(AppType::Web, webAppVersion);
     CreateAppDir("qdweb");
-    dirCreateTree("\\shared");
+    dirCreateTree("\\Shared");
     loadWebApplicationConfig();
     settings_ = webSettings();
 }

@@ -4,6 +4,7 @@
 #include "control/ValveCommand.h"
 #include "io/IoApps.h"
 #include "io/IoRegisters.h"
+#include "support/Glossary.h"
 #include "support/TestDevice.h"
 #include "system/SystemApps.h"
 
@@ -60,7 +61,7 @@ TEST(HeldInput, KeepsItsValueWhileThatInputIsCalibrated)
     test::TestDevice device{addSystemApps, addIoApps};
     const u8 io = device.addApp(AppType::Io);
     const RegAddr pressure = IoRegister::staticPressure.in(io);
-    writeRegister({0, 13, 0}, bytesOf(pressure));
+    writeRegister(test::glossary::systemApp::inputUnderCalibration, bytesOf(pressure));
 
     float value = -7;
     EXPECT_TRUE(readUnlessHeld(pressure, value));

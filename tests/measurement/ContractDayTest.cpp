@@ -1,4 +1,5 @@
 #include "measurement/MeterRig.h"
+#include "support/Glossary.h"
 
 namespace qd::test {
 namespace {
@@ -32,7 +33,7 @@ protected:
         EXPECT_TRUE(checkByteIsRight(bytesOf(record)));
     }
     double accumulated() const { return meter().data_.calc.accumulatedVolume.corrected; }
-    void requestSleep(bool sleep) { writeRegU8({0, 7, 1}, sleep); }
+    void requestSleep(bool sleep) { writeRegU8(test::glossary::systemApp::lowBatteryCount, sleep); }
 };
 
 TEST_F(ContractDayTest, RecordsAndTotalsAgreeWithRateTimesTimeOverAMonthEndAndAWrap)

@@ -2,6 +2,7 @@
 #include "measurement/MeterRig.h"
 #include "measurement/UnitSystem.h"
 #include "measurement/VolumeUnitLabels.h"
+#include "support/Glossary.h"
 
 namespace qd::test {
 namespace {
@@ -70,10 +71,10 @@ TEST_F(InputsTest, AHoldEndsWithItsTimeOrWithTheTechniciansConnection)
     EXPECT_THAT(eventsIn(20), IsEmpty());
     EXPECT_THAT(eventsIn(1), ElementsAre(165));
 
-    writeRegU8({0, 7, 8}, 1);
+    writeRegU8(test::glossary::systemApp::sleepDisable, 1);
     writeRegU8(at(0, 3), 1);
     EXPECT_THAT(eventsIn(3), IsEmpty());
-    writeRegU8({0, 7, 8}, 0);
+    writeRegU8(test::glossary::systemApp::sleepDisable, 0);
     EXPECT_THAT(eventsIn(1), ElementsAre(165));
 }
 

@@ -133,14 +133,25 @@ TEST_F(Files, DeploymentReplacesButASingleCopyDoesNot)
     EXPECT_FALSE(fileCopyTo("a\\f", "\\SD Card\\out\\f", CopyTarget::File));
 }
 
+// The folder is missing at first, and is later removed and made again, so that the host's watch of it is lost.
 TEST_F(Files, AWatchReportsEachChangeOnce)
 {
+    const std::pair<std::function<void()>, bool> steps[] = {
+        {[&] { put("\\qdData\\Shared\\users", "appears"); }, true},
+        {[&] { put("\\qdData\\Shared\\users", "changes"); }, true},
+        {[&] { dirCreateTree("Shared\\sub"); }, true},
+        {[&] { put("\\qdData\\Shared\\sub\\below", "x"); }, false},
+        {[&] { fileDelete("Shared\\users"); }, true},
+        {[&] { deleteTreeAll("Shared"); }, true},
+        {[&] { put("\\qdData\\Shared\\users", "again"); }, true},
+        {[&] { put("\\qdData\\Shared\\users", "and again"); }, true},
+    };
     DirectoryWatch watch;
     EXPECT_FALSE(watchDirectoryFlat(watch, "Shared"));
-    for (const char* content : {"appears", "changes"}) {
-        put("\\qdData\\Shared\\users", content);
-        EXPECT_TRUE(watchDirectoryFlat(watch, "Shared"));
-        EXPECT_FALSE(watchDirectoryFlat(watch, "Shared"));
+    for (size_t step = 0; step < std::size(steps); ++step) {
+        steps[step].first();
+        EXPECT_EQ(watchDirectoryFlat(watch, "Shared"), steps[step].second) << step;
+        EXPECT_FALSE(watchDirectoryFlat(watch, "Shared")) << step;
     }
 }
 

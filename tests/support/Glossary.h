@@ -18,10 +18,24 @@ constexpr AppRegister temperature{3, 3};         ///< f32
 constexpr AppRegister barometricPressure{3, 16}; ///< f32
 } // namespace meterRun
 
+/// Of the orifice runs that show their rate in their own units (types 20, 69 and 70).
+namespace orificeRun {
+constexpr AppRegister shownFlowRate{7, 19}; ///< f32, per hour
+} // namespace orificeRun
+
+/// Of the linear runs.
+namespace linearRun {
+constexpr AppRegister volumeToday{7, 7}; ///< f32
+} // namespace linearRun
+
 /// Of every valve control app.
 namespace valveApp {
-constexpr AppRegister featureWord{1, 0}; ///< u16
-constexpr AppRegister modeWord{1, 2};    ///< u16
+constexpr AppRegister featureWord{1, 0};           ///< u16
+constexpr AppRegister modeWord{1, 2};              ///< u16
+constexpr AppRegister analogEnable{0, 4};          ///< u8
+constexpr AppRegister outputType{0, 14};           ///< u8, 3 an analog output through a register
+constexpr AppRegister analogValveDelay{1, 17};     ///< u16
+constexpr AppRegister analogOutputRegister{5, 17}; ///< address
 } // namespace valveApp
 
 /// Of every transmitter app.
@@ -37,6 +51,9 @@ constexpr RegAddr stationId{0, 0, 4};              ///< text
 constexpr RegAddr inputUnderCalibration{0, 13, 0}; ///< address
 constexpr RegAddr securityFileTime{0, 9, 17};      ///< u32, of the security file last loaded
 constexpr RegAddr eventRecord{0, 27, 0};           ///< record; a write posts an event
+constexpr RegAddr allEvents{0, 28, 0};             ///< record, every event newest first, 425 bytes each
+constexpr RegAddr lowBatteryCount{0, 7, 1};        ///< u8; not 0, every meter run holds its measurement
+constexpr RegAddr sleepDisable{0, 7, 8};           ///< u8
 } // namespace systemApp
 
 /// Of every communications app.

@@ -27,7 +27,12 @@ const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"TransmitterRegister", {AppType::Transmitters}},
     {"ValveRegister", {AppType::Valve}},
     {"UnitsRegister", {AppType::OrificeRun, AppType::LinearRun, AppType::UnitsConversion}},
+    {"TankRegister", {AppType::TankGauge}},
 };
+
+/// Apps whose folders publish the registers that others read before the app itself is built. Their names go to the
+/// pages; there is no table yet to hold them against.
+const std::vector<AppType> yetToBeBuilt = {AppType::TankGauge};
 
 const std::map<std::string, std::vector<RegType>> typeWords = {
     {"u8", {RegTypeUCHAR, RegTypeBOOL}},
@@ -151,8 +156,10 @@ std::vector<std::string> checkPublishedRegisters(const std::vector<PublishedRegi
         if (published.slot >= 0)
             slots.push_back(published.slot);
         else if (const auto owners = groupOwners.find(published.group); owners != groupOwners.end())
-            for (const AppType type : owners->second)
-                slots.push_back(findAppOfType(type));
+            for (const AppType type : owners->second) {
+                if (std::ranges::count(yetToBeBuilt, type) == 0)
+                    slots.push_back(findAppOfType(type));
+            }
         else
             complaints.push_back(fmt::format("{}: group {} names no app type in tools/regdocs/Published.cpp",
                                              published.header, published.group));

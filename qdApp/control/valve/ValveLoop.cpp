@@ -3,6 +3,7 @@
 #include "framework/Registers.h"
 #include "framework/Runtime.h"
 #include "io/IoApps.h"
+#include "measurement/TubeRegisters.h"
 
 #include <cmath>
 
@@ -149,11 +150,10 @@ ValveSwitches CvalveApp::ReadLimitInputs()
 
 void CvalveApp::ControlStep(ValveSwitches switches)
 {
-    constexpr u32 accumulatorArray = 3, accumulatorIndex = 68;
     ValveLaw law(config_, state_, switches);
     law.run();
     ServeRequests();
-    if (const RegAddr accumulator(config_.Tube, accumulatorArray, accumulatorIndex); law.accumulatorIsToBeReset()) {
+    if (const RegAddr accumulator = TubeRegister::minuteVolumeTotal.in(config_.Tube); law.accumulatorIsToBeReset()) {
         const AppUnlock unlock(*this);
         writeRegFloat(accumulator, 0);
     }

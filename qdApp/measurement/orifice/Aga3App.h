@@ -116,8 +116,8 @@ protected:
     virtual float ExpansionFactor(const EquationUnits& units);
     virtual float FlowTerm(const EquationUnits& units) const;
     virtual float DischargeCoefficient(const MeterGeometry& geometry, const EquationUnits& units);
-    double ComputeSpeedOfSound() override;
     float WaterVapourFactor(const EquationUnits& units) const;
+    double ComputeSpeedOfSound() override;
 
     // Changes of settings: Aga3Methods.cpp.
 
@@ -156,7 +156,9 @@ protected:
     static const ConfigFields<CtubeApp>& CommonFields();
     /// Those of the method of 1992, which follow the head in both; the reference temperatures are shown from
     /// where the class keeps them.
-    static ConfigFields<Caga3App> Fields1992(Place<float> orificeReference, Place<float> pipeReference);
+    static ConfigFields<Caga3App> Fields1992(Place<float> orificeReference, Place<float> pipeReference,
+                                             OwnRegister orificeTarget = DpRegister::orificeReferenceTemperature,
+                                             OwnRegister pipeTarget = DpRegister::pipeReferenceTemperature);
     virtual const ConfigFields<Caga3App>& ConfigFields1992() const;
     /// A record of the class's `Sections`, with the common sections filled; the class's tables show the rest.
     template <class Sections>

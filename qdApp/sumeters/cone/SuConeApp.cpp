@@ -81,20 +81,6 @@ bool CsuConeApp::ChangeCalcMethod(CalcMethod from, CalcMethod to)
     return from != to;
 }
 
-std::optional<SuDescriptorLayout> CsuConeApp::DescriptorLayout() const
-{
-    if (!Calculates(config_.calc.method))
-        return std::nullopt;
-    const u16 valuesFormat = config_.calc.method == CalcMethod::Aga3_1992 ? 106 : 121;
-    return SuDescriptorLayout{.currentDataExtensionFormat = valuesFormat,
-                              .configurationExtensionFormat = 662,
-                              .extensionFormats = {.event = 0, .daily = valuesFormat, .log = valuesFormat},
-                              .currentDataExtensionSize = sizeof(SuCurrentValues) + sizeof(CalcMethodGroup),
-                              .configurationExtensionSize =
-                                  sizeof(SuDpSection) + sizeof(InputRangeArea) + sizeof(DensitySection),
-                              .host = su_.host};
-}
-
 float CsuConeApp::ConeFlowTerm(const EquationUnits& units) const
 {
     if (config_.density.flowingSource != DensitySource::RelativeDensity)

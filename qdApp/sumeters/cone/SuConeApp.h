@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measurement/ConfigRecords.h"
 #include "measurement/equations/ConeFlow.h"
 #include "sumeters/differential/SuDpMeterRun.h"
 
@@ -38,7 +39,27 @@ private:
     /// The cone's flow equation in place of the orifice's, on the gas properties that every run shares.
     void CalculateAga3Flow(const EquationUnits& units) override;
     float ConeFlowTerm(const EquationUnits& units) const;
+
+    // Host records: SuConeHostRecords.cpp.
+
+    /// The rows of the sections that follow the method's, for one method.
+    struct RecordTables {
+        ConfigFields<SuDpMeterRun> dp;
+        std::optional<ConfigFields<SuDpMeterRun>> taps;
+        SectionAt cone;
+    };
+    static RecordTables MakeTables(SectionAt cone, std::optional<SectionAt> taps);
+    static const RecordTables& Tables(bool iso);
+    bool UsesIso5167() const;
+    HostRecordFormats RecordFormats() const override;
     std::optional<SuDescriptorLayout> DescriptorLayout() const override;
+    const ConfigFields<Caga3App>& ConfigFields1992() const override;
+    u32 ReadCurrentDataRecord(Bytes to) override;
+    u32 ReadConfigRecord(Bytes to) override;
+    void ShowTable(Bytes record, size_t section) const;
+    u32 ApplyConfigDownload(ConstBytes record) override;
+    /// Array 80.
+    u32 ReadConeDescriptor(Bytes to);
 
     // Registers: SuConeRegisters.cpp.
     /// The auxiliary factor as hosts see it: with the coefficient folded in when that is not calculated.

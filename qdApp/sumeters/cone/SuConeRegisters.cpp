@@ -244,7 +244,11 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
 
     static RegisterMap map(const RegisterMap& base)
     {
-        return RegisterMap(commonMap(base, 0), {options(), values(), registerArray<float>(32, "Not used", {})});
+        return RegisterMap(
+            commonMap(base, 0),
+            {options(), values(), registerArray<float>(32, "Not used", {}),
+             registerColumn<SuArchiveDescriptor>(TubeArray::ArchiveDescriptor,
+                                                 anyReg("Archive descriptor").readsBytes(&Run::ReadConeDescriptor))});
     }
 };
 

@@ -61,8 +61,12 @@ CramsApp::~CramsApp()
 
 void CramsApp::Initialize()
 {
-    JoinSharedThread("Alarm File Que", fileQueuePriority,
-                     [](const AppGroup& apps) { apps.forEach<CramsApp>(&CramsApp::FlushFileQueue); });
+    constexpr std::string_view fileQueue = "Alarm File Que";
+    // The queue is empty nearly always: its thread sleeps until a record comes.
+    JoinSharedThread(
+        fileQueue, fileQueuePriority, [](const AppGroup& apps) { apps.forEach<CramsApp>(&CramsApp::FlushFileQueue); },
+        [](const AppGroup& apps) { return apps.all<CramsApp>([](CramsApp& app) { return !app.log_.hasQueued(); }); });
+    log_.wakeOnAdd(sharedThreadWork(fileQueue));
     JoinSharedThread("Alarm System", scanPriority,
                      [](const AppGroup& apps) { apps.forEach<CramsApp>([](CramsApp& app) { app.ScanAlarms(0); }); });
 }

@@ -53,6 +53,9 @@ public:
     bool add(const AlarmLogRecord& record) { return queue_.Add(bytesOf(record)); }
     /// What cannot be written stays queued.
     void flush();
+    bool hasQueued() const { return !queue_.IsEmpty(); }
+    /// Sets `writer` whenever a record is queued. It must outlive the log.
+    void wakeOnAdd(Event& writer) { queue_.WakeOnAdd(writer); }
     /// Flushes first.
     AlarmLogReader reader();
 

@@ -152,8 +152,9 @@ struct MeteredWell : Well {
 
     static EventRecord newestEvent()
     {
-        std::vector<u8> all(getRegisterSize(0, 28));
-        readRegister({0, 28, 0}, all);
+        constexpr RegAddr allEvents = glossary::systemApp::allEvents;
+        std::vector<u8> all(getRegisterSize(allEvents.app, allEvents.array));
+        readRegister(allEvents, all);
         return load<EventRecord>(all);
     }
 };
@@ -222,7 +223,7 @@ TEST_F(MeteredWell, TakesTodaysVolumeOfALinearRunAndNotItsTotal)
     set(1, 133, meter);
     RegAddr volumeToday;
     readRegister({slot, 3, 30}, writableBytesOf(volumeToday));
-    EXPECT_EQ(volumeToday, RegAddr(meter, 7, 7));
+    EXPECT_EQ(volumeToday, glossary::linearRun::volumeToday.in(meter));
 }
 
 TEST_F(MeteredWell, GivesTheTurnerRateInTheUnitsOfItsMeterRun)
@@ -231,7 +232,7 @@ TEST_F(MeteredWell, GivesTheTurnerRateInTheUnitsOfItsMeterRun)
     set(1, 133, meter);
     RegAddr flowRate;
     readRegister({slot, 3, 3}, writableBytesOf(flowRate));
-    EXPECT_EQ(flowRate, RegAddr(meter, 7, 19));
+    EXPECT_EQ(flowRate, glossary::orificeRun::shownFlowRate.in(meter));
 
     // 400 psia and 580 degrees Rankine at a compressibility of 0.9 need 696.16 MCF a day.
     for (const u32 input : {4, 15})

@@ -10,10 +10,11 @@ namespace {
 struct WellWithValveApp : Well {
     WellWithValveApp() : Well(addValveApps)
     {
-        writeRegU8({valve, 0, 14}, 3);
-        writeRegU8({valve, 0, 4}, 1);
-        writeRegU16({valve, 1, 17}, 0);
-        writeRegister({valve, 5, 17}, bytesOf(RegAddr{field, 0, Valve}));
+        using namespace glossary::valveApp;
+        writeRegU8(outputType.in(valve), 3);
+        writeRegU8(analogEnable.in(valve), 1);
+        writeRegU16(analogValveDelay.in(valve), 0);
+        writeRegister(analogOutputRegister.in(valve), bytesOf(RegAddr{field, 0, Valve}));
         set({{1, 24, 1}, {1, 9, 1}, {1, 4, 1}});
         start();
     }

@@ -1,6 +1,7 @@
 #include "measurement/MeterRig.h"
 #include "measurement/orifice/OrificeFixture.h"
 #include "sumeters/orifice/SuAga3App.h"
+#include "support/Glossary.h"
 
 namespace qd::test {
 namespace {
@@ -119,10 +120,10 @@ TEST_F(OrificeDay, LosesNoGasToAClockSetBackAndMeasuresNoneAsleep)
     device.step(30);
     expectLog(0, on(3, 4, 11, 0), 11);
 
-    writeRegU8({0, 7, 1}, 1); // it reaches the run a second late
+    writeRegU8(test::glossary::systemApp::lowBatteryCount, 1); // it reaches the run a second late
     device.step(20);
     expectLog(0, on(3, 4, 10, 58, 1), 30);
-    writeRegU8({0, 7, 1}, 0);
+    writeRegU8(test::glossary::systemApp::lowBatteryCount, 0);
     stepTo(on(3, 4, 11));
     expectLog(0, on(3, 4, 10, 58, 32), 68);
     expectAccumulated(11 + 30 + 68);

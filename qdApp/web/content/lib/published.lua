@@ -86,6 +86,14 @@ return {
         eventRecord = "0.27.0",
         layoutCommands = "0.29.0",
     },
+    TankRegister = {
+        errorCode = {102, 0},
+        level = {103, 0},
+        pollStatus = {105, 1},
+        tankCount = {107, 0},
+        tankName = {117, 0},
+        pollFailure = {126, 0},
+    },
     TransmitterRegister = {
         dp = {205, 0},
         staticPressure = {205, 1},

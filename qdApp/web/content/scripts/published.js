@@ -92,6 +92,15 @@ export const SystemRegister = Object.freeze({
   layoutCommands: "0.29.0",
 });
 
+export const TankRegister = Object.freeze({
+  errorCode: Object.freeze([102, 0]),
+  level: Object.freeze([103, 0]),
+  pollStatus: Object.freeze([105, 1]),
+  tankCount: Object.freeze([107, 0]),
+  tankName: Object.freeze([117, 0]),
+  pollFailure: Object.freeze([126, 0]),
+});
+
 export const TransmitterRegister = Object.freeze({
   dp: Object.freeze([205, 0]),
   staticPressure: Object.freeze([205, 1]),

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "qdCommon/RegAddr.h"
+
+/// \file
+/// The tank gauge app's registers, for the apps, the web and the pages that use them. An array of the tanks has an
+/// element for each tank, or a run of them for each, as the comment says. A header alone: there is nothing to link.
+
+namespace qd {
+
+namespace TankRegister {
+
+constexpr AppRegister errorCode{102, 0}; ///< u16, of the first tank: error code 1, then 2; 4 a tank
+/// Level 1, level 2, temperature, volume 1, volume 2 and room volume of the first tank; 6 a tank.
+constexpr AppRegister level{103, 0};       ///< f32
+constexpr AppRegister pollStatus{105, 1};  ///< u8, of the first tank; 3 a tank
+constexpr AppRegister tankCount{107, 0};   ///< u16
+constexpr AppRegister tankName{117, 0};    ///< text, of the first tank; the others follow it
+constexpr AppRegister pollFailure{126, 0}; ///< u8, the same
+
+constexpr unsigned errorCodesPerTank = 4;
+constexpr unsigned readingsPerTank = 6;
+constexpr unsigned pollBytesPerTank = 3;
+
+} // namespace TankRegister
+
+} // namespace qd

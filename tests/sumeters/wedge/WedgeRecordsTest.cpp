@@ -1,0 +1,98 @@
+#include "framework/AppTable.h"
+#include "qdCommon/Files.h"
+#include "sumeters/SuRecords.h"
+#include "sumeters/SuUnitFactors.h"
+#include "sumeters/wedge/SuWedgeFixture.h"
+
+namespace qd::test {
+namespace {
+
+TEST_F(SuWedge, DescribesItsRecordsInTheLayoutOfTheWedge)
+{
+    set(16, SuRow::periodMass, UnitCode::kg);
+    const auto bytes = bytesAt(TubeArray::ArchiveDescriptor);
+    ASSERT_EQ(bytes.size(), 509u);
+    const auto u16At = [&](size_t offset) { return load<u16>(bytes, offset); };
+
+    const struct {
+        size_t offset;
+        u16 value;
+    } words[] = {{1, 9},        {3, 1},     {5, 2},    {7, 1},    {9, 1},    {11, 1},    {79, 167},
+                 {81, 257},     {83, 628},  {119, 64}, {121, 64}, {123, 64}, {125, 64},  {127, 64},
+                 {129, 51},     {131, 310}, {133, 2},  {135, 20}, {137, 20}, {167, 662}, {172, 0x4000},
+                 {174, 0x4000}, {181, 5},   {183, 5},  {187, 0}};
+    for (const auto& [offset, value] : words)
+        EXPECT_EQ(u16At(offset), value) << "at " << offset;
+    EXPECT_EQ(bytes[0], 'P');
+    EXPECT_EQ(bytes[117], 2) << "hosts know the wedge's method as 2";
+    EXPECT_EQ(bytes[171], 1);
+    EXPECT_EQ(load<u32>(bytes, 15), 0x89000000u);
+    const u32 features = load<u32>(bytes, 19);
+    EXPECT_EQ(features & (1u << 6 | 1u << 27), 1u << 6 | 1u << 27);
+    EXPECT_EQ(features & (7u << 28), 0u);
+
+    const size_t massRow = 189 + 5 * SuRow::periodMass;
+    EXPECT_EQ(bytes[massRow], SuRow::periodMass);
+    EXPECT_EQ(bytes[massRow + 2], UnitCode::kg);
+
+    for (const u8 array : {TubeArray::CurrentData, TubeArray::DescribedCurrentData, TubeArray::Configuration,
+                           TubeArray::DescribedConfiguration}) {
+        const auto format = load<TubeRecordFormatDescriptor>(bytesAt(TubeArray::RecordFormat, array));
+        EXPECT_EQ(format.format, 64) << int{array};
+        EXPECT_EQ(format.recordSize,
+                  array == TubeArray::CurrentData || array == TubeArray::DescribedCurrentData ? 257 : 628)
+            << int{array};
+    }
+    EXPECT_EQ(load<u16>(bytesAt(TubeArray::CurrentData), 1), 1);
+    EXPECT_EQ(load<u16>(bytesAt(TubeArray::Configuration), 1), 2);
+
+    set(0, 9, 10);
+    EXPECT_EQ(get(0, 9), 12) << "the wedge measures by no other method";
+}
+
+TEST_F(SuWedge, ARecordOfRatesInCubicMetresGoesBackUnchanged)
+{
+    set(16, SuRow::rate, UnitCode::cubicMetre);
+    set(16, SuRow::shownRate, UnitCode::cubicMetre);
+    set(17, SuRow::shownRate, 0);
+    set(22, SuRow::shownRate, 3);
+    set(7, 24, 1234.5);
+    set(7, 25, 12.5);
+    setTable();
+    const auto record = bytesAt(TubeArray::Configuration);
+    const auto registers = [&] { return std::array{get(7, 24), get(7, 25), get(32, 56), get(32, 57), get(32, 28)}; };
+    const auto before = registers();
+
+    EXPECT_EQ(download(wedgeDownloadFrom(record)), 1u);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
+    EXPECT_EQ(registers(), before);
+    EXPECT_FLOAT_EQ(get(7, 24), 1234.5f);
+}
+
+TEST_F(SuWedge, AColdCopyBringsBackItsSettingsWithTheirUnits)
+{
+    set(16, SuRow::length, UnitCode::mm);
+    set(7, 9, 102.26);
+    set(32, 57, 0.4);
+    setTable();
+    const auto record = bytesAt(TubeArray::Configuration);
+    ASSERT_TRUE(saveConfig(slot + 1u));
+
+    set(16, SuRow::length, UnitCode::inch);
+    set(7, 9, 6);
+    set(32, 57, 0.3);
+    set(31, 3, 1);
+    const std::string directory = getApp(slot)->AppDir();
+    device.shutDown();
+    ASSERT_TRUE(deleteTree(directory));
+    ASSERT_TRUE(restoreFromCold(directory));
+    device.boot();
+    EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
+    EXPECT_FLOAT_EQ(get(7, 9), 102.26f);
+    EXPECT_FLOAT_EQ(get(7, 8), 102.26f * 0.4f);
+    EXPECT_EQ(get(31, 3), 3);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
+}
+
+} // namespace
+} // namespace qd::test
