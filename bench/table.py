@@ -162,7 +162,9 @@ def measure_modbus(runs=5):
                 ratios = ", ".join(f"{name} {median[name] / median['libmodbus']:.2f}"
                                    for name in ("libmodbus-select", "canned", "pymodbus"))
                 row(f"Modbus TCP, {clients} libmodbus client{'s' if clients > 1 else ''} reading 100 registers",
-                    f"{median['ours'] / median['libmodbus']:.2f} of libmodbus ({median['ours']:.0f} a second)",
+                    f"{median['ours'] / median['libmodbus']:.2f} of libmodbus, "
+                    f"{median['ours'] / median['libmodbus-select']:.2f} of its one-thread server "
+                    f"({median['ours']:.0f} a second)",
                     f"libmodbus 1.00 ({median['libmodbus']:.0f}); {ratios}")
         finally:
             site.device.stop()

@@ -11,6 +11,7 @@
 #include "measurement/TrendApp.h"
 #include "sumeters/cone/SuConeApp.h"
 #include "sumeters/linear/SuAga7App.h"
+#include "sumeters/nozzle/SuNozzleApp.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "sumeters/wedge/SuWedgeApp.h"
 #include "system/SystemApps.h"
@@ -24,6 +25,7 @@ void addAllApps(AppCatalog& catalog)
     addCommApps(catalog);
     addIoApps(catalog);
     addLinearApps(catalog);
+    addNozzleApps(catalog);
     addOrificeApps(catalog);
     addConeApps(catalog);
     addOperationsApps(catalog);

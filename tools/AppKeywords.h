@@ -21,6 +21,7 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::OrificeRun, "orifice"},
     {AppType::ConeRun, "cone"},
     {AppType::LinearRun, "linear"},
+    {AppType::NozzleRun, "nozzle"},
     {AppType::UnitsConversion, "units-conversion"},
     {AppType::AnalysisTrend, "analysis"},
     {AppType::Pid, "pid"},

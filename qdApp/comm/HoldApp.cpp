@@ -106,8 +106,11 @@ RegisterArray CholdApp::Values(u32 number)
     const auto readRun = [number](CholdApp& app, u32 first, u32 count, u32 width, Bytes to) {
         return app.Array(number) ? app.Array(number)->readRun(first, count, width, to) : 0;
     };
-    return registerColumn<float>(number,
-                                 anyReg("Holding register").readsBytes(read).readsRun(readRun).writesBytes(write))
+    return registerColumn<float>(number, anyReg("Holding register")
+                                             .readsBytes(read)
+                                             .readsRun(readRun)
+                                             .writesBytes(write)
+                                             .afterUnlock(&CholdApp::SaveBeforeFirstPass))
         .typedBy([number](CholdApp& app) { return app.Array(number) ? app.Array(number)->type() : RegTypeInvalid; });
 }
 
@@ -198,6 +201,7 @@ void CholdApp::SaveArraysWhenDue()
 {
     {
         const AppLock lock(*this);
+        passesBegun_ = true;
         if (ticksUntilSave_ > 0)
             --ticksUntilSave_;
         if (ticksUntilSave_ > 0 || unsaved_.none())
@@ -205,6 +209,21 @@ void CholdApp::SaveArraysWhenDue()
         ticksUntilSave_ = savePeriod;
     }
     SaveArrays();
+}
+
+// An app that writes its own arrays under its lock is left to the passes, so that the lock is never held while
+// another save is waited for.
+void CholdApp::SaveBeforeFirstPass()
+{
+    if (HoldsLock())
+        return;
+    bool begun;
+    {
+        const AppLock lock(*this);
+        begun = passesBegun_;
+    }
+    if (!begun)
+        SaveArrays();
 }
 
 void CholdApp::SaveArrays()

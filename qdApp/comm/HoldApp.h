@@ -63,6 +63,8 @@ private:
     void SaveArraysWhenDue();
     /// Nothing to save and no save period running: the thread may sleep until an array is marked.
     bool NothingDue();
+    /// The thread saves every ten passes; until its first, which waits for the start gate, a write is saved at once.
+    void SaveBeforeFirstPass();
     /// Writes the files outside the lock, so that a meter run which reads a register never waits for the flash.
     void SaveArrays();
 
@@ -71,7 +73,8 @@ private:
     std::bitset<maxArrays> unsaved_;
     u32 ticksUntilSave_ = 0;
     Event& saveWanted_;
-    Mutex saving_; ///< before the app's lock
+    bool passesBegun_ = false; ///< the saving thread has made its first pass
+    Mutex saving_;             ///< before the app's lock
 };
 
 } // namespace qd

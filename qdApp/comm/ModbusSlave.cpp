@@ -63,24 +63,25 @@ bool CmbsProtocol::KeepTrying(bool portIsUsable)
     return IsWanted() && (portIsUsable || (waitTick() && IsWanted()));
 }
 
-// The settings are read once for all the requests that `bytes` complete, and a request is encoded again only for
-// the packet log.
+// The settings, and whether the packet log is on, are read in one look for all the requests that `bytes` complete,
+// and a request is encoded again only for the packet log.
 std::vector<u8> CmbsProtocol::Serve(Conversation& conversation, ConstBytes bytes, Milliseconds gap)
 {
     const u64 now = realTimeMs();
-    const ModbusSlaveSettings current = Snapshot(settings);
+    const auto [current, logs] = SnapshotForBatch(settings);
     Deframer& deframer = conversation.deframer;
     deframer.setTiming({gap, std::max<Milliseconds>(gap, current.receiveTimeoutMs)});
     deframer.feed(bytes, now);
 
     std::vector<u8> replies;
     while (const auto request = deframer.next(now)) {
-        NoteReceived(wireSize(conversation.framing, *request),
-                     [&] { return encodeFrame(conversation.framing, *request); });
+        NoteReceived(
+            wireSize(conversation.framing, *request), [&] { return encodeFrame(conversation.framing, *request); },
+            logs);
         if (const auto reply = Answer(*request, conversation, current)) {
             const auto wire = encodeFrame(conversation.framing, *reply);
             Count(CommCounter::Exceptions, (reply->pdu[0] & exceptionFlag) != 0);
-            NoteSent(wire);
+            NoteSent(wire, logs);
             replies.insert(replies.end(), wire.begin(), wire.end());
         }
     }
@@ -94,26 +95,26 @@ std::optional<Frame> CmbsProtocol::Answer(const Frame& request, Conversation& co
                                           const ModbusSlaveSettings& current)
 {
     constexpr Milliseconds lookHoldsFor = 5;
-    const auto respond = [&](const auto& maps) {
+    const auto respond = [&](const WatchedFiles<ModbusMap>::Files& maps) {
         const auto select = [this](u16 record) {
             const AppLock lock(owner_);
             archiveRecord = record;
         };
-        return Responder{bus_, maps->contents, current.format, current.station, select}.answer(request,
-                                                                                               conversation.framing);
+        return Responder{bus_, maps.contents, current.format, current.station, select}.answer(request,
+                                                                                              conversation.framing);
     };
 
     if (const u64 now = realTimeMs(); now - conversation.mapsLookedAtMs >= lookHoldsFor) {
         conversation.mapsLookedAtMs = now;
         maps_.refresh();
     }
-    const auto maps = maps_.current();
-    auto reply = respond(maps);
+    auto reply = respond(maps_.current(conversation.maps));
     if (!isUnmapped(reply))
         return reply;
+    const u64 answeredFrom = conversation.maps.generation;
     maps_.refresh(); // or another thread's refresh has just given newer maps
-    const auto newer = maps_.current();
-    return newer != maps ? respond(newer) : reply;
+    const auto& newer = maps_.current(conversation.maps);
+    return conversation.maps.generation != answeredFrom ? respond(newer) : reply;
 }
 
 /// A connection and what its thread tells the listener of it.

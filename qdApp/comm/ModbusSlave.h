@@ -46,6 +46,7 @@ protected:
         modbus::Framing framing;
         modbus::Deframer deframer{framing, modbus::Direction::Requests};
         u64 mapsLookedAtMs = 0;
+        WatchedFiles<ModbusMap>::Held maps;
     };
 
     /// Carries out the requests that `bytes` complete, and returns their replies, ready for the wire. Conversations

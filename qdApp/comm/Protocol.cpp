@@ -39,16 +39,24 @@ void CProtocol::CreateModbusFolder() const
     dirCreateTree(owner_.ModbusFolder());
 }
 
+// Threads of a TCP server count at once: a count of nothing leaves the shared counters alone.
 void CProtocol::Count(CommCounter counter, size_t amount)
 {
-    owner_.counters_[static_cast<size_t>(counter)] += static_cast<u32>(amount);
+    if (amount > 0)
+        owner_.counters_[static_cast<size_t>(counter)] += static_cast<u32>(amount);
 }
 
 void CProtocol::NoteSent(ConstBytes message)
 {
+    NoteSent(message, true);
+}
+
+void CProtocol::NoteSent(ConstBytes message, bool logs)
+{
     Count(CommCounter::FramesSent);
     Count(CommCounter::BytesSent, message.size());
-    LogPacket("<-- ", message);
+    if (logs)
+        LogPacket("<-- ", message);
 }
 
 void CProtocol::NoteReceived(ConstBytes message)
@@ -60,7 +68,8 @@ void CProtocol::NoteReceived(ConstBytes message)
 
 bool CProtocol::LogsPackets() const
 {
-    return Snapshot(owner_.portSettings_.packetLogRecords) != 0;
+    const AppLock lock(owner_);
+    return owner_.portSettings_.packetLogRecords != 0;
 }
 
 void CProtocol::NotePortState(bool usable)
@@ -86,10 +95,10 @@ std::string CProtocol::Describe(ConstBytes message) const
 // Under the app's lock, since the connections of a TCP server log from threads of their own.
 void CProtocol::LogPacket(std::string_view direction, ConstBytes message)
 {
-    if (Snapshot(owner_.portSettings_.packetLogRecords) == 0)
-        return;
     const AppLock lock(owner_);
     const u8 records = owner_.portSettings_.packetLogRecords;
+    if (records == 0)
+        return;
     const std::string line = std::string(direction) + Describe(message);
     if (packetLog_ && packetLog_->RecordCount() == records && packetLog_->Write(line))
         return;

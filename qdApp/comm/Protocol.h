@@ -54,17 +54,28 @@ protected:
         return guarded;
     }
 
+    /// The same, and whether the packet log is on, in one look: for a batch of messages, which then take no lock
+    /// of the app's unless the log is on.
+    template <class T>
+    std::pair<T, bool> SnapshotForBatch(const T& guarded) const
+    {
+        const AppLock lock(owner_);
+        return {guarded, LogsPackets()};
+    }
+
     void Count(CommCounter counter, size_t amount = 1);
     /// Each counts a message and puts it into the packet log.
     void NoteSent(ConstBytes message);
     void NoteReceived(ConstBytes message);
-    /// The same for a message that is only encoded if the packet log wants it: `encode()` gives its bytes.
+    /// The same in a batch, where `logs` is what `SnapshotForBatch` found. A received message is only encoded if the
+    /// packet log wants it: `encode()` gives its bytes.
+    void NoteSent(ConstBytes message, bool logs);
     template <class Encode>
-    void NoteReceived(size_t size, Encode encode)
+    void NoteReceived(size_t size, Encode encode, bool logs)
     {
         Count(CommCounter::FramesReceived);
         Count(CommCounter::BytesReceived, size);
-        if (LogsPackets())
+        if (logs)
             LogPacket("--> ", encode());
     }
     bool LogsPackets() const;

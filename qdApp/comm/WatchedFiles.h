@@ -42,10 +42,28 @@ public:
         for (const FileInfo& file : fileSystem().list(folder_, pattern_))
             read(*files, file);
         current_.store(std::move(files));
+        generation_.fetch_add(1, std::memory_order_release);
         return true;
     }
 
+    /// A thread's own hold on the files, brought up to date only when a refresh has replaced them: threads that share
+    /// the files then do not all meet at one reference count at every look.
+    struct Held {
+        std::shared_ptr<const Files> files;
+        u64 generation = ~u64{0};
+    };
+
     std::shared_ptr<const Files> current() const { return current_.load(); }
+    const Files& current(Held& held) const
+    {
+        // Read before the files: a refresh in between leaves newer files under an older number, looked at again later.
+        const u64 generation = generation_.load(std::memory_order_acquire);
+        if (generation != held.generation) {
+            held.files = current_.load();
+            held.generation = generation;
+        }
+        return *held.files;
+    }
     /// For a single thread: valid until its next refresh.
     const std::vector<std::string>& names() const { return current_.load()->names; }
     const std::vector<Content>& contents() const { return current_.load()->contents; }
@@ -73,6 +91,7 @@ private:
     FolderWatch watch_;
     std::optional<u64> fingerprint_;
     std::atomic<std::shared_ptr<const Files>> current_{std::make_shared<const Files>()};
+    std::atomic<u64> generation_ = 0; ///< how often `current_` was replaced
 };
 
 } // namespace qd

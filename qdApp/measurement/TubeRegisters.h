@@ -117,7 +117,6 @@ constexpr OwnRegister relativeDensity{3, 20};                 ///< f32
 constexpr OwnRegister composition{3, 21};                     ///< f32, the first component; the others follow it
 constexpr OwnRegister minuteVolumeTotal{3, 68};               ///< f32, the volume of the minutes, added up
 constexpr OwnRegister fixedPressure{3, 78};                   ///< f32
-                                                              ///< address
 constexpr OwnRegister meterIdentifier{5, 0};                  ///< text, the run's name
 constexpr OwnRegister staticFactors{6, 0};                    ///< u8
 constexpr OwnRegister meterOptions{6, 1};                     ///< u8

@@ -66,6 +66,8 @@ public:
     ~Scheduler();
 
     u64 now() const;
+    /// Above speed 1 and under a stepped clock, threads take turns and time moves only when they all wait.
+    bool inLockstep() const { return speed_ != 1; }
     u64 deadlineAfter(Milliseconds timeout) const { return timeout == forever ? never : now() + timeout; }
     LocalSeconds calendarAtSwitchOn() const { return calendarAtSwitchOn_; }
     bool setCalendar(LocalSeconds time);
@@ -92,7 +94,6 @@ private:
         Wait wait;
     };
 
-    bool inLockstep() const { return speed_ != 1; }
     bool holdsTimeWhile(const ThreadState& thread, Activity activity) const;
     void setActivity(ThreadState& thread, Activity activity);
     template <class Predicate>

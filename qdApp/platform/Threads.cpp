@@ -36,6 +36,25 @@ ThreadTimes hostThreadTimes(pid_t hostId)
     return {.kernel = kernel * unitsPerJiffy, .user = user * unitsPerJiffy};
 }
 
+/// Tries to take a contended mutex for a little while before the caller parks. Holders keep an app's lock for a
+/// copy or a calculation, mostly far shorter than a trip through the scheduler. In lockstep the threads share one
+/// host CPU and take turns, so a spin there could only hold up the holder: it is left out.
+template <class Take>
+bool spinToTake(const std::atomic<ThreadState*>& owner, Take take)
+{
+    constexpr int mostTries = 200; // of a few nanoseconds each: a few microseconds in all
+    for (int tries = 0; tries < mostTries; ++tries) {
+        if (owner.load(std::memory_order_relaxed) == nullptr && take())
+            return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+    }
+    return false;
+}
+
 } // namespace
 
 ThreadState::ThreadState() : id(newThreadId()) {}
@@ -165,7 +184,8 @@ bool Mutex::tryLockFor(Milliseconds timeout)
         ThreadState* nobody = nullptr;
         return owner_.compare_exchange_strong(nobody, self);
     };
-    if (owner_.load(std::memory_order_relaxed) != self && !take()) [[unlikely]] {
+    const bool owned = owner_.load(std::memory_order_relaxed) == self || take();
+    if (!owned && (scheduler().inLockstep() || !spinToTake(owner_, take))) [[unlikely]] {
         ++waiters_;
         const bool taken = scheduler().waitUntil({.deadline = scheduler().deadlineAfter(timeout),
                                                   .subject = this,

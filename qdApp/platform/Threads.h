@@ -57,7 +57,8 @@ void setPriority(u8 priority);
 } // namespace thisThread
 
 /// A recursive mutex that knows its owner and depth, and whose time-outs are in board time. Free when uncontended:
-/// one atomic operation each way. Works with std::scoped_lock and from any thread.
+/// one atomic operation each way. Contended at the host's pace, it is tried for a few microseconds before the caller
+/// parks; in lockstep the caller parks at once. Works with std::scoped_lock and from any thread.
 class Mutex {
 public:
     Mutex() = default;

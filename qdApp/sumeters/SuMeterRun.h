@@ -84,6 +84,8 @@ protected:
 
     /// Of this second, in the units of the rows in which rates are shown.
     float ReadMassRate() const;
+    /// That by which the volume rate becomes a mass rate, in units row 8.
+    virtual float RateDensity() const { return volumeState_.baseDensity; }
     float ReadU32() override;
     void AccumulateSetPointVolume(size_t contact) override;
 

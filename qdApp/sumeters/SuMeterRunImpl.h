@@ -191,8 +191,7 @@ void SuMeterRun<Meter>::AddAmountsToTotals(const PeriodAmounts& amounts, const A
 template <class Meter>
 float SuMeterRun<Meter>::ReadMassRate() const
 {
-    return this->ConvertMassRateFromVolumeRate(data_.flow.rate, SuRow::rate, SuRow::shownMassRate,
-                                               volumeState_.baseDensity);
+    return this->ConvertMassRateFromVolumeRate(data_.flow.rate, SuRow::rate, SuRow::shownMassRate, RateDensity());
 }
 
 template <class Meter>
@@ -343,7 +342,8 @@ ConfigFields<SuMeterRun<Meter>> SuMeterRun<Meter>::SubstitutionFields(SectionAt 
     using S = SubstitutionSettings;
     using Run = SuMeterRun<Meter>;
     using namespace TubeRegister;
-    const auto config = place(&Run::config_);
+    // Through a function, since clang takes no pointer to a member that a using-declaration brings in here.
+    const auto config = place([](Run& run) -> TubeConfig& { return run.config_; });
     const auto options = config[&TubeConfig::options];
     const auto errorLimit = [at, firstErrorLimit](u16 i, TubeInput input, float ErrorLimits::*side) {
         const FieldAt first = in(at, &S::errorLimits);

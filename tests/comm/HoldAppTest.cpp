@@ -74,5 +74,15 @@ TEST_F(HoldingRegisters, ValuesReachTheFlashWithinTenSecondsUnlessVolatile)
     EXPECT_EQ(readRegisterAs<RegText>({slot, 1, 0}).value().view(), "");
 }
 
+// The saving thread makes no pass before the start gate opens; a value that a host writes then is saved at once.
+TEST_F(HoldingRegisters, AValueWrittenBeforeTheFirstPassOutlivesAPowerCut)
+{
+    device.restart(test::TestDevice::Boot::AtTheStartGate);
+    writeRegFloat({slot, 0, 4}, 2.5f);
+    device.cutPower();
+    device.boot();
+    EXPECT_EQ(regFloat({slot, 0, 4}), 2.5f);
+}
+
 } // namespace
 } // namespace qd

@@ -1,5 +1,5 @@
-#include "control/valve/ValveApp.h"
 #include "control/valve/ValveRegisters.h"
+#include "control/valve/ValveApp.h"
 
 #include "framework/AppTable.h"
 #include "framework/RegisterTable.h"

@@ -35,16 +35,16 @@ struct [[gnu::packed]] ConeSections {
     Cone cone;
 };
 template <class Taps, class Cone>
-struct [[gnu::packed]] IsoSections {
+struct [[gnu::packed]] IsoConeSections {
     MethodSection1992 method;
     Taps taps;
     Cone cone;
 };
 
 using ConeRecord = Aga3ConfigRecord<ConeSections<RecordCone>>;
-using IsoRecord = Aga3ConfigRecord<IsoSections<DescribedTapSection, RecordCone>>;
+using IsoRecord = Aga3ConfigRecord<IsoConeSections<DescribedTapSection, RecordCone>>;
 using ConeDownload = Aga3ConfigDownload<ConeSections<DownloadCone>>;
-using IsoDownload = Aga3ConfigDownload<IsoSections<TapSection, DownloadCone>>;
+using IsoDownload = Aga3ConfigDownload<IsoConeSections<TapSection, DownloadCone>>;
 static_assert(sizeof(ConeRecord) == 618 && offsetof(ConeRecord, sections.cone.points) == 321);
 static_assert(sizeof(IsoRecord) == 633 && offsetof(IsoRecord, sections.cone.points) == 336);
 static_assert(sizeof(ConeDownload) == 428 && offsetof(ConeDownload, sections.cone.points) == 261);
@@ -143,7 +143,7 @@ u32 CsuConeApp::ReadConfigRecord(Bytes to)
         return static_cast<u32>(store(to, record));
     };
     if (UsesIso5167())
-        return showAll(ConfigRecordOf<IsoSections<DescribedTapSection, RecordCone>>());
+        return showAll(ConfigRecordOf<IsoConeSections<DescribedTapSection, RecordCone>>());
     return showAll(ConfigRecordOf<ConeSections<RecordCone>>());
 }
 

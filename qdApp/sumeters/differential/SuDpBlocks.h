@@ -97,4 +97,15 @@ struct [[gnu::packed]] DescribedTapSection {
 };
 static_assert(sizeof(DescribedTapSection) == 15);
 
+/// What the method of ISO 5167-2 adds to the heads, in a configuration record (`DescribedTapSection`) or in a
+/// download (`TapSection`).
+template <class Taps>
+struct [[gnu::packed]] IsoSections {
+    MethodSection1992 method;
+    Taps taps;
+    SuDpSection inputs;
+};
+using IsoRecordSections = IsoSections<DescribedTapSection>;
+using IsoDownloadSections = IsoSections<TapSection>;
+
 } // namespace qd

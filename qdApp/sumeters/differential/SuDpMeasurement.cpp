@@ -22,7 +22,7 @@ void SuDpMeterRun::SubstituteDpOutOfRange()
 void SuDpMeterRun::UpdateDerivedRates()
 {
     const float volumeRate = resultUnits_.rate.back(data_.flow.rate);
-    data_.masses.massRate = finiteOrZero(resultUnits_.massRate(volumeRate * units_.density(volumeState_.baseDensity)));
+    data_.masses.massRate = finiteOrZero(resultUnits_.massRate(volumeRate * units_.density(RateDensity())));
 }
 
 void SuDpMeterRun::ReadSecondInputs()

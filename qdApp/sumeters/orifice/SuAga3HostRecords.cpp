@@ -16,14 +16,7 @@ struct [[gnu::packed]] Aga3Sections {
 };
 static_assert(sizeof(Aga3ConfigRecord<Aga3Sections>) == 488 && sizeof(Aga3ConfigDownload<Aga3Sections>) == 297);
 
-template <class Taps>
-struct [[gnu::packed]] IsoSections {
-    MethodSection1992 method;
-    Taps taps;
-    SuDpSection inputs;
-};
-using IsoRecordSections = IsoSections<DescribedTapSection>;
-using IsoDownload = Aga3ConfigDownload<IsoSections<TapSection>>;
+using IsoDownload = Aga3ConfigDownload<IsoDownloadSections>;
 static_assert(sizeof(Aga3ConfigRecord<IsoRecordSections>) == 503 && sizeof(IsoDownload) == 310);
 
 constexpr RecordFormat currentDataFormat{sizeof(CurrentDataRecord), 1};

@@ -27,6 +27,23 @@ protected:
         set(0, 8, 2);
     }
 
+    /// The gas of the worked figures for the nozzle, wedge and cone: a fixed 100 inH2O that the run reads itself,
+    /// 500 psia, 60 deg F, G 0.6, k 1.3 and 0.0103 cP in a 4.026 in pipe, calculated by method 40 with Y on and Fpv
+    /// off.
+    void startWorkedGas()
+    {
+        connect(1, at(7, 55));
+        set(0, 7, 40);
+        set(0, 8, 2);
+        set(7, 9, 4.026);
+        set(7, 55, 100);
+        set(3, 78, 500);
+        set(3, 4, 60);
+        set(3, 20, 0.6);
+        set(7, 13, 1.3);
+        set(7, 14, 0.0103);
+    }
+
     /// What host software makes of a configuration record to send it back: its first `length` bytes, without the
     /// masks, the calibration points and the state of the live analysis.
     static std::vector<u8> downloadFrom(ConstBytes record, size_t length)

@@ -10,19 +10,7 @@ namespace qd::test {
 /// A wedge run on the gas of the worked figures: 500 psia, 60 deg F, 100 inH2O, G 0.6, k 1.3, 0.0103 cP, with Y on
 /// and Fpv off, in a 4.026" pipe with H/D 0.5 and KD2 3.56.
 struct SuWedge : OrificeFixture {
-    SuWedge() : OrificeFixture(addWedgeApps, AppType::WedgeRun)
-    {
-        connect(1, at(7, 55));
-        set(0, 7, 40);
-        set(0, 8, 2);
-        set(7, 9, 4.026);
-        set(7, 55, 100);
-        set(3, 78, 500);
-        set(3, 4, 60);
-        set(3, 20, 0.6);
-        set(7, 13, 1.3);
-        set(7, 14, 0.0103);
-    }
+    SuWedge() : OrificeFixture(addWedgeApps, AppType::WedgeRun) { startWorkedGas(); }
 
     /// Three points ascending in Reynolds number, about the worked figure's 2.4 million.
     void setTable()

@@ -1,0 +1,92 @@
+#include "sumeters/nozzle/SuNozzleApp.h"
+
+#include "framework/AppCatalog.h"
+
+namespace qd {
+namespace {
+
+// The head versions of the nozzle's own blocks: it has no older layouts.
+constexpr u16 settingsBlockVersion = 1;
+constexpr u16 dataBlockVersion = 1;
+constexpr u16 appVersion = 3;
+
+using SpareResults = std::array<u8, 96>;
+static_assert(sizeof(ExtendedBlock<SuDpSettings, NozzleSettings>) == 56);
+static_assert(sizeof(ExtendedBlock<SuDpResults, SpareResults>) == 464);
+
+} // namespace
+
+void addNozzleApps(AppCatalog& catalog)
+{
+    catalog.add<CsuNozzleApp>(AppType::NozzleRun);
+}
+
+CsuNozzleApp::CsuNozzleApp(const AppSetup& setup)
+    : SuDpMeterRun(setup, AppType::NozzleRun, appVersion, "SUNOZZLE", UnitSystem::Metric)
+{
+    CutRecordsToSize();
+}
+
+/// Before the files are read, so that what they hold stands.
+void CsuNozzleApp::PrepareMeterBlocks()
+{
+    SuDpMeterRun::PrepareMeterBlocks();
+    nozzle_ = {};
+}
+
+void CsuNozzleApp::StartMeter(bool configured)
+{
+    SuDpMeterRun::StartMeter(configured);
+    if (!configured) {
+        config_.calc.method = CalcMethod::Aga3_1992;
+        SetDefaultExpansionCoefficients();
+    }
+    data_.allowed.calcMethods = offering(CalcMethod::Aga3_1992, CalcMethod::Iso5167);
+}
+
+std::string CsuNozzleApp::GetPartNumber() const
+{
+    return PartNumberEdition(0);
+}
+
+void CsuNozzleApp::WriteAppCfg(TubeFileSet& files)
+{
+    WriteSettingsFile(files, settingsBlockVersion, nozzle_);
+}
+
+void CsuNozzleApp::WriteAppData(TubeFileSet& files)
+{
+    WriteDataFiles(files, dataBlockVersion, SpareResults{});
+}
+
+bool CsuNozzleApp::ReadAppData()
+{
+    SpareResults spare{};
+    return ReadDataFiles(spare);
+}
+
+bool CsuNozzleApp::Calculates(CalcMethod method) const
+{
+    return method == CalcMethod::Aga3_1992 || method == CalcMethod::Iso5167;
+}
+
+float CsuNozzleApp::ConvertReading(TubeInput input, float value)
+{
+    if (InputIsOnboardAnalog(input) || InputIsJmtRegister(input))
+        return value;
+    const UnitScale& fromSource = input == TubeInput::Primary    ? factors_.dpSource
+                                  : input == TubeInput::Pressure ? factors_.pressureSource
+                                                                 : factors_.temperatureSource;
+    return fromSource(value);
+}
+
+/// The two methods share their defaults.
+bool CsuNozzleApp::ChangeCalcMethod(CalcMethod from, CalcMethod to)
+{
+    if (!Calculates(to))
+        return false;
+    config_.calc.method = to;
+    return from != to;
+}
+
+} // namespace qd

@@ -1,0 +1,162 @@
+#include "sumeters/nozzle/SuNozzleFixture.h"
+
+#include <cmath>
+
+namespace qd::test {
+namespace {
+
+TEST_F(SuNozzle, MeasuresGasThroughANozzleAndAnOrificePlate)
+{
+    const struct {
+        double method, beta, cd, y, lbmPerHour, reynolds;
+    } cases[] = {// beta: 2 (1 - 8 x 9.25e-6) / (4.026 (1 - 8 x 6.2e-6)) at 60 deg F
+                 {2, 0.4967588, 0.9947448, 0.9954706, 18320.16, 2790484},
+                 {10, 0.4967588, 0.6026929, 0.9979437, 11127.34, 1694890}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        set(0, 9, c.method);
+        device.step(2);
+        EXPECT_NEAR(get(7, 58), c.beta, 1e-5);
+        EXPECT_NEAR(get(7, 42), c.cd, 1e-5);
+        EXPECT_NEAR(get(7, 30), c.y, 1e-5);
+        EXPECT_THAT(get(7, 41), WithinPpm(c.lbmPerHour, 20));
+        EXPECT_THAT(get(32, 18), WithinPpm(c.reynolds, 20));
+        EXPECT_EQ(get(0, 9), c.method);
+    }
+}
+
+constexpr double poundsPerTon = 2000;
+constexpr double hoursPerDay = 24;
+
+/// Water through the 3.068 by 1.5 inch nozzle of the reference figures, at 100 inH2O.
+struct SuNozzleOnWater : SuNozzle {
+    SuNozzleOnWater()
+    {
+        set(31, 4, 1);
+        set(31, 3, 0);
+        set(31, 7, 1);
+        set(7, 9, 3.068);
+        set(7, 8, 1.5);
+        set(3, 4, 150);
+        set(3, 78, 500);
+    }
+};
+
+struct WaterCase {
+    const char* what;
+    double degF, psia, kgPerM3, cd, lbmPerHour, reynolds;
+};
+
+TEST_F(SuNozzleOnWater, MeasuresWaterAndSteamWithTheTableDensityAndViscosity)
+{
+    const WaterCase cases[] = {{"water", 150, 500, 981.5935, 0.9892723, 64532.96, 308045.8},
+                               {"steam", 500, 200, 5.881111, 0.9914002, 5038.951, 561045.1}};
+    for (const WaterCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        set(3, 4, c.degF);
+        set(3, 78, c.psia);
+        device.step(2);
+        EXPECT_THAT(get(32, 19), WithinPpm(c.kgPerM3, 100));
+        EXPECT_THAT(get(7, 42), WithinPpm(c.cd, 100));
+        EXPECT_THAT(get(7, 41), WithinPpm(c.lbmPerHour, 100));
+        EXPECT_THAT(get(32, 18), WithinPpm(c.reynolds, 100));
+        EXPECT_EQ(get(7, 30), 1);
+        EXPECT_THAT(get(7, 40), WithinPpm(999.0156, 100)); // at 60 deg F and 14.73 psia
+        if (c.degF == 150) {
+            EXPECT_THAT(get(7, 33), WithinPpm(1053.103, 100)); // CF/h, at flowing conditions
+        }
+    }
+}
+
+/// 32.0 and an energy rate by mass turn the volume rate back into the mass that it was found from, by the density of
+/// the conditions that the volume is at: the table's water at base or at flowing conditions, or the gas as it flows.
+TEST_F(SuNozzleOnWater, ShowsTheMassRateOfTheVolumeAtEitherConditions)
+{
+    const struct {
+        const char* what;
+        double fluid, volumeAtBase, lbmPerHour;
+    } cases[] = {{"water, flowing", 1, 0, 64532.96}, {"water, base", 1, 1, 64532.96}, {"gas, flowing", 0, 0, 18320.16}};
+    set(31, 0, 1);
+    set(3, 19, 23000); // Btu/lbm
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        set(31, 4, c.fluid);
+        set(31, 3, c.volumeAtBase);
+        if (c.fluid == 0) { // the gas of the reference nozzle
+            set(7, 9, 4.026);
+            set(7, 8, 2.0);
+            set(3, 4, 60);
+        } else {
+            set(7, 9, 3.068);
+            set(7, 8, 1.5);
+            set(3, 4, 150);
+        }
+        device.step(2);
+        const double lbmPerDay = c.lbmPerHour * hoursPerDay;
+        EXPECT_THAT(get(32, 0), WithinPpm(lbmPerDay / poundsPerTon, 100));
+        EXPECT_THAT(get(3, 73), WithinPpm(23000 * lbmPerDay / 1000, 100)); // MBtu/d
+    }
+}
+
+TEST_F(SuNozzleOnWater, LogsTheWaterDensitiesInTheirOwnUnits)
+{
+    set(2, 0, 60);
+    device.step(130);
+    EXPECT_THAT(get(212, 0), WithinPpm(981.5935, 100)); // kg/m3
+    EXPECT_THAT(get(211, 0), WithinPpm(999.0156, 100));
+    EXPECT_THAT(get(232, 0), WithinPpm(981.5935, 100));
+}
+
+TEST_F(SuNozzleOnWater, TakesTheDensityAtTheTableEdgeForWaterBelowIt)
+{
+    set(3, 4, 32.0533); // deg F, just inside the table
+    device.step(2);
+    const double atEdge = get(32, 19);
+    // IF97 near 0 deg C and 34.5 bar: 999.84 kg/m3 at 1 bar, compressed by 5.09e-5 a bar.
+    EXPECT_THAT(atEdge, WithinPpm(1001.55, 300));
+    const double volume = get(7, 6);
+
+    set(3, 4, 20);
+    device.step(2);
+    EXPECT_FLOAT_EQ(get(32, 19), atEdge);
+    EXPECT_GT(get(7, 6), volume);
+    EXPECT_TRUE(std::isfinite(get(7, 41)));
+}
+
+TEST_F(SuNozzle, FlagsANozzleOnGasMeasuredWithoutItsExpansionFactor)
+{
+    device.step(2);
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
+    set(0, 8, 0);
+    device.step(2);
+    EXPECT_EQ(get(7, 30), 1);
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
+    set(0, 9, 10); // the orifice plate's form does not flag it
+    device.step(2);
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
+}
+
+TEST_F(SuNozzle, RefusesChoicesThatNothingCalculates)
+{
+    for (const u32 index : {3u, 4u}) {
+        EXPECT_EQ(writeRegDouble(at(31, index), 2), 0u);
+        set(31, index, 1);
+    }
+    EXPECT_EQ(get(31, 3), 1);
+    EXPECT_EQ(get(31, 4), 1);
+}
+
+TEST_F(SuNozzle, ADifferentialAboveTheStaticPressureMeasuresWithoutExpansion)
+{
+    device.step(2);
+    const double before = get(7, 7);
+    set(7, 55, 20000); // inH2O, above 500 psia
+    device.step(2);
+    EXPECT_EQ(get(7, 30), 1);
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
+    EXPECT_TRUE(std::isfinite(get(7, 7)));
+    EXPECT_GE(get(7, 7), before);
+}
+
+} // namespace
+} // namespace qd::test

@@ -1,0 +1,54 @@
+#include "framework/AppTable.h"
+#include "qdCommon/Files.h"
+#include "sumeters/SuRecords.h"
+#include "sumeters/SuUnitFactors.h"
+#include "sumeters/nozzle/SuNozzleFixture.h"
+
+namespace qd::test {
+namespace {
+
+TEST_F(SuNozzle, ARecordOfRatesInCubicMetresGoesBackUnchanged)
+{
+    set(16, SuRow::rate, UnitCode::cubicMetre);
+    set(16, SuRow::shownRate, UnitCode::cubicMetre);
+    set(17, SuRow::shownRate, 0);
+    set(22, SuRow::shownRate, 3);
+    set(7, 24, 1234.5);
+    set(7, 25, 12.5);
+    const auto record = bytesAt(TubeArray::Configuration);
+    const auto registers = [&] { return std::array{get(7, 24), get(7, 25), get(31, 3), get(31, 4), get(32, 3)}; };
+    const auto before = registers();
+
+    EXPECT_EQ(download(downloadFrom(record, record.size())), 1u);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
+    EXPECT_EQ(registers(), before);
+    EXPECT_FLOAT_EQ(get(7, 24), 1234.5f);
+}
+
+TEST_F(SuNozzle, AColdCopyBringsBackItsSettingsWithTheirUnits)
+{
+    set(16, SuRow::length, UnitCode::mm);
+    set(7, 9, 102.26);
+    set(31, 3, 0);
+    set(31, 7, 1);
+    const auto record = bytesAt(TubeArray::Configuration);
+    ASSERT_TRUE(saveConfig(slot + 1u));
+
+    set(16, SuRow::length, UnitCode::inch);
+    set(7, 9, 6);
+    set(31, 3, 1);
+    set(31, 7, 0);
+    const std::string directory = getApp(slot)->AppDir();
+    device.shutDown();
+    ASSERT_TRUE(deleteTree(directory));
+    ASSERT_TRUE(restoreFromCold(directory));
+    device.boot();
+    EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
+    EXPECT_FLOAT_EQ(get(7, 9), 102.26f);
+    EXPECT_EQ(get(31, 3), 0);
+    EXPECT_EQ(get(31, 7), 1);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
+}
+
+} // namespace
+} // namespace qd::test

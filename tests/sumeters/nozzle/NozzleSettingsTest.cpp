@@ -1,0 +1,121 @@
+#include "sumeters/nozzle/SuNozzleFixture.h"
+
+namespace qd::test {
+namespace {
+
+using testing::IsEmpty;
+
+TEST_F(SuNozzle, StartsAsANozzleOnGasWithVolumesAtBaseConditions)
+{
+    EXPECT_EQ(get(0, 9), 2);
+    EXPECT_EQ(get(31, 1), 1);
+    EXPECT_EQ(get(32, 3), 68);
+    EXPECT_EQ(get(32, 4), 68);
+    EXPECT_EQ(get(31, 3), 1);
+    EXPECT_EQ(get(31, 4), 0);
+}
+
+TEST_F(SuNozzle, KeepsItsSettingsOverARestart)
+{
+    const struct {
+        u32 array, index;
+        double value;
+    } settings[] = {{0, 9, 10}, {31, 1, 3}, {31, 3, 0},  {31, 4, 1}, {31, 5, 1},
+                    {31, 6, 1}, {31, 7, 1}, {32, 3, 70}, {32, 4, 72}};
+    for (const auto& [array, index, value] : settings)
+        set(array, index, value);
+    device.step(120);
+    const double accumulated = get(7, 6);
+
+    device.restart();
+    awaitMeasurement();
+    for (const auto& [array, index, value] : settings)
+        EXPECT_EQ(get(array, index), value) << array << "." << index;
+    EXPECT_GE(get(7, 6), accumulated);
+}
+
+TEST_F(SuNozzle, TakesBackItsOwnConfigurationRecordUnchanged)
+{
+    set(31, 3, 0);
+    set(31, 4, 1);
+    set(31, 6, 1);
+    set(31, 7, 1);
+    set(32, 3, 70);
+    set(32, 16, 250);
+    for (const int method : {2, 10}) {
+        SCOPED_TRACE(method);
+        set(0, 9, method);
+        if (method == 10)
+            set(31, 1, 2);
+        const auto record = bytesAt(82);
+        auto sent = downloadFrom(record, record.size());
+        sent[3] = static_cast<u8>(method);
+        if (method == 10) // the length that the record puts before the taps
+            sent.erase(sent.begin() + 257, sent.begin() + 259);
+        EXPECT_EQ(download(ConstBytes(sent).first(sent.size() - 1)), 0u);
+        EXPECT_THAT(eventsOf([&] { EXPECT_EQ(download(sent), 1u); }), IsEmpty());
+        EXPECT_EQ(bytesAt(82), record);
+
+        slot = device.addApp(AppType::NozzleRun);
+        EXPECT_EQ(download(sent), 1u);
+        EXPECT_EQ(get(32, 3), 70);
+        if (method == 2) { // only a nozzle's record says how it takes water
+            EXPECT_EQ(get(31, 3), 0);
+            EXPECT_EQ(get(31, 4), 1);
+            EXPECT_EQ(get(31, 7), 1);
+        }
+        EXPECT_EQ(bytesAt(82), record);
+    }
+}
+
+/// The layouts that hosts are told of, and that the records have.
+TEST_F(SuNozzle, DescribesItsShorterRecords)
+{
+    set(2, 0, 60);
+    device.step(130);
+    EXPECT_EQ(bytesAt(TubeArray::LogsByAge, 0).size(), 56u);
+
+    const struct {
+        int method;
+        u8 configurationFormat;
+        u16 configurationSize;
+    } methods[] = {{2, 2, 365}, {10, 4, 380}};
+    for (const auto& [method, configurationFormat, configurationSize] : methods) {
+        SCOPED_TRACE(method);
+        set(0, 9, method);
+        const auto descriptor = bytesAt(TubeArray::ArchiveDescriptor);
+        ASSERT_EQ(descriptor.size(), 481u);
+        const auto u16At = [&](size_t offset) { return load<u16>(ConstBytes(descriptor).subspan(offset, 2)); };
+        EXPECT_EQ(u16At(1), 9);
+        EXPECT_EQ(u16At(3), 1);
+        EXPECT_EQ(descriptor[5], configurationFormat);
+        EXPECT_EQ(descriptor[18], 137);
+        EXPECT_EQ(u16At(79), 481);
+        EXPECT_EQ(u16At(81), 250);
+        EXPECT_EQ(u16At(83), configurationSize);
+        EXPECT_EQ(u16At(87), 120); // the daily and log record sizes
+        EXPECT_EQ(u16At(89), 56);
+        for (const size_t offset : {119, 121, 125, 127})
+            EXPECT_EQ(u16At(offset), 28) << offset;
+        EXPECT_EQ(u16At(129), 44);
+        EXPECT_EQ(u16At(131), 47);
+        EXPECT_EQ(u16At(133), 2);
+        EXPECT_EQ(u16At(135), 16);
+        EXPECT_EQ(u16At(137), 16);
+        EXPECT_EQ(u16At(139), 662);
+        EXPECT_EQ(descriptor[143], 1);
+        EXPECT_EQ(u16At(144), 0x4000);
+        EXPECT_EQ(descriptor[159], 64);
+        EXPECT_EQ(descriptor[160], 1);
+        EXPECT_EQ(descriptor[161 + 5], 1); // units row 1 follows row 0
+
+        EXPECT_EQ(bytesAt(82).size(), configurationSize);
+    }
+    set(31, 1, 3);
+    const auto record = bytesAt(82);
+    EXPECT_EQ(load<u16>(ConstBytes(record).subspan(318, 2)), 14);
+    EXPECT_EQ(record[320], 3);
+}
+
+} // namespace
+} // namespace qd::test
