@@ -112,6 +112,8 @@ protected:
     virtual float HeatingValueBtuPerScf() const;
     /// Corrected to the flowing temperature, and kept in `calc_`.
     MeterGeometry GeometryAndCoefficients1992(const EquationUnits& units);
+    /// Keeps a geometry at flowing temperature in `calc_`, the diameters in the run's units.
+    void KeepGeometry(const MeterGeometry& geometry, const EquationUnits& units);
     /// Only asked for when its option is on, like the coefficient.
     virtual float ExpansionFactor(const EquationUnits& units);
     virtual float FlowTerm(const EquationUnits& units) const;
@@ -177,6 +179,7 @@ protected:
     Aga3CalcBlock calc_{};
 
 private:
+    friend struct Aga3RegisterRows;
     friend struct Aga3RegisterTables;
 
     bool Uses1985() const { return config_.calc.method == CalcMethod::Aga3_1985; }

@@ -1,5 +1,4 @@
-#include "measurement/TubeRegisterRows.h"
-#include "measurement/orifice/Aga3App.h"
+#include "measurement/orifice/Aga3RegisterRows.h"
 
 namespace qd {
 
@@ -40,46 +39,76 @@ std::string Caga3App::GetUnitLabel(u32 index) const
     }
 }
 
+std::vector<RegisterRow> Aga3RegisterRows::rateUnitRows()
+{
+    const auto unitOptions = config()[&TubeConfig::unitOptions];
+    const Flags<RateUnitOption> bothUnitBits{RateUnitOption::PerDay, RateUnitOption::Thousands};
+    // clang-format off
+    return {
+        reg(2, "Volumes in thousands; a write sets the rate per day too (bit 0)")
+            .reads([](Caga3App& run) { return run.config_.unitOptions.has(RateUnitOption::Thousands); })
+            .writes([bothUnitBits](Caga3App& run, u8 bits) {
+                run.config_.unitOptions.clear(bothUnitBits);
+                run.config_.unitOptions.set(Flags<RateUnitOption>::fromWord(bits) & bothUnitBits);
+            }),
+        reg(3, "Rate per day", unitOptions).bits(RateUnitOption::PerDay)
+            .adjusts([](Caga3App&, u8 value) { return value & 1; }),
+    };
+    // clang-format on
+}
+
+RegisterRow Aga3RegisterRows::rateLimit(u32 index, std::string name, float TubeConfig::*limit)
+{
+    return reg(index, std::move(name))
+        .reads([limit](Caga3App& run) { return run.ReadRateRegister(run.config_.*limit); })
+        .writes([limit](Caga3App& run, float shown) { run.config_.*limit = run.WriteRateRegister(shown); })
+        .unit("units row 20");
+}
+
+std::vector<RegisterRow> Aga3RegisterRows::volumeRows()
+{
+    const auto state = data()[&TubeData::calc];
+    // clang-format off
+    return {
+        shown(4, "Flow rate", data()[&TubeData::flow][&FlowOfSecond::rate], "units row 19"),
+        shown(5, "Volume of the last period", state[&TubeCalcState::periodVolume], "units row 16"),
+        shown(6, "Accumulated volume", state[&TubeCalcState::accumulatedVolume][&VolumePair::corrected], "units row 18"),
+        shown(7, "Today's volume", state[&TubeCalcState::todayVolume][&VolumePair::corrected], "units row 18"),
+        shown(18, "Yesterday's volume", state[&TubeCalcState::yesterdayVolume][&VolumePair::corrected], "units row 18"),
+        reg(19, "Flow rate, as displayed").unit("units row 20")
+            .reads([](Caga3App& run) { return run.ReadRateRegister(run.data_.flow.rate); }),
+        reg(20, "Volume of the last period, as displayed").unit("units row 16")
+            .reads([](Caga3App& run) { return run.ReadVolumeRegister(run.data_.calc.periodVolume); }),
+        reg(21, "Accumulated volume, as displayed").unit("units row 18")
+            .reads([](Caga3App& run) { return run.ReadVolumeRegister(run.data_.calc.accumulatedVolume.corrected); }),
+        reg(22, "Today's volume, as displayed").unit("units row 18")
+            .reads([](Caga3App& run) { return run.ReadTotalRegister(run.data_.calc.todayVolume.corrected); }),
+        reg(23, "Yesterday's volume, as displayed").unit("units row 18")
+            .reads([](Caga3App& run) { return run.ReadTotalRegister(run.data_.calc.yesterdayVolume.corrected); }),
+    };
+    // clang-format on
+}
+
 /// The units are given as the runs in selectable units have them, for whose pages they are.
-struct Aga3RegisterTables : TubeRegisterRows {
+struct Aga3RegisterTables : Aga3RegisterRows {
     using Block = Aga3CalcBlock;
     using Rows = std::vector<RegisterRow>;
 
-    static Place<Aga3MeterConfig> settings() { return place(&Caga3App::settings_); }
-    static Place<Aga3MeterData> meter() { return place(&Caga3App::meter_); }
-    static Place<Block> block() { return place(&Caga3App::calc_); }
-
-    static RegisterRow rateLimit(u32 index, std::string name, float TubeConfig::*limit)
-    {
-        return reg(index, std::move(name))
-            .reads([limit](Caga3App& run) { return run.ReadRateRegister(run.config_.*limit); })
-            .writes([limit](Caga3App& run, float shown) { run.config_.*limit = run.WriteRateRegister(shown); })
-            .unit("units row 20");
-    }
-
     static RegisterArray options()
     {
-        const auto unitOptions = config()[&TubeConfig::unitOptions];
-        const Flags<RateUnitOption> bothUnitBits{RateUnitOption::PerDay, RateUnitOption::Thousands};
         // clang-format off
-        return registerArray<u8>(6, "Meter options", {
+        Rows rows{
             staticFactors(TubeEvent::StaticFactors),
             meterOptions(TubeEvent::MeterOptions),
-            reg(2, "Volumes in thousands; a write sets the rate per day too (bit 0)")
-                .reads([](Caga3App& run) { return run.config_.unitOptions.has(RateUnitOption::Thousands); })
-                .writes([bothUnitBits](Caga3App& run, u8 bits) {
-                    run.config_.unitOptions.clear(bothUnitBits);
-                    run.config_.unitOptions.set(Flags<RateUnitOption>::fromWord(bits) & bothUnitBits);
-                }),
-            reg(3, "Rate per day", unitOptions).bits(RateUnitOption::PerDay)
-                .adjusts([](Caga3App&, u8 value) { return value & 1; }),
             recalculating(reg(4, "Fb Calculation: 0 manual, 1 automatic", calc()[&TubeCalcSettings::calculateFb]),
                           TubeEvent::FbCalculation),
             reg(5, "Record a DP check with pressure on SP").runs(&Caga3App::LogDpCheckWithSp),
             reg(6, "Use Fixed DP on Error", config()[&TubeConfig::options]).bits(TubeOption::FixedDpOnError)
                 .adjusts([](Caga3App&, u8 value) { return value != 0; }).logs(TubeEvent::FixedDpOnError),
-        });
+        };
         // clang-format on
+        std::ranges::move(rateUnitRows(), std::back_inserter(rows));
+        return registerArray<u8>(6, "Meter options", std::move(rows));
     }
 
     static Rows settingRows()
@@ -114,22 +143,7 @@ struct Aga3RegisterTables : TubeRegisterRows {
         const auto state = data()[&TubeData::calc];
         const auto masses = data()[&TubeData::masses];
         // clang-format off
-        return {
-            shown(4, "Flow rate", data()[&TubeData::flow][&FlowOfSecond::rate], "units row 19"),
-            shown(5, "Volume of the last period", state[&TubeCalcState::periodVolume], "units row 16"),
-            shown(6, "Accumulated volume", state[&TubeCalcState::accumulatedVolume][&VolumePair::corrected], "units row 18"),
-            shown(7, "Today's volume", state[&TubeCalcState::todayVolume][&VolumePair::corrected], "units row 18"),
-            shown(18, "Yesterday's volume", state[&TubeCalcState::yesterdayVolume][&VolumePair::corrected], "units row 18"),
-            reg(19, "Flow rate, as displayed").unit("units row 20")
-                .reads([](Caga3App& run) { return run.ReadRateRegister(run.data_.flow.rate); }),
-            reg(20, "Volume of the last period, as displayed").unit("units row 16")
-                .reads([](Caga3App& run) { return run.ReadVolumeRegister(run.data_.calc.periodVolume); }),
-            reg(21, "Accumulated volume, as displayed").unit("units row 18")
-                .reads([](Caga3App& run) { return run.ReadVolumeRegister(run.data_.calc.accumulatedVolume.corrected); }),
-            reg(22, "Today's volume, as displayed").unit("units row 18")
-                .reads([](Caga3App& run) { return run.ReadTotalRegister(run.data_.calc.todayVolume.corrected); }),
-            reg(23, "Yesterday's volume, as displayed").unit("units row 18")
-                .reads([](Caga3App& run) { return run.ReadTotalRegister(run.data_.calc.yesterdayVolume.corrected); }),
+        Rows rows{
             shown(51, "Share of the last day with DP above its high limit", meter()[&Aga3MeterData::percentDpHigh], "%"),
             shown(52, "Share of the last day with DP below its low limit", meter()[&Aga3MeterData::percentDpLow], "%"),
             shown(62, "Energy of the last period", masses[&Masses::periodEnergy], "units row 26"),
@@ -143,6 +157,7 @@ struct Aga3RegisterTables : TubeRegisterRows {
             shown(80, "Volume of the last daily record", state[&TubeCalcState::lastRecordVolume], "units row 17"),
         };
         // clang-format on
+        return joined({volumeRows(), std::move(rows)});
     }
 
     static Rows calculationRows()

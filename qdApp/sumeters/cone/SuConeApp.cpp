@@ -6,6 +6,8 @@ namespace qd {
 namespace {
 
 constexpr u16 blockVersion = 2;
+/// Hosts of the cone find it in the calculation block, whatever the units: deg C.
+constexpr float metricReferenceTemperature = 20;
 
 using SpareResults = std::array<u8, 96>;
 
@@ -25,8 +27,8 @@ CsuConeApp::CsuConeApp(const AppSetup& setup)
 void CsuConeApp::PrepareMeterBlocks()
 {
     SuDpMeterRun::PrepareMeterBlocks();
-    cone_.dpLowLowLimit = -3;
     cone_.table = ConeCoefficientTable::defaults();
+    calc_.referenceTemperature = metricReferenceTemperature;
 }
 
 void CsuConeApp::SetDefaultSettings()
@@ -49,6 +51,12 @@ std::string CsuConeApp::GetPartNumber() const
 {
     const AppLock lock(*this);
     return config_.calc.method == CalcMethod::Aga3_1992 ? PartNumberEdition(0) : std::string{};
+}
+
+void CsuConeApp::ClearCalcData()
+{
+    SuDpMeterRun::ClearCalcData();
+    calc_.referenceTemperature = metricReferenceTemperature;
 }
 
 void CsuConeApp::WriteAppCfg(TubeFileSet& files)
@@ -89,6 +97,15 @@ float CsuConeApp::ConeFlowTerm(const EquationUnits& units) const
     return coneGasFlowTerm(calc_.extension, calc_.relativeDensity, config_.calc.airCompressibility, fpv);
 }
 
+/// The table was drawn up for the gas of the relative density at the period's conditions, whatever the density
+/// sources say; without a compressibility the gas is taken as ideal.
+float CsuConeApp::GasDensityOfTable(const EquationUnits& units) const
+{
+    const float z = calc_.flowingZ > 0 ? calc_.flowingZ : 1;
+    return calcGasFlowingDensity(calc_.relativeDensity, units.psia(calc_.pressure),
+                                 units.absoluteTemperature(calc_.temperature), z);
+}
+
 void CsuConeApp::CalculateAga3Flow(const EquationUnits& units)
 {
     ComputeGasFactors();
@@ -110,7 +127,7 @@ void CsuConeApp::CalculateAga3Flow(const EquationUnits& units)
                   .inchesOfWater = units.dp(calc_.dp),
                   .isentropicExponent = calc_.specificHeatRatio,
                   .viscosityCp = units.viscosity(calc_.viscosity),
-                  .flowingLbmPerFt3 = units.density(volumeState_.flowingDensity),
+                  .flowingLbmPerFt3 = GasDensityOfTable(units),
                   .flowTerm = calc_.flowTerm,
                   .table = &cone_.table,
                   .calculateCoefficient = calc_.options.has(Option1992::UseCalculatedCd),
@@ -121,15 +138,8 @@ void CsuConeApp::CalculateAga3Flow(const EquationUnits& units)
                   .auxiliaryFactor = calc_.options.has(Option1992::UseFaux) ? settings.faux : 1,
                   .waterVapourFactor = calc_.fw});
 
-    const MeterGeometry& geometry = flow.geometry;
     calc_.status.set(flow.status);
-    calc_.orificeDiameter = units.length.back(geometry.element);
-    calc_.pipeDiameter = units.length.back(geometry.pipe);
-    calc_.boreSquared = geometry.elementSquared;
-    calc_.beta = geometry.beta;
-    calc_.beta2 = geometry.beta2;
-    calc_.beta4 = geometry.beta4;
-    calc_.velocityOfApproach = geometry.velocityOfApproach;
+    KeepGeometry(flow.geometry, units);
     calc_.expansionFactor = flow.expansion;
     calc_.dischargeCoefficient = flow.coefficient.value;
     calc_.iterations = flow.coefficient.iterations;

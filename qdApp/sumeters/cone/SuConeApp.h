@@ -6,12 +6,12 @@
 
 namespace qd {
 
-/// What the cone keeps beside the settings of every differential-pressure run.
+/// What the cone keeps beside the settings of every differential-pressure run. Its low-low limit of the
+/// differential is the back-flow limit of those settings.
 struct ConeSettings {
-    float dpLowLowLimit; ///< a differential below it raises its own alarm
     ConeCoefficientTable table;
 };
-static_assert(sizeof(ConeSettings) == 136);
+static_assert(sizeof(ConeSettings) == 132);
 
 /// The cone meter run: a cone in the pipe, the gas passing through the ring around it, measured by the cone's own
 /// equation with its calibration table (method 2) or by the orifice equation of ISO 5167-2:2003 at the cone's beta
@@ -29,6 +29,7 @@ private:
     void PrepareMeterBlocks() override;
     void SetDefaultSettings() override;
     void StartMeter(bool configured) override;
+    void ClearCalcData() override;
     void WriteAppCfg(TubeFileSet& files) override;
     void WriteAppData(TubeFileSet& files) override;
     bool ReadAppCfg() override { return ReadSettingsFile(cone_); }
@@ -39,6 +40,8 @@ private:
     /// The cone's flow equation in place of the orifice's, on the gas properties that every run shares.
     void CalculateAga3Flow(const EquationUnits& units) override;
     float ConeFlowTerm(const EquationUnits& units) const;
+    /// In lbm/ft3, for the coefficient table.
+    float GasDensityOfTable(const EquationUnits& units) const;
 
     // Host records: SuConeHostRecords.cpp.
 

@@ -1,3 +1,4 @@
+#include "measurement/orifice/Aga3RegisterRows.h"
 #include "sumeters/SuRegisterRows.h"
 #include "sumeters/cone/SuConeApp.h"
 
@@ -47,7 +48,7 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
                 TubeEvent::Factors1992);
         };
         // clang-format off
-        return registerArray<u8>(6, "Options and settings", {
+        Rows rows{
             recalculating(reg(0, "Option byte 1: bit 3 calculated coefficient, bit 4 Faux, bit 5 upstream tap", calc()[&TubeCalcSettings::options1992]),
                           TubeEvent::Options1992),
             meterOptions(TubeEvent::MeterOptions),
@@ -65,16 +66,13 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
             recalculating(reg(14, "Mass Based Heating Value", su()[&SuDpSettings::heatingValueByMass]), TubeEvent::HeatingValueBasis),
             reg(15, "Mass Based Heating Value in use", results()[&SuDpResults::heatingValueByMass]).readOnly(),
             recalculating(reg(16, "DP Flange Tap: 1 flange, 2 corner, 3 D and D/2", su()[&SuDpSettings::taps]), tapTypeEvent),
-        });
+            shown(6, "Meter kind", calc()[&TubeCalcSettings::meterKind]),
+            recalculating(reg(9, "Fb Calculation: 0 manual, 1 automatic", calc()[&TubeCalcSettings::calculateFb]),
+                          TubeEvent::OrificeDiameter),
+        };
         // clang-format on
-    }
-
-    static RegisterRow rateLimit(u32 index, std::string name, float TubeConfig::*limit)
-    {
-        return reg(index, std::move(name))
-            .reads([limit](Run& run) { return run.ReadRateRegister(run.config_.*limit); })
-            .writes([limit](Run& run, float shown) { run.config_.*limit = run.WriteRateRegister(shown); })
-            .unit("units row 20");
+        std::ranges::move(Aga3RegisterRows::rateUnitRows(), std::back_inserter(rows));
+        return registerArray<u8>(6, "Options and settings", std::move(rows));
     }
 
     static Rows settingRows()
@@ -96,12 +94,12 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
             recalculating(reg(12, "Auxiliary factor Faux", calc()[&Calc::faux]), TubeEvent::Faux),
             recalculating(reg(13, "Ratio of specific heats", gas[AnalysisItem::SpecificHeatRatio]), TubeEvent::SpecificHeatRatio),
             recalculating(reg(14, "Absolute viscosity", gas[AnalysisItem::Viscosity]), TubeEvent::Viscosity).unit("units row 7"),
-            rateLimit(24, "Flow rate high limit", &TubeConfig::rateHighLimit),
-            rateLimit(25, "Flow rate low limit", &TubeConfig::rateLowLimit),
+            Aga3RegisterRows::rateLimit(24, "Flow rate high limit", &TubeConfig::rateHighLimit),
+            Aga3RegisterRows::rateLimit(25, "Flow rate low limit", &TubeConfig::rateLowLimit),
             notNegative(reg(43, "Cone reference temperature", su()[&SuDpSettings::orificeReferenceTemperature]))
                 .unit("units row 36").logs(TubeEvent::OrificeReferenceTemperature),
             notNegative(reg(44, "Pipe reference temperature", su()[&SuDpSettings::pipeReferenceTemperature]))
-                .unit("units row 36").logs(TubeEvent::PipeReferenceTemperature),
+                .unit("units row 37").logs(TubeEvent::PipeReferenceTemperature),
             recalculating(reg(55, "Auxiliary factor Faux", calc()[&Calc::faux]), TubeEvent::Faux),
             reg(76, "Barometric pressure", calc()[&Calc::barometricPressure]).logs(TubeEvent::BarometricPressure),
             calibrationCheck(77, "Differential pressure", meter()[&Aga3MeterData::dp], TubeEvent::DpCheck).unit("units row 3"),
@@ -141,22 +139,7 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
         const auto totals = coneTotals();
         const auto lastDaily = [](u32 array) { return [array](Run& run) { return run.ReadOwn<float>(array, 0); }; };
         // clang-format off
-        return {
-            shown(4, "Flow rate", data()[&TubeData::flow][&FlowOfSecond::rate], "units row 19"),
-            shown(5, "Volume of the last period", state[&TubeCalcState::periodVolume], "units row 16"),
-            shown(6, "Accumulated volume", state[&TubeCalcState::accumulatedVolume][&VolumePair::corrected], "units row 18"),
-            shown(7, "Today's volume", state[&TubeCalcState::todayVolume][&VolumePair::corrected], "units row 18"),
-            shown(18, "Yesterday's volume", state[&TubeCalcState::yesterdayVolume][&VolumePair::corrected], "units row 18"),
-            reg(19, "Flow rate, as displayed").unit("units row 20")
-                .reads([](Run& run) { return run.ReadRateRegister(run.data_.flow.rate); }),
-            reg(20, "Volume of the last period, as displayed").unit("units row 16")
-                .reads([](Run& run) { return run.ReadVolumeRegister(run.data_.calc.periodVolume); }),
-            reg(21, "Accumulated volume, as displayed").unit("units row 18")
-                .reads([](Run& run) { return run.ReadVolumeRegister(run.data_.calc.accumulatedVolume.corrected); }),
-            reg(22, "Today's volume, as displayed").unit("units row 18")
-                .reads([](Run& run) { return run.ReadTotalRegister(run.data_.calc.todayVolume.corrected); }),
-            reg(23, "Yesterday's volume, as displayed").unit("units row 18")
-                .reads([](Run& run) { return run.ReadTotalRegister(run.data_.calc.yesterdayVolume.corrected); }),
+        Rows rows{
             massRate(26),
             reg(27, "Energy flow rate").reads([](Run& run) { return run.ReadU32(); }).unit("units row 30"),
             shown(33, "Mass of the last period", results()[&SuDpResults::periodMass], "units row 11"),
@@ -183,6 +166,7 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
             shown(125, "Mass of the last daily record", totals[&SuTotals::lastDayMass], "units row 12"),
         };
         // clang-format on
+        return joined({Aga3RegisterRows::volumeRows(), std::move(rows)});
     }
 
     static Rows calculationRows()
@@ -224,7 +208,7 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
             shown(74, "Static pressure of the last second", data()[&TubeData::pressure][&PressureInput::value], "units row 2"),
             shown(75, "Temperature of the last second", data()[&TubeData::temperature][&TemperatureInput::value], "units row 5"),
             shown(80, "Relative density in use", last[&Block::relativeDensity]),
-            shown(113, "Component count of the analysis in use", last[&Block::componentCount]),
+            shown(113, "Reference temperature of the calculation block", last[&Block::referenceTemperature]),
             shown(126, "Heating value in use", last[&Block::heatingValue], "units row 9 or 10"),
             reg(127, "Table coefficient at the fixed Reynolds number").reads(&Run::TableCoefficient),
             shown(128, "Average extension of the last period", last[&Block::extension], "units row 39"),

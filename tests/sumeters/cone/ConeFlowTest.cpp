@@ -1,5 +1,10 @@
+#include "framework/AppTable.h"
 #include "measurement/RunFixture.h"
+#include "qdCommon/Files.h"
+#include "sumeters/SuUnitFactors.h"
 #include "sumeters/cone/SuConeApp.h"
+
+#include <cmath>
 
 namespace qd::test {
 namespace {
@@ -63,11 +68,87 @@ TEST_F(Cone, ATableSolvesItsCoefficientAtTheFlowThatItGives)
     set(7, 83, 1e7);
     set(7, 84, 0.82);
     device.step(2);
+    // The table's coefficient at the Reynolds number of its own iteration, on the gas of 1.55799 lbm/ft3 at the
+    // flowing conditions: an independent calculation.
     const double cd = get(7, 63);
-    EXPECT_GT(cd, 0.78);
-    EXPECT_LT(cd, 0.82);
-    // The flow at that coefficient is the fixed flow scaled by it: the iteration's fixed point.
-    EXPECT_THAT(get(7, 66), WithinPpm(31759.41 * cd / 0.80, 30));
+    EXPECT_NEAR(cd, 0.797051, 1e-5);
+    EXPECT_THAT(get(7, 66), WithinPpm(31759.41 * cd / 0.80, 20));
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+}
+
+/// The orifice equation of ISO 5167-2 at the cone's beta, with flange taps: figures of an independent
+/// calculation from the worked flow of method 2.
+TEST_F(Cone, MethodTenMeasuresByTheOrificeEquationAtTheConesBeta)
+{
+    set(0, 9, 10);
+    ASSERT_EQ(get(0, 9), 10);
+    set(6, 0, 0x28);
+    device.step(2);
+    EXPECT_NEAR(get(7, 59), 0.6936623, 1e-5);
+    EXPECT_NEAR(get(7, 60), 0.9974430, 1e-5);
+    EXPECT_NEAR(get(7, 63), 0.6042282, 1e-5);
+    EXPECT_THAT(get(7, 66), WithinPpm(24034.20, 30));
+    EXPECT_THAT(get(7, 62), WithinPpm(3660832, 30));
+    EXPECT_EQ(getApp(slot)->GetPartNumber(), "");
+
+    set(0, 9, 2);
+    device.step(2);
+    EXPECT_NEAR(get(7, 60), 0.9955016, 1e-5);
+    EXPECT_NE(getApp(slot)->GetPartNumber(), "");
+}
+
+TEST_F(Cone, ADifferentialBelowTheLowLowLimitRaisesItsAlarm)
+{
+    set(7, 78, -5);
+    device.step(1);
+    const auto alarms = Flags<TubeAlarm>::fromWord(regU32(at(9, 1)));
+    EXPECT_TRUE(alarms.has(TubeAlarm::BackFlow));
+    EXPECT_TRUE(alarms.has(TubeAlarm::NoFlow));
+    set(7, 78, -2);
+    device.step(1);
+    EXPECT_FALSE(Flags<TubeAlarm>::fromWord(regU32(at(9, 1))).has(TubeAlarm::BackFlow));
+}
+
+/// A period's rate is that of its flowing seconds; its amounts are that rate for those seconds alone.
+TEST_F(Cone, APeriodWithHalfItsSecondsFlowingTotalsHalfAnHour)
+{
+    set(1, 6, 60);
+    stepToEndOf(60);
+    device.step(30);
+    set(7, 78, 0);
+    stepToEndOf(60);
+    const double volumeRate = get(7, 67);
+    ASSERT_GT(volumeRate, 0);
+    EXPECT_THAT(get(7, 5), WithinPpm(volumeRate * 30 / 3600, 50));
+    EXPECT_THAT(get(7, 33), WithinPpm(get(7, 66) * 30 / 3600, 50));
+}
+
+TEST_F(Cone, ASecondWithoutARootCountsAsNoFlow)
+{
+    device.step(2);
+    const double accumulated = get(7, 6);
+    set(6, 1, 0); // the fixed temperature
+    set(3, 4, -500);
+    device.step(3);
+    EXPECT_TRUE(Flags<TubeAlarm>::fromWord(regU32(at(9, 1))).has(TubeAlarm::NoFlow));
+    EXPECT_TRUE(std::isfinite(get(7, 6)));
+    EXPECT_GE(get(7, 6), accumulated);
+    EXPECT_EQ(get(7, 4), 0);
+}
+
+TEST_F(Cone, ShowsItsSettingBytesAndConstants)
+{
+    EXPECT_EQ(get(6, 6), 4) << "the meter kind of a cone";
+    EXPECT_EQ(get(7, 113), 20);
+    set(6, 2, 3);
+    EXPECT_EQ(get(6, 2), 1);
+    EXPECT_EQ(get(6, 3), 1);
+    set(6, 3, 0);
+    EXPECT_EQ(get(6, 2), 1);
+    EXPECT_EQ(get(6, 3), 0);
+    ASSERT_EQ(get(6, 9), 1);
+    EXPECT_EQ(eventsOf([&] { set(6, 9, 0); }), std::vector{61});
+    EXPECT_EQ(get(6, 9), 0);
 }
 
 TEST_F(Cone, RefusesOrCapsBadTableInput)
@@ -83,26 +164,67 @@ TEST_F(Cone, RefusesOrCapsBadTableInput)
 
 TEST_F(Cone, KeepsItsSettingsAndTotalsOverARestart)
 {
+    set(2, 0, 60);
+    set(16, SuRow::length, UnitCode::mm);
+    set(7, 8, 73.66);
+    set(7, 9, 102.26);
+    set(6, 0, 0x28);
     set(6, 4, 1);
     set(6, 5, 3);
     set(7, 85, 2e6);
     set(7, 43, 70);
     set(7, 44, 72);
-    device.step(120);
-    const double accumulated = get(7, 68);
+    stepToEndOf(60);
+    device.step(130);
+    const double accumulated = get(7, 6);
+    const double closedMasses[] = {get(210, 1), get(210, 2)};
     ASSERT_GT(accumulated, 0);
+    ASSERT_GT(closedMasses[1], 0);
 
     device.restart();
     awaitMeasurement();
+    EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
+    EXPECT_EQ(get(6, 0), 0x28);
     EXPECT_EQ(get(6, 4), 1);
     EXPECT_EQ(get(6, 5), 3);
     EXPECT_EQ(get(7, 85), 2e6);
     EXPECT_EQ(get(7, 43), 70);
     EXPECT_EQ(get(7, 44), 72);
-    EXPECT_NEAR(get(7, 8), 2.9, 1e-6);
-    EXPECT_NEAR(get(7, 9), 4.026, 1e-6);
+    EXPECT_FLOAT_EQ(get(7, 8), 73.66f);
+    EXPECT_FLOAT_EQ(get(7, 9), 102.26f);
     EXPECT_NEAR(get(3, 12), 0.80, 1e-7);
-    EXPECT_GE(get(7, 68), accumulated);
+    EXPECT_GE(get(7, 6), accumulated);
+    // The run may have closed a further period while it started: the closed ones are then one older.
+    const u32 age = get(210, 2) == closedMasses[0] ? 2 : 1;
+    EXPECT_EQ(get(210, age), closedMasses[0]);
+    EXPECT_EQ(get(210, age + 1), closedMasses[1]);
+}
+
+TEST_F(Cone, AColdCopyBringsBackItsSettingsWithTheirUnits)
+{
+    set(16, SuRow::length, UnitCode::mm);
+    set(7, 9, 102.26);
+    set(7, 43, 70);
+    set(6, 5, 2);
+    set(7, 84, 0.81);
+    const auto record = bytesAt(TubeArray::Configuration);
+    ASSERT_TRUE(saveConfig(slot + 1u));
+
+    set(16, SuRow::length, UnitCode::inch);
+    set(7, 9, 6);
+    set(7, 43, 80);
+    set(6, 5, 1);
+    const std::string directory = getApp(slot)->AppDir();
+    device.shutDown();
+    ASSERT_TRUE(deleteTree(directory));
+    ASSERT_TRUE(restoreFromCold(directory));
+    device.boot();
+    EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
+    EXPECT_FLOAT_EQ(get(7, 9), 102.26f);
+    EXPECT_EQ(get(7, 43), 70);
+    EXPECT_EQ(get(6, 5), 2);
+    EXPECT_FLOAT_EQ(get(7, 84), 0.81f);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
 }
 
 TEST_F(Cone, MeasuresNothingUnderAMethodThatItDoesNotOffer)

@@ -71,7 +71,7 @@ TEST_F(ConeRecords, AConfigurationRecordGoesBackThroughTheDownloadUnchanged)
     const struct {
         int method;
         size_t recordSize, downloadSize, points;
-    } cases[] = {{2, 618, 428, 321}};
+    } cases[] = {{2, 618, 428, 321}, {10, 633, 441, 336}};
     for (const auto& c : cases) {
         set(0, 9, c.method);
         const auto record = bytesAt(TubeArray::Configuration);
