@@ -114,9 +114,12 @@ const ConfigFields<Caga3App>& CsuConeApp::ConfigFields1992() const
     return fields;
 }
 
+/// Hosts of the cone take the completed day's volume as it is kept, in the units of the log period's volume.
 u32 CsuConeApp::ReadCurrentDataRecord(Bytes to)
 {
-    return static_cast<u32>(store(to, CurrentDataRecord{BuildCurrentData(), GetCalcMethodGroup(0)}));
+    CurrentDataRecord record{BuildCurrentData(), GetCalcMethodGroup(0)};
+    record.common.head.yesterdayVolume = static_cast<float>(data_.calc.lastRecordVolume);
+    return static_cast<u32>(store(to, record));
 }
 
 /// The table as the record shows it; the section of the download has the same fields one byte further on.

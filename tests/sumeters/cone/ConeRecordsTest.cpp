@@ -123,6 +123,32 @@ TEST_F(ConeRecords, DescribesItsRecordsInTheLayoutOfTheCone)
     EXPECT_EQ(bytes[187], 64);
     EXPECT_EQ(bytes[188], 1);
     EXPECT_EQ(load<u32>(bytes, 15), 0x89000000u);
+    EXPECT_EQ(load<u16>(bytes, 9), 1);
+    EXPECT_EQ(load<u16>(bytes, 11), 1);
+    EXPECT_EQ(load<u16>(bytes, 177), 0);
+    EXPECT_EQ(load<u16>(bytes, 185), 0);
+    const u32 features = load<u32>(bytes, 19);
+    EXPECT_EQ(features & 0x08000020u, 0x08000020u);
+    EXPECT_EQ(features & (7u << 28), 1u << 30) << "a heating value by mass, and absolute pressures";
+    const size_t lengthRow = 189 + 5 * SuRow::length;
+    EXPECT_EQ(bytes[lengthRow], SuRow::length);
+    EXPECT_EQ(bytes[lengthRow + 2], get(16, SuRow::length));
+
+    for (const int method : {2, 10}) {
+        set(0, 9, method);
+        EXPECT_EQ(bytesAt(TubeArray::ArchiveDescriptor)[5], method == 2 ? 2 : 4);
+        EXPECT_EQ(bytesAt(TubeArray::ArchiveDescriptor)[83], method == 2 ? 'j' : 'y');
+        for (const u8 array : {TubeArray::CurrentData, TubeArray::DescribedCurrentData, TubeArray::Configuration,
+                               TubeArray::DescribedConfiguration}) {
+            const auto format = load<TubeRecordFormatDescriptor>(bytesAt(TubeArray::RecordFormat, array));
+            const bool live = array == TubeArray::CurrentData || array == TubeArray::DescribedCurrentData;
+            EXPECT_EQ(format.length, 8);
+            EXPECT_EQ(format.array, array);
+            EXPECT_EQ(format.format, live ? 1 : method == 2 ? 2 : 4) << int{array};
+            EXPECT_EQ(static_cast<int>(format.method), method);
+            EXPECT_EQ(format.recordSize, live ? 253 : method == 2 ? 618 : 633) << int{array};
+        }
+    }
 
     const auto live = bytesAt(TubeArray::CurrentData);
     ASSERT_EQ(live.size(), 253u);
