@@ -65,8 +65,6 @@ private:
     u32 ReadConeDescriptor(Bytes to);
 
     // Registers: SuConeRegisters.cpp.
-    /// The auxiliary factor as hosts see it: with the coefficient folded in when that is not calculated.
-    float AuxiliaryResult() const;
     /// Of the table at the fixed Reynolds number.
     float TableCoefficient() const;
     void LogDpCheckWithPressure();

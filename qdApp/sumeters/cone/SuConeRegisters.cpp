@@ -6,12 +6,6 @@
 
 namespace qd {
 
-float CsuConeApp::AuxiliaryResult() const
-{
-    const float faux = config_.calc.faux;
-    return config_.calc.options1992.has(Option1992::UseCalculatedCd) ? faux : faux * calc_.dischargeCoefficient;
-}
-
 float CsuConeApp::TableCoefficient() const
 {
     return lookupConeCoefficient(cone_.table.used(), su_.fixedReynoldsNumber, config_.calc.fixedCd);
@@ -202,7 +196,7 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
             shown(62, "Reynolds number of the last period", results()[&SuDpResults::reynoldsNumber]),
             shown(63, "Flow or discharge coefficient", last[&Block::dischargeCoefficient]),
             shown(64, "C'", data()[&TubeData::calc][&TubeCalcState::cPrime]),
-            reg(65, "Auxiliary factor of the last period, with a fixed coefficient").reads(&Run::AuxiliaryResult),
+            shown(65, "Auxiliary factor of the last period, times the coefficient unless that is calculated", last[&Block::staticFactor]),
             shown(66, "Mass flow rate of the last period", last[&Block::massRate], "units row 14"),
             shown(67, "Volume flow rate of the last period", last[&Block::volumeRate], "units row 19"),
             shown(74, "Static pressure of the last second", data()[&TubeData::pressure][&PressureInput::value], "units row 2"),

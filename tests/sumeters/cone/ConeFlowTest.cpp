@@ -42,6 +42,7 @@ TEST_F(Cone, MeasuresTheWorkedFlowWithAFixedCoefficient)
     EXPECT_THAT(get(7, 66), WithinPpm(31759.41, 20));
     EXPECT_THAT(get(7, 62), WithinPpm(4837520, 20));
     EXPECT_GT(get(7, 68), 0);
+    EXPECT_NEAR(get(7, 65), 0.80 * get(7, 12), 1e-7) << "a fixed coefficient folds into the auxiliary result";
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
 }
 
@@ -91,6 +92,16 @@ TEST_F(Cone, MethodTenMeasuresByTheOrificeEquationAtTheConesBeta)
     EXPECT_THAT(get(7, 62), WithinPpm(3660832, 30));
     EXPECT_EQ(getApp(slot)->GetPartNumber(), "");
 
+    // A differential above the static pressure leaves the orifice's expansion factor no root.
+    const double accumulated = get(7, 6);
+    set(7, 78, 20000);
+    device.step(2);
+    EXPECT_EQ(get(7, 60), 1);
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+    EXPECT_TRUE(std::isfinite(get(7, 6)));
+    EXPECT_GE(get(7, 6), accumulated);
+
+    set(7, 78, 100);
     set(0, 9, 2);
     device.step(2);
     EXPECT_NEAR(get(7, 60), 0.9955016, 1e-5);
@@ -129,6 +140,7 @@ TEST_F(Cone, ASecondWithoutARootCountsAsNoFlow)
     const double accumulated = get(7, 6);
     set(6, 1, 0); // the fixed temperature
     set(3, 4, -500);
+    ASSERT_EQ(get(3, 4), -500);
     device.step(3);
     EXPECT_TRUE(Flags<TubeAlarm>::fromWord(regU32(at(9, 1))).has(TubeAlarm::NoFlow));
     EXPECT_TRUE(std::isfinite(get(7, 6)));
