@@ -5,11 +5,8 @@
 namespace qd {
 namespace {
 
-constexpr u16 blockVersion = 2;
 /// Hosts of the cone find it in the calculation block, whatever the units: deg C.
 constexpr float metricReferenceTemperature = 20;
-
-using SpareResults = std::array<u8, 96>;
 
 } // namespace
 
@@ -57,22 +54,6 @@ void CsuConeApp::ClearCalcData()
 {
     SuDpMeterRun::ClearCalcData();
     calc_.referenceTemperature = metricReferenceTemperature;
-}
-
-void CsuConeApp::WriteAppCfg(TubeFileSet& files)
-{
-    WriteSettingsFile(files, blockVersion, cone_);
-}
-
-void CsuConeApp::WriteAppData(TubeFileSet& files)
-{
-    WriteDataFiles(files, blockVersion, SpareResults{});
-}
-
-bool CsuConeApp::ReadAppData()
-{
-    SpareResults spare{};
-    return ReadDataFiles(spare);
 }
 
 bool CsuConeApp::Calculates(CalcMethod method) const

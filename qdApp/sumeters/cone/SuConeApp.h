@@ -13,6 +13,17 @@ struct ConeSettings {
 };
 static_assert(sizeof(ConeSettings) == 132);
 
+/// The values of the newest log-period and daily records, as hosts of the cone find them in its data file.
+struct [[gnu::packed]] ConeKeptValues {
+    SuRecordValues log;
+    SuRecordValues daily;
+};
+static_assert(sizeof(ConeKeptValues) == 40);
+
+struct ConeAccumulatorArea;
+struct ConeCalcExtension;
+struct LegacyConeCalc;
+
 /// The cone meter run: a cone in the pipe, the gas passing through the ring around it, measured by the cone's own
 /// equation with its calibration table (method 2) or by the orifice equation of ISO 5167-2:2003 at the cone's beta
 /// (method 10). Its equations work in US customary units.
@@ -30,10 +41,21 @@ private:
     void SetDefaultSettings() override;
     void StartMeter(bool configured) override;
     void ClearCalcData() override;
+
+    // Files, each one block: SuConeFiles.cpp.
+
     void WriteAppCfg(TubeFileSet& files) override;
     void WriteAppData(TubeFileSet& files) override;
-    bool ReadAppCfg() override { return ReadSettingsFile(cone_); }
+    bool ReadAppCfg() override;
     bool ReadAppData() override;
+    bool ReadLegacyData(TubeFileReader& file);
+    ConeAccumulatorArea AccumulatorArea() const;
+    void TakeAccumulatorArea(const ConeAccumulatorArea& area);
+    ConeCalcExtension CalcExtension() const;
+    void TakeCalcExtension(const ConeCalcExtension& extension);
+    ConeCalcExtension WidenLegacyCalc(const LegacyConeCalc& legacy) const;
+    void OnLogRecord(const LogRecordBuffer& log) override;
+    void OnDailyRecord(const DailyRecordBuffer& daily) override;
 
     bool Calculates(CalcMethod method) const override;
     bool ChangeCalcMethod(CalcMethod from, CalcMethod to) override;
@@ -70,6 +92,7 @@ private:
     void LogDpCheckWithPressure();
 
     ConeSettings cone_{};
+    ConeKeptValues kept_{};
 };
 
 struct AppCatalog;

@@ -131,7 +131,7 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
         const auto state = data()[&TubeData::calc];
         const auto masses = data()[&TubeData::masses];
         const auto totals = coneTotals();
-        const auto lastDaily = [](u32 array) { return [array](Run& run) { return run.ReadOwn<float>(array, 0); }; };
+        const auto lastDaily = place(&Run::kept_)[&ConeKeptValues::daily];
         // clang-format off
         Rows rows{
             massRate(26),
@@ -139,13 +139,13 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
             shown(33, "Mass of the last period", results()[&SuDpResults::periodMass], "units row 11"),
             shown(34, "Energy of the last period", masses[&TubePeriodBlock::periodEnergy], "units row 26"),
             shown(35, "Mass of the last day", totals[&SuTotals::dayMass]),
-            reg(36, "Mass of the last daily record").reads(lastDaily(230)),
+            shown(36, "Mass of the last daily record", lastDaily[&SuRecordValues::mass]),
             shown(37, "Flow-weighted base density of the last day", totals[&SuTotals::dayBaseDensity]),
-            reg(38, "Base density of the last daily record").reads(lastDaily(231)),
+            shown(38, "Base density of the last daily record", lastDaily[&SuRecordValues::baseDensity]),
             shown(39, "Flow-weighted flowing density of the last day", totals[&SuTotals::dayFlowingDensity]),
-            reg(40, "Flowing density of the last daily record").reads(lastDaily(232)),
+            shown(40, "Flowing density of the last daily record", lastDaily[&SuRecordValues::flowingDensity]),
             shown(41, "Average barometric pressure of the last day", totals[&SuTotals::dayBarometricPressure]),
-            reg(42, "Barometric pressure of the last daily record").reads(lastDaily(233)),
+            shown(42, "Barometric pressure of the last daily record", lastDaily[&SuRecordValues::barometricPressure]),
             shown(68, "Accumulated mass", totals[&SuTotals::accumulatedMass], "units row 13"),
             shown(69, "Today's mass", totals[&SuTotals::todayMass], "units row 13"),
             shown(70, "Yesterday's mass", totals[&SuTotals::yesterdayMass], "units row 13"),
