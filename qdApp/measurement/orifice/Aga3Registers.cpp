@@ -57,12 +57,58 @@ std::vector<RegisterRow> Aga3RegisterRows::rateUnitRows()
     // clang-format on
 }
 
-RegisterRow Aga3RegisterRows::rateLimit(u32 index, std::string name, float TubeConfig::*limit)
+std::vector<RegisterRow> Aga3RegisterRows::rateLimitRows()
 {
-    return reg(index, std::move(name))
-        .reads([limit](Caga3App& run) { return run.ReadRateRegister(run.config_.*limit); })
-        .writes([limit](Caga3App& run, float shown) { run.config_.*limit = run.WriteRateRegister(shown); })
-        .unit("units row 20");
+    const auto limit = [](u32 index, std::string name, float TubeConfig::*field) {
+        return reg(index, std::move(name))
+            .reads([field](Caga3App& run) { return run.ReadRateRegister(run.config_.*field); })
+            .writes([field](Caga3App& run, float shown) { run.config_.*field = run.WriteRateRegister(shown); })
+            .unit("units row 20");
+    };
+    return {limit(24, "Flow rate high limit", &TubeConfig::rateHighLimit),
+            limit(25, "Flow rate low limit", &TubeConfig::rateLowLimit)};
+}
+
+std::vector<RegisterRow> Aga3RegisterRows::dpRows()
+{
+    // clang-format off
+    return {
+        calibrationCheck(0, "Differential pressure", meter()[&Aga3MeterData::dp], TubeEvent::DpCheck).unit("units row 3"),
+        notNegative(reg(1, "DP high limit", settings()[&Aga3MeterConfig::dpHighLimit])).unit("units row 3"),
+        notNegative(reg(2, "DP low limit", settings()[&Aga3MeterConfig::dpLowLimit])).unit("units row 3"),
+        notNegative(reg(3, "DP zero cutoff", settings()[&Aga3MeterConfig::dpZeroCutoff])).unit("units row 3")
+            .logs(TubeEvent::DpZeroCutoff),
+    };
+    // clang-format on
+}
+
+std::vector<RegisterRow> Aga3RegisterRows::pipeAndGasRows()
+{
+    using Calc = TubeCalcSettings;
+    const auto gas = config()[&TubeConfig::analysis];
+    // clang-format off
+    return {
+        recalculating(reg(9, "Pipe diameter", calc()[&Calc::pipeDiameter]), TubeEvent::PipeDiameter).unit("units row 1"),
+        recalculating(reg(10, "Pressure base", calc()[&Calc::basePressure]), TubeEvent::BasePressure).unit("units row 2"),
+        recalculating(reg(11, "Temperature base", calc()[&Calc::baseTemperature]), TubeEvent::BaseTemperature)
+            .unit("units row 5"),
+        recalculating(reg(12, "Auxiliary factor Faux", calc()[&Calc::faux]), TubeEvent::Faux),
+        recalculating(reg(13, "Ratio of specific heats", gas[AnalysisItem::SpecificHeatRatio]), TubeEvent::SpecificHeatRatio),
+        recalculating(reg(14, "Absolute viscosity", gas[AnalysisItem::Viscosity]), TubeEvent::Viscosity).unit("units row 7"),
+    };
+    // clang-format on
+}
+
+std::vector<RegisterRow> Aga3RegisterRows::minuteRows()
+{
+    const auto lastMinute = data()[&TubeData::minute][&Rolling<PeriodTotals>::previous];
+    // clang-format off
+    return {
+        shown(15, "C'", data()[&TubeData::calc][&TubeCalcState::cPrime]),
+        shown(16, "Sum of the last minute's static pressures", lastMinute[&PeriodTotals::pressure][&SampleSums::all], "units row 2"),
+        shown(17, "Seconds sampled in the last minute", data()[&TubeData::minuteSeconds][&Rolling<u16>::previous], "s"),
+    };
+    // clang-format on
 }
 
 std::vector<RegisterRow> Aga3RegisterRows::volumeRows()
@@ -113,28 +159,14 @@ struct Aga3RegisterTables : Aga3RegisterRows {
 
     static Rows settingRows()
     {
-        using Calc = TubeCalcSettings;
-        const auto gas = config()[&TubeConfig::analysis];
         // clang-format off
-        return {
-            calibrationCheck(0, "Differential pressure", meter()[&Aga3MeterData::dp], TubeEvent::DpCheck).unit("units row 3"),
-            notNegative(reg(1, "DP high limit", settings()[&Aga3MeterConfig::dpHighLimit])).unit("units row 3"),
-            notNegative(reg(2, "DP low limit", settings()[&Aga3MeterConfig::dpLowLimit])).unit("units row 3"),
-            notNegative(reg(3, "DP zero cutoff", settings()[&Aga3MeterConfig::dpZeroCutoff])).unit("units row 3")
-                .logs(TubeEvent::DpZeroCutoff),
-            recalculating(reg(8, "Orifice diameter", calc()[&Calc::orificeDiameter]), TubeEvent::OrificeDiameter).unit("units row 1"),
-            recalculating(reg(9, "Pipe diameter", calc()[&Calc::pipeDiameter]), TubeEvent::PipeDiameter).unit("units row 1"),
-            recalculating(reg(10, "Pressure base", calc()[&Calc::basePressure]), TubeEvent::BasePressure).unit("units row 2"),
-            recalculating(reg(11, "Temperature base", calc()[&Calc::baseTemperature]), TubeEvent::BaseTemperature)
-                .unit("units row 5"),
-            recalculating(reg(12, "Auxiliary factor Faux", calc()[&Calc::faux]), TubeEvent::Faux),
-            recalculating(reg(13, "Ratio of specific heats", gas[AnalysisItem::SpecificHeatRatio]), TubeEvent::SpecificHeatRatio),
-            recalculating(reg(14, "Absolute viscosity", gas[AnalysisItem::Viscosity]), TubeEvent::Viscosity).unit("units row 7"),
-            rateLimit(24, "Flow rate high limit", &TubeConfig::rateHighLimit),
-            rateLimit(25, "Flow rate low limit", &TubeConfig::rateLowLimit),
+        Rows rows{
+            recalculating(reg(8, "Orifice diameter", calc()[&TubeCalcSettings::orificeDiameter]), TubeEvent::OrificeDiameter)
+                .unit("units row 1"),
             recalculating(reg(55, "Fixed DP", settings()[&Aga3MeterConfig::fixedDp]), TubeEvent::FixedDp).unit("units row 3"),
         };
         // clang-format on
+        return joined({dpRows(), std::move(rows), pipeAndGasRows(), rateLimitRows()});
     }
 
     static Rows totalRows()
@@ -163,12 +195,8 @@ struct Aga3RegisterTables : Aga3RegisterRows {
     static Rows calculationRows()
     {
         const auto last = block();
-        const auto lastMinute = data()[&TubeData::minute][&Rolling<PeriodTotals>::previous];
         // clang-format off
-        return {
-            shown(15, "C'", data()[&TubeData::calc][&TubeCalcState::cPrime]),
-            shown(16, "Sum of the last minute's static pressures", lastMinute[&PeriodTotals::pressure][&SampleSums::all], "units row 2"),
-            shown(17, "Seconds sampled in the last minute", data()[&TubeData::minuteSeconds][&Rolling<u16>::previous], "s"),
+        Rows rows{
             shown(26, "Static pressure of the last period", last[&Block::pressure], "units row 2"),
             shown(27, "Differential pressure of the last period", last[&Block::dp], "units row 3"),
             shown(28, "Temperature of the last period", last[&Block::temperature], "units row 5"),
@@ -205,6 +233,7 @@ struct Aga3RegisterTables : Aga3RegisterRows {
             shown(74, "Contract barometric pressure", volumeState()[&TubeVolumeState::barometricPressure], "units row 4"),
         };
         // clang-format on
+        return joined({minuteRows(), std::move(rows)});
     }
 
     static RegisterArray values()

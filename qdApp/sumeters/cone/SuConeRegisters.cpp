@@ -72,24 +72,10 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
     static Rows settingRows()
     {
         using Calc = TubeCalcSettings;
-        const auto gas = config()[&TubeConfig::analysis];
         const auto dpLimits = su()[&SuDpSettings::dpErrorLimits];
         // clang-format off
         Rows rows{
-            calibrationCheck(0, "Differential pressure", meter()[&Aga3MeterData::dp], TubeEvent::DpCheck).unit("units row 3"),
-            notNegative(reg(1, "DP high limit", meterSettings()[&Aga3MeterConfig::dpHighLimit])).unit("units row 3"),
-            notNegative(reg(2, "DP low limit", meterSettings()[&Aga3MeterConfig::dpLowLimit])).unit("units row 3"),
-            notNegative(reg(3, "DP zero cutoff", meterSettings()[&Aga3MeterConfig::dpZeroCutoff])).unit("units row 3")
-                .logs(TubeEvent::DpZeroCutoff),
             recalculating(reg(8, "Cone diameter", calc()[&Calc::orificeDiameter]), TubeEvent::OrificeDiameter).unit("units row 1"),
-            recalculating(reg(9, "Pipe diameter", calc()[&Calc::pipeDiameter]), TubeEvent::PipeDiameter).unit("units row 1"),
-            recalculating(reg(10, "Pressure base", calc()[&Calc::basePressure]), TubeEvent::BasePressure).unit("units row 2"),
-            recalculating(reg(11, "Temperature base", calc()[&Calc::baseTemperature]), TubeEvent::BaseTemperature).unit("units row 5"),
-            recalculating(reg(12, "Auxiliary factor Faux", calc()[&Calc::faux]), TubeEvent::Faux),
-            recalculating(reg(13, "Ratio of specific heats", gas[AnalysisItem::SpecificHeatRatio]), TubeEvent::SpecificHeatRatio),
-            recalculating(reg(14, "Absolute viscosity", gas[AnalysisItem::Viscosity]), TubeEvent::Viscosity).unit("units row 7"),
-            Aga3RegisterRows::rateLimit(24, "Flow rate high limit", &TubeConfig::rateHighLimit),
-            Aga3RegisterRows::rateLimit(25, "Flow rate low limit", &TubeConfig::rateLowLimit),
             notNegative(reg(43, "Cone reference temperature", su()[&SuDpSettings::orificeReferenceTemperature]))
                 .unit("units row 36").logs(TubeEvent::OrificeReferenceTemperature),
             notNegative(reg(44, "Pipe reference temperature", su()[&SuDpSettings::pipeReferenceTemperature]))
@@ -103,10 +89,10 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
             recalculating(reg(122, "Dp Low Error Limit", dpLimits[&ErrorLimits::low]), TubeEvent::DpLowErrorLimit).unit("units row 3"),
         };
         // clang-format on
-        std::ranges::move(
-            errorLimits(117, su()[&SuDpSettings::pressureErrorLimits], su()[&SuDpSettings::temperatureErrorLimits]),
-            std::back_inserter(rows));
-        return rows;
+        return joined({Aga3RegisterRows::dpRows(), std::move(rows), Aga3RegisterRows::pipeAndGasRows(),
+                       Aga3RegisterRows::rateLimitRows(),
+                       errorLimits(117, su()[&SuDpSettings::pressureErrorLimits],
+                                   su()[&SuDpSettings::temperatureErrorLimits])});
     }
 
     static Rows tableRows()
@@ -166,12 +152,8 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
     static Rows calculationRows()
     {
         const auto last = block();
-        const auto lastMinute = data()[&TubeData::minute][&Rolling<PeriodTotals>::previous];
         // clang-format off
-        return {
-            shown(15, "C'", data()[&TubeData::calc][&TubeCalcState::cPrime]),
-            shown(16, "Sum of the last minute's static pressures", lastMinute[&PeriodTotals::pressure][&SampleSums::all], "units row 2"),
-            shown(17, "Seconds sampled in the last minute", data()[&TubeData::minuteSeconds][&Rolling<u16>::previous], "s"),
+        Rows rows{
             shown(28, "Base density", volumeState()[&TubeVolumeState::baseDensity], "units row 8"),
             shown(29, "Flowing density", volumeState()[&TubeVolumeState::flowingDensity], "units row 8"),
             shown(30, "Base compressibility", last[&Block::baseZ]),
@@ -211,6 +193,7 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
             shown(131, "Contract barometric pressure", volumeState()[&TubeVolumeState::barometricPressure], "units row 2"),
         };
         // clang-format on
+        return joined({Aga3RegisterRows::minuteRows(), std::move(rows)});
     }
 
     static RegisterArray values()

@@ -21,6 +21,14 @@ TEST_F(Cone, MeasuresTheWorkedFlowWithAFixedCoefficient)
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
 }
 
+TEST_F(Cone, ADownstreamTapAddsTheDifferentialToTheStaticPressure)
+{
+    set(6, 0, 0);
+    set(3, 78, 100);
+    device.step(2);
+    EXPECT_NEAR(get(7, 50), 100 + 100 * 0.24884 / 6.894757, 1e-3);
+}
+
 TEST_F(Cone, ASinglePointTableGivesItsCoefficientAndAZeroPointTheFixedOne)
 {
     set(6, 0, 0x28); // the calculated coefficient
