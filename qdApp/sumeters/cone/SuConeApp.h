@@ -20,6 +20,7 @@ struct [[gnu::packed]] ConeKeptValues {
 };
 static_assert(sizeof(ConeKeptValues) == 40);
 
+struct ConeSettingsArea;
 struct ConeAccumulatorArea;
 struct ConeCalcExtension;
 struct LegacyConeCalc;
@@ -49,6 +50,8 @@ private:
     bool ReadAppCfg() override;
     bool ReadAppData() override;
     bool ReadLegacyData(TubeFileReader& file);
+    ConeSettingsArea SettingsArea() const;
+    void TakeSettingsArea(const ConeSettingsArea& area);
     ConeAccumulatorArea AccumulatorArea() const;
     void TakeAccumulatorArea(const ConeAccumulatorArea& area);
     ConeCalcExtension CalcExtension() const;

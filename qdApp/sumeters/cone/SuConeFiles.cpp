@@ -116,34 +116,21 @@ void CsuConeApp::OnDailyRecord(const DailyRecordBuffer& daily)
     kept_.daily = daily.tailAs<SuDailyTail>().values;
 }
 
-void CsuConeApp::WriteAppCfg(TubeFileSet& files)
+ConeSettingsArea CsuConeApp::SettingsArea() const
 {
-    const ConeSettingsArea area{.common = su_,
-                                .spare44 = {},
-                                .dpSource = settings_.dpSource,
-                                .fixedDp = settings_.fixedDp,
-                                .dpLowLimit = settings_.dpLowLimit,
-                                .dpHighLimit = settings_.dpHighLimit,
-                                .dpZeroCutoff = settings_.dpZeroCutoff,
-                                .dpLowLowLimit = settings_.backFlowDp,
-                                .table = cone_.table};
-    files.add(TubeFile::MeterConfig, fileVersionOfCone).block(area);
+    return {.common = su_,
+            .spare44 = {},
+            .dpSource = settings_.dpSource,
+            .fixedDp = settings_.fixedDp,
+            .dpLowLimit = settings_.dpLowLimit,
+            .dpHighLimit = settings_.dpHighLimit,
+            .dpZeroCutoff = settings_.dpZeroCutoff,
+            .dpLowLowLimit = settings_.backFlowDp,
+            .table = cone_.table};
 }
 
-/// A short or missing file leaves the settings that it does not hold as they were.
-bool CsuConeApp::ReadAppCfg()
+void CsuConeApp::TakeSettingsArea(const ConeSettingsArea& area)
 {
-    TubeFileReader file = OpenTubeFile(TubeFile::MeterConfig);
-    ConeSettingsArea area{.common = su_,
-                          .spare44 = {},
-                          .dpSource = settings_.dpSource,
-                          .fixedDp = settings_.fixedDp,
-                          .dpLowLimit = settings_.dpLowLimit,
-                          .dpHighLimit = settings_.dpHighLimit,
-                          .dpZeroCutoff = settings_.dpZeroCutoff,
-                          .dpLowLowLimit = settings_.backFlowDp,
-                          .table = cone_.table};
-    const bool read = file.version() >= fileVersionOfCone ? file.block(area) : file.raw(area);
     su_ = area.common;
     settings_.dpSource = area.dpSource;
     settings_.fixedDp = area.fixedDp;
@@ -152,6 +139,20 @@ bool CsuConeApp::ReadAppCfg()
     settings_.dpZeroCutoff = area.dpZeroCutoff;
     settings_.backFlowDp = area.dpLowLowLimit;
     cone_.table = area.table;
+}
+
+void CsuConeApp::WriteAppCfg(TubeFileSet& files)
+{
+    files.add(TubeFile::MeterConfig, fileVersionOfCone).block(SettingsArea());
+}
+
+/// A short or missing file leaves the settings that it does not hold as they were.
+bool CsuConeApp::ReadAppCfg()
+{
+    TubeFileReader file = OpenTubeFile(TubeFile::MeterConfig);
+    ConeSettingsArea area = SettingsArea();
+    const bool read = file.version() >= fileVersionOfCone ? file.block(area) : file.raw(area);
+    TakeSettingsArea(area);
     return read;
 }
 

@@ -4,12 +4,6 @@
 namespace qd {
 namespace {
 
-struct [[gnu::packed]] CurrentDataRecord {
-    SuDpCurrentData common;
-    CalcMethodGroup methodGroup;
-};
-static_assert(sizeof(CurrentDataRecord) == 253);
-
 /// The cone's table between the heating-value basis and the fixed values. A download leaves a byte before the
 /// points that the record does not have.
 template <size_t Gap>
@@ -51,7 +45,7 @@ static_assert(sizeof(ConeDownload) == 428 && offsetof(ConeDownload, sections.con
 static_assert(sizeof(IsoDownload) == 441 && offsetof(IsoDownload, sections.cone.points) == 274);
 
 /// Hosts send the download with room to spare.
-constexpr RecordFormat currentDataFormat{sizeof(CurrentDataRecord), 1};
+constexpr RecordFormat currentDataFormat{sizeof(SuDpCurrentDataRecord), 1};
 constexpr HostRecordFormats coneFormats{currentDataFormat, {sizeof(ConeRecord), 2}, 511};
 constexpr HostRecordFormats isoFormats{currentDataFormat, {sizeof(IsoRecord), 4}, 526};
 
@@ -117,7 +111,7 @@ const ConfigFields<Caga3App>& CsuConeApp::ConfigFields1992() const
 /// Hosts of the cone take the completed day's volume as it is kept, in the units of the log period's volume.
 u32 CsuConeApp::ReadCurrentDataRecord(Bytes to)
 {
-    CurrentDataRecord record{BuildCurrentData(), GetCalcMethodGroup(0)};
+    SuDpCurrentDataRecord record{BuildCurrentData(), GetCalcMethodGroup(0)};
     record.common.head.yesterdayVolume = static_cast<float>(data_.calc.lastRecordVolume);
     return static_cast<u32>(store(to, record));
 }

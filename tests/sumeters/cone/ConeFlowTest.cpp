@@ -1,5 +1,3 @@
-#include "framework/AppTable.h"
-#include "qdCommon/Files.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/cone/ConeFixture.h"
 
@@ -203,17 +201,12 @@ TEST_F(Cone, AColdCopyBringsBackItsSettingsWithTheirUnits)
     set(6, 5, 2);
     set(7, 84, 0.81);
     const auto record = bytesAt(TubeArray::Configuration);
-    ASSERT_TRUE(saveConfig(slot + 1u));
-
-    set(16, SuRow::length, UnitCode::inch);
-    set(7, 9, 6);
-    set(7, 43, 80);
-    set(6, 5, 1);
-    const std::string directory = getApp(slot)->AppDir();
-    device.shutDown();
-    ASSERT_TRUE(deleteTree(directory));
-    ASSERT_TRUE(restoreFromCold(directory));
-    device.boot();
+    restartFromColdCopy([&] {
+        set(16, SuRow::length, UnitCode::inch);
+        set(7, 9, 6);
+        set(7, 43, 80);
+        set(6, 5, 1);
+    });
     EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
     EXPECT_FLOAT_EQ(get(7, 9), 102.26f);
     EXPECT_EQ(get(7, 43), 70);
