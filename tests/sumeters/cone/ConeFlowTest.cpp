@@ -193,6 +193,23 @@ TEST_F(Cone, KeepsItsSettingsAndTotalsOverARestart)
     EXPECT_EQ(get(210, age + 1), closedMasses[1]);
 }
 
+TEST_F(Cone, AVolumeResetClearsItsMassTotals)
+{
+    set(2, 0, 60);
+    stepToEndOf(60);
+    device.step(61);
+    ASSERT_GT(get(7, 116), 0);
+    ASSERT_GT(get(7, 132), 0);
+    const double accumulated = get(7, 68), sinceReset = get(7, 132), wholeMonth = get(7, 133);
+    set(0, 1, 1);
+    device.step(1);
+    // What is left is at most the second that follows the reset, of some 62 seconds of flow.
+    EXPECT_LT(get(7, 68), accumulated / 30);
+    EXPECT_EQ(get(7, 116), 0);
+    EXPECT_LT(get(7, 132), sinceReset / 30);
+    EXPECT_GE(get(7, 133), wholeMonth) << "the month's whole mass outlives the reset";
+}
+
 TEST_F(Cone, AColdCopyBringsBackItsSettingsWithTheirUnits)
 {
     set(16, SuRow::length, UnitCode::mm);
