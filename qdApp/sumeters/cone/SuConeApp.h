@@ -20,6 +20,14 @@ struct [[gnu::packed]] ConeKeptValues {
 };
 static_assert(sizeof(ConeKeptValues) == 40);
 
+/// The closed contract day's values, as doubles.
+struct ConeLastDay {
+    double mass;
+    double baseDensity;
+    double flowingDensity;
+    double barometricPressure;
+};
+
 struct ConeSettingsArea;
 struct ConeAccumulatorArea;
 struct ConeCalcExtension;
@@ -96,6 +104,7 @@ private:
 
     ConeSettings cone_{};
     ConeKeptValues kept_{};
+    ConeLastDay lastDay_{};
 };
 
 struct AppCatalog;

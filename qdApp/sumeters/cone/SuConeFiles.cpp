@@ -43,10 +43,7 @@ struct ConeAccumulatorArea {
     double todayMass;
     double yesterdayMass;
     double spare96;
-    double dayMass;
-    double dayBaseDensity;
-    double dayFlowingDensity;
-    double dayBarometricPressure;
+    ConeLastDay lastDay;
     SuSums sums;
     ConeKeptValues kept;
     u8 spare672[104];
@@ -111,9 +108,12 @@ void CsuConeApp::OnLogRecord(const LogRecordBuffer& log)
     kept_.log = log.tailAs<SuLogTail>().values;
 }
 
+/// The record of the day that has just closed, whose values the totals hold until the new day's first log period.
 void CsuConeApp::OnDailyRecord(const DailyRecordBuffer& daily)
 {
     kept_.daily = daily.tailAs<SuDailyTail>().values;
+    const SuTotals& totals = accumulators_.totals;
+    lastDay_ = {totals.dayMass, totals.dayBaseDensity, totals.dayFlowingDensity, totals.dayBarometricPressure};
 }
 
 ConeSettingsArea CsuConeApp::SettingsArea() const
@@ -178,10 +178,7 @@ ConeAccumulatorArea CsuConeApp::AccumulatorArea() const
             .todayMass = totals.todayMass,
             .yesterdayMass = totals.yesterdayMass,
             .spare96 = 0,
-            .dayMass = totals.dayMass,
-            .dayBaseDensity = totals.dayBaseDensity,
-            .dayFlowingDensity = totals.dayFlowingDensity,
-            .dayBarometricPressure = totals.dayBarometricPressure,
+            .lastDay = lastDay_,
             .sums = accumulators_.sums,
             .kept = kept_,
             .spare672 = {}};
@@ -204,10 +201,7 @@ void CsuConeApp::TakeAccumulatorArea(const ConeAccumulatorArea& area)
     totals.accumulatedMass = area.accumulatedMass;
     totals.todayMass = area.todayMass;
     totals.yesterdayMass = area.yesterdayMass;
-    totals.dayMass = area.dayMass;
-    totals.dayBaseDensity = area.dayBaseDensity;
-    totals.dayFlowingDensity = area.dayFlowingDensity;
-    totals.dayBarometricPressure = area.dayBarometricPressure;
+    lastDay_ = area.lastDay;
     accumulators_.sums = area.sums;
     kept_ = area.kept;
 }
@@ -284,10 +278,7 @@ bool CsuConeApp::ReadLegacyData(TubeFileReader& file)
                               &area.todayMass,     &area.yesterdayMass, &area.spare96};
     for (size_t i = 0; i < std::size(totals); ++i)
         *totals[i] = legacy.totals[i];
-    double* const dayValues[] = {&area.dayMass, &area.dayBaseDensity, &area.dayFlowingDensity,
-                                 &area.dayBarometricPressure};
-    for (size_t i = 0; i < std::size(dayValues); ++i)
-        *dayValues[i] = legacy.dayValues[i];
+    area.lastDay = {legacy.dayValues[0], legacy.dayValues[1], legacy.dayValues[2], legacy.dayValues[3]};
     LegacySuSums sums{};
     store(writableBytesOf(sums), legacy.extensions);
     store(writableBytesOf(sums), legacy.groups, sizeof legacy.extensions);

@@ -118,19 +118,20 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
         const auto masses = data()[&TubeData::masses];
         const auto totals = coneTotals();
         const auto lastDaily = place(&Run::kept_)[&ConeKeptValues::daily];
+        const auto lastDay = place(&Run::lastDay_);
         // clang-format off
         Rows rows{
             massRate(26),
             reg(27, "Energy flow rate").reads([](Run& run) { return run.ReadU32(); }).unit("units row 30"),
             shown(33, "Mass of the last period", results()[&SuDpResults::periodMass], "units row 11"),
             shown(34, "Energy of the last period", masses[&TubePeriodBlock::periodEnergy], "units row 26"),
-            shown(35, "Mass of the last day", totals[&SuTotals::dayMass]),
+            shown(35, "Mass of the last day", lastDay[&ConeLastDay::mass]),
             shown(36, "Mass of the last daily record", lastDaily[&SuRecordValues::mass]),
-            shown(37, "Flow-weighted base density of the last day", totals[&SuTotals::dayBaseDensity]),
+            shown(37, "Flow-weighted base density of the last day", lastDay[&ConeLastDay::baseDensity]),
             shown(38, "Base density of the last daily record", lastDaily[&SuRecordValues::baseDensity]),
-            shown(39, "Flow-weighted flowing density of the last day", totals[&SuTotals::dayFlowingDensity]),
+            shown(39, "Flow-weighted flowing density of the last day", lastDay[&ConeLastDay::flowingDensity]),
             shown(40, "Flowing density of the last daily record", lastDaily[&SuRecordValues::flowingDensity]),
-            shown(41, "Average barometric pressure of the last day", totals[&SuTotals::dayBarometricPressure]),
+            shown(41, "Average barometric pressure of the last day", lastDay[&ConeLastDay::barometricPressure]),
             shown(42, "Barometric pressure of the last daily record", lastDaily[&SuRecordValues::barometricPressure]),
             shown(68, "Accumulated mass", totals[&SuTotals::accumulatedMass], "units row 13"),
             shown(69, "Today's mass", totals[&SuTotals::todayMass], "units row 13"),

@@ -1,3 +1,4 @@
+#include "qdCommon/Time.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/cone/ConeFixture.h"
 
@@ -208,6 +209,32 @@ TEST_F(Cone, AVolumeResetClearsItsMassTotals)
     EXPECT_EQ(get(7, 116), 0);
     EXPECT_LT(get(7, 132), sinceReset / 30);
     EXPECT_GE(get(7, 133), wholeMonth) << "the month's whole mass outlives the reset";
+}
+
+/// A day of three minutes, in which the differential stays above its high limit.
+TEST_F(Cone, LatchesTheClosedContractDay)
+{
+    set(0, 0, 6);
+    set(2, 0, 60);
+    set(7, 1, 50);
+    device.step();
+    ASSERT_TRUE(setLocalTimeSeconds(dateToSeconds({1, 10, 24, 5, 57, 0})));
+    writeRegDouble(at(25, 0), 1); // the logs and totals start afresh
+    device.step(4 * 60);
+
+    const TubeDailyRecord day = dailyRecord(1);
+    ASSERT_GT(u32{day.flowSeconds}, 170u);
+    const double mass = get(230, 1);
+    ASSERT_GT(mass, 0);
+    EXPECT_FLOAT_EQ(get(7, 114), 100);
+    EXPECT_EQ(get(7, 115), 0);
+    EXPECT_FLOAT_EQ(get(7, 35), mass);
+    EXPECT_FLOAT_EQ(get(7, 36), mass);
+    EXPECT_FLOAT_EQ(get(7, 125), mass);
+    EXPECT_FLOAT_EQ(get(7, 124), float{day.energy});
+    EXPECT_FLOAT_EQ(get(7, 42), get(233, 1));
+    EXPECT_FLOAT_EQ(get(7, 41), get(233, 1));
+    EXPECT_NE(get(230, 0), mass) << "the running day";
 }
 
 TEST_F(Cone, AColdCopyBringsBackItsSettingsWithTheirUnits)
