@@ -209,19 +209,19 @@ void CsuConeApp::TakeAccumulatorArea(const ConeAccumulatorArea& area)
 ConeCalcExtension CsuConeApp::CalcExtension() const
 {
     ConeCalcExtension extension{.block = {},
-            .spare536 = 0,
-            .heatingValueByMass = results_.heatingValueByMass,
-            .pipeReferenceTemperature = results_.pipeReferenceTemperature,
-            .coneReferenceTemperature = results_.orificeReferenceTemperature,
-            .baseTemperature = results_.baseTemperature,
-            .basePressure = results_.basePressure,
-            .flowingDensity = results_.flowingDensity,
-            .reynoldsNumber = results_.reynoldsNumber,
-            .periodMass = results_.periodMass,
-            .spare570 = {},
-            .unitFactors = {},
-            .spare898 = {},
-            .spare904 = {}};
+                                .spare536 = 0,
+                                .heatingValueByMass = results_.heatingValueByMass,
+                                .pipeReferenceTemperature = results_.pipeReferenceTemperature,
+                                .coneReferenceTemperature = results_.orificeReferenceTemperature,
+                                .baseTemperature = results_.baseTemperature,
+                                .basePressure = results_.basePressure,
+                                .flowingDensity = results_.flowingDensity,
+                                .reynoldsNumber = results_.reynoldsNumber,
+                                .periodMass = results_.periodMass,
+                                .spare570 = {},
+                                .unitFactors = {},
+                                .spare898 = {},
+                                .spare904 = {}};
     store(extension.block, calc_);
     return extension;
 }

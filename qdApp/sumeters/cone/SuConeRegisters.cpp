@@ -89,10 +89,10 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
             recalculating(reg(122, "Dp Low Error Limit", dpLimits[&ErrorLimits::low]), TubeEvent::DpLowErrorLimit).unit("units row 3"),
         };
         // clang-format on
-        return joined({Aga3RegisterRows::dpRows(), std::move(rows), Aga3RegisterRows::pipeAndGasRows(),
-                       Aga3RegisterRows::rateLimitRows(),
-                       errorLimits(117, su()[&SuDpSettings::pressureErrorLimits],
-                                   su()[&SuDpSettings::temperatureErrorLimits])});
+        return joined(
+            {Aga3RegisterRows::dpRows(), std::move(rows), Aga3RegisterRows::pipeAndGasRows(),
+             Aga3RegisterRows::rateLimitRows(),
+             errorLimits(117, su()[&SuDpSettings::pressureErrorLimits], su()[&SuDpSettings::temperatureErrorLimits])});
     }
 
     static Rows tableRows()

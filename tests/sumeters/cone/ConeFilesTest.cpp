@@ -92,9 +92,9 @@ TEST_F(ConeFiles, ReadsTheOlderLayouts)
     put(data, 24, 7.5f);   // and high
     put(data, 48, 1000.f); // closed mass
     put(data, 52, 1234.5f);
-    put(data, 68, 55.f);   // the last day's mass
-    put(data, 316, 77.f);  // this month's mass since the reset
-    put(data, 352, 99.f);  // the newest daily record's mass
+    put(data, 68, 55.f);  // the last day's mass
+    put(data, 316, 77.f); // this month's mass since the reset
+    put(data, 352, 99.f); // the newest daily record's mass
     put(data, 472 + offsetof(Aga3CalcBlock, beta), 0.65f);
     put(data, 472 + 526, 4.5e6f); // the Reynolds number
     put(data, 472 + 530, 12.25f); // the last period's mass
