@@ -138,6 +138,8 @@ TEST_F(ConeRecords, DescribesItsRecordsInTheLayoutOfTheCone)
         set(0, 9, method);
         EXPECT_EQ(bytesAt(TubeArray::ArchiveDescriptor)[5], method == 2 ? 2 : 4);
         EXPECT_EQ(bytesAt(TubeArray::ArchiveDescriptor)[83], method == 2 ? 'j' : 'y');
+        EXPECT_EQ(getRegisterSize(slot, TubeArray::ConfigDownload), method == 2 ? 511 : 526);
+        EXPECT_EQ(getRegisterSize(slot, TubeArray::Configuration), method == 2 ? 618 : 633);
         for (const u8 array : {TubeArray::CurrentData, TubeArray::DescribedCurrentData, TubeArray::Configuration,
                                TubeArray::DescribedConfiguration}) {
             const auto format = load<TubeRecordFormatDescriptor>(bytesAt(TubeArray::RecordFormat, array));
