@@ -5,7 +5,11 @@
 #include "control/operations/OperationsApps.h"
 #include "control/pid/PidApps.h"
 #include "control/plunger/SuPlungerApp.h"
+#include "control/pulse/PulseApp.h"
+#include "control/shutdown/ShutdownApp.h"
 #include "control/valve/ValveApp.h"
+#include "devices/coriolis/CoriolisApps.h"
+#include "devices/host/HostApp.h"
 #include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
@@ -23,6 +27,8 @@ namespace qd {
 void addAllApps(AppCatalog& catalog)
 {
     addCommApps(catalog);
+    addCoriolisApps(catalog);
+    addHostApps(catalog);
     addIoApps(catalog);
     addLinearApps(catalog);
     addNozzleApps(catalog);
@@ -31,6 +37,8 @@ void addAllApps(AppCatalog& catalog)
     addOperationsApps(catalog);
     addPidApps(catalog);
     addPlungerApps(catalog);
+    addPulseApps(catalog);
+    addShutdownApps(catalog);
     addSystemApps(catalog);
     connectSystemApp(catalog, {.cancelCalibrations = cancelJmtCalibrations});
     addTransmitterApps(catalog);

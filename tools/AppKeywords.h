@@ -28,6 +28,10 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::Plunger, "plunger"},
     {AppType::Web, "web"},
     {AppType::WedgeRun, "wedge"},
+    {AppType::Shutdown, "shutdown"},
+    {AppType::PulseAccumulator, "pulse"},
+    {AppType::CoriolisInterface, "coriolis-interface"},
+    {AppType::HostInterface, "host"},
 };
 
 } // namespace qd

@@ -16,6 +16,7 @@ constexpr AppRegister volumeUnits{0, 42};        ///< u8
 constexpr AppRegister staticPressure{3, 0};      ///< f32
 constexpr AppRegister temperature{3, 3};         ///< f32
 constexpr AppRegister barometricPressure{3, 16}; ///< f32
+constexpr AppRegister eventEntry{41, 0};         ///< record of 12 bytes: u16 code, u16 0, old and new value
 } // namespace meterRun
 
 /// Of the orifice runs that show their rate in their own units (types 20, 69 and 70).
@@ -63,6 +64,9 @@ constexpr AppRegister uploadsUnderWay{0, 16}; ///< read by the alarm app after a
 constexpr AppRegister portType{0, 22};        ///< u8, 6 for Bluetooth
 constexpr AppRegister portSecurity{0, 37};    ///< u8, 0 off, 1 on, 2 by the security switch
 constexpr AppRegister portName{3, 3};         ///< text, "COM1:"
+constexpr AppRegister registerFormat{0, 12};  ///< u8, +64 numbered from 1
+constexpr AppRegister replyTimeout{1, 0};     ///< u16, ms
+constexpr AppRegister keyDelay{1, 1};         ///< u16, ms
 } // namespace commApp
 
 /// Of the alarm app.
@@ -80,5 +84,19 @@ constexpr AppRegister chargerVoltage{3, 6}; ///< f32
 namespace displayApp {
 constexpr AppRegister heldInput{0, 4}; ///< u8, 0 when the Ethernet link goes down
 } // namespace displayApp
+
+/// Of every operations app: its holding arrays, whose cells stand for a site's inputs and outputs in tests.
+namespace operationsApp {
+constexpr AppRegister cells{200, 0};            ///< holding array n is array 200 + n, of the type that cellType sets
+constexpr AppRegister cellType{242, 0};         ///< u8, the register type of holding array n
+constexpr AppRegister cellCount{244, 0};        ///< u16, the registers in holding array n
+constexpr AppRegister cellArrayCount{244, 255}; ///< u16
+} // namespace operationsApp
+
+/// Of every plunger app.
+namespace plungerApp {
+constexpr AppRegister failReason{1, 15}; ///< u8, 0 none, 1 no arrival, 3 and on a shutdown's cause
+constexpr AppRegister state{1, 18};      ///< u8, 0 failed, 1 closing, 2 closed
+} // namespace plungerApp
 
 } // namespace qd::test::glossary

@@ -28,6 +28,10 @@ const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"ValveRegister", {AppType::Valve}},
     {"UnitsRegister", {AppType::OrificeRun, AppType::LinearRun, AppType::UnitsConversion}},
     {"TankRegister", {AppType::TankGauge}},
+    {"PlungerRegister", {AppType::Plunger}},
+    {"ShutdownRegister", {AppType::Shutdown}},
+    {"CoriolisRegister", {AppType::CoriolisInterface}},
+    {"HostRegister", {AppType::HostInterface}},
 };
 
 /// Apps whose folders publish the registers that others read before the app itself is built. Their names go to the

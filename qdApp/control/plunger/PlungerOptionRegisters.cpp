@@ -1,4 +1,5 @@
 #include "control/plunger/PlungerApp.h"
+#include "control/plunger/PlungerRegisters.h"
 #include "framework/RegisterTable.h"
 #include "framework/Registers.h"
 #include "framework/Services.h"
@@ -71,17 +72,17 @@ RegisterArray CplungerApp::OptionArray()
         reg(5, "Plunger Tube Units", option[&Switches::flowUnits]).described(),
         reg(6, "Plunger Option Packer Well", option[&Switches::packerWell]).described(),
         command(7, "Plunger Reset Counters", &App::ResetCounters).described(),
-        command(8, "Plunger Reset Controller", &App::ResetRemotely).described(),
+        command(PlungerRegister::resetController.index, "Plunger Reset Controller", &App::ResetRemotely).described(),
         command(9, "Wire up the valve control app and the flow source", &App::AssignModuleRegisters),
         command(10, "Load the defaults", loadDefaults),
         reg(11, "Plunger Status Calibration Hold", option[&Switches::inputHeld]).described(),
         reg(12, "Plunger Status Arrived", option[&Switches::arrived]).described(),
         reg(13, "Plunger Status Close Recovery", option[&Switches::recovering]).described(),
         reg(14, "Plunger Status Day End", option[&Switches::dayEnded]).described(),
-        reg(15, "Plunger Fail Reason", option[&Switches::failReason]).described().accepts(isNews).thenBeforeLog(fail),
+        reg(PlungerRegister::failReason.index, "Plunger Fail Reason", option[&Switches::failReason]).described().accepts(isNews).thenBeforeLog(fail),
         reg(16, "Plunger Hold Reason", option[&Switches::holdReason]).described(),
-        reg(17, "Plunger Open Reason", option[&Switches::openReason]).described(),
-        reg(18, "Plunger State Status", option[&Switches::state]).described(),
+        reg(PlungerRegister::openReason.index, "Plunger Open Reason", option[&Switches::openReason]).described(),
+        reg(PlungerRegister::state.index, "Plunger State Status", option[&Switches::state]).described(),
         reg(19, "Plunger State Prev", option[&Switches::previousState]).described(),
         reg(20, "Plunger State Startup", option[&Switches::startup]).described(),
         reg(21, "Plunger Status Cycle", option[&Switches::cycleStatus]).described(),
@@ -143,7 +144,7 @@ RegisterArray CplungerApp::OptionArray()
         reg(77, "Plunger Hold High Line Status", option[&Switches::highLineTripped]).described(),
         reg(78, "Plunger Hold High Line Action", option[&Switches::openAfterHighLine]).described(),
         reg(79, "Plunger Hold Sched Open", option[&Switches::holdBySchedule]).described(),
-        reg(80, "Plunger Hold Sched Status", option[&Switches::scheduleHolds]).described(),
+        reg(PlungerRegister::scheduledHold.index, "Plunger Hold Sched Status", option[&Switches::scheduleHolds]).described(),
         reg(81, "Plunger Hold Once Option", option[&Switches::holdOnce]).described(),
         reg(82, "Plunger Hold Once Action", option[&Switches::openAfterHoldOnce]).described(),
         reg(83, "Plunger Hold Total Option", option[&Switches::totalCycle]).described(),

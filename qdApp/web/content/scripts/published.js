@@ -23,6 +23,29 @@ export const CommRegister = Object.freeze({
   portName: Object.freeze([3, 3]),
 });
 
+export const CoriolisRegister = Object.freeze({
+  deviceCount: Object.freeze([100, 0]),
+  forwardRun: Object.freeze([107, 0]),
+  reverseRun: Object.freeze([107, 1]),
+  stationAddress: Object.freeze([107, 2]),
+  scanEnabled: Object.freeze([107, 3]),
+  flowDirection: Object.freeze([108, 0]),
+  usUnits: Object.freeze([108, 4]),
+  useSerialLink: Object.freeze([108, 5]),
+  fixedOnError: Object.freeze([108, 14]),
+  errorLimitMet: Object.freeze([108, 15]),
+  deviceStatus: Object.freeze([109, 9]),
+  massFlowRate: Object.freeze([110, 0]),
+  forwardMassFlow: Object.freeze([110, 1]),
+  reverseMassFlow: Object.freeze([110, 2]),
+  measuredDensity: Object.freeze([110, 38]),
+  meterStatus: Object.freeze([110, 39]),
+  pressureEffect: Object.freeze([110, 41]),
+  calibrationPressure: Object.freeze([110, 42]),
+  fixedMassFlowRate: Object.freeze([110, 44]),
+  commStatus: Object.freeze([112, 0]),
+});
+
 export const DisplayRegister = Object.freeze({
   heldInput: Object.freeze([0, 4]),
 });
@@ -43,6 +66,12 @@ export const DpRegister = Object.freeze({
   pipeReferenceTemperature: Object.freeze([32, 4]),
 });
 
+export const HostRegister = Object.freeze({
+  name: Object.freeze([0, 0]),
+  station: Object.freeze([0, 1]),
+  partNumber: Object.freeze([0, 2]),
+});
+
 export const IoRegister = Object.freeze({
   pulsesThisSecond: Object.freeze([0, 100]),
   pulsesSinceStart: Object.freeze([0, 108]),
@@ -59,6 +88,21 @@ export const IoRegister = Object.freeze({
 export const MeterInputs = Object.freeze({
   staticPressure: Object.freeze([4, 0]),
   temperature: Object.freeze([4, 2]),
+});
+
+export const PlungerRegister = Object.freeze({
+  resetController: Object.freeze([1, 8]),
+  failReason: Object.freeze([1, 15]),
+  openReason: Object.freeze([1, 17]),
+  state: Object.freeze([1, 18]),
+  scheduledHold: Object.freeze([1, 80]),
+});
+
+export const ShutdownRegister = Object.freeze({
+  tripped: Object.freeze([3, 0]),
+  systemState: Object.freeze([1, 17]),
+  resetCommand: Object.freeze([3, 1]),
+  remoteShutdown: Object.freeze([3, 8]),
 });
 
 export const SystemRegister = Object.freeze({
