@@ -53,6 +53,8 @@ std::string CsuConeApp::GetPartNumber() const
 void CsuConeApp::ClearCalcData()
 {
     SuDpMeterRun::ClearCalcData();
+    kept_ = {};
+    lastDay_ = {};
     calc_.referenceTemperature = metricReferenceTemperature;
 }
 

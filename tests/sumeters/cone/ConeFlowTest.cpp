@@ -235,6 +235,10 @@ TEST_F(Cone, LatchesTheClosedContractDay)
     EXPECT_FLOAT_EQ(get(7, 42), get(233, 1));
     EXPECT_FLOAT_EQ(get(7, 41), get(233, 1));
     EXPECT_NE(get(230, 0), mass) << "the running day";
+
+    writeRegDouble(at(25, 0), 1);
+    EXPECT_EQ(get(7, 35), 0) << "a new run starts without a closed day";
+    EXPECT_EQ(get(7, 36), 0);
 }
 
 TEST_F(Cone, AColdCopyBringsBackItsSettingsWithTheirUnits)
