@@ -13,6 +13,7 @@
 #include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
+#include "sumeters/cone/SuConeApp.h"
 #include "sumeters/coriolis/SuCoriolisApp.h"
 #include "sumeters/linear/SuAga7App.h"
 #include "sumeters/nist14/SuNist14App.h"
@@ -38,6 +39,7 @@ void addAllApps(AppCatalog& catalog)
     addLiquidApps(catalog);
     addNozzleApps(catalog);
     addOrificeApps(catalog);
+    addConeApps(catalog);
     addOperationsApps(catalog);
     addPidApps(catalog);
     addPlungerApps(catalog);

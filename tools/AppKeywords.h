@@ -19,6 +19,7 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::Transmitters, "transmitters"},
     {AppType::Operations, "operations"},
     {AppType::OrificeRun, "orifice"},
+    {AppType::ConeRun, "cone"},
     {AppType::LinearRun, "linear"},
     {AppType::LiquidRun, "liquid"},
     {AppType::NozzleRun, "nozzle"},

@@ -52,7 +52,8 @@ void CtubeApp::WriteCalcMethod(CalcMethod method)
     const CalcMethod old = config_.calc.method;
     const auto number = static_cast<unsigned>(method);
     const bool offered = number >= methodsInMask || (data_.allowed.calcMethods >> number & 1);
-    if (GetType() == AppType::ConeRun || !offered || method == old ||
+    // The cone run offers its two methods through the same mask; only type 23 keeps the one it was made with.
+    if (GetType() == AppType::DpRun23 || !offered || method == old ||
         (is2012Method(method) && !config_.allow2012Methods))
         return;
     if (!ChangeCalcMethod(old, method) && !is2012Method(method))

@@ -7,6 +7,7 @@
 namespace qd {
 
 struct SectionAt;
+struct FieldAt;
 
 /// Makes a meter class work in the units of its units table: inputs are converted and replaced when they fail, every
 /// amount is kept in the unit of its own row, and the records carry mass, barometric pressure and densities.

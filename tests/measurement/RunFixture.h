@@ -1,7 +1,9 @@
 #pragma once
 
+#include "framework/AppTable.h"
 #include "measurement/TubeDescriptors.h"
 #include "measurement/TubeRequests.h"
+#include "qdCommon/Files.h"
 #include "qdCommon/Time.h"
 #include "support/TestDevice.h"
 
@@ -58,6 +60,19 @@ protected:
         for (u32 age = 0; event(age).sequence != before; ++age)
             codes.insert(codes.begin(), static_cast<int>(event(age).code));
         return codes;
+    }
+
+    /// Saves the app's settings to cold storage, lets `change` alter them, and starts the device again with the
+    /// app's folder restored from that copy.
+    void restartFromColdCopy(const std::function<void()>& change)
+    {
+        ASSERT_TRUE(saveConfig(slot + 1u));
+        change();
+        const std::string directory = getApp(slot)->AppDir();
+        device.shutDown();
+        ASSERT_TRUE(deleteTree(directory));
+        ASSERT_TRUE(restoreFromCold(directory));
+        device.boot();
     }
 
     u32 download(ConstBytes record)

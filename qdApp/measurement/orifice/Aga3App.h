@@ -112,6 +112,8 @@ protected:
     virtual float HeatingValueBtuPerScf() const;
     /// Corrected to the flowing temperature, and kept in `calc_`.
     MeterGeometry GeometryAndCoefficients1992(const EquationUnits& units);
+    /// Keeps a geometry at flowing temperature in `calc_`, the diameters in the run's units.
+    void KeepGeometry(const MeterGeometry& geometry, const EquationUnits& units);
     /// Only asked for when its option is on, like the coefficient.
     virtual float ExpansionFactor(const EquationUnits& units);
     virtual float FlowTerm(const EquationUnits& units) const;
@@ -156,7 +158,9 @@ protected:
     static const ConfigFields<CtubeApp>& CommonFields();
     /// Those of the method of 1992, which follow the head in both; the reference temperatures are shown from
     /// where the class keeps them.
-    static ConfigFields<Caga3App> Fields1992(Place<float> orificeReference, Place<float> pipeReference);
+    static ConfigFields<Caga3App> Fields1992(Place<float> orificeReference, Place<float> pipeReference,
+                                             OwnRegister orificeTarget = DpRegister::orificeReferenceTemperature,
+                                             OwnRegister pipeTarget = DpRegister::pipeReferenceTemperature);
     virtual const ConfigFields<Caga3App>& ConfigFields1992() const;
     /// A record of the class's `Sections`, with the common sections filled; the class's tables show the rest.
     template <class Sections>
@@ -175,6 +179,7 @@ protected:
     Aga3CalcBlock calc_{};
 
 private:
+    friend struct Aga3RegisterRows;
     friend struct Aga3RegisterTables;
 
     bool Uses1985() const { return config_.calc.method == CalcMethod::Aga3_1985; }

@@ -23,7 +23,8 @@ const ConfigFields<CtubeApp>& Caga3App::CommonFields()
     return fields;
 }
 
-ConfigFields<Caga3App> Caga3App::Fields1992(Place<float> orificeReference, Place<float> pipeReference)
+ConfigFields<Caga3App> Caga3App::Fields1992(Place<float> orificeReference, Place<float> pipeReference,
+                                            OwnRegister orificeTarget, OwnRegister pipeTarget)
 {
     using S = MethodSection1992;
     using App = Caga3App;
@@ -45,10 +46,8 @@ ConfigFields<Caga3App> Caga3App::Fields1992(Place<float> orificeReference, Place
                    {bit(both(&R::useY, &D::useY), Factor1992::UseY),
                     bit(both(&R::useFpv, &D::useFpv), Factor1992::UseFpv),
                     bit(both(&R::useFw, &D::useFw), Factor1992::UseFw)}),
-        field<App>(in(methodSection, &S::orificeReferenceTemperature), DpRegister::orificeReferenceTemperature,
-                   orificeReference),
-        field<App>(in(methodSection, &S::pipeReferenceTemperature), DpRegister::pipeReferenceTemperature,
-                   pipeReference),
+        field<App>(in(methodSection, &S::orificeReferenceTemperature), orificeTarget, orificeReference),
+        field<App>(in(methodSection, &S::pipeReferenceTemperature), pipeTarget, pipeReference),
     };
 }
 

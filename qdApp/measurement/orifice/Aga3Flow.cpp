@@ -149,8 +149,13 @@ MeterGeometry Caga3App::GeometryAndCoefficients1992(const EquationUnits& units)
                           {units.length(settings.pipeDiameter), units.expansion(settings.pipeExpansion),
                            units.pipeReferenceTemperature(calc_.pipeReferenceTemperature)},
                           units.temperature(calc_.temperature), units.constants().lengthFactor);
-    const MeterGeometry& geometry = flowing.geometry;
     calc_.status.set(flowing.status);
+    KeepGeometry(flowing.geometry, units);
+    return flowing.geometry;
+}
+
+void Caga3App::KeepGeometry(const MeterGeometry& geometry, const EquationUnits& units)
+{
     calc_.orificeDiameter = units.length.back(geometry.element);
     calc_.pipeDiameter = units.length.back(geometry.pipe);
     calc_.boreSquared = geometry.elementSquared;
@@ -158,7 +163,6 @@ MeterGeometry Caga3App::GeometryAndCoefficients1992(const EquationUnits& units)
     calc_.beta2 = geometry.beta2;
     calc_.beta4 = geometry.beta4;
     calc_.velocityOfApproach = geometry.velocityOfApproach;
-    return geometry;
 }
 
 float Caga3App::ExpansionFactor(const EquationUnits& units)

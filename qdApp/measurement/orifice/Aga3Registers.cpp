@@ -1,5 +1,4 @@
-#include "measurement/TubeRegisterRows.h"
-#include "measurement/orifice/Aga3App.h"
+#include "measurement/orifice/Aga3RegisterRows.h"
 
 namespace qd {
 
@@ -40,72 +39,134 @@ std::string Caga3App::GetUnitLabel(u32 index) const
     }
 }
 
+std::vector<RegisterRow> Aga3RegisterRows::rateUnitRows()
+{
+    const auto unitOptions = config()[&TubeConfig::unitOptions];
+    const Flags<RateUnitOption> bothUnitBits{RateUnitOption::PerDay, RateUnitOption::Thousands};
+    // clang-format off
+    return {
+        reg(2, "Volumes in thousands; a write sets the rate per day too (bit 0)")
+            .reads([](Caga3App& run) { return run.config_.unitOptions.has(RateUnitOption::Thousands); })
+            .writes([bothUnitBits](Caga3App& run, u8 bits) {
+                run.config_.unitOptions.clear(bothUnitBits);
+                run.config_.unitOptions.set(Flags<RateUnitOption>::fromWord(bits) & bothUnitBits);
+            }),
+        reg(3, "Rate per day", unitOptions).bits(RateUnitOption::PerDay)
+            .adjusts([](Caga3App&, u8 value) { return value & 1; }),
+    };
+    // clang-format on
+}
+
+std::vector<RegisterRow> Aga3RegisterRows::rateLimitRows()
+{
+    const auto limit = [](u32 index, std::string name, float TubeConfig::*field) {
+        return reg(index, std::move(name))
+            .reads([field](Caga3App& run) { return run.ReadRateRegister(run.config_.*field); })
+            .writes([field](Caga3App& run, float shown) { run.config_.*field = run.WriteRateRegister(shown); })
+            .unit("units row 20");
+    };
+    return {limit(24, "Flow rate high limit", &TubeConfig::rateHighLimit),
+            limit(25, "Flow rate low limit", &TubeConfig::rateLowLimit)};
+}
+
+std::vector<RegisterRow> Aga3RegisterRows::dpRows()
+{
+    // clang-format off
+    return {
+        calibrationCheck(0, "Differential pressure", meter()[&Aga3MeterData::dp], TubeEvent::DpCheck).unit("units row 3"),
+        notNegative(reg(1, "DP high limit", settings()[&Aga3MeterConfig::dpHighLimit])).unit("units row 3"),
+        notNegative(reg(2, "DP low limit", settings()[&Aga3MeterConfig::dpLowLimit])).unit("units row 3"),
+        notNegative(reg(3, "DP zero cutoff", settings()[&Aga3MeterConfig::dpZeroCutoff])).unit("units row 3")
+            .logs(TubeEvent::DpZeroCutoff),
+    };
+    // clang-format on
+}
+
+std::vector<RegisterRow> Aga3RegisterRows::pipeAndGasRows()
+{
+    using Calc = TubeCalcSettings;
+    const auto gas = config()[&TubeConfig::analysis];
+    // clang-format off
+    return {
+        recalculating(reg(9, "Pipe diameter", calc()[&Calc::pipeDiameter]), TubeEvent::PipeDiameter).unit("units row 1"),
+        recalculating(reg(10, "Pressure base", calc()[&Calc::basePressure]), TubeEvent::BasePressure).unit("units row 2"),
+        recalculating(reg(11, "Temperature base", calc()[&Calc::baseTemperature]), TubeEvent::BaseTemperature)
+            .unit("units row 5"),
+        recalculating(reg(12, "Auxiliary factor Faux", calc()[&Calc::faux]), TubeEvent::Faux),
+        recalculating(reg(13, "Ratio of specific heats", gas[AnalysisItem::SpecificHeatRatio]), TubeEvent::SpecificHeatRatio),
+        recalculating(reg(14, "Absolute viscosity", gas[AnalysisItem::Viscosity]), TubeEvent::Viscosity).unit("units row 7"),
+    };
+    // clang-format on
+}
+
+std::vector<RegisterRow> Aga3RegisterRows::minuteRows()
+{
+    const auto lastMinute = data()[&TubeData::minute][&Rolling<PeriodTotals>::previous];
+    // clang-format off
+    return {
+        shown(15, "C'", data()[&TubeData::calc][&TubeCalcState::cPrime]),
+        shown(16, "Sum of the last minute's static pressures", lastMinute[&PeriodTotals::pressure][&SampleSums::all], "units row 2"),
+        shown(17, "Seconds sampled in the last minute", data()[&TubeData::minuteSeconds][&Rolling<u16>::previous], "s"),
+    };
+    // clang-format on
+}
+
+std::vector<RegisterRow> Aga3RegisterRows::volumeRows()
+{
+    const auto state = data()[&TubeData::calc];
+    // clang-format off
+    return {
+        shown(4, "Flow rate", data()[&TubeData::flow][&FlowOfSecond::rate], "units row 19"),
+        shown(5, "Volume of the last period", state[&TubeCalcState::periodVolume], "units row 16"),
+        shown(6, "Accumulated volume", state[&TubeCalcState::accumulatedVolume][&VolumePair::corrected], "units row 18"),
+        shown(7, "Today's volume", state[&TubeCalcState::todayVolume][&VolumePair::corrected], "units row 18"),
+        shown(18, "Yesterday's volume", state[&TubeCalcState::yesterdayVolume][&VolumePair::corrected], "units row 18"),
+        reg(19, "Flow rate, as displayed").unit("units row 20")
+            .reads([](Caga3App& run) { return run.ReadRateRegister(run.data_.flow.rate); }),
+        reg(20, "Volume of the last period, as displayed").unit("units row 16")
+            .reads([](Caga3App& run) { return run.ReadVolumeRegister(run.data_.calc.periodVolume); }),
+        reg(21, "Accumulated volume, as displayed").unit("units row 18")
+            .reads([](Caga3App& run) { return run.ReadVolumeRegister(run.data_.calc.accumulatedVolume.corrected); }),
+        reg(22, "Today's volume, as displayed").unit("units row 18")
+            .reads([](Caga3App& run) { return run.ReadTotalRegister(run.data_.calc.todayVolume.corrected); }),
+        reg(23, "Yesterday's volume, as displayed").unit("units row 18")
+            .reads([](Caga3App& run) { return run.ReadTotalRegister(run.data_.calc.yesterdayVolume.corrected); }),
+    };
+    // clang-format on
+}
+
 /// The units are given as the runs in selectable units have them, for whose pages they are.
-struct Aga3RegisterTables : TubeRegisterRows {
+struct Aga3RegisterTables : Aga3RegisterRows {
     using Block = Aga3CalcBlock;
     using Rows = std::vector<RegisterRow>;
 
-    static Place<Aga3MeterConfig> settings() { return place(&Caga3App::settings_); }
-    static Place<Aga3MeterData> meter() { return place(&Caga3App::meter_); }
-    static Place<Block> block() { return place(&Caga3App::calc_); }
-
-    static RegisterRow rateLimit(u32 index, std::string name, float TubeConfig::*limit)
-    {
-        return reg(index, std::move(name))
-            .reads([limit](Caga3App& run) { return run.ReadRateRegister(run.config_.*limit); })
-            .writes([limit](Caga3App& run, float shown) { run.config_.*limit = run.WriteRateRegister(shown); })
-            .unit("units row 20");
-    }
-
     static RegisterArray options()
     {
-        const auto unitOptions = config()[&TubeConfig::unitOptions];
-        const Flags<RateUnitOption> bothUnitBits{RateUnitOption::PerDay, RateUnitOption::Thousands};
         // clang-format off
-        return registerArray<u8>(6, "Meter options", {
+        Rows rows{
             staticFactors(TubeEvent::StaticFactors),
             meterOptions(TubeEvent::MeterOptions),
-            reg(2, "Volumes in thousands; a write sets the rate per day too (bit 0)")
-                .reads([](Caga3App& run) { return run.config_.unitOptions.has(RateUnitOption::Thousands); })
-                .writes([bothUnitBits](Caga3App& run, u8 bits) {
-                    run.config_.unitOptions.clear(bothUnitBits);
-                    run.config_.unitOptions.set(Flags<RateUnitOption>::fromWord(bits) & bothUnitBits);
-                }),
-            reg(3, "Rate per day", unitOptions).bits(RateUnitOption::PerDay)
-                .adjusts([](Caga3App&, u8 value) { return value & 1; }),
             recalculating(reg(4, "Fb Calculation: 0 manual, 1 automatic", calc()[&TubeCalcSettings::calculateFb]),
                           TubeEvent::FbCalculation),
             reg(5, "Record a DP check with pressure on SP").runs(&Caga3App::LogDpCheckWithSp),
             reg(6, "Use Fixed DP on Error", config()[&TubeConfig::options]).bits(TubeOption::FixedDpOnError)
                 .adjusts([](Caga3App&, u8 value) { return value != 0; }).logs(TubeEvent::FixedDpOnError),
-        });
+        };
         // clang-format on
+        std::ranges::move(rateUnitRows(), std::back_inserter(rows));
+        return registerArray<u8>(6, "Meter options", std::move(rows));
     }
 
     static Rows settingRows()
     {
-        using Calc = TubeCalcSettings;
-        const auto gas = config()[&TubeConfig::analysis];
         // clang-format off
-        return {
-            calibrationCheck(0, "Differential pressure", meter()[&Aga3MeterData::dp], TubeEvent::DpCheck).unit("units row 3"),
-            notNegative(reg(1, "DP high limit", settings()[&Aga3MeterConfig::dpHighLimit])).unit("units row 3"),
-            notNegative(reg(2, "DP low limit", settings()[&Aga3MeterConfig::dpLowLimit])).unit("units row 3"),
-            notNegative(reg(3, "DP zero cutoff", settings()[&Aga3MeterConfig::dpZeroCutoff])).unit("units row 3")
-                .logs(TubeEvent::DpZeroCutoff),
-            recalculating(reg(8, "Orifice diameter", calc()[&Calc::orificeDiameter]), TubeEvent::OrificeDiameter).unit("units row 1"),
-            recalculating(reg(9, "Pipe diameter", calc()[&Calc::pipeDiameter]), TubeEvent::PipeDiameter).unit("units row 1"),
-            recalculating(reg(10, "Pressure base", calc()[&Calc::basePressure]), TubeEvent::BasePressure).unit("units row 2"),
-            recalculating(reg(11, "Temperature base", calc()[&Calc::baseTemperature]), TubeEvent::BaseTemperature)
-                .unit("units row 5"),
-            recalculating(reg(12, "Auxiliary factor Faux", calc()[&Calc::faux]), TubeEvent::Faux),
-            recalculating(reg(13, "Ratio of specific heats", gas[AnalysisItem::SpecificHeatRatio]), TubeEvent::SpecificHeatRatio),
-            recalculating(reg(14, "Absolute viscosity", gas[AnalysisItem::Viscosity]), TubeEvent::Viscosity).unit("units row 7"),
-            rateLimit(24, "Flow rate high limit", &TubeConfig::rateHighLimit),
-            rateLimit(25, "Flow rate low limit", &TubeConfig::rateLowLimit),
+        Rows rows{
+            recalculating(reg(8, "Orifice diameter", calc()[&TubeCalcSettings::orificeDiameter]), TubeEvent::OrificeDiameter)
+                .unit("units row 1"),
             recalculating(reg(55, "Fixed DP", settings()[&Aga3MeterConfig::fixedDp]), TubeEvent::FixedDp).unit("units row 3"),
         };
         // clang-format on
+        return joined({dpRows(), std::move(rows), pipeAndGasRows(), rateLimitRows()});
     }
 
     static Rows totalRows()
@@ -114,22 +175,7 @@ struct Aga3RegisterTables : TubeRegisterRows {
         const auto state = data()[&TubeData::calc];
         const auto masses = data()[&TubeData::masses];
         // clang-format off
-        return {
-            shown(4, "Flow rate", data()[&TubeData::flow][&FlowOfSecond::rate], "units row 19"),
-            shown(5, "Volume of the last period", state[&TubeCalcState::periodVolume], "units row 16"),
-            shown(6, "Accumulated volume", state[&TubeCalcState::accumulatedVolume][&VolumePair::corrected], "units row 18"),
-            shown(7, "Today's volume", state[&TubeCalcState::todayVolume][&VolumePair::corrected], "units row 18"),
-            shown(18, "Yesterday's volume", state[&TubeCalcState::yesterdayVolume][&VolumePair::corrected], "units row 18"),
-            reg(19, "Flow rate, as displayed").unit("units row 20")
-                .reads([](Caga3App& run) { return run.ReadRateRegister(run.data_.flow.rate); }),
-            reg(20, "Volume of the last period, as displayed").unit("units row 16")
-                .reads([](Caga3App& run) { return run.ReadVolumeRegister(run.data_.calc.periodVolume); }),
-            reg(21, "Accumulated volume, as displayed").unit("units row 18")
-                .reads([](Caga3App& run) { return run.ReadVolumeRegister(run.data_.calc.accumulatedVolume.corrected); }),
-            reg(22, "Today's volume, as displayed").unit("units row 18")
-                .reads([](Caga3App& run) { return run.ReadTotalRegister(run.data_.calc.todayVolume.corrected); }),
-            reg(23, "Yesterday's volume, as displayed").unit("units row 18")
-                .reads([](Caga3App& run) { return run.ReadTotalRegister(run.data_.calc.yesterdayVolume.corrected); }),
+        Rows rows{
             shown(51, "Share of the last day with DP above its high limit", meter()[&Aga3MeterData::percentDpHigh], "%"),
             shown(52, "Share of the last day with DP below its low limit", meter()[&Aga3MeterData::percentDpLow], "%"),
             shown(62, "Energy of the last period", masses[&Masses::periodEnergy], "units row 26"),
@@ -143,17 +189,14 @@ struct Aga3RegisterTables : TubeRegisterRows {
             shown(80, "Volume of the last daily record", state[&TubeCalcState::lastRecordVolume], "units row 17"),
         };
         // clang-format on
+        return joined({volumeRows(), std::move(rows)});
     }
 
     static Rows calculationRows()
     {
         const auto last = block();
-        const auto lastMinute = data()[&TubeData::minute][&Rolling<PeriodTotals>::previous];
         // clang-format off
-        return {
-            shown(15, "C'", data()[&TubeData::calc][&TubeCalcState::cPrime]),
-            shown(16, "Sum of the last minute's static pressures", lastMinute[&PeriodTotals::pressure][&SampleSums::all], "units row 2"),
-            shown(17, "Seconds sampled in the last minute", data()[&TubeData::minuteSeconds][&Rolling<u16>::previous], "s"),
+        Rows rows{
             shown(26, "Static pressure of the last period", last[&Block::pressure], "units row 2"),
             shown(27, "Differential pressure of the last period", last[&Block::dp], "units row 3"),
             shown(28, "Temperature of the last period", last[&Block::temperature], "units row 5"),
@@ -190,6 +233,7 @@ struct Aga3RegisterTables : TubeRegisterRows {
             shown(74, "Contract barometric pressure", volumeState()[&TubeVolumeState::barometricPressure], "units row 4"),
         };
         // clang-format on
+        return joined({minuteRows(), std::move(rows)});
     }
 
     static RegisterArray values()

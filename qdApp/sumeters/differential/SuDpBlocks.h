@@ -73,6 +73,13 @@ struct [[gnu::packed]] SuDpCurrentData {
 };
 static_assert(sizeof(SuDpCurrentData) == 250);
 
+/// Array 81 of the runs that add nothing of their own to it.
+struct [[gnu::packed]] SuDpCurrentDataRecord {
+    SuDpCurrentData common;
+    CalcMethodGroup methodGroup;
+};
+static_assert(sizeof(SuDpCurrentDataRecord) == 253);
+
 /// In a configuration record and in a download.
 struct [[gnu::packed]] SuDpSection {
     u8 heatingValueByMass;

@@ -4,13 +4,6 @@
 namespace qd {
 namespace {
 
-constexpr OwnRegister fixedDpOnError{6, 6};
-constexpr OwnRegister fixedDp{7, 55};
-constexpr OwnRegister heatingValueByMass{31, 0};
-constexpr OwnRegister tapType{31, 1};
-constexpr OwnRegister dpHighErrorLimit{32, 16};
-constexpr OwnRegister dpLowErrorLimit{32, 17};
-
 } // namespace
 
 SuDpCurrentData SuDpMeterRun::BuildCurrentData() const
@@ -44,30 +37,36 @@ const ConfigFields<Caga3App>& SuDpMeterRun::ConfigFields1992() const
 
 ConfigFields<SuDpMeterRun> SuDpMeterRun::DpSectionFields(SectionAt at)
 {
+    return DpSectionFields(in(at, &SuDpSection::heatingValueByMass), at, {});
+}
+
+ConfigFields<SuDpMeterRun> SuDpMeterRun::DpSectionFields(FieldAt heatingValueAt, SectionAt at,
+                                                         const DpSectionRegisters& registers)
+{
     using S = SuDpSection;
     using Run = SuDpMeterRun;
     const auto su = place(&SuDpMeterRun::su_);
     const auto limits = su[&SuDpSettings::dpErrorLimits];
 
     return {
-        field<Run>(in(at, &S::heatingValueByMass), heatingValueByMass, su[&SuDpSettings::heatingValueByMass])
+        field<Run>(heatingValueAt, registers.heatingValueByMass, su[&SuDpSettings::heatingValueByMass])
             .when<u8>([](const Run& run, u8 byMass) { return byMass <= 1 && byMass != run.su_.heatingValueByMass; }),
-        section<Run>(SubstitutionFields(sectionIn(at, &S::substitution), {32, 12})),
-        flag<Run>(in(at, &S::fixedDpOnError), fixedDpOnError, place(&SuDpMeterRun::config_)[&TubeConfig::options],
-                  TubeOption::FixedDpOnError),
-        field<Run>(in(at, &S::fixedDp), fixedDp, place(&SuDpMeterRun::settings_)[&Aga3MeterConfig::fixedDp]),
-        field<Run>(in(at, &S::dpHighErrorLimit), dpHighErrorLimit, limits[&ErrorLimits::high]),
-        field<Run>(in(at, &S::dpLowErrorLimit), dpLowErrorLimit, limits[&ErrorLimits::low]),
+        section<Run>(SubstitutionFields(sectionIn(at, &S::substitution), registers.firstErrorLimit)),
+        flag<Run>(in(at, &S::fixedDpOnError), registers.fixedDpOnError,
+                  place(&SuDpMeterRun::config_)[&TubeConfig::options], TubeOption::FixedDpOnError),
+        field<Run>(in(at, &S::fixedDp), registers.fixedDp, place(&SuDpMeterRun::settings_)[&Aga3MeterConfig::fixedDp]),
+        field<Run>(in(at, &S::dpHighErrorLimit), registers.dpHighErrorLimit, limits[&ErrorLimits::high]),
+        field<Run>(in(at, &S::dpLowErrorLimit), registers.dpLowErrorLimit, limits[&ErrorLimits::low]),
     };
 }
 
-ConfigFields<SuDpMeterRun> SuDpMeterRun::TapSectionFields(SectionAt at)
+ConfigFields<SuDpMeterRun> SuDpMeterRun::TapSectionFields(SectionAt at, OwnRegister tapRegister)
 {
     using S = TapSection;
     using Run = SuDpMeterRun;
 
     return {
-        field<Run>(in(at, &S::taps), tapType, place(&SuDpMeterRun::su_)[&SuDpSettings::taps])
+        field<Run>(in(at, &S::taps), tapRegister, place(&SuDpMeterRun::su_)[&SuDpSettings::taps])
             .when<TapType>(
                 [](const Run&, TapType taps) { return taps >= TapType::Flange && taps <= TapType::DAndHalfD; }),
         computed<std::array<float, 3>, Run>(in(at, &S::values), [](const Run& run) { return run.TapValues(); }),

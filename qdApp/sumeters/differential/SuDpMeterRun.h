@@ -8,6 +8,17 @@ namespace qd {
 
 extern template class SuMeterRun<Caga3App>;
 
+/// The registers through which a download writes the section of the differential-pressure runs: the orifice's,
+/// unless a class numbers its own.
+struct DpSectionRegisters {
+    OwnRegister heatingValueByMass{31, 0};
+    OwnRegister firstErrorLimit{32, 12};
+    OwnRegister fixedDpOnError{6, 6};
+    OwnRegister fixedDp{7, 55};
+    OwnRegister dpHighErrorLimit{32, 16};
+    OwnRegister dpLowErrorLimit{32, 17};
+};
+
 /// A differential-pressure run in selectable units, all but its primary element and the layout of its host records:
 /// what the orifice, nozzle, wedge and NIST14 runs share. A class on it replaces those steps of `CalculateAga3Flow` in
 /// which its element differs from an orifice.
@@ -113,7 +124,11 @@ protected:
     const ConfigFields<Caga3App>& ConfigFields1992() const override;
     /// The sections of a record and of a download, at `at` in the layout of the class.
     static ConfigFields<SuDpMeterRun> DpSectionFields(SectionAt at);
-    static ConfigFields<SuDpMeterRun> TapSectionFields(SectionAt at);
+    /// The same, for a class that puts its own fields between the heating-value basis and the rest: `rest` is where
+    /// the section would start if the rest followed the basis at once.
+    static ConfigFields<SuDpMeterRun> DpSectionFields(FieldAt heatingValueByMass, SectionAt rest,
+                                                      const DpSectionRegisters& registers);
+    static ConfigFields<SuDpMeterRun> TapSectionFields(SectionAt at, OwnRegister tapRegister = {31, 1});
     /// What hosts are told of the taps, beside their type.
     std::array<float, 3> TapValues() const;
 

@@ -4,12 +4,6 @@
 namespace qd {
 namespace {
 
-struct [[gnu::packed]] CurrentDataRecord {
-    SuDpCurrentData common;
-    CalcMethodGroup methodGroup;
-};
-static_assert(sizeof(CurrentDataRecord) == 253);
-
 struct [[gnu::packed]] Aga3Sections {
     MethodSection1992 method;
     SuDpSection inputs;
@@ -19,7 +13,7 @@ static_assert(sizeof(Aga3ConfigRecord<Aga3Sections>) == 488 && sizeof(Aga3Config
 using IsoDownload = Aga3ConfigDownload<IsoDownloadSections>;
 static_assert(sizeof(Aga3ConfigRecord<IsoRecordSections>) == 503 && sizeof(IsoDownload) == 310);
 
-constexpr RecordFormat currentDataFormat{sizeof(CurrentDataRecord), 1};
+constexpr RecordFormat currentDataFormat{sizeof(SuDpCurrentDataRecord), 1};
 constexpr HostRecordFormats aga3Formats{currentDataFormat, {sizeof(Aga3ConfigRecord<Aga3Sections>), 2}, 427};
 constexpr HostRecordFormats isoFormats{currentDataFormat, {sizeof(Aga3ConfigRecord<IsoRecordSections>), 4}, 442};
 
@@ -48,7 +42,7 @@ std::optional<SuDescriptorLayout> CsuAga3App::DescriptorLayout() const
 
 u32 CsuAga3App::ReadCurrentDataRecord(Bytes to)
 {
-    return static_cast<u32>(store(to, CurrentDataRecord{BuildCurrentData(), GetCalcMethodGroup(0)}));
+    return static_cast<u32>(store(to, SuDpCurrentDataRecord{BuildCurrentData(), GetCalcMethodGroup(0)}));
 }
 
 const CsuAga3App::RecordTables& CsuAga3App::Aga3Tables()

@@ -1,0 +1,163 @@
+#include "measurement/orifice/OrificeFixture.h"
+#include "sumeters/SuUnitFactors.h"
+#include "sumeters/cone/SuConeApp.h"
+
+namespace qd::test {
+namespace {
+
+/// A cone run with a three-point table, its rates shown in cubic metres.
+struct ConeRecords : OrificeFixture {
+    ConeRecords() : OrificeFixture(addConeApps, AppType::ConeRun)
+    {
+        set(7, 9, 4.026);
+        set(7, 8, 2.9);
+        set(7, 43, 68);
+        set(7, 44, 70);
+        set(6, 14, 1);
+        set(7, 78, 55);
+        set(7, 121, 300);
+        set(6, 4, 1);
+        const double points[][2] = {{1e6, 0.79}, {2e6, 0.80}, {3e6, 0.81}};
+        set(6, 5, 3);
+        for (u32 i = 0; i < 3; ++i) {
+            set(7, 81 + 2 * i, points[i][0]);
+            set(7, 82 + 2 * i, points[i][1]);
+        }
+        set(16, SuRow::rate, UnitCode::cubicMetre);
+        set(16, SuRow::shownRate, UnitCode::cubicMetre);
+        set(17, SuRow::shownRate, 0);
+        set(22, SuRow::shownRate, 3);
+        set(7, 24, 1234.5);
+        set(7, 25, 12.5);
+    }
+
+    /// What host software sends back: the common part, the taps without their length, and the cone's section with
+    /// the byte that the download has before the points.
+    static std::vector<u8> coneDownloadFrom(ConstBytes record, bool iso)
+    {
+        const size_t cone = iso ? 333 : 318;
+        auto sent = downloadFrom(record, 318);
+        if (iso)
+            sent.insert(sent.end(), record.begin() + 320, record.begin() + 333);
+        sent.insert(sent.end(), record.begin() + cone, record.begin() + cone + 3);
+        sent.push_back(0);
+        sent.insert(sent.end(), record.begin() + cone + 3, record.begin() + cone + 170);
+        return sent;
+    }
+
+    std::vector<float> registers()
+    {
+        std::vector<float> values;
+        for (const auto& [array, index] : {std::pair{7, 24},
+                                           {7, 25},
+                                           {7, 43},
+                                           {7, 44},
+                                           {6, 14},
+                                           {6, 4},
+                                           {6, 5},
+                                           {7, 83},
+                                           {7, 86},
+                                           {7, 78},
+                                           {7, 121},
+                                           {6, 16},
+                                           {7, 9}})
+            values.push_back(static_cast<float>(get(array, index)));
+        return values;
+    }
+};
+
+TEST_F(ConeRecords, AConfigurationRecordGoesBackThroughTheDownloadUnchanged)
+{
+    const struct {
+        int method;
+        size_t recordSize, downloadSize, points;
+    } cases[] = {{2, 618, 428, 321}, {10, 633, 441, 336}};
+    for (const auto& c : cases) {
+        set(0, 9, c.method);
+        const auto record = bytesAt(TubeArray::Configuration);
+        ASSERT_EQ(record.size(), c.recordSize) << c.method;
+        EXPECT_EQ(record[1], c.method == 2 ? 2 : 4);
+        EXPECT_FLOAT_EQ(load<float>(record, 293), 68);
+        EXPECT_FLOAT_EQ(load<float>(record, c.points + 8), 2e6f) << "the second point's Reynolds number";
+        EXPECT_EQ(record[c.points - 1], 3) << "the number of points";
+        const auto before = registers();
+
+        const auto sent = coneDownloadFrom(record, c.method == 10);
+        ASSERT_EQ(sent.size(), c.downloadSize);
+        EXPECT_EQ(download(sent), c.downloadSize);
+        EXPECT_EQ(bytesAt(TubeArray::Configuration), record) << c.method;
+        EXPECT_EQ(registers(), before) << c.method;
+        EXPECT_FLOAT_EQ(get(7, 24), 1234.5f);
+
+        auto shortened = sent;
+        shortened.pop_back();
+        EXPECT_EQ(download(shortened), 0u) << "too short for its method";
+    }
+}
+
+TEST_F(ConeRecords, ADownloadTakesAtMostSixteenPoints)
+{
+    auto sent = coneDownloadFrom(bytesAt(TubeArray::Configuration), false);
+    constexpr size_t cone = 257;
+    sent[cone + 2] = 20;
+    for (u32 i = 0; i < 16; ++i)
+        store(std::span(sent).subspan(cone + 4 + 8 * i, 4), 1e6f * static_cast<float>(i + 1));
+    EXPECT_EQ(download(sent), 428u);
+    EXPECT_EQ(get(6, 5), 16);
+    EXPECT_FLOAT_EQ(get(7, 111), 16e6f);
+}
+
+TEST_F(ConeRecords, DescribesItsRecordsInTheLayoutOfTheCone)
+{
+    const auto bytes = bytesAt(TubeArray::ArchiveDescriptor);
+    ASSERT_EQ(bytes.size(), 509u);
+    const struct {
+        size_t offset;
+        u16 value;
+    } words[] = {{1, 9},    {3, 1},     {5, 2},    {7, 1},        {79, 509},     {81, 253},  {83, 618}, {119, 48},
+                 {121, 63}, {123, 0},   {125, 48}, {127, 48},     {129, 47},     {131, 300}, {133, 2},  {135, 20},
+                 {137, 20}, {167, 662}, {169, 0},  {172, 0x4000}, {174, 0x4000}, {181, 5},   {183, 5}};
+    for (const auto& [offset, value] : words)
+        EXPECT_EQ(load<u16>(bytes, offset), value) << "at " << offset;
+    EXPECT_EQ(bytes[171], 1);
+    EXPECT_EQ(bytes[187], 64);
+    EXPECT_EQ(bytes[188], 1);
+    EXPECT_EQ(load<u32>(bytes, 15), 0x89000000u);
+    EXPECT_EQ(load<u16>(bytes, 9), 1);
+    EXPECT_EQ(load<u16>(bytes, 11), 1);
+    EXPECT_EQ(load<u16>(bytes, 177), 0);
+    EXPECT_EQ(load<u16>(bytes, 185), 0);
+    const u32 features = load<u32>(bytes, 19);
+    EXPECT_EQ(features & 0x08000020u, 0x08000020u);
+    EXPECT_EQ(features & (7u << 28), 1u << 30) << "a heating value by mass, and absolute pressures";
+    const size_t lengthRow = 189 + 5 * SuRow::length;
+    EXPECT_EQ(bytes[lengthRow], SuRow::length);
+    EXPECT_EQ(bytes[lengthRow + 2], get(16, SuRow::length));
+
+    for (const int method : {2, 10}) {
+        set(0, 9, method);
+        EXPECT_EQ(bytesAt(TubeArray::ArchiveDescriptor)[5], method == 2 ? 2 : 4);
+        EXPECT_EQ(bytesAt(TubeArray::ArchiveDescriptor)[83], method == 2 ? 'j' : 'y');
+        EXPECT_EQ(getRegisterSize(slot, TubeArray::ConfigDownload), method == 2 ? 511 : 526);
+        EXPECT_EQ(getRegisterSize(slot, TubeArray::Configuration), method == 2 ? 618 : 633);
+        for (const u8 array : {TubeArray::CurrentData, TubeArray::DescribedCurrentData, TubeArray::Configuration,
+                               TubeArray::DescribedConfiguration}) {
+            const auto format = load<TubeRecordFormatDescriptor>(bytesAt(TubeArray::RecordFormat, array));
+            const bool live = array == TubeArray::CurrentData || array == TubeArray::DescribedCurrentData;
+            EXPECT_EQ(format.length, 8);
+            EXPECT_EQ(format.array, array);
+            EXPECT_EQ(format.format, live ? 1 : method == 2 ? 2 : 4) << int{array};
+            EXPECT_EQ(static_cast<int>(format.method), method);
+            EXPECT_EQ(format.recordSize, live ? 253 : method == 2 ? 618 : 633) << int{array};
+        }
+    }
+
+    const auto live = bytesAt(TubeArray::CurrentData);
+    ASSERT_EQ(live.size(), 253u);
+    EXPECT_EQ(live[0], 'Q');
+    EXPECT_EQ(load<u16>(live, 1), 1);
+    EXPECT_EQ(live[252], 1) << "the method group";
+}
+
+} // namespace
+} // namespace qd::test
