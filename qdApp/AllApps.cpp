@@ -2,6 +2,7 @@
 
 #include "barracuda/WebApps.h"
 #include "comm/CommApps.h"
+#include "control/gaslift/GasLiftApp.h"
 #include "control/operations/OperationsApps.h"
 #include "control/pid/PidApps.h"
 #include "control/plunger/SuPlungerApp.h"
@@ -22,6 +23,7 @@ namespace qd {
 void addAllApps(AppCatalog& catalog)
 {
     addCommApps(catalog);
+    addGasLiftApps(catalog);
     addIoApps(catalog);
     addLinearApps(catalog);
     addNozzleApps(catalog);
