@@ -16,7 +16,19 @@ constexpr AppRegister volumeUnits{0, 42};        ///< u8
 constexpr AppRegister staticPressure{3, 0};      ///< f32
 constexpr AppRegister temperature{3, 3};         ///< f32
 constexpr AppRegister barometricPressure{3, 16}; ///< f32
+constexpr AppRegister lastContractHour{2, 3};    ///< u32
+constexpr AppRegister description{5, 2};         ///< text
 } // namespace meterRun
+
+/// Of the differential meter runs that the lift apps take their results from.
+namespace differentialRun {
+constexpr AppRegister dp{7, 0};              ///< f32
+constexpr AppRegister flowRate{7, 4};        ///< f32, SCF/h
+constexpr AppRegister volume{7, 21};         ///< f32
+constexpr AppRegister volumeToday{7, 22};    ///< f32
+constexpr AppRegister volumeYesterday{7, 23}; ///< f32
+constexpr AppRegister compressibility{7, 31}; ///< f32
+} // namespace differentialRun
 
 /// Of the orifice runs that show their rate in their own units (types 20, 69 and 70).
 namespace orificeRun {
@@ -26,6 +38,9 @@ constexpr AppRegister shownFlowRate{7, 19}; ///< f32, per hour
 /// Of the linear runs.
 namespace linearRun {
 constexpr AppRegister volumeToday{7, 7}; ///< f32
+constexpr AppRegister volume{7, 8};           ///< f32
+constexpr AppRegister volumeYesterday{7, 9};  ///< f32
+constexpr AppRegister flowRate{7, 23};        ///< f32, SCF/h
 } // namespace linearRun
 
 /// Of every valve control app.
@@ -36,7 +51,21 @@ constexpr AppRegister analogEnable{0, 4};          ///< u8
 constexpr AppRegister outputType{0, 14};           ///< u8, 3 an analog output through a register
 constexpr AppRegister analogValveDelay{1, 17};     ///< u16
 constexpr AppRegister analogOutputRegister{5, 17}; ///< address
+constexpr AppRegister analogPosition{1, 18};       ///< u16, 0.01 %
+constexpr AppRegister flowSetpoint{2, 14};         ///< f32
 } // namespace valveApp
+
+/// Of every plunger lift app.
+namespace plungerApp {
+constexpr AppRegister openReason{1, 17};    ///< u8
+constexpr AppRegister state{1, 18};         ///< u8
+constexpr AppRegister mainValveOpen{1, 25}; ///< u8
+constexpr AppRegister holdClear{1, 134};    ///< u8, 0 ends a scheduled hold
+constexpr AppRegister closeNow{1, 138};     ///< u8
+constexpr AppRegister arrivalSlow{4, 26};   ///< u32
+constexpr AppRegister casing{5, 5};         ///< f32
+constexpr AppRegister tubing{5, 6};         ///< f32
+} // namespace plungerApp
 
 /// Of every transmitter app.
 namespace transmitters {

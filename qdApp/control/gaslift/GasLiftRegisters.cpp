@@ -63,7 +63,7 @@ RegisterArray cGas_Lift_App::WordArray()
         return [limit, timer](App& app) { return app.config_.*limit - app.run_.*timer; };
     };
     const auto linking = [config](u32 index, std::string name, u32 C::*slot, void (App::*link)()) {
-        return reg(index, std::move(name), config[slot]).then(link);
+        return reg(index, std::move(name), config[slot]).onChange(link);
     };
     return registerArray<u32>(1, "Modes, options, links and timers", {
         reg(0, "Mode: 0 off, 1 manual, 2 critical, 3 plunger, 4 intermittent, 5 step rate test", config[&C::mode])
