@@ -189,7 +189,8 @@ void cGas_Lift_App::WriteLog()
     }
     File file = CreateCfg7(path, {GetType(), GetVersion(), sizeof(LogRecord)});
     const u32 count = static_cast<u32>(log_.size());
-    file.writeValue(count) && file.write(bytesOf(std::span<const LogRecord>(log_))) && file.close();
+    const ConstBytes entries{reinterpret_cast<const u8*>(log_.data()), log_.size() * sizeof(LogRecord)};
+    (void)(file.writeValue(count) && file.write(entries) == entries.size() && file.close());
 }
 
 void cGas_Lift_App::AllocLog()
