@@ -59,12 +59,14 @@ constexpr AppRegister flowSetpoint{2, 14};         ///< f32
 namespace plungerApp {
 constexpr AppRegister openReason{1, 17};    ///< u8
 constexpr AppRegister state{1, 18};         ///< u8
+constexpr AppRegister arrivalStatus{1, 22}; ///< u8, 2 fast
 constexpr AppRegister mainValveOpen{1, 25}; ///< u8
 constexpr AppRegister holdClear{1, 134};    ///< u8, 0 ends a scheduled hold
 constexpr AppRegister closeNow{1, 138};     ///< u8
 constexpr AppRegister arrivalSlow{4, 26};   ///< u32
 constexpr AppRegister casing{5, 5};         ///< f32
 constexpr AppRegister tubing{5, 6};         ///< f32
+constexpr AppRegister tubingDiameter{5, 27}; ///< f32, inside
 } // namespace plungerApp
 
 /// Of every transmitter app.
