@@ -4,6 +4,7 @@
 #include "comm/CommApps.h"
 #include "control/gaslift/GasLiftApp.h"
 #include "control/operations/OperationsApps.h"
+#include "control/pad/PadApp.h"
 #include "control/pid/PidApps.h"
 #include "control/plunger/SuPlungerApp.h"
 #include "control/valve/ValveApp.h"
@@ -29,6 +30,7 @@ void addAllApps(AppCatalog& catalog)
     addNozzleApps(catalog);
     addOrificeApps(catalog);
     addOperationsApps(catalog);
+    addPadApps(catalog);
     addPidApps(catalog);
     addPlungerApps(catalog);
     addSystemApps(catalog);
