@@ -207,7 +207,8 @@ u32 CpadctlApp::WriteField(u32 array, u32 index, ConstBytes from)
     if (!changed && field->write == Write::Change)
         return size;
     std::memcpy(at, after.data(), size);
-    if (field->write == Write::Application)
+    // Only a new application brings its defaults, so that a setting written back as it was changes nothing.
+    if (field->write == Write::Application && changed)
         SetWellDefaultAddresses(n - 1);
     MarkDirty(field->dirty);
     if (changed && field->refreshesWeb)
