@@ -26,6 +26,7 @@ const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"WebRegister", {AppType::Web}},
     {"TransmitterRegister", {AppType::Transmitters}},
     {"ValveRegister", {AppType::Valve}},
+    {"PlungerRegister", {AppType::Plunger}},
     {"UnitsRegister", {AppType::OrificeRun, AppType::LinearRun, AppType::UnitsConversion}},
     {"TankRegister", {AppType::TankGauge}},
 };
