@@ -22,10 +22,10 @@ constexpr AppRegister description{5, 2};         ///< text
 
 /// Of the differential meter runs that the lift apps take their results from.
 namespace differentialRun {
-constexpr AppRegister dp{7, 0};              ///< f32
-constexpr AppRegister flowRate{7, 4};        ///< f32, SCF/h
-constexpr AppRegister volume{7, 21};         ///< f32
-constexpr AppRegister volumeToday{7, 22};    ///< f32
+constexpr AppRegister dp{7, 0};               ///< f32
+constexpr AppRegister flowRate{7, 4};         ///< f32, SCF/h
+constexpr AppRegister volume{7, 21};          ///< f32
+constexpr AppRegister volumeToday{7, 22};     ///< f32
 constexpr AppRegister volumeYesterday{7, 23}; ///< f32
 constexpr AppRegister compressibility{7, 31}; ///< f32
 } // namespace differentialRun
@@ -37,10 +37,10 @@ constexpr AppRegister shownFlowRate{7, 19}; ///< f32, per hour
 
 /// Of the linear runs.
 namespace linearRun {
-constexpr AppRegister volumeToday{7, 7}; ///< f32
-constexpr AppRegister volume{7, 8};           ///< f32
-constexpr AppRegister volumeYesterday{7, 9};  ///< f32
-constexpr AppRegister flowRate{7, 23};        ///< f32, SCF/h
+constexpr AppRegister volumeToday{7, 7};     ///< f32
+constexpr AppRegister volume{7, 8};          ///< f32
+constexpr AppRegister volumeYesterday{7, 9}; ///< f32
+constexpr AppRegister flowRate{7, 23};       ///< f32, SCF/h
 } // namespace linearRun
 
 /// Of every valve control app.
@@ -57,15 +57,15 @@ constexpr AppRegister flowSetpoint{2, 14};         ///< f32
 
 /// Of every plunger lift app.
 namespace plungerApp {
-constexpr AppRegister openReason{1, 17};    ///< u8
-constexpr AppRegister state{1, 18};         ///< u8
-constexpr AppRegister arrivalStatus{1, 22}; ///< u8, 2 fast
-constexpr AppRegister mainValveOpen{1, 25}; ///< u8
-constexpr AppRegister holdClear{1, 134};    ///< u8, 0 ends a scheduled hold
-constexpr AppRegister closeNow{1, 138};     ///< u8
-constexpr AppRegister arrivalSlow{4, 26};   ///< u32
-constexpr AppRegister casing{5, 5};         ///< f32
-constexpr AppRegister tubing{5, 6};         ///< f32
+constexpr AppRegister openReason{1, 17};     ///< u8
+constexpr AppRegister state{1, 18};          ///< u8
+constexpr AppRegister arrivalStatus{1, 22};  ///< u8, 2 fast
+constexpr AppRegister mainValveOpen{1, 25};  ///< u8
+constexpr AppRegister holdClear{1, 134};     ///< u8, 0 ends a scheduled hold
+constexpr AppRegister closeNow{1, 138};      ///< u8
+constexpr AppRegister arrivalSlow{4, 26};    ///< u32
+constexpr AppRegister casing{5, 5};          ///< f32
+constexpr AppRegister tubing{5, 6};          ///< f32
 constexpr AppRegister tubingDiameter{5, 27}; ///< f32, inside
 } // namespace plungerApp
 

@@ -221,8 +221,9 @@ void cGas_Lift_App::PushLogRecord()
         return;
     std::shift_right(log_.begin() + 1, log_.end(), 1);
     const Values& v = config_.value;
-    log_[1] = {nowSeconds(),      config_.state,    config_.plungerState, v.productionRate,
-               v.injectionRate,   v.multipliedCriticalRate, v.setPoint,  config_.mode};
+    log_[1] = {nowSeconds(),     config_.state,   config_.plungerState,
+               v.productionRate, v.injectionRate, v.multipliedCriticalRate,
+               v.setPoint,       config_.mode};
 }
 
 LogRecord* cGas_Lift_App::LogEntry(u32 entry)

@@ -123,8 +123,7 @@ void cGas_Lift_App::LogStateChange()
         if (c.state == State::CleanupClose)
             c.state = State::Closed;
         run_.lastLoggedState = static_cast<u32>(c.state);
-    } else if (c.value.setPoint != run_.lastOutput &&
-               (c.mode == Mode::Intermittent || c.mode == Mode::StepRateTest)) {
+    } else if (c.value.setPoint != run_.lastOutput && (c.mode == Mode::Intermittent || c.mode == Mode::StepRateTest)) {
         PushLogRecord();
         WriteLog();
     }
@@ -164,7 +163,10 @@ void cGas_Lift_App::RunPlunger()
     const float openRate = c.fullCritical != 0 ? v.multipliedCriticalRate : 0;
     switch (c.state) {
     case State::Closed:
-    case State::CleanupClose: c.state = State::Closed; RunClosed(); break;
+    case State::CleanupClose:
+        c.state = State::Closed;
+        RunClosed();
+        break;
     case State::Open: v.setPoint = openRate; break;
     case State::Assist:
         if (c.arrivalAssist != 0)

@@ -187,7 +187,8 @@ float cGas_Lift_App::MakeUpRate() const
     if (config_.fullCritical != 0)
         return v.multipliedCriticalRate;
     constexpr float perPercent = 0.01f;
-    const float rate = config_.injectionCredit * v.injectionRate * perPercent + (v.multipliedCriticalRate - v.productionRate);
+    const float rate =
+        config_.injectionCredit * v.injectionRate * perPercent + (v.multipliedCriticalRate - v.productionRate);
     // A broken transmitter must not reach the valve.
     return std::isfinite(rate) ? rate : 0;
 }

@@ -36,8 +36,8 @@ const RegisterMap& cGas_Lift_App::Registers() const
 
 std::string cGas_Lift_App::StateText() const
 {
-    constexpr std::string_view names[] = {"Closed", "Open",     "Assist", "Cleanup", "Afterflow", "Manual",
-                                          "Critical", "Wait",   "Slow",   "Hold",    "Shutdown",  "Reset"};
+    constexpr std::string_view names[] = {"Closed",   "Open", "Assist", "Cleanup", "Afterflow", "Manual",
+                                          "Critical", "Wait", "Slow",   "Hold",    "Shutdown",  "Reset"};
     const u32 state = static_cast<u32>(config_.state);
     return state < std::size(names) ? std::string(names[state]) : fmt::format("?:{}", state);
 }

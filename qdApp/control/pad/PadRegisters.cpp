@@ -160,7 +160,8 @@ namespace {
 
 const Field* findField(u32 array, u32 field)
 {
-    const auto* row = std::ranges::find_if(fieldRows, [&](const Field& f) { return f.array == array && f.field == field; });
+    const auto* row =
+        std::ranges::find_if(fieldRows, [&](const Field& f) { return f.array == array && f.field == field; });
     return row == std::end(fieldRows) ? nullptr : row;
 }
 

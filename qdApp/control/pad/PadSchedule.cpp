@@ -141,9 +141,7 @@ void CpadctlApp::ScanWells()
             well.meas = 1;
             WriteOther(well.adrHold, 1);
         }
-        well.status = well.open != 0    ? WellStatus::Open
-                      : well.ready != 0 ? WellStatus::Ready
-                                        : WellStatus::Neither;
+        well.status = well.open != 0 ? WellStatus::Open : well.ready != 0 ? WellStatus::Ready : WellStatus::Neither;
     }
 }
 

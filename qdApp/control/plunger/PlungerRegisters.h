@@ -8,12 +8,12 @@
 
 namespace qd::PlungerRegister {
 
-constexpr AppRegister detectionType{1, 4};   ///< u8, how the plunger's arrival is told
-constexpr AppRegister openReason{1, 17};     ///< u8, not 0 while the well would open
-constexpr AppRegister state{1, 18};          ///< u8, 0 failed to 6 after flow
-constexpr AppRegister arrivalStatus{1, 22};  ///< u8, how the last plunger arrived
-constexpr AppRegister mainValveOpen{1, 25};  ///< u8, 1 while the main valve is open
-constexpr AppRegister turnerPressure{1, 93}; ///< u8, which pressure the Turner rate is for
+constexpr AppRegister detectionType{1, 4};    ///< u8, how the plunger's arrival is told
+constexpr AppRegister openReason{1, 17};      ///< u8, not 0 while the well would open
+constexpr AppRegister state{1, 18};           ///< u8, 0 failed to 6 after flow
+constexpr AppRegister arrivalStatus{1, 22};   ///< u8, how the last plunger arrived
+constexpr AppRegister mainValveOpen{1, 25};   ///< u8, 1 while the main valve is open
+constexpr AppRegister turnerPressure{1, 93};  ///< u8, which pressure the Turner rate is for
 constexpr AppRegister shutdownStatus{1, 134}; ///< u8; a write of 0 ends a scheduled hold
 constexpr AppRegister closeRemotely{1, 138};  ///< u8, a command: 1 closes the well
 constexpr AppRegister runningLimit{4, 1};     ///< u32, s, of the running timer

@@ -14,13 +14,24 @@ struct LogEntry {
 };
 
 struct LiftLog : Lift {
-    LogEntry entry(u32 k) { return {u32(get(4, k)), u32(get(4, 1000 + k)), u32(get(4, 3000 + k)), float(get(5, 3000 + k))}; }
+    LogEntry entry(u32 k)
+    {
+        return {u32(get(4, k)), u32(get(4, 1000 + k)), u32(get(4, 3000 + k)), float(get(5, 3000 + k))};
+    }
 };
 
 TEST_F(LiftLog, AStepRateTestRunsThroughItsStepsLogsEachAndReturnsToItsMode)
 {
     setAll({{1, 0, 1}, {1, 30, 1}, {3, 35, 4}, {1, 82, 1}, {3, 110, 3.5}, {1, 47, 3}});
-    setAll({{3, 60, 1.5}, {1, 50, 5}, {1, 60, 2}, {3, 61, 2.5}, {1, 51, 4}, {1, 61, 0}, {3, 62, 0.75}, {1, 52, 3}, {1, 62, 0}});
+    setAll({{3, 60, 1.5},
+            {1, 50, 5},
+            {1, 60, 2},
+            {3, 61, 2.5},
+            {1, 51, 4},
+            {1, 61, 0},
+            {3, 62, 0.75},
+            {1, 52, 3},
+            {1, 62, 0}});
     device.step();
     ASSERT_EQ(get(1, 29), 5); // Manual
     ASSERT_EQ(set(1, 49, 1), 4u);
@@ -35,8 +46,8 @@ TEST_F(LiftLog, AStepRateTestRunsThroughItsStepsLogsEachAndReturnsToItsMode)
     }
     // Step 1 for its on time of 5 s and off for 2 s; step 2 for 4 s and step 3 for 3 s, neither with an off time;
     // then the end-of-test rate, and the manual mode again.
-    EXPECT_THAT(setPoints, testing::ElementsAre(1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 0, 0, 2.5f, 2.5f, 2.5f, 2.5f, 0.75f, 0.75f,
-                                                0.75f, 3.5f, 3.5f));
+    EXPECT_THAT(setPoints, testing::ElementsAre(1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 0, 0, 2.5f, 2.5f, 2.5f, 2.5f, 0.75f,
+                                                0.75f, 0.75f, 3.5f, 3.5f));
     EXPECT_EQ(get(1, 0), 1);
     EXPECT_EQ(get(1, 29), 5);
     EXPECT_EQ(get(1, 49), 0);
@@ -68,7 +79,7 @@ TEST_F(LiftLog, TheLogHoldsAtMost999EntriesAndNoneAtSizeZero)
 {
     setAll({{1, 30, 1}, {1, 0, 1}});
     device.step(2);
-    EXPECT_EQ(get(4, 1001), 5); // the newest: Manual
+    EXPECT_EQ(get(4, 1001), 5);  // the newest: Manual
     EXPECT_EQ(get(4, 1002), 11); // Reset, at the first pass
     EXPECT_FALSE(readRegisterAs<u32>({lift, 4, 4001}).has_value());
     EXPECT_FALSE(readRegisterAs<u32>({lift, 4, 31}).has_value());
@@ -92,10 +103,10 @@ TEST_F(Lift, OutOfRangeAndComputedWritesAreRefusedAndChangeNothing)
         u32 array, index;
         double value;
     };
-    const Refused refused[] = {{1, 0, 7},     {1, 82, 3},   {1, 82, 7},  {1, 5, 1},    {1, 21, 1},   {1, 29, 2},
-                               {1, 48, 3},    {1, 70, 1},   {1, 84, 1},  {3, 16, 5},   {3, 17, 5},   {3, 18, 5},
-                               {3, 19, 5},    {3, 25, 5},   {3, 34, 5},  {3, 39, 5},   {3, 49, 5},   {3, 58, 5},
-                               {3, 70, 5},    {3, 111, 5},  {3, 112, 5}, {4, 1, 5},    {0, 5, 0},    {2, 21, 0}};
+    const Refused refused[] = {{1, 0, 7},  {1, 82, 3},  {1, 82, 7},  {1, 5, 1},  {1, 21, 1}, {1, 29, 2},
+                               {1, 48, 3}, {1, 70, 1},  {1, 84, 1},  {3, 16, 5}, {3, 17, 5}, {3, 18, 5},
+                               {3, 19, 5}, {3, 25, 5},  {3, 34, 5},  {3, 39, 5}, {3, 49, 5}, {3, 58, 5},
+                               {3, 70, 5}, {3, 111, 5}, {3, 112, 5}, {4, 1, 5},  {0, 5, 0},  {2, 21, 0}};
     for (const Refused& r : refused) {
         const double before = get(r.array, r.index);
         EXPECT_EQ(set(r.array, r.index, r.value), 0u) << r.array << '.' << r.index;

@@ -96,7 +96,11 @@ TEST_F(Lift, CriticalRateMakeUpAndValveSetPointFollowTheTurnerEquation)
         put(Compressibility, c.compressibility);
         put(Rate, c.productionScfPerHour);
         put(InjectionRate, c.injectionScfPerHour);
-        setAll({{3, 15, c.diameter}, {3, 26, c.liquidDensity}, {3, 27, c.gasGravity}, {3, 42, c.credit}, {3, 21, c.multiplier}});
+        setAll({{3, 15, c.diameter},
+                {3, 26, c.liquidDensity},
+                {3, 27, c.gasGravity},
+                {3, 42, c.credit},
+                {3, 21, c.multiplier}});
         device.step();
         EXPECT_EQ(get(1, 13), c.units);
         expectNear(get(3, 16), c.critical, "critical rate");

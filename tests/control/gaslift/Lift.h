@@ -24,7 +24,8 @@ public:
     }
     const RegisterMap& Registers() const override
     {
-        static const RegisterMap map({registerArray<u32>(3, "Latch", {reg(0, "Tripped", place(&ShutdownLatch::tripped_))})});
+        static const RegisterMap map(
+            {registerArray<u32>(3, "Latch", {reg(0, "Tripped", place(&ShutdownLatch::tripped_))})});
         return map;
     }
 
@@ -40,11 +41,21 @@ inline void addShutdownLatch(AppCatalog& catalog)
 /// A gas lift linked by default to an orifice run for production, a linear run for injection and a valve control app,
 /// whose process values then come from an operations app's cells.
 struct Lift : testing::Test {
-    enum Cell : u16 { Pressure, Temperature, Compressibility, Rate, InjectionRate, Tubing, Casing, Volume, InjectionVolume };
+    enum Cell : u16 {
+        Pressure,
+        Temperature,
+        Compressibility,
+        Rate,
+        InjectionRate,
+        Tubing,
+        Casing,
+        Volume,
+        InjectionVolume
+    };
 
     Lift()
-        : device{addCommApps, addOperationsApps, addOrificeApps, addLinearApps, addValveApps, addGasLiftApps,
-                 addShutdownLatch}
+        : device{addCommApps,  addOperationsApps, addOrificeApps,  addLinearApps,
+                 addValveApps, addGasLiftApps,    addShutdownLatch}
     {
         writeRegU16({cells, 244, 255}, 2);
         writeRegU16({cells, 244, 0}, 20);
@@ -58,8 +69,15 @@ struct Lift : testing::Test {
     void wire(u32 index, Cell c) { ASSERT_EQ(writeRegister({lift, 2, index}, bytesOf(cell(c))), 4u); }
     void wireProcess()
     {
-        for (const auto& [index, c] : {std::pair{0, Pressure}, {3, Temperature}, {6, Compressibility}, {2, Rate},
-                                       {10, InjectionRate}, {14, Tubing}, {15, Casing}, {5, Volume}, {11, InjectionVolume}})
+        for (const auto& [index, c] : {std::pair{0, Pressure},
+                                       {3, Temperature},
+                                       {6, Compressibility},
+                                       {2, Rate},
+                                       {10, InjectionRate},
+                                       {14, Tubing},
+                                       {15, Casing},
+                                       {5, Volume},
+                                       {11, InjectionVolume}})
             wire(index, c);
     }
 

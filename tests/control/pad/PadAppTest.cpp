@@ -1,6 +1,6 @@
+#include "control/pad/PadApp.h"
 #include "comm/CommApps.h"
 #include "control/operations/OperationsApps.h"
-#include "control/pad/PadApp.h"
 #include "framework/Services.h"
 #include "qdCommon/Files.h"
 #include "support/Glossary.h"
@@ -45,7 +45,10 @@ struct Pad : testing::Test {
         return stored;
     }
     /// Reason, well and group of log entry n.
-    std::array<int, 3> log(u32 n) { return {int(get(1, n * 100 + 40)), int(get(1, n * 100 + 41)), int(get(1, n * 100 + 42))}; }
+    std::array<int, 3> log(u32 n)
+    {
+        return {int(get(1, n * 100 + 40)), int(get(1, n * 100 + 41)), int(get(1, n * 100 + 42))};
+    }
 
     static EventRecord newestEvent()
     {
@@ -138,7 +141,8 @@ TEST_F(Pad, AReleaseLimitOfZeroOrOneStillLetsTheNextWellGo)
 {
     for (const u32 limit : {0u, 1u}) {
         SCOPED_TRACE(limit);
-        setAll({{1, 0, 0}, {1, 1, 2}, {4, 102, limit}, {1, 110, 1}, {1, 210, 1}, {1, 114, 1}, {1, 214, 1}, {1, 129, 2}});
+        setAll(
+            {{1, 0, 0}, {1, 1, 2}, {4, 102, limit}, {1, 110, 1}, {1, 210, 1}, {1, 114, 1}, {1, 214, 1}, {1, 129, 2}});
         setAll({{1, 0, 1}});
         device.step(6);
         EXPECT_GT(get(4, 103), 0);
@@ -188,8 +192,8 @@ TEST_F(Pad, WritesPostTheirDescriptionsAndSetTheWellsAddresses)
 TEST_F(Pad, RefusesWhatIsReadOnlyOrOutsideItsTables)
 {
     const std::tuple<u32, u32, double> refused[] = {
-        {1, 118, 1}, {1, 4, 0}, {1, 1610, 1}, {1, 110 - 100, 1}, {1, 220, 1}, {1, 2140, 1},
-        {1, 19, 1},  {0, 103, 0}, {3, 104, 1}, {9, 0, 1},
+        {1, 118, 1},  {1, 4, 0},  {1, 1610, 1}, {1, 110 - 100, 1}, {1, 220, 1},
+        {1, 2140, 1}, {1, 19, 1}, {0, 103, 0},  {3, 104, 1},       {9, 0, 1},
     };
     for (const auto& [array, index, value] : refused)
         EXPECT_EQ(set(array, index, value), 0u) << array << '.' << index;
