@@ -7,6 +7,8 @@
 #include "control/pad/PadApp.h"
 #include "control/pid/PidApps.h"
 #include "control/plunger/SuPlungerApp.h"
+#include "control/pulse/PulseApp.h"
+#include "control/shutdown/ShutdownApp.h"
 #include "control/valve/ValveApp.h"
 #include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
@@ -33,6 +35,8 @@ void addAllApps(AppCatalog& catalog)
     addPadApps(catalog);
     addPidApps(catalog);
     addPlungerApps(catalog);
+    addPulseApps(catalog);
+    addShutdownApps(catalog);
     addSystemApps(catalog);
     connectSystemApp(catalog, {.cancelCalibrations = cancelJmtCalibrations});
     addTransmitterApps(catalog);

@@ -29,6 +29,8 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::PadController, "pad"},
     {AppType::Web, "web"},
     {AppType::WedgeRun, "wedge"},
+    {AppType::Shutdown, "shutdown"},
+    {AppType::PulseAccumulator, "pulse"},
 };
 
 } // namespace qd

@@ -112,4 +112,20 @@ namespace displayApp {
 constexpr AppRegister heldInput{0, 4}; ///< u8, 0 when the Ethernet link goes down
 } // namespace displayApp
 
+/// Of every operations app: its holding arrays, whose cells stand for a site's inputs and outputs in tests.
+namespace operationsApp {
+constexpr AppRegister cells{200, 0};            ///< holding array n is array 200 + n, of the type that cellType sets
+constexpr AppRegister cellType{242, 0};         ///< u8, the register type of holding array n
+constexpr AppRegister cellCount{244, 0};        ///< u16, the registers in holding array n
+constexpr AppRegister cellArrayCount{244, 255}; ///< u16
+} // namespace operationsApp
+
+/// Of every safety shutdown app.
+namespace shutdownApp {
+constexpr AppRegister systemMode{1, 1};     ///< u8, 0 disabled, 1 manual, 2 running
+constexpr AppRegister tripped{3, 0};        ///< u8, 1 while the site is shut down
+constexpr AppRegister restart{3, 1};        ///< u8, a remote start
+constexpr AppRegister remoteShutdown{3, 8}; ///< u8
+} // namespace shutdownApp
+
 } // namespace qd::test::glossary

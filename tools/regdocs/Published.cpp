@@ -29,6 +29,7 @@ const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"PlungerRegister", {AppType::Plunger}},
     {"UnitsRegister", {AppType::OrificeRun, AppType::LinearRun, AppType::UnitsConversion}},
     {"TankRegister", {AppType::TankGauge}},
+    {"ShutdownRegister", {AppType::Shutdown}},
 };
 
 /// Apps whose folders publish the registers that others read before the app itself is built. Their names go to the

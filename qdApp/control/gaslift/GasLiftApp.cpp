@@ -2,6 +2,7 @@
 
 #include "control/Turner.h"
 #include "control/plunger/PlungerRegisters.h"
+#include "control/shutdown/ShutdownRegisters.h"
 #include "framework/AppCatalog.h"
 #include "framework/AppTable.h"
 #include "framework/SharedThread.h"
@@ -26,9 +27,6 @@ constexpr std::string_view logFile = "GasLog.cfg";
 constexpr u16 oldestVersion = 2, versionWithoutAddresses = 2;
 /// Settings older than this had no injection credit.
 constexpr u16 versionWithCredit = 8;
-
-/// The safety shutdown app's latch: not 0 while it has tripped the site.
-constexpr AppRegister shutdownTripped{3, 0};
 
 RegAddr inSlot(u32 slot, AppRegister reg)
 {
@@ -328,7 +326,7 @@ void cGas_Lift_App::LinkShutdown()
     if (slot == 0)
         links_.shutdownLatch = {};
     else if (getAppType(slot) == AppType::Shutdown)
-        links_.shutdownLatch = shutdownTripped.in(slot);
+        links_.shutdownLatch = ShutdownRegister::tripped.in(slot);
 }
 
 void cGas_Lift_App::FillLinksFromSlots()

@@ -139,7 +139,9 @@ TEST_F(Lift, AKeptRateIsNotScaledAgainAndABrokenOneNeverReachesTheValve)
 TEST_F(Lift, ATrippedShutdownShutsTheLiftUntilItsRestart)
 {
     const u8 shutdown = device.addApp(AppType::Shutdown);
-    const RegAddr latch{shutdown, 3, 0};
+    using namespace glossary::shutdownApp;
+    ASSERT_NE(writeRegU8(systemMode.in(shutdown), 2), 0u); // running, after its start-up
+    device.step(30);
     wireProcess();
     put(Tubing, 400);
     put(Temperature, 80);
@@ -150,16 +152,18 @@ TEST_F(Lift, ATrippedShutdownShutsTheLiftUntilItsRestart)
     EXPECT_EQ(set(1, 22, 0), 4u); // taken, but the linked app decides
     EXPECT_EQ(get(1, 22), 1);
 
-    writeRegU32(latch, 1);
-    device.step();
+    ASSERT_NE(writeRegU8(remoteShutdown.in(shutdown), 1), 0u);
+    device.step(2);
+    ASSERT_EQ(regU8(tripped.in(shutdown)), 1);
     EXPECT_EQ(get(1, 22), 0);
     EXPECT_EQ(get(1, 29), 10); // Shutdown
     EXPECT_EQ(get(3, 35), 0);
     EXPECT_EQ(regFloat(valveApp::flowSetpoint.in(valve)), 0);
     EXPECT_EQ(regU16(valveApp::modeWord.in(valve)) & 0x1F, 23);
 
-    writeRegU32(latch, 0);
-    device.step();
+    ASSERT_NE(writeRegU8(restart.in(shutdown), 1), 0u);
+    device.step(2);
+    ASSERT_EQ(regU8(tripped.in(shutdown)), 0);
     EXPECT_EQ(get(1, 29), 6); // Critical again
     EXPECT_GT(get(3, 35), 0);
 

@@ -3,8 +3,8 @@
 #include "comm/CommApps.h"
 #include "control/gaslift/GasLiftApp.h"
 #include "control/operations/OperationsApps.h"
+#include "control/shutdown/ShutdownApp.h"
 #include "control/valve/ValveApp.h"
-#include "framework/RegisterTable.h"
 #include "sumeters/linear/SuAga7App.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "support/Glossary.h"
@@ -13,30 +13,6 @@
 #include <gmock/gmock.h>
 
 namespace qd::test {
-
-/// Stands in for a safety shutdown app: its latch, which reads 1 while the site is tripped, and nothing else.
-class ShutdownLatch : public CqdApp {
-public:
-    explicit ShutdownLatch(const AppSetup& setup) : CqdApp(setup)
-    {
-        SetIdentity(AppType::Shutdown, 1);
-        CreateAppDir("Latch");
-    }
-    const RegisterMap& Registers() const override
-    {
-        static const RegisterMap map(
-            {registerArray<u32>(3, "Latch", {reg(0, "Tripped", place(&ShutdownLatch::tripped_))})});
-        return map;
-    }
-
-private:
-    u32 tripped_ = 0;
-};
-
-inline void addShutdownLatch(AppCatalog& catalog)
-{
-    catalog.add<ShutdownLatch>(AppType::Shutdown);
-}
 
 /// A gas lift linked by default to an orifice run for production, a linear run for injection and a valve control app,
 /// whose process values then come from an operations app's cells.
@@ -55,15 +31,14 @@ struct Lift : testing::Test {
 
     Lift()
         : device{addCommApps,  addOperationsApps, addOrificeApps,  addLinearApps,
-                 addValveApps, addGasLiftApps,    addShutdownLatch}
+                 addValveApps, addGasLiftApps,    addShutdownApps}
     {
-        writeRegU16({cells, 244, 255}, 2);
-        writeRegU16({cells, 244, 0}, 20);
-        writeRegU8({cells, 242, 1}, RegTypeSLONG);
-        writeRegU16({cells, 244, 1}, 20);
+        using namespace glossary::operationsApp;
+        writeRegU16(cellArrayCount.in(cells), 1);
+        writeRegU16(cellCount.in(cells), 20);
     }
 
-    RegAddr cell(Cell c) const { return {cells, 200, c}; }
+    RegAddr cell(Cell c) const { return glossary::operationsApp::cells.next(c).in(cells); }
     void put(Cell c, float value) { ASSERT_NE(writeRegFloat(cell(c), value), 0u); }
     /// Takes the value from the cell in place of the linked app.
     void wire(u32 index, Cell c) { ASSERT_EQ(writeRegister({lift, 2, index}, bytesOf(cell(c))), 4u); }

@@ -4,6 +4,7 @@
 #include "framework/Services.h"
 #include "qdCommon/Files.h"
 #include "support/Glossary.h"
+#include "support/SystemEvents.h"
 #include "support/TestDevice.h"
 #include "system/SystemApps.h"
 
@@ -20,13 +21,12 @@ struct Pad : testing::Test {
 
     Pad()
     {
-        writeRegU16({cells, 244, 255}, 2);
-        writeRegU16({cells, 244, 0}, 20);
-        writeRegU8({cells, 242, 1}, RegTypeSLONG);
-        writeRegU16({cells, 244, 1}, 20);
+        using namespace glossary::operationsApp;
+        writeRegU16(cellArrayCount.in(cells), 1);
+        writeRegU16(cellCount.in(cells), 20);
     }
 
-    RegAddr cell(Cell c) const { return {cells, 200, c}; }
+    RegAddr cell(Cell c) const { return glossary::operationsApp::cells.next(c).in(cells); }
     void put(Cell c, float value) { ASSERT_NE(writeRegFloat(cell(c), value), 0u); }
     float at(Cell c) { return regFloat(cell(c)); }
 
@@ -48,14 +48,6 @@ struct Pad : testing::Test {
     std::array<int, 3> log(u32 n)
     {
         return {int(get(1, n * 100 + 40)), int(get(1, n * 100 + 41)), int(get(1, n * 100 + 42))};
-    }
-
-    static EventRecord newestEvent()
-    {
-        constexpr RegAddr allEvents = glossary::systemApp::allEvents;
-        std::vector<u8> all(getRegisterSize(allEvents.app, allEvents.array));
-        readRegister(allEvents, all);
-        return load<EventRecord>(all);
     }
 
     TestDevice device{addCommApps, addOperationsApps, addSystemApps, addPadApps};

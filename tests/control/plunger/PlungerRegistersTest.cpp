@@ -6,6 +6,7 @@
 #include "sumeters/linear/SuAga7App.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "support/Glossary.h"
+#include "support/SystemEvents.h"
 #include "system/SystemApps.h"
 
 #include <set>
@@ -148,14 +149,6 @@ struct MeteredWell : Well {
               addLinearApps(catalog);
           })
     {
-    }
-
-    static EventRecord newestEvent()
-    {
-        constexpr RegAddr allEvents = glossary::systemApp::allEvents;
-        std::vector<u8> all(getRegisterSize(allEvents.app, allEvents.array));
-        readRegister(allEvents, all);
-        return load<EventRecord>(all);
     }
 };
 

@@ -58,10 +58,13 @@ return {
     },
     PlungerRegister = {
         detectionType = {1, 4},
+        resetController = {1, 8},
+        failReason = {1, 15},
         openReason = {1, 17},
         state = {1, 18},
         arrivalStatus = {1, 22},
         mainValveOpen = {1, 25},
+        scheduledHold = {1, 80},
         turnerPressure = {1, 93},
         shutdownStatus = {1, 134},
         closeRemotely = {1, 138},
@@ -73,6 +76,12 @@ return {
         tubing = {5, 6},
         tubingLength = {5, 26},
         tubingDiameter = {5, 27},
+    },
+    ShutdownRegister = {
+        tripped = {3, 0},
+        systemState = {1, 17},
+        resetCommand = {3, 1},
+        remoteShutdown = {3, 8},
     },
     SystemRegister = {
         basePartNumber = "0.0.0",

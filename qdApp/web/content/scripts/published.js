@@ -63,10 +63,13 @@ export const MeterInputs = Object.freeze({
 
 export const PlungerRegister = Object.freeze({
   detectionType: Object.freeze([1, 4]),
+  resetController: Object.freeze([1, 8]),
+  failReason: Object.freeze([1, 15]),
   openReason: Object.freeze([1, 17]),
   state: Object.freeze([1, 18]),
   arrivalStatus: Object.freeze([1, 22]),
   mainValveOpen: Object.freeze([1, 25]),
+  scheduledHold: Object.freeze([1, 80]),
   turnerPressure: Object.freeze([1, 93]),
   shutdownStatus: Object.freeze([1, 134]),
   closeRemotely: Object.freeze([1, 138]),
@@ -78,6 +81,13 @@ export const PlungerRegister = Object.freeze({
   tubing: Object.freeze([5, 6]),
   tubingLength: Object.freeze([5, 26]),
   tubingDiameter: Object.freeze([5, 27]),
+});
+
+export const ShutdownRegister = Object.freeze({
+  tripped: Object.freeze([3, 0]),
+  systemState: Object.freeze([1, 17]),
+  resetCommand: Object.freeze([3, 1]),
+  remoteShutdown: Object.freeze([3, 8]),
 });
 
 export const SystemRegister = Object.freeze({

@@ -1,0 +1,296 @@
+#include "control/shutdown/ShutdownApp.h"
+
+#include "control/TaggedRecords.h"
+#include "control/plunger/PlungerRegisters.h"
+#include "framework/AppCatalog.h"
+#include "framework/SharedThread.h"
+#include "qdCommon/Files.h"
+
+#include <fmt/core.h>
+
+namespace qd {
+
+using namespace shutdown;
+
+namespace {
+
+constexpr u16 version = 5;
+/// Files older than this name no fail reason source for their wells.
+constexpr u16 versionWithFailReasonSource = 5;
+/// The first version kept the log's newest types, causes and times in the settings file.
+constexpr u16 versionWithLogInSettings = 1;
+constexpr size_t oldLogEntries = 10;
+constexpr u8 threadPriority = 210;
+constexpr std::string_view configFile = "Safety.cfg";
+constexpr std::string_view analogFile = "sfAI.cfg", digitalFile = "sfDI.cfg", outputFile = "sfDO.cfg",
+                           wellFile = "sfWell.cfg", logFile = "SfLOG.cfg";
+constexpr u8 defaultLogSize = 30;
+constexpr Milliseconds outputsSettle = 1000;
+
+enum Tag : u8 { TextsTag, BytesTag, AddressesTag, FlagsTag, FloatsTag, WordsTag, OldLogTypesTag, OldLogCausesTag };
+
+/// A table of points, or the log, in a file of its own: the header, then the records one after the other.
+template <class Point>
+class PointFile {
+public:
+    PointFile(const CqdBaseApp& app, std::string_view name) : app_(app), path_(app.MakeAppPath(name)) {}
+
+    /// Over the first points; a short file fills as many as it holds.
+    void read(std::vector<Point>& points) const
+    {
+        CfgHeader3 header;
+        File file = app_.OpenCfg(path_, header);
+        file.read({reinterpret_cast<u8*>(points.data()), points.size() * sizeof(Point)});
+    }
+    /// No table, no file.
+    void write(const std::vector<Point>& points) const
+    {
+        if (points.empty()) {
+            fileDelete(path_);
+            return;
+        }
+        File file = app_.CreateCfg(path_);
+        file.write({reinterpret_cast<const u8*>(points.data()), points.size() * sizeof(Point)});
+        file.close();
+    }
+    /// The table in that size: the points that stay keep what they hold, saved or not, and the new ones are `blank`
+    /// unless the file holds them.
+    template <class Blank>
+    void resize(std::vector<Point>& points, u8 size, Blank blank) const
+    {
+        if (!points.empty())
+            write(points);
+        points.clear();
+        for (u32 point = 0; point < size; ++point)
+            points.push_back(blank(point));
+        read(points);
+        write(points);
+    }
+
+private:
+    const CqdBaseApp& app_;
+    std::string path_;
+};
+
+AnalogPoint blankAnalog(u32 point)
+{
+    AnalogPoint blank{};
+    blank.name = fmt::format("AI-{}", point + 1);
+    blank.highLimit = 100000.0f;
+    blank.timeLimit = 5;
+    return blank;
+}
+
+DigitalPoint blankDigital(u32 point)
+{
+    DigitalPoint blank{};
+    blank.name = fmt::format("DI-{}", point + 1);
+    blank.polarity = 1;
+    blank.enable = Enable::On;
+    blank.timeLimit = 1;
+    return blank;
+}
+
+OutputPoint blankOutput(u32 point)
+{
+    OutputPoint blank{};
+    blank.name = fmt::format("DO-{}", point + 1);
+    blank.pulseSeconds = 5;
+    return blank;
+}
+
+} // namespace
+
+cShutdownApp::cShutdownApp(const AppSetup& setup) : CqdApp(setup)
+{
+    SetIdentity(AppType::Shutdown, version);
+    CreateAppDir("Shutdown");
+    SetDefaultOptions("wait=1.0,delay=5");
+    if (!ReadSafetyCfg())
+        LoadDefaults();
+    AllocAnalogInputs(bytes_.analogCount);
+    AllocDigitalInputs(bytes_.digitalCount);
+    AllocDigitalOutputs(bytes_.outputCount);
+    AllocLog(bytes_.logSize);
+    AllocWells(bytes_.wellCount);
+    if (oldFile_)
+        for (Well& well : wells_)
+            if (well.slot != 0)
+                well.failReasonSource = PlungerRegister::failReason.in(well.slot);
+    words_.restartCountdown = 0;
+    JoinSharedThread("Shutdown", threadPriority,
+                     [](const AppGroup& apps) { apps.forEach<cShutdownApp>(&cShutdownApp::Tick); });
+}
+
+// A site that runs when the program stops is shut down, and that is saved with the rest.
+cShutdownApp::~cShutdownApp()
+{
+    if (FilesAreBeingRemoved())
+        return;
+    ShutDownForStop();
+    SaveDataFiles();
+}
+
+void cShutdownApp::PrepareForSleep()
+{
+    if (ShutDownForStop())
+        sleepMs(outputsSettle);
+    const AppLock lock(*this);
+    SaveDataFiles();
+}
+
+bool cShutdownApp::ShutDownForStop()
+{
+    {
+        const AppLock lock(*this);
+        if (bytes_.mode != ControlMode::Running)
+            return false;
+        Trip(Cause::Boot, 0);
+    }
+    ApplyOutputs();
+    return true;
+}
+
+void cShutdownApp::LoadDefaults()
+{
+    bytes_.logSize = defaultLogSize;
+    bytes_.analogCount = bytes_.digitalCount = 1;
+    bytes_.outputCount = bytes_.wellCount = 0;
+    bytes_.shutdownButtonPolarity = bytes_.resetButtonPolarity = 1;
+    bytes_.keepsRunningAtBoot = 0;
+    floats_.powerHigh = 24.0f;
+    floats_.powerLow = 11.5f;
+    words_.manualLimit = 3600;
+    words_.resetLimit = 60;
+    dirty_ = true;
+}
+
+bool cShutdownApp::ReadSafetyCfg()
+{
+    CfgHeader3 header;
+    File file = OpenCfg(MakeAppPath(configFile), header);
+    if (!file)
+        return false;
+    std::array<u8, oldLogEntries> oldTypes{}, oldCauses{};
+    const TaggedBlock blocks[] = {
+        {TextsTag, writableBytesOf(texts_)},
+        {BytesTag, writableBytesOf(bytes_)},
+        {AddressesTag, writableBytesOf(addresses_)},
+        {FlagsTag, writableBytesOf(flags_)},
+        {FloatsTag, writableBytesOf(floats_)},
+        {WordsTag, writableBytesOf(words_)},
+        {OldLogTypesTag, oldTypes},
+        {OldLogCausesTag, oldCauses},
+    };
+    const bool firstVersion = header.version == versionWithLogInSettings;
+    readTaggedRecords(file, blocks, firstVersion ? 8 : 6);
+    file.read(writableBytesOf(descriptor_));
+    oldFile_ = header.version < versionWithFailReasonSource;
+    if (firstVersion) {
+        if (bytes_.logSize == 0)
+            bytes_.logSize = defaultLogSize;
+        for (size_t entry = 0; entry < oldLogEntries; ++entry)
+            oldLog_.push_back({Cause{oldTypes[entry]}, oldCauses[entry], 0, words_.oldLogTimes[entry]});
+    }
+    return true;
+}
+
+void cShutdownApp::WriteCfg()
+{
+    const AppLock lock(*this);
+    File file = CreateCfg(MakeAppPath(configFile));
+    const TaggedBlock blocks[] = {
+        {recordTagMark | TextsTag, writableBytesOf(texts_)},
+        {recordTagMark | BytesTag, writableBytesOf(bytes_)},
+        {recordTagMark | AddressesTag, writableBytesOf(addresses_)},
+        {recordTagMark | FlagsTag, writableBytesOf(flags_)},
+        {recordTagMark | FloatsTag, writableBytesOf(floats_)},
+        {recordTagMark | WordsTag, writableBytesOf(words_)},
+    };
+    writeTaggedRecords(file, blocks);
+    file.write(bytesOf(descriptor_));
+    file.close();
+}
+
+void cShutdownApp::SaveDataFiles()
+{
+    WriteCfg();
+    PointFile<DigitalPoint>(*this, digitalFile).write(digitals_);
+    PointFile<OutputPoint>(*this, outputFile).write(outputs_);
+    PointFile<AnalogPoint>(*this, analogFile).write(analogs_);
+    PointFile<Well>(*this, wellFile).write(wells_);
+    PointFile<LogEntry>(*this, logFile).write(log_);
+    dirty_ = false;
+    dirtyTicks_ = 0;
+}
+
+// Until the first second has passed, nothing would save a setting before a power cut.
+void cShutdownApp::MarkDirty()
+{
+    dirty_ = true;
+    if (!ticked_)
+        SaveDataFiles();
+}
+
+void cShutdownApp::SaveToCold()
+{
+    const AppLock lock(*this);
+    SaveDataFiles();
+    for (const std::string_view name : {configFile, analogFile, digitalFile, outputFile, wellFile})
+        saveToCold(AppDir(), name);
+}
+
+void cShutdownApp::AllocAnalogInputs(u8 count)
+{
+    PointFile<AnalogPoint>(*this, analogFile).resize(analogs_, count, blankAnalog);
+    bytes_.analogCount = count;
+    analogCounters_.assign(count, 0);
+}
+
+void cShutdownApp::AllocDigitalInputs(u8 count)
+{
+    PointFile<DigitalPoint>(*this, digitalFile).resize(digitals_, count, blankDigital);
+    bytes_.digitalCount = count;
+    digitalCounters_.assign(count, 0);
+}
+
+void cShutdownApp::AllocDigitalOutputs(u8 count)
+{
+    PointFile<OutputPoint>(*this, outputFile).resize(outputs_, count, blankOutput);
+    bytes_.outputCount = count;
+    pulseCounters_.assign(count, 0);
+}
+
+void cShutdownApp::AllocWells(u8 count)
+{
+    PointFile<Well>(*this, wellFile).resize(wells_, count, [](u32) { return Well{}; });
+    bytes_.wellCount = count;
+    if (count != 0) {
+        schedule_.mostOpen = 1;
+        schedule_.openDelay = 30;
+    }
+}
+
+void cShutdownApp::AllocLog(u8 size)
+{
+    const bool upgrading = !oldLog_.empty() && !fileExists(MakeAppPath(logFile));
+    PointFile<LogEntry>(*this, logFile).resize(log_, size, [](u32) { return LogEntry{}; });
+    bytes_.logSize = size;
+    if (upgrading)
+        ImportOldLog();
+    oldLog_.clear();
+}
+
+// The entries that the first version kept in its settings file, when there is no log file to take instead.
+void cShutdownApp::ImportOldLog()
+{
+    std::copy_n(oldLog_.begin(), std::min(oldLog_.size(), log_.size()), log_.begin());
+    PointFile<LogEntry>(*this, logFile).write(log_);
+}
+
+void addShutdownApps(AppCatalog& catalog)
+{
+    catalog.add<cShutdownApp>(AppType::Shutdown);
+}
+
+} // namespace qd

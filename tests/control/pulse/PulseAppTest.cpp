@@ -1,0 +1,193 @@
+#include "control/pulse/PulseApp.h"
+#include "../shutdown/Cells.h"
+#include "framework/Services.h"
+#include "qdCommon/Time.h"
+#include "support/SystemEvents.h"
+#include "system/SystemApps.h"
+
+#include <cmath>
+#include <gmock/gmock.h>
+
+namespace qd::test {
+namespace {
+
+/// A pulse accumulator that counts the pulses of a cell, and is held by another.
+struct PulseAccumulator : testing::Test {
+    enum Cell : u16 { Pulses, Hold };
+
+    PulseAccumulator()
+    {
+        wire(0, cells.whole(Pulses));
+        wire(1, cells.whole(Hold));
+    }
+
+    void wire(u16 input, RegAddr cell) { EXPECT_EQ(writeRegister({slot, 4, input}, bytesOf(cell)), 4u); }
+    void put(Cell cell, s32 value) { writeRegS32(cells.whole(cell), value); }
+    u32 set(u32 array, u32 index, double value) { return writeRegDouble({slot, array, index}, value); }
+    double get(u32 array, u32 index) { return regDouble({slot, array, index}); }
+    /// Starts every total and the window anew, and steps to the end of that first window.
+    void resetAndCloseWindow()
+    {
+        ASSERT_EQ(set(0, 3, 1), 1u);
+        const double started = get(5, 1);
+        ASSERT_TRUE(device.stepUntil([&] { return get(5, 1) != started; }, 61));
+    }
+
+    TestDevice device{addOperationsApps, addPulseApps, addSystemApps};
+    Cells cells{device};
+    const u8 slot = device.addApp(AppType::PulseAccumulator);
+};
+
+// 10 pulses a second at 0.5 a pulse: 5 a second, 300 a minute, 18000 an hour and 432000 a day.
+TEST_F(PulseAccumulator, TurnsPulsesIntoVolumeAndTheRatesOfEachWindow)
+{
+    ASSERT_EQ(set(3, 0, 0.5), 4u);
+    put(Pulses, 10);
+    device.step(25);
+    // The window's seconds start again with its volume, so that the first window after a reset is timed right.
+    resetAndCloseWindow();
+    EXPECT_EQ(get(3, 8), 18000);
+    EXPECT_EQ(get(3, 9), 432000);
+
+    const double startOfMinute = get(3, 3);
+    device.step(60);
+    EXPECT_EQ(get(2, 2), 10);
+    EXPECT_EQ(get(3, 5), 5);
+    EXPECT_EQ(get(3, 7), 300);
+    EXPECT_EQ(get(3, 3) - startOfMinute, 300);
+    EXPECT_EQ(get(3, 8), 18000);
+    EXPECT_EQ(get(3, 9), 432000);
+    EXPECT_EQ(get(5, 1), get(5, 1) - std::fmod(get(5, 1), 60)) << "windows end on the minute";
+
+    ASSERT_EQ(set(0, 7, 1), 1u);
+    ASSERT_EQ(set(3, 0, 4), 4u);
+    device.step();
+    EXPECT_EQ(get(3, 5), 2.5) << "4 pulses a volume";
+}
+
+TEST_F(PulseAccumulator, AHoldStopsTheVolumeButNotTheCount)
+{
+    put(Pulses, 10);
+    ASSERT_EQ(set(0, 5, 1), 1u);
+    put(Hold, 7);
+    device.step(3);
+    const double total = get(3, 3), seconds = get(2, 3);
+    device.step(5);
+    EXPECT_EQ(get(0, 6), 1);
+    EXPECT_EQ(get(0, 4), 7) << "the hold value follows its input";
+    EXPECT_EQ(get(2, 2), 0);
+    EXPECT_EQ(get(3, 5), 0);
+    EXPECT_EQ(get(3, 3), total);
+    EXPECT_EQ(get(2, 3), seconds + 5);
+
+    put(Hold, 0);
+    device.step();
+    EXPECT_EQ(get(0, 6), 0);
+    EXPECT_EQ(get(3, 3), total + 10);
+
+    ASSERT_EQ(set(0, 5, 2), 1u);
+    device.step();
+    EXPECT_EQ(get(0, 6), 1) << "held while the input is clear";
+    EXPECT_EQ(get(3, 3), total + 10);
+}
+
+TEST_F(PulseAccumulator, NoKFactorMakesNoVolumeAndNoBadTotals)
+{
+    put(Pulses, 10);
+    ASSERT_EQ(set(0, 7, 1), 1u);
+    ASSERT_EQ(set(3, 0, 0), 4u);
+    resetAndCloseWindow();
+    device.step(61);
+    for (u32 index = 1; index <= 9; ++index) {
+        EXPECT_TRUE(std::isfinite(get(3, index))) << index;
+        EXPECT_EQ(get(3, index), 0) << index;
+    }
+
+    EXPECT_EQ(writeRegFloat({slot, 3, 0}, NAN), 0u);
+    EXPECT_EQ(writeRegFloat({slot, 3, 0}, INFINITY), 0u);
+    EXPECT_EQ(set(0, 0, 24), 0u) << "no such contract hour";
+    EXPECT_EQ(get(3, 0), 0);
+    EXPECT_EQ(get(0, 0), 0);
+    for (const auto& [array, index] : {std::pair{0, 1}, {0, 6}, {2, 0}, {3, 3}, {5, 0}, {6, 0}})
+        EXPECT_EQ(set(array, index, 1), 0u) << array << '.' << index;
+}
+
+TEST_F(PulseAccumulator, TheContractDayClosesAtItsHour)
+{
+    put(Pulses, 2);
+    const u32 nextHour = (nowSeconds() / secondsPerHour + 1) % 24;
+    ASSERT_EQ(set(0, 0, nextHour), 1u);
+    resetAndCloseWindow();
+    const double lastCrossing = get(5, 2);
+    ASSERT_TRUE(device.stepUntil([&] { return get(5, 2) != lastCrossing; }, secondsPerHour + 1));
+    EXPECT_EQ(u32(get(5, 2)) % secondsPerHour, 0u);
+    EXPECT_EQ(get(3, 2), 2 * get(2, 1));
+    EXPECT_GT(get(2, 1), 0);
+    EXPECT_EQ(get(3, 4), 0) << "the second of the hour ends the old day";
+    device.step();
+    EXPECT_EQ(get(3, 4), 2);
+}
+
+// The state file is written every minute; an orderly stop must keep what came since.
+TEST_F(PulseAccumulator, TotalsAndSettingsOutliveARestart)
+{
+    put(Pulses, 10);
+    ASSERT_EQ(set(3, 0, 0.25), 4u);
+    ASSERT_EQ(set(1, 0, 30), 2u);
+    device.step(100);
+    ASSERT_EQ(set(0, 2, 0), 1u);
+    device.step(7);
+    std::vector<double> before;
+    const auto readAll = [&] {
+        std::vector<double> values;
+        for (u32 index = 0; index <= 9; ++index)
+            values.push_back(get(3, index));
+        for (u32 index = 0; index <= 4; ++index)
+            values.push_back(get(2, index));
+        for (u32 index = 0; index <= 2; ++index)
+            values.push_back(get(5, index));
+        values.push_back(get(1, 0));
+        return values;
+    };
+    before = readAll();
+    EXPECT_EQ(before[3], 17.5) << "seven seconds since the reset";
+
+    device.shutDown();
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(readAll(), before);
+}
+
+TEST_F(PulseAccumulator, WrittenSettingsAreLoggedOnceAndCommandsAlways)
+{
+    const struct {
+        u8 array;
+        u16 index;
+        double value;
+        u16 code;
+        std::string name;
+    } cases[] = {{3, 0, 2, 8, "PulseAccum Kfactor Volume/Pulse"},
+                 {1, 0, 90, 7, "PulseAccum Pulse Window in Seconds"},
+                 {0, 0, 6, 0, "PulseAccum Contract Hour"},
+                 {0, 2, 0, 1, "PulseAccum Reset Long Term Accum"},
+                 {0, 3, 5, 2, "PulseAccum Reset Long Term Day and Window"}};
+    for (const auto& [array, index, value, code, name] : cases) {
+        const u16 before = newestEvent().sequence;
+        ASSERT_NE(set(array, index, value), 0u);
+        const EventRecord event = newestEvent();
+        EXPECT_NE(u16{event.sequence}, before);
+        EXPECT_EQ(u16{event.eventCode}, code);
+        EXPECT_EQ(event.text.view(), name + " (" + formatDottedAddress({slot, array, index}) + ")");
+        if (array == 0 && index >= 2) {
+            EXPECT_EQ(event.newValue[0], 1);
+        }
+    }
+    const u16 last = newestEvent().sequence;
+    for (const auto& [array, index, value, code, name] : cases)
+        if (array != 0 || index < 2) {
+            EXPECT_NE(set(array, index, get(array, index)), 0u);
+        }
+    EXPECT_EQ(u16{newestEvent().sequence}, last) << "the same value again is no change";
+}
+
+} // namespace
+} // namespace qd::test

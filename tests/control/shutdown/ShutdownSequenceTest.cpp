@@ -1,0 +1,169 @@
+#include "Site.h"
+
+namespace qd::test {
+namespace {
+
+using glossary::plungerApp::failReason;
+const AppRegister wellState = glossary::plungerApp::state;
+
+TEST_F(Site, TripsOnItsInputsAndStartsAgainOnlyWhenTheyClear)
+{
+    ASSERT_EQ(set(1, 1, Running), 1u);
+    device.step();
+    EXPECT_EQ(text(8, 0), "START/ENABLE");
+    EXPECT_EQ(text(8, 1), "SHUT/BOOT") << "the first running pass of a start of the program";
+    EXPECT_EQ(state(), Startup);
+    EXPECT_EQ(runTo(Running), 19u);
+    EXPECT_EQ(at(Status), 1);
+    EXPECT_EQ(at(Output), 1);
+
+    put(Switch, 1);
+    EXPECT_EQ(runTo(Shutdown), 3u) << "a digital input trips on its third pass";
+    EXPECT_EQ(text(8, 0), "DI-1 / SHUT/DI[1]");
+    EXPECT_EQ(get(3, 0), 1);
+    EXPECT_EQ(at(Status), 0);
+    EXPECT_EQ(at(Output), 0);
+    device.step();
+    EXPECT_EQ(regDouble(failReason.in(well)), 3);
+    EXPECT_EQ(regDouble(wellState.in(well)), 0) << "the well has failed";
+
+    ASSERT_EQ(set(3, 1, 1), 1u);
+    device.step(3);
+    EXPECT_EQ(state(), Shutdown) << "the input still stands";
+    EXPECT_EQ(text(8, 0), "DI-1 / SHUT/DI[1]");
+    EXPECT_EQ(get(3, 1), 0);
+
+    put(Switch, 0);
+    device.step();
+    ASSERT_EQ(set(3, 1, 1), 1u);
+    device.step();
+    EXPECT_EQ(state(), Startup);
+    EXPECT_EQ(text(8, 0), "START/REM");
+    EXPECT_EQ(at(Status), 1);
+    device.step();
+    EXPECT_EQ(regDouble(failReason.in(well)), 0);
+    EXPECT_NE(regDouble(wellState.in(well)), 0) << "the well was reset";
+
+    // The analog input is not chosen for the hold-off: it trips only when the countdown ends.
+    putAnalog(150);
+    EXPECT_EQ(runTo(Shutdown), 18u);
+    EXPECT_EQ(text(8, 0), "AI-1 / SHUT/HI AI[1]");
+
+    putAnalog(50);
+    ASSERT_EQ(set(3, 1, 1), 1u);
+    runTo(Running);
+    ASSERT_EQ(set(3, 8, 1), 1u);
+    device.step();
+    EXPECT_EQ(state(), Shutdown);
+    EXPECT_EQ(text(8, 0), "SHUT/REM");
+    EXPECT_EQ(get(3, 8), 0);
+}
+
+// A request to start, left from switching to running while the site ran, must not undo the next trip.
+TEST_F(Site, SwitchingBackToRunningLeavesNoRequestToUndoATrip)
+{
+    runSite();
+    ASSERT_EQ(set(1, 1, Manual), 1u);
+    device.step();
+    ASSERT_EQ(set(1, 1, Running), 1u);
+    device.step();
+    ASSERT_EQ(state(), Running);
+    ASSERT_EQ(set(3, 8, 1), 1u);
+    device.step(3);
+    EXPECT_EQ(state(), Shutdown);
+    EXPECT_EQ(text(8, 0), "SHUT/REM");
+}
+
+TEST_F(Site, ABrokenTransmitterTripsItsHighLimit)
+{
+    runSite();
+    putAnalog(NAN);
+    device.step();
+    EXPECT_EQ(state(), Shutdown);
+    EXPECT_EQ(text(8, 0), "AI-1 / SHUT/HI AI[1]");
+    EXPECT_EQ(get(56, 0), 2);
+}
+
+TEST_F(Site, AnalogTimeLimitsCountPassesPastTheLimit)
+{
+    set({{18, 0, 5}, {25, 0, 0}});
+    runSite();
+    putAnalog(100);
+    device.step(10);
+    EXPECT_EQ(state(), Running) << "the limit itself is no trip";
+    putAnalog(101);
+    EXPECT_EQ(runTo(Shutdown), 7u);
+    EXPECT_EQ(get(15, 0), 1);
+}
+
+TEST_F(Site, TheButtonsAndThePowerTrip)
+{
+    set({{4, 1, 11.5}, {4, 2, 24}});
+    runSite();
+    EXPECT_EQ(get(3, 4), 1) << "no board voltage is low, but the alarm is off";
+    ASSERT_EQ(set(3, 7, 1), 1u);
+    device.step();
+    EXPECT_EQ(state(), Shutdown);
+    EXPECT_EQ(text(8, 0), "SHUT/LCL");
+    EXPECT_EQ(get(3, 7), 0) << "a button without a source acts once";
+
+    ASSERT_EQ(set(3, 2, 1), 1u);
+    device.step();
+    EXPECT_EQ(state(), Startup);
+    EXPECT_EQ(text(8, 0), "START/LCL");
+    ASSERT_EQ(set(3, 2, 1), 1u);
+    device.step(2);
+    EXPECT_EQ(text(8, 1), "SHUT/LCL") << "a second start within ten seconds is ignored";
+
+    ASSERT_EQ(set(1, 16, 1), 1u);
+    device.step();
+    EXPECT_EQ(state(), Shutdown);
+    EXPECT_EQ(text(8, 0), "SHUT/PWR");
+}
+
+// The program stops with the site shut down, and that is what the files keep.
+TEST_F(Site, AStopShutsARunningSiteDownAndKeepsThatEntry)
+{
+    runSite();
+    device.shutDown();
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(get(3, 0), 1);
+    EXPECT_EQ(text(8, 0), "SHUT/BOOT");
+    EXPECT_EQ(get(3, 6), 0);
+    EXPECT_EQ(at(Status), 0);
+}
+
+TEST_F(Site, ManualModeReturnsToRunningWhenItsTimeIsUp)
+{
+    set({{1, 7, 1}, {5, 16, 5}, {26, 0, 2}});
+    runSite();
+    ASSERT_EQ(set(1, 1, Manual), 1u);
+    EXPECT_EQ(get(5, 15), 5);
+    put(Switch, 1);
+    device.step(4);
+    EXPECT_EQ(state(), Manual);
+    EXPECT_EQ(get(24, 0), 0) << "off until the timeout";
+    device.step();
+    EXPECT_EQ(get(1, 1), Running);
+    EXPECT_EQ(get(26, 0), 1);
+    EXPECT_EQ(text(8, 0), "START/ENABLE");
+    runTo(Shutdown, 4);
+}
+
+TEST_F(Site, PulseOutputsPulseOnEnteringTheirState)
+{
+    set({{53, 0, 3}, {54, 0, 4}});
+    runSite();
+    EXPECT_EQ(at(Output), 0);
+    ASSERT_EQ(set(3, 8, 1), 1u);
+    device.step();
+    EXPECT_EQ(at(Output), 1);
+    EXPECT_EQ(get(55, 0), 4);
+    device.step(3);
+    EXPECT_EQ(at(Output), 1);
+    device.step();
+    EXPECT_EQ(at(Output), 0);
+}
+
+} // namespace
+} // namespace qd::test
