@@ -57,8 +57,9 @@ constexpr AppRegister flowSetpoint{2, 14};         ///< f32
 
 /// Of every plunger lift app.
 namespace plungerApp {
+constexpr AppRegister failReason{1, 15};     ///< u8, 0 none, 1 no arrival, 3 and on a shutdown's cause
 constexpr AppRegister openReason{1, 17};     ///< u8
-constexpr AppRegister state{1, 18};          ///< u8
+constexpr AppRegister state{1, 18};          ///< u8, 0 failed, 1 closing, 2 closed
 constexpr AppRegister arrivalStatus{1, 22};  ///< u8, 2 fast
 constexpr AppRegister mainValveOpen{1, 25};  ///< u8
 constexpr AppRegister holdClear{1, 134};     ///< u8, 0 ends a scheduled hold

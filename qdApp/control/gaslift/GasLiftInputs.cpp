@@ -30,16 +30,7 @@ constexpr float rankineOffset = rankineAtZeroFahrenheit;
 /// is not wired, keeps what it had.
 bool cGas_Lift_App::ReadInput(RegAddr source, float& value)
 {
-    if (isNullRegAddr(source))
-        return false;
-    float reading = value;
-    const bool held = [&] {
-        const AppUnlock unlock(*this);
-        return readUnlessHeld(source, reading);
-    }();
-    if (!held)
-        value = reading;
-    return !held;
+    return !isNullRegAddr(source) && !readUnlessHeld(*this, source, value);
 }
 
 template <class T>

@@ -30,7 +30,7 @@ struct Lift : testing::Test {
     };
 
     Lift()
-        : device{addCommApps,  addOperationsApps, addOrificeApps,  addLinearApps,
+        : device{addCommApps,  addOperationsApps, addOrificeApps, addLinearApps,
                  addValveApps, addGasLiftApps,    addShutdownApps}
     {
         using namespace glossary::operationsApp;
