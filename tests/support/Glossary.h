@@ -113,6 +113,13 @@ namespace displayApp {
 constexpr AppRegister heldInput{0, 4}; ///< u8, 0 when the Ethernet link goes down
 } // namespace displayApp
 
+/// Of a holding registers app, whose arrays 0 to 19 can stand for another app's in tests.
+namespace holdingApp {
+constexpr AppRegister arrayType{253, 0};    ///< u8, the register type of array n
+constexpr AppRegister arraySize{255, 0};    ///< u16, the registers in array n
+constexpr AppRegister arrayCount{255, 255}; ///< u16
+} // namespace holdingApp
+
 /// Of every operations app: its holding arrays, whose cells stand for a site's inputs and outputs in tests.
 namespace operationsApp {
 constexpr AppRegister cells{200, 0};            ///< holding array n is array 200 + n, of the type that cellType sets

@@ -10,10 +10,11 @@ struct PlungerMode : Lift {
     PlungerMode()
     {
         const std::pair<u8, u16> arrays[] = {{0, 1}, {1, 140}, {2, 1}, {3, 1}, {4, 30}, {5, 30}};
-        writeRegU16({well, 255, 255}, std::size(arrays));
+        using namespace glossary::holdingApp;
+        writeRegU16(arrayCount.in(well), std::size(arrays));
         for (const auto& [array, size] : arrays) {
-            writeRegU8({well, 253, array}, RegTypeFLOAT);
-            writeRegU16({well, 255, array}, size);
+            writeRegU8(arrayType.next(array).in(well), RegTypeFLOAT);
+            writeRegU16(arraySize.next(array).in(well), size);
         }
         wireProcess();
         put(Tubing, 400);
