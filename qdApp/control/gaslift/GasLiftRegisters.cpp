@@ -118,7 +118,7 @@ RegisterArray cGas_Lift_App::WordArray()
         reg(44, "Intermittent off time", config[&C::offTime]).unit("s"),
         reg(45, "Step timer").unit("s")
             .reads([](App& app) { return static_cast<u32>(app.run_.stepTimer); })
-            .writes([](App& app, u32 timer) { app.run_.stepTimer = timer; }),
+            .writes([](App& app, u32 timer) { app.run_.stepTimer = static_cast<s32>(timer); }),
         reg(46, "Intermittent cycles", config[&C::cycles]),
         reg(47, "Step count", config[&C::stepsUsed]).clampedTo(0, stepCount),
         reg(48, "Most steps").reads([](App&) { return static_cast<u32>(stepCount); }),
