@@ -1,5 +1,7 @@
 #include "Lift.h"
 
+#include "qdCommon/Files.h"
+
 #include <set>
 
 namespace qd::test {
@@ -191,6 +193,42 @@ TEST_F(Lift, SettingsAndLogOutliveARestartAndWriteBackUnchanged)
         EXPECT_EQ(refused, readOnly[array]) << "array " << array;
     }
     EXPECT_EQ(snapshot(lift), before);
+}
+
+/// Settings of an older version: the block as it was, at the offsets that it has kept.
+TEST_F(Lift, OlderSettingsAreReadWithoutTheInjectionCreditAndSavedAnew)
+{
+    const std::string path = "\\qdData\\GasLift-1\\GasLift.cfg";
+    device.shutDown();
+    std::vector<u8> block(1112);
+    store(std::span(block).subspan(300), u32{2});        // the mode: critical
+    store(std::span(block).subspan(312), u32{12});       // the log size
+    store(std::span(block).subspan(68 + 21 * 4), 90.0f); // the critical multiplier
+    store(std::span(block).subspan(636), 25.0f);         // the injection credit, which this version lacked
+    File file = fileCreate(path);
+    ASSERT_TRUE(file);
+    file.writeValue(CfgHeader3{AppType::GasLift, 7});
+    file.writeValue(u32{1112});
+    file.write(block);
+    ASSERT_TRUE(file.close());
+
+    device.boot();
+    EXPECT_EQ(get(1, 0), 2);
+    EXPECT_EQ(get(1, 3), 12);
+    EXPECT_EQ(get(3, 21), 90);
+    EXPECT_EQ(get(3, 42), 0);
+    CfgHeader3 header{};
+    ASSERT_TRUE(fileOpen(path).readValue(header));
+    EXPECT_EQ(header.version, 8);
+
+    // The log: its head gives the length of an entry, then the count, size + 1.
+    CfgHeader7 logHeader{};
+    u32 count = 0;
+    File log = fileOpen("\\qdData\\GasLift-1\\GasLog.cfg");
+    ASSERT_TRUE(log.readValue(logHeader) && log.readValue(count));
+    EXPECT_EQ(logHeader.length, 32u);
+    EXPECT_EQ(count, 13u);
+    EXPECT_EQ(log.size(), 7u + 4 + 13 * 32);
 }
 
 } // namespace
