@@ -10,10 +10,13 @@
 #include "control/pulse/PulseApp.h"
 #include "control/shutdown/ShutdownApp.h"
 #include "control/valve/ValveApp.h"
+#include "devices/coriolis/CoriolisApps.h"
+#include "devices/host/HostApp.h"
 #include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
 #include "sumeters/linear/SuAga7App.h"
+#include "sumeters/nist14/SuNist14App.h"
 #include "sumeters/nozzle/SuNozzleApp.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "sumeters/wedge/SuWedgeApp.h"
@@ -26,9 +29,12 @@ namespace qd {
 void addAllApps(AppCatalog& catalog)
 {
     addCommApps(catalog);
+    addCoriolisApps(catalog);
+    addHostApps(catalog);
     addGasLiftApps(catalog);
     addIoApps(catalog);
     addLinearApps(catalog);
+    addNist14Apps(catalog);
     addNozzleApps(catalog);
     addOrificeApps(catalog);
     addOperationsApps(catalog);

@@ -21,6 +21,8 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::OrificeRun, "orifice"},
     {AppType::LinearRun, "linear"},
     {AppType::NozzleRun, "nozzle"},
+    {AppType::Nist14GasRun, "nist14-gas"},
+    {AppType::Nist14LiquidRun, "nist14-liquid"},
     {AppType::UnitsConversion, "units-conversion"},
     {AppType::AnalysisTrend, "analysis"},
     {AppType::Pid, "pid"},
@@ -31,6 +33,8 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::WedgeRun, "wedge"},
     {AppType::Shutdown, "shutdown"},
     {AppType::PulseAccumulator, "pulse"},
+    {AppType::CoriolisInterface, "coriolis-interface"},
+    {AppType::HostInterface, "host"},
 };
 
 } // namespace qd

@@ -124,7 +124,8 @@ void showAt(Bytes record, const std::optional<size_t>& offset, T value)
 } // namespace config
 
 /// A value kept in the run as `T`, and in both records as `Stored` (a float for a float, a byte for a byte).
-/// `shownAs` may change what hosts see.
+/// `shownAs` may change what hosts see; a download that sends back what the record showed then leaves the value as
+/// it is, so that a record read and written back changes nothing.
 template <class Stored, class App, class T>
 ConfigField<App> field(FieldAt at, OwnRegister target, Place<T> source, T (*shownAs)(T) = nullptr)
 {
@@ -133,8 +134,11 @@ ConfigField<App> field(FieldAt at, OwnRegister target, Place<T> source, T (*show
                              config::showAt(record, at.upload, static_cast<Stored>(shownAs ? shownAs(kept) : kept));
                          }};
     if (at.download)
-        row.apply = [at, target](App& app, ConstBytes download) {
-            config::writeOwn(app, target, load<Stored>(download.subspan(*at.download, sizeof(Stored))));
+        row.apply = [at, target, source, shownAs](App& app, ConstBytes download) {
+            const auto sent = load<Stored>(download.subspan(*at.download, sizeof(Stored)));
+            if (shownAs && sent == static_cast<Stored>(shownAs(config::at(source, app))))
+                return;
+            config::writeOwn(app, target, sent);
         };
     return row;
 }

@@ -205,6 +205,9 @@ protected:
     /// `read`: there is a sensor; `use`: the calculation takes its value in place of the fixed one.
     void ReadStaticPressure(bool read, bool use);
     void ReadTemperature(bool read, bool use);
+    /// The value and status of the input's source now. A class that samples its sources elsewhere answers with
+    /// what it sampled.
+    virtual StatusFloat ReadSource(TubeInput input, RegAddr source);
     /// From the unit of the input's source to the run's.
     virtual float ConvertReading(TubeInput, float value) { return value; }
     /// The barometric pressure in the unit of the static pressure.
@@ -261,6 +264,8 @@ protected:
     /// Converts the settings and stores the new method. False refuses.
     virtual bool ChangeCalcMethod(CalcMethod /*from*/, CalcMethod /*to*/) { return false; }
     virtual void ApplyMethodDefaults(CalcMethod /*from*/, CalcMethod /*to*/) {}
+    /// Register 0.9: ignores the method in use and those that are not offered.
+    void WriteCalcMethod(CalcMethod method);
     /// Stores and records register 1.6.
     virtual void WriteCalcPeriod(u16 seconds);
     /// Registers 1.19 and 1.22: the status of the primary input.
@@ -443,7 +448,6 @@ private:
     void ApplyFixedOnAnalysisError();
     void SetStreamItemSources(Flags<ItemSource> bits, bool on);
 
-    void WriteCalcMethod(CalcMethod method);
     void WriteHoldTimeout(u32 seconds);
     void ResetPassStatistics();
     bool ApplyCommandRecord(const TubeCommandRecord& record);

@@ -13,10 +13,11 @@ namespace qd {
 
 class CtubeApp;
 
-/// Hosts know the method of 2012 as that of 1992, and find the difference in the input-range area.
+/// Hosts know the method of 2012 as that of 1992, and find the difference in the input-range area. They know the
+/// wedge's method as that of 1992 too, under which a wedge is offered.
 constexpr CalcMethod methodForHosts(CalcMethod method)
 {
-    return method == CalcMethod::Aga3_2012 ? CalcMethod::Aga3_1992 : method;
+    return method == CalcMethod::Aga3_2012 || method == CalcMethod::Wedge ? CalcMethod::Aga3_1992 : method;
 }
 
 /// The head of array 82.

@@ -22,6 +22,11 @@ void testLimits(Flags<InputStatus>& status, float value, const AnalogInputSettin
 
 } // namespace
 
+StatusFloat CtubeApp::ReadSource(TubeInput, RegAddr source)
+{
+    return readRegisterAsStatusFloat(source);
+}
+
 void CtubeApp::ReadStaticPressure(bool read, bool use)
 {
     const AnalogInputSettings& settings = config_.pressure;
@@ -30,7 +35,7 @@ void CtubeApp::ReadStaticPressure(bool read, bool use)
     input.asRead = settings.fixed;
 
     if (read && !isNullRegAddr(settings.source)) {
-        const StatusFloat reading = readRegisterAsStatusFloat(settings.source);
+        const StatusFloat reading = ReadSource(TubeInput::Pressure, settings.source);
         input.status = statusOf(reading);
         input.asRead = ConvertReading(TubeInput::Pressure, reading.value);
         testLimits(input.status, input.asRead, settings);
@@ -63,7 +68,7 @@ void CtubeApp::ReadTemperature(bool read, bool use)
     input.asRead = settings.fixed;
 
     if (read && !isNullRegAddr(settings.source)) {
-        const StatusFloat reading = readRegisterAsStatusFloat(settings.source);
+        const StatusFloat reading = ReadSource(TubeInput::Temperature, settings.source);
         input.status = statusOf(reading);
         const Extremes plausible = GetLimitTable();
         if ((reading.value < plausible.min || reading.value > plausible.max) &&

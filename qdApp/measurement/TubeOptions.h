@@ -8,7 +8,8 @@
 
 namespace qd {
 
-enum class MeterKind : u8 { Orifice = 0, Linear = 1, Cone = 4, Wedge = 7, Coriolis = 8 };
+/// The calculation-type byte of a run's settings, which hosts read before the method.
+enum class MeterKind : u8 { Orifice = 0, Linear = 1, Cone = 4, Wedge = 5, Nozzle = 6, Other = 7, Coriolis = 8 };
 
 /// Register 0.9.
 enum class CalcMethod : u8 {

@@ -3,6 +3,8 @@
 #include "framework/InputCalibration.h"
 #include "measurement/TubeRecords.h"
 
+#include <vector>
+
 /// \file
 /// What other apps and the protocols ask of a meter run. Those that refer to memory go by `requestRegister`.
 

@@ -22,7 +22,10 @@ void reset(Totals& totals, Extra& extra, MeterKind kind)
     totals = {};
     extra = {};
     totals.pressureRange = totals.temperatureRange = Extremes::none();
-    if (kind == MeterKind::Orifice || kind == MeterKind::Linear || kind == MeterKind::Cone || kind == MeterKind::Wedge)
+    // The wedge and the nozzle sample a differential like the others: from zero, their daily records would show a
+    // minimum of 0 that no second had.
+    using enum MeterKind;
+    if (kind == Orifice || kind == Linear || kind == Cone || kind == Wedge || kind == Nozzle || kind == Other)
         totals.meterRange = Extremes::none();
 }
 

@@ -43,6 +43,8 @@ protected:
     virtual float RecordMeterValue(TotalsGroup) const { return 0; }
     /// Nothing refuses array 80, as under a method that the class does not calculate.
     virtual std::optional<SuDescriptorLayout> DescriptorLayout() const = 0;
+    /// False for a class whose files keep no month masses: they stay 0, and so do their rolls and resets.
+    virtual bool KeepsMonthMasses() const { return true; }
 
     // Units.
 

@@ -185,7 +185,8 @@ void SuMeterRun<Meter>::AddAmountsToTotals(const PeriodAmounts& amounts, const A
 
     data_.monthVolume.current.add(amounts.volume * toMonth.volume);
     data_.monthEnergy.current.add(amounts.energy * toMonth.energy);
-    Sums().monthMass.current.add(amounts.mass * toMonth.mass);
+    if (KeepsMonthMasses())
+        Sums().monthMass.current.add(amounts.mass * toMonth.mass);
 }
 
 template <class Meter>

@@ -18,6 +18,7 @@ constexpr AppRegister temperature{3, 3};         ///< f32
 constexpr AppRegister barometricPressure{3, 16}; ///< f32
 constexpr AppRegister lastContractHour{2, 3};    ///< u32
 constexpr AppRegister description{5, 2};         ///< text
+constexpr AppRegister eventEntry{41, 0};         ///< record of 12 bytes: u16 code, u16 0, old and new value
 } // namespace meterRun
 
 /// Of the differential meter runs that the lift apps take their results from.
@@ -86,6 +87,9 @@ constexpr RegAddr eventRecord{0, 27, 0};           ///< record; a write posts an
 constexpr RegAddr allEvents{0, 28, 0};             ///< record, every event newest first, 425 bytes each
 constexpr RegAddr lowBatteryCount{0, 7, 1};        ///< u8; not 0, every meter run holds its measurement
 constexpr RegAddr sleepDisable{0, 7, 8};           ///< u8
+constexpr RegAddr coldUpdate{0, 21, 0}; ///< u8; 1 saves every app's settings to cold storage, 3 while it runs
+/// One an app, from that of slot 0: not 0 removes the app and creates it again, its directory from cold storage.
+constexpr RegAddr restartApp{0, 20, 1}; ///< u32
 } // namespace systemApp
 
 /// Of every communications app.
@@ -95,6 +99,9 @@ constexpr AppRegister uploadsUnderWay{0, 16}; ///< read by the alarm app after a
 constexpr AppRegister portType{0, 22};        ///< u8, 6 for Bluetooth
 constexpr AppRegister portSecurity{0, 37};    ///< u8, 0 off, 1 on, 2 by the security switch
 constexpr AppRegister portName{3, 3};         ///< text, "COM1:"
+constexpr AppRegister registerFormat{0, 12};  ///< u8, +64 numbered from 1
+constexpr AppRegister replyTimeout{1, 0};     ///< u16, ms
+constexpr AppRegister keyDelay{1, 1};         ///< u16, ms
 } // namespace commApp
 
 /// Of the alarm app.

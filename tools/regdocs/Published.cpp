@@ -30,6 +30,9 @@ const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"UnitsRegister", {AppType::OrificeRun, AppType::LinearRun, AppType::UnitsConversion}},
     {"TankRegister", {AppType::TankGauge}},
     {"ShutdownRegister", {AppType::Shutdown}},
+    {"CoriolisRegister", {AppType::CoriolisInterface}},
+    {"HostRegister", {AppType::HostInterface}},
+    {"Nist14Register", {AppType::Nist14GasRun, AppType::Nist14LiquidRun}},
 };
 
 /// Apps whose folders publish the registers that others read before the app itself is built. Their names go to the

@@ -13,7 +13,8 @@ enum class CalcStatusBit : u32 {
     ExpansionNotPositive = 0x010,
     CoefficientNotSettled = 0x020,
     FlowingCompressibilityFailed = 0x080,
-    BaseCompressibilityFailed = 0x100,
+    BaseCompressibilityFailed = 0x100, ///< with NIST14: no properties at base conditions, or two phases there
+    FlowingInTwoPhases = 0x200,        ///< NIST14: the measured phase is not the whole fluid
 };
 using CalcStatus = Flags<CalcStatusBit>;
 

@@ -62,7 +62,7 @@ protected:
     virtual void SubstituteDpOutOfRange() {}
     /// Of this second's inputs. The flow rate is proportional to it.
     virtual float Extension() const;
-    float ExtensionOf(float dp, float pressure, float temperature) const;
+    virtual float ExtensionOf(float dp, float pressure, float temperature) const;
     /// What brings a static pressure to the upstream tap, where the equations want it.
     float TapCorrection(float dp) const;
     /// The rates that follow from `data_.flow.rate`.

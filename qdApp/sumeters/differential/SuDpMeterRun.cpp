@@ -29,8 +29,8 @@ constexpr SystemUnits metricUnits{mm, perDegC, degC, kelvin, kPa, bar, mbar, kgP
 } // namespace
 
 SuDpMeterRun::SuDpMeterRun(const AppSetup& setup, AppType type, u16 version, std::string_view internalName,
-                           UnitSystem system)
-    : SuMeterRun(setup, type, version, internalName), units_{.system = system}
+                           UnitSystem system, u16 headVersion)
+    : SuMeterRun(setup, type, version, internalName), units_{.system = system}, headVersion_(headVersion)
 {
 }
 

@@ -16,8 +16,10 @@ public:
     const RegisterMap& Registers() const override;
 
 protected:
-    /// `system` is that in which the class's equations work, whatever register 0.10 says.
-    SuDpMeterRun(const AppSetup& setup, AppType type, u16 version, std::string_view internalName, UnitSystem system);
+    /// `system` is that in which the class's equations work, whatever register 0.10 says. `headVersion` heads the
+    /// class's own files; one below `firstVersionWithLengths` is of a class that has no older layouts to read.
+    SuDpMeterRun(const AppSetup& setup, AppType type, u16 version, std::string_view internalName, UnitSystem system,
+                 u16 headVersion = fileVersion);
 
     // Start-up, units and settings: SuDpMeterRun.cpp.
 
@@ -36,7 +38,7 @@ protected:
     template <class Own>
     void WriteSettingsFile(TubeFileSet& files, u16 blockVersion, const Own& own) const
     {
-        files.add(TubeFile::MeterConfig, fileVersion)
+        files.add(TubeFile::MeterConfig, headVersion_)
             .block(settings_)
             .headedBlock(blockVersion, ExtendedBlock<SuDpSettings, Own>{su_, own});
     }
@@ -44,15 +46,16 @@ protected:
     bool ReadSettingsFile(Own& own)
     {
         TubeFileReader file = OpenTubeFile(TubeFile::MeterConfig);
-        return ReadMeterConfig(file) && ReadExtended(file, su_, own);
+        const bool common = IsOlderLayout(file) ? ReadMeterConfig(file) : file.block(settings_);
+        return common && ReadExtended(file, su_, own);
     }
     template <class Own>
     void WriteDataFiles(TubeFileSet& files, u16 blockVersion, const Own& own)
     {
         RefreshInputStatus(accumulators_.inputKinds, TubeInput::Primary);
         RefreshInputStatus(accumulators_.inputKinds, TubeInput::Pressure);
-        files.add(TubeFile::MeterData, fileVersion).block(meter_).headedBlock(blockVersion, accumulators_);
-        files.add(TubeFile::MeterVolume, fileVersion)
+        files.add(TubeFile::MeterData, headVersion_).block(meter_).headedBlock(blockVersion, accumulators_);
+        files.add(TubeFile::MeterVolume, headVersion_)
             .block(calc_)
             .headedBlock(blockVersion, ExtendedBlock<SuDpResults, Own>{results_, own});
     }
@@ -60,7 +63,7 @@ protected:
     bool ReadDataFiles(Own& own)
     {
         TubeFileReader data = OpenTubeFile(TubeFile::MeterData);
-        if (data.version() < firstVersionWithLengths)
+        if (IsOlderLayout(data))
             return ReadLegacyMeterData(data) && ReadLegacyAccumulators(data) && ReadExtended(data, results_, own);
         TubeFileReader volume = OpenTubeFile(TubeFile::MeterVolume);
         return data.block(meter_) && data.headedBlock(accumulators_) && volume.block(calc_) &&
@@ -131,18 +134,24 @@ private:
     };
 
     bool ExpansionIsPerDegC() const;
+    /// A file without the lengths before its blocks.
+    bool IsOlderLayout(const TubeFileReader& file) const
+    {
+        return headVersion_ >= firstVersionWithLengths && file.version() < firstVersionWithLengths;
+    }
     bool ReadLegacyAccumulators(TubeFileReader& file);
     template <class Common, class Own>
-    static bool ReadExtended(TubeFileReader& file, Common& common, Own& own)
+    bool ReadExtended(TubeFileReader& file, Common& common, Own& own) const
     {
         ExtendedBlock<Common, Own> block{common, own};
-        const bool read = file.version() < firstVersionWithLengths ? file.raw(block) : file.headedBlock(block);
+        const bool read = IsOlderLayout(file) ? file.raw(block) : file.headedBlock(block);
         common = block.common;
         own = block.own;
         return read;
     }
 
     ResultUnits resultUnits_;
+    u16 headVersion_;
 };
 
 } // namespace qd

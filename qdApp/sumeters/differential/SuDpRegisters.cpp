@@ -29,9 +29,9 @@ struct SuDpRegisterTables : SuRegisterRows<Caga3App> {
         std::vector<RegisterRow> rows{
             massRate(0),
             notNegative(reg(3, "Orifice reference temperature", settings()[&Settings::orificeReferenceTemperature]))
-                .unit("units row 5").logs(TubeEvent::OrificeReferenceTemperature),
+                .unit("units row 36").logs(TubeEvent::OrificeReferenceTemperature),
             notNegative(reg(4, "Pipe reference temperature", settings()[&Settings::pipeReferenceTemperature]))
-                .unit("units row 5").logs(TubeEvent::PipeReferenceTemperature),
+                .unit("units row 37").logs(TubeEvent::PipeReferenceTemperature),
             reg(5, "Today's mass", totals()[&SuTotals::todayMass]).readOnly().unit("units row 13"),
             reg(6, "Yesterday's mass", totals()[&SuTotals::yesterdayMass]).readOnly().unit("units row 13"),
             reg(7, "Accumulated mass of the closed log periods", totals()[&SuTotals::closedMass]).readOnly().unit("units row 13"),

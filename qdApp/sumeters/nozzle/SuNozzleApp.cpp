@@ -5,7 +5,8 @@
 namespace qd {
 namespace {
 
-// The head versions of the nozzle's own blocks: it has no older layouts.
+// The versions of the nozzle's own files and blocks: it has no older layouts.
+constexpr u16 headVersion = 1;
 constexpr u16 settingsBlockVersion = 1;
 constexpr u16 dataBlockVersion = 1;
 constexpr u16 appVersion = 3;
@@ -22,7 +23,7 @@ void addNozzleApps(AppCatalog& catalog)
 }
 
 CsuNozzleApp::CsuNozzleApp(const AppSetup& setup)
-    : SuDpMeterRun(setup, AppType::NozzleRun, appVersion, "SUNOZZLE", UnitSystem::Metric)
+    : SuDpMeterRun(setup, AppType::NozzleRun, appVersion, "SUNOZZLE", UnitSystem::Metric, headVersion)
 {
     CutRecordsToSize();
 }
@@ -42,6 +43,8 @@ void CsuNozzleApp::StartMeter(bool configured)
         SetDefaultExpansionCoefficients();
     }
     data_.allowed.calcMethods = offering(CalcMethod::Aga3_1992, CalcMethod::Iso5167);
+    config_.calc.meterKind = MeterKind::Nozzle;
+    data_.allowed.meterKinds = offering(MeterKind::Nozzle);
 }
 
 std::string CsuNozzleApp::GetPartNumber() const

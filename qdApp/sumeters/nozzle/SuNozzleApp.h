@@ -41,6 +41,7 @@ private:
     bool Calculates(CalcMethod method) const override;
     bool ChangeCalcMethod(CalcMethod from, CalcMethod to) override;
     void ApplyMethodDefaults(CalcMethod, CalcMethod) override {}
+    bool KeepsMonthMasses() const override { return false; }
 
     /// The on-board analog inputs and the transmitters' registers read in the run's own units; any other source is
     /// converted from its source row. Each input is judged by its own source, the temperature too.

@@ -54,7 +54,9 @@ void CsuNozzleApp::TakeWaterProperties(const EquationUnits& units)
                                            .fixedLbmPerFt3 = lbm(nozzle_.fixedWaterDensity)};
     const steam::FlowingWaterDensity flowing =
         steam::flowingWaterDensity(units.degF(calc_.temperature), units.psia(calc_.pressure), choice);
-    calc_.status.set(CalcStatusBit::CoefficientNotSettled, flowing.outOfTable);
+    // One bit tells of the table and of the viscosity: each may only set it.
+    if (flowing.outOfTable)
+        calc_.status.set(CalcStatusBit::CoefficientNotSettled);
     water_ = {.base = units.density(lbm.back(base.lbmPerFt3)), .flowing = units.density(lbm.back(flowing.lbmPerFt3))};
 
     calc_.settingsChanged = calc_.analysisChanged = false;
@@ -64,7 +66,8 @@ void CsuNozzleApp::TakeWaterProperties(const EquationUnits& units)
     const float kelvin = units.temperature(calc_.temperature) + kelvinAtZeroDegC;
     const float bar = units.extensionPressure(calc_.pressure);
     const steam::WaterViscosity viscosity = steam::waterViscosity(kelvin, bar, water_.flowing);
-    calc_.status.set(CalcStatusBit::CoefficientNotSettled, !viscosity.inRange);
+    if (!viscosity.inRange)
+        calc_.status.set(CalcStatusBit::CoefficientNotSettled);
     calc_.viscosity = units.viscosity.back(viscosity.centipoise);
 }
 

@@ -5,7 +5,10 @@
 namespace qd {
 namespace {
 
+// The versions of the wedge's own files and blocks: it has no older layouts.
+constexpr u16 headVersion = 1;
 constexpr u16 blockVersion = 1;
+constexpr u16 appVersion = 2;
 
 constexpr float defaultFixedKd2 = 3.56f;
 constexpr float defaultHeightRatio = 0.5f;
@@ -35,7 +38,7 @@ void addWedgeApps(AppCatalog& catalog)
 }
 
 CsuWedgeGasApp::CsuWedgeGasApp(const AppSetup& setup)
-    : SuDpMeterRun(setup, AppType::WedgeRun, fileVersion, "SUWGAS", UnitSystem::Us)
+    : SuDpMeterRun(setup, AppType::WedgeRun, appVersion, "SUWGAS", UnitSystem::Us, headVersion)
 {
 }
 
@@ -62,6 +65,7 @@ void CsuWedgeGasApp::SetDefaultWedge()
 {
     if (config_.calc.method == CalcMethod::Wedge)
         SetDefaultExpansionCoefficients();
+    config_.calc.meterKind = MeterKind::Wedge;
     WedgeCoefficientBlock& block = wedge_.coefficients;
     block = {.findMethod = Kd2FindMethod::Fixed,
              .fixedKd2 = defaultFixedKd2,

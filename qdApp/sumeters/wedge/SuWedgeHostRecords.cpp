@@ -78,20 +78,18 @@ TubeRecordFormatDescriptor CsuWedgeGasApp::GetRecordFormat(u8 array)
     return descriptor;
 }
 
-/// The base's descriptor names the records by their own kinds and the method as hosts know the wedge's. The units
-/// section of the wedge tells neither the count nor the format of its rows: hosts of the wedge know both.
+/// The base's descriptor names the records by their own kinds and the method as hosts know the wedge's. Like that
+/// of every run in selectable units, it gives its whole length and the count and format of the units rows that
+/// follow: without them a host would read the wedge's records in units that it cannot know.
 u32 CsuWedgeGasApp::ReadUnitsBlock(Bytes to)
 {
     if (ReadArchiveDescriptor(to) != sizeof(SuArchiveDescriptor))
         return 0;
     auto descriptor = load<SuArchiveDescriptor>(to);
     TubeArchiveDescriptor& head = descriptor.head;
-    head.length = sizeof(TubeArchiveDescriptor);
     head.currentDataFormat = formats.currentData.code;
     head.configurationFormat = formats.configuration.code;
     head.method = CalcMethod::Aga3_1992;
-    descriptor.units.rowCount = 0;
-    descriptor.units.format = 0;
     return static_cast<u32>(store(to, descriptor));
 }
 

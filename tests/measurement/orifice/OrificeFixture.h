@@ -44,6 +44,25 @@ protected:
         set(7, 14, 0.0103);
     }
 
+    /// Registers 1.0 to 1.4: the masks of the values offered for the calculation type, the method, the two unit
+    /// systems and the compressibility method.
+    std::array<double, 5> offeredValues() const { return {get(1, 0), get(1, 1), get(1, 2), get(1, 3), get(1, 4)}; }
+
+    /// A new run at a fixed 100 inH2O that moves to 120 half a minute into a log period of a minute: the day's
+    /// statistics of the differential once that period has closed.
+    DailyStatistics differentialOfANewDay()
+    {
+        set(2, 0, 60);
+        device.step();
+        writeRegU8(at(25, 0), 1); // a new run, whose every second has the differential
+        set(7, 55, 100);
+        stepToEndOf(60);
+        device.step(30);
+        set(7, 55, 120);
+        device.step(60);
+        return dailyRecord(0).meter;
+    }
+
     /// What host software makes of a configuration record to send it back: its first `length` bytes, without the
     /// masks, the calibration points and the state of the live analysis.
     static std::vector<u8> downloadFrom(ConstBytes record, size_t length)

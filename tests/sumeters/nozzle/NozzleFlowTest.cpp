@@ -21,6 +21,7 @@ TEST_F(SuNozzle, MeasuresGasThroughANozzleAndAnOrificePlate)
         EXPECT_NEAR(get(7, 30), c.y, 1e-5);
         EXPECT_THAT(get(7, 41), WithinPpm(c.lbmPerHour, 20));
         EXPECT_THAT(get(32, 18), WithinPpm(c.reynolds, 20));
+        EXPECT_THAT(get(7, 4), WithinPpm(get(7, 33), 10)) << "the second's estimate";
         EXPECT_EQ(get(0, 9), c.method);
     }
 }
@@ -61,6 +62,7 @@ TEST_F(SuNozzleOnWater, MeasuresWaterAndSteamWithTheTableDensityAndViscosity)
         EXPECT_THAT(get(7, 41), WithinPpm(c.lbmPerHour, 100));
         EXPECT_THAT(get(32, 18), WithinPpm(c.reynolds, 100));
         EXPECT_EQ(get(7, 30), 1);
+        EXPECT_THAT(get(7, 4), WithinPpm(get(7, 33), 10)) << "the second's estimate";
         EXPECT_THAT(get(7, 40), WithinPpm(999.0156, 100)); // at 60 deg F and 14.73 psia
         if (c.degF == 150) {
             EXPECT_THAT(get(7, 33), WithinPpm(1053.103, 100)); // CF/h, at flowing conditions
@@ -123,6 +125,25 @@ TEST_F(SuNozzleOnWater, TakesTheDensityAtTheTableEdgeForWaterBelowIt)
     EXPECT_TRUE(std::isfinite(get(7, 41)));
 }
 
+/// The fixed density, 32.3663 in the units of row 8: always, or for a point outside the table, which is flagged
+/// either way, also where the viscosity is calculated and in range.
+TEST_F(SuNozzleOnWater, TakesTheFixedWaterDensityAlwaysOrOnError)
+{
+    set(31, 5, 1);
+    device.step(2);
+    EXPECT_THAT(get(32, 19), WithinPpm(32.3663, 10));
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+
+    set(31, 5, 0);
+    set(31, 6, 1);
+    device.step(2);
+    EXPECT_THAT(get(32, 19), WithinPpm(981.5935, 100));
+    set(3, 78, 4); // psia, below the table
+    device.step(2);
+    EXPECT_THAT(get(32, 19), WithinPpm(32.3663, 10));
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+}
+
 TEST_F(SuNozzle, FlagsANozzleOnGasMeasuredWithoutItsExpansionFactor)
 {
     device.step(2);
@@ -149,13 +170,19 @@ TEST_F(SuNozzle, RefusesChoicesThatNothingCalculates)
 TEST_F(SuNozzle, ADifferentialAboveTheStaticPressureMeasuresWithoutExpansion)
 {
     device.step(2);
-    const double before = get(7, 7);
+    // Today's and the accumulated volume, the accumulated mass and energy.
+    const std::pair<u32, u32> totals[] = {{7, 7}, {7, 6}, {32, 8}, {32, 9}};
+    std::vector<double> before;
+    for (const auto& [array, index] : totals)
+        before.push_back(get(array, index));
     set(7, 55, 20000); // inH2O, above 500 psia
     device.step(2);
     EXPECT_EQ(get(7, 30), 1);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
-    EXPECT_TRUE(std::isfinite(get(7, 7)));
-    EXPECT_GE(get(7, 7), before);
+    for (size_t i = 0; i < before.size(); ++i) {
+        const double now = get(totals[i].first, totals[i].second);
+        EXPECT_TRUE(std::isfinite(now) && now >= before[i]) << totals[i].first << "." << totals[i].second;
+    }
 }
 
 } // namespace

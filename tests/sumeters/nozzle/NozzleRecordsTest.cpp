@@ -7,6 +7,53 @@
 namespace qd::test {
 namespace {
 
+TEST_F(SuNozzle, ItsDayShowsTheRangeOfItsDifferential)
+{
+    const DailyStatistics dp = differentialOfANewDay();
+    EXPECT_EQ(dp.min, 100);
+    EXPECT_EQ(dp.max, 120);
+}
+
+/// A minute of flow, a log period a minute.
+struct SuNozzleLogs : SuNozzle {
+    SuNozzleLogs()
+    {
+        set(2, 0, 60);
+        stepToEndOf(60);
+        device.step(125);
+    }
+};
+
+TEST_F(SuNozzleLogs, KeepTheirClosedPeriodsOverARestart)
+{
+    const auto closed = [&] {
+        return std::array{get(210, 0), get(210, 1), get(211, 0), get(212, 0), get(213, 0), get(230, 0), get(230, 1)};
+    };
+    const auto before = closed();
+    constexpr double poundsPerTon = 2000;
+    EXPECT_THAT(before[1], WithinPpm(18320.16 / 60 / poundsPerTon, 50)); // the worked figure's minute
+    device.shutDown();
+    device.boot();
+    EXPECT_EQ(closed(), before);
+}
+
+/// The nozzle's own files are of its first version, and the end of the DAT file, where the other runs keep the
+/// masses of this month and the last, stays empty.
+TEST_F(SuNozzleLogs, AreFiledInTheNozzlesOwnLayoutWithoutMonthMasses)
+{
+    const std::string files = getApp(slot)->AppDir() + "\\SUNOZZLE.";
+    device.shutDown();
+    for (const char* extension : {"CFG", "DAT", "VOL"}) {
+        const auto head = fileReadAll(files + extension);
+        ASSERT_TRUE(head && head->size() > sizeof(CfgHeader3)) << extension;
+        EXPECT_EQ(load<CfgHeader3>(*head).type, AppType::NozzleRun);
+        EXPECT_EQ(load<CfgHeader3>(*head).version, 1) << extension;
+    }
+    const auto bytes = fileReadAll(files + "DAT");
+    ASSERT_TRUE(bytes && bytes->size() > sizeof(MonthTotal) * 2);
+    EXPECT_THAT(std::vector(bytes->end() - 2 * sizeof(MonthTotal), bytes->end()), testing::Each(0));
+}
+
 TEST_F(SuNozzle, ARecordOfRatesInCubicMetresGoesBackUnchanged)
 {
     set(16, SuRow::rate, UnitCode::cubicMetre);

@@ -118,6 +118,17 @@ TEST_F(SuOrifice, AConfigurationRecordComesBackUnchangedAndSetsUpAnotherRun)
     }
 }
 
+/// Hosts are shown the method of 2012 as that of 1992; what they send back leaves the run's method as it was.
+TEST_F(SuOrifice, ARecordOfThe2012MethodGoesBackWithoutChangingIt)
+{
+    set(0, 9, 9);
+    const auto record = bytesAt(82);
+    EXPECT_EQ(record[10], 2);
+    EXPECT_EQ(download(downloadFrom(record, record.size() - 130)), 1u);
+    EXPECT_EQ(get(0, 9), 9);
+    EXPECT_EQ(bytesAt(82), record);
+}
+
 TEST_F(SuOrifice, ShowsEveryFieldOfItsOwnSectionsAsADownloadLeftIt)
 {
     // In the download: where the class's section begins, and where the taps are, if the form has them.

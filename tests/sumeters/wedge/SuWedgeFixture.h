@@ -10,7 +10,10 @@ namespace qd::test {
 /// A wedge run on the gas of the worked figures: 500 psia, 60 deg F, 100 inH2O, G 0.6, k 1.3, 0.0103 cP, with Y on
 /// and Fpv off, in a 4.026" pipe with H/D 0.5 and KD2 3.56.
 struct SuWedge : OrificeFixture {
-    SuWedge() : OrificeFixture(addWedgeApps, AppType::WedgeRun) { startWorkedGas(); }
+    explicit SuWedge(TestDevice::Library library = addWedgeApps) : OrificeFixture(library, AppType::WedgeRun)
+    {
+        startWorkedGas();
+    }
 
     /// Three points ascending in Reynolds number, about the worked figure's 2.4 million.
     void setTable()

@@ -1,8 +1,8 @@
-#include "framework/AppTable.h"
-#include "qdCommon/Files.h"
 #include "sumeters/SuRecords.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/wedge/SuWedgeFixture.h"
+#include "support/Glossary.h"
+#include "system/SystemApps.h"
 
 namespace qd::test {
 namespace {
@@ -17,10 +17,11 @@ TEST_F(SuWedge, DescribesItsRecordsInTheLayoutOfTheWedge)
     const struct {
         size_t offset;
         u16 value;
-    } words[] = {{1, 9},        {3, 1},     {5, 2},    {7, 1},    {9, 1},    {11, 1},    {79, 167},
-                 {81, 257},     {83, 628},  {119, 64}, {121, 64}, {123, 64}, {125, 64},  {127, 64},
-                 {129, 51},     {131, 310}, {133, 2},  {135, 20}, {137, 20}, {167, 662}, {172, 0x4000},
-                 {174, 0x4000}, {181, 5},   {183, 5},  {187, 0}};
+    } words[] = {{1, 9},        {3, 1},        {5, 2},    {7, 1},    {9, 1},
+                 {11, 1},       {79, 509},     {81, 257}, {83, 628}, {119, 64},
+                 {121, 64},     {123, 64},     {125, 64}, {127, 64}, {129, 51},
+                 {131, 310},    {133, 2},      {135, 20}, {137, 20}, {167, 662},
+                 {172, 0x4000}, {174, 0x4000}, {181, 5},  {183, 5},  {187, 64 | 1 << 8}};
     for (const auto& [offset, value] : words)
         EXPECT_EQ(u16At(offset), value) << "at " << offset;
     EXPECT_EQ(bytes[0], 'P');
@@ -45,9 +46,17 @@ TEST_F(SuWedge, DescribesItsRecordsInTheLayoutOfTheWedge)
     }
     EXPECT_EQ(load<u16>(bytesAt(TubeArray::CurrentData), 1), 1);
     EXPECT_EQ(load<u16>(bytesAt(TubeArray::Configuration), 1), 2);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration)[10], 2) << "the method as hosts know the wedge's";
 
     set(0, 9, 10);
     EXPECT_EQ(get(0, 9), 12) << "the wedge measures by no other method";
+}
+
+TEST_F(SuWedge, ItsDayShowsTheRangeOfItsDifferential)
+{
+    const DailyStatistics dp = differentialOfANewDay();
+    EXPECT_EQ(dp.min, 100);
+    EXPECT_EQ(dp.max, 120);
 }
 
 TEST_F(SuWedge, ARecordOfRatesInCubicMetresGoesBackUnchanged)
@@ -69,24 +78,44 @@ TEST_F(SuWedge, ARecordOfRatesInCubicMetresGoesBackUnchanged)
     EXPECT_FLOAT_EQ(get(7, 24), 1234.5f);
 }
 
-TEST_F(SuWedge, AColdCopyBringsBackItsSettingsWithTheirUnits)
+/// A wedge beside the system app, which keeps the cold copies of every app's settings.
+struct SuWedgeOnASystem : SuWedge {
+    SuWedgeOnASystem()
+        : SuWedge([](AppCatalog& catalog) {
+              addSystemApps(catalog);
+              addWedgeApps(catalog);
+          })
+    {
+    }
+
+    void saveToColdStorage()
+    {
+        using glossary::systemApp::coldUpdate;
+        ASSERT_EQ(writeRegU8(coldUpdate, 1), 1u);
+        ASSERT_TRUE(device.stepUntil([] { return regU8(coldUpdate) == 0; }, 10));
+    }
+    void restartFromColdCopy()
+    {
+        using glossary::systemApp::restartApp;
+        ASSERT_EQ(writeRegU32({restartApp.app, restartApp.array, restartApp.index + slot + 0u}, 1), 4u);
+        awaitMeasurement();
+    }
+};
+
+TEST_F(SuWedgeOnASystem, AColdCopyBringsBackItsSettingsWithTheirUnits)
 {
     set(16, SuRow::length, UnitCode::mm);
     set(7, 9, 102.26);
     set(32, 57, 0.4);
     setTable();
     const auto record = bytesAt(TubeArray::Configuration);
-    ASSERT_TRUE(saveConfig(slot + 1u));
+    saveToColdStorage();
 
     set(16, SuRow::length, UnitCode::inch);
     set(7, 9, 6);
     set(32, 57, 0.3);
     set(31, 3, 1);
-    const std::string directory = getApp(slot)->AppDir();
-    device.shutDown();
-    ASSERT_TRUE(deleteTree(directory));
-    ASSERT_TRUE(restoreFromCold(directory));
-    device.boot();
+    restartFromColdCopy();
     EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
     EXPECT_FLOAT_EQ(get(7, 9), 102.26f);
     EXPECT_FLOAT_EQ(get(7, 8), 102.26f * 0.4f);

@@ -1,3 +1,5 @@
+#include "framework/AppTable.h"
+#include "qdCommon/Files.h"
 #include "sumeters/wedge/SuWedgeFixture.h"
 
 namespace qd::test {
@@ -14,6 +16,11 @@ TEST_F(SuWedge, StartsWithTheDefaultsOfAWedge)
     EXPECT_FLOAT_EQ(get(32, 57), 0.5f);
     EXPECT_FLOAT_EQ(get(32, 3), 68);
     EXPECT_FLOAT_EQ(get(32, 4), 68);
+    // Offered: calculation type 0, method 2, unit system 2, compressibility 0 to 3, 11 and 12.
+    EXPECT_THAT(offeredValues(), testing::ElementsAre(1, 4, 4, 4, 0x180F));
+    EXPECT_EQ(bytesAt(82)[7], 5) << "the calculation type of a new wedge";
+    EXPECT_EQ(get(0, 10), 0);
+    EXPECT_EQ(get(0, 11), 0);
 }
 
 TEST_F(SuWedge, EachFindMethodAppliesItsOwnKd2)
@@ -71,6 +78,17 @@ TEST_F(SuWedge, ASegmentOfNoHeightIsMeasuredInTheFallbackPipeWithoutChangingTheS
     EXPECT_GT(get(7, 41), 0);
 }
 
+/// A change of method moves the coefficients of expansion to those of the other edition's list, and logs both.
+TEST_F(SuWedge, AChangeOfMethodMovesTheCoefficientsOfExpansion)
+{
+    EXPECT_FLOAT_EQ(get(3, 14), 9.25f);
+    EXPECT_FLOAT_EQ(get(3, 15), 6.2f);
+    EXPECT_THAT(eventsOf([&] { set(0, 9, 2); }), testing::ElementsAre(136, 137));
+    EXPECT_FLOAT_EQ(get(3, 14), 9.61f);
+    EXPECT_FLOAT_EQ(get(3, 15), 6.2f);
+    EXPECT_EQ(get(0, 9), 12);
+}
+
 TEST_F(SuWedge, LogsItsOwnSettingsUnderTheirCodes)
 {
     EXPECT_EQ(eventsOf([&] { set(32, 57, 0.4); }), std::vector<int>{595});
@@ -79,6 +97,8 @@ TEST_F(SuWedge, LogsItsOwnSettingsUnderTheirCodes)
     EXPECT_EQ(eventsOf([&] { set(32, 27, 3.4); }), std::vector<int>{503});
     EXPECT_EQ(eventsOf([&] { set(32, 56, 3.6); }), std::vector<int>{599});
     EXPECT_EQ(eventsOf([&] { set(31, 4, 1); }), std::vector<int>{598});
+    EXPECT_EQ(eventsOf([&] { set(31, 5, 0); }), std::vector<int>{597});
+    EXPECT_EQ(eventsOf([&] { set(7, 9, 3.5); }), std::vector<int>{62});
     EXPECT_THAT(eventsOf([&] { set(32, 56, 3.6); }), IsEmpty());
 }
 
@@ -105,18 +125,43 @@ TEST_F(SuWedge, AConfigurationRecordComesBackUnchangedAndSetsUpAnotherRun)
     EXPECT_EQ(bytesAt(82), record);
 }
 
+TEST_F(SuWedge, ADownloadOfMoreThanSixteenPointsTakesSixteen)
+{
+    setTable();
+    auto sent = wedgeDownloadFrom(bytesAt(82));
+    constexpr size_t pointCount = 297 + 10;
+    sent[pointCount] = 20;
+    EXPECT_EQ(download(sent), 1u);
+    EXPECT_EQ(get(31, 3), 16);
+    EXPECT_FLOAT_EQ(get(32, 56), 3.56f) << "the settings behind the table";
+    EXPECT_FLOAT_EQ(get(32, 57), 0.5f);
+    EXPECT_FLOAT_EQ(get(32, 29), 3.58f);
+}
+
 TEST_F(SuWedge, KeepsSettingsAndTotalsOverARestart)
 {
     setTable();
     set(31, 4, 1);
     set(7, 9, 3.5);
+    set(31, 1, 2);
+    set(32, 3, 70);
+    set(32, 4, 72);
     device.step(130);
     const auto settings = bytesAt(82);
     const double accumulated = get(7, 6), kd2 = get(32, 58);
 
+    const std::string files = getApp(slot)->AppDir() + "\\SUWGAS.";
     device.shutDown();
+    for (const char* extension : {"CFG", "DAT", "VOL"}) { // of the wedge's first layout
+        const auto head = fileReadAll(files + extension);
+        ASSERT_TRUE(head && head->size() > sizeof(CfgHeader3)) << extension;
+        EXPECT_EQ(load<CfgHeader3>(*head).version, 1) << extension;
+    }
     device.boot();
     EXPECT_EQ(bytesAt(82), settings);
+    EXPECT_EQ(get(31, 1), 2);
+    EXPECT_EQ(get(32, 3), 70);
+    EXPECT_EQ(get(32, 4), 72);
     EXPECT_FLOAT_EQ(get(7, 8), 1.75f);
     EXPECT_EQ(get(32, 58), kd2);
     EXPECT_GE(get(7, 6), accumulated);

@@ -23,6 +23,29 @@ export const CommRegister = Object.freeze({
   portName: Object.freeze([3, 3]),
 });
 
+export const CoriolisRegister = Object.freeze({
+  deviceCount: Object.freeze([100, 0]),
+  forwardRun: Object.freeze([107, 0]),
+  reverseRun: Object.freeze([107, 1]),
+  stationAddress: Object.freeze([107, 2]),
+  scanEnabled: Object.freeze([107, 3]),
+  flowDirection: Object.freeze([108, 0]),
+  usUnits: Object.freeze([108, 4]),
+  useSerialLink: Object.freeze([108, 5]),
+  fixedOnError: Object.freeze([108, 14]),
+  errorLimitMet: Object.freeze([108, 15]),
+  deviceStatus: Object.freeze([109, 9]),
+  massFlowRate: Object.freeze([110, 0]),
+  forwardMassFlow: Object.freeze([110, 1]),
+  reverseMassFlow: Object.freeze([110, 2]),
+  measuredDensity: Object.freeze([110, 38]),
+  meterStatus: Object.freeze([110, 39]),
+  pressureEffect: Object.freeze([110, 41]),
+  calibrationPressure: Object.freeze([110, 42]),
+  fixedMassFlowRate: Object.freeze([110, 44]),
+  commStatus: Object.freeze([112, 0]),
+});
+
 export const DisplayRegister = Object.freeze({
   heldInput: Object.freeze([0, 4]),
 });
@@ -43,6 +66,12 @@ export const DpRegister = Object.freeze({
   pipeReferenceTemperature: Object.freeze([32, 4]),
 });
 
+export const HostRegister = Object.freeze({
+  name: Object.freeze([0, 0]),
+  station: Object.freeze([0, 1]),
+  partNumber: Object.freeze([0, 2]),
+});
+
 export const IoRegister = Object.freeze({
   pulsesThisSecond: Object.freeze([0, 100]),
   pulsesSinceStart: Object.freeze([0, 108]),
@@ -59,6 +88,18 @@ export const IoRegister = Object.freeze({
 export const MeterInputs = Object.freeze({
   staticPressure: Object.freeze([4, 0]),
   temperature: Object.freeze([4, 2]),
+});
+
+export const Nist14Register = Object.freeze({
+  column: Object.freeze([31, 3]),
+  propertyOptions: Object.freeze([31, 4]),
+  reynoldsNumber: Object.freeze([32, 18]),
+  flowingDensity: Object.freeze([32, 19]),
+  flowingProperties: Object.freeze([32, 24]),
+  baseProperties: Object.freeze([32, 64]),
+  baseStatus: Object.freeze([34, 0]),
+  flowingStatus: Object.freeze([34, 1]),
+  queueDepth: Object.freeze([34, 2]),
 });
 
 export const PlungerRegister = Object.freeze({

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace qd {
+
+struct AppCatalog;
+
+void addCoriolisApps(AppCatalog& catalog);
+
+} // namespace qd

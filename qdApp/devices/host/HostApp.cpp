@@ -1,0 +1,73 @@
+#include "devices/host/HostApp.h"
+
+#include "devices/host/HostRegisters.h"
+#include "framework/AppCatalog.h"
+#include "framework/RegisterTable.h"
+
+namespace qd {
+namespace {
+
+constexpr u16 version = 1;
+constexpr std::string_view configFile = "\\Host.cfg";
+
+} // namespace
+
+ChostApp::ChostApp(const AppSetup& setup) : CqdApp(setup)
+{
+    SetIdentity(AppType::HostInterface, version);
+    CreateAppDir("Host");
+    if (!ReadCfg()) {
+        record_.partNumber = CqdApp::GetPartNumber();
+        WriteCfg();
+    }
+}
+
+const RegisterMap& ChostApp::Registers() const
+{
+    static const RegisterMap map = [] {
+        const auto record = place(&ChostApp::record_);
+        // clang-format off
+        RegisterMap texts({registerArray<RegText>(0, "Texts", {
+            reg(HostRegister::name.index, "Name", record[&HostCfgRecord::name]).unit("31 characters"),
+            reg(HostRegister::station.index, "Station", record[&HostCfgRecord::station]).unit("31 characters"),
+            reg(HostRegister::partNumber.index, "Part number", record[&HostCfgRecord::partNumber]),
+        })});
+        // clang-format on
+        return std::move(texts.afterUnlockEvery(&ChostApp::SaveCfg));
+    }();
+    return map;
+}
+
+std::string ChostApp::GetPartNumber() const
+{
+    const AppLock lock(*this);
+    return std::string(record_.partNumber.view());
+}
+
+bool ChostApp::ReadCfg()
+{
+    CfgHeader3 header{};
+    File file = OpenCfg(MakeAppPath(configFile), header);
+    if (!file)
+        return false;
+    file.read(writableBytesOf(record_));
+    // A file may leave out a text's zero: each field keeps what fits before its last byte.
+    record_.name = record_.name.view();
+    record_.station = record_.station.view();
+    record_.partNumber = record_.partNumber.view();
+    return true;
+}
+
+void ChostApp::WriteCfg()
+{
+    const AppLock lock(*this);
+    File file = CreateCfg(MakeAppPath(configFile));
+    file.writeValue(record_);
+}
+
+void addHostApps(AppCatalog& catalog)
+{
+    catalog.add<ChostApp>(AppType::HostInterface);
+}
+
+} // namespace qd

@@ -1,0 +1,154 @@
+#include "Coriolis.h"
+
+#include <cmath>
+#include <fmt/core.h>
+#include <gmock/gmock.h>
+
+namespace qd::test {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+
+constexpr u32 limitMetBit = 0x10000;
+constexpr float kgPerLb = 0.453592f;
+
+TEST_F(Coriolis, SetsTheMeterUpThenReadsItOnceASecond)
+{
+    startPolling();
+    meter.forget();
+    device.step(10);
+    const auto heard = meter.requests();
+    const auto reads = std::ranges::count(heard, std::string("f3 244+6"));
+    EXPECT_EQ(reads, 10) << "one a second";
+    EXPECT_EQ(reads, static_cast<long>(heard.size())) << "nothing else is due";
+
+    EXPECT_EQ(value(0), 24);
+    EXPECT_NEAR(value(1), 10.886208, 1e-5);
+    EXPECT_EQ(value(2), 0);
+    EXPECT_EQ(value(38), 0.05f);
+    EXPECT_NEAR(value(7), 10.886208, 1e-5) << "as the pages show it in US units";
+    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(word(0), 0);
+    EXPECT_EQ(meter.wordAt(38), 80) << "lb/s, written before the first reads";
+    EXPECT_EQ(meter.wordAt(39), 94) << "lb/ft3";
+
+    set(108, 4, 0);
+    EXPECT_EQ(word(6), 73);
+    EXPECT_EQ(word(7), 92);
+    meter.forget();
+    device.step(2);
+    EXPECT_THAT(meter.requests(), Contains("f16 38+2 0049 005C")) << "both codes in one request";
+}
+
+TEST_F(Coriolis, ARateThatIsNotANumberFailsItsRead)
+{
+    startPolling();
+    for (const float bad : {NAN, INFINITY}) {
+        meter.setFloat(247, bad);
+        meter.setFloat(249, 0.07f);
+        device.step(2);
+        EXPECT_EQ(value(0), 24);
+        EXPECT_NEAR(value(1), 10.886208, 1e-5);
+        EXPECT_EQ(value(38), 0.05f) << "the read brought nothing";
+        EXPECT_EQ(word(0), 0);
+        EXPECT_EQ(status(), 254);
+    }
+    EXPECT_GE(counter(4), 2u);
+    meter.setFloat(247, -2);
+    device.step(2);
+    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(word(0), 1);
+    EXPECT_NEAR(value(2), 0.907184, 1e-6);
+    EXPECT_EQ(value(1), 0);
+    EXPECT_EQ(value(38), 0.07f);
+}
+
+TEST_F(Coriolis, ASilentMeterReachesItsLimitAndOneAnswerClearsIt)
+{
+    writeRegU16(glossary::commApp::replyTimeout.in(slot), 100);
+    startPolling();
+    set(108, 14, 1);
+    set(110, 44, -5);
+    meter.silence(true);
+    ASSERT_TRUE(device.stepUntil([&] { return counter(8) == 6; }, 20));
+    EXPECT_EQ(word(15), 0);
+    EXPECT_EQ(counter(9) & limitMetBit, 0u);
+    EXPECT_EQ(value(0), 24) << "six failures change nothing but the counters";
+    EXPECT_EQ(status(), 255);
+
+    ASSERT_TRUE(device.stepUntil([&] { return counter(8) == 7; }, 5));
+    EXPECT_EQ(word(15), 1);
+    EXPECT_NE(counter(9) & limitMetBit, 0u);
+    EXPECT_EQ(value(44), 5);
+    EXPECT_EQ(value(0), 5) << "the fixed rate, in the direction of the last good one";
+    EXPECT_NEAR(value(1), 5 * kgPerLb, 1e-6);
+
+    meter.silence(false);
+    ASSERT_TRUE(device.stepUntil([&] { return counter(8) == 0; }, 5));
+    EXPECT_EQ(word(15), 0);
+    EXPECT_EQ(counter(9) & limitMetBit, 0u);
+    EXPECT_EQ(value(0), 24);
+    EXPECT_EQ(counter(1), 7u);
+}
+
+TEST_F(Coriolis, ADeviceThatIsNotScannedPublishesNoRate)
+{
+    startPolling();
+    set(107, 3, 0);
+    const auto unscanned = [&] {
+        EXPECT_EQ(value(0), 0);
+        EXPECT_EQ(value(1), 0);
+        EXPECT_EQ(value(2), 0);
+        EXPECT_EQ(status(), 255);
+    };
+    unscanned();
+    device.restart();
+    unscanned();
+    EXPECT_EQ(value(38), 0.05f) << "what it last read is kept";
+
+    set(107, 3, 1);
+    meter.forget();
+    EXPECT_TRUE(device.stepUntil([&] { return value(0) == 24; }, 5)) << "polls resume";
+}
+
+TEST_F(Coriolis, AnotherProtocolAndBackStillPolls)
+{
+    startPolling();
+    for (const u8 protocol : {8, 9}) {
+        writeRegU8(glossary::commApp::protocol.in(slot), protocol);
+        device.step();
+    }
+    meter.forget();
+    device.step(3);
+    EXPECT_THAT(meter.requests(), Contains("f3 244+6"));
+}
+
+TEST_F(Coriolis, PassesOverDevicesThatAreNotScannedAndSendsOnlyWhatIsTriggered)
+{
+    const auto pass = [&] {
+        std::vector<std::string> requests;
+        while (const auto next = getAppAs<CcommApp>(slot)->TakeRequest(readRegisterAsPointer(at(254, 0))))
+            requests.push_back(fmt::format("{} f{} {}+{} t{} {}", next->station, int(next->function),
+                                           +next->firstRegister, +next->count, +next->trigger.index,
+                                           +next->list.back().index));
+        return requests;
+    };
+    set(100, 0, 2);
+    set(107, 7, 1);
+    const auto requests = pass();
+    ASSERT_EQ(requests.size(), CCorDataApp::requestsPerDevice);
+    EXPECT_EQ(requests[0], "2 f3 245+3 t52 83") << "device 2's read of status, rate and density";
+    EXPECT_EQ(requests[47], "2 f3 503+9 t100 81");
+    EXPECT_EQ(requests[48], "2 f16 191+1 t102 69");
+    EXPECT_EQ(regU16(at(106, 52)), 1) << "the periodic trigger";
+    EXPECT_EQ(regU16(at(106, 0)), 0) << "device 1 is not scanned";
+    EXPECT_EQ(pass().size(), CCorDataApp::requestsPerDevice);
+    EXPECT_EQ(regU16(at(106, 52)), 1) << "once a second";
+
+    set(100, 0, 0);
+    EXPECT_EQ(readRegisterAs<u32>(at(254, 0)), 0u);
+}
+
+} // namespace
+} // namespace qd::test

@@ -1,0 +1,203 @@
+#include "Coriolis.h"
+
+#include "qdCommon/Files.h"
+
+#include <cmath>
+#include <gmock/gmock.h>
+
+namespace qd::test {
+namespace {
+
+using testing::ElementsAre;
+using Entry = RunStandIn::Entry;
+
+std::string appFile(std::string_view name)
+{
+    return "\\qdData\\CDI-1\\" + std::string(name);
+}
+
+template <class T>
+u32 bitsOf(T value)
+{
+    u32 bits = 0;
+    std::memcpy(&bits, &value, sizeof value);
+    return bits;
+}
+
+TEST_F(Coriolis, AFirstStartWritesTheDefaults)
+{
+    for (const auto* file : {"CorData.cfg", "CorCfg.cfg", "CorDev1.CFG"})
+        EXPECT_TRUE(fileExists(appFile(file))) << file;
+    EXPECT_FALSE(fileExists(appFile("CorDev2.CFG")));
+    EXPECT_EQ(fileReadAll(appFile("CorDev1.CFG"))->size(), 616u);
+    EXPECT_EQ(regU16(at(100, 0)), 1);
+    EXPECT_EQ(regString(at(103, 0)), "None");
+    EXPECT_EQ(regU8(at(107, 2)), 1) << "Modbus address";
+    EXPECT_EQ(regU8(at(107, 3)), 0) << "not scanned";
+    EXPECT_EQ(regU8(at(107, 0)), 255);
+    EXPECT_EQ(word(4), 1) << "US units";
+    EXPECT_EQ(word(5), 1) << "the serial link is used";
+    EXPECT_EQ(word(13), 7);
+    EXPECT_EQ(regU8(glossary::commApp::protocol.in(slot)), 9);
+    EXPECT_EQ(regU8(glossary::commApp::registerFormat.in(slot)), 66);
+    EXPECT_EQ(regU16(glossary::commApp::keyDelay.in(slot)), 40);
+    EXPECT_EQ(regU16(glossary::commApp::replyTimeout.in(slot)), 1000);
+    EXPECT_EQ(regString(at(113, 0)), "lbm/s");
+    EXPECT_EQ(regString(at(113, 3)), "lbm");
+    set(108, 4, 0);
+    EXPECT_EQ(regString(at(113, 3)), "Am3");
+}
+
+TEST_F(Coriolis, TheDeviceCountIsALowByteAndTheFilesOfRemovedDevicesStay)
+{
+    set(100, 0, 300);
+    EXPECT_EQ(regU16(at(100, 0)), 44);
+    EXPECT_EQ(regString(at(111, 2)), "Device 3");
+    EXPECT_NE(writeRegString(at(111, 2), "Skid 3"), 0u);
+    set(110, 2 * 45 + 41, 1.25);
+    set(100, 0, 1);
+    EXPECT_EQ(readRegisterAs<RegText>(at(111, 2)), std::nullopt);
+    EXPECT_EQ(readRegisterAs<float>(at(110, 45)), std::nullopt);
+    EXPECT_TRUE(fileExists(appFile("CorDev3.CFG")));
+    set(100, 0, 3);
+    EXPECT_EQ(regString(at(111, 2)), "Skid 3");
+    EXPECT_EQ(value(2 * 45 + 41), 1.25f);
+
+    device.restart();
+    EXPECT_EQ(regU16(at(100, 0)), 3);
+    EXPECT_EQ(regString(at(111, 2)), "Skid 3");
+}
+
+TEST_F(Coriolis, ARestartKeepsTheSettingsAndPollingGoesOn)
+{
+    startPolling();
+    EXPECT_NE(writeRegString(at(111, 0), "Meter A"), 0u);
+    set(108, 13, 9);
+    set(108, 14, 1);
+    set(110, 41, 0.004);
+    set(110, 42, 500);
+    set(110, 44, 3);
+    const auto settings = [&] {
+        return std::tuple(regString(at(111, 0)), word(13), word(14), value(41), value(42), value(44), word(4),
+                          regU8(at(107, 3)), regU8(glossary::commApp::protocol.in(slot)),
+                          regString(glossary::commApp::portName.in(slot)), regU16(at(100, 0)));
+    };
+    const auto before = settings();
+    device.restart();
+    EXPECT_EQ(settings(), before);
+    meter.forget();
+    device.step(3);
+    EXPECT_THAT(meter.requests(), testing::Contains("f3 244+6"));
+    EXPECT_EQ(value(0), 24);
+}
+
+TEST_F(Coriolis, TextsFromFilesEndWithinTheirFields)
+{
+    device.shutDown();
+    std::vector<u8> record = fileReadAll(appFile("CorDev1.CFG")).value();
+    std::fill_n(record.begin() + 65, 65, 'A');
+    ASSERT_TRUE(fileReplace(appFile("CorDev1.CFG"), record));
+    std::vector<u8> block = fileReadAll(appFile("CorCfg.cfg")).value();
+    std::fill_n(block.begin() + 2, 65, 'B');
+    ASSERT_TRUE(fileReplace(appFile("CorCfg.cfg"), block));
+    device.boot();
+    EXPECT_EQ(regString(at(111, 0)), std::string(64, 'A'));
+    EXPECT_EQ(regString(at(103, 0)), std::string(64, 'B'));
+}
+
+TEST_F(Coriolis, RegistersThatDoNotExistRefuse)
+{
+    for (const RegAddr address : {at(106, 22), at(106, 49), at(106, 52), at(107, 4), at(108, 16), at(109, 10)})
+        EXPECT_EQ(writeRegU16(address, 1), 0u) << +address.array << "." << address.index;
+    EXPECT_EQ(writeRegFloat(at(110, 40), 1), 0u);
+    EXPECT_EQ(readRegisterAs<float>(at(110, 40)), std::nullopt);
+    EXPECT_EQ(writeRegU16(at(100, 1), 3), 0u) << "the status of the last request";
+    EXPECT_EQ(writeRegString(at(113, 0), "kg"), 0u);
+    for (const u32 rate : {0, 1, 2, 44})
+        EXPECT_EQ(writeRegFloat(at(110, rate), NAN), 0u) << "110." << rate;
+}
+
+TEST_F(Coriolis, TheStatusValueSaturatesIntoItsTwoWords)
+{
+    struct Case {
+        float status;
+        u16 high, low;
+    };
+    for (const Case& c : {Case{65537, 1, 1}, {-5, 0, 0}, {1e12f, 0xFFFF, 0xFFFF}, {3.9f, 0, 3}}) {
+        set(110, 39, c.status);
+        EXPECT_EQ(word(8), c.high) << c.status;
+        EXPECT_EQ(word(9), c.low) << c.status;
+    }
+    EXPECT_EQ(writeRegFloat(at(110, 39), NAN), 0u);
+    EXPECT_EQ(value(39), 3.9f);
+}
+
+TEST_F(Coriolis, TheRateSplitsByDirectionIntoKilogramsASecond)
+{
+    set(107, 3, 1);
+    struct Case {
+        u16 usUnits, serialLink;
+        float rate;
+        u16 direction;
+        float forward, reverse, shownForward;
+    };
+    // The pages show a metric rate as though per cubic foot.
+    for (const Case& c : {Case{1, 1, -2, 1, 0, 0.907184f, 0},
+                          {1, 1, 24, 0, 10.886208f, 0, 10.886208f},
+                          {0, 1, 3, 0, 3, 0, 3 * 0.028316852f},
+                          {0, 0, 3, 0, 0, 0, 0}}) {
+        set(108, 4, c.usUnits);
+        set(108, 5, c.serialLink);
+        set(110, 0, c.rate);
+        EXPECT_EQ(value(0), c.serialLink ? c.rate : 0) << c.rate;
+        EXPECT_EQ(word(0), c.direction) << c.rate;
+        EXPECT_NEAR(value(1), c.forward, 1e-6) << c.rate;
+        EXPECT_NEAR(value(2), c.reverse, 1e-6) << c.rate;
+        EXPECT_NEAR(value(7), c.shownForward, 1e-6) << c.rate;
+    }
+}
+
+TEST_F(Coriolis, TheConfigurationReadTriggersEveryReadOfParameters)
+{
+    set(108, 10, 2);
+    EXPECT_EQ(word(10), 0);
+    EXPECT_EQ(regU16(at(106, 2)), 0);
+    set(108, 10, 1);
+    EXPECT_EQ(word(10), 0);
+    std::vector<u32> triggered;
+    for (u32 i = 0; i < 52; ++i)
+        if (regU16(at(106, i)) != 0)
+            triggered.push_back(i);
+    EXPECT_THAT(triggered, ElementsAre(2, 3, 6, 9, 11, 17, 19, 21, 32, 34, 37, 39, 40, 43, 45, 46, 48, 51))
+        << "and 3, the unit codes' write that the start asked for";
+}
+
+TEST_F(Coriolis, AChangedParameterIsRecordedByBothRunsOnceTheInterfaceLetsGo)
+{
+    const u8 forward = device.addApp(AppType::OrificeRun);
+    const u8 reverse = device.addApp(AppType::OrificeRun);
+    const auto events = [](u8 run) { return std::exchange(getAppAs<RunStandIn>(run)->events, {}); };
+    set(107, 0, forward);
+    set(107, 1, reverse);
+    set(110, 5, 1.0);
+    events(forward);
+    events(reverse);
+
+    set(110, 5, 1.0);
+    EXPECT_THAT(events(forward), ElementsAre());
+    set(110, 5, 1.01);
+    const Entry meterFactor{613, 0, bitsOf(1.0f), bitsOf(1.01f)};
+    EXPECT_THAT(events(forward), ElementsAre(meterFactor));
+    EXPECT_THAT(events(reverse), ElementsAre(meterFactor));
+
+    set(107, 1, 255);
+    set(108, 13, 8);
+    EXPECT_THAT(events(forward), ElementsAre(Entry{659, 0, 7, 8}));
+    EXPECT_THAT(events(reverse), ElementsAre());
+    set(108, 14, 1);
+    set(108, 14, 1);
+    EXPECT_THAT(events(forward), ElementsAre(Entry{657, 0, 0, 1}));
+}
+
+} // namespace
+} // namespace qd::test

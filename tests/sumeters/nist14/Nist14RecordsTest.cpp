@@ -1,0 +1,146 @@
+#include "framework/AppTable.h"
+#include "qdCommon/Files.h"
+#include "sumeters/nist14/Nist14Fixture.h"
+
+namespace qd::test {
+namespace {
+
+struct Nist14Records : Nist14Run {
+    /// Settings of every kind that the run keeps, in several arrays and units.
+    std::vector<double> settings() const
+    {
+        const std::pair<u32, u32> kept[] = {{0, 9},  {0, 7},  {0, 8},  {3, 4},   {3, 14},  {3, 26}, {3, 78}, {7, 8},
+                                            {7, 9},  {7, 10}, {7, 11}, {7, 13},  {7, 14},  {7, 55}, {31, 0}, {31, 3},
+                                            {31, 4}, {32, 3}, {32, 4}, {32, 12}, {32, 16}, {2, 0}};
+        std::vector<double> values;
+        for (const auto& [array, index] : kept)
+            values.push_back(get(array, index));
+        return values;
+    }
+    std::vector<double> totals() const { return {get(7, 6), get(32, 7), get(32, 8), get(3, 84)}; }
+
+    /// A log period of a minute, measured whole with the reference gas.
+    void closeAMinute()
+    {
+        startReferenceGas();
+        set(2, 0, 60);
+        measure();
+        stepToEndOf(60);
+        device.step(62);
+    }
+};
+
+TEST_F(Nist14Records, ALogPeriodHoldsItsMassAndDensities)
+{
+    closeAMinute();
+    const TubeLogRecord record = logRecord(0);
+    EXPECT_EQ(record.periodSeconds, 60);
+    EXPECT_EQ(record.flowSeconds, 60);
+    const double tons = 15363.69 / 60 / 2000; // a minute at the reference flow, units row 13
+    EXPECT_NEAR(atReferenceDensity(get(210, 0), gasDensity) / tons - 1, 0, 5e-5);
+    EXPECT_FLOAT_EQ(get(212, 0), get(32, 19));
+    EXPECT_FLOAT_EQ(get(211, 0), get(7, 40));
+}
+
+TEST_F(Nist14Records, ARestartKeepsSettingsRecordsAndTotals)
+{
+    closeAMinute();
+    set(31, 3, 1);
+    set(31, 4, 3);
+    set(32, 3, 70);
+    set(7, 55, 0); // no flow, so that the totals stand still
+    set(1, 6, 3);
+    device.step(6);
+    const auto record = bytesAt(TubeArray::LogsByAge, 0);
+    const auto before = settings();
+    const auto totalsBefore = totals();
+
+    device.restart();
+    awaitMeasurement();
+    EXPECT_EQ(settings(), before);
+    EXPECT_EQ(totals(), totalsBefore);
+    bool found = false;
+    for (u32 age = 0; age < 3 && !found; ++age)
+        found = bytesAt(TubeArray::LogsByAge, age) == record;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(get(1, 6), 5); // the shortest calculation period
+}
+
+TEST_F(Nist14Records, AColdCopyBringsBackEverySetting)
+{
+    startReferenceGas();
+    set(0, 9, 18);
+    set(31, 3, 0);
+    set(31, 4, 2);
+    set(32, 4, 66);
+    const auto before = settings();
+    const auto record = bytesAt(TubeArray::Configuration);
+    ASSERT_TRUE(saveConfig(slot + 1u));
+
+    set(0, 9, 16);
+    set(7, 8, 1.5);
+    set(31, 3, 1);
+    set(31, 4, 1);
+    set(3, 26, 90);
+    const std::string directory = getApp(slot)->AppDir();
+    device.shutDown();
+    ASSERT_TRUE(deleteTree(directory));
+    ASSERT_TRUE(restoreFromCold(directory));
+    device.boot();
+    EXPECT_EQ(settings(), before);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
+}
+
+TEST_F(Nist14Records, AConfigurationRecordGoesBackUnchanged)
+{
+    startReferenceGas();
+    set(31, 4, 3);
+    set(7, 24, 1234.5);
+    set(7, 25, 12.5);
+    const auto record = bytesAt(TubeArray::Configuration);
+    ASSERT_EQ(record.size(), 491u);
+    EXPECT_EQ(record[1], 2);
+    EXPECT_EQ(record[10], 2); // the method of the records, whichever the run measures by
+    EXPECT_EQ(record[358], 2);
+    EXPECT_EQ(record[359], 1);
+    EXPECT_EQ(record[360], 1);
+    const auto before = settings();
+
+    EXPECT_EQ(download(downloadFrom(record, record.size())), 1u);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
+    EXPECT_EQ(settings(), before);
+    EXPECT_FLOAT_EQ(get(7, 24), 1234.5f);
+
+    constexpr size_t wholeDownload = 300 + 61; // the record's bytes that a download has
+    EXPECT_EQ(download(downloadFrom(record, wholeDownload - 1)), 0u);
+    EXPECT_EQ(download(downloadFrom(record, wholeDownload)), 1u);
+}
+
+TEST_F(Nist14Records, TheArchiveDescriptorTellsTheFluidByItsFormats)
+{
+    const u8 liquid = device.addApp(AppType::Nist14LiquidRun);
+    const struct {
+        u8 slot;
+        char format;
+        u8 fluid;
+    } runs[] = {{slot, '=', 2}, {liquid, 'D', 1}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.format);
+        std::vector<u8> descriptor(getRegisterSize(run.slot, TubeArray::ArchiveDescriptor));
+        ASSERT_EQ(readRegister({run.slot, TubeArray::ArchiveDescriptor, 0}, descriptor), 509u);
+        for (const size_t at : {119, 121, 125, 127})
+            EXPECT_EQ(descriptor[at], run.format) << at;
+        EXPECT_EQ(descriptor[117], 2);
+        EXPECT_EQ(descriptor[129], '8');
+        EXPECT_EQ(load<u16>(descriptor, 131), 173);
+        EXPECT_EQ(load<u16>(descriptor, 81), 262);
+        EXPECT_EQ(load<u16>(descriptor, 83), 491);
+
+        std::vector<u8> current(getRegisterSize(run.slot, TubeArray::CurrentData));
+        ASSERT_EQ(readRegister({run.slot, TubeArray::CurrentData, 0}, current), 262u);
+        EXPECT_EQ(current[258], run.fluid);
+    }
+}
+
+} // namespace
+} // namespace qd::test
