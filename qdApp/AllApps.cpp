@@ -2,7 +2,9 @@
 
 #include "barracuda/WebApps.h"
 #include "comm/CommApps.h"
+#include "control/gaslift/GasLiftApp.h"
 #include "control/operations/OperationsApps.h"
+#include "control/pad/PadApp.h"
 #include "control/pid/PidApps.h"
 #include "control/plunger/SuPlungerApp.h"
 #include "control/pulse/PulseApp.h"
@@ -32,6 +34,7 @@ void addAllApps(AppCatalog& catalog)
     addCommApps(catalog);
     addCoriolisApps(catalog);
     addHostApps(catalog);
+    addGasLiftApps(catalog);
     addIoApps(catalog);
     addLinearApps(catalog);
     addCoriolisRunApps(catalog);
@@ -41,6 +44,7 @@ void addAllApps(AppCatalog& catalog)
     addOrificeApps(catalog);
     addConeApps(catalog);
     addOperationsApps(catalog);
+    addPadApps(catalog);
     addPidApps(catalog);
     addPlungerApps(catalog);
     addPulseApps(catalog);

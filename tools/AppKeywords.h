@@ -29,6 +29,8 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::AnalysisTrend, "analysis"},
     {AppType::Pid, "pid"},
     {AppType::Plunger, "plunger"},
+    {AppType::GasLift, "gas-lift"},
+    {AppType::PadController, "pad"},
     {AppType::Web, "web"},
     {AppType::WedgeRun, "wedge"},
     {AppType::Shutdown, "shutdown"},

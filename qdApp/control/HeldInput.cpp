@@ -1,6 +1,7 @@
 #include "control/HeldInput.h"
 
 #include "framework/AppTable.h"
+#include "framework/BaseApp.h"
 #include "framework/Registers.h"
 #include "io/IoRegisters.h"
 #include "measurement/TubeRegisters.h"
@@ -30,6 +31,17 @@ bool readUnlessHeld(RegAddr source, float& value)
         return true;
     value = regFloat(source);
     return false;
+}
+
+bool readUnlessHeld(const CqdBaseApp& app, RegAddr source, float& value)
+{
+    float reading = value;
+    const bool held = [&] {
+        const AppUnlock unlock(app);
+        return readUnlessHeld(source, reading);
+    }();
+    value = reading;
+    return held;
 }
 
 } // namespace qd

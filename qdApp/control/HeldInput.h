@@ -8,10 +8,15 @@
 
 namespace qd {
 
+class CqdBaseApp;
+
 /// True while the source is a meter run that holds its inputs, or the analog input that is being calibrated.
 bool isInputHeld(RegAddr source);
 
 /// Reads the source into `value`, which stays as it is when the source is held or is 0.0.0. True when it is held.
 bool readUnlessHeld(RegAddr source, float& value);
+
+/// The same for an app that holds its own lock, which is dropped for the call; `value` is changed under it again.
+bool readUnlessHeld(const CqdBaseApp& app, RegAddr source, float& value);
 
 } // namespace qd

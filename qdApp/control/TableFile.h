@@ -43,6 +43,20 @@ struct TableFile {
         return save(app, table);
     }
 
+    /// The same, with each entry that the table gains made by `blankAt(position)`.
+    template <Stored Entry, std::invocable<u32> Blank>
+    bool resize(const CqdBaseApp& app, std::vector<Entry>& table, u32 size, Blank blankAt) const
+    {
+        const bool wasEmpty = table.empty();
+        const size_t before = table.size();
+        table.resize(size == 0 ? 0 : size + extraEntries);
+        for (size_t entry = before; entry < table.size(); ++entry)
+            table[entry] = blankAt(static_cast<u32>(entry));
+        if (wasEmpty)
+            load(app, table);
+        return save(app, table);
+    }
+
     bool loadBytes(const CqdBaseApp& app, Bytes table, u16 entrySize) const;
     bool saveBytes(const CqdBaseApp& app, ConstBytes table, u16 entrySize) const;
 };

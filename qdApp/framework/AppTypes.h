@@ -100,6 +100,7 @@ enum class AppCategory : u8 {
     LiftSource,        ///< a meter run whose DP, rate, volumes and Z the plunger and the gas lift wire up
     EnronMeter,        ///< a meter run that the Enron interface serves
     EnronMeterType,    ///< a type that the Enron interface reports as its meter's type
+    PlungerLift,       ///< the plunger lifts, in fixed or in selectable units
 };
 
 bool isInCategory(AppType type, AppCategory category);

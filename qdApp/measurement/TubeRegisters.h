@@ -118,6 +118,7 @@ constexpr OwnRegister composition{3, 21};                     ///< f32, the firs
 constexpr OwnRegister minuteVolumeTotal{3, 68};               ///< f32, the volume of the minutes, added up
 constexpr OwnRegister fixedPressure{3, 78};                   ///< f32
 constexpr OwnRegister meterIdentifier{5, 0};                  ///< text, the run's name
+constexpr OwnRegister description{5, 2};                      ///< text
 constexpr OwnRegister staticFactors{6, 0};                    ///< u8
 constexpr OwnRegister meterOptions{6, 1};                     ///< u8
 

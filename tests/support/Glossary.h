@@ -16,8 +16,20 @@ constexpr AppRegister volumeUnits{0, 42};        ///< u8
 constexpr AppRegister staticPressure{3, 0};      ///< f32
 constexpr AppRegister temperature{3, 3};         ///< f32
 constexpr AppRegister barometricPressure{3, 16}; ///< f32
+constexpr AppRegister lastContractHour{2, 3};    ///< u32
+constexpr AppRegister description{5, 2};         ///< text
 constexpr AppRegister eventEntry{41, 0};         ///< record of 12 bytes: u16 code, u16 0, old and new value
 } // namespace meterRun
+
+/// Of the differential meter runs that the lift apps take their results from.
+namespace differentialRun {
+constexpr AppRegister dp{7, 0};               ///< f32
+constexpr AppRegister flowRate{7, 4};         ///< f32, SCF/h
+constexpr AppRegister volume{7, 21};          ///< f32
+constexpr AppRegister volumeToday{7, 22};     ///< f32
+constexpr AppRegister volumeYesterday{7, 23}; ///< f32
+constexpr AppRegister compressibility{7, 31}; ///< f32
+} // namespace differentialRun
 
 /// Of the orifice runs that show their rate in their own units (types 20, 69 and 70).
 namespace orificeRun {
@@ -26,7 +38,10 @@ constexpr AppRegister shownFlowRate{7, 19}; ///< f32, per hour
 
 /// Of the linear runs.
 namespace linearRun {
-constexpr AppRegister volumeToday{7, 7}; ///< f32
+constexpr AppRegister volumeToday{7, 7};     ///< f32
+constexpr AppRegister volume{7, 8};          ///< f32
+constexpr AppRegister volumeYesterday{7, 9}; ///< f32
+constexpr AppRegister flowRate{7, 23};       ///< f32, SCF/h
 } // namespace linearRun
 
 /// Of the Coriolis data interface app: for device d, word k is 108.(16d + k), counter k 109.(10d + k) and value k
@@ -52,7 +67,24 @@ constexpr AppRegister analogEnable{0, 4};          ///< u8
 constexpr AppRegister outputType{0, 14};           ///< u8, 3 an analog output through a register
 constexpr AppRegister analogValveDelay{1, 17};     ///< u16
 constexpr AppRegister analogOutputRegister{5, 17}; ///< address
+constexpr AppRegister analogPosition{1, 18};       ///< u16, 0.01 %
+constexpr AppRegister flowSetpoint{2, 14};         ///< f32
 } // namespace valveApp
+
+/// Of every plunger lift app.
+namespace plungerApp {
+constexpr AppRegister failReason{1, 15};     ///< u8, 0 none, 1 no arrival, 3 and on a shutdown's cause
+constexpr AppRegister openReason{1, 17};     ///< u8
+constexpr AppRegister state{1, 18};          ///< u8, 0 failed, 1 closing, 2 closed
+constexpr AppRegister arrivalStatus{1, 22};  ///< u8, 2 fast
+constexpr AppRegister mainValveOpen{1, 25};  ///< u8
+constexpr AppRegister holdClear{1, 134};     ///< u8, 0 ends a scheduled hold
+constexpr AppRegister closeNow{1, 138};      ///< u8
+constexpr AppRegister arrivalSlow{4, 26};    ///< u32
+constexpr AppRegister casing{5, 5};          ///< f32
+constexpr AppRegister tubing{5, 6};          ///< f32
+constexpr AppRegister tubingDiameter{5, 27}; ///< f32, inside
+} // namespace plungerApp
 
 /// Of every transmitter app.
 namespace transmitters {
@@ -103,6 +135,13 @@ namespace displayApp {
 constexpr AppRegister heldInput{0, 4}; ///< u8, 0 when the Ethernet link goes down
 } // namespace displayApp
 
+/// Of a holding registers app, whose arrays 0 to 19 can stand for another app's in tests.
+namespace holdingApp {
+constexpr AppRegister arrayType{253, 0};    ///< u8, the register type of array n
+constexpr AppRegister arraySize{255, 0};    ///< u16, the registers in array n
+constexpr AppRegister arrayCount{255, 255}; ///< u16
+} // namespace holdingApp
+
 /// Of every operations app: its holding arrays, whose cells stand for a site's inputs and outputs in tests.
 namespace operationsApp {
 constexpr AppRegister cells{200, 0};            ///< holding array n is array 200 + n, of the type that cellType sets
@@ -111,10 +150,12 @@ constexpr AppRegister cellCount{244, 0};        ///< u16, the registers in holdi
 constexpr AppRegister cellArrayCount{244, 255}; ///< u16
 } // namespace operationsApp
 
-/// Of every plunger app.
-namespace plungerApp {
-constexpr AppRegister failReason{1, 15}; ///< u8, 0 none, 1 no arrival, 3 and on a shutdown's cause
-constexpr AppRegister state{1, 18};      ///< u8, 0 failed, 1 closing, 2 closed
-} // namespace plungerApp
+/// Of every safety shutdown app.
+namespace shutdownApp {
+constexpr AppRegister systemMode{1, 1};     ///< u8, 0 disabled, 1 manual, 2 running
+constexpr AppRegister tripped{3, 0};        ///< u8, 1 while the site is shut down
+constexpr AppRegister restart{3, 1};        ///< u8, a remote start
+constexpr AppRegister remoteShutdown{3, 8}; ///< u8
+} // namespace shutdownApp
 
 } // namespace qd::test::glossary

@@ -42,12 +42,7 @@ bool CplungerApp::ReadInput(RegAddr source, float& value)
 {
     if (isNullRegAddr(source))
         return false;
-    float reading = value;
-    const bool held = [&] {
-        const AppUnlock unlock(*this);
-        return readUnlessHeld(source, reading);
-    }();
-    value = reading;
+    const bool held = readUnlessHeld(*this, source, value);
     option_.inputHeld |= held;
     return held;
 }

@@ -68,7 +68,7 @@ RegisterArray CplungerApp::OptionArray()
         reg(1, "Plunger Option Tune Setpoints", option[&Switches::tunesLimits]).described(),
         reg(2, "Plunger Option Cycle Start", option[&Switches::cycleStart]).described(),
         reg(3, "Plunger Safety Reset Action", option[&Switches::safetyResetAction]).described(),
-        reg(4, "Plunger Option Detection Type", option[&Switches::detection]).described(),
+        reg(PlungerRegister::detectionType.index, "Plunger Option Detection Type", option[&Switches::detection]).described(),
         reg(5, "Plunger Tube Units", option[&Switches::flowUnits]).described(),
         reg(6, "Plunger Option Packer Well", option[&Switches::packerWell]).described(),
         command(7, "Plunger Reset Counters", &App::ResetCounters).described(),
@@ -86,10 +86,10 @@ RegisterArray CplungerApp::OptionArray()
         reg(19, "Plunger State Prev", option[&Switches::previousState]).described(),
         reg(20, "Plunger State Startup", option[&Switches::startup]).described(),
         reg(21, "Plunger Status Cycle", option[&Switches::cycleStatus]).described(),
-        reg(22, "Plunger Status", option[&Switches::arrivalStatus]).described(),
+        reg(PlungerRegister::arrivalStatus.index, "Plunger Status", option[&Switches::arrivalStatus]).described(),
         reg(23, "Plunger Valve Position", option[&Switches::meterSeesLine]).described(),
         reg(24, "Plunger Valve Control Module Option", option[&Switches::usesValveApp]).described(),
-        reg(25, "Plunger Main Valve Status", option[&Switches::mainOpen]).described(),
+        reg(PlungerRegister::mainValveOpen.index, "Plunger Main Valve Status", option[&Switches::mainOpen]).described(),
         reg(26, "Plunger Main Valve State Prev", option[&Switches::mainWasOpen]).described(),
         reg(27, "Plunger Main Valve Type", option[&Switches::mainType]).described(),
         reg(28, "Plunger Main Valve Fail Pos", option[&Switches::mainFailPosition]).described(),
@@ -157,7 +157,7 @@ RegisterArray CplungerApp::OptionArray()
         reg(90, "Plunger Close SP Action", option[&Switches::closeOnStatic][side]).described(),
         reg(91, "Plunger Close DP Option", option[&Switches::closeOnDp]).described(),
         reg(92, "Plunger Close Turner Option", option[&Switches::closeOnTurner]).described(),
-        reg(93, "Plunger Close Turner Mode", option[&Switches::turnerPressure]).described(),
+        reg(PlungerRegister::turnerPressure.index, "Plunger Close Turner Mode", option[&Switches::turnerPressure]).described(),
         reg(94, "Plunger Close Turner Eval Status", option[&Switches::turnerEvaluating]).described(),
         reg(95, "Plunger Close FR Option", option[&Switches::closeOnFlowRate]).described(),
         reg(96, "Plunger Close Tube Line Option", option[&Switches::closeOnTubeLine]).described(),
@@ -199,12 +199,12 @@ RegisterArray CplungerApp::OptionArray()
         reg(132, "Plunger Close2 Open Action", option[&Switches::closeInputOpenSide][1]).described(),
         reg(133, "Plunger Tube Application Number", option[&Switches::flowSource]).described()
             .adjusts(forgetSource).thenBeforeLog(&App::FillSourceInputs).then(refreshLayout),
-        reg(134, "Shutdown status: write 0 to end a scheduled hold", option[&Switches::shutdownStatus]).writes(setShutdownStatus),
+        reg(PlungerRegister::shutdownStatus.index, "Shutdown status: write 0 to end a scheduled hold", option[&Switches::shutdownStatus]).writes(setShutdownStatus),
         reg(135, "Shut down (fail reason 2 or more)", option[&Switches::spare135]).reads(&App::IsShutDown),
         reg(136, "Tubing size: 1 is 2-3/8 in, 2 is 2-7/8 in, 3 is 3-1/2 in", option[&Switches::tubingSize])
             .within(0, 3).then(&App::ApplyTubingSize),
         reg(137, "Open now (remote)", option[&Switches::openRemotely]).accepts(unlessShutDown),
-        reg(138, "Close now (remote)", option[&Switches::closeRemotely]).accepts(unlessShutDown),
+        reg(PlungerRegister::closeRemotely.index, "Close now (remote)", option[&Switches::closeRemotely]).accepts(unlessShutDown),
     });
     // clang-format on
 }

@@ -1,4 +1,5 @@
 #include "control/plunger/PlungerApp.h"
+#include "control/plunger/PlungerRegisters.h"
 #include "framework/RegisterTable.h"
 
 namespace qd {
@@ -49,8 +50,8 @@ RegisterArray CplungerApp::TimeArray()
     // clang-format off
     return SettingsArray(4, "Timers and time limits", RegTypeULONG, {
         reg(0, "Hold-once timer", time[&Times::holdOnceElapsed]).unit("s"),
-        reg(1, "Limit of the running timer", time[&Times::shown][limit]).unit("s"),
-        reg(2, "Running timer", time[&Times::shown][elapsed]).unit("s"),
+        reg(PlungerRegister::runningLimit.index, "Limit of the running timer", time[&Times::shown][limit]).unit("s"),
+        reg(PlungerRegister::runningTimer.index, "Running timer", time[&Times::shown][elapsed]).unit("s"),
         reg(3, "Plunger Fall Time Limit", time[&Times::fall][limit]).unit("s").described(),
         reg(4, "Plunger Fall Timer", time[&Times::fall][elapsed]).unit("s").described(),
         reg(5, "Plunger Verify Valve Closed Time Limit", time[&Times::verify][limit]).unit("s").described(),
@@ -72,9 +73,9 @@ RegisterArray CplungerApp::TimeArray()
         reg(21, "Plunger Open Open2 Timer", time[&Times::openInput2][elapsed]).unit("s").described(),
         reg(22, "Plunger Total Cycle Time Limit", time[&Times::totalCycle][limit]).unit("s").described(),
         reg(23, "Plunger Total Timer", time[&Times::totalCycle][elapsed]).unit("s").described(),
-        reg(24, "Plunger Arrival Timer", time[&Times::arrival]).unit("s").described(),
+        reg(PlungerRegister::arrivalTimer.index, "Plunger Arrival Timer", time[&Times::arrival]).unit("s").described(),
         reg(25, "Plunger Arrival Time Max", time[&Times::arrivalMax]).unit("s").described(),
-        reg(26, "Plunger Arrival Time Slow", time[&Times::arrivalSlow]).unit("s").described(),
+        reg(PlungerRegister::arrivalSlow.index, "Plunger Arrival Time Slow", time[&Times::arrivalSlow]).unit("s").described(),
         reg(27, "Plunger Arrival Time Fast", time[&Times::arrivalFast]).unit("s").described(),
         reg(28, "Plunger Arrival Time Min", time[&Times::arrivalMin]).unit("s").described(),
         reg(29, "Plunger Flow Cycle Time Limit", time[&Times::flow][limit]).unit("s").described(),

@@ -1,4 +1,5 @@
 #include "control/plunger/PlungerApp.h"
+#include "control/plunger/PlungerRegisters.h"
 #include "framework/RegisterTable.h"
 
 namespace qd {
@@ -59,8 +60,8 @@ RegisterArray CplungerApp::ValueArray()
         reg(2, "Plunger TF Value", value[&Values::temperature]).unit(temperature).described(),
         reg(3, "Plunger FR Value", value[&Values::flowRate]).unit(rate).described(),
         reg(4, "Plunger SP Value", value[&Values::staticPressure]).unit(pressure).described(),
-        reg(5, "Plunger CASE Value", value[&Values::casing]).unit(pressure).described(),
-        reg(6, "Plunger TUBE Value", value[&Values::tubing]).unit(pressure).described(),
+        reg(PlungerRegister::casing.index, "Plunger CASE Value", value[&Values::casing]).unit(pressure).described(),
+        reg(PlungerRegister::tubing.index, "Plunger TUBE Value", value[&Values::tubing]).unit(pressure).described(),
         reg(7, "Plunger LINE Value", value[&Values::line]).unit(pressure).described(),
         reg(8, "Plunger Close1 Value", value[&Values::closeInput][0]).described(),
         reg(9, "Plunger Close2 Value", value[&Values::closeInput][1]).described(),
@@ -80,8 +81,8 @@ RegisterArray CplungerApp::ValueArray()
         reg(23, "Plunger Slug Size Constant", value[&Values::liquidGradient]).unit("psi/ft").described(),
         reg(24, "Plunger Last Lift Velocity", value[&Values::liftVelocity]).unit("ft/s or m/s").described(),
         reg(25, "Plunger Current Run Volume", value[&Values::runVolume]).unit(volume).described(),
-        reg(26, "Plunger Tubing Length", value[&Values::tubingLength]).unit("ft or m").described(),
-        reg(27, "Plunger Tubing ID", value[&Values::tubingDiameter]).unit("in or mm").described(),
+        reg(PlungerRegister::tubingLength.index, "Plunger Tubing Length", value[&Values::tubingLength]).unit("ft or m").described(),
+        reg(PlungerRegister::tubingDiameter.index, "Plunger Tubing ID", value[&Values::tubingDiameter]).unit("in or mm").described(),
         reg(28, "Plunger Fail Factor", value[&Values::failFactor]).described(),
         reg(29, "Plunger Open Valve Verify Limit", value[&Values::verifyFlowLimit]).unit(rate).described(),
         reg(30, "Plunger Open Case Limit", value[&Values::openCasing][limit]).unit(pressure).described(),

@@ -121,7 +121,7 @@ struct ValveRegisters {
             reg(15, "Timer: closed time left", config[&C::CloseTimeRemaining]).unit("min"),
             reg(16, "Timer: open time left", config[&C::OpenTimeRemaining]).unit("min"),
             reg(17, "Settling time after a drive", config[&C::AnalogValveDelay]).unit("ms"),
-            reg(18, "Position of an analog valve", config[&C::AnalogValveIntegrator]).unit("0.01 %"),
+            reg(ValveRegister::analogPosition.index, "Position of an analog valve", config[&C::AnalogValveIntegrator]).unit("0.01 %"),
             reg(19, "Valve action: 0 direct, 1 reverse", config[&C::ValveAction]),
         }).saves();
     }

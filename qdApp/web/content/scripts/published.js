@@ -115,11 +115,25 @@ export const Nist14Register = Object.freeze({
 });
 
 export const PlungerRegister = Object.freeze({
+  detectionType: Object.freeze([1, 4]),
   resetController: Object.freeze([1, 8]),
   failReason: Object.freeze([1, 15]),
   openReason: Object.freeze([1, 17]),
   state: Object.freeze([1, 18]),
+  arrivalStatus: Object.freeze([1, 22]),
+  mainValveOpen: Object.freeze([1, 25]),
   scheduledHold: Object.freeze([1, 80]),
+  turnerPressure: Object.freeze([1, 93]),
+  shutdownStatus: Object.freeze([1, 134]),
+  closeRemotely: Object.freeze([1, 138]),
+  runningLimit: Object.freeze([4, 1]),
+  runningTimer: Object.freeze([4, 2]),
+  arrivalTimer: Object.freeze([4, 24]),
+  arrivalSlow: Object.freeze([4, 26]),
+  casing: Object.freeze([5, 5]),
+  tubing: Object.freeze([5, 6]),
+  tubingLength: Object.freeze([5, 26]),
+  tubingDiameter: Object.freeze([5, 27]),
 });
 
 export const ShutdownRegister = Object.freeze({
@@ -221,6 +235,7 @@ export const TubeRegister = Object.freeze({
   minuteVolumeTotal: Object.freeze([3, 68]),
   fixedPressure: Object.freeze([3, 78]),
   meterIdentifier: Object.freeze([5, 0]),
+  description: Object.freeze([5, 2]),
   staticFactors: Object.freeze([6, 0]),
   meterOptions: Object.freeze([6, 1]),
 });
@@ -234,6 +249,8 @@ export const UnitsRegister = Object.freeze({
 export const ValveRegister = Object.freeze({
   features: Object.freeze([1, 0]),
   mode: Object.freeze([1, 2]),
+  analogPosition: Object.freeze([1, 18]),
+  flowSetpoint: Object.freeze([2, 14]),
 });
 
 export const WebRegister = Object.freeze({
