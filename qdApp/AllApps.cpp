@@ -16,6 +16,7 @@
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
 #include "sumeters/cone/SuConeApp.h"
+#include "sumeters/coriolis/SuCoriolisApp.h"
 #include "sumeters/linear/SuAga7App.h"
 #include "sumeters/nist14/SuNist14App.h"
 #include "sumeters/liquid/SuLiquidApp.h"
@@ -36,6 +37,7 @@ void addAllApps(AppCatalog& catalog)
     addGasLiftApps(catalog);
     addIoApps(catalog);
     addLinearApps(catalog);
+    addCoriolisRunApps(catalog);
     addNist14Apps(catalog);
     addLiquidApps(catalog);
     addNozzleApps(catalog);

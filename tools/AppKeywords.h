@@ -37,6 +37,7 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::PulseAccumulator, "pulse"},
     {AppType::CoriolisInterface, "coriolis-interface"},
     {AppType::HostInterface, "host"},
+    {AppType::CoriolisRun, "coriolis"},
 };
 
 } // namespace qd

@@ -62,8 +62,11 @@ template <class Meter>
 void SuMeterRun<Meter>::ApplyUnits()
 {
     UpdateUnitFactors();
+    // A run by pulses or by mass has no differential pressure whose source would take its unit.
+    const MeterKind kind = config_.calc.meterKind;
+    const bool hasDifferential = kind != MeterKind::Linear && kind != MeterKind::Coriolis;
     for (const u8 row : {SuRow::temperature, SuRow::differentialPressure, SuRow::staticPressure})
-        if (row != SuRow::differentialPressure || config_.calc.meterKind != MeterKind::Linear)
+        if (row != SuRow::differentialPressure || hasDifferential)
             this->OnUnitCodeChanged(row, this->GetUnitsRow(row).unitCode);
 }
 

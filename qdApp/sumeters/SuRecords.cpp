@@ -50,7 +50,8 @@ void describeSuRun(TubeArchiveDescriptor& descriptor, const SuDescriptorLayout& 
     descriptor.extensionFormats = layout.extensionFormats;
     descriptor.currentDataExtensionSize = layout.currentDataExtensionSize;
     descriptor.configurationExtensionSize = layout.configurationExtensionSize;
-    descriptor.extensionSizes = {eventExtensionSize, sizeof(SuRecordValues), sizeof(SuRecordValues)};
+    descriptor.extensionSizes =
+        layout.extensionSizes.value_or(PerLog<u16>{eventExtensionSize, sizeof(SuRecordValues), sizeof(SuRecordValues)});
 }
 
 } // namespace qd

@@ -73,6 +73,8 @@ struct SuDescriptorLayout {
     u16 currentDataExtensionSize;
     u16 configurationExtensionSize;
     SuHostSettings host;
+    /// Of the records' fields beyond the base; by default those of `SuLogTail` and `SuDailyTail`.
+    std::optional<PerLog<u16>> extensionSizes = std::nullopt;
 };
 
 enum class SuHostFeature : u32 {

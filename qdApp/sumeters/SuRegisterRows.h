@@ -1,7 +1,10 @@
 #pragma once
 
+#include "framework/Registers.h"
 #include "measurement/TubeRegisterRows.h"
 #include "sumeters/SuMeterRun.h"
+
+#include <cmath>
 
 namespace qd {
 
@@ -46,6 +49,19 @@ struct SuRegisterRows : TubeRegisterRows {
              registerColumn<SuArchiveDescriptor>(
                  TubeArray::ArchiveDescriptor, anyReg("Archive descriptor").readsBytes(&Run::ReadArchiveDescriptor))});
     }
+
+    /// The value of `source` now. `reading` ends the circle of a source that leads back to the register being read.
+    static float readOnce(bool& reading, RegAddr source)
+    {
+        if (std::exchange(reading, true))
+            return 0;
+        const float value = regFloat(source);
+        reading = false;
+        return value;
+    }
+
+    /// Fpv from its square, which stands when it is no positive number.
+    static float rootOfSquare(float squared) { return squared > 0 ? std::sqrt(squared) : squared; }
 
     static RegisterRow massRate(u32 index)
     {

@@ -44,6 +44,21 @@ constexpr AppRegister volumeYesterday{7, 9}; ///< f32
 constexpr AppRegister flowRate{7, 23};       ///< f32, SCF/h
 } // namespace linearRun
 
+/// Of the Coriolis data interface app: for device d, word k is 108.(16d + k), counter k 109.(10d + k) and value k
+/// 110.(45d + k).
+namespace coriolisInterface {
+constexpr AppRegister scanEnabled{107, 3};          ///< u8, 0 the device is not polled
+constexpr AppRegister serialLink{108, 5};           ///< u16, 0 no, else yes
+constexpr AppRegister deviceAlarms{108, 8};         ///< u16
+constexpr AppRegister diagnostics{108, 9};          ///< u16
+constexpr AppRegister statusWord{109, 9};           ///< u32, latched
+constexpr AppRegister massFlowRate{110, 0};         ///< f32, as read
+constexpr AppRegister forwardMassFlow{110, 1};      ///< f32, kg/s
+constexpr AppRegister pressureEffect{110, 41};      ///< f32, percent per psi
+constexpr AppRegister calibrationPressure{110, 42}; ///< f32, psig
+constexpr u16 wordsPerDevice = 16, countersPerDevice = 10, valuesPerDevice = 45;
+} // namespace coriolisInterface
+
 /// Of every valve control app.
 namespace valveApp {
 constexpr AppRegister featureWord{1, 0};           ///< u16

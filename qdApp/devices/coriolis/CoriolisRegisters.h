@@ -35,18 +35,30 @@ constexpr AppRegister reverseRun{107, 1};       ///< u8, slot of the meter run o
 constexpr AppRegister stationAddress{107, 2};   ///< u8
 constexpr AppRegister scanEnabled{107, 3};      ///< u8, 0 the device is not polled
 constexpr AppRegister flowDirection{108, 0};    ///< u16, 0 forward, 1 reverse
+constexpr AppRegister spareWord1{108, 1};       ///< u16
+constexpr AppRegister spareWord2{108, 2};       ///< u16
 constexpr AppRegister usUnits{108, 4};          ///< u16, 0 SI, else US
 constexpr AppRegister useSerialLink{108, 5};    ///< u16, 0 the rates read 0
+constexpr AppRegister deviceAlarms{108, 8};     ///< u16, the high half of the meter's status value
+constexpr AppRegister diagnostics{108, 9};      ///< u16, the low half
+constexpr AppRegister errorLimit{108, 13};      ///< u16, failures in a row that mark the device failed
 constexpr AppRegister fixedOnError{108, 14};    ///< u16, 1 the fixed rate on errors, else the last good one
 constexpr AppRegister errorLimitMet{108, 15};   ///< u16, 1 while the consecutive errors reach the limit
+constexpr AppRegister pollCounters{109, 0};     ///< u32, four: good, failed and late polls, and polls
 constexpr AppRegister deviceStatus{109, 9};     ///< u32, bit 16 while the error limit is met
 constexpr AppRegister massFlowRate{110, 0};     ///< f32, as the meter reports it, signed: lb/s in US units, kg/s in SI
 constexpr AppRegister forwardMassFlow{110, 1};  ///< f32, kg/s
 constexpr AppRegister reverseMassFlow{110, 2};  ///< f32, kg/s
+constexpr AppRegister spareValue3{110, 3};      ///< f32
+constexpr AppRegister spareValue4{110, 4};      ///< f32
+constexpr AppRegister meterFactor{110, 5};      ///< f32
+constexpr AppRegister dampingPeriod{110, 8};    ///< f32, of the mass flow
+constexpr AppRegister flowCalFactor{110, 9};    ///< f32, FCF
 constexpr AppRegister measuredDensity{110, 38}; ///< f32, lb/ft3 in US units, kg/m3 in SI
 constexpr AppRegister meterStatus{110, 39};     ///< f32, the meter's status value
 constexpr AppRegister pressureEffect{110, 41};  ///< f32
 constexpr AppRegister calibrationPressure{110, 42}; ///< f32
+constexpr AppRegister calibrationValues{110, 10};   ///< f32, 18 of them, from FT to the external temperature
 constexpr AppRegister fixedMassFlowRate{110, 44};   ///< f32, in the meter's unit, used on communication errors
 constexpr AppRegister commStatus{112, 0};           ///< u16, 0 good, 255 none yet or not scanned, else the error
 

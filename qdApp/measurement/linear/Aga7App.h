@@ -70,8 +70,17 @@ protected:
     virtual float ReadPulseInput();
     /// The uncorrected volume of one pulse, in a second that brought so many.
     virtual float VolumePerPulse(float pulses);
+    /// What one second brought: pulses, and the uncorrected volume that they stand for.
+    struct MeterSecond {
+        float pulses;
+        float volume;
+    };
+    /// By default the pulses of the pulse input, none while the no-flow input says so.
+    virtual MeterSecond ReadMeterSecond();
     /// The limits of a whole flow period's quantity.
     virtual Extremes FlowPeriodLimits() const { return {settings_.volumeLowLimit, settings_.volumeHighLimit}; }
+    /// Of a closed flow period that is `share` of a whole one long: no flow without pulses, and the limits.
+    virtual Flags<InputStatus> FlowPeriodStatus(float pulses, float volume, float share) const;
     virtual void AccumulateSecond();
     /// Closes the flow period, and adds it to the minute and to the calculation period.
     void RecalculateVolume();

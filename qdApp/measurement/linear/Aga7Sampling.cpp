@@ -76,12 +76,18 @@ float Caga7App::VolumePerPulse(float)
     return config_.options.has(TubeOption::PulsesPerVolume) ? 1 / settings_.kFactor : settings_.kFactor;
 }
 
-void Caga7App::IntegratePulses()
+Caga7App::MeterSecond Caga7App::ReadMeterSecond()
 {
     const float reading = ReadPulseInput();
     const float perPulse = VolumePerPulse(reading);
     const float pulses = IsNoFlowActive() ? 0 : reading;
-    const float volume = meter_.openVolume + perPulse * pulses;
+    return {pulses, perPulse * pulses};
+}
+
+void Caga7App::IntegratePulses()
+{
+    const auto [pulses, ofSecond] = ReadMeterSecond();
+    const float volume = meter_.openVolume + ofSecond;
 
     // Pulses or a K factor that are no number cost this one second.
     if (std::isfinite(volume) && std::isfinite(meter_.openPulses + pulses)) {
@@ -135,11 +141,7 @@ void Caga7App::CloseFlowPeriod()
     const float pulses = meter_.pulses.measured = std::exchange(meter_.openPulses, 0.0f);
 
     const float share = perSecond(static_cast<float>(seconds), settings_.flowPeriod);
-    Flags<InputStatus>& status = meter_.status.measured = {};
-    status.set(InputStatus::Zero, pulses == 0);
-    const Extremes limits = FlowPeriodLimits();
-    status.set(InputStatus::AboveHighLimit, volume > limits.max * share);
-    status.set(InputStatus::BelowLowLimit, volume < limits.min * share);
+    const Flags<InputStatus> status = meter_.status.measured = FlowPeriodStatus(pulses, volume, share);
 
     if (!data_.holdAnalogValues) {
         meter_.status.used = status;
@@ -152,6 +154,16 @@ void Caga7App::CloseFlowPeriod()
         meter_.pulses.used *= stretch;
     }
     meter_.seconds.used = seconds;
+}
+
+Flags<InputStatus> Caga7App::FlowPeriodStatus(float pulses, float volume, float share) const
+{
+    const Extremes limits = FlowPeriodLimits();
+    Flags<InputStatus> status;
+    status.set(InputStatus::Zero, pulses == 0);
+    status.set(InputStatus::AboveHighLimit, volume > limits.max * share);
+    status.set(InputStatus::BelowLowLimit, volume < limits.min * share);
+    return status;
 }
 
 void Caga7App::AccumulateFlowPeriod()

@@ -12,20 +12,9 @@ struct SuAga7RegisterTables : SuRegisterRows<Caga7App> {
     static Place<Settings> settings() { return place(&CsuAga7App::su_); }
     static Place<State> state() { return place(&CsuAga7App::state_); }
 
-    static float pulseInput(CsuAga7App& run)
-    {
-        if (std::exchange(run.showingPulses_, true))
-            return 0;
-        const float pulses = regFloat(run.settings_.pulseSource);
-        run.showingPulses_ = false;
-        return pulses;
-    }
+    static float pulseInput(CsuAga7App& run) { return readOnce(run.showingPulses_, run.settings_.pulseSource); }
 
-    static float fpv(CsuAga7App& run)
-    {
-        const float squared = run.calc_.fpvSquared;
-        return squared > 0 ? std::sqrt(squared) : squared;
-    }
+    static float fpv(CsuAga7App& run) { return rootOfSquare(run.calc_.fpvSquared); }
 
     // clang-format off
     static RegisterArray heatingValueBasis()

@@ -1,0 +1,133 @@
+#include "sumeters/coriolis/SuCoriolisApp.h"
+
+#include "framework/AppCatalog.h"
+#include "qdCommon/Time.h"
+
+namespace qd {
+namespace {
+
+constexpr u16 appVersion = 5;
+constexpr u16 blockVersion = 3;
+
+} // namespace
+
+CsuCoriolisApp::CsuCoriolisApp(const AppSetup& setup) : SuMeterRun(setup, AppType::CoriolisRun, appVersion, "SUCOR")
+{
+    logFormat_ = {suCoriolisLogRecordSize, 1};
+    dailyFormat_ = {suCoriolisDailyRecordSize, 1};
+}
+
+/// Only for a run without files: a run that loaded its settings keeps the factors that it was set to use.
+void CsuCoriolisApp::SetDefaultSettings()
+{
+    Caga7App::SetDefaultSettings();
+    settings_.volumeHighLimit = 0;
+    config_.uncorrectedRolloverLimit = config_.rolloverLimit;
+    TubeCalcSettings& calc = config_.calc;
+    calc.meterKind = MeterKind::Coriolis;
+    calc.fpvMethod = FpvMethod::Aga8Gross;
+    calc.staticFactors.set({StaticFactor::LinearUseFpc, StaticFactor::LinearUseFtc, StaticFactor::LinearUseFs});
+}
+
+void CsuCoriolisApp::StartMeter(bool configured)
+{
+    using enum FpvMethod;
+    SuMeterRun::StartMeter(configured);
+    config_.calc.unitSystem = UnitSystem::Metric;
+    config_.calc.unitVariant = static_cast<u8>(UnitSystem::Metric);
+    data_.allowed = {.fpvMethods = offering(Aga8Gross, Aga8Detail),
+                     .calcMethods = offering(CalcMethod::Aga7),
+                     .unitSystems = offering(UnitSystem::Metric),
+                     .unitVariants = offering(UnitSystem::Metric),
+                     .meterKinds = offering(MeterKind::Coriolis)};
+    data_.calc.settingsChanged = true;
+    coriolis_.interfaceStatus = {};
+    coriolis_.deviceAlarms = coriolis_.diagnostics = {};
+}
+
+ErrorLimits CsuCoriolisApp::ErrorLimitsOf(TubeInput input) const
+{
+    return input == TubeInput::Pressure ? su_.pressureErrorLimits : su_.temperatureErrorLimits;
+}
+
+void CsuCoriolisApp::WriteAppCfg(TubeFileSet& files)
+{
+    files.add(TubeFile::MeterConfig, blockVersion).block(SuCoriolisConfigFile{settings_, su_});
+}
+
+void CsuCoriolisApp::WriteAppData(TubeFileSet& files)
+{
+    RefreshInputStatus(accumulators_.inputKinds, TubeInput::Pressure);
+    files.add(TubeFile::MeterData, dataVersion)
+        .block(meter_)
+        .headedBlock(blockVersion, accumulators_)
+        .headedBlock(blockVersion, coriolis_);
+    files.add(TubeFile::MeterVolume, volumeVersion).block(calc_).headedBlock(blockVersion, results_);
+}
+
+/// Files before version 3 hold the block without its length.
+bool CsuCoriolisApp::ReadAppCfg()
+{
+    TubeFileReader file = OpenTubeFile(TubeFile::MeterConfig);
+    SuCoriolisConfigFile stored{settings_, su_};
+    if (!(file.version() < firstVersionWithLengths ? file.raw(stored) : file.block(stored)))
+        return false;
+    settings_ = stored.meter;
+    settings_.flowPeriod = std::max<u16>(settings_.flowPeriod, 1);
+    su_ = stored.own;
+    return true;
+}
+
+/// Data files before version 3 are of a layout that this run does not convert: it starts its totals afresh.
+bool CsuCoriolisApp::ReadAppData()
+{
+    TubeFileReader data = OpenTubeFile(TubeFile::MeterData);
+    if (data.version() < firstVersionWithLengths)
+        return false;
+    TubeFileReader volume = OpenTubeFile(TubeFile::MeterVolume);
+    return data.block(meter_) && data.headedBlock(accumulators_) && data.headedBlock(coriolis_) &&
+           volume.block(calc_) && volume.headedBlock(results_);
+}
+
+void CsuCoriolisApp::ClearCalcData()
+{
+    Caga7App::ClearCalcData();
+    accumulators_ = {};
+    coriolis_ = {};
+    results_ = {};
+}
+
+void CsuCoriolisApp::ApplyUnits()
+{
+    SuMeterRun::ApplyUnits();
+    su_.kFactors.followUnits(*this);
+}
+
+void CsuCoriolisApp::UpdateUnitFactors()
+{
+    using namespace SuRow;
+    SuMeterRun::UpdateUnitFactors();
+    const auto toRow = [this](Unit from, u32 row) { return scaleToRow(*this, from, row); };
+    const UnitScale toVolume = toRow({UnitCode::cubicMetre, UnitFlag::ones}, periodVolume);
+    const UnitScale toMass = toRow({UnitCode::kg}, periodMass);
+    coriolisFactors_ = {.toPeriodMass = toMass,
+                        .toDensity = toRow({UnitCode::kgPerM3}, density),
+                        .toPeriodVolume = toVolume.scale,
+                        .toRate = toRow({UnitCode::cubicMetre, UnitFlag::ones | UnitFlag::perHour}, rate).scale};
+    units_ = {.psia = scaleFromRow(*this, staticPressure, {UnitCode::psi}),
+              .degF = scaleFromRow(*this, temperature, {UnitCode::degF}),
+              .poundsPerCubicFoot = scaleFromRow(*this, density, {UnitCode::lbmPerFt3}),
+              .correctedVolume = units_.correctedVolume,
+              .mass = 1,
+              .uncorrectedRate = secondsPerHour,
+              .correctedRate = 1,
+              .totalVolume = factors_.periodToTotal.volume};
+    uncorrectedRateToShown_ = scaleBetweenRows(*this, uncorrectedRate, shownUncorrectedRate);
+}
+
+void addCoriolisRunApps(AppCatalog& catalog)
+{
+    catalog.add<CsuCoriolisApp>(AppType::CoriolisRun);
+}
+
+} // namespace qd

@@ -1,0 +1,140 @@
+#include "sumeters/coriolis/SuCoriolisFixture.h"
+
+namespace qd::test {
+namespace {
+
+using namespace glossary::coriolisInterface;
+
+// Expected figures here are from an independent calculation of the gas law and of the pressure-effect correction.
+
+TEST_F(SuCoriolis, MeasuresEachPeriodFromTheInterfaceMass)
+{
+    const struct {
+        double poundsPerSecond, relativeDensity, basePsia, baseDegF, effect, calibrationPsig;
+        double density, lbm, correctedLbm, scf; // of a period
+    } cases[]{
+        {24, 0.6, 14.73, 60, 0, 0, 0.7355214167, 240.0000052, 240.0000052, 5226.810812},
+        {0.5, 0.56, 14.73, 60, 0, 0, 0.6864866556, 4.999999890, 4.999999890, 116.6698791},
+        {28, 0.85, 14.696, 59, 0, 0, 1.041587866, 279.9999991, 279.9999991, 4306.088691},
+        {24, 0.6, 14.73, 60, 0.004, 100, 0.7355214167, 240.0000052, 243.7564877, 5308.620907},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.poundsPerSecond << " lb/s, G " << c.relativeDensity);
+        setMassFlow(static_cast<float>(c.poundsPerSecond * kgPerLbm));
+        set(3, 20, c.relativeDensity);
+        set(7, 15, c.basePsia);
+        set(7, 16, c.baseDegF);
+        setOfInterface(pressureEffect, static_cast<float>(c.effect));
+        setOfInterface(calibrationPressure, static_cast<float>(c.calibrationPsig));
+        settle();
+        EXPECT_THAT(get(7, 38), WithinPpm(c.density, 20));
+        EXPECT_THAT(get(7, 84), WithinPpm(c.lbm, 20));
+        EXPECT_THAT(get(7, 45), WithinPpm(c.correctedLbm, 20));
+        EXPECT_THAT(get(7, 33), WithinPpm(c.scf, 20));
+        EXPECT_THAT(get(7, 46), WithinPpm(c.scf * 1000, 20));
+        EXPECT_THAT(get(7, 83), WithinPpm(c.correctedLbm * 360, 20));
+        EXPECT_THAT(get(7, 90), WithinPpm(c.lbm * 360, 20));
+        EXPECT_THAT(get(7, 6), WithinPpm(c.scf * 360 * 24 / 1000, 20));
+        EXPECT_THAT(get(3, 73), WithinPpm(c.scf * 360 * 24, 20)); // MBtu a day
+    }
+}
+
+TEST_F(SuCoriolis, TakesRatesOverThePeriodsRealLength)
+{
+    set(1, 6, 7);
+    set(7, 4, 7);
+    stepToEndOf(7);
+    device.step(7);
+    EXPECT_THAT(get(7, 84), WithinPpm(168.0, 20));
+    EXPECT_THAT(get(7, 90), WithinPpm(168.0 * 3600 / 7, 20)); // not 514 periods an hour
+}
+
+TEST_F(SuCoriolis, KeepsTheMassOfAFlowPeriodWhoseLastSecondBroughtNone)
+{
+    settle();
+    setMassFlow(2);
+    device.step(4);
+    setMassFlow(0);
+    device.step(6);
+    // Whatever the phase of the flow periods, four seconds of 2 kg reached the period.
+    EXPECT_THAT(get(7, 84), WithinPpm(8 / kgPerLbm, 20));
+    device.step(10);
+    EXPECT_EQ(get(7, 84), 0);
+    EXPECT_TRUE(Flags<TubeAlarm>::fromWord(regU32(at(9, 1))).has(TubeAlarm::NoFlow));
+}
+
+TEST_F(SuCoriolis, ChecksOnlyTheMassLimitsThatAreSet)
+{
+    const auto flowPeriodAlarms = [this] { return Flags<TubeAlarm>::fromWord(regU32(at(9, 1))); };
+    settle();
+    EXPECT_FALSE(flowPeriodAlarms().has({TubeAlarm::MeterHigh, TubeAlarm::MeterLow})); // limits of 0
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::MeterHigh));
+
+    // 54.4 kg a flow period of 5 s, 108.9 kg a calculation period: compared in kilograms, for the whole period.
+    set(7, 1, 60);
+    settle();
+    EXPECT_FALSE(flowPeriodAlarms().has(TubeAlarm::MeterHigh));
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::MeterHigh));
+    set(7, 1, 50);
+    settle();
+    EXPECT_TRUE(flowPeriodAlarms().has(TubeAlarm::MeterHigh));
+    set(7, 1, 0);
+    set(7, 2, 60);
+    settle();
+    EXPECT_TRUE(flowPeriodAlarms().has(TubeAlarm::MeterLow));
+}
+
+TEST_F(SuCoriolis, ComparesTheRateLimitsWithTheVolumeRate)
+{
+    // 45,160 MSCF a day; the same mass is 39,190 kg an hour.
+    settle();
+    set(7, 31, 1e6);
+    set(7, 32, 40000);
+    settle();
+    EXPECT_FALSE(alarmsOfLastPeriod().has({TubeAlarm::RateLow, TubeAlarm::RateHigh}));
+    set(7, 32, 50000);
+    settle();
+    EXPECT_TRUE(Flags<TubeAlarm>::fromWord(regU32(at(9, 1))).has(TubeAlarm::RateLow));
+    set(7, 31, 44000);
+    set(7, 32, 0);
+    settle();
+    EXPECT_TRUE(Flags<TubeAlarm>::fromWord(regU32(at(9, 1))).has(TubeAlarm::RateHigh));
+}
+
+TEST_F(SuCoriolis, CountsTheMassOfAPeriodWithoutBaseDensity)
+{
+    set(3, 20, 0);
+    settle();
+    EXPECT_THAT(get(7, 45), WithinPpm(240.0, 20));
+    EXPECT_EQ(get(7, 33), 0);
+    EXPECT_EQ(get(7, 6), 0);
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+}
+
+TEST_F(SuCoriolis, MeasuresPulsesThroughItsKFactorWithoutTheSerialLink)
+{
+    writeRegU16(serialLink.in(interface), 0);
+    const RegAddr pulses = forwardMassFlow.next(1).in(interface);
+    ASSERT_EQ(writeRegister(at(4, 3), bytesOf(pulses)), sizeof(RegAddr));
+    writeRegFloat(pulses, 100);
+    set(7, 3, 0.01);
+    settle();
+    EXPECT_THAT(get(7, 84), WithinPpm(10 / kgPerLbm, 20)); // 1 kg a second
+    EXPECT_THAT(get(7, 98), WithinPpm(500.0, 1));          // pulses of a flow period
+    set(30, 0, 1);
+    settle();
+    EXPECT_THAT(get(7, 84), WithinPpm(10 * 10000 / kgPerLbm, 20));
+}
+
+TEST_F(SuCoriolis, LatchesAndClearsTheDeviceWordsEachPeriod)
+{
+    settle();
+    writeRegU16(deviceAlarms.in(interface), 0x0004);
+    writeRegU32(statusWord.in(interface), 0x10);
+    device.step(10);
+    EXPECT_EQ(regU16(deviceAlarms.in(interface)), 0);
+    EXPECT_EQ(regU32(statusWord.in(interface)), 0u);
+}
+
+} // namespace
+} // namespace qd::test

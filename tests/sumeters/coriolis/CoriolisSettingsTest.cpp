@@ -1,0 +1,114 @@
+#include "framework/AppTable.h"
+#include "qdCommon/Files.h"
+#include "sumeters/coriolis/SuCoriolisFixture.h"
+
+namespace qd::test {
+namespace {
+
+using namespace glossary::coriolisInterface;
+using testing::ElementsAre;
+
+TEST_F(SuCoriolis, StartsWithTheSettingsOfAMassMeter)
+{
+    const u8 fresh = device.addApp(AppType::CoriolisRun);
+    const auto of = [fresh](u32 array, u32 index) { return readRegisterAs<double>({fresh, array, index}).value(); };
+    EXPECT_EQ(of(7, 3), 1);
+    EXPECT_EQ(of(0, 9), 4);
+    EXPECT_EQ(of(0, 12), 11);
+    EXPECT_EQ(of(7, 4), of(1, 6));
+    EXPECT_EQ(of(7, 1), 0);
+    EXPECT_EQ(of(6, 0) != 0, true);
+    EXPECT_EQ(getRegisterSize(fresh, TubeArray::LogsByAge), 70u);
+    EXPECT_EQ(getRegisterSize(fresh, TubeArray::DaysByAge), 141u);
+}
+
+TEST_F(SuCoriolis, TakesOnlyFlowPeriodsThatDivideTheCalculationPeriod)
+{
+    set(1, 6, 60);
+    for (const auto& [written, kept] : {std::pair{15.0, 15.0}, {7.0, 15.0}, {0.5, 15.0}, {120.0, 15.0}, {20.0, 20.0}}) {
+        EXPECT_EQ(writeRegFloat(at(7, 4), static_cast<float>(written)), 4u);
+        EXPECT_EQ(get(7, 4), kept) << written;
+    }
+}
+
+TEST_F(SuCoriolis, ReadsItsMassLimitsAsTheyWereWritten)
+{
+    set(6, 2, 3);
+    set(7, 1, 5);
+    set(7, 2, 2);
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(get(7, 1), 5);
+        EXPECT_EQ(get(7, 2), 2);
+        set(7, 1, get(7, 1)); // written back as read
+        set(7, 2, get(7, 2));
+    }
+    const std::vector<u8> record = bytesAt(TubeArray::Configuration);
+    EXPECT_EQ(load<float>(record, offsetof(Aga7ConfigHead, limits.volumeHigh)), 5000);
+    EXPECT_EQ(load<float>(record, offsetof(Aga7ConfigHead, limits.volumeLow)), 2000);
+}
+
+TEST_F(SuCoriolis, KeepsItsSettingsInOneBlock)
+{
+    set(7, 3, 0.25);
+    device.step();
+    const std::optional<std::vector<u8>> file = fileReadAll(getApp(slot)->MakeAppPath("SUCOR.CFG"));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->size(), 3u + 4 + 728);
+    EXPECT_EQ((*file)[0], 55);
+    EXPECT_EQ(load<u16>(*file, 1), 3);
+    EXPECT_EQ(load<u32>(*file, 3), 728u);
+    EXPECT_EQ(load<float>(*file, 7 + 16), 0.25f);                            // the K factor
+    EXPECT_EQ(load<RegAddr>(*file, 7 + 720), forwardMassFlow.in(interface)); // the flow register
+}
+
+TEST_F(SuCoriolis, KeepsItsCalculationFlagsOverARestart)
+{
+    set(6, 0, 0x08);
+    device.restart();
+    awaitMeasurement();
+    EXPECT_EQ(static_cast<int>(get(6, 0)) & 0x0F, 0x08); // bit 6 tells only that it was written
+}
+
+TEST_F(SuCoriolis, RecordsTheChangeOfItsPulseInputButNotOfItsFlowRegister)
+{
+    const RegAddr other = forwardMassFlow.next(45).in(interface);
+    EXPECT_THAT(eventsOf([&] { writeRegister(at(35, 0), bytesOf(other)); }), ElementsAre());
+    EXPECT_THAT(eventsOf([&] { writeRegister(at(4, 3), bytesOf(other)); }), ElementsAre(346));
+    EXPECT_THAT(eventsOf([&] { set(6, 7, 1); }), ElementsAre(197));
+}
+
+TEST_F(SuCoriolis, TakesTheHeatingValueByMassOrByVolume)
+{
+    set(6, 7, 1);
+    set(3, 19, 20); // Btu/lbm
+    settle();
+    EXPECT_THAT(get(7, 46), WithinPpm(20 * 240.0, 20));
+    EXPECT_THAT(get(7, 37), WithinPpm(20 * 86400.0 * 24 / 1000, 20)); // MBtu a day
+    set(6, 7, 0);
+    set(3, 19, 1000);
+    settle();
+    EXPECT_THAT(get(7, 37), WithinPpm(5226.810812 * 360 * 24, 20));
+}
+
+TEST_F(SuCoriolis, ConvertsEachInputByItsOwnSource)
+{
+    const u8 io = device.addApp(AppType::Io);
+    set(16, SuRow::temperatureSource, UnitCode::degC);
+    connect(0, forwardMassFlow.in(io));
+    connect(2, forwardMassFlow.in(interface));
+    setOfInterface(forwardMassFlow, 20);
+    writeRegFloat(forwardMassFlow.in(io), 300);
+    device.step(2);
+    EXPECT_THAT(get(7, 80), WithinPpm(68.0, 5));
+    EXPECT_THAT(get(7, 79), WithinPpm(300.0, 1));
+}
+
+TEST_F(SuCoriolis, LabelsItsKFactorInKilograms)
+{
+    EXPECT_EQ(regString(at(11, SuRow::kFactor)), "kg/pls");
+    set(30, 0, 1);
+    EXPECT_EQ(regString(at(11, SuRow::kFactor)), "pls/kg");
+}
+
+} // namespace
+} // namespace qd::test
