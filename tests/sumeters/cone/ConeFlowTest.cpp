@@ -130,6 +130,23 @@ TEST_F(Cone, ASecondWithoutARootCountsAsNoFlow)
     EXPECT_EQ(get(7, 4), 0);
 }
 
+/// A negative auxiliary factor turns the flow back: the period totals nothing and says why.
+TEST_F(Cone, APeriodOfNegativeFlowTotalsNothing)
+{
+    device.step(2);
+    const double accumulated = get(7, 6), mass = get(7, 68);
+    set(6, 0, 0x30); // with Faux
+    set(7, 12, -1);
+    ASSERT_EQ(get(7, 12), -1);
+    device.step(3);
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+    EXPECT_EQ(get(7, 5), 0);
+    EXPECT_EQ(get(7, 33), 0);
+    EXPECT_EQ(get(7, 34), 0);
+    EXPECT_GE(get(7, 6), accumulated);
+    EXPECT_GE(get(7, 68), mass);
+}
+
 TEST_F(Cone, ShowsItsSettingBytesAndConstants)
 {
     EXPECT_EQ(get(6, 6), 4) << "the meter kind of a cone";
