@@ -176,6 +176,23 @@ TEST_F(ConeRecords, DescribesItsRecordsInTheLayoutOfTheCone)
 namespace qd::test {
 namespace {
 
+/// The record that hosts poll: the time, the method and the low three bytes of the alarm summary.
+TEST_F(Cone, ItsStatusRecordCarriesTheTimeMethodAndAlarms)
+{
+    set(7, 1, 50); // the differential stays above its high limit
+    set(0, 9, 10);
+    device.step(2);
+    const auto status = bytesAt(TubeArray::Status);
+    ASSERT_EQ(status.size(), 11u);
+    EXPECT_EQ(status[0], '\\');
+    EXPECT_EQ(load<u16>(status, 1), 0);
+    EXPECT_EQ(load<u32>(status, 3), nowSeconds());
+    EXPECT_EQ(status[7], 10);
+    const u32 summary = regU32(at(9, 0));
+    EXPECT_TRUE(Flags<TubeAlarm>::fromWord(summary).has(TubeAlarm::MeterHigh));
+    EXPECT_EQ(load<u32>(status, 7) >> 8, summary & 0xFFFFFF);
+}
+
 /// Each value of the live record beside the register that shows it, after some periods of flow.
 TEST_F(Cone, ItsLiveRecordCarriesTheValuesOfItsRegisters)
 {
