@@ -342,7 +342,8 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
         const auto single = place(&Run::settings_)[&Aga7MeterSettings::kFactor];
         const RegisterMap withTable(
             commonMap(base, savedBytes, suRecordArrays(4, sizeof(TubeLogRecord), sizeof(TubeDailyRecord))),
-            kFactorArrays(settings()[&LiquidSettings::kFactors], single));
+            kFactorArrays(settings()[&LiquidSettings::kFactors], single,
+                          [](CtubeApp& run) { static_cast<Run&>(run).SetPulseUnitRows(); }));
         return RegisterMap(
             withTable,
             {cSuBaseApp::UnitsBlockArray(classRowCount),
