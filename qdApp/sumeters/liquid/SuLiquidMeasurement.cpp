@@ -1,6 +1,7 @@
 #include "framework/Registers.h"
 #include "measurement/equations/LiquidNumbers.h"
 #include "sumeters/liquid/SuLiquidApp.h"
+#include "sumeters/liquid/SuLiquidEvents.h"
 
 #include <cmath>
 
@@ -354,9 +355,11 @@ void CsuAga7LiqApp::AccumulateTotals(const PeriodAmounts& amounts, double uncorr
 
     RolloverTotalizer& indicated = volume_.indicatedTotalizer;
     if (indicated.add(shown.indicated, Liquid().totalizer1Rollover))
-        LogRegisterChange(TubeEvent{793}, Liquid().totalizer1Rollover, static_cast<float>(indicated.value));
+        LogRegisterChange(LiquidEventCode::indicatedRollover, Liquid().totalizer1Rollover,
+                          static_cast<float>(indicated.value));
     if (massTotalizer_.add(shown.mass, Liquid().totalizer2Rollover))
-        LogRegisterChange(TubeEvent{794}, Liquid().totalizer2Rollover, static_cast<float>(massTotalizer_.value));
+        LogRegisterChange(LiquidEventCode::massRollover, Liquid().totalizer2Rollover,
+                          static_cast<float>(massTotalizer_.value));
     SetPeriodAverages(isMassInput(FlowInput()) ? shown.mass : shown.indicated);
 }
 
