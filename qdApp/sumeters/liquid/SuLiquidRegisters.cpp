@@ -212,8 +212,8 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
             notNegativeNumber(73, "Period Mass Low Limit", &L::periodMassLowLimit, TubeEvent::None).unit("units row 11"),
             shown(74, "Static pressure of the NGL compressibility", correction()[&C::staticPsia], "psia"),
             shown(75, "Vapour pressure of the NGL compressibility", correction()[&C::vaporPressurePsi], "psia"),
-            shown(76, "NGL base relative density", correction()[&C::rd60]),
-            shown(77, "NGL relative density at the flowing temperature", correction()[&C::rdObserved]),
+            shown(76, "NGL compressibility term A", correction()[&C::ngl][&StoredNglState::compressA]),
+            shown(77, "NGL compressibility term B", correction()[&C::ngl][&StoredNglState::compressB]),
             reg(78, "Flowing pressure, gauge when register 0.64 says so").reads([](Run& run) {
                 const float pressure = run.data_.pressure.value;
                 return run.config_.calc.logGaugePressure ? pressure - run.GaugeOffset() : pressure;
@@ -279,8 +279,8 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
             shown(29, "Yesterday's gross standard volume", yesterday[&A::grossStandard]),
             shown(30, "Yesterday's net standard volume", yesterday[&A::netStandard]),
             shown(31, "Yesterday's S&W volume", yesterday[&A::sw]),
-            shown(32, "NGL base relative density", correction()[&C::rd60]),
-            shown(33, "NGL relative density at the flowing temperature", correction()[&C::rdObserved]),
+            shown(32, "NGL compressibility term A", correction()[&C::ngl][&StoredNglState::compressA]),
+            shown(33, "NGL compressibility term B", correction()[&C::ngl][&StoredNglState::compressB]),
             rate(34, 0, true), rate(35, 1, false), rate(36, 2, false), rate(37, 3, false), rate(38, 4, false),
             reg(39, "Base density, kg/m3").reads([](Run& run) { return run.DensityToKgPerM3(run.results_.baseDensityOut, Run::outputDensityRow); }),
             reg(40, "Flowing density, kg/m3").reads([](Run& run) { return run.DensityToKgPerM3(run.results_.flowingDensityOut, Run::outputDensityRow); }),
