@@ -186,7 +186,8 @@ std::vector<RegisterArray> CtankApp::Tables::Settings()
 std::vector<RegisterArray> CtankApp::Tables::Readings()
 {
     const Fields errors{4, {offsetof(Record, errorCode), offsetof(Record, errorCode) + 4}, 4};
-    const Fields readings = run(6, offsetof(Record, level), 4);
+    const Fields readings{6, {offsetof(Record, level), offsetof(Record, level) + 4, offsetof(Record, temperature),
+                              offsetof(Record, volume), offsetof(Record, volume) + 4, offsetof(Record, roomVolume)}, 4};
     const Fields day{6, {offsetof(Record, dayVolume), offsetof(Record, dayVolume) + 4, offsetof(Record, dayChange),
                          offsetof(Record, dayChange) + 4, offsetof(Record, previousDayVolume),
                          offsetof(Record, previousDayVolume) + 4}, 4};
