@@ -135,25 +135,25 @@ std::vector<RegisterArray> CtankApp::Tables::Settings()
                         Fields{3, {offsetof(Record, unitsCode), offsetof(Record, levelCount), offsetof(Record, gaugeAddress)}, 1}),
         }),
         registerArray<float>(101, "Bias", {
-            setting<float>("Bias of level 1 and of level 2", run(2, offsetof(Record, bias), 4)).logs(0),
+            setting<float>("Bias of level 1 and of level 2, logged as 2 and 3", run(2, offsetof(Record, bias), 4)).logs(2),
         }),
         registerArray<u16>(TankRegister::tankCount.array, "App", {
-            reg(TankRegister::tankCount.index, "Tank Number of Tanks", block[&AppBlock::tankCount]).unit("0 to 32")
+            reg(TankRegister::tankCount.index, "Tank Number of Tanks, logged as 4", block[&AppBlock::tankCount]).unit("0 to 32")
                 .writes(&Tables::WriteTankCount).afterUnlock(&Tables::TankCountChanged),
             reg(1, "Hold the readings of a gauge that fails (not 0)", block[&AppBlock::holdReadings]).onChange(&App::WriteCfg),
         }),
         registerArray<u8>(108, "Cal points", {
-            setting<u8>("Tank Number of Cal Points", offsetof(Record, strapPointCount)).clampedTo(0, mostStrapPoints).logs(0),
+            setting<u8>("Tank Number of Cal Points", offsetof(Record, strapPointCount)).clampedTo(0, mostStrapPoints).logs(5),
         }),
         registerArray<float>(109, "Cal heights", {
-            setting<float>("Tank Cal Height", run(mostStrapPoints, offsetof(Record, strapPoints), sizeof(StrapPoint))).logs(0),
+            setting<float>("Tank Cal Height, logged as 6 to 15 by point", run(mostStrapPoints, offsetof(Record, strapPoints), sizeof(StrapPoint))).logs(6),
         }),
         registerArray<float>(110, "Cal factors", {
-            setting<float>("Tank Cal Factor",
-                           run(mostStrapPoints, offsetof(Record, strapPoints) + sizeof(float), sizeof(StrapPoint))).logs(0),
+            setting<float>("Tank Cal Factor, logged as 16 to 25 by point",
+                           run(mostStrapPoints, offsetof(Record, strapPoints) + sizeof(float), sizeof(StrapPoint))).logs(16),
         }),
         registerArray<u32>(111, "Duty cycle", {
-            setting<u32>("Tank Duty Cycle", offsetof(Record, dutyCycle)).unit("s, 0 every second").logs(0).onChange(requestChanged),
+            setting<u32>("Tank Duty Cycle", offsetof(Record, dutyCycle)).unit("s, 0 every second").logs(26).onChange(requestChanged),
         }),
         registerArray<u8>(113, "Text resolution", {
             setting<u8>("Level text in 0 quarters, 1 eighths, 2 tenths, 3 sixteenths of an inch, 4 feet",
@@ -162,10 +162,10 @@ std::vector<RegisterArray> CtankApp::Tables::Settings()
         registerArray<u8>(115, "Contract hour", {
             anyReg("Tank Contract Hour and its state (0 outside, 1 taken, 2 after), 2 a tank",
                    at<u8>(Fields{2, {offsetof(Record, contractHour), offsetof(Record, contractHourState)}, 1}))
-                .logs(0).onChange(saved(Fields{2, {offsetof(Record, contractHour), offsetof(Record, contractHourState)}, 1})),
+                .logs(27).onChange(saved(Fields{2, {offsetof(Record, contractHour), offsetof(Record, contractHourState)}, 1})),
         }),
         registerArray<RegText>(TankRegister::tankName.array, "Name", {
-            anyReg("Tank Name").logs(0)
+            anyReg("Tank Name").logs(28)
                 .reads([](App& app, u32 t) { return t < app.TankCount() ? std::optional(app.TankName(t)) : std::nullopt; })
                 .writes([](App& app, u32 t, std::string name) {
                     if (t >= app.TankCount())
@@ -290,7 +290,7 @@ bool CtankApp::Tables::WriteTankCount(App& app, u16 count)
     if (std::min<u32>(count, mostTanks) == app.block_.tankCount)
         return true;
     const u16 old = app.block_.tankCount;
-    app.OnLoggedChange({TankRegister::tankCount.array, TankRegister::tankCount.index, 0, "", RegTypeUINT, bytesOf(old),
+    app.OnLoggedChange({TankRegister::tankCount.array, TankRegister::tankCount.index, 4, "", RegTypeUINT, bytesOf(old),
                         bytesOf(count)});
     app.SetTankCount(count);
     return true;
