@@ -31,7 +31,7 @@ std::optional<u32> tankOfFileName(std::string_view name)
     u32 number = 0;
     const std::string_view digits = name.substr(tankFilePrefix.size());
     return std::from_chars(digits.begin(), digits.end(), number).ec == std::errc() ? std::optional(number)
-                                                                                    : std::nullopt;
+                                                                                   : std::nullopt;
 }
 
 /// Creates the file zero-filled at its full size unless it is there. True when it was there to read.

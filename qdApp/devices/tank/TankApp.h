@@ -58,7 +58,8 @@ struct [[gnu::packed]] Record {
     u8 lastPollGood;
 };
 static_assert(sizeof(Record) == 258);
-static_assert(offsetof(Record, strapPoints) == 22 && offsetof(Record, name) == 102 && offsetof(Record, capacity) == 168);
+static_assert(offsetof(Record, strapPoints) == 22 && offsetof(Record, name) == 102 &&
+              offsetof(Record, capacity) == 168);
 static_assert(offsetof(Record, dayVolume) == 176 && offsetof(Record, readAt) == 202 && offsetof(Record, level) == 206);
 static_assert(offsetof(Record, roomVolume) == 234 && offsetof(Record, pollBytes) == 250);
 

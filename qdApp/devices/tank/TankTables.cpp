@@ -61,8 +61,9 @@ struct ArrayCount {
     bool fixed = false;
 };
 constexpr u32 firstTankArray = 100;
-constexpr ArrayCount arrayCounts[] = {{3}, {2}, {4}, {6}, {1}, {3}, {1}, {2, true}, {1}, {10}, {10}, {1}, {2}, {1},
-                                      {6}, {2}, {1, true}, {1}, {0}, {0}, {1}, {1}, {1}, {1}, {1}, {1}, {1}};
+constexpr ArrayCount arrayCounts[] = {{3},  {2},  {4}, {6}, {1}, {3}, {1}, {2, true}, {1},
+                                      {10}, {10}, {1}, {2}, {1}, {6}, {2}, {1, true}, {1},
+                                      {0},  {0},  {1}, {1}, {1}, {1}, {1}, {1},       {1}};
 
 } // namespace
 
@@ -80,8 +81,9 @@ struct CtankApp::Tables {
         return {{[fields](RegisterOwner& owner, u32 element) -> u8* {
             App& app = static_cast<App&>(owner);
             const u32 t = element / fields.perTank;
-            return t < app.TankCount() ? reinterpret_cast<u8*>(&app.tanks_[t]) + fields.offsets[element % fields.perTank]
-                                       : nullptr;
+            return t < app.TankCount()
+                       ? reinterpret_cast<u8*>(&app.tanks_[t]) + fields.offsets[element % fields.perTank]
+                       : nullptr;
         }}};
     }
     /// Writes the field into its tank's file.

@@ -37,8 +37,8 @@ TEST(Strapping, AddsTheSegmentsBelowTheLevel)
         float level;
         float volume;
     } cases[] = {
-        {table, 2, 15, 80},     {table, 2, 10, 40},      {table, 2, 5, 20},        {table, 2, 20, 120},
-        {table, 2, 25, 160},    {table, 1, 15, 60},      {emptyFirst, 2, 5, 0},    {emptyFirst, 2, 15, 40},
+        {table, 2, 15, 80},      {table, 2, 10, 40},    {table, 2, 5, 20},     {table, 2, 20, 120},
+        {table, 2, 25, 160},     {table, 1, 15, 60},    {emptyFirst, 2, 5, 0}, {emptyFirst, 2, 15, 40},
         {unstrapped, 0, 10, 60}, {noFactor, 0, 10, 40},
     };
     for (const auto& [points, usable, level, volume] : cases)
@@ -52,10 +52,10 @@ TEST(LevelText, NamesTheFractionOfAnInchAtEachResolution)
         u8 resolution;
         const char* text;
     } cases[] = {
-        {71.75f, 3, "5ft. 11 12/16in."}, {71.9f, 0, "6ft. 0 in."},     {30.3f, 3, "2ft. 6 5/16in."},
+        {71.75f, 3, "5ft. 11 12/16in."}, {71.9f, 0, "6ft. 0 in."},      {30.3f, 3, "2ft. 6 5/16in."},
         {30.0f, 7, "    2.500 ft."},     {30.25f, 2, "2ft. 6 3/10in."}, {12.5f, 1, "1ft. 0 4/8in."},
         {12.1f, 0, "1ft. 0 in."},        {12.125f, 0, "1ft. 0 1/4in."}, {35.97f, 3, "3ft. 0 in."},
-        {5.9f, 1, "0ft. 5 7/8in."},   {5.95f, 1, "0ft. 6 in."},
+        {5.9f, 1, "0ft. 5 7/8in."},      {5.95f, 1, "0ft. 6 in."},
     };
     for (const auto& [level, resolution, text] : cases)
         EXPECT_EQ(formatLevelText(level, resolution), text) << level << " at " << int{resolution};
