@@ -5,7 +5,9 @@
 #include "qdCommon/Time.h"
 #include "support/SystemEvents.h"
 
+#include <atomic>
 #include <fmt/core.h>
+#include <thread>
 
 namespace qd::test {
 namespace {
@@ -74,6 +76,8 @@ TEST_F(TankTest, ARegisterIndexFindsItsTankAndItem)
     EXPECT_EQ(writeRegisterV(slot, 102, 2, u16{5}), 2u) << "taken, and nothing is kept";
     EXPECT_EQ(readsBytes(at(102, 2)), 0u);
     EXPECT_EQ(readsBytes(at(100, 6)), 0u) << "no third tank";
+    set(108, 1, 12);
+    EXPECT_EQ(regU8(at(108, 1)), 10) << "ten points at most";
     EXPECT_EQ(text(117, 1), "Tank 2");
     writeRegString(at(117, 1), std::string(80, 'x'));
     EXPECT_EQ(text(117, 1), std::string(64, 'x'));
@@ -113,6 +117,23 @@ TEST_F(TankTest, ASuccessfulPollGivesTheVolumesByTheStrapping)
     EXPECT_FLOAT_EQ(number(103, 3), 936 + 4 * 4.5f * 3) << "the top segment's factor goes on";
     EXPECT_EQ(number(103, 5), 0) << "no room is below none";
     EXPECT_EQ(number(123, 0), 0) << "above its capacity a tank has no ullage";
+}
+
+TEST_F(TankTest, AVolumeAskedFromAnotherThreadNeverMeetsTanksThatAreGoing)
+{
+    set(107, 0, 2);
+    std::atomic<bool> done = false;
+    std::thread asker([&] {
+        while (!done)
+            for (u32 t = 0; t < 2; ++t)
+                EXPECT_GE(levelToVolumeOfFirstTankApp(t, 50), 0);
+    });
+    for (int round = 0; round < 20; ++round) {
+        set(107, 0, round % 2 ? 2 : 1);
+        strap(round % 2);
+    }
+    done = true;
+    asker.join();
 }
 
 TEST_F(TankTest, AZeroFirstFactorCountsItsSegmentAsEmpty)
