@@ -1,9 +1,7 @@
 #include "devices/tank/TankApp.h"
 #include "devices/tank/TankRegisters.h"
-#include "framework/AppTable.h"
 #include "framework/RegisterTable.h"
 #include "framework/Services.h"
-#include "system/OperatorLayout.h"
 
 #include <fmt/core.h>
 
@@ -298,11 +296,10 @@ bool CtankApp::Tables::WriteTankCount(App& app, u16 count)
     return true;
 }
 
+// The pages show the tanks, so their layout is built anew.
 void CtankApp::Tables::TankCountChanged(App&)
 {
     requestWebXmlRefresh();
-    if (const auto facility = getAppAs<FacilityLists>(findAppOfType(AppType::Facility)))
-        facility->SyncAppLists();
 }
 
 const RegisterMap& CtankApp::Registers() const

@@ -1,21 +1,13 @@
 #include "SimulatedGauges.h"
 
 #include <poll.h>
-#include <pty.h>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace qd::test {
 
-SimulatedGauges::SimulatedGauges(const std::string& path)
+SimulatedGauges::SimulatedGauges(const std::string& path) : line_(path)
 {
-    termios raw{};
-    cfmakeraw(&raw);
-    cfsetspeed(&raw, B9600);
-    char name[64];
-    unlink(path.c_str());
-    if (openpty(&near_, &far_, name, &raw, nullptr) != 0 || symlink(name, path.c_str()) != 0)
-        throw std::runtime_error("no pseudo-terminal");
     thread_ = std::jthread([this](std::stop_token stop) { serve(stop); });
 }
 
@@ -23,8 +15,6 @@ SimulatedGauges::~SimulatedGauges()
 {
     thread_.request_stop();
     thread_.join();
-    close(near_);
-    close(far_);
 }
 
 void SimulatedGauges::setReply(int address, std::string line)
@@ -44,9 +34,9 @@ void SimulatedGauges::serve(std::stop_token stop)
 {
     std::string line;
     while (!stop.stop_requested()) {
-        pollfd ready{near_, POLLIN, 0};
+        pollfd ready{line_.nearEnd(), POLLIN, 0};
         char byte = 0;
-        if (poll(&ready, 1, 20) <= 0 || read(near_, &byte, 1) != 1)
+        if (poll(&ready, 1, 20) <= 0 || read(line_.nearEnd(), &byte, 1) != 1)
             continue;
         if (byte != '\n') {
             if (byte != '\r')
@@ -64,7 +54,7 @@ void SimulatedGauges::serve(std::stop_token stop)
             }
             if (!reply.empty()) {
                 reply += "\r\n";
-                if (write(near_, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size()))
+                if (write(line_.nearEnd(), reply.data(), reply.size()) != static_cast<ssize_t>(reply.size()))
                     throw std::runtime_error("the line is gone");
             }
         }

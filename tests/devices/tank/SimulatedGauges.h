@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/PseudoTerminal.h"
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,8 +23,7 @@ public:
 private:
     void serve(std::stop_token stop);
 
-    int near_ = -1;
-    int far_ = -1;
+    PseudoTerminal line_;
     mutable std::mutex mutex_;
     std::map<int, std::string> replies_;
     std::map<int, int> questions_;
