@@ -50,8 +50,12 @@ CtankApp::CtankApp(const AppSetup& setup) : CcommApp(setup, {AppType::TankGauge,
 void CtankApp::Initialize()
 {
     SetProtocol(ProtocolType::TankGauge, std::make_shared<CthProtocol>(*this));
-    if (!ReadCfg())
+    // The tanks keep a file of their own: a main file that is lost takes the port's settings with it, not the tanks.
+    if (!ReadCfg()) {
         SetDefaultPortSettings();
+        File none;
+        ReadAppData(none);
+    }
     portSettings_.protocolType = ProtocolType::TankGauge;
     if (portSettings_.threadPriority < PortSettings::mostUrgentPriority)
         portSettings_.threadPriority = PortSettings::usualPriority;

@@ -3,9 +3,11 @@
 #include "comm/GaugeMessages.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Time.h"
+#include "support/Glossary.h"
 #include "support/SystemEvents.h"
 
 #include <atomic>
+#include <filesystem>
 #include <fmt/core.h>
 #include <thread>
 
@@ -278,6 +280,20 @@ TEST_F(TankTest, SettingsAndDayFiguresOutliveARestartAndADownloadChangesNothing)
     EXPECT_EQ(readAll(), before);
     EXPECT_EQ(u16{newestEvent().sequence}, last);
     EXPECT_EQ(files(), stored);
+}
+
+TEST_F(TankTest, ALostMainFileTakesThePortSettingsButNotTheTanks)
+{
+    set(107, 0, 3);
+    strap(2);
+    writeRegU16(glossary::commApp::replyTimeout.in(slot), 300);
+    device.shutDown();
+    ASSERT_TRUE(std::filesystem::remove(device.root() + "/fs/qdData/Level-1/Master.cfg"));
+    device.boot();
+    EXPECT_EQ(regU16(at(107, 0)), 3);
+    EXPECT_EQ(number(109, 23), 96);
+    EXPECT_EQ(regU16(glossary::commApp::replyTimeout.in(slot)), 5000) << "the gauges' own time-out";
+    EXPECT_EQ(text(3, 1), "Tank Gauge");
 }
 
 } // namespace
