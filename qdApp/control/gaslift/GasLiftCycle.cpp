@@ -2,6 +2,7 @@
 #include "framework/Registers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace qd {
@@ -34,6 +35,9 @@ void cGas_Lift_App::RunCycle()
             default: break; // by hand, the set point is what a register write made it
             }
         }
+        // A rate setting that is not a number sends no gas.
+        if (!std::isfinite(c.value.setPoint))
+            c.value.setPoint = 0;
     }
     LogStateChange();
     run_.lastOutput = c.value.setPoint;
