@@ -106,9 +106,10 @@ void cGas_Lift_App::Resume()
             c.state = State::Closed;
         break;
     case Mode::StepRateTest:
-        if (c.stepTestRun != 0)
+        if (c.stepTestRun != 0) {
             StartStep(run_.step);
-        else
+            run_.stepTimer = -1; // as at the start of the test, the step's pass counts towards its on time
+        } else
             c.state = State::Closed;
         break;
     default: break; // the plunger mode closes by itself; off and idle leave the state as it is
