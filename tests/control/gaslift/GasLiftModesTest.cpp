@@ -105,6 +105,11 @@ TEST_F(LiftLog, TheLogHoldsAtMost999EntriesAndNoneAtSizeZero)
     EXPECT_EQ(get(4, 1002), 11); // Reset, at the first pass
     EXPECT_FALSE(readRegisterAs<u32>({lift, 4, 4001}).has_value());
     EXPECT_FALSE(readRegisterAs<u32>({lift, 4, 31}).has_value());
+    // A refused word of the log leaves the caller's four bytes zeroed.
+    RegValueBuffer word;
+    word.fill(0xA5);
+    EXPECT_EQ(readRegister({lift, 4, 4001}, word), 0u);
+    EXPECT_THAT(std::span(word).first(5), testing::ElementsAre(0, 0, 0, 0, 0xA5));
 
     EXPECT_EQ(set(1, 3, 5000), 4u);
     EXPECT_EQ(get(1, 3), 999);
