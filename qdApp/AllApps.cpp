@@ -2,6 +2,7 @@
 
 #include "barracuda/WebApps.h"
 #include "comm/CommApps.h"
+#include "control/oil/OilXferApp.h"
 #include "control/operations/OperationsApps.h"
 #include "control/pid/PidApps.h"
 #include "control/plunger/SuPlungerApp.h"
@@ -36,6 +37,7 @@ void addAllApps(AppCatalog& catalog)
     addLiquidApps(catalog);
     addNozzleApps(catalog);
     addOrificeApps(catalog);
+    addOilTransferApps(catalog);
     addOperationsApps(catalog);
     addPidApps(catalog);
     addPlungerApps(catalog);
