@@ -59,7 +59,7 @@ RegisterArray CoilxferApp::AreaArray(u32 number, std::string name, size_t offset
 std::vector<RegisterRow> CoilxferApp::Saved(u32 tank, std::vector<RegisterRow> rows)
 {
     for (RegisterRow& row : rows)
-        row = std::move(row).then([tank](App& app) { app.MarkChanged(tank); });
+        static_cast<void>(std::move(row).then([tank](App& app) { app.MarkChanged(tank); }));
     return rows;
 }
 
