@@ -99,7 +99,7 @@ constexpr AppRegister cellArrayCount{244, 255}; ///< u16
 
 /// Of every tank gauge app: the readings of tank t from 6t on, its error codes from 4t on.
 namespace tankGauge {
-constexpr AppRegister readings{103, 0};  ///< f32: level 1, level 2, temperature, volume 1, volume 2, room volume
+constexpr AppRegister readings{103, 0};   ///< f32: level 1, level 2, temperature, volume 1, volume 2, room volume
 constexpr AppRegister errorCodes{102, 0}; ///< u16: error code 1, error code 2, two not used
 constexpr AppRegister tankCount{107, 0};  ///< u16
 } // namespace tankGauge

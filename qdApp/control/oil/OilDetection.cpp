@@ -176,9 +176,9 @@ void CoilxferApp::StepTransfer(Tank& tank)
     updateRate(tank, p);
 
     const bool stable = allWithin(tank.smoothedRate, n, tank.lowerBand, tank.upperBand);
-    const bool rising = tank.level1 >= tank.referenceLevel1 + tank.riseThreshold &&
-                        std::all_of(tank.smoothedRate, tank.smoothedRate + n,
-                                    [&](float rate) { return rate >= p.minimumRiseRate; });
+    const bool rising =
+        tank.level1 >= tank.referenceLevel1 + tank.riseThreshold &&
+        std::all_of(tank.smoothedRate, tank.smoothedRate + n, [&](float rate) { return rate >= p.minimumRiseRate; });
     if (stable || tank.reset) {
         tank.reset = 0;
         if (tank.state == TransferState::Idle) {
@@ -319,8 +319,8 @@ void CoilxferApp::CloseTicket(Tank& tank)
     tank.volume2Today += tank.volume2Transferred;
     float gross = 0;
     if (tank.startVolume1 > 0)
-        gross = LevelToVolume(tank, tank.startLevel1) - LevelToVolume(tank, tank.referenceLevel1) -
-                tank.volume2Transferred;
+        gross =
+            LevelToVolume(tank, tank.startLevel1) - LevelToVolume(tank, tank.referenceLevel1) - tank.volume2Transferred;
     // The day counts a rise as it was; the ticket shows none.
     tank.volume1Today += gross;
     tank.grossVolume1 = std::max(0.0f, gross);

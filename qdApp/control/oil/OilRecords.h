@@ -186,19 +186,19 @@ struct [[gnu::packed]] TankRecord {
     float unused516;
     RegAddr inputs[inputCount]; ///< kind 5; 0.0.0: none
     RegAddr unusedInputs[6];
-    DetectionProfile profiles[4];  ///< kind 12; profile 3 is also the working set
-    u32 commonInputs[17];          ///< register 245, in tank 0's record only
-    u8 moreBytes[30];              ///< kind 0 items 36-65
+    DetectionProfile profiles[4]; ///< kind 12; profile 3 is also the working set
+    u32 commonInputs[17];         ///< register 245, in tank 0's record only
+    u8 moreBytes[30];             ///< kind 0 items 36-65
     u8 unused814[2];
     float unused816;
     float production1, production2;
     float dayChangeTotal;
     float totalProduction;
     float openingVolume1, openingVolume2;
-    float moreFloats[33];  ///< kind 1 items 57-89
-    u16 moreWords[30];     ///< kind 2 items 10-39
-    u32 moreLongs[30];     ///< kind 3 items 31-60
-    float moreResults[30]; ///< kind 4 items 18-47
+    float moreFloats[33];   ///< kind 1 items 57-89
+    u16 moreWords[30];      ///< kind 2 items 10-39
+    u32 moreLongs[30];      ///< kind 3 items 31-60
+    float moreResults[30];  ///< kind 4 items 18-47
     RegAddr moreInputs[30]; ///< kind 5 items 21-50
 };
 static_assert(sizeof(TankRecord) == 1396);
@@ -258,8 +258,8 @@ struct [[gnu::packed]] RecordArea {
     } alarm;
     u8 unused60[4];
     struct [[gnu::packed]] {
-        float level1, volume1, temperature, level2, unused80, dailyValue, previousDailyValue, unused92,
-            batteryVoltage, runPercent;
+        float level1, volume1, temperature, level2, unused80, dailyValue, previousDailyValue, unused92, batteryVoltage,
+            runPercent;
     } periodic;
     struct [[gnu::packed]] {
         float level1, volume1, temperature, level2, previousDailyValue, batteryVoltage, goodReadPercent, volume2,

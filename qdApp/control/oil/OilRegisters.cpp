@@ -42,17 +42,18 @@ RegisterArray CoilxferApp::AreaArray(u32 number, std::string name, size_t offset
     const auto at = [offset, count](App& app, u32 element) -> u8* {
         return element < count ? reinterpret_cast<u8*>(&app.area_) + offset + element * sizeof(T) : nullptr;
     };
-    return registerArray<T>(number, std::move(name), {
-        anyReg("Published records")
-            .readsBytes([at](App& app, u32 element, qd::Bytes to) -> u32 {
-                const u8* const from = at(app, element);
-                return from ? copyBytes(to, ConstBytes(from, sizeof(T))) : 0;
-            })
-            .writesBytes([at](App& app, u32 element, ConstBytes from) -> u32 {
-                u8* const to = at(app, element);
-                return to && from.size() >= sizeof(T) ? copyBytes(qd::Bytes(to, sizeof(T)), from) : 0;
-            }),
-    });
+    RegisterRow row = anyReg("Published records")
+                          .readsBytes([at](App& app, u32 element, qd::Bytes to) -> u32 {
+                              const u8* const from = at(app, element);
+                              return from ? copyBytes(to, ConstBytes(from, sizeof(T))) : 0;
+                          })
+                          .writesBytes([at](App& app, u32 element, ConstBytes from) -> u32 {
+                              u8* const to = at(app, element);
+                              return to && from.size() >= sizeof(T) ? copyBytes(qd::Bytes(to, sizeof(T)), from) : 0;
+                          });
+    std::vector<RegisterRow> rows;
+    rows.push_back(std::move(row));
+    return registerArray<T>(number, std::move(name), std::move(rows));
 }
 
 /// A tank's rows mark its record to be saved.

@@ -78,7 +78,8 @@ void CoilxferApp::Scan()
     // for a record, does not skip it; the hour's likewise.
     const LocalSeconds now = nowSeconds();
     const bool first = lastScan_ == 0;
-    const bool minuteWork = first ? now % secondsPerMinute == 0 : now / secondsPerMinute != lastScan_ / secondsPerMinute;
+    const bool minuteWork =
+        first ? now % secondsPerMinute == 0 : now / secondsPerMinute != lastScan_ / secondsPerMinute;
     const bool hourWork = first ? now % secondsPerHour == 0 : now / secondsPerHour != lastScan_ / secondsPerHour;
     lastScan_ = now;
     for (u32 tank = 0; tank < tanks_.size(); ++tank)
@@ -86,9 +87,8 @@ void CoilxferApp::Scan()
 
     // A kind stays pending while any tank still has a record of it to publish.
     for (u8 kind = 0; kind < kindCount; ++kind)
-        if (std::ranges::none_of(tanks_, [kind](Tank& tank) {
-                return tank.enabled && flagOf(tank, static_cast<Kind>(kind)) != 0;
-            }))
+        if (std::ranges::none_of(
+                tanks_, [kind](Tank& tank) { return tank.enabled && flagOf(tank, static_cast<Kind>(kind)) != 0; }))
             area_.pending[kind] = 0;
     if (transferStarted_ && std::ranges::none_of(tanks_, [](const Tank& tank) { return tank.transferOpen; })) {
         clearTransferInputs(tanks_[0]);
@@ -203,7 +203,9 @@ void CoilxferApp::LinkGaugeInputs(Tank& tank)
     if (tank.tankNumber == 0)
         return;
     const u32 t = tank.tankNumber - 1u;
-    const auto reading = [&](u32 item) { return TankRegister::level.next(TankRegister::readingsPerTank * t + item).in(slot); };
+    const auto reading = [&](u32 item) {
+        return TankRegister::level.next(TankRegister::readingsPerTank * t + item).in(slot);
+    };
     tank.inputs[Level1] = reading(0);
     tank.inputs[Level2] = reading(1);
     tank.inputs[Temperature] = reading(2);
@@ -375,7 +377,8 @@ void CoilxferApp::PublishRecords(u32 index)
 
 bool CoilxferApp::PauseAfterPublishing(u32 tank) const
 {
-    return area_.ready[Daily] || area_.ready[Periodic] || area_.ready[AlarmRecord] || (area_.ready[Ticket] && tank == 0);
+    return area_.ready[Daily] || area_.ready[Periodic] || area_.ready[AlarmRecord] ||
+           (area_.ready[Ticket] && tank == 0);
 }
 
 void CoilxferApp::BuildRecord(Kind kind, Tank& tank)
@@ -384,7 +387,8 @@ void CoilxferApp::BuildRecord(Kind kind, Tank& tank)
     const LocalSeconds now = nowSeconds();
     switch (kind) {
     case Daily:
-        a.dailyFlags = {tank.bswValid, tank.gravityInRange, static_cast<u8>(std::min<u32>(tank.errorReads, mostCounted)),
+        a.dailyFlags = {tank.bswValid, tank.gravityInRange,
+                        static_cast<u8>(std::min<u32>(tank.errorReads, mostCounted)),
                         static_cast<u8>(std::min<u32>(tank.ticketsSinceDaily, mostCounted))};
         a.daily = {tank.level1,
                    tank.levelInvalid ? invalidVolume : tank.volume1,
@@ -407,8 +411,16 @@ void CoilxferApp::BuildRecord(Kind kind, Tank& tank)
         break;
     case Periodic:
         a.periodicFlags = {tank.bswValid, tank.gravityInRange, tank.run, tank.statusC};
-        a.periodic = {tank.level1, tank.volume1,        tank.temperature,        tank.level2,        0,
-                      tank.dailyValue, tank.previousDailyValue, 0, tank.batteryVoltage, tank.runPercent};
+        a.periodic = {tank.level1,
+                      tank.volume1,
+                      tank.temperature,
+                      tank.level2,
+                      0,
+                      tank.dailyValue,
+                      tank.previousDailyValue,
+                      0,
+                      tank.batteryVoltage,
+                      tank.runPercent};
         a.periodicTank = tank.tankNumber;
         a.periodicError = tank.errorCode;
         a.periodicTime = now;
@@ -427,11 +439,26 @@ void CoilxferApp::BuildRecord(Kind kind, Tank& tank)
     case Ticket: {
         a.ticketStatusA = tank.statusA;
         a.ticketStatusB = tank.statusB;
-        a.ticket = {tank.startTemperature, tank.endTemperature, tank.averageTemperature, tank.apiAt60, tank.bsw,
-                    tank.openingLevel1,    tank.closingLevel1,  tank.level1Drop,         tank.netStandardVolume,
-                    tank.grossStandardVolume, tank.grossVolume1, tank.volume2Transferred, tank.gravityTemperature,
-                    tank.ctl,              tank.openingLevel2,  tank.closingLevel2,      0,
-                    0,                     tank.level2Drop,     tank.totalGross};
+        a.ticket = {tank.startTemperature,
+                    tank.endTemperature,
+                    tank.averageTemperature,
+                    tank.apiAt60,
+                    tank.bsw,
+                    tank.openingLevel1,
+                    tank.closingLevel1,
+                    tank.level1Drop,
+                    tank.netStandardVolume,
+                    tank.grossStandardVolume,
+                    tank.grossVolume1,
+                    tank.volume2Transferred,
+                    tank.gravityTemperature,
+                    tank.ctl,
+                    tank.openingLevel2,
+                    tank.closingLevel2,
+                    0,
+                    0,
+                    tank.level2Drop,
+                    tank.totalGross};
         a.ticketType = static_cast<u16>(tank.ticketType);
         a.ticketTank = tank.tankNumber;
         auto& longs = a.ticketLongs;

@@ -5,9 +5,9 @@
 namespace qd {
 namespace {
 
-constexpr double k0 = 341.095703125;          // 341.0957 in single precision
-constexpr double waterAt60 = 999.012;         // kg/m3
-constexpr double apiNumerator = 141360.198;   // 141.5 x 999.012
+constexpr double k0 = 341.095703125;                 // 341.0957 in single precision
+constexpr double waterAt60 = 999.012;                // kg/m3
+constexpr double apiNumerator = 141360.198;          // 141.5 x 999.012
 constexpr double apiNumeratorF = 141360.20138549805; // the same product held in single precision
 constexpr int mostPasses = 1000;
 

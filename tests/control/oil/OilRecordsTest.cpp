@@ -45,8 +45,8 @@ TEST_F(OilSite, ANewAppHasOneTankWithItsDefaultsInItsFiles)
     EXPECT_EQ(get(0, Longs, 16), 60);
     EXPECT_EQ(get(0, Longs, 22), 5);
     // Profiles 0 to 3, seven parameters each.
-    const double profiles[4][7] = {{3, 6, 1, 50, 0.2, 5, 5}, {6, 5, 2, 50, 0.2, 7, 10}, {9, 4.5, 7, 50, 0.2, 10, 20},
-                                   {3, 6, 1, 50, 0.2, 5, 5}};
+    const double profiles[4][7] = {
+        {3, 6, 1, 50, 0.2, 5, 5}, {6, 5, 2, 50, 0.2, 7, 10}, {9, 4.5, 7, 50, 0.2, 10, 20}, {3, 6, 1, 50, 0.2, 5, 5}};
     for (u32 p = 0; p < 4; ++p)
         for (u32 j = 0; j < 7; ++j)
             EXPECT_FLOAT_EQ(get(0, Profiles, 7 * p + j), profiles[p][j]) << p << ' ' << j;
@@ -65,8 +65,8 @@ TEST_F(OilSite, TheArraysOfEachTankAndWhatIsRefused)
     EXPECT_EQ(get(0, Floats, 6), 0);
     RegValueBuffer buffer{};
     for (const auto& [array, index] : std::vector<std::pair<u32, u32>>{
-             {26, 0}, {233, 0}, {0, 66}, {1, 90}, {2, 40}, {3, 61}, {4, 48}, {5, 51}, {6, 20}, {11, 20}, {12, 28},
-             {234, 0}, {244, 0}, {245, 17}, {250, 0}, {251, 34}, {252, 71}, {253, 28}, {254, 32}, {255, 1}})
+             {26, 0},  {233, 0}, {0, 66},  {1, 90},   {2, 40},  {3, 61},   {4, 48},   {5, 51},   {6, 20},   {11, 20},
+             {12, 28}, {234, 0}, {244, 0}, {245, 17}, {250, 0}, {251, 34}, {252, 71}, {253, 28}, {254, 32}, {255, 1}})
         EXPECT_EQ(readRegister({slot, array, index}, buffer), 0u) << array << '.' << index;
 
     // Settings out of their range are refused and leave what was there.
@@ -139,9 +139,9 @@ TEST_F(OilSite, ATankFileOfTheFirstVersionIsTakenAndUpgraded)
     device.shutDown();
     std::vector<u8> file = {static_cast<u8>(AppType::OilTransfer), 1, 0};
     std::vector<u8> record(784);
-    record[69] = 7;  // tank number
-    record[77] = 2;  // detection profile
-    record[70] = 1;  // enabled
+    record[69] = 7; // tank number
+    record[77] = 2; // detection profile
+    record[70] = 1; // enabled
     const float dropLimit = 2.5f;
     std::memcpy(&record[220], &dropLimit, 4);
     file.insert(file.end(), record.begin(), record.end());

@@ -31,7 +31,7 @@ struct OilSite : testing::Test {
         GrossStandardVolume,
         resultCount = 17,
     };
-    static constexpr u32 ticketCount = 9;                   // kind 3
+    static constexpr u32 ticketCount = 9;                  // kind 3
     static constexpr u32 ticketReady = 3, ticketTank = 11; // 251.3, 253.11
     static constexpr u32 areaTicket = 26;                  // 252.26: the ticket's start temperature, then the rest
     static constexpr float volumePerLevel = 1.5f;
@@ -41,7 +41,10 @@ struct OilSite : testing::Test {
     u32 set(u32 tank, u32 kind, u32 index, double value) { return writeRegDouble(at(tank, kind, index), value); }
     RegAddr at(u32 tank, u32 kind, u32 index) const { return {slot, 13 * tank + kind, index}; }
     double area(u32 array, u32 index) { return regDouble({slot, array, index}); }
-    void wire(u32 tank, u32 input, RegAddr cell) { EXPECT_EQ(writeRegister(at(tank, Inputs, input), bytesOf(cell)), 4u); }
+    void wire(u32 tank, u32 input, RegAddr cell)
+    {
+        EXPECT_EQ(writeRegister(at(tank, Inputs, input), bytesOf(cell)), 4u);
+    }
 
     /// Tank t reads its level, volume and temperature from cells 3t to 3t + 2, and is enabled.
     void setUpTank(u32 tank, float temperature)
