@@ -212,6 +212,14 @@ TEST_F(OilSite, NothingThatIsNotANumberReachesTheRecords)
             EXPECT_TRUE(std::isfinite(get(0, kind, index))) << kind << '.' << index;
     for (u32 index = 0; index < 71; ++index)
         EXPECT_TRUE(std::isfinite(area(252, index))) << index;
+
+    // Another profile's counts are held in the working set too, and its own stay as written.
+    ASSERT_EQ(set(0, Profiles, 14 + 5, 30), 4u);
+    ASSERT_EQ(set(0, Bytes0, Profile, 2), 1u);
+    stepMinute();
+    EXPECT_EQ(get(0, Profiles, 21 + 5), 20);
+    EXPECT_EQ(get(0, Profiles, 21 + 6), 20);
+    EXPECT_EQ(get(0, Profiles, 14 + 5), 30);
 }
 
 } // namespace
