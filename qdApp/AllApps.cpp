@@ -3,6 +3,7 @@
 #include "barracuda/WebApps.h"
 #include "comm/CommApps.h"
 #include "control/gaslift/GasLiftApp.h"
+#include "control/oil/OilXferApp.h"
 #include "control/operations/OperationsApps.h"
 #include "control/pad/PadApp.h"
 #include "control/pid/PidApps.h"
@@ -44,6 +45,7 @@ void addAllApps(AppCatalog& catalog)
     addNozzleApps(catalog);
     addOrificeApps(catalog);
     addConeApps(catalog);
+    addOilTransferApps(catalog);
     addOperationsApps(catalog);
     addPadApps(catalog);
     addPidApps(catalog);
@@ -53,6 +55,9 @@ void addAllApps(AppCatalog& catalog)
     addTankApps(catalog);
     addSystemApps(catalog);
     connectSystemApp(catalog, {.cancelCalibrations = cancelJmtCalibrations});
+    connectOilTransfer(catalog, {.volumeAtLevel = [](CqdBaseApp& gauge, u32 tank, float level) {
+                           return static_cast<CtankApp&>(gauge).LevelToVolume(tank, level);
+                       }});
     addTransmitterApps(catalog);
     addAlarmApps(catalog);
     addTrendApps(catalog);
