@@ -216,5 +216,32 @@ TEST_F(WithRun, ARestartKeepsRecordsTotalsAndSettingsAndPollsResume)
     EXPECT_THAT(get(7, 84), WithinPpm(239.9998042, 20));
 }
 
+TEST_F(WithRun, ADownloadOfItsOwnRecordChangesNoRegisterOfEitherApp)
+{
+    ASSERT_TRUE(device.stepUntil([&] { return ofInterface(massFlowRate) == 24; }, 5));
+    const auto interfaceRegisters = [this] {
+        std::vector<double> values;
+        for (u32 word = 0; word < 16; ++word)
+            values.push_back(regU16({interface, 108, word}));
+        for (u32 item = 3; item < 45; ++item)
+            if (item != 38 && item != 39 && item != 40) // what the polls bring
+                values.push_back(regFloat({interface, 110, item}));
+        return values;
+    };
+    const std::vector<u8> record = bytesAt(TubeArray::Configuration);
+    const std::vector<double> before = interfaceRegisters();
+
+    // Host software sends back the head without the masks, the input ranges and the live analysis, then the sections.
+    const std::pair<size_t, size_t> kept[] = {{0, 3},   {10, 11},  {13, 14},   {16, 17},   {19, 20},
+                                              {22, 78}, {98, 153}, {158, 159}, {160, 272}, {272, 418}};
+    std::vector<u8> bytes;
+    for (const auto& [from, to] : kept)
+        bytes.insert(bytes.end(), record.begin() + static_cast<long>(from), record.begin() + static_cast<long>(to));
+    ASSERT_EQ(bytes.size(), 377u);
+    EXPECT_EQ(download(bytes), 377u);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
+    EXPECT_EQ(interfaceRegisters(), before);
+}
+
 } // namespace
 } // namespace qd::test
