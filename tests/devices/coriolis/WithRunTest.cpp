@@ -1,8 +1,7 @@
 #include "SimulatedMeter.h"
 #include "comm/CommApps.h"
 #include "devices/coriolis/CoriolisApps.h"
-#include "measurement/RunFixture.h"
-#include "sumeters/coriolis/SuCoriolisApp.h"
+#include "sumeters/coriolis/SuCoriolisFixture.h"
 #include "support/Glossary.h"
 
 #include <cmath>
@@ -38,14 +37,7 @@ struct WithRun : RunFixture {
         setOfInterface(calibrationPressure, 100);
 
         EXPECT_EQ(writeRegister(at(35, 0), bytesOf(forwardMassFlow.in(interface))), sizeof(RegAddr));
-        set(1, 6, 10);
-        set(7, 4, 5);
-        set(2, 0, 60);
-        set(6, 0, 0x0B); // no Fpv
-        set(3, 78, 500);
-        set(3, 4, 68);
-        set(3, 19, 1000);
-        set(3, 20, 0.6);
+        setUpCoriolisRun([this](u32 array, u32 index, double value) { set(array, index, value); });
         set(7, 15, 14.73);
         set(7, 16, 60);
     }
