@@ -12,6 +12,7 @@
 #include "control/valve/ValveApp.h"
 #include "devices/coriolis/CoriolisApps.h"
 #include "devices/host/HostApp.h"
+#include "devices/tank/TankApp.h"
 #include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
@@ -49,6 +50,7 @@ void addAllApps(AppCatalog& catalog)
     addPlungerApps(catalog);
     addPulseApps(catalog);
     addShutdownApps(catalog);
+    addTankApps(catalog);
     addSystemApps(catalog);
     connectSystemApp(catalog, {.cancelCalibrations = cancelJmtCalibrations});
     addTransmitterApps(catalog);

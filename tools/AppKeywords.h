@@ -38,6 +38,7 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::CoriolisInterface, "coriolis-interface"},
     {AppType::HostInterface, "host"},
     {AppType::CoriolisRun, "coriolis"},
+    {AppType::TankGauge, "tank"},
 };
 
 } // namespace qd

@@ -6,6 +6,7 @@
 #include "qdCommon/Fields.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -108,10 +109,19 @@ void writeOwn(App& app, OwnRegister target, T value)
     app.WriteRegister(target.array, target.index, bytesOf(value));
 }
 
+/// The value at `place`, copied: a run's stored blocks are packed, so a field need not be aligned for its type.
 template <class T>
-T& at(const Place<T>& place, RegisterOwner& app)
+T at(const Place<T>& place, RegisterOwner& app)
 {
-    return *reinterpret_cast<T*>(place.location.find(app, 0));
+    T value;
+    std::memcpy(&value, place.location.find(app, 0), sizeof(T));
+    return value;
+}
+
+template <class T>
+void put(const Place<T>& place, RegisterOwner& app, const T& value)
+{
+    std::memcpy(place.location.find(app, 0), &value, sizeof(T));
 }
 
 template <class T>
@@ -194,9 +204,9 @@ ConfigField<App> scaledField(FieldAt at, Place<float> source, std::function<floa
                 config::showAt(record, at.upload, config::at(source, app) * factor(app));
             },
             [at, source, factor](App& app, ConstBytes download) {
-                float& kept = config::at(source, app);
+                const float kept = config::at(source, app);
                 const auto recorded = load<float>(download.subspan(*at.download, sizeof(float)));
-                kept = recorded == kept * factor(app) ? kept : recorded / factor(app);
+                config::put(source, app, recorded == kept * factor(app) ? kept : recorded / factor(app));
             }};
 }
 
@@ -229,18 +239,19 @@ ConfigField<App> contactField(FieldAt record, FieldAt extension, Place<ContactSe
     const auto asShown = [shown](ContactRecord contact) { return shown ? shown(contact) : contact; };
     return {record, sizeof(ContactRecord),
             [record, extension, source, asShown](App& app, Bytes to) {
-                const ContactSettings& contact = config::at(source, app);
+                const ContactSettings contact = config::at(source, app);
                 config::showAt(to, record.upload, asShown(contactRecord(contact)));
                 config::showAt(to, extension.upload, contactExtension(contact));
             },
             [record, extension, source, kept, asShown](App& app, ConstBytes from) {
-                ContactSettings& contact = config::at(source, app);
+                ContactSettings contact = config::at(source, app);
                 const ContactRecord sent = asShown(load<ContactRecord>(from, *record.download));
                 Flags<ContactOption> options =
                     contactOptionsFrom(sent, load<ContactRecordExtension>(from, *extension.download), contact.options);
                 options.clear(kept);
                 contact.options = options | (contact.options & kept);
                 contact.volumeSetPoint = sent.volumeSetPoint;
+                config::put(source, app, contact);
             }};
 }
 

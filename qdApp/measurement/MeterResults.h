@@ -47,7 +47,7 @@ constexpr AppRegister compressibility{7, 39};  ///< Fpv squared
 
 } // namespace LinearResults
 
-/// The liquid runs by differential pressure keep their rate apart.
+/// The liquid runs by differential pressure in fixed units keep their rate apart.
 namespace LiquidResults {
 
 constexpr AppRegister flowRate{7, 17}; ///< per hour, as stored
@@ -98,8 +98,8 @@ constexpr MeterResults linear{
     .compressibility = LinearResults::compressibility,
 };
 
-/// A liquid run by differential pressure: the differential layout, with the rate as stored at 7.17. That index is
-/// also the differential layout's pressure count, which the valve still reads there.
+/// A liquid run by differential pressure in fixed units: the differential layout, with the rate as stored at 7.17.
+/// That index is also the differential layout's pressure count, which the valve still reads there.
 constexpr MeterResults differentialLiquid = [] {
     MeterResults results = differential;
     results.flowRate = LiquidResults::flowRate;
@@ -115,7 +115,9 @@ inline const MeterResults* meterResultsOf(AppType type)
         return nullptr;
     if (isInCategory(type, AppCategory::Linear))
         return &meter_results::linear;
-    if (isInCategory(type, AppCategory::Liquid))
+    // A liquid run in selectable units stands on the orifice run's registers, where 7.17 counts the seconds of the
+    // last minute: its rate is where the gas run's is.
+    if (isInCategory(type, AppCategory::Liquid) && !isInCategory(type, AppCategory::SelectableUnits))
         return &meter_results::differentialLiquid;
     return &meter_results::differential;
 }

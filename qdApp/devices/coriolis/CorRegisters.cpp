@@ -2,6 +2,7 @@
 #include "framework/RegisterTable.h"
 #include "qdCommon/Numbers.h"
 
+#include <array>
 #include <cmath>
 #include <fmt/core.h>
 
@@ -321,12 +322,14 @@ std::optional<std::string> CCorDataApp::ReadName(u32 d)
 
 std::optional<std::string> CCorDataApp::ReadUnitText(u32 index)
 {
-    constexpr std::string_view us[unitTextsPerDevice] = {"lbm/s", "lbm/ft3", "psia", "lbm", "deg F", "pulses/ft3"};
-    constexpr std::string_view si[unitTextsPerDevice] = {"kg/s", "kg/m3", "bar", "Am3", "deg C", "pulses/m3"};
+    using Texts = std::array<std::string_view, unitTextsPerDevice>;
+    static constexpr Texts us = {"lbm/s", "lbm/ft3", "psia", "lbm", "deg F", "pulses/ft3"};
+    static constexpr Texts si = {"kg/s", "kg/m3", "bar", "Am3", "deg C", "pulses/m3"};
     const Record* const device = Device(index / unitTextsPerDevice);
     if (!device)
         return std::nullopt;
-    return std::string((device->usUnits ? us : si)[index % unitTextsPerDevice]);
+    const Texts& texts = device->usUnits ? us : si;
+    return std::string(texts[index % unitTextsPerDevice]);
 }
 
 std::optional<u16> CCorDataApp::ReadCommStatus(u32 d)

@@ -58,6 +58,9 @@ constexpr DpSectionRegisters coneRegisters{.heatingValueByMass = {6, 14},
 constexpr OwnRegister coneReferenceTemperature{7, 43}, pipeReferenceTemperature{7, 44}, tapType{6, 16};
 constexpr OwnRegister coneType{6, 4}, pointCount{6, 5}, firstPoint{7, 81};
 
+/// Where the other runs show their method at the end of the input ranges, hosts of the cone read this code.
+constexpr auto methodInInputRanges = static_cast<CalcMethod>(11);
+
 /// The cone's section at `upload` in the record and `download` in the download.
 template <class Upload, class Download>
 SectionAt coneAt()
@@ -131,6 +134,7 @@ u32 CsuConeApp::ReadConfigRecord(Bytes to)
         return 0;
     const RecordTables& tables = Tables(UsesIso5167());
     const auto showAll = [&](auto record) {
+        record.inputRanges.method = methodInInputRanges;
         const Bytes bytes = writableBytesOf(record);
         ConfigFields1992().show(*this, bytes);
         if (tables.taps)

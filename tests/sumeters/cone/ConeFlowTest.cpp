@@ -130,6 +130,23 @@ TEST_F(Cone, ASecondWithoutARootCountsAsNoFlow)
     EXPECT_EQ(get(7, 4), 0);
 }
 
+/// A negative auxiliary factor turns the flow back: the period totals nothing and says why.
+TEST_F(Cone, APeriodOfNegativeFlowTotalsNothing)
+{
+    device.step(2);
+    const double accumulated = get(7, 6), mass = get(7, 68);
+    set(6, 0, 0x30); // with Faux
+    set(7, 12, -1);
+    ASSERT_EQ(get(7, 12), -1);
+    device.step(3);
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+    EXPECT_EQ(get(7, 5), 0);
+    EXPECT_EQ(get(7, 33), 0);
+    EXPECT_EQ(get(7, 34), 0);
+    EXPECT_GE(get(7, 6), accumulated);
+    EXPECT_GE(get(7, 68), mass);
+}
+
 TEST_F(Cone, ShowsItsSettingBytesAndConstants)
 {
     EXPECT_EQ(get(6, 6), 4) << "the meter kind of a cone";
@@ -143,6 +160,32 @@ TEST_F(Cone, ShowsItsSettingBytesAndConstants)
     ASSERT_EQ(get(6, 9), 1);
     EXPECT_EQ(eventsOf([&] { set(6, 9, 0); }), std::vector{61});
     EXPECT_EQ(get(6, 9), 0);
+}
+
+/// A check reading written to either register of the differential reaches every cone on the same transmitter and
+/// moves no value.
+TEST_F(Cone, ADpCheckIsLoggedByEveryConeOnTheSameInput)
+{
+    const u8 other = device.addApp(AppType::ConeRun);
+    ASSERT_EQ(writeRegister({other, 4, 1}, bytesOf(at(7, 78))), sizeof(RegAddr));
+    device.step(2);
+    for (const u32 index : {0u, 77u}) {
+        const u16 before = load<TubeEventRecord>(bytesAt(TubeArray::EventsByAge)).sequence;
+        std::vector<u8> newest(sizeof(TubeEventRecord));
+        readRegister({other, TubeArray::EventsByAge, 0}, newest);
+        const u16 otherBefore = load<TubeEventRecord>(newest).sequence;
+
+        EXPECT_EQ(eventsOf([&] { set(7, index, 95); }), std::vector{87}) << index;
+        readRegister({other, TubeArray::EventsByAge, 0}, newest);
+        const auto logged = load<TubeEventRecord>(newest);
+        EXPECT_NE(logged.sequence, otherBefore) << index;
+        EXPECT_EQ(static_cast<int>(logged.code), 87) << index;
+        EXPECT_NE(event().sequence, before);
+        EXPECT_EQ(get(7, 78), 100);
+        device.step(1);
+        EXPECT_EQ(get(7, 77), 100) << "the check stores nothing";
+        EXPECT_EQ(readRegisterAs<double>({other, 7, 77}).value(), 100);
+    }
 }
 
 TEST_F(Cone, RefusesOrCapsBadTableInput)

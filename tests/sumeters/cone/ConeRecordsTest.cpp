@@ -1,6 +1,6 @@
 #include "measurement/orifice/OrificeFixture.h"
 #include "sumeters/SuUnitFactors.h"
-#include "sumeters/cone/SuConeApp.h"
+#include "sumeters/cone/ConeFixture.h"
 
 namespace qd::test {
 namespace {
@@ -80,6 +80,17 @@ TEST_F(ConeRecords, AConfigurationRecordGoesBackThroughTheDownloadUnchanged)
         EXPECT_FLOAT_EQ(load<float>(record, 293), 68);
         EXPECT_FLOAT_EQ(load<float>(record, c.points + 8), 2e6f) << "the second point's Reynolds number";
         EXPECT_EQ(record[c.points - 1], 3) << "the number of points";
+        const size_t cone = c.points - 3;
+        EXPECT_EQ(record[cone], 1) << "the heating value by mass";
+        EXPECT_EQ(record[cone + 1], 1) << "the cone type";
+        EXPECT_FLOAT_EQ(load<float>(record, cone + 158), 55) << "the fixed differential";
+        EXPECT_FLOAT_EQ(load<float>(record, cone + 162), 300) << "its high error limit";
+        EXPECT_EQ(record[cone + 170 + 46], 11) << "the end of the input ranges";
+        if (c.method == 10) {
+            EXPECT_EQ(record[318], 14);
+            EXPECT_EQ(record[320], 1) << "flange taps";
+            EXPECT_FLOAT_EQ(load<float>(record, 329), 4.026f * 25.4f) << "the pipe in mm";
+        }
         const auto before = registers();
 
         const auto sent = coneDownloadFrom(record, c.method == 10);
@@ -157,6 +168,57 @@ TEST_F(ConeRecords, DescribesItsRecordsInTheLayoutOfTheCone)
     EXPECT_EQ(live[0], 'Q');
     EXPECT_EQ(load<u16>(live, 1), 1);
     EXPECT_EQ(live[252], 1) << "the method group";
+}
+
+} // namespace
+} // namespace qd::test
+
+namespace qd::test {
+namespace {
+
+/// The record that hosts poll: the time, the method and the low three bytes of the alarm summary.
+TEST_F(Cone, ItsStatusRecordCarriesTheTimeMethodAndAlarms)
+{
+    set(7, 1, 50); // the differential stays above its high limit
+    set(0, 9, 10);
+    device.step(2);
+    const auto status = bytesAt(TubeArray::Status);
+    ASSERT_EQ(status.size(), 11u);
+    EXPECT_EQ(status[0], '\\');
+    EXPECT_EQ(load<u16>(status, 1), 0);
+    EXPECT_EQ(load<u32>(status, 3), nowSeconds());
+    EXPECT_EQ(status[7], 10);
+    const u32 summary = regU32(at(9, 0));
+    EXPECT_TRUE(Flags<TubeAlarm>::fromWord(summary).has(TubeAlarm::MeterHigh));
+    EXPECT_EQ(load<u32>(status, 7) >> 8, summary & 0xFFFFFF);
+}
+
+/// Each value of the live record beside the register that shows it, after some periods of flow.
+TEST_F(Cone, ItsLiveRecordCarriesTheValuesOfItsRegisters)
+{
+    set(7, 76, 14.5);
+    set(3, 26, 96.5); // methane
+    set(7, 12, 0.999);
+    set(6, 0, 0x30); // with Faux
+    device.step(5);
+    const auto live = bytesAt(TubeArray::CurrentData);
+    ASSERT_EQ(live.size(), 253u);
+    const struct {
+        size_t offset;
+        u32 array, index;
+    } fields[] = {{3, 7, 51},   {7, 7, 50},    {11, 7, 54},  {15, 7, 5},   {19, 7, 45},  {23, 7, 64},
+                  {27, 7, 60},  {31, 7, 32},   {35, 7, 56},  {39, 7, 12},  {51, 7, 67},  {58, 7, 126},
+                  {62, 7, 80},  {66, 10, 0},   {86, 10, 5},  {150, 7, 74}, {154, 7, 77}, {158, 7, 75},
+                  {162, 7, 19}, {166, 7, 123}, {170, 7, 6},  {178, 7, 49}, {182, 7, 61}, {186, 7, 57},
+                  {190, 7, 58}, {194, 7, 28},  {198, 7, 66}, {202, 7, 63}, {206, 7, 33}, {210, 7, 68},
+                  {222, 7, 71}, {230, 7, 28},  {234, 7, 29}, {238, 7, 30}, {242, 7, 31}, {246, 7, 76}};
+    for (const auto& [offset, array, index] : fields)
+        EXPECT_FLOAT_EQ(load<float>(live, offset), static_cast<float>(get(array, index)))
+            << "at " << offset << ", " << array << "." << index;
+    EXPECT_NE(get(10, 5), 0);
+    EXPECT_NE(get(7, 76), 0);
+    EXPECT_EQ(live[250], 0);
+    EXPECT_EQ(live[251], 0);
 }
 
 } // namespace

@@ -50,6 +50,9 @@ TEST_F(Nist14Liquid, MeasuresTheReferenceLiquidWithoutExpansion)
     EXPECT_NEAR(relative(atReferenceDensity(get(7, 41), liquidDensity), 31217.23), 0, 3e-5);
     EXPECT_NEAR(relative(atReferenceDensity(get(32, 18), liquidDensity), 297712.5), 0, 3e-5);
     EXPECT_EQ(get(32, 25), 1); // the liquid's phase fraction at flowing conditions
+    // Where other apps read the run's rate: 7.17 on this run counts the seconds of the last minute.
+    EXPECT_GT(get(7, 4), 0);
+    EXPECT_EQ(get(3, 79), get(7, 4));
 }
 
 TEST_F(Nist14Run, TakesTheIsentropicExponentAndViscosityFromTheEngineWhenAsked)
@@ -62,6 +65,30 @@ TEST_F(Nist14Run, TakesTheIsentropicExponentAndViscosityFromTheEngineWhenAsked)
     EXPECT_NEAR(relative(get(7, 56), 1.5358), 0, 0.015);
     EXPECT_NEAR(relative(get(7, 57), 0.01222), 0, 0.04);
     EXPECT_NEAR(get(7, 57), get(32, 24 + 3 * 10 + 2) * 1e-4, 1e-7); // the vapour's, in micropoise
+}
+
+/// A rich gas in the cold condenses in part: the run goes on with the whole fluid's density, raises the alarm, and
+/// takes k and the viscosity from the column asked for, whatever the phase that it measures.
+TEST_F(Nist14Run, InTwoPhasesMeasuresTheWholeFluidAndRaisesTheAlarm)
+{
+    startReferenceGas();
+    setComposition({{0, 1}, {1, 2}, {5, 80}, {6, 9}, {7, 5}, {8, 1.2}, {9, 0.8}, {10, 0.4}, {11, 0.3}, {12, 0.3}});
+    set(3, 4, 0);    // deg F
+    set(3, 78, 600); // psia
+    set(31, 3, 1);   // the liquid's k and viscosity
+    set(31, 4, 1);
+    measure();
+
+    const auto property = [&](u32 number, u32 column) { return get(32, 24 + 3 * number + column); };
+    const double vapour = property(0, 2);
+    EXPECT_GT(vapour, 0.5);
+    EXPECT_LT(vapour, 1);
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+    EXPECT_NEAR(get(32, 19) / (property(1, 0) * property(3, 0)), 1, 1e-6); // kg/m3 from g/mol and mol/dm3
+    EXPECT_FLOAT_EQ(get(7, 56), property(7, 1));
+    EXPECT_FLOAT_EQ(get(7, 57), property(10, 1) * 1e-4); // micropoise
+    EXPECT_GT(get(7, 41), 0);
+    EXPECT_GT(get(7, 19), 0);
 }
 
 TEST_F(Nist14Run, AStateOutsideTheEngineMeasuresNothingAndRaisesTheAlarm)

@@ -46,8 +46,9 @@ const Result results[] = {
 // clang-format on
 
 const u8 linearCodes[] = {5, 21, 22, 24, 28, 30, 34, 35, 55, 107};
-/// The liquid runs by differential pressure keep their rate at 7.17.
-const u8 differentialLiquidCodes[] = {6, 70};
+/// The liquid run by differential pressure in fixed units keeps its rate at 7.17; the NIST14 liquid run, on the
+/// orifice run's registers, keeps it at 7.4.
+const u8 differentialLiquidCodes[] = {6};
 
 TEST(MeterResults, EachKindOfRunKeepsItsResultsWhereTheAppsReadThem)
 {
