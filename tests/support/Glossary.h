@@ -51,11 +51,14 @@ constexpr AppRegister scanEnabled{107, 3};          ///< u8, 0 the device is not
 constexpr AppRegister serialLink{108, 5};           ///< u16, 0 no, else yes
 constexpr AppRegister deviceAlarms{108, 8};         ///< u16
 constexpr AppRegister diagnostics{108, 9};          ///< u16
+constexpr AppRegister fixedOnError{108, 14};        ///< u16, 1 the fixed rate on communication errors
+constexpr AppRegister errorLimitMet{108, 15};       ///< u16, 1 while the failures in a row reach the limit
 constexpr AppRegister statusWord{109, 9};           ///< u32, latched
 constexpr AppRegister massFlowRate{110, 0};         ///< f32, as read
 constexpr AppRegister forwardMassFlow{110, 1};      ///< f32, kg/s
 constexpr AppRegister pressureEffect{110, 41};      ///< f32, percent per psi
 constexpr AppRegister calibrationPressure{110, 42}; ///< f32, psig
+constexpr AppRegister fixedMassFlowRate{110, 44};   ///< f32, in the device's unit
 constexpr u16 wordsPerDevice = 16, countersPerDevice = 10, valuesPerDevice = 45;
 } // namespace coriolisInterface
 
