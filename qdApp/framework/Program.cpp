@@ -149,7 +149,8 @@ void Program::startUp()
 }
 
 // The shutdown flag counts down, and late apps are looked at, on ticks; with neither, the loop sleeps until one comes.
-// Attention is reset before the look, so that what comes meanwhile ends the sleep at once.
+// Attention is reset before the look, so that what comes meanwhile ends the sleep at once. The look reads the flag as
+// it stands, since getRegistryFlag counts it down.
 void Program::mainLoop()
 {
     Event& attention = appRegistry().attention;
