@@ -7,6 +7,7 @@
 #include "control/pad/PadApp.h"
 #include "control/pid/PidApps.h"
 #include "control/plunger/SuPlungerApp.h"
+#include "control/iec/IecApp.h"
 #include "control/pulse/PulseApp.h"
 #include "control/shutdown/ShutdownApp.h"
 #include "control/valve/ValveApp.h"
@@ -35,6 +36,7 @@ void addAllApps(AppCatalog& catalog)
     addCoriolisApps(catalog);
     addHostApps(catalog);
     addGasLiftApps(catalog);
+    addIecApps(catalog);
     addIoApps(catalog);
     addLinearApps(catalog);
     addCoriolisRunApps(catalog);
