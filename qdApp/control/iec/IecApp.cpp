@@ -94,7 +94,8 @@ void CiecApp::ReadRegisterTable()
     CfgHeader3 header;
     File file = OpenCfg(MakeAppPath(configFile), header);
     if (file)
-        file.readAt(tableOffset, Bytes(reinterpret_cast<u8*>(registerTable_.data()), registerTable_.size() * sizeof(RegAddr)));
+        file.readAt(tableOffset,
+                    Bytes(reinterpret_cast<u8*>(registerTable_.data()), registerTable_.size() * sizeof(RegAddr)));
 }
 
 void CiecApp::WriteCfg()
@@ -151,7 +152,8 @@ void CiecApp::ReadNamedSettings()
         const auto is = [name](std::string_view wanted) {
             return name.size() == wanted.size() &&
                    std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
-                       return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                       return std::tolower(static_cast<unsigned char>(a)) ==
+                              std::tolower(static_cast<unsigned char>(b));
                    });
         };
         if (variable.type == stringType && is("PartNumber")) {

@@ -9,10 +9,10 @@ namespace qd::iec {
 
 /// Head of every request from the runtime and of its reply.
 struct [[gnu::packed]] RequestHeader {
-    u32 tag;       ///< returned unchanged
-    u8 direction;  ///< 0 read, 1 write
-    u8 valueType;  ///< a basic type code
-    u16 count;     ///< entries of the request; values of a read reply
+    u32 tag;      ///< returned unchanged
+    u8 direction; ///< 0 read, 1 write
+    u8 valueType; ///< a basic type code
+    u16 count;    ///< entries of the request; values of a read reply
 };
 static_assert(sizeof(RequestHeader) == 8);
 

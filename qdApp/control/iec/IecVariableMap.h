@@ -12,13 +12,13 @@ namespace qd::iec {
 /// A runtime variable of a resource, one per simple variable and per element that arrays and structures expand into.
 /// Its position is its place in the map's variable list.
 struct Variable {
-    char name[68];       ///< zero-terminated
-    u32 address;         ///< in the runtime
-    s32 type;            ///< the basic type code, once expanded
-    s32 size;            ///< bytes, once expanded
-    s32 value1, value3;  ///< stored for the registers, not used
-    u32 registerNumber;  ///< 0: none; the low 12 bits are the index in its named list
-    s32 value5;          ///< stored, not used
+    char name[68];      ///< zero-terminated
+    u32 address;        ///< in the runtime
+    s32 type;           ///< the basic type code, once expanded
+    s32 size;           ///< bytes, once expanded
+    s32 value1, value3; ///< stored for the registers, not used
+    u32 registerNumber; ///< 0: none; the low 12 bits are the index in its named list
+    s32 value5;         ///< stored, not used
     u8 char8, char11, char9, char7;
 
     std::string_view nameView() const;
