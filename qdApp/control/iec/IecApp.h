@@ -118,7 +118,7 @@ private:
     static RegisterArray ValueColumn(u32 number, size_t list, bool named, RegType reported);
     u32 ReadValueOf(bool named, size_t list, u32 element, Bytes to);
     u32 WriteValueOf(bool named, size_t list, u32 element, ConstBytes from);
-    u32 ReadStatus(u32 index) const;
+    std::optional<u32> ReadStatus(u32 index) const;
     bool WriteControl(u32 index, u32 value);
     bool SetMapPath(std::string_view path);
     void SetRegisterCount(u32 count);
@@ -140,7 +140,7 @@ private:
     bool reconnectRequested_ = false;
     std::atomic<bool> settingsChanged_ = false;
     std::array<std::atomic<u32>, iec::counterCount> counters_{};
-    u32 failures_ = 0;
+    std::atomic<u32> failures_ = 0;
     Event wake_;
 };
 

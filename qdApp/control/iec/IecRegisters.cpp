@@ -218,7 +218,7 @@ u32 CiecApp::WriteValueOf(bool named, size_t list, u32 element, ConstBytes from)
     return WriteVariable(*variable, value) ? size : 0;
 }
 
-u32 CiecApp::ReadStatus(u32 index) const
+std::optional<u32> CiecApp::ReadStatus(u32 index) const
 {
     if (index < listCount)
         return map_.named[index].filed() & 0xFFFF;
@@ -235,7 +235,7 @@ u32 CiecApp::ReadStatus(u32 index) const
     case 252: return static_cast<u32>(registerTable_.size());
     case 254: return settings_.resource;
     case 255: return static_cast<u32>(map_.variables.size());
-    default: return 0;
+    default: return std::nullopt;
     }
 }
 
