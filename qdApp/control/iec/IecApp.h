@@ -118,12 +118,16 @@ private:
     static RegisterArray ValueColumn(u32 number, size_t list, bool named, RegType reported);
     u32 ReadValueOf(bool named, size_t list, u32 element, Bytes to);
     u32 WriteValueOf(bool named, size_t list, u32 element, ConstBytes from);
-    std::optional<u32> ReadStatus(u32 index) const;
-    bool WriteControl(u32 index, u32 value);
     bool SetMapPath(std::string_view path);
     void SetRegisterCount(u32 count);
     void SetResource(u16 resource);
     void AskForWork();
+    /// The server thread saves them on its next pass, which this brings forward.
+    void MarkSettingsChanged()
+    {
+        settingsChanged_ = true;
+        wake_.set();
+    }
 
     iec::Settings settings_{};
     std::vector<RegAddr> registerTable_;

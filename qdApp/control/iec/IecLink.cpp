@@ -80,6 +80,8 @@ void CiecApp::WaitForWork()
     if (StopRequested())
         return;
     wake_.reset();
+    if (settingsChanged_)
+        return;
     wake_.wait(Milliseconds{pollSeconds_.load()} * 1000);
 }
 

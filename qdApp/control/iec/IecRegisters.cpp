@@ -117,7 +117,7 @@ std::vector<RegisterArray> CiecApp::TableArrays()
                 if (index < 1 || index > app.registerTable_.size())
                     return false;
                 app.registerTable_[index - 1] = address;
-                app.settingsChanged_ = true;
+                app.MarkSettingsChanged();
                 return true;
             })),
         registerArray<RegText>(254, "Texts", {
@@ -131,12 +131,56 @@ std::vector<RegisterArray> CiecApp::TableArrays()
 }
 // clang-format on
 
+// clang-format off
 RegisterArray CiecApp::StatusArray()
 {
-    return registerColumn<u32>(255, anyReg("Status and control")
-                                        .reads([](App& app, u32 index) { return app.ReadStatus(index); })
-                                        .writes(&App::WriteControl));
+    static constexpr std::array<std::string_view, counterCount> counterNames = {
+        "Queue pairs opened", "Queue pairs that failed to open", "Resource not among the stored ones",
+        "Resource held by another app", "Machine launches", "Machine launches without completion",
+        "Connections", "Failed connections", "Requests received", "Request reads failed or timed out",
+        "Replies sent", "Replies that failed", "Passes that could not serve", "Variable reads",
+        "Variable reads that failed", "Variable writes", "Variable writes that failed", "Resource restores",
+        "Resource starts", "Resource stops", "Disconnections confirmed", "Completions",
+        "Commands without completion", "State queries without completion", "Calls that failed"};
+    std::vector<RegisterRow> rows = {
+        regs(0, listCount, "Variables filed by register number").readOnly().reads([](App& app, u32 list) {
+            return app.map_.named[list].filed() & 0xFFFF;
+        }),
+        regs(firstOtherCount, listCount, "Variables filed by place").readOnly().reads([](App& app, u32 list) {
+            return app.map_.other[list].filed() & 0xFFFF;
+        }),
+        reg(220, "Runtime kernel starts").readOnly().reads([](App&) { return runtimeStarts(); }),
+        reg(221, "Failed system dialogs").readOnly().reads([](App&) { return dialogFailures(); }),
+        reg(247, "Poll interval").unit("s").readOnly().reads([](App& app) { return app.pollSeconds_.load(); }),
+        reg(250, "Runtime state; a write asks for 5 run or 1 stop")
+            .reads([](App& app) { return static_cast<u32>(app.runtimeState_); })
+            .accepts([](App&, u32 state) { return state == Running || state == Stopped; })
+            .writes([](App& app, u32 state) {
+                app.desiredState_ = static_cast<s32>(state);
+                app.AskForWork();
+            }),
+        reg(251, "App status").reads([](App& app) { return u32{app.GetStatus()}; })
+            .writes([](App& app, u32 status) { app.SetStatus(static_cast<u8>(status)); }),
+        reg(252, "Register table entries").reads([](App& app) { return static_cast<u32>(app.registerTable_.size()); })
+            .writes(&App::SetRegisterCount),
+        reg(253, "Reload the variable map").writeOnly().runs([](App& app) {
+            app.LoadVariableMap();
+            app.MarkSettingsChanged();
+        }),
+        reg(254, "Resource number").reads([](App& app) { return u32{app.settings_.resource}; })
+            .writes([](App& app, u32 resource) { app.SetResource(static_cast<u16>(resource)); }),
+        reg(255, "Variables in the map").readOnly().reads([](App& app) {
+            return static_cast<u32>(app.map_.variables.size());
+        }),
+    };
+    for (u32 c = 0; c < counterCount; ++c) {
+        rows.push_back(reg(firstCounter + c, std::string(counterNames[c])).readOnly().reads([c](App& app) {
+            return app.counters_[c].load();
+        }));
+    }
+    return registerArray<u32>(255, "Status and control", std::move(rows));
 }
+// clang-format on
 
 const Variable* CiecApp::VariableOf(bool named, size_t list, u32 element) const
 {
@@ -218,45 +262,6 @@ u32 CiecApp::WriteValueOf(bool named, size_t list, u32 element, ConstBytes from)
     return WriteVariable(*variable, value) ? size : 0;
 }
 
-std::optional<u32> CiecApp::ReadStatus(u32 index) const
-{
-    if (index < listCount)
-        return map_.named[index].filed() & 0xFFFF;
-    if (index >= firstOtherCount && index < firstOtherCount + listCount)
-        return map_.other[index - firstOtherCount].filed() & 0xFFFF;
-    if (index >= firstCounter && index < firstCounter + counterCount)
-        return counters_[index - firstCounter];
-    switch (index) {
-    case 220: return runtimeStarts();
-    case 221: return dialogFailures();
-    case 247: return pollSeconds_;
-    case 250: return static_cast<u32>(runtimeState_);
-    case 251: return GetStatus();
-    case 252: return static_cast<u32>(registerTable_.size());
-    case 254: return settings_.resource;
-    case 255: return static_cast<u32>(map_.variables.size());
-    default: return std::nullopt;
-    }
-}
-
-bool CiecApp::WriteControl(u32 index, u32 value)
-{
-    switch (index) {
-    case 250:
-        desiredState_ = static_cast<s32>(value);
-        AskForWork();
-        return true;
-    case 251: SetStatus(static_cast<u8>(value)); return true;
-    case 252: SetRegisterCount(value); return true;
-    case 253:
-        LoadVariableMap();
-        settingsChanged_ = true;
-        return true;
-    case 254: SetResource(static_cast<u16>(value)); return true;
-    default: return false;
-    }
-}
-
 /// Only a map of the runtime's own folder is read; other paths are refused.
 bool CiecApp::SetMapPath(std::string_view path)
 {
@@ -266,7 +271,7 @@ bool CiecApp::SetMapPath(std::string_view path)
         return true;
     settings_.mapPath = path;
     reconnectRequested_ = true;
-    settingsChanged_ = true;
+    MarkSettingsChanged();
     AskForWork();
     return true;
 }
@@ -279,7 +284,7 @@ void CiecApp::SetRegisterCount(u32 count)
         return;
     registerTable_.resize(count);
     settings_.registerCount = count;
-    settingsChanged_ = true;
+    MarkSettingsChanged();
 }
 
 void CiecApp::SetResource(u16 resource)
@@ -289,7 +294,7 @@ void CiecApp::SetResource(u16 resource)
     machineLaunched_ = false;
     settings_.resource = resource;
     settings_.mapPath = defaultMapPath(resource);
-    settingsChanged_ = true;
+    MarkSettingsChanged();
     reconnectRequested_ = true;
     AskForWork();
 }

@@ -148,6 +148,40 @@ TEST_F(IecInterface, KeepsItsSettingsAndRegisterTableAcrossARestart)
     EXPECT_EQ(regString({slot, 254, 0}), "\\Flash\\IsaGraf\\IDS01a01");
 }
 
+// What a configuration tool does: it reads every setting and writes it back in index order.
+TEST_F(IecInterface, ADownloadOfWhatItReadsChangesNothing)
+{
+    ASSERT_EQ(control(252, 2), 4u);
+    ASSERT_EQ(writeRegister({slot, 253, 1}, bytesOf(RegAddr{slot, 255, 254})), 4u);
+    device.step(2);
+    const auto before = fileReadAll("\\qdData\\IEC-1\\IEC.cfg");
+    ASSERT_TRUE(before);
+
+    std::vector<std::pair<RegAddr, RegValueBuffer>> settings;
+    const auto keep = [&](RegAddr address) {
+        RegValueBuffer value{};
+        ASSERT_NE(readRegister(address, value), 0u) << formatDottedAddress(address);
+        settings.emplace_back(address, value);
+    };
+    keep({slot, 253, 1});
+    keep({slot, 253, 2});
+    keep({slot, 254, 0});
+    for (const u32 index : {250u, 251u, 252u, 254u})
+        keep({slot, 255, index});
+    for (const auto& [address, value] : settings) {
+        const u32 size = address.array == 254 ? 65 : 4;
+        writeRegister(address, std::span(value).first(size));
+    }
+    device.step(2);
+    EXPECT_EQ(fileReadAll("\\qdData\\IEC-1\\IEC.cfg"), before);
+    device.restart();
+    for (const auto& [address, value] : settings) {
+        RegValueBuffer now{};
+        readRegister(address, now);
+        EXPECT_EQ(now, value) << formatDottedAddress(address);
+    }
+}
+
 TEST_F(IecInterface, ServesRequestsThatFitTheirMessage)
 {
     ASSERT_EQ(control(252, 2), 4u);
