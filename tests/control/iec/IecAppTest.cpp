@@ -72,6 +72,14 @@ TEST(IecVariableMap, ExpandsAndFilesVariablesAsTheMapDescribesThem)
     EXPECT_EQ(map.other[0].filed(), 1u);
 }
 
+TEST(IecVariableMap, StopsAtTheMostVariablesThatAListCanHold)
+{
+    const VariableMap map = parseVariableMap(
+        mapText("T=HUGE,1,1000000000,1,1000000000,0,1,0,999999999,\n", "V=Big,0,0,0,0,0,1,a,b,c,0,d\n"));
+    EXPECT_EQ(map.variables.size(), maxVariables);
+    EXPECT_EQ(map.variables.back().nameView(), "Big[65534]");
+}
+
 /// An IEC interface app on a device without a runtime.
 struct IecInterface : testing::Test {
     u32 control(u32 index, u32 value) { return writeRegU32({slot, 255, index}, value); }

@@ -100,10 +100,11 @@ private:
 };
 
 constexpr std::string_view map = "###############################################################\n"
-                                 "[TYPE]\nT=DINT,0,4,3,\nT=STRING,0,65,6,\n"
+                                 "[TYPE]\nT=DINT,0,4,3,\nT=STRING,0,65,6,\nT=UDINT,0,4,11,\n"
                                  "[VARIABLE]\n"
                                  "V=Level,0,100,0,1002,0,1,a,b,c,0,d\n"
                                  "V=Tag,0,200,0,1001,0,2,a,b,c,0,d\n"
+                                 "V=NumRegisters,0,300,0,0,0,3,a,b,c,0,d\n"
                                  "[END]\n";
 
 /// An IEC interface app whose resource 1 runs in a runtime of the test's own.
@@ -114,6 +115,7 @@ struct IecLink : testing::Test {
         model->memory[0x100] = {42, 0, 0, 0};
         model->memory[0x200] = std::vector<u8>(stringValueSize);
         model->memory[0x200][0] = 80;
+        model->memory[0x300] = {3, 0, 0, 0};
         dirCreateTree(std::string(runtimeFolder), PathKind::Absolute);
         fileReplace("\\Flash\\IsaGraf\\IDS00101", bytesOfText(map), PathKind::Absolute);
     }
@@ -156,7 +158,8 @@ TEST_F(IecLink, StartsTheKernelConnectsRunsAndStopsTheResource)
     EXPECT_EQ(counter(Connected), 1u);
     EXPECT_EQ(counter(Started), 1u) << "state 4 is started";
     EXPECT_EQ(regString({slot, 254, 1}), "fake 1.0");
-    EXPECT_EQ(status(255), 2u) << "the map is loaded on connection";
+    EXPECT_EQ(status(255), 3u) << "the map is loaded on connection";
+    EXPECT_EQ(status(252), 3u) << "the resource sizes the register table";
 
     EXPECT_EQ(regS32({slot, 5, 2}), 42) << "a value by its address in the runtime";
     EXPECT_EQ(writeRegS32({slot, 5, 2}, -7), 4u);
