@@ -114,6 +114,7 @@ private:
     const iec::Variable* VariableAt(u32 position) const;
     bool ReadVariable(const iec::Variable& variable, Bytes value);
     bool WriteVariable(const iec::Variable& variable, ConstBytes value);
+    bool Accessed(bool done, iec::Counter success, iec::Counter failure);
     template <class T>
     static RegisterArray ValueColumn(u32 number, size_t list, bool named, RegType reported);
     u32 ReadValueOf(bool named, size_t list, u32 element, Bytes to);

@@ -196,29 +196,27 @@ const Variable* CiecApp::VariableAt(u32 position) const
 
 bool CiecApp::ReadVariable(const Variable& variable, Bytes value)
 {
-    if (connection_ == 0)
-        return false;
-    if (runtime_->read(connection_, variable.address, static_cast<u8>(variable.type), value)) {
-        failures_ = 0;
-        Count(VariableRead);
-        return true;
-    }
-    Count(VariableReadLost);
-    reconnectRequested_ = true;
-    AskForWork();
-    return false;
+    return connection_ != 0 &&
+           Accessed(runtime_->read(connection_, variable.address, static_cast<u8>(variable.type), value), VariableRead,
+                    VariableReadLost);
 }
 
 bool CiecApp::WriteVariable(const Variable& variable, ConstBytes value)
 {
-    if (connection_ == 0)
-        return false;
-    if (runtime_->write(connection_, variable.address, static_cast<u8>(variable.type), value)) {
+    return connection_ != 0 &&
+           Accessed(runtime_->write(connection_, variable.address, static_cast<u8>(variable.type), value),
+                    VariableWritten, VariableWriteLost);
+}
+
+/// A failed access may mean a lost connection: the server thread looks at once.
+bool CiecApp::Accessed(bool done, Counter success, Counter failure)
+{
+    if (done) {
         failures_ = 0;
-        Count(VariableWritten);
+        Count(success);
         return true;
     }
-    Count(VariableWriteLost);
+    Count(failure);
     reconnectRequested_ = true;
     AskForWork();
     return false;
