@@ -3,6 +3,7 @@
 #include "barracuda/WebApps.h"
 #include "comm/CommApps.h"
 #include "control/gaslift/GasLiftApp.h"
+#include "control/iec/IecApp.h"
 #include "control/oil/OilXferApp.h"
 #include "control/operations/OperationsApps.h"
 #include "control/pad/PadApp.h"
@@ -37,6 +38,7 @@ void addAllApps(AppCatalog& catalog)
     addCoriolisApps(catalog);
     addHostApps(catalog);
     addGasLiftApps(catalog);
+    addIecApps(catalog);
     addIoApps(catalog);
     addLinearApps(catalog);
     addCoriolisRunApps(catalog);
