@@ -10,6 +10,7 @@
 #include "control/pulse/PulseApp.h"
 #include "control/shutdown/ShutdownApp.h"
 #include "control/valve/ValveApp.h"
+#include "devices/chromatograph/ChromatographApps.h"
 #include "devices/coriolis/CoriolisApps.h"
 #include "devices/host/HostApp.h"
 #include "devices/transmitters/TransmitterApps.h"
@@ -32,6 +33,7 @@ namespace qd {
 void addAllApps(AppCatalog& catalog)
 {
     addCommApps(catalog);
+    addChromatographApps(catalog);
     addCoriolisApps(catalog);
     addHostApps(catalog);
     addGasLiftApps(catalog);

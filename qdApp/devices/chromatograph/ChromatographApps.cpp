@@ -1,0 +1,14 @@
+#include "devices/chromatograph/ChromatographApps.h"
+
+#include "devices/chromatograph/ThermsApp.h"
+#include "framework/AppCatalog.h"
+
+namespace qd {
+
+void addChromatographApps(AppCatalog& catalog)
+{
+    catalog.add<CthermsApp>(AppType::ThermsMaster);
+    catalog.add<CkroClientApp>(AppType::KroClient);
+}
+
+} // namespace qd
