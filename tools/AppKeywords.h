@@ -38,6 +38,9 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::CoriolisInterface, "coriolis-interface"},
     {AppType::HostInterface, "host"},
     {AppType::CoriolisRun, "coriolis"},
+    {AppType::ThermsMaster, "chromatograph"},
+    {AppType::KroClient, "chromatograph-client"},
+    {AppType::ThermsSlave, "chromatograph-slave"},
 };
 
 } // namespace qd
