@@ -44,9 +44,8 @@ constexpr float fixedShares[4][3] = {
 constexpr u16 firstHexanesPlusCode = 8;
 
 constexpr std::string_view labels[] = {
-    "(N2)",  "(CO2)", "(H2S)", "(H2O)",  "(HE)", "(C1)", "(C2)", "(C3)",  "(NC4)",
-    "(IC4)", "(NC5)", "(IC5)", "(NC6)",  "(NC7)", "(NC8)", "(NC9)", "(NC10)", "(O2)",
-    "(CO)",  "(H2)",  "(AR)",  "(Air)",  "(C6+)", "(BTU)", "(GF)",
+    "(N2)",  "(CO2)", "(H2S)", "(H2O)",  "(HE)", "(C1)", "(C2)", "(C3)", "(NC4)", "(IC4)", "(NC5)", "(IC5)", "(NC6)",
+    "(NC7)", "(NC8)", "(NC9)", "(NC10)", "(O2)", "(CO)", "(H2)", "(AR)", "(Air)", "(C6+)", "(BTU)", "(GF)",
 };
 
 float notBelowZero(float value)

@@ -19,26 +19,26 @@ struct ThermsSettings {
     AppName station;
     u8 reserved64[2];
     u16 forwardCount;
-    u16 countingMask;        ///< bit s - 1: analyses of stream s are counted, and so reach the meter runs
-    u16 newAnalysis;         ///< not 0 while an announced analysis waits
-    u8 analysisSource;       ///< 1 polled, 0 from the analyser apps of this device
+    u16 countingMask;  ///< bit s - 1: analyses of stream s are counted, and so reach the meter runs
+    u16 newAnalysis;   ///< not 0 while an announced analysis waits
+    u8 analysisSource; ///< 1 polled, 0 from the analyser apps of this device
     u8 sourceSlot[chromatographStreams];
     u8 reserved77;
-    u16 codeOverride[32];    ///< of code table 1, then 2; 0 keeps the polled code
-    u8 statusReadEnabled;    // the enables of the poll steps
+    u16 codeOverride[32]; ///< of code table 1, then 2; 0 keeps the polled code
+    u8 statusReadEnabled; // the enables of the poll steps
     u8 valueReadEnabled;
     u8 secondReadEnabled;
     u8 acknowledgeEnabled;
     u8 extraBlockEnabled;
     u8 deviceAddress;
-    u8 registerMap;          ///< 0, 1 or 2
-    u8 detectByTime;         ///< 0 by the new-analysis word, 1 by the time stamp
+    u8 registerMap;  ///< 0, 1 or 2
+    u8 detectByTime; ///< 0 by the new-analysis word, 1 by the time stamp
     u8 reserved150[2];
-    float limits[6];         ///< by `AnalysisLimit`
+    float limits[6]; ///< by `AnalysisLimit`
     u8 splitByPercent[chromatographStreams];
-    float splitPercent[20];  ///< of heavy component k for stream s at 4k + s - 1
-    FixedText<64> pollPort;  ///< of the app whose host polls the chromatograph; "None" for our own
-    u8 reserved324[8];       ///< the last four were a run-time address, never used from the file
+    float splitPercent[20]; ///< of heavy component k for stream s at 4k + s - 1
+    FixedText<64> pollPort; ///< of the app whose host polls the chromatograph; "None" for our own
+    u8 reserved324[8];      ///< the last four were a run-time address, never used from the file
     u8 map2CodeReadEnabled;
     u8 map2TableReadsEnabled;
     u8 map2NewTable[chromatographStreams];

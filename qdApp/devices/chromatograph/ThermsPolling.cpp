@@ -86,9 +86,10 @@ std::optional<PollRequest> CthermsApp::BuildStep(u32 step)
     if (settings_.registerMap == 2) {
         if (step == 0)
             return settings_.map2CodeReadEnabled
-                       ? std::optional(Periodic(Request(codeResult).build(ReadHoldingRegisters, codeRegister,
-                                                                          ValueKind::UInt16, {{map2Codes, 0, 16}}),
-                                                codeDue, codeTime, tablePeriod))
+                       ? std::optional(Periodic(
+                             Request(codeResult)
+                                 .build(ReadHoldingRegisters, codeRegister, ValueKind::UInt16, {{map2Codes, 0, 16}}),
+                             codeDue, codeTime, tablePeriod))
                        : std::nullopt;
         const u32 s = step, k = s - 1;
         const u8 result = static_cast<u8>(extraResult + k);
@@ -115,8 +116,8 @@ std::optional<PollRequest> CthermsApp::BuildStep(u32 step)
         if (!settings_.statusReadEnabled)
             return std::nullopt;
         const u16 words = settings_.registerMap == 1 ? statusWordsMap1 : statusWordsMap0;
-        return Periodic(Request(statusResult).build(ReadHoldingRegisters, statusRegister, ValueKind::UInt16,
-                                                    {{statusWords, 0, words}}),
+        return Periodic(Request(statusResult)
+                            .build(ReadHoldingRegisters, statusRegister, ValueKind::UInt16, {{statusWords, 0, words}}),
                         statusDue, statusTime, statusPeriod);
     }
     case 1:
@@ -278,8 +279,8 @@ void CthermsApp::OnTableRead(u32 s, u8 result)
 void CthermsApp::OnExtraRead(u32 s, u8 result)
 {
     const bool ready = settings_.map2ExtraEnabled && poll_[ThermsPoll::codeResult] == PollStatus::success &&
-                       poll_[ThermsPoll::tableResult + s - 1] == PollStatus::success &&
-                       settings_.map2NewTable[s - 1] && result == PollStatus::success;
+                       poll_[ThermsPoll::tableResult + s - 1] == PollStatus::success && settings_.map2NewTable[s - 1] &&
+                       result == PollStatus::success;
     if (!ready)
         return;
     ProcessAnalysis(s);

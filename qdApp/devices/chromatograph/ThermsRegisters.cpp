@@ -28,8 +28,7 @@ bool isResult(u32 index)
 std::string timeText(LocalSeconds time)
 {
     const DateRecord d = secondsToDate(time);
-    return fmt::format("{:02}/{:02}/{:02} {:02}:{:02}:{:02}", d.month, d.day, d.year % 100, d.hour, d.minute,
-                       d.second);
+    return fmt::format("{:02}/{:02}/{:02} {:02}:{:02}:{:02}", d.month, d.day, d.year % 100, d.hour, d.minute, d.second);
 }
 
 } // namespace

@@ -196,8 +196,7 @@ std::optional<std::string> CthermsSlvApp::InputTimeText() const
 {
     const float time = data_.input[recordTime];
     const DateRecord d = secondsToDate(std::isfinite(time) && time > 0 ? static_cast<LocalSeconds>(time) : 0);
-    return fmt::format("{:02}/{:02}/{:02} {:02}:{:02}:{:02}", d.month, d.day, d.year % 100, d.hour, d.minute,
-                       d.second);
+    return fmt::format("{:02}/{:02}/{:02} {:02}:{:02}:{:02}", d.month, d.day, d.year % 100, d.hour, d.minute, d.second);
 }
 
 struct CthermsSlvApp::Tables {

@@ -27,8 +27,8 @@ struct Polled {
     LiveAnalysisRecord map(const HeavyEndSplit& split = {}) const { return mapComponents(codes, values, split); }
 };
 
-const Polled withoutHeavies{{14, 1.5f}, {17, 0.8f}, {0, 85}, {1, 7}, {2, 3}, {3, 0.5f}, {4, 0.8f}, {5, 0.2f},
-                            {6, 0.25f}, {8, 0.3f}};
+const Polled withoutHeavies{{14, 1.5f}, {17, 0.8f}, {0, 85},   {1, 7},     {2, 3},
+                            {3, 0.5f},  {4, 0.8f},  {5, 0.2f}, {6, 0.25f}, {8, 0.3f}};
 
 TEST(AnalysisAssembly, HexanesPlusSplitByTheFixedSharesOfItsCode)
 {

@@ -17,7 +17,7 @@ constexpr u16 valueBlock = 7001;
 
 /// The example of the assembly rules: nitrogen, carbon dioxide, methane to n-pentane and hexanes-plus (code 8),
 /// 99.35 % in all.
-const std::pair<u16, float> example[] = {{14, 1.5f}, {17, 0.8f}, {0, 85}, {1, 7},     {2, 3},
+const std::pair<u16, float> example[] = {{14, 1.5f}, {17, 0.8f}, {0, 85},   {1, 7},     {2, 3},
                                          {3, 0.5f},  {4, 0.8f},  {5, 0.2f}, {6, 0.25f}, {8, 0.3f}};
 
 struct Master : MasterTest {
@@ -31,8 +31,8 @@ struct Master : MasterTest {
     }
 
     /// The chromatograph announces an analysis of stream 3.
-    void announce(std::span<const std::pair<u16, float>> components, float heatingValue = 1020.5f,
-                  float density = 0.6f, u16 flags = 0)
+    void announce(std::span<const std::pair<u16, float>> components, float heatingValue = 1020.5f, float density = 0.6f,
+                  u16 flags = 0)
     {
         for (u16 j = 0; j < 16; ++j) {
             const bool used = j < components.size();
@@ -160,8 +160,8 @@ TEST_F(Master, TwoStreamsOfOneCycleAreEachForwardedWithTheirOwnRecord)
         chromatograph.floats[table + 15] = 1010;
         chromatograph.floats[table + 16] = 0.58f;
     }
-    EXPECT_THAT(cycle(), ElementsAre("1 f3 3140+16", "1 f3 7621+20", "1 f3 7641+20", "1 f3 7661+20",
-                                     "1 f3 7681+20", "5 f16 2001+44", "5 f16 2001+44"));
+    EXPECT_THAT(cycle(), ElementsAre("1 f3 3140+16", "1 f3 7621+20", "1 f3 7641+20", "1 f3 7661+20", "1 f3 7681+20",
+                                     "5 f16 2001+44", "5 f16 2001+44"));
     ASSERT_EQ(chromatograph.forwarded.size(), 2u);
     EXPECT_EQ(chromatograph.forwarded[0], record(103));
     EXPECT_EQ(chromatograph.forwarded[1], record(104));

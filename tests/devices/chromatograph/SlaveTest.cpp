@@ -73,8 +73,11 @@ TEST_F(Slave, StoresEachCompleteRecordForItsStream)
         u32 word;
         float value;
     };
-    const Case ignored[] = {{"stream 0", 42, 0}, {"stream 5", 42, 5}, {"a methane that is no number", 5, NAN},
-                            {"an infinite time", 43, INFINITY}, {"a stream that is no number", 42, NAN}};
+    const Case ignored[] = {{"stream 0", 42, 0},
+                            {"stream 5", 42, 5},
+                            {"a methane that is no number", 5, NAN},
+                            {"an infinite time", 43, INFINITY},
+                            {"a stream that is no number", 42, NAN}};
     for (const Case& c : ignored) {
         std::vector<float> record = analysis(2, 80);
         record[c.word] = c.value;
