@@ -27,6 +27,18 @@ StreamView streamViewOf(std::span<const float, 44> record)
     return view;
 }
 
+void setChromatographLine(PortSettings& settings, u16 timeoutMs)
+{
+    settings.baudCode = baudCode9600;
+    settings.dataBits = 7;
+    settings.parity = static_cast<Parity>(1);
+    settings.stopBits = 1;
+    settings.lineInterface = LineInterface::Rs485;
+    settings.timeoutMs = timeoutMs;
+    settings.interruptPriority = PortSettings::usualInterruptPriority;
+    settings.threadPriority = PortSettings::usualPriority;
+}
+
 CthermsApp::CthermsApp(const AppSetup& setup)
     : CthermsApp(setup, {AppType::ThermsMaster, 3, "Therms", "\\MVar.cfg"}, 0, ProtocolType::ModbusAsciiHost)
 {
@@ -76,14 +88,7 @@ void CthermsApp::SetDefaults()
 
     portSettings_.name = GetType() == AppType::KroClient ? "Kro Client" : "Therms Mstr";
     portSettings_.protocolType = defaultProtocol_;
-    portSettings_.baudCode = baudCode9600;
-    portSettings_.dataBits = 7;
-    portSettings_.parity = static_cast<Parity>(1);
-    portSettings_.stopBits = 1;
-    portSettings_.lineInterface = LineInterface::Rs485;
-    portSettings_.timeoutMs = 3000;
-    portSettings_.interruptPriority = PortSettings::usualInterruptPriority;
-    portSettings_.threadPriority = PortSettings::usualPriority;
+    setChromatographLine(portSettings_, 3000);
     if (const auto host = GetProtocolAs<CmbhProtocol>()) {
         // Two retries; each 32-bit value is one register, as the chromatograph's maps count them.
         host->settings = {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/ports/PortSettings.h"
 #include "framework/BaseApp.h"
 #include "measurement/GasAnalysis.h"
 
@@ -105,5 +106,8 @@ static_assert(sizeof(ThermsSlaveData) == 244 && offsetof(ThermsSlaveData, name) 
 constexpr u32 streamViewSize = 26;
 using StreamView = std::array<float, streamViewSize>;
 StreamView streamViewOf(std::span<const float, 44> record);
+
+/// The line that chromatographs and their receivers have by default: 9600 baud, 7 data bits, even parity, RS-485.
+void setChromatographLine(PortSettings& settings, u16 timeoutMs);
 
 } // namespace qd

@@ -57,14 +57,7 @@ void CthermsSlvApp::Initialize()
 void CthermsSlvApp::SetDefaults()
 {
     portSettings_.protocolType = ProtocolType::ModbusAsciiSlave;
-    portSettings_.baudCode = baudCode9600;
-    portSettings_.dataBits = 7;
-    portSettings_.parity = static_cast<Parity>(1);
-    portSettings_.stopBits = 1;
-    portSettings_.lineInterface = LineInterface::Rs485;
-    portSettings_.timeoutMs = 500;
-    portSettings_.interruptPriority = PortSettings::usualInterruptPriority;
-    portSettings_.threadPriority = PortSettings::usualPriority;
+    setChromatographLine(portSettings_, 500);
     if (const auto slave = GetProtocolAs<CmbsProtocol>()) {
         // Each 32-bit value one register, as masters send their records.
         slave->settings = {};
