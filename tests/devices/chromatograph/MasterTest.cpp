@@ -175,6 +175,46 @@ TEST_F(Master, TwoStreamsOfOneCycleAreEachForwardedWithTheirOwnRecord)
     EXPECT_EQ(chromatograph.forwarded.size(), 2u);
 }
 
+TEST_F(Master, ByTimeStampTheFirstStatusReadAnnouncesNothing)
+{
+    writeRegU8(at(119, 16), 1);
+    announce(example);
+    chromatograph.words[statusBlock + 57] = 0;
+    chromatograph.words[statusBlock + 42] = 1405;
+    EXPECT_THAT(cycle(), ElementsAre("1 f3 3001+88"));
+    device.step(10);
+    chromatograph.words[statusBlock + 44] = 9;
+    EXPECT_THAT(cycle(), ElementsAre("1 f3 3001+88", "1 f3 7001+16", "1 f3 7017+24", "5 f16 2001+44"));
+    EXPECT_EQ(regU32(at(117, 2)), 1u);
+}
+
+TEST_F(Master, Map2ReadsTheExtraValuesOfAStreamBeforeItTakesItsTable)
+{
+    writeRegU8(at(119, 15), 2);
+    writeRegU8(at(119, 27), 1);
+    writeRegU16(at(107, 2), 7700);
+    writeRegU16(at(107, 3), 7702);
+    for (const u8 k : {1, 2, 3})
+        writeRegU8(at(119, 23 + k), 0);
+    writeRegU16(at(107, 0), 0b0001);
+    writeRegU16(at(107, 1), 0);
+    chromatograph.words[3140] = 1000;
+    for (u16 j = 1; j < 16; ++j)
+        chromatograph.words[3140 + j] = j == 13 ? 1014 : 1255;
+    chromatograph.floats[7621] = 240307;
+    chromatograph.floats[7622] = 1405;
+    chromatograph.floats[7623] = 97;
+    chromatograph.floats[7700] = 3;
+    chromatograph.floats[7701] = 0.25f; // two values from the first register on: the second entry only counts
+    EXPECT_THAT(cycle(), ElementsAre("1 f3 3140+16", "1 f3 7621+20"));
+    EXPECT_EQ(regU32(at(117, 0)), 0u) << "the extra values are still to come";
+    EXPECT_THAT(cycle(), ElementsAre("1 f3 7700+2"));
+    EXPECT_FLOAT_EQ(regFloat(at(133, 1)), 0.25f);
+    EXPECT_EQ(regU32(at(117, 0)), 1u);
+    EXPECT_FLOAT_EQ(regFloat(at(103, GasComponentCode::C1)), 97);
+    EXPECT_FLOAT_EQ(regFloat(at(103, GasComponentCode::N2)), 3) << "extra value 0 is polled value 13";
+}
+
 TEST_F(Master, RegistersRefuseWhatLiesBeyondThem)
 {
     for (const RegAddr refused : {at(100, 31), at(119, 5), at(101, 60), at(102, 40), at(103, 44), at(110, 44),
