@@ -1,6 +1,6 @@
 #include "Chromatograph.h"
 
-#include "comm/CommRegisters.h"
+#include "support/Glossary.h"
 #include "comm/Peer.h"
 #include "qdCommon/Files.h"
 
@@ -32,13 +32,13 @@ TEST_F(PollPort, TheRequestFileGoesToTheHostOfThatPortAndNowhereElse)
 
     // The TCP form names its file with 0 in place of its slot.
     const u8 client = device.addApp(AppType::KroClient);
-    EXPECT_EQ(regU8(CommRegister::protocol.in(client)), static_cast<u8>(ProtocolType::ModbusTcpClient));
-    EXPECT_EQ(regU8(CommRegister::portType.in(client)), 1);
+    EXPECT_EQ(regU8(glossary::commApp::protocol.in(client)), static_cast<u8>(ProtocolType::ModbusTcpClient));
+    EXPECT_EQ(regU8(glossary::commApp::portType.in(client)), 1);
     writeRegString({client, 127, 0}, "COM1:");
     EXPECT_TRUE(fileExists(modbusFile("THERMSIFC0-1.MRB")));
 
     // The master's settings file is written even when it has no protocol of its own.
-    writeRegU8(CommRegister::protocol.in(master), 1);
+    writeRegU8(glossary::commApp::protocol.in(master), 1);
     writeRegU8({master, 119, 9}, 42);
     u8 address = 0;
     fileReadFrom("\\qdData\\Therms-1\\Thermsdata.cfg", {&address, 1}, 147);
