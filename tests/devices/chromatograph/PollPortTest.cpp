@@ -1,8 +1,8 @@
 #include "Chromatograph.h"
 
-#include "support/Glossary.h"
 #include "comm/Peer.h"
 #include "qdCommon/Files.h"
+#include "support/Glossary.h"
 
 namespace qd::test {
 namespace {
