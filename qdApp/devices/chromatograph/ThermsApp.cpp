@@ -72,6 +72,11 @@ void CthermsApp::Initialize()
     poll_[ThermsPoll::lastResult] = PollStatus::noReply;
     GetProtocol()->CreateModbusFolder();
     CreateProtocol(std::exchange(portSettings_.protocolType, defaultProtocol_));
+    // Read once: a later change of the record count must not undo what was polled since the last save.
+    if (fileExists(MakeAppPath(historyFile)))
+        fileReadFrom(MakeAppPath(historyFile), writableBytesOf(history_));
+    else
+        fileCreateSized(MakeAppPath(historyFile), sizeof(history_)).close();
     BuildForwardRecords();
 }
 
@@ -199,10 +204,6 @@ void CthermsApp::BuildForwardRecords()
         forwards_[i].address = stored[3];
     }
     forwardIndex_ = 0;
-    if (fileExists(MakeAppPath(historyFile)))
-        fileReadFrom(MakeAppPath(historyFile), writableBytesOf(history_));
-    else
-        fileCreateSized(MakeAppPath(historyFile), sizeof(history_)).close();
     WriteCfg();
 }
 

@@ -237,7 +237,9 @@ TEST_F(Master, RegistersRefuseWhatLiesBeyondThem)
 TEST_F(Master, ForwardingRecordsKeepTheirFiles)
 {
     const auto file = [](u32 i) { return fmt::format("\\qdData\\Therms-1\\SVar{:02}.cfg", i); };
+    writeRegFloat(at(102, 3), 7.5f);
     writeRegU16(at(107, 1), 5);
+    EXPECT_EQ(regFloat(at(102, 3)), 7.5f) << "a new count keeps what was polled";
     for (u32 i = 0; i < 5; ++i)
         EXPECT_EQ(fileSizeOf(file(i)), 76u) << i;
     writeRegU16(at(107, 1), 2);
