@@ -3,6 +3,7 @@
 #include "barracuda/WebApps.h"
 #include "comm/CommApps.h"
 #include "control/gaslift/GasLiftApp.h"
+#include "control/oil/OilXferApp.h"
 #include "control/operations/OperationsApps.h"
 #include "control/pad/PadApp.h"
 #include "control/pid/PidApps.h"
@@ -13,6 +14,7 @@
 #include "devices/chromatograph/ChromatographApps.h"
 #include "devices/coriolis/CoriolisApps.h"
 #include "devices/host/HostApp.h"
+#include "devices/tank/TankApp.h"
 #include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
 #include "measurement/TrendApp.h"
@@ -45,14 +47,19 @@ void addAllApps(AppCatalog& catalog)
     addNozzleApps(catalog);
     addOrificeApps(catalog);
     addConeApps(catalog);
+    addOilTransferApps(catalog);
     addOperationsApps(catalog);
     addPadApps(catalog);
     addPidApps(catalog);
     addPlungerApps(catalog);
     addPulseApps(catalog);
     addShutdownApps(catalog);
+    addTankApps(catalog);
     addSystemApps(catalog);
     connectSystemApp(catalog, {.cancelCalibrations = cancelJmtCalibrations});
+    connectOilTransfer(catalog, {.volumeAtLevel = [](CqdBaseApp& gauge, u32 tank, float level) {
+                           return static_cast<CtankApp&>(gauge).LevelToVolume(tank, level);
+                       }});
     addTransmitterApps(catalog);
     addAlarmApps(catalog);
     addTrendApps(catalog);

@@ -7,13 +7,17 @@ namespace {
 
 using Table = MultiKFactorTable;
 
-RegisterArray controls(const Place<Table>& table)
+RegisterArray controls(const Place<Table>& table, PulsesFirstFollower follow)
 {
     using namespace KFactorRegister;
     // clang-format off
     return registerArray<u8>(KFactorRegister::controls, "K-factor table controls", {
         reg(pulsesFirst, "K factors are pulses per volume", table[&Table::pulsesFirst])
-            .writes([table](CtubeApp& run, u8 on) { valueAt(table, run).setPulsesFirst(run, on); }),
+            .writes([table, follow](CtubeApp& run, u8 on) {
+                valueAt(table, run).setPulsesFirst(run, on);
+                if (follow)
+                    follow(run);
+            }),
         reg(spareSetting, "Spare setting", table[&Table::spareSetting]).logs(TubeEvent::KFactorTableSpare),
         reg(pointCount, "Number of points")
             .reads([table](CtubeApp& run) { return valueAt(table, run).shown().count; })
@@ -63,10 +67,11 @@ RegisterArray points(u32 array, std::string name, std::string unit, const Place<
 
 } // namespace
 
-std::vector<RegisterArray> kFactorArrays(const Place<Table>& table, const Place<float>& single)
+std::vector<RegisterArray> kFactorArrays(const Place<Table>& table, const Place<float>& single,
+                                         PulsesFirstFollower follow)
 {
     return {
-        controls(table), values(table, single),
+        controls(table, follow), values(table, single),
         points(KFactorRegister::frequencies, "Frequency of a point", "Hz", table, offsetof(KFactorPoint, frequency)),
         points(KFactorRegister::kFactors, "K factor of a point", "units row 58", table,
                offsetof(KFactorPoint, kFactor))};

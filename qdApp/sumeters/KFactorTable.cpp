@@ -73,13 +73,14 @@ float MultiKFactorTable::SelectKFactor(float frequency, float single)
     if (enabled && editing)
         return lastVolumePerPulse;
 
-    float kFactor = single;
     if (enabled) {
         currentKFactor = LookupKFactor(frequency, single);
-        if (currentKFactor != 0 || !pulsesFirst)
-            kFactor = currentKFactor;
+        // A point of pulses per quantity that reads 0 leaves the single K factor, taken as it stands.
+        if (pulsesFirst && currentKFactor == 0)
+            return lastVolumePerPulse = single;
+        return lastVolumePerPulse = pulsesFirst ? 1 / currentKFactor : currentKFactor;
     }
-    return lastVolumePerPulse = pulsesFirst && kFactor != 0 ? 1 / kFactor : kFactor;
+    return lastVolumePerPulse = pulsesFirst && single != 0 ? 1 / single : single;
 }
 
 bool MultiKFactorTable::setPointCount(u8 count)

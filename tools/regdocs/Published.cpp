@@ -37,7 +37,7 @@ const std::map<std::string, std::vector<AppType>> groupOwners = {
 
 /// Apps whose folders publish the registers that others read before the app itself is built. Their names go to the
 /// pages; there is no table yet to hold them against.
-const std::vector<AppType> yetToBeBuilt = {AppType::TankGauge};
+const std::vector<AppType> yetToBeBuilt = {};
 
 const std::map<std::string, std::vector<RegType>> typeWords = {
     {"u8", {RegTypeUCHAR, RegTypeBOOL}},

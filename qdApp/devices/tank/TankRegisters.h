@@ -10,14 +10,17 @@ namespace qd {
 
 namespace TankRegister {
 
-constexpr AppRegister errorCode{102, 0}; ///< u16, of the first tank: error code 1, then 2; 4 a tank
+constexpr AppRegister gaugeAddress{100, 2}; ///< u8, of the first tank; 3 a tank
+constexpr AppRegister errorCode{102, 0};    ///< u16, of the first tank: error code 1, then 2; 4 a tank
 /// Level 1, level 2, temperature, volume 1, volume 2 and room volume of the first tank; 6 a tank.
 constexpr AppRegister level{103, 0};       ///< f32
+constexpr AppRegister readAt{104, 0};      ///< u32, of the first tank: local seconds of its last reading
 constexpr AppRegister pollStatus{105, 1};  ///< u8, of the first tank; 3 a tank
 constexpr AppRegister tankCount{107, 0};   ///< u16
 constexpr AppRegister tankName{117, 0};    ///< text, of the first tank; the others follow it
 constexpr AppRegister pollFailure{126, 0}; ///< u8, the same
 
+constexpr unsigned gaugeBytesPerTank = 3;
 constexpr unsigned errorCodesPerTank = 4;
 constexpr unsigned readingsPerTank = 6;
 constexpr unsigned pollBytesPerTank = 3;

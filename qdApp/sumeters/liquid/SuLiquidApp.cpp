@@ -8,6 +8,8 @@
 namespace qd {
 namespace {
 
+/// Also the version in the head of the configuration file; the data and volume files and the blocks behind their
+/// lengths have their own.
 constexpr u16 appVersion = 3;
 constexpr u16 blockVersion = 1;
 constexpr float defaultRollover = 1000000;
@@ -181,15 +183,14 @@ ErrorLimits CsuAga7LiqApp::ErrorLimitsOf(TubeInput input) const
 
 void CsuAga7LiqApp::WriteAppCfg(TubeFileSet& files)
 {
-    Caga7App::WriteAppCfg(files);
-    files.headedBlock(blockVersion, su_);
+    files.add(TubeFile::MeterConfig, appVersion).block(settings_).headedBlock(blockVersion, su_);
 }
 
 void CsuAga7LiqApp::WriteAppData(TubeFileSet& files)
 {
     RefreshInputStatus(state_.accumulators.inputKinds, TubeInput::Pressure);
-    files.add(TubeFile::MeterData, dataVersion).block(meter_).headedBlock(blockVersion, state_);
-    files.add(TubeFile::MeterVolume, volumeVersion)
+    files.add(TubeFile::MeterData, blockVersion).block(meter_).headedBlock(blockVersion, state_);
+    files.add(TubeFile::MeterVolume, blockVersion)
         .block(calc_)
         .headedBlock(blockVersion, results_)
         .raw(bytesOf(AverageSetHead::current()))

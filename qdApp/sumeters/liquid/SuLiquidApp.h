@@ -149,6 +149,8 @@ private:
     LiquidResultBlock results_{};
     LiquidVolumeBlocks volume_{};
     RolloverTotalizer massTotalizer_{};
+    /// What each limit check of the correction last passed and reported; not kept over a restart.
+    std::array<RangeMemory, 13> rangeMemory_{};
     double barometricPsia_ = 0; ///< of the second
     bool volumeLoaded_ = false;
     Aga7Units units_;

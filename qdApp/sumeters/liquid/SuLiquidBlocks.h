@@ -124,11 +124,27 @@ struct LiquidSecondSums {
 };
 static_assert(sizeof(LiquidSecondSums) == 640);
 
-/// What a limit check of the correction remembers from period to period.
-struct StoredRangeMemory {
-    float lastGood;
-    float reported;
+/// The working values of the NGL method in its last calculation, kept for the host.
+struct StoredNglState {
+    double rd60;
+    double rdObserved;
+    double refRd60Low, refRd60High;
+    double refRhocLow, refRhocHigh;
+    double refTcLow, refTcHigh;
+    double refZcLow, refZcHigh;
+    double refKLow[4];
+    double refKHigh[4];
+    double reducedTemperature[12];
+    double rdAtTemperature[12];
+    double iterRd60High, iterRd60Low, iterRdTHigh, iterRdTLow;
+    double iterRdTMid, iterRd60Mid, iterRdTNew, iterRd60New;
+    double rd60Result;
+    double temperatureK;
+    double compressA, compressB;
 };
+static_assert(sizeof(StoredNglState) == 432 && offsetof(StoredNglState, reducedTemperature) == 1552 - 1408);
+static_assert(offsetof(StoredNglState, iterRdTMid) == 1776 - 1408 &&
+              offsetof(StoredNglState, compressA) == 1824 - 1408);
 
 /// The correction of the last calculation period and what it keeps for the next.
 struct LiquidCorrectionState {
@@ -156,12 +172,8 @@ struct LiquidCorrectionState {
     float pipeDiameterCopy;
     float swPercent;
     double periodIndicatedVolume; ///< for the rates of a mass input
-    double rd60Result;
-    StoredRangeMemory memory[16];
-    u8 spare296[280];
-    double rd60;       ///< NGL base relative density
-    double rdObserved; ///< NGL relative density at the flowing temperature
-    double pressure;   ///< psi above the vapour or atmospheric pressure
+    StoredNglState ngl;
+    double pressure; ///< psi above the vapour or atmospheric pressure
     double temperature90;
     double temperature68;
     double densityUsed; ///< kg/m3
@@ -172,7 +184,7 @@ static_assert(sizeof(LiquidCorrectionState) == 640 && offsetof(LiquidCorrectionS
 static_assert(offsetof(LiquidCorrectionState, k0) == 1352 - 1248);
 static_assert(offsetof(LiquidCorrectionState, vaporPressureCopy) == 1384 - 1248);
 static_assert(offsetof(LiquidCorrectionState, periodIndicatedVolume) == 1400 - 1248);
-static_assert(offsetof(LiquidCorrectionState, rd60) == 1824 - 1248);
+static_assert(offsetof(LiquidCorrectionState, ngl) == 1408 - 1248);
 static_assert(offsetof(LiquidCorrectionState, pressure) == 1840 - 1248);
 
 /// The second block of SUAPILIQ.DAT.

@@ -75,7 +75,7 @@ struct [[gnu::packed]] LiquidCurrentData {
     float accumulatedMass;
     float secondEnergyTotal;
     float yesterdayMass;
-    float spare238;
+    float yesterdayEnergy; ///< the base's, as it keeps it
     float kFactor;
     float barometricPressure;
     u8 spare250[4];
@@ -214,6 +214,7 @@ u32 CsuAga7LiqApp::GetCurrentDataRecord(Bytes to)
     record.accumulatedMass = static_cast<float>(results_.accumulated.mass);
     record.secondEnergyTotal = static_cast<float>(data_.calc.accumulatedEnergy);
     record.yesterdayMass = static_cast<float>(results_.yesterday.mass);
+    record.yesterdayEnergy = static_cast<float>(data_.calc.yesterdayEnergy);
     record.kFactor = settings_.kFactor;
     record.barometricPressure = config_.calc.barometricPressure;
     record.vaporPressure = correction.vaporPressureCopy;

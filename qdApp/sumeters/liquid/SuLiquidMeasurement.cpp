@@ -1,6 +1,7 @@
 #include "framework/Registers.h"
 #include "measurement/equations/LiquidNumbers.h"
 #include "sumeters/liquid/SuLiquidApp.h"
+#include "sumeters/liquid/SuLiquidEvents.h"
 
 #include <cmath>
 
@@ -27,7 +28,7 @@ void visitLatches(LiquidLimits& limits, Visit visit)
     visit(limits.compressibilityTemperature.latches, 23);
 }
 
-/// Each memory of the limit checks, by its place in the stored correction state.
+/// Each memory of the limit checks, by its place in the run's list of them.
 template <class Visit>
 void visitMemories(LiquidLimits& limits, Visit visit)
 {
@@ -46,6 +47,42 @@ void visitMemories(LiquidLimits& limits, Visit visit)
                                &limits.compressibilityTemperature.memory};
     for (size_t i = 0; i < std::size(memories); ++i)
         visit(*memories[i], i);
+}
+
+StoredNglState storedNglState(const NglState& ngl)
+{
+    const ReferenceFluid &l = ngl.lighter, &h = ngl.heavier;
+    StoredNglState stored{.rd60 = ngl.rd60,
+                          .rdObserved = ngl.rdObserved,
+                          .refRd60Low = l.rd60,
+                          .refRd60High = h.rd60,
+                          .refRhocLow = l.criticalDensity,
+                          .refRhocHigh = h.criticalDensity,
+                          .refTcLow = l.criticalKelvin,
+                          .refTcHigh = h.criticalKelvin,
+                          .refZcLow = l.criticalCompressibility,
+                          .refZcHigh = h.criticalCompressibility,
+                          .refKLow = {},
+                          .refKHigh = {},
+                          .reducedTemperature = {},
+                          .rdAtTemperature = {},
+                          .iterRd60High = ngl.iterationHigh.rd60,
+                          .iterRd60Low = ngl.iterationLow.rd60,
+                          .iterRdTHigh = ngl.iterationHigh.rdAtTemperature,
+                          .iterRdTLow = ngl.iterationLow.rdAtTemperature,
+                          .iterRdTMid = ngl.iterationMid.rdAtTemperature,
+                          .iterRd60Mid = ngl.iterationMid.rd60,
+                          .iterRdTNew = ngl.iterationNew.rdAtTemperature,
+                          .iterRd60New = ngl.iterationNew.rd60,
+                          .rd60Result = ngl.rd60Result,
+                          .temperatureK = ngl.temperatureK,
+                          .compressA = ngl.compressA,
+                          .compressB = ngl.compressB};
+    std::ranges::copy(l.k, stored.refKLow);
+    std::ranges::copy(h.k, stored.refKHigh);
+    std::ranges::copy(ngl.reducedTemperature, stored.reducedTemperature);
+    std::ranges::copy(ngl.rdAtTemperature, stored.rdAtTemperature);
+    return stored;
 }
 
 } // namespace
@@ -170,10 +207,10 @@ LiquidLimits CsuAga7LiqApp::LoadLimits() const
     });
     limits.reducedTemperature.high = latches[10] != 0;
     limits.pressure.latches.high = latches[pressureLatch] != 0;
-    const auto& stored = state_.correction.memory;
-    visitMemories(limits, [&stored](RangeMemory& memory, size_t i) {
-        if (stored[i].lastGood != 0 || stored[i].reported != 0)
-            memory = {stored[i].lastGood, stored[i].reported};
+    const auto& kept = rangeMemory_;
+    visitMemories(limits, [&kept](RangeMemory& memory, size_t i) {
+        if (kept[i].lastGood != 0 || kept[i].reported != 0)
+            memory = kept[i];
     });
     return limits;
 }
@@ -188,8 +225,7 @@ void CsuAga7LiqApp::StoreLimits(const LiquidLimits& limits)
     });
     latches[10] = copy.reducedTemperature.high;
     latches[pressureLatch] = copy.pressure.latches.high;
-    auto& stored = state_.correction.memory;
-    visitMemories(copy, [&stored](RangeMemory& memory, size_t i) { stored[i] = {memory.lastGood, memory.reported}; });
+    visitMemories(copy, [this](RangeMemory& memory, size_t i) { rangeMemory_.at(i) = memory; });
 }
 
 /// Picks the density and the direction of the correction, and runs it.
@@ -244,7 +280,7 @@ PeriodAmounts CsuAga7LiqApp::CalculateAga7Volume()
     liquid.pressure = conditions.pressure;
     liquid.staticPsia = correction.staticPsia = static_cast<float>(flowingPsia);
     liquid.vaporPressurePsi = correction.vaporPressurePsi = static_cast<float>(roundFloatDigits(vaporPsi));
-    liquid.ngl.rd60Result = correction.rd60Result;
+    liquid.ngl.rd60Result = correction.ngl.rd60Result;
     correction.vaporPressureCopy = settings.equilibriumVaporPressure;
     correction.status = 0;
 
@@ -261,9 +297,7 @@ PeriodAmounts CsuAga7LiqApp::CalculateAga7Volume()
     correction.k0 = liquid.k0;
     correction.k1 = liquid.k1;
     correction.k2 = liquid.k2;
-    correction.rd60 = liquid.ngl.rd60;
-    correction.rdObserved = liquid.ngl.rdObserved;
-    correction.rd60Result = liquid.ngl.rd60Result;
+    correction.ngl = storedNglState(liquid.ngl);
     correction.densityIteration = liquid.notConverged;
     correction.volCorrErrorCode = static_cast<u8>(liquid.error);
     correction.temperature90 = liquid.temperature90;
@@ -354,9 +388,11 @@ void CsuAga7LiqApp::AccumulateTotals(const PeriodAmounts& amounts, double uncorr
 
     RolloverTotalizer& indicated = volume_.indicatedTotalizer;
     if (indicated.add(shown.indicated, Liquid().totalizer1Rollover))
-        LogRegisterChange(TubeEvent{793}, Liquid().totalizer1Rollover, static_cast<float>(indicated.value));
+        LogRegisterChange(LiquidEventCode::indicatedRollover, Liquid().totalizer1Rollover,
+                          static_cast<float>(indicated.value));
     if (massTotalizer_.add(shown.mass, Liquid().totalizer2Rollover))
-        LogRegisterChange(TubeEvent{794}, Liquid().totalizer2Rollover, static_cast<float>(massTotalizer_.value));
+        LogRegisterChange(LiquidEventCode::massRollover, Liquid().totalizer2Rollover,
+                          static_cast<float>(massTotalizer_.value));
     SetPeriodAverages(isMassInput(FlowInput()) ? shown.mass : shown.indicated);
 }
 

@@ -4,11 +4,14 @@
 #include "sumeters/KFactorRegisters.h"
 #include "sumeters/SuRegisterRows.h"
 #include "sumeters/liquid/SuLiquidApp.h"
+#include "sumeters/liquid/SuLiquidEvents.h"
 
 #include <cmath>
 
 namespace qd {
 namespace {
+
+namespace E = LiquidEventCode;
 
 /// The densities that the correction of each product accepts, in kg/m3.
 Extremes densityRange(u8 product)
@@ -73,23 +76,23 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
             run.DensityInRow(run.DensityToKgPerM3(run.Liquid().userDensity), Run::outputDensityRow);
     }
 
-    static RegisterRow setting(u32 index, std::string name, u8 L::*field, u16 event)
+    static RegisterRow setting(u32 index, std::string name, u8 L::*field, TubeEvent event)
     {
-        return reg(index, std::move(name), liquid()[field]).logs(TubeEvent{event});
+        return reg(index, std::move(name), liquid()[field]).logs(event);
     }
 
-    static RegisterRow number(u32 index, std::string name, float L::*field, u16 event)
+    static RegisterRow number(u32 index, std::string name, float L::*field, TubeEvent event)
     {
-        return reg(index, std::move(name), liquid()[field]).logs(TubeEvent{event}).accepts([](Run&, float value) {
+        return reg(index, std::move(name), liquid()[field]).logs(event).accepts([](Run&, float value) {
             return std::isfinite(value);
         });
     }
 
     /// A negative value is taken and ignored; one that is no number is refused.
-    static RegisterRow notNegativeNumber(u32 index, std::string name, float L::*field, u16 event)
+    static RegisterRow notNegativeNumber(u32 index, std::string name, float L::*field, TubeEvent event)
     {
         return reg(index, std::move(name), liquid()[field])
-            .logs(TubeEvent{event})
+            .logs(event)
             .accepts([](Run&, float value) { return !std::isnan(value); })
             .ignoresUnless([](Run&, float value) { return value >= 0; });
     }
@@ -98,32 +101,32 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
     static RegisterArray bytes()
     {
         return registerArray<u8>(35, "Liquid settings", {
-            setting(0, "Heating Value Method: 1 by mass", &L::heatingValueByMass, 197),
+            setting(0, "Heating Value Method: 1 by mass", &L::heatingValueByMass, TubeEvent::HeatingValueBasis),
             shown(1, "Heating value method of the last calculation", results()[&R::heatingValueByMass]),
-            setting(2, "Liquid Type: 0 crude, 1 fuel oil, 2 jet, 3 diesel, 4 gasoline, 5 lube, 6 special, 7 water, 8 NGL", &L::liquidType, 686)
+            setting(2, "Liquid Type: 0 crude, 1 fuel oil, 2 jet, 3 diesel, 4 gasoline, 5 lube, 6 special, 7 water, 8 NGL", &L::liquidType, E::liquidType)
                 .accepts([](Run&, u8 code) { return isLiquidProductCode(code); }),
-            setting(3, "Density Type: 0 measured, 1 entered", &L::densityType, 687),
-            setting(4, "Alpha60: 0 entered, 1 calculated", &L::alpha60Type, 688),
-            setting(5, "Kept for the host", &L::reported274, 689),
-            setting(6, "Entered density at: 0 base, 1 flowing conditions", &L::userDensityType, 694),
-            setting(7, "CTL: 0 entered, 1 calculated", &L::ctlType, 696),
-            setting(8, "CPL: 0 entered, 1 calculated", &L::cplType, 697),
+            setting(3, "Density Type: 0 measured, 1 entered", &L::densityType, E::densityType),
+            setting(4, "Alpha60: 0 entered, 1 calculated", &L::alpha60Type, E::alpha60Type),
+            setting(5, "Kept for the host", &L::reported274, E::hostByte274),
+            setting(6, "Entered density at: 0 base, 1 flowing conditions", &L::userDensityType, E::densityAtFlowing),
+            setting(7, "CTL: 0 entered, 1 calculated", &L::ctlType, E::ctlType),
+            setting(8, "CPL: 0 entered, 1 calculated", &L::cplType, E::cplType),
             reg(9, "Kept for the host", liquid()[&L::reported279]),
-            setting(10, "CTL enters the combined factor", &L::useCtl, 701),
-            setting(11, "CPL enters the combined factor", &L::useCpl, 702),
-            setting(12, "Flow Input Type: 0 pulses of volume, 1 of mass, 2 volume rate, 3 mass rate", &L::flowInputType, 704)
+            setting(10, "CTL enters the combined factor", &L::useCtl, E::useCtl),
+            setting(11, "CPL enters the combined factor", &L::useCpl, E::useCpl),
+            setting(12, "Flow Input Type: 0 pulses of volume, 1 of mass, 2 volume rate, 3 mass rate", &L::flowInputType, E::flowInputType)
                 .accepts([](Run&, u8 code) { return isLiquidFlowInputCode(code); })
                 .then(&Run::SetPulseUnitRows),
-            setting(13, "Density entered as: 0 kg/m3, 1 g/cc, 99 lbm/ft3, 100 relative density, 101 API gravity", &L::densityEnteredAs, 705)
+            setting(13, "Density entered as: 0 kg/m3, 1 g/cc, 99 lbm/ft3, 100 relative density, 101 API gravity", &L::densityEnteredAs, E::densityEnteredAs)
                 .accepts([](Run&, u8 code) { return isDensityEntry(code); })
                 .then([](Run& run) { enterDensityAs(run, run.Liquid().densityEnteredAs); }),
             shown(14, "Status of the last calculation", correction()[&C::status]),
             shown(15, "Density Iteration: 1 not converged", correction()[&C::densityIteration]),
             shown(16, "Volume Correction Error Code: 1 density out of range, 2 missing alpha60", correction()[&C::volCorrErrorCode]),
-            setting(17, "Base Pressure: 0 one atmosphere", &L::basePressureSelect, 717).within(0, 0),
-            setting(18, "Base Temperature: 0 60 deg F", &L::baseTemperatureSelect, 718).within(0, 0),
-            setting(19, "Sediment and Water Type: 0 measured, 1 entered", &L::swType, 719),
-            setting(20, "Keep an input beyond a limit of the standard", &L::keepOutOfRange, 777),
+            setting(17, "Base Pressure: 0 one atmosphere", &L::basePressureSelect, E::basePressure).within(0, 0),
+            setting(18, "Base Temperature: 0 60 deg F", &L::baseTemperatureSelect, E::baseTemperature).within(0, 0),
+            setting(19, "Sediment and Water Type: 0 measured, 1 entered", &L::swType, E::swType),
+            setting(20, "Keep an input beyond a limit of the standard", &L::keepOutOfRange, E::keepOutOfRange),
         }).saves();
     }
 
@@ -167,19 +170,19 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
             shown(17, "Indicated volume of the last daily record", base[&TubeCalcState::lastRecordUncorrectedVolume], "units row 22"),
             shown(18, "Energy of the last daily record", results()[&R::lastDayEnergy], "units row 27"),
             shown(19, "Mass of the last daily record", results()[&R::lastDayMass], "units row 12"),
-            number(20, "Equilibrium Vapor Pressure", &L::equilibriumVaporPressure, 690).unit("units row 2"),
+            number(20, "Equilibrium Vapor Pressure", &L::equilibriumVaporPressure, E::vaporPressure).unit("units row 2"),
             shown(21, "Converted Density in User Unit", liquid()[&L::userDensityConverted], "units row 71"),
-            notNegativeNumber(22, "User Entered Thermal Expansion Factor (Alpha60)", &L::userAlpha60, 692).unit("units row 6"),
-            number(23, "Sediment and Water Percentage", &L::userSwPercent, 693).clampedTo(0, 100).unit("%"),
-            notNegativeNumber(24, "User Entered Temp Correction Factor (Ctl)", &L::userCtl, 698),
-            notNegativeNumber(25, "User Entered Pressure Correction Factor (Cpl)", &L::userCpl, 699),
+            notNegativeNumber(22, "User Entered Thermal Expansion Factor (Alpha60)", &L::userAlpha60, E::enteredAlpha60).unit("units row 6"),
+            number(23, "Sediment and Water Percentage", &L::userSwPercent, E::swPercent).clampedTo(0, 100).unit("%"),
+            notNegativeNumber(24, "User Entered Temp Correction Factor (Ctl)", &L::userCtl, E::enteredCtl),
+            notNegativeNumber(25, "User Entered Pressure Correction Factor (Cpl)", &L::userCpl, E::enteredCpl),
             shown(26, "Last Calculated Indicated Volume", last[&A::indicated], "units row 21"),
             shown(27, "Last Calculated Indicated Standard Volume", last[&A::indicatedStandard], "units row 16"),
             shown(28, "Last Calculated Gross Standard Volume", last[&A::grossStandard], "units row 16"),
             shown(29, "Last Calculated Net Standard Volume", last[&A::netStandard], "units row 16"),
             shown(30, "Last Calculated Sediment & Water Volume", last[&A::sw], "units row 16"),
             shown(31, "Sediment and Water Correction Factor", results()[&R::swFactor]),
-            reg(32, "Meter Factor", liquid()[&L::userMeterCorrectionFactor]).logs(TubeEvent{700})
+            reg(32, "Meter Factor", liquid()[&L::userMeterCorrectionFactor]).logs(E::meterFactor)
                 .accepts([](Run&, float value) { return finiteAndNotNegative(value); }),
             shown(33, "Temperature Correction Factor (Ctl)", correction()[&C::ctl]),
             shown(34, "Pressure Correction Factor (Cpl)", correction()[&C::cpl]),
@@ -190,11 +193,11 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
             shown(39, "Temperature at 1990 Standard (Tf90)", correction()[&C::temperature90], "deg F"),
             shown(40, "Base Pressure", correction()[&C::basePressure], "psia"),
             shown(41, "Base Temperature", correction()[&C::baseTemperature], "deg F"),
-            reg(42, "Raw User Entered Density/Gravity", liquid()[&L::userDensity]).logs(TubeEvent{691}).unit("units row 70")
+            reg(42, "Raw User Entered Density/Gravity", liquid()[&L::userDensity]).logs(E::enteredDensity).unit("units row 70")
                 .accepts([](Run&, float value) { return std::isfinite(value); })
                 .adjusts(liquidDensity)
                 .then([](Run& run) { enterDensityAs(run, run.Liquid().densityEnteredAs); run.Liquid().userDensityConverted = run.DensityInRow(run.DensityToKgPerM3(run.Liquid().userDensity), Run::outputDensityRow); }),
-            number(43, "Pipe Diameter (ID)", &L::pipeDiameter, 706).unit("units row 1"),
+            number(43, "Pipe Diameter (ID)", &L::pipeDiameter, E::pipeDiameter).unit("units row 1"),
             rate(62, "Indicated Flow Rate", 0, true),
             rate(63, "Indicated Standard Flow Rate", 1, false),
             rate(64, "Gross Standard Flow Rate", 2, false),
@@ -203,19 +206,19 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
             shown(67, "Equilibrium vapour pressure of the last calculation", correction()[&C::vaporPressureCopy], "units row 2"),
             shown(68, "Meter factor in use", correction()[&C::meterCorrectionFactor]),
             shown(69, "Pipe Diameter (ID) of the last calculation", correction()[&C::pipeDiameterCopy], "units row 1"),
-            notNegativeNumber(70, "Gross Flow Rate High Limit", &L::grossFlowRateHighLimit, 0).unit("units row 20"),
-            notNegativeNumber(71, "Gross Flow Rate Low Limit", &L::grossFlowRateLowLimit, 0).unit("units row 20"),
-            notNegativeNumber(72, "Period Mass High Limit", &L::periodMassHighLimit, 0).unit("units row 11"),
-            notNegativeNumber(73, "Period Mass Low Limit", &L::periodMassLowLimit, 0).unit("units row 11"),
+            notNegativeNumber(70, "Gross Flow Rate High Limit", &L::grossFlowRateHighLimit, TubeEvent::None).unit("units row 20"),
+            notNegativeNumber(71, "Gross Flow Rate Low Limit", &L::grossFlowRateLowLimit, TubeEvent::None).unit("units row 20"),
+            notNegativeNumber(72, "Period Mass High Limit", &L::periodMassHighLimit, TubeEvent::None).unit("units row 11"),
+            notNegativeNumber(73, "Period Mass Low Limit", &L::periodMassLowLimit, TubeEvent::None).unit("units row 11"),
             shown(74, "Static pressure of the NGL compressibility", correction()[&C::staticPsia], "psia"),
             shown(75, "Vapour pressure of the NGL compressibility", correction()[&C::vaporPressurePsi], "psia"),
-            shown(76, "NGL base relative density", correction()[&C::rd60]),
-            shown(77, "NGL relative density at the flowing temperature", correction()[&C::rdObserved]),
+            shown(76, "NGL compressibility term A", correction()[&C::ngl][&StoredNglState::compressA]),
+            shown(77, "NGL compressibility term B", correction()[&C::ngl][&StoredNglState::compressB]),
             reg(78, "Flowing pressure, gauge when register 0.64 says so").reads([](Run& run) {
                 const float pressure = run.data_.pressure.value;
                 return run.config_.calc.logGaugePressure ? pressure - run.GaugeOffset() : pressure;
             }).unit("units row 2"),
-            reg(79, "Scale of the measured density", liquid()[&L::densityInputScale]).logs(TubeEvent{792})
+            reg(79, "Scale of the measured density", liquid()[&L::densityInputScale]).logs(E::densityInputScale)
                 .accepts([](Run&, float value) { return std::isfinite(value); }),
             reg(80, "Density used, log-period average").reads([](Run& run) { return run.volume_.logSet.value(LiquidAverageSet::DensityUsed); }),
             reg(81, "Pressure used, log-period average").reads([](Run& run) { return run.volume_.logSet.value(LiquidAverageSet::PressureUsed); }),
@@ -276,8 +279,8 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
             shown(29, "Yesterday's gross standard volume", yesterday[&A::grossStandard]),
             shown(30, "Yesterday's net standard volume", yesterday[&A::netStandard]),
             shown(31, "Yesterday's S&W volume", yesterday[&A::sw]),
-            shown(32, "NGL base relative density", correction()[&C::rd60]),
-            shown(33, "NGL relative density at the flowing temperature", correction()[&C::rdObserved]),
+            shown(32, "NGL compressibility term A", correction()[&C::ngl][&StoredNglState::compressA]),
+            shown(33, "NGL compressibility term B", correction()[&C::ngl][&StoredNglState::compressB]),
             rate(34, 0, true), rate(35, 1, false), rate(36, 2, false), rate(37, 3, false), rate(38, 4, false),
             reg(39, "Base density, kg/m3").reads([](Run& run) { return run.DensityToKgPerM3(run.results_.baseDensityOut, Run::outputDensityRow); }),
             reg(40, "Flowing density, kg/m3").reads([](Run& run) { return run.DensityToKgPerM3(run.results_.flowingDensityOut, Run::outputDensityRow); }),
@@ -291,13 +294,13 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
         using enum TubeEvent;
         return registerArray<RegAddr>(39, "Liquid inputs", {
             reg(0, "Liquid Density Input", liquid()[&L::densityInput]).logs(DensityInput),
-            reg(1, "Volume Flow Rate Input, in units row 24", liquid()[&L::volumeFlowRateInput]).logs(TubeEvent{710}),
-            reg(2, "Mass Flow Rate Input, in units row 14", liquid()[&L::massFlowRateInput]).logs(TubeEvent{711}),
-            reg(3, "Sediment and Water Input", liquid()[&L::swInput]).logs(TubeEvent{720}),
+            reg(1, "Volume Flow Rate Input, in units row 24", liquid()[&L::volumeFlowRateInput]).logs(E::volumeRateInput),
+            reg(2, "Mass Flow Rate Input, in units row 14", liquid()[&L::massFlowRateInput]).logs(E::massRateInput),
+            reg(3, "Sediment and Water Input", liquid()[&L::swInput]).logs(E::swInput),
         }).saves();
     }
 
-    static RegisterRow serial(u32 index, std::string name, char (L::*field)[24], u16 event)
+    static RegisterRow serial(u32 index, std::string name, char (L::*field)[24], TubeEvent event)
     {
         return reg(index, std::move(name)).readsBytes([field](Run& run, Bytes to) {
             const char* text = run.Liquid().*field;
@@ -312,7 +315,7 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
             std::copy_n(from.begin(), std::min(from.size(), std::size_t{23}), reinterpret_cast<u8*>(text));
             if (!std::equal(std::begin(text), std::end(text), std::begin(stored))) {
                 std::copy(std::begin(text), std::end(text), std::begin(stored));
-                run.LogRegisterChange(TubeEvent{event});
+                run.LogRegisterChange(event);
             }
             return 24;
         });
@@ -321,8 +324,8 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
     static RegisterArray serials()
     {
         return registerArray<RegText>(50, "Meter serial numbers", {
-            serial(0, "Meter Body Serial Number", &L::meterBodySerialNumber, 703),
-            serial(1, "Meter Internals Serial Number", &L::meterInternalsSerialNumber, 716),
+            serial(0, "Meter Body Serial Number", &L::meterBodySerialNumber, E::meterBodySerial),
+            serial(1, "Meter Internals Serial Number", &L::meterInternalsSerialNumber, E::meterInternalsSerial),
         }).saves();
     }
 
@@ -342,7 +345,8 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
         const auto single = place(&Run::settings_)[&Aga7MeterSettings::kFactor];
         const RegisterMap withTable(
             commonMap(base, savedBytes, suRecordArrays(4, sizeof(TubeLogRecord), sizeof(TubeDailyRecord))),
-            kFactorArrays(settings()[&LiquidSettings::kFactors], single));
+            kFactorArrays(settings()[&LiquidSettings::kFactors], single,
+                          [](CtubeApp& run) { static_cast<Run&>(run).SetPulseUnitRows(); }));
         return RegisterMap(
             withTable,
             {cSuBaseApp::UnitsBlockArray(classRowCount),
@@ -352,7 +356,7 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
                  .sizedBy([](Run&) { return 549u; }),
              registerArray<RegText>(34, "Reserved", {}), baseConditions(), bytes(), values(), linearUnitLabels(37),
              registerArray<u32>(38, "Ticket",
-                                {reg(0, "Ticket Number", liquid()[&L::ticketNumber]).logs(TubeEvent{695})})
+                                {reg(0, "Ticket Number", liquid()[&L::ticketNumber]).logs(E::ticketNumber)})
                  .saves(),
              inputs(), serials(), doubles(), registerArray<float>(214, "Reserved", {}),
              registerArray<float>(234, "Reserved", {})});

@@ -3,7 +3,6 @@
 #include <bit>
 #include <fmt/core.h>
 #include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 namespace qd::test {
@@ -29,15 +28,8 @@ u16 wordIn(const std::vector<u8>& bytes, size_t at)
 
 } // namespace
 
-SimulatedMeter::SimulatedMeter(const std::string& path)
+SimulatedMeter::SimulatedMeter(const std::string& path) : line_(path)
 {
-    termios raw{};
-    cfmakeraw(&raw);
-    cfsetspeed(&raw, B9600);
-    char name[64];
-    unlink(path.c_str());
-    if (openpty(&near_, &far_, name, &raw, nullptr) != 0 || symlink(name, path.c_str()) != 0)
-        throw std::runtime_error("no pseudo-terminal");
     thread_ = std::jthread([this](std::stop_token stop) { serve(stop); });
 }
 
@@ -45,8 +37,6 @@ SimulatedMeter::~SimulatedMeter()
 {
     thread_.request_stop();
     thread_.join();
-    close(near_);
-    close(far_);
 }
 
 void SimulatedMeter::setFloat(u16 number, float value)
@@ -85,13 +75,13 @@ void SimulatedMeter::serve(std::stop_token stop)
 {
     std::vector<u8> pending;
     while (!stop.stop_requested()) {
-        pollfd watched{near_, POLLIN, 0};
+        pollfd watched{line_.nearEnd(), POLLIN, 0};
         if (poll(&watched, 1, 20) <= 0) {
             pending.clear(); // a silence ends a frame
             continue;
         }
         u8 buffer[256];
-        const ssize_t got = read(near_, buffer, sizeof buffer);
+        const ssize_t got = read(line_.nearEnd(), buffer, sizeof buffer);
         if (got > 0)
             pending.insert(pending.end(), buffer, buffer + got);
         answer(pending);
@@ -139,7 +129,7 @@ void SimulatedMeter::answer(std::vector<u8>& pending)
     const u16 replyCrc = crcOf(reply.data(), reply.size());
     reply.push_back(static_cast<u8>(replyCrc));
     reply.push_back(static_cast<u8>(replyCrc >> 8));
-    const ssize_t sent = write(near_, reply.data(), reply.size());
+    const ssize_t sent = write(line_.nearEnd(), reply.data(), reply.size());
     static_cast<void>(sent);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Bytes.h"
+#include "support/PseudoTerminal.h"
 
 #include <atomic>
 #include <map>
@@ -33,8 +34,7 @@ private:
     void serve(std::stop_token stop);
     void answer(std::vector<u8>& pending);
 
-    int near_ = -1;
-    int far_ = -1;
+    PseudoTerminal line_;
     std::atomic<bool> silent_ = false;
     mutable std::mutex mutex_;
     std::map<u16, u16> registers_;

@@ -18,6 +18,8 @@ TEST(KFactorTable, InterpolatesAndLevelsOff)
 
     table.enabled = table.pulsesFirst = true;
     EXPECT_EQ(table.SelectKFactor(20, 4), 0.5);
+    EXPECT_EQ(table.SelectKFactor(40, 4), 4) << "a point of 0 pulses a unit leaves the single K factor uninverted";
+    table.enabled = false;
     EXPECT_EQ(table.SelectKFactor(40, 4), 0.25);
 
     table.active.count = 200;

@@ -49,6 +49,9 @@ TEST_F(SuLiquid, CorrectsNglAndWater)
     EXPECT_NEAR(get(51, 15), 0.948600, factorTolerance);
     EXPECT_NEAR(get(51, 16), 1.012560, factorTolerance);
     EXPECT_THAT(get(36, 4), WithinPpm(506.5011, 0.5));
+    // The terms of the light hydrocarbons' compressibility at a relative density of 0.507 and 90 deg F.
+    EXPECT_EQ(get(36, 76), 18810);
+    EXPECT_NEAR(get(51, 33), 5.376, 1e-12);
 
     enter(8, 0, 480.0, true);
     device.step(3);

@@ -164,8 +164,10 @@ return {
         layoutCommands = "0.29.0",
     },
     TankRegister = {
+        gaugeAddress = {100, 2},
         errorCode = {102, 0},
         level = {103, 0},
+        readAt = {104, 0},
         pollStatus = {105, 1},
         tankCount = {107, 0},
         tankName = {117, 0},

@@ -175,8 +175,10 @@ export const SystemRegister = Object.freeze({
 });
 
 export const TankRegister = Object.freeze({
+  gaugeAddress: Object.freeze([100, 2]),
   errorCode: Object.freeze([102, 0]),
   level: Object.freeze([103, 0]),
+  readAt: Object.freeze([104, 0]),
   pollStatus: Object.freeze([105, 1]),
   tankCount: Object.freeze([107, 0]),
   tankName: Object.freeze([117, 0]),

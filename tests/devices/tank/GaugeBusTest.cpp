@@ -1,0 +1,125 @@
+#include "SimulatedGauges.h"
+#include "comm/CommApps.h"
+#include "devices/tank/TankApp.h"
+#include "framework/AppTable.h"
+#include "framework/Registers.h"
+#include "qdCommon/Time.h"
+#include "support/Folders.h"
+#include "support/Glossary.h"
+#include "support/TestDevice.h"
+
+#include <gtest/gtest.h>
+
+namespace qd::test {
+namespace {
+
+/// Two tanks on the gauges of "COM1:": tank 0 at address 7 with one level and a bias of 0.5 in, tank 1 at address 8
+/// with two levels and a bias of -0.25 in on the lower one; both with the same four-point strapping.
+struct GaugeBus : testing::Test {
+    RegAddr at(u32 array, u32 index) const { return {slot, array, index}; }
+    float number(u32 array, u32 index) const { return regFloat(at(array, index)); }
+    void set(u32 array, u32 index, double value) const
+    {
+        EXPECT_NE(writeRegDouble(at(array, index), value), 0u) << array << "." << index;
+    }
+    void strap(u32 t) const
+    {
+        constexpr float heights[] = {12, 36, 60, 96};
+        constexpr float factors[] = {1.5f, 2, 2.5f, 3};
+        set(108, t, 4);
+        for (u32 point = 0; point < 4; ++point) {
+            set(109, 10 * t + point, heights[point]);
+            set(110, 10 * t + point, factors[point]);
+        }
+    }
+    /// Until both gauges have been asked again, and their answers taken.
+    bool pollBoth()
+    {
+        const int seven = gauges.questions(7), eight = gauges.questions(8);
+        return device.stepUntil([&] { return gauges.questions(7) > seven && gauges.questions(8) > eight; }, 10) &&
+               device.stepUntil([] { return true; }, 2);
+    }
+
+    TempFolder lines;
+    const std::string linePath = lines.path() + "/ttyUSB0";
+    SimulatedGauges gauges{linePath};
+    TestDevice device{{addCommApps, addTankApps}, TestDevice::Power::Off};
+    u8 slot = [this] {
+        device.options().serialLines["COM1"] = linePath;
+        device.restart();
+        return device.addApp(AppType::TankGauge);
+    }();
+
+    void SetUp() override
+    {
+        setLocalTimeSeconds(dateToSeconds({12, 28, 26, 6, 10, 0}));
+        set(107, 0, 2);
+        strap(0);
+        strap(1);
+        set(100, 2, 7);
+        set(101, 0, 0.5);
+        set(113, 0, 3);
+        set(115, 0, 6);
+        set(100, 4, 2);
+        set(100, 5, 8);
+        set(101, 3, -0.25);
+        set(115, 2, 6);
+        gauges.setReply(7, "U07D071.25F072E0000W0000");
+        gauges.setReply(8, "U08D048.00D010.25F068E0000W0000");
+        writeRegU16(glossary::commApp::replyTimeout.in(slot), 200);
+        writeRegString(glossary::commApp::portName.in(slot), "COM1:");
+    }
+};
+
+TEST_F(GaugeBus, ReadsTwoGaugesAndGivesTheirVolumesAndDayFigures)
+{
+    ASSERT_TRUE(pollBoth());
+    ASSERT_TRUE(pollBoth());
+    // By hand: 4 x (12 x 1.5 + 24 x 2 + 24 x 2.5 + 11.75 x 3) up to 71.75 in; 936 full.
+    EXPECT_EQ(number(103, 0), 71.75f);
+    EXPECT_EQ(number(103, 2), 72);
+    EXPECT_FLOAT_EQ(number(103, 3), 645);
+    EXPECT_FLOAT_EQ(number(103, 5), 291);
+    EXPECT_EQ(regString(at(112, 0)), "5ft. 11 12/16in.");
+    EXPECT_FLOAT_EQ(number(114, 0), 645) << "the first day";
+    EXPECT_EQ(regU8(at(115, 1)), 2) << "the second poll in the contract hour";
+    // Tank 1: 384 up to 48 in, 60 up to the lower level of 10 in.
+    EXPECT_EQ(number(103, 7), 10);
+    EXPECT_FLOAT_EQ(number(103, 9), 324);
+    EXPECT_FLOAT_EQ(number(103, 10), 60);
+    EXPECT_FLOAT_EQ(number(103, 11), 552);
+    EXPECT_FLOAT_EQ(number(114, 6), 324);
+    EXPECT_FLOAT_EQ(number(114, 7), 60);
+    EXPECT_EQ(regU8(at(105, 1)), 0);
+    EXPECT_TRUE(regString(at(106, 0)).starts_with("12/28/26 06:1")) << regString(at(106, 0));
+}
+
+TEST_F(GaugeBus, ASilentGaugeFailsItsTankAloneAndAnErrorKeepsTheLastLevels)
+{
+    ASSERT_TRUE(pollBoth());
+    gauges.setReply(8, "");
+    ASSERT_TRUE(pollBoth());
+    ASSERT_TRUE(device.stepUntil([&] { return number(103, 6) == -1; }, 5));
+    EXPECT_EQ(number(103, 9), -1);
+    EXPECT_FLOAT_EQ(number(114, 6), 324) << "the day figures stay";
+    EXPECT_FLOAT_EQ(number(103, 3), 645) << "the other tank is untouched";
+
+    gauges.setReply(7, "U07D080.00F072E0003W0000");
+    ASSERT_TRUE(pollBoth());
+    EXPECT_EQ(regU16(at(102, 0)), 3);
+    EXPECT_EQ(number(103, 0), 71.75f) << "the level of the last good poll";
+    ASSERT_TRUE(pollBoth());
+    EXPECT_EQ(number(103, 0), -1) << "a second such poll: the tank does not hold its readings";
+
+    gauges.setReply(7, "U07D105.50F072E0000W0000");
+    gauges.setReply(8, "U08D050.00D010.25F068E0000W0000");
+    ASSERT_TRUE(pollBoth());
+    ASSERT_TRUE(pollBoth());
+    EXPECT_FLOAT_EQ(number(103, 3), 936 + 4 * 10 * 3.0f) << "above the top point its factor goes on";
+    EXPECT_EQ(number(103, 5), 0);
+    EXPECT_FLOAT_EQ(number(103, 9), 4 * (18 + 48 + 14 * 2.5f) - 60) << "recovered";
+    EXPECT_FLOAT_EQ(number(103, 11), 936 - 4 * (18 + 48 + 14 * 2.5f));
+}
+
+} // namespace
+} // namespace qd::test

@@ -1,0 +1,300 @@
+#include "Tank.h"
+
+#include "comm/GaugeMessages.h"
+#include "qdCommon/Files.h"
+#include "qdCommon/Time.h"
+#include "support/Glossary.h"
+#include "support/SystemEvents.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fmt/core.h>
+#include <thread>
+
+namespace qd::test {
+namespace {
+
+u32 readsBytes(RegAddr address)
+{
+    RegValueBuffer value{};
+    return readRegister(address, value);
+}
+
+std::string tankFile(u32 t, std::string_view extension)
+{
+    return fmt::format("DKTV{:03}.{}", t, extension);
+}
+
+TEST_F(TankTest, TheTankCountSetsUpEveryArrayAndTheFilesOfEachTank)
+{
+    const auto tankFiles = [this](u32 t) {
+        return fileExists(file(tankFile(t, "cfg"))) + fileExists(file(tankFile(t, "dat"))) +
+               fileExists(file("Modbus\\" + tankFile(t, "TRB")));
+    };
+    EXPECT_EQ(regU16(at(107, 0)), 0);
+    EXPECT_EQ(getApp(slot)->GetRegisterCount(103), 0u);
+    EXPECT_EQ(tankFiles(0), 0);
+    EXPECT_EQ(readsBytes(at(103, 0)), 0u);
+
+    set(107, 0, 40);
+    EXPECT_EQ(regU16(at(107, 0)), 32);
+    EXPECT_EQ(getApp(slot)->GetRegisterCount(103), 32u * 6);
+    EXPECT_EQ(getApp(slot)->GetRegisterCount(107), 2u);
+    EXPECT_EQ(tankFiles(31), 3);
+    EXPECT_EQ(fileSizeOf(file(tankFile(31, "cfg"))), 176u);
+    EXPECT_EQ(fileSizeOf(file(tankFile(31, "dat"))), 82u);
+
+    set(111, 1, 30);
+    const auto request = parseGaugeRequestFile(*fileReadAll(file("Modbus\\" + tankFile(1, "TRB"))));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->addressSource, at(100, 5));
+    EXPECT_EQ(request->intervalSeconds, 30u);
+    const GaugeRequest::Targets targets = request->targets;
+    EXPECT_EQ(targets.address, at(100, 5)) << "tells the protocol the tank";
+    EXPECT_EQ(targets.status, at(105, 4));
+    EXPECT_EQ(targets.level1, at(103, 6));
+    EXPECT_EQ(targets.level2, at(103, 7));
+    EXPECT_EQ(targets.temperature, at(103, 8));
+    EXPECT_EQ(targets.error, at(102, 4));
+    EXPECT_EQ(targets.warning, at(102, 5));
+    EXPECT_EQ(targets.time, at(104, 1));
+    EXPECT_EQ(parseGaugeRequestFile(*fileReadAll(file("Modbus\\" + tankFile(0, "TRB"))))->intervalSeconds, 1u)
+        << "a duty cycle of 0 polls every second";
+
+    set(107, 0, 20);
+    EXPECT_EQ(tankFiles(19), 3);
+    EXPECT_EQ(tankFiles(20) + tankFiles(31), 0);
+    set(107, 0, 0);
+    EXPECT_EQ(tankFiles(0), 0);
+    EXPECT_EQ(getApp(slot)->GetRegisterCount(109), 0u);
+}
+
+TEST_F(TankTest, ARegisterIndexFindsItsTankAndItem)
+{
+    set(107, 0, 2);
+    set(100, 5, 8);
+    EXPECT_EQ(regU8(at(100, 5)), 8) << "the gauge address of tank 1";
+    EXPECT_EQ(regU8(at(100, 2)), 0);
+    EXPECT_EQ(writeRegisterV(slot, 102, 2, u16{5}), 2u) << "taken, and nothing is kept";
+    EXPECT_EQ(readsBytes(at(102, 2)), 0u);
+    EXPECT_EQ(readsBytes(at(100, 6)), 0u) << "no third tank";
+    set(108, 1, 12);
+    EXPECT_EQ(regU8(at(108, 1)), 10) << "ten points at most";
+    EXPECT_EQ(text(117, 1), "Tank 2");
+    writeRegString(at(117, 1), std::string(80, 'x'));
+    EXPECT_EQ(text(117, 1), std::string(64, 'x'));
+}
+
+TEST_F(TankTest, ASuccessfulPollGivesTheVolumesByTheStrapping)
+{
+    set(107, 0, 2);
+    strap(0);
+    strap(1);
+    EXPECT_EQ(regU8(at(108, 0)), 4) << "the count stays as written";
+    set(101, 0, 0.5);
+    set(100, 4, 2);
+    set(101, 3, -0.25);
+    set(113, 0, 3);
+    set(120, 0, 96);
+    poll(0, 71.25f);
+    poll(1, 48, 10.25f);
+    // By hand: 4 x (12 x 1.5 + 24 x 2 + 24 x 2.5 + 11.75 x 3) and 936 full.
+    EXPECT_EQ(number(103, 0), 71.75f);
+    EXPECT_FLOAT_EQ(number(103, 3), 645);
+    EXPECT_EQ(number(103, 4), 0);
+    EXPECT_FLOAT_EQ(number(103, 5), 291);
+    EXPECT_EQ(text(112, 0), "5ft. 11 12/16in.");
+    EXPECT_FLOAT_EQ(number(123, 0), 24.25f);
+    EXPECT_EQ(text(124, 0), "2ft. 0 4/16in.");
+    EXPECT_EQ(text(122, 0), "8ft. 0 in.");
+    // The second tank: 384 up to level 1, 60 up to level 2 (10.25 less its bias).
+    EXPECT_EQ(number(103, 7), 10);
+    EXPECT_FLOAT_EQ(number(103, 9), 324);
+    EXPECT_FLOAT_EQ(number(103, 10), 60);
+    EXPECT_FLOAT_EQ(number(103, 11), 552);
+    EXPECT_FLOAT_EQ(levelToVolumeOfFirstTankApp(1, 48), 384);
+    EXPECT_EQ(levelToVolumeOfFirstTankApp(2, 48), 0) << "no such tank";
+
+    poll(0, 100);
+    EXPECT_FLOAT_EQ(number(103, 3), 936 + 4 * 4.5f * 3) << "the top segment's factor goes on";
+    EXPECT_EQ(number(103, 5), 0) << "no room is below none";
+    EXPECT_EQ(number(123, 0), 0) << "above its capacity a tank has no ullage";
+}
+
+TEST_F(TankTest, AVolumeAskedFromAnotherThreadNeverMeetsTanksThatAreGoing)
+{
+    set(107, 0, 2);
+    std::atomic<bool> done = false;
+    std::thread asker([&] {
+        while (!done)
+            for (u32 t = 0; t < 2; ++t)
+                EXPECT_GE(levelToVolumeOfFirstTankApp(t, 50), 0);
+    });
+    for (int round = 0; round < 20; ++round) {
+        set(107, 0, round % 2 ? 2 : 1);
+        strap(round % 2);
+    }
+    done = true;
+    asker.join();
+}
+
+TEST_F(TankTest, AZeroFirstFactorCountsItsSegmentAsEmpty)
+{
+    set(107, 0, 1);
+    strap(0);
+    set(110, 0, 0);
+    poll(0, 6);
+    EXPECT_EQ(number(103, 3), 0);
+    poll(0, 24);
+    EXPECT_FLOAT_EQ(number(103, 3), 96) << "4 x 12 x 2 above the first point, none below it";
+}
+
+TEST_F(TankTest, AnErrorCodeBringsBackTheLastGoodLevels)
+{
+    for (const u16 hold : {0, 1}) {
+        set(107, 0, 0);
+        set(107, 0, 1);
+        set(107, 1, hold);
+        strap(0);
+        poll(0, 30);
+        poll(0, 55, 0, 1);
+        EXPECT_EQ(number(103, 0), 30) << hold;
+        poll(0, 57, 0, 1);
+        EXPECT_EQ(number(103, 0), hold ? 30 : -1) << hold;
+        EXPECT_EQ(number(103, 3), hold ? 4 * (18 + 18 * 2.0f) : -1) << hold;
+        set(126, 0, 1);
+        EXPECT_EQ(number(103, 0), hold ? 30 : -1) << "a silent gauge, " << hold;
+        poll(0, 40);
+        EXPECT_FLOAT_EQ(number(103, 3), 4 * (18 + 24 * 2 + 4 * 2.5f)) << hold;
+    }
+}
+
+TEST_F(TankTest, TheContractHourTakesTheDayOnce)
+{
+    const auto at6 = [](u8 day, u8 hour, u8 minute) { return dateToSeconds({12, day, 26, hour, minute, 0}); };
+    set(107, 0, 1);
+    strap(0);
+    set(115, 0, 6);
+    setLocalTimeSeconds(at6(28, 6, 10));
+    poll(0, 36);
+    EXPECT_FLOAT_EQ(number(114, 0), 264);
+    EXPECT_FLOAT_EQ(number(114, 2), 264);
+    EXPECT_EQ(number(114, 4), 0);
+    EXPECT_EQ(regU8(at(115, 1)), 1);
+    setLocalTimeSeconds(at6(28, 6, 40));
+    poll(0, 60);
+    EXPECT_FLOAT_EQ(number(114, 0), 264) << "once an hour";
+    EXPECT_EQ(regU8(at(115, 1)), 2);
+    setLocalTimeSeconds(at6(28, 7, 0));
+    poll(0, 60);
+    EXPECT_EQ(regU8(at(115, 1)), 0);
+    setLocalTimeSeconds(at6(29, 6, 5));
+    set(104, 0, at6(29, 6, 5));
+    poll(0, 24);
+    EXPECT_FLOAT_EQ(number(114, 0), 168);
+    EXPECT_FLOAT_EQ(number(114, 4), 264);
+    EXPECT_FLOAT_EQ(number(114, 2), -96);
+    EXPECT_EQ(number(114, 1) + number(114, 3) + number(114, 5), 0) << "one level";
+    EXPECT_EQ(text(106, 0), "12/29/26 06:05:00");
+}
+
+TEST_F(TankTest, SettingsAreLoggedUnderTheirDescribedCodes)
+{
+    set(107, 0, 3);
+    const struct {
+        u32 array, index;
+        double value;
+        u16 code;
+        std::string name;
+    } cases[] = {
+        {101, 3, 1.5, 3, "Tank Bias Level 2"},  {108, 2, 4, 5, "Tank Number of Cal Points"},
+        {109, 3, 5, 9, "Tank Cal Height 4"},    {109, 13, 7, 9, "Tank Cal Height 4"},
+        {110, 29, 2, 25, "Tank Cal Factor 10"}, {111, 2, 60, 26, "Tank Duty Cycle"},
+        {115, 2, 6, 27, "Tank Contract Hour"},  {107, 0, 40, 4, "Tank Number of Tanks"},
+    };
+    for (const auto& [array, index, value, code, name] : cases) {
+        const u16 before = newestEvent().sequence;
+        set(array, index, value);
+        const EventRecord event = newestEvent();
+        EXPECT_NE(u16{event.sequence}, before) << name;
+        EXPECT_EQ(u16{event.eventCode}, code);
+        EXPECT_EQ(event.text.view(), name + " (" + formatDottedAddress(at(array, index)) + ")");
+    }
+    EXPECT_EQ(load<u16>(newestEvent().newValue), 40) << "the count as written";
+
+    const u16 last = newestEvent().sequence;
+    set(100, 0, 3);
+    set(115, 1, 2);
+    set(120, 0, 90);
+    set(107, 0, 32);
+    set(109, 13, 7);
+    EXPECT_EQ(u16{newestEvent().sequence}, last) << "undescribed, or no change";
+}
+
+TEST_F(TankTest, SettingsAndDayFiguresOutliveARestartAndADownloadChangesNothing)
+{
+    set(107, 0, 2);
+    strap(1);
+    set(100, 4, 2);
+    set(100, 5, 8);
+    set(101, 2, 0.5);
+    set(111, 1, 15);
+    set(113, 1, 2);
+    set(115, 2, 6);
+    set(120, 1, 90);
+    set(121, 1, 1);
+    set(125, 1, 95);
+    set(107, 1, 1);
+    writeRegString(at(117, 1), "West");
+    setLocalTimeSeconds(dateToSeconds({12, 28, 26, 6, 10, 0}));
+    poll(1, 40, 10);
+
+    const u32 arrays[] = {100, 101, 107, 108, 109, 110, 111, 113, 114, 115, 117, 120, 121, 125, 103, 104};
+    const auto readAll = [&] {
+        std::vector<std::vector<u8>> values;
+        for (const u32 array : arrays)
+            for (u32 index = 0; index < getApp(slot)->GetRegisterCount(array); ++index) {
+                std::vector<u8> value(regValueSize);
+                value.resize(readRegister(at(array, index), value));
+                values.push_back(value);
+            }
+        return values;
+    };
+    const auto before = readAll();
+    EXPECT_FLOAT_EQ(number(114, 6), 4 * (18 + 24 * 2 + 4.5f * 2.5f) - 60);
+    device.restart();
+    EXPECT_EQ(readAll(), before);
+    EXPECT_EQ(text(117, 1), "West");
+
+    const u16 last = newestEvent().sequence;
+    const auto files = [this] {
+        return std::vector{fileReadAll(file(tankFile(1, "cfg"))), fileReadAll(file("tankData.cfg"))};
+    };
+    const auto stored = files();
+    for (const u32 array : {100u, 101u, 107u, 108u, 109u, 110u, 111u, 113u, 115u, 117u, 120u, 121u, 125u})
+        for (u32 index = 0; index < getApp(slot)->GetRegisterCount(array); ++index) {
+            std::vector<u8> value(regValueSize);
+            value.resize(readRegister(at(array, index), value));
+            EXPECT_NE(writeRegister(at(array, index), value), 0u) << array << "." << index;
+        }
+    EXPECT_EQ(readAll(), before);
+    EXPECT_EQ(u16{newestEvent().sequence}, last);
+    EXPECT_EQ(files(), stored);
+}
+
+TEST_F(TankTest, ALostMainFileTakesThePortSettingsButNotTheTanks)
+{
+    set(107, 0, 3);
+    strap(2);
+    writeRegU16(glossary::commApp::replyTimeout.in(slot), 300);
+    device.shutDown();
+    ASSERT_TRUE(std::filesystem::remove(device.root() + "/fs/qdData/Level-1/Master.cfg"));
+    device.boot();
+    EXPECT_EQ(regU16(at(107, 0)), 3);
+    EXPECT_EQ(number(109, 23), 96);
+    EXPECT_EQ(regU16(glossary::commApp::replyTimeout.in(slot)), 5000) << "the gauges' own time-out";
+    EXPECT_EQ(text(3, 1), "Tank Gauge");
+}
+
+} // namespace
+} // namespace qd::test
