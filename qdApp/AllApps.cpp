@@ -12,6 +12,7 @@
 #include "control/pulse/PulseApp.h"
 #include "control/shutdown/ShutdownApp.h"
 #include "control/valve/ValveApp.h"
+#include "devices/chromatograph/ChromatographApps.h"
 #include "devices/coriolis/CoriolisApps.h"
 #include "devices/host/HostApp.h"
 #include "devices/tank/TankApp.h"
@@ -35,6 +36,7 @@ namespace qd {
 void addAllApps(AppCatalog& catalog)
 {
     addCommApps(catalog);
+    addChromatographApps(catalog);
     addCoriolisApps(catalog);
     addHostApps(catalog);
     addGasLiftApps(catalog);

@@ -41,6 +41,9 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::HostInterface, "host"},
     {AppType::CoriolisRun, "coriolis"},
     {AppType::TankGauge, "tank"},
+    {AppType::ThermsMaster, "chromatograph"},
+    {AppType::KroClient, "chromatograph-client"},
+    {AppType::ThermsSlave, "chromatograph-slave"},
 };
 
 } // namespace qd

@@ -26,6 +26,7 @@ namespace Type41Analyser {
 constexpr u8 valueArray = 36;             ///< f32, the analysis in the order of a live-analysis record
 constexpr AppRegister analyserId{0, 11};  ///< u8
 constexpr AppRegister stream{0, 28};      ///< u8
+constexpr AppRegister valid{1, 18};       ///< u16, not 0 when the analysis may be taken
 constexpr AppRegister splitMethod{1, 24}; ///< u16, how the hexanes-plus are split
 constexpr AppRegister identifier{2, 1};   ///< u32, of the newest analysis
 } // namespace Type41Analyser

@@ -7,8 +7,13 @@
 namespace qd {
 
 HostRequestFile::HostRequestFile(const CcommApp& owner, std::string_view baseName, u8 requestArray)
+    : HostRequestFile(owner, baseName, requestArray, owner.Slot())
+{
+}
+
+HostRequestFile::HostRequestFile(const CcommApp& owner, std::string_view baseName, u8 requestArray, u8 nameSlot)
     : source_(owner.Slot(), requestArray, 0),
-      name_(fmt::format("\\{}{}-{}.MRB", baseName, owner.Slot(), owner.Instance() + 1))
+      name_(fmt::format("\\{}{}-{}.MRB", baseName, nameSlot, owner.Instance() + 1))
 {
 }
 

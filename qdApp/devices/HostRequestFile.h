@@ -17,6 +17,8 @@ class HostRequestFile {
 public:
     /// "\<baseName><slot>-<instance + 1>.MRB", which names register 0 of `requestArray`.
     HostRequestFile(const CcommApp& owner, std::string_view baseName, u8 requestArray);
+    /// The same with another number in the slot's place, for an app whose files have always been named so.
+    HostRequestFile(const CcommApp& owner, std::string_view baseName, u8 requestArray, u8 nameSlot);
 
     /// Puts the file with the serial host that has this port, and takes it from any other. False when there is no
     /// such host, and for the owner's own port, which changes no file. The caller holds no app's lock.
