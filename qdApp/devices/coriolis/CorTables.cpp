@@ -1,7 +1,14 @@
 #include "devices/coriolis/CorDataApp.h"
 #include "framework/RegisterTable.h"
+#include "framework/TextRegisters.h"
 
 namespace qd {
+namespace {
+
+/// Device names and unit texts move as their whole field, zeros and all.
+constexpr texts::TextCount wholeField = regValueSize;
+
+} // namespace
 
 using namespace CoriolisArray;
 using namespace CoriolisRegister;
@@ -36,6 +43,9 @@ std::vector<RegisterArray> CCorDataApp::Tables::App()
         }),
         registerColumn<float>(appFloats, reg(6, "Spare value", place(&CCorDataApp::spareValue_)).writeOnly().then(ConfigChanged)),
         registerColumn<RegText>(appText, reg(0, "Text", place(&CCorDataApp::data_)[&CorDataBlock::text]).then(ConfigChanged)),
+        // Declared, so that hosts learn their types; nothing is kept in them.
+        registerArray<u8>(reservedBytes, "Reserved", {}),
+        registerArray<RegText>(reservedTexts, "Reserved", {}),
     };
 }
 
@@ -53,18 +63,19 @@ std::vector<RegisterArray> CCorDataApp::Tables::Devices()
             .reads(&CCorDataApp::ReadCounter).writes(&CCorDataApp::WriteCounter)),
         registerColumn<float>(deviceValues, perDevice(valuesPerDevice, "Rates, readings and calibration parameters")
             .reads(&CCorDataApp::ReadValue).writes(&CCorDataApp::WriteValue)),
-        registerColumn<RegText>(deviceName, anyReg("Device name").reads(&CCorDataApp::ReadName)
-            .writes([](CCorDataApp& app, u32 d, const std::string& name) {
+        registerColumn<RegText>(deviceName, anyReg("Device name").readsBytes(texts::gives(&CCorDataApp::ReadName, wholeField))
+            .writesBytes(texts::takes([](CCorDataApp& app, u32 d, std::string_view name) {
                 CorDeviceRecord* const device = app.Device(d);
                 if (device) {
                     device->name = name;
                     device->saveWanted = 1;
                 }
                 return device != nullptr;
-            })),
+            }, wholeField))),
         registerColumn<u16>(CoriolisArray::commStatus, anyReg("Status of the last request").unit("0 good, 255 none or not scanned")
             .reads(&CCorDataApp::ReadCommStatus).writes(&CCorDataApp::WriteCommStatus)),
-        registerColumn<RegText>(unitTexts, perDevice(unitTextsPerDevice, "Unit texts").reads(&CCorDataApp::ReadUnitText)),
+        registerColumn<RegText>(unitTexts, perDevice(unitTextsPerDevice, "Unit texts")
+            .readsBytes(texts::gives(&CCorDataApp::ReadUnitText, wholeField))),
         registerColumn<u32>(nextRequest, anyReg("Next request, for the host").reads(&CCorDataApp::NextRequest))
             .reportedAs(RegTypeBLOCK),
     };

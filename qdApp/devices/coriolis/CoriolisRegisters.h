@@ -15,6 +15,8 @@ enum : u8 {
     appCounters = 101,    ///< u32
     appFloats = 102,      ///< f32, a spare that is only written
     appText = 103,        ///< text
+    reservedBytes = 104,  ///< u8, declared only
+    reservedTexts = 105,  ///< text, declared only
     triggers = 106,       ///< u16, 52 a device
     deviceBytes = 107,    ///< u8, 4 a device
     deviceWords = 108,    ///< u16, 16 a device

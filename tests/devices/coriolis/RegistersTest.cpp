@@ -105,6 +105,19 @@ TEST_F(Coriolis, TextsFromFilesEndWithinTheirFields)
     EXPECT_EQ(regString(at(103, 0)), std::string(64, 'B'));
 }
 
+TEST_F(Coriolis, NamesAndUnitTextsMoveAsTheirWholeField)
+{
+    std::vector<u8> text(65);
+    EXPECT_EQ(readRegister(at(103, 0), text), 5u) << "the data block's text, with its zero";
+    EXPECT_EQ(readRegister(at(111, 0), text), 65u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.data())), "Device 1");
+    EXPECT_EQ(readRegister(at(113, 0), text), 65u);
+    EXPECT_EQ(writeRegString(at(111, 0), "Meter A"), 65u);
+    EXPECT_EQ(regString(at(111, 0)), "Meter A");
+    EXPECT_EQ(getRegisterType(slot, 104), RegTypeUCHAR);
+    EXPECT_EQ(getRegisterType(slot, 105), RegTypeSTRING);
+}
+
 TEST_F(Coriolis, RegistersThatDoNotExistRefuse)
 {
     for (const RegAddr address : {at(106, 22), at(106, 49), at(106, 52), at(107, 4), at(108, 16), at(109, 10)})
