@@ -120,11 +120,13 @@ void CoilxferApp::ScanTank(u32 tank, LocalSeconds now, bool minuteWork, bool hou
     record->logPulse = 0;
     if (minuteWork) {
         record->scanTime = now;
-        ReadLevels(*record, readings);
+        const bool levelsTaken = ReadLevels(*record, readings);
         CountRunTime(*record);
-        if (!record->historiesReady)
+        // The histories start from a level that was read, not from one the gauge has yet to report.
+        if (!record->historiesReady && levelsTaken)
             InitHistories(*record, now);
-        StepTransfer(*record);
+        if (record->historiesReady)
+            StepTransfer(*record);
         RaiseRecordFlags(*record, tank);
     }
     if (hourWork) {
@@ -229,12 +231,13 @@ void CoilxferApp::CheckLevelAlarms(Tank& tank)
 }
 
 // A level that is not a number is a failed read, as a negative one is.
-void CoilxferApp::ReadLevels(Tank& tank, const Readings& readings)
+bool CoilxferApp::ReadLevels(Tank& tank, const Readings& readings)
 {
     ++tank.reads;
     const float level = readings.level1;
     tank.errorCode = static_cast<u16>(readings.errorCode);
-    if (!readings.level1Finite || level <= 0 || readings.errorCode != 0) {
+    const bool taken = readings.level1Finite && level > 0 && readings.errorCode == 0;
+    if (!taken) {
         if (!readings.level1Finite || level < 0) {
             tank.levelStatus = -1.0f;
             tank.levelInvalid = 1;
@@ -266,6 +269,7 @@ void CoilxferApp::ReadLevels(Tank& tank, const Readings& readings)
     }
     if (readings.temperature && *readings.temperature > 0)
         tank.temperature = *readings.temperature;
+    return taken;
 }
 
 void CoilxferApp::CheckLevelSpike(Tank& tank, float level)

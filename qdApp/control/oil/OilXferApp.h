@@ -61,7 +61,8 @@ private:
     void TakeInputs(oil::Tank& record, const Readings& readings);
     void LinkGaugeInputs(oil::Tank& record);
     void CheckLevelAlarms(oil::Tank& record);
-    void ReadLevels(oil::Tank& record, const Readings& readings);
+    /// True when the levels were taken.
+    bool ReadLevels(oil::Tank& record, const Readings& readings);
     void CheckLevelSpike(oil::Tank& record, float level);
     void CountRunTime(oil::Tank& record);
     void RollDay(oil::Tank& record);

@@ -1,5 +1,7 @@
 #include "../shutdown/Cells.h"
+#include "comm/CommApps.h"
 #include "control/oil/OilXferApp.h"
+#include "devices/tank/TankApp.h"
 #include "framework/AppTable.h"
 #include "framework/RegisterTable.h"
 #include "qdCommon/Time.h"
@@ -110,6 +112,82 @@ TEST_F(GaugedTanks, ALinkedTankReadsTheGaugeAndTakesItsVolumesUnderItsLock)
     EXPECT_NEAR(get(1, 7), 120 * 2 + 1000, 1e-3) << "start volume 1";
     EXPECT_GT(fake().calls, 0u);
     EXPECT_EQ(fake().callsUnderLock, fake().calls);
+}
+
+/// The program's own tank gauge app, one tank strapped 2 units a quarter inch up to 110 in and 3 above, so that a
+/// load-out from 120 to 100 in moves 4 x (10 x 3 + 10 x 2) = 200 (the proportional rule of the last reading would
+/// give 160). The gauge's readings are written as its protocol stores them: level and temperature, then the status.
+struct RealGauge : testing::Test {
+    double get(u32 kind, u32 index) { return regDouble({slot, kind, index}); }
+    u32 set(u32 kind, u32 index, double value) { return writeRegDouble({slot, kind, index}, value); }
+    void setGauge(u32 array, u32 index, double value)
+    {
+        EXPECT_NE(writeRegDouble({gauge, array, index}, value), 0u) << array << "." << index;
+    }
+    void poll(float level)
+    {
+        setGauge(103, 0, level);
+        setGauge(103, 2, 85);
+        setGauge(105, 1, 0);
+    }
+    static void addGauge(AppCatalog& catalog)
+    {
+        addTankApps(catalog);
+        connectOilTransfer(catalog, {.volumeAtLevel = [](CqdBaseApp& app, u32 tank, float level) {
+                               return static_cast<CtankApp&>(app).LevelToVolume(tank, level);
+                           }});
+    }
+
+    TestDevice device{addCommApps, addOperationsApps, addSystemApps, addOilTransferApps, addGauge};
+    const u8 gauge = device.addApp(AppType::TankGauge);
+    const u8 slot = device.addApp(AppType::OilTransfer);
+};
+
+// Expected values worked apart from the program (a short script of the 1980 tables and the strapping above).
+TEST_F(RealGauge, ATicketTakesItsVolumesFromTheGaugesStrappingAndSurvivesARestart)
+{
+    setGauge(107, 0, 1);
+    setGauge(108, 0, 2);
+    setGauge(109, 0, 110);
+    setGauge(109, 1, 150);
+    setGauge(110, 0, 2);
+    setGauge(110, 1, 3);
+    poll(120);
+    ASSERT_FLOAT_EQ(regFloat({gauge, 103, 3}), 1000) << "the gauge's volume 1";
+    ASSERT_EQ(set(1, 25, 38.5), 4u) << "observed API gravity";
+    ASSERT_EQ(set(1, 34, 75), 4u) << "at 75 deg F";
+    ASSERT_EQ(set(1, 26, 30), 4u) << "BS&W";
+    ASSERT_EQ(set(0, 3, 1), 1u) << "link request";
+    ASSERT_EQ(set(0, 2, 1), 1u) << "enabled";
+    ASSERT_TRUE(device.stepUntil([&] { return get(0, 6) == 1; }, 61));
+    ASSERT_TRUE(device.stepUntil([] { return nowSeconds() % 60 == 30; }, 60));
+    device.step(6 * 60);
+    for (int level = 119; level >= 100; --level) {
+        poll(static_cast<float>(level));
+        device.step(60);
+    }
+    ASSERT_TRUE(device.stepUntil([&] { return get(3, 9) == 1; }, 1200)) << "ticketed";
+
+    const double api60 = 37.2577038, ctl = 0.987803667;
+    EXPECT_EQ(get(4, 6), 120);
+    EXPECT_EQ(get(4, 7), 100);
+    EXPECT_NEAR(get(4, 10), 200, 1e-3) << "gross volume 1 by the strapping";
+    EXPECT_NEAR(get(4, 2), 85, 1e-4);
+    EXPECT_NEAR(get(4, 3), api60, 2e-5);
+    EXPECT_NEAR(get(4, 5), ctl, 2e-5);
+    EXPECT_NEAR(get(4, 11), 200 * ctl, 1e-3);
+    EXPECT_NEAR(get(4, 9), (1 - 0.3 * 0.01) * 200 * ctl, 1e-3);
+    EXPECT_NEAR(get(1, 44), 200, 1e-3) << "volume 1 transferred today";
+
+    std::vector<double> before;
+    for (u32 index = 0; index < 17; ++index)
+        before.push_back(get(4, index));
+    device.restart();
+    std::vector<double> after;
+    for (u32 index = 0; index < 17; ++index)
+        after.push_back(get(4, index));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(get(3, 9), 1);
 }
 
 } // namespace

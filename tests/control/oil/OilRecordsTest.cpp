@@ -222,5 +222,24 @@ TEST_F(OilSite, NothingThatIsNotANumberReachesTheRecords)
     EXPECT_EQ(get(0, Profiles, 14 + 5), 30);
 }
 
+// A tank whose gauge has not reported yet (level 0, or an error) starts its histories at its first good level, so
+// that the first reading is neither a spike nor a rise from 0.
+TEST_F(OilSite, TheHistoriesStartAtTheFirstGoodLevel)
+{
+    setUpTank(0, 70);
+    putLevel(0, 0);
+    device.step(125);
+    EXPECT_EQ(get(0, Bytes0, HistoriesReady), 0);
+    putLevel(0, 120);
+    stepMinute();
+    EXPECT_EQ(get(0, Bytes0, HistoriesReady), 1);
+    EXPECT_EQ(get(0, 7, 0), 120) << "averaged level 1";
+    for (int minute = 0; minute < 10; ++minute)
+        stepMinute();
+    EXPECT_EQ(get(0, Bytes0, State), idle);
+    EXPECT_EQ(static_cast<u32>(get(0, Words, 3)) & 128u, 0u) << "no spike";
+    EXPECT_EQ(get(0, Floats, 55), 180) << "the day opens at the first good volume";
+}
+
 } // namespace
 } // namespace qd::test

@@ -21,7 +21,7 @@ struct OilSite : testing::Test {
         EndTemperature,
         AverageTemperature,
         ApiAt60,
-        BswFraction,
+        BswPercent,
         Ctl,
         OpeningLevel1,
         ClosingLevel1,

@@ -91,7 +91,7 @@ TEST_F(OilSite, EveryLoadOutGetsOneTicketWithItsStandardVolumes)
         EXPECT_NEAR(get(tank, Ticket, ApiAt60), api38At75, tolerance);
         const double ctl = crudeCtl(averages[tank], api38At75);
         EXPECT_NEAR(get(tank, Ticket, Ctl), ctl, tolerance);
-        EXPECT_NEAR(get(tank, Ticket, BswFraction), bsw[tank], 1e-7);
+        EXPECT_NEAR(get(tank, Ticket, BswPercent), bsw[tank], 1e-7);
         EXPECT_NEAR(get(tank, Ticket, GrossStandardVolume), 30 * ctl, 1e-4);
         EXPECT_NEAR(get(tank, Ticket, NetStandardVolume), (1 - bsw[tank] * 0.01) * 30 * ctl, 1e-4);
         const PublishedTicket& ticket = published[static_cast<int>(tank + 1)];
