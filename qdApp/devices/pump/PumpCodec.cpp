@@ -249,6 +249,82 @@ u32 PumpWriteMap::write(u8 array, u16 index, PumpValue value, const Reader& read
     return encoded;
 }
 
+u16 PumpWriteMap::take(const PumpWriteMapEntry& entry, const Reader& read, const ScaleFactors& factors)
+{
+    PumpWriteWord& word = words_[entry.wordPosition];
+    const u16 sent = word.state == PumpWriteWord::LowByteNext ? word.value & 0xFF
+                     : word.state == PumpWriteWord::HighByte  ? word.value >> 8
+                                                              : word.value;
+    const bool momentary = word.state == PumpWriteWord::Momentary && word.value != 0;
+    word.state = PumpWriteWord::None;
+    if (momentary)
+        write(entry.array, entry.index, {}, read, factors);
+    return sent;
+}
+
+std::optional<PumpWriteMap::WriteRun> PumpWriteMap::takePending(u8& resume, bool singleWord, const Reader& read,
+                                                                const ScaleFactors& factors)
+{
+    if (!tables_)
+        return std::nullopt;
+    std::optional<WriteRun> run;
+    u32 next = 0; // the drive register that the next word must have
+    u32 e = resume;
+    for (; e < writeMapSize; ++e) {
+        const PumpWriteMapEntry& entry = entries_[e];
+        if (entry.requestRow == PumpWriteMapEntry::free)
+            continue;
+        const PumpWriteWord& word = words_[entry.wordPosition];
+        if (run && entry.requestRow != run->requestRow)
+            break;
+        if (word.state == PumpWriteWord::None)
+            continue;
+        const u32 driveRegister = word.driveRegister + (word.state == PumpWriteWord::LowByteNext ? 1 : 0);
+        if (!run) {
+            run = WriteRun{entry.requestRow, static_cast<u16>(driveRegister), {}};
+        } else if (singleWord || driveRegister != next) {
+            break;
+        }
+        run->words.push_back(take(entry, read, factors));
+        next = driveRegister + 1;
+    }
+    resume = e >= writeMapSize ? 0 : static_cast<u8>(e);
+    return run;
+}
+
+std::optional<std::vector<u16>> PumpWriteMap::takeRow(const PumpRequestEntry& row, u16 count, const Reader& read,
+                                                      const ScaleFactors& factors)
+{
+    if (!tables_ || count == 0 || row.valueCount == 0)
+        return std::nullopt;
+    // The whole row goes out, so every value of it is encoded as it stands now.
+    for (const PumpDecodeEntry& value : tables_->valuesOf(row))
+        if (find(value.array, value.index))
+            write(value.array, value.index, read(value.array, value.index), read, factors);
+    const PumpWriteMapEntry* first = nullptr;
+    for (const PumpWriteMapEntry& entry : entries())
+        if (entry.valueRow == row.firstValue) {
+            first = &entry;
+            break;
+        }
+    if (!first || first->wordPosition + count > writeMapSize)
+        return std::nullopt;
+    std::vector<u16> words;
+    for (u32 w = first->wordPosition; w < first->wordPosition + count; ++w) {
+        const PumpWriteWord& word = words_[w];
+        words.push_back(word.state == PumpWriteWord::LowByteNext ? word.value & 0xFF
+                        : word.state == PumpWriteWord::HighByte  ? word.value >> 8
+                                                                 : word.value);
+        if (word.state == PumpWriteWord::Momentary && word.value != 0)
+            for (const PumpWriteMapEntry& entry : entries())
+                if (entry.wordPosition == w) {
+                    write(entry.array, entry.index, {}, read, factors);
+                    break;
+                }
+    }
+    return words;
+}
+
 bool PumpWriteMap::encode(const PumpWriteMapEntry& entry, PumpValue value, const ScaleFactors& factors)
 {
     if (entry.requestRow == PumpWriteMapEntry::free || !tables_)

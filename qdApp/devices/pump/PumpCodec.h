@@ -69,6 +69,23 @@ public:
     /// registers encoded; 0 when the register is not drive-writable or its value cannot be sent.
     u32 write(u8 array, u16 index, PumpValue value, const Reader& read, const ScaleFactors& factors);
 
+    /// The data words of one write request: the first drive register and the words for it and the ones after.
+    struct WriteRun {
+        u8 requestRow = 0;
+        u16 firstRegister = 0;
+        std::vector<u16> words;
+    };
+
+    /// The pending words of one request row, from the write map entry at `resume` on, while their drive registers
+    /// follow each other; one word only when `singleWord`. The words taken are sent; a momentary word that carried
+    /// a value is queued again as 0. `resume` moves on to where the scan stopped. Nothing when no word is pending.
+    std::optional<WriteRun> takePending(u8& resume, bool singleWord, const Reader& read, const ScaleFactors& factors);
+
+    /// The `count` words of a request row from its first value's word on, for a write of the whole row; nothing
+    /// when the row's first value is not drive-writable.
+    std::optional<std::vector<u16>> takeRow(const PumpRequestEntry& row, u16 count, const Reader& read,
+                                            const ScaleFactors& factors);
+
     const PumpWriteMapEntry* find(u8 array, u16 index) const;
     std::span<const PumpWriteMapEntry> entries() const { return {entries_.data(), count_}; }
     std::span<const PumpWriteMapEntry> allEntries() const { return entries_; }
@@ -78,6 +95,8 @@ public:
 
 private:
     bool encode(const PumpWriteMapEntry& entry, PumpValue value, const ScaleFactors& factors);
+    /// The word as it goes out, and its pending state given up; a momentary 1 is queued again as 0.
+    u16 take(const PumpWriteMapEntry& entry, const Reader& read, const ScaleFactors& factors);
 
     const DriveTables* tables_ = nullptr;
     std::array<PumpWriteMapEntry, writeMapSize> entries_{};

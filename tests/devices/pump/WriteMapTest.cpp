@@ -128,3 +128,56 @@ TEST(PumpWriteMap, ANonFiniteValueQueuesNothing)
 
 } // namespace
 } // namespace qd::pump
+
+namespace qd::pump {
+namespace {
+
+TEST(PumpWriteMap, PendingWordsGoOutAsRunsOfDriveRegisters)
+{
+    Registers registers;
+    PumpWriteMap map;
+    map.build(driveTables(6));
+    // Two coils of one row at drive registers 4 and 5 go out together; the one at 9 waits for the next block.
+    for (u16 index : {305, 306, 310})
+        map.write(100, index, integer(1), registers.reader(), unitFactors);
+    u8 resume = 0;
+    auto run = map.takePending(resume, false, registers.reader(), unitFactors);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->firstRegister, 4);
+    EXPECT_EQ(run->words, (std::vector<u16>{1, 1}));
+    run = map.takePending(resume, false, registers.reader(), unitFactors);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->firstRegister, 9);
+    EXPECT_EQ(run->words, (std::vector<u16>{1}));
+    resume = 0;
+    EXPECT_FALSE(map.takePending(resume, false, registers.reader(), unitFactors));
+
+    // Byte-wide drives take one register a block; a momentary 1 is followed by a 0.
+    map.build(driveTables(3));
+    map.write(100, 301, integer(1), registers.reader(), unitFactors);
+    resume = 0;
+    run = map.takePending(resume, true, registers.reader(), unitFactors);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->words, (std::vector<u16>{1}));
+    resume = 0;
+    run = map.takePending(resume, true, registers.reader(), unitFactors);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->words, (std::vector<u16>{0}));
+    resume = 0;
+    EXPECT_FALSE(map.takePending(resume, true, registers.reader(), unitFactors));
+}
+
+TEST(PumpWriteMap, ATableWriteSendsTheRowsCurrentValues)
+{
+    Registers registers;
+    registers.values[{101, 317}] = integer(0x1234);
+    PumpWriteMap map;
+    map.build(driveTables(7));
+    const PumpRequestEntry& command = *driveTables(7).request(1);
+    EXPECT_EQ(map.takeRow(command, command.count, registers.reader(), unitFactors), (std::vector<u16>{0x1234}));
+    const PumpRequestEntry& enter = *driveTables(7).request(10);
+    EXPECT_FALSE(map.takeRow(enter, enter.count, registers.reader(), unitFactors)) << "constant data, not mapped";
+}
+
+} // namespace
+} // namespace qd::pump
