@@ -33,9 +33,9 @@ float applyFactor(float value, u16 factor, const ScaleFactors& factors, bool inv
 }
 
 /// The word of a kind that takes the times-100 scale on the word itself, kept to 16 bits.
-bool scalesTheWord(ValueKind kind)
+bool scalesTheWord(DecodeKind kind)
 {
-    return kind == ValueKind::Unsigned16 || kind == ValueKind::Signed16 || kind == ValueKind::Bits;
+    return kind == DecodeKind::Unsigned16 || kind == DecodeKind::Signed16 || kind == DecodeKind::Bits;
 }
 
 u16 fieldOf(u16 word, s8 shift, u16 mask)
@@ -54,19 +54,19 @@ s64 roundedAway(float value)
 u32 wordsTaken(const PumpDecodeEntry& row)
 {
     switch (row.kind()) {
-    case ValueKind::Skip:
-    case ValueKind::Flags: return row.param > 0 ? static_cast<u32>(row.param) : 0;
-    case ValueKind::SkipBytes: return row.param > 0 ? static_cast<u32>(row.param / 2) : 0;
-    case ValueKind::Unsigned32:
-    case ValueKind::Signed32Float:
-    case ValueKind::Ieee: return 2;
-    case ValueKind::Zero: return 3;
-    case ValueKind::Unsigned16:
-    case ValueKind::Signed16:
-    case ValueKind::Bits:
-    case ValueKind::Field:
-    case ValueKind::FieldFloat:
-    case ValueKind::Signed16Float: return 1;
+    case DecodeKind::Skip:
+    case DecodeKind::Flags: return row.param > 0 ? static_cast<u32>(row.param) : 0;
+    case DecodeKind::SkipBytes: return row.param > 0 ? static_cast<u32>(row.param / 2) : 0;
+    case DecodeKind::Unsigned32:
+    case DecodeKind::Signed32Float:
+    case DecodeKind::Ieee: return 2;
+    case DecodeKind::Zero: return 3;
+    case DecodeKind::Unsigned16:
+    case DecodeKind::Signed16:
+    case DecodeKind::Bits:
+    case DecodeKind::Field:
+    case DecodeKind::FieldFloat:
+    case DecodeKind::Signed16Float: return 1;
     }
     return 0;
 }
@@ -109,7 +109,7 @@ std::optional<std::vector<PumpValue>> decodeValue(const PumpDecodeEntry& row, st
                                                   const ScaleFactors& factors)
 {
     const auto word = [&](u32 i) -> u16 { return i < words.size() ? words[i] : 0; };
-    const ValueKind kind = row.kind();
+    const DecodeKind kind = row.kind();
     const bool wordScaled = row.scale() == timesHundred && scalesTheWord(kind);
     const u16 first = wordScaled ? static_cast<u16>(word(0) * 100u) : word(0);
 
@@ -117,9 +117,9 @@ std::optional<std::vector<PumpValue>> decodeValue(const PumpDecodeEntry& row, st
     s64 integer = 0;
     float real = 0;
     switch (kind) {
-    case ValueKind::Skip:
-    case ValueKind::SkipBytes: return results;
-    case ValueKind::Bits: {
+    case DecodeKind::Skip:
+    case DecodeKind::SkipBytes: return results;
+    case DecodeKind::Bits: {
         const u32 count = static_cast<u32>(std::abs(row.param));
         const u32 bit = row.mask != 0 ? row.mask : 1;
         for (u32 k = 0; k < count && k < 16; ++k) {
@@ -129,24 +129,24 @@ std::optional<std::vector<PumpValue>> decodeValue(const PumpDecodeEntry& row, st
         }
         return results;
     }
-    case ValueKind::Flags:
+    case DecodeKind::Flags:
         for (u32 k = 0; k < wordsTaken(row); ++k) {
             const s64 set = word(k) != 0 ? 1 : 0;
             results.push_back({set, static_cast<float>(set)});
         }
         return results;
-    case ValueKind::Unsigned16: integer = first; break;
-    case ValueKind::Signed16: integer = static_cast<s16>(first); break;
-    case ValueKind::Unsigned32: integer = (u32{word(0)} << 16) | word(1); break;
-    case ValueKind::Field:
-    case ValueKind::FieldFloat: integer = fieldOf(word(0), row.param, row.mask); break;
-    case ValueKind::Signed16Float: integer = static_cast<s16>(word(0)); break;
-    case ValueKind::Signed32Float: integer = static_cast<s32>(word(0) | (u32{word(1)} << 16)); break;
-    case ValueKind::Ieee: real = std::bit_cast<float>(word(0) | (u32{word(1)} << 16)); break;
-    case ValueKind::Zero: break;
+    case DecodeKind::Unsigned16: integer = first; break;
+    case DecodeKind::Signed16: integer = static_cast<s16>(first); break;
+    case DecodeKind::Unsigned32: integer = (u32{word(0)} << 16) | word(1); break;
+    case DecodeKind::Field:
+    case DecodeKind::FieldFloat: integer = fieldOf(word(0), row.param, row.mask); break;
+    case DecodeKind::Signed16Float: integer = static_cast<s16>(word(0)); break;
+    case DecodeKind::Signed32Float: integer = static_cast<s32>(word(0) | (u32{word(1)} << 16)); break;
+    case DecodeKind::Ieee: real = std::bit_cast<float>(word(0) | (u32{word(1)} << 16)); break;
+    case DecodeKind::Zero: break;
     default: return results; // kinds 13 to 15 have no meaning
     }
-    if (kind != ValueKind::Ieee)
+    if (kind != DecodeKind::Ieee)
         real = static_cast<float>(integer);
     if ((row.format & ValueFormat::timeCode) != 0)
         real = timeCodeFactor(integer);
@@ -155,8 +155,8 @@ std::optional<std::vector<PumpValue>> decodeValue(const PumpDecodeEntry& row, st
         real *= scaleMultiplier(row.scale());
     if (!std::isfinite(real))
         return std::nullopt;
-    const bool integerKind = kind == ValueKind::Unsigned16 || kind == ValueKind::Signed16 ||
-                             kind == ValueKind::Unsigned32 || kind == ValueKind::Field;
+    const bool integerKind = kind == DecodeKind::Unsigned16 || kind == DecodeKind::Signed16 ||
+                             kind == DecodeKind::Unsigned32 || kind == DecodeKind::Field;
     const bool adjusted =
         (row.format & (ValueFormat::scaleMask | ValueFormat::factorMask | ValueFormat::timeCode)) != 0;
     if (!integerKind || (adjusted && !wordScaled))
@@ -184,9 +184,9 @@ void PumpWriteMap::build(const DriveTables& tables)
     const u32 registersPerWord = tables.schedule.byteWide() ? 2 : 1;
     for (u32 r = 0; r < tables.schedule.rowCount && r < tables.requests.size(); ++r) {
         const PumpRequestEntry& row = tables.requests[r];
-        if ((row.flags & RequestFlag::constantData) != 0)
+        if ((row.flags & RowFlag::constantData) != 0)
             continue;
-        const bool mapped = (row.flags & (RequestFlag::writable | RequestFlag::groupWrite)) != 0;
+        const bool mapped = (row.flags & (RowFlag::writable | RowFlag::groupWrite)) != 0;
         u32 driveRegister = row.start;
         u32 answer = row.rawBase;
         const auto values = tables.valuesOf(row);
@@ -196,17 +196,17 @@ void PumpWriteMap::build(const DriveTables& tables)
             const u32 taken = wordsTaken(value);
             if (mapped) {
                 switch (value.kind()) {
-                case ValueKind::Bits:
+                case DecodeKind::Bits:
                     for (u32 k = 0; k < static_cast<u32>(std::abs(value.param)); ++k)
                         add(value.array, value.index + k, r, valueRow, answer, position, driveRegister);
                     break;
-                case ValueKind::Flags:
+                case DecodeKind::Flags:
                     for (u32 k = 0; k < taken; ++k)
                         add(value.array, value.index + k, r, valueRow, answer + k, position + k, driveRegister + k);
                     break;
-                case ValueKind::Skip:
-                case ValueKind::SkipBytes:
-                case ValueKind::Zero: break;
+                case DecodeKind::Skip:
+                case DecodeKind::SkipBytes:
+                case DecodeKind::Zero: break;
                 default: add(value.array, value.index, r, valueRow, answer, position, driveRegister);
                 }
             }
@@ -349,24 +349,24 @@ bool PumpWriteMap::encode(const PumpWriteMapEntry& entry, PumpValue value, const
     };
     const bool hundred = row.scale() == timesHundred && entry.array != 104;
     switch (row.kind()) {
-    case ValueKind::Unsigned16: put(w, static_cast<u32>(hundred ? integer / 100 : integer)); return true;
-    case ValueKind::Signed16:
+    case DecodeKind::Unsigned16: put(w, static_cast<u32>(hundred ? integer / 100 : integer)); return true;
+    case DecodeKind::Signed16:
         put(w, static_cast<u32>(static_cast<s16>(hundred ? integer / 100 : integer)));
         return true;
-    case ValueKind::Unsigned32:
+    case DecodeKind::Unsigned32:
         if (!two)
             return false;
         put(w, static_cast<u32>(integer) >> 16);
         put(w + 1, static_cast<u32>(integer) & 0xFFFF);
         return true;
-    case ValueKind::Flags:
+    case DecodeKind::Flags:
         word.value = integer != 0 ? 1 : 0;
         word.state = (row.flags & ValueFlag::momentary) != 0 ? PumpWriteWord::Momentary : PumpWriteWord::Send;
         return true;
-    case ValueKind::Field:
-    case ValueKind::FieldFloat: {
+    case DecodeKind::Field:
+    case DecodeKind::FieldFloat: {
         const u32 field =
-            row.kind() == ValueKind::FieldFloat ? static_cast<u8>(roundedAway(real)) : static_cast<u32>(integer);
+            row.kind() == DecodeKind::FieldFloat ? static_cast<u8>(roundedAway(real)) : static_cast<u32>(integer);
         const auto shifted = [&](u32 bits) { return row.param >= 0 ? bits << row.param : bits >> -row.param; };
         if (word.state == PumpWriteWord::None)
             word.value = 0;
@@ -375,7 +375,7 @@ bool PumpWriteMap::encode(const PumpWriteMapEntry& entry, PumpValue value, const
             word.state = (row.flags & ValueFlag::lowByte) != 0 ? PumpWriteWord::LowByteNext : PumpWriteWord::HighByte;
         return true;
     }
-    case ValueKind::Signed16Float: {
+    case DecodeKind::Signed16Float: {
         const u16 n = static_cast<u16>(truncateTo<s16>(std::round(real)));
         if (row.mask == 0) {
             put(w, n);
@@ -390,7 +390,7 @@ bool PumpWriteMap::encode(const PumpWriteMapEntry& entry, PumpValue value, const
         put(w + 1, words_[w + 1].value | ((n & 0xFF) << 8));
         return true;
     }
-    case ValueKind::Signed32Float: {
+    case DecodeKind::Signed32Float: {
         if (!two)
             return false;
         const u32 n = static_cast<u32>(truncateTo<s32>(std::round(real)));
@@ -398,7 +398,7 @@ bool PumpWriteMap::encode(const PumpWriteMapEntry& entry, PumpValue value, const
         put(w + 1, n >> 16);
         return true;
     }
-    case ValueKind::Ieee: {
+    case DecodeKind::Ieee: {
         if (!two)
             return false;
         const u32 bits = std::bit_cast<u32>(real);

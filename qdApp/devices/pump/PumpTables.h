@@ -8,14 +8,14 @@
 namespace qd::pump {
 
 /// What a request row says of itself.
-namespace RequestFlag {
+namespace RowFlag {
 constexpr u16 writable = 0x02;     ///< its values are written to the drive; they are in the write map
 constexpr u16 constantData = 0x04; ///< not in the write map; a write of it sends the type's constant words
 constexpr u16 broadcast = 0x08;    ///< writes of it go to station 0
 constexpr u16 driveCheck = 0x10;   ///< the drive type's check runs after its answer
 constexpr u16 groupWrite = 0x40;   ///< in the interval group it is sent as a write
 constexpr u16 armsPrimary = 0x80;  ///< sending it as a write arms the primary write
-} // namespace RequestFlag
+} // namespace RowFlag
 
 /// One request of a drive type; request number n is row n - 1.
 struct PumpRequestEntry {
@@ -23,7 +23,7 @@ struct PumpRequestEntry {
     u8 spare = 0;
     u16 start = 0; ///< first drive register, counted from 0
     u16 count = 0;
-    u16 flags = 0;      ///< RequestFlag
+    u16 flags = 0;      ///< RowFlag
     u16 rawBase = 0;    ///< first raw answer word (array 107) of its answer
     u16 firstValue = 0; ///< first row of the value table that decodes its answer
     u16 valueCount = 0;
@@ -47,7 +47,7 @@ constexpr u8 alone = 0x10;       ///< never merged with the other fields of its 
 } // namespace ValueFlag
 
 /// How the answer words of a value row are read.
-enum class ValueKind : u8 {
+enum class DecodeKind : u8 {
     Skip = 0, ///< param words
     Unsigned16 = 1,
     Signed16 = 2,
@@ -73,7 +73,7 @@ struct PumpDecodeEntry {
     s8 param = 0;
     u16 mask = 0;
 
-    ValueKind kind() const { return static_cast<ValueKind>(format & ValueFormat::kindMask); }
+    DecodeKind kind() const { return static_cast<DecodeKind>(format & ValueFormat::kindMask); }
     u16 scale() const { return format & ValueFormat::scaleMask; }
     u16 factor() const { return format & ValueFormat::factorMask; }
 };
