@@ -31,6 +31,9 @@ TEST(DriveTables, NamesRowsAndTheTypesWithoutTables)
     EXPECT_EQ(loopback->function, 8);
     EXPECT_EQ(driveTables(2).valuesOf(*loopback)[0].array, 102);
     EXPECT_EQ(driveTables(2).valuesOf(*loopback)[0].index, 17);
+    // Types 1 and 2 share their value table: type 2's current row is type 1's eighth.
+    EXPECT_EQ(driveTables(2).valuesOf(*driveTables(2).request(6))[0].index, 313);
+    EXPECT_EQ(driveTables(1).valuesOf(*driveTables(1).request(8))[0].index, 313);
 }
 
 // Every row's value rows lie in its own table, and each fits the one byte that the write map keeps of it.
