@@ -249,16 +249,20 @@ u32 PumpWriteMap::write(u8 array, u16 index, PumpValue value, const Reader& read
     return encoded;
 }
 
-u16 PumpWriteMap::take(const PumpWriteMapEntry& entry, const Reader& read, const ScaleFactors& factors)
+u16 PumpWriteMap::take(u32 position, const Reader& read, const ScaleFactors& factors)
 {
-    PumpWriteWord& word = words_[entry.wordPosition];
+    PumpWriteWord& word = words_[position];
     const u16 sent = word.state == PumpWriteWord::LowByteNext ? word.value & 0xFF
                      : word.state == PumpWriteWord::HighByte  ? word.value >> 8
                                                               : word.value;
     const bool momentary = word.state == PumpWriteWord::Momentary && word.value != 0;
     word.state = PumpWriteWord::None;
     if (momentary)
-        write(entry.array, entry.index, {}, read, factors);
+        for (const PumpWriteMapEntry& entry : entries())
+            if (entry.wordPosition == position) {
+                write(entry.array, entry.index, {}, read, factors);
+                break;
+            }
     return sent;
 }
 
@@ -285,7 +289,7 @@ std::optional<PumpWriteMap::WriteRun> PumpWriteMap::takePending(u8& resume, bool
         } else if (singleWord || driveRegister != next) {
             break;
         }
-        run->words.push_back(take(entry, read, factors));
+        run->words.push_back(take(entry.wordPosition, read, factors));
         next = driveRegister + 1;
     }
     resume = e >= writeMapSize ? 0 : static_cast<u8>(e);
@@ -310,18 +314,8 @@ std::optional<std::vector<u16>> PumpWriteMap::takeRow(const PumpRequestEntry& ro
     if (!first || first->wordPosition + count > writeMapSize)
         return std::nullopt;
     std::vector<u16> words;
-    for (u32 w = first->wordPosition; w < first->wordPosition + count; ++w) {
-        const PumpWriteWord& word = words_[w];
-        words.push_back(word.state == PumpWriteWord::LowByteNext ? word.value & 0xFF
-                        : word.state == PumpWriteWord::HighByte  ? word.value >> 8
-                                                                 : word.value);
-        if (word.state == PumpWriteWord::Momentary && word.value != 0)
-            for (const PumpWriteMapEntry& entry : entries())
-                if (entry.wordPosition == w) {
-                    write(entry.array, entry.index, {}, read, factors);
-                    break;
-                }
-    }
+    for (u32 w = first->wordPosition; w < first->wordPosition + count; ++w)
+        words.push_back(take(w, read, factors));
     return words;
 }
 

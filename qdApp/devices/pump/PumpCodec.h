@@ -81,8 +81,9 @@ public:
     /// a value is queued again as 0. `resume` moves on to where the scan stopped. Nothing when no word is pending.
     std::optional<WriteRun> takePending(u8& resume, bool singleWord, const Reader& read, const ScaleFactors& factors);
 
-    /// The `count` words of a request row from its first value's word on, for a write of the whole row; nothing
-    /// when the row's first value is not drive-writable.
+    /// The `count` words of a request row from its first value's word on, for a write of the whole row, each
+    /// encoded from its register's current value and then sent; nothing when the row's first value is not
+    /// drive-writable.
     std::optional<std::vector<u16>> takeRow(const PumpRequestEntry& row, u16 count, const Reader& read,
                                             const ScaleFactors& factors);
 
@@ -96,7 +97,7 @@ public:
 private:
     bool encode(const PumpWriteMapEntry& entry, PumpValue value, const ScaleFactors& factors);
     /// The word as it goes out, and its pending state given up; a momentary 1 is queued again as 0.
-    u16 take(const PumpWriteMapEntry& entry, const Reader& read, const ScaleFactors& factors);
+    u16 take(u32 position, const Reader& read, const ScaleFactors& factors);
 
     const DriveTables* tables_ = nullptr;
     std::array<PumpWriteMapEntry, writeMapSize> entries_{};

@@ -175,6 +175,8 @@ TEST(PumpWriteMap, ATableWriteSendsTheRowsCurrentValues)
     map.build(driveTables(7));
     const PumpRequestEntry& command = *driveTables(7).request(1);
     EXPECT_EQ(map.takeRow(command, command.count, registers.reader(), unitFactors), (std::vector<u16>{0x1234}));
+    u8 resume = 0;
+    EXPECT_FALSE(map.takePending(resume, false, registers.reader(), unitFactors)) << "the words went out";
     const PumpRequestEntry& enter = *driveTables(7).request(10);
     EXPECT_FALSE(map.takeRow(enter, enter.count, registers.reader(), unitFactors)) << "constant data, not mapped";
 }
