@@ -12,6 +12,7 @@
 #include "control/valve/ValveApp.h"
 #include "devices/coriolis/CoriolisApps.h"
 #include "devices/host/HostApp.h"
+#include "devices/enron/EnronApp.h"
 #include "devices/tank/TankApp.h"
 #include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
@@ -51,6 +52,7 @@ void addAllApps(AppCatalog& catalog)
     addPulseApps(catalog);
     addShutdownApps(catalog);
     addTankApps(catalog);
+    addEnronApps(catalog);
     addSystemApps(catalog);
     connectSystemApp(catalog, {.cancelCalibrations = cancelJmtCalibrations});
     addTransmitterApps(catalog);
