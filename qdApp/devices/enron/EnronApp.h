@@ -126,6 +126,8 @@ private:
     void ReadDeviceFile(u32 d);
     void WriteDeviceFile(u32 d) const;
     void WriteArchiveMaps(u32 d) const;
+    /// EnronMaps.cpp.
+    void WriteRangeMaps(u32 d) const;
     void SetDefaultPortSettings();
 
     // Archives and events: EnronEvents.cpp.

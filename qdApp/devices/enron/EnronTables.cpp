@@ -323,6 +323,7 @@ u32 CEnronIfcApp::Tables::WriteDeviceByte(App& app, Field f, ConstBytes from)
         app.OnMeterChanged(f.device, *value);
         if (Device* again = app.Dev(f.device))
             again->meterSlot = *value;
+        app.WriteRangeMaps(f.device);
         return 1;
     default: return 0;
     }
