@@ -19,6 +19,13 @@ constexpr AppRegister barometricPressure{3, 16}; ///< f32
 constexpr AppRegister lastContractHour{2, 3};    ///< u32
 constexpr AppRegister description{5, 2};         ///< text
 constexpr AppRegister eventEntry{41, 0};         ///< record of 12 bytes: u16 code, u16 0, old and new value
+constexpr AppRegister contractHour{0, 0};        ///< u8
+constexpr AppRegister logPeriod{2, 0};           ///< u32, s
+constexpr AppRegister logCapacity{1, 8};         ///< u16, records
+constexpr AppRegister eventCapacity{1, 9};       ///< u16, records
+constexpr AppRegister logSequence{1, 17};        ///< u16, of the running log period's record
+constexpr AppRegister meterId{5, 0};             ///< text
+constexpr AppRegister logRecords{85, 0};         ///< record, by sequence number
 } // namespace meterRun
 
 /// Of the differential meter runs that the lift apps take their results from.
@@ -96,6 +103,7 @@ constexpr AppRegister deviceCount{255, 0}; ///< u8
 /// Of the system app, in slot 0.
 namespace systemApp {
 constexpr RegAddr stationId{0, 0, 4};              ///< text
+constexpr RegAddr dateAndTime{0, 9, 0};            ///< u32, local seconds since 1970
 constexpr RegAddr inputUnderCalibration{0, 13, 0}; ///< address
 constexpr RegAddr securityFileTime{0, 9, 17};      ///< u32, of the security file last loaded
 constexpr RegAddr eventRecord{0, 27, 0};           ///< record; a write posts an event

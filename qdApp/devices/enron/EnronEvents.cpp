@@ -416,7 +416,7 @@ void CEnronIfcApp::OnMeterChanged(u32 d, u8 slot)
     ResetEventPositions(d);
     if (Device* again = Dev(d)) {
         again->meterChanged = 1;
-        InitEventRegisterList(d, again->registerGroup);
+        InitEventRegisterList(d, static_cast<u8>(d));
     }
 }
 
