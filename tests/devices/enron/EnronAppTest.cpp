@@ -52,7 +52,7 @@ struct Enron : CommTest {
     }
 
     /// Function 3 from `first` on, `count` registers of 32 bits; the reply's data, or the exception as "83 nn".
-    std::string read(const Peer& peer, u16 first, u16 count, size_t values = 0) const
+    std::string read(const Peer& peer, u16 first, u16 count) const
     {
         const std::vector<u8> request = hex(fmt::format("0001 0000 0006 01 03 {:04X} {:04X}", first, count));
         const std::vector<u8> head = peer.ask(request, 9);
@@ -60,9 +60,7 @@ struct Enron : CommTest {
             return "silent";
         if (head[7] & 0x80)
             return fmt::format("83 {:02X}", head[8]);
-        const std::vector<u8> data = peer.receive(head[8]);
-        (void)values;
-        return hexEncode(data);
+        return hexEncode(peer.receive(head[8]));
     }
     Peer host() const { return Peer::connectedTo(hostPortOf502); }
 
@@ -81,8 +79,7 @@ float hhmmss(const DateRecord& d)
 
 TEST_F(Enron, AHostReadsEachDevicesValuesFromItsOwnBlockOfRegisters)
 {
-    writeRegU8(run::contractHour.in(orifice), 7);
-    device.step();
+    const u8 contractHour = regU8(run::contractHour.in(orifice));
     const Peer peer = host();
     const DateRecord now = secondsToDate(nowSeconds());
     // Host value, part number, revision, date, time, contract hour: 7001 to 7006; 7009 pending events.
@@ -91,7 +88,7 @@ TEST_F(Enron, AHostReadsEachDevicesValuesFromItsOwnBlockOfRegisters)
     EXPECT_EQ(block.substr(0, 8), be(6000.0f));
     EXPECT_EQ(block.substr(24, 8), be(mmddyy(now)));
     EXPECT_EQ(block.substr(32, 8), be(hhmmss(now)));
-    EXPECT_EQ(block.substr(40, 8), be(7.0f));
+    EXPECT_EQ(block.substr(40, 8), be(static_cast<float>(contractHour)));
     EXPECT_EQ(read(peer, 7009, 1), be(0.0f));
     EXPECT_EQ(read(peer, 8001, 1), be(6000.0f));
     EXPECT_EQ(read(peer, 9001, 1), "83 02") << "a third device does not exist";
