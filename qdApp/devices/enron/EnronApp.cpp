@@ -232,7 +232,8 @@ void CEnronIfcApp::WriteArchiveMaps(u32 d) const
                 continue;
             fileDelete(path);
         }
-        writeMapFile(path, {map.type, static_cast<u16>(map.firstRegister + map.step * d),
+        writeMapFile(path, {map.type,
+                            static_cast<u16>(map.firstRegister + map.step * d),
                             {RegAddr(Slot(), static_cast<u8>(map.array + d), 0)}});
     }
 }

@@ -150,6 +150,14 @@ private:
     u16 NextPosition(u32 log, u16 p) const;
     u32 ArchivePointer(u32 d, bool daily);
 
+    // Meter values: EnronValues.cpp. Each reads the run, so the lock is let go.
+    float GaugePressure(u8 slot, AppType type, float absolute) const;
+    std::optional<float> ReadMeterFloat(const Meter& meter, u32 array, u32 field) const;
+    std::optional<float> ReadCalcValue(const Meter& meter, u32 field) const;
+    std::optional<u32> ReadMeterLong(const Meter& meter, u32 field) const;
+    std::optional<u16> ReadMeterWord(const Meter& meter, u32 field) const;
+    static std::optional<AppRegister> FlowDirectionRegister(const Meter& meter);
+
     // Clock: EnronTables.cpp.
     bool SetClockFromFloat(u32 d, float value, bool date);
 

@@ -122,7 +122,8 @@ u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
     bool gauge = false;
     {
         const AppUnlock unlock(*this);
-        const u32 capacity = meterValue<u16>(meter->slot, daily ? TubeRegister::dailyCapacity : TubeRegister::logCapacity);
+        const u32 capacity =
+            meterValue<u16>(meter->slot, daily ? TubeRegister::dailyCapacity : TubeRegister::logCapacity);
         if (index > capacity)
             return 0;
         const u32 sequence = index == 0 ? 0 : index - 1;
@@ -141,12 +142,12 @@ u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
     } f{};
     if (daily) {
         const auto r = load<TubeDailyRecord>(raw);
-        f = {r.time, r.periodSeconds, r.flowSeconds, r.energy, r.volume, r.meterValue, r.temperature.average,
-             r.pressure.average, r.meter.average};
+        f = {r.time,       r.periodSeconds,       r.flowSeconds,      r.energy,       r.volume,
+             r.meterValue, r.temperature.average, r.pressure.average, r.meter.average};
     } else {
         const auto r = load<TubeLogRecord>(raw);
-        f = {r.time, r.periodSeconds, r.flowSeconds, r.energy, r.volume, r.meterValue, r.temperature, r.pressure,
-             r.meterAverage};
+        f = {r.time,       r.periodSeconds, r.flowSeconds, r.energy,      r.volume,
+             r.meterValue, r.temperature,   r.pressure,    r.meterAverage};
     }
     std::fill_n(to.begin(), size, u8{0});
     if (f.time == 0)
@@ -425,16 +426,15 @@ void CEnronIfcApp::OnMeterChanged(u32 d, u8 slot)
 void CEnronIfcApp::InitEventRegisterList(u32 d, u8 group)
 {
     const auto meter = DeviceMeter(d);
-    const bool hasList =
-        meter && std::find(std::begin(typesWithEventList), std::end(typesWithEventList), code(meter->type)) !=
-                     std::end(typesWithEventList);
+    const bool hasList = meter && std::find(std::begin(typesWithEventList), std::end(typesWithEventList),
+                                            code(meter->type)) != std::end(typesWithEventList);
     std::vector<u16> entries(hasList ? eventListLength : 0);
     for (const DefaultEntry& entry : defaultEventRegisters) {
         if (entry.code >= entries.size())
             continue;
         const u32 shift = entry.enronRegister >= firstFloatRegister ? floatRegistersPerDevice : otherRegistersPerDevice;
-        entries[entry.code] = static_cast<u16>(entry.code == unshiftedCode ? entry.enronRegister
-                                                                           : entry.enronRegister + group * shift);
+        entries[entry.code] =
+            static_cast<u16>(entry.code == unshiftedCode ? entry.enronRegister : entry.enronRegister + group * shift);
     }
     std::vector<u8> bytes(entries.size() * sizeof(u16));
     for (size_t i = 0; i < entries.size(); ++i)
@@ -445,9 +445,8 @@ void CEnronIfcApp::InitEventRegisterList(u32 d, u8 group)
 u16 CEnronIfcApp::EventListEntry(u32 d, u32 eventCode) const
 {
     u16 entry = 0;
-    if (eventCode >= eventListLength ||
-        fileReadFrom(DevicePath("\\EnronIfcEvtReg{}.cfg", d), writableBytesOf(entry), eventCode * sizeof(u16)) !=
-            sizeof entry)
+    if (eventCode >= eventListLength || fileReadFrom(DevicePath("\\EnronIfcEvtReg{}.cfg", d), writableBytesOf(entry),
+                                                     eventCode * sizeof(u16)) != sizeof entry)
         return 0;
     return entry;
 }

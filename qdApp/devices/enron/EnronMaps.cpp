@@ -82,13 +82,29 @@ u32 strideOf(u32 array)
 {
     switch (array) {
     case 104: return 7;
-    case 105: case 128: return 10;
+    case 105:
+    case 128: return 10;
     case 106: return 11;
-    case 107: case 108: case 109: case 122: return 1;
-    case 110: case 129: case 130: return 5;
+    case 107:
+    case 108:
+    case 109:
+    case 122: return 1;
+    case 110:
+    case 129:
+    case 130: return 5;
     case 111: return 12;
-    case 114: case 133: return 2;
-    case 115: case 116: case 117: case 118: case 119: case 120: case 123: case 125: case 126: case 127: return 8;
+    case 114:
+    case 133: return 2;
+    case 115:
+    case 116:
+    case 117:
+    case 118:
+    case 119:
+    case 120:
+    case 123:
+    case 125:
+    case 126:
+    case 127: return 8;
     case 121: return 500;
     case 124: return 3;
     case 131: return 34;
@@ -127,8 +143,10 @@ void CEnronIfcApp::WriteRangeMaps(u32 d) const
     for (const RangeMap& map : maps) {
         ModbusMap file{map.type, static_cast<u16>(map.firstRegister + map.perDevice * d), {}};
         for (const TemplateEntry& entry : map.entries) {
-            const u32 slot = entry.source == OwnApp ? Slot() : entry.source == MeterRun ? meter->slot
-                                                          : entry.source == SystemApp ? system : io;
+            const u32 slot = entry.source == OwnApp      ? Slot()
+                             : entry.source == MeterRun  ? meter->slot
+                             : entry.source == SystemApp ? system
+                                                         : io;
             const u32 index = entry.index + (entry.source == OwnApp ? d * strideOf(entry.array) : 0);
             file.entries.emplace_back(static_cast<u8>(slot), entry.array, static_cast<u16>(index));
         }

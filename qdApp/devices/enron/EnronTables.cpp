@@ -30,7 +30,8 @@ constexpr ArrayShape shapes[] = {
     {104, 7, 7}, {105, 10, 10}, {106, 11, 11}, {107, 1, 1}, {108, 1, 1}, {109, 1, 1},
     {110, 5, 5}, {111, 12, 12}, {112, 0, 12}, {113, 6, 6},
     {115, 8, 8}, {116, 8, 8}, {117, 8, 8}, {118, 8, 8}, {119, 8, 8}, {120, 8, 8}, {123, 8, 8},
-    {121, 500, 500}, {122, 1, 1},
+    {121, 500, 500}, {122, 1, 1}, {124, 3, 3}, {125, 8, 8}, {126, 8, 8}, {127, 8, 8}, {128, 10, 10},
+    {129, 5, 5}, {130, 5, 5}, {131, 34, 34},
 };
 // clang-format on
 constexpr u32 firstEventArray = 137;
@@ -121,19 +122,19 @@ struct CEnronIfcApp::Tables {
     static u32 WriteBit(App& app, u32 array, Field f, ConstBytes from);
     static u8 StatusBits(App& app, u32 d, bool clear);
     static std::string MeterId(App& app, u32 d);
-    static u32 MeterWrite(App& app, AppRegister at, ConstBytes value);
+    static u32 ReadValue(App& app, u32 array, Field f, Bytes to);
+    static u32 WriteValue(App& app, u32 array, Field f, ConstBytes from);
+    static std::optional<AppRegister> MeterByteOfType(AppType type, u32 field);
 
     template <class T>
     static RegisterArray Column(u32 array, std::string name, bool saves = true)
     {
-        return registerColumn<T>(array, anyReg(std::move(name))
-                                            .readsBytes([array](App& app, u32 index, Bytes to) {
-                                                return Read(app, array, index, to);
-                                            })
-                                            .writesBytes([array](App& app, u32 index, ConstBytes from) {
-                                                return Write(app, array, index, from);
-                                            })
-                                            .saves(saves));
+        return registerColumn<T>(
+            array,
+            anyReg(std::move(name))
+                .readsBytes([array](App& app, u32 index, Bytes to) { return Read(app, array, index, to); })
+                .writesBytes([array](App& app, u32 index, ConstBytes from) { return Write(app, array, index, from); })
+                .saves(saves));
     }
     static RegisterArray Record(u32 array, std::string name);
 };
@@ -161,9 +162,20 @@ u32 CEnronIfcApp::Tables::Read(App& app, u32 array, u32 index, Bytes to)
     case 107: return app.ReadArchive(f->device, true, to);
     case 108: return app.ReadArchive(f->device, false, to);
     case 109: return app.ReadEventBlock(f->device, to);
-    case 110: case 111: case 112: case 113: return ReadText(app, array, *f, to);
+    case 110:
+    case 111:
+    case 112:
+    case 113: return ReadText(app, array, *f, to);
     case 121: return put<u16>(to, app.EventListEntry(f->device, f->field));
     case 122: return put<u16>(to, static_cast<u16>(app.EventBlockSize(f->device)));
+    case 124:
+    case 125:
+    case 126:
+    case 127:
+    case 128:
+    case 129:
+    case 130:
+    case 131: return ReadValue(app, array, *f, to);
     default: return ReadBit(app, array, *f, to);
     }
 }
@@ -187,12 +199,26 @@ u32 CEnronIfcApp::Tables::Write(App& app, u32 array, u32 index, ConstBytes from)
     case 105: return WriteDeviceWord(app, *f, from);
     case 106: return WriteDeviceFloat(app, *f, from);
     case 109: return from.empty() ? 0 : (app.AcknowledgeEvents(f->device, from[0] != 0 && from[0] != '0'), 1);
-    case 110: case 112: return WriteText(app, array, *f, from);
+    case 110:
+    case 112: return WriteText(app, array, *f, from);
     case 121: {
         const auto value = taken<u16>(from);
         return value && app.WriteEventListEntry(f->device, f->field, *value) ? 2 : 0;
     }
-    case 103: case 107: case 108: case 111: case 113: case 122: return 0;
+    case 124:
+    case 128:
+    case 129: return WriteValue(app, array, *f, from);
+    case 103:
+    case 107:
+    case 108:
+    case 111:
+    case 113:
+    case 122:
+    case 125:
+    case 126:
+    case 127:
+    case 130:
+    case 131: return 0;
     default: return WriteBit(app, array, *f, from);
     }
 }
@@ -242,8 +268,7 @@ u32 CEnronIfcApp::Tables::Notice(App& app, u32 field, ConstBytes from)
         {
             const AppUnlock unlock(app);
             const u16 newest = meterValue<u16>(*slot, TubeRegister::eventSequence);
-            if (readRegister(*slot, TubeArray::Events, newest, writableBytesOf(notice.record)) <
-                sizeof notice.record)
+            if (readRegister(*slot, TubeArray::Events, newest, writableBytesOf(notice.record)) < sizeof notice.record)
                 return 2;
         }
         app.LogMeterEvent(notice);
@@ -391,20 +416,13 @@ std::string CEnronIfcApp::Tables::MeterId(App& app, u32 d)
     return regString(TubeRegister::meterIdentifier.in(meter->slot));
 }
 
-u32 CEnronIfcApp::Tables::MeterWrite(App& app, AppRegister at, ConstBytes value)
-{
-    const AppUnlock unlock(app);
-    return writeRegister(at.in(0), value);
-}
-
 u32 CEnronIfcApp::Tables::ReadDeviceFloat(App& app, Field f, Bytes to)
 {
     const auto meter = app.DeviceMeter(f.device);
     const bool hhmmDotSs = meter && (meter->type == AppType::SuDpRun31 || meter->type == AppType::SuLinearRun35);
     switch (f.field) {
     case 0:
-    case 1:
-        return meter ? put(to, static_cast<float>(app.ArchivePointer(f.device, f.field == 0))) : 0;
+    case 1: return meter ? put(to, static_cast<float>(app.ArchivePointer(f.device, f.field == 0))) : 0;
     case 2: {
         app.UpdatePendingCount(app.LogOf(f.device));
         return put(to, app.devices_[f.device].pendingEvents);
@@ -488,7 +506,8 @@ u32 CEnronIfcApp::Tables::WriteDeviceFloat(App& app, Field f, ConstBytes from)
 bool CEnronIfcApp::SetClockFromFloat(u32 d, float value, bool date)
 {
     const auto meter = DeviceMeter(d);
-    const bool hundredths = !date && meter && (meter->type == AppType::SuDpRun31 || meter->type == AppType::SuLinearRun35);
+    const bool hundredths =
+        !date && meter && (meter->type == AppType::SuDpRun31 || meter->type == AppType::SuLinearRun35);
     const double scaled = static_cast<double>(value) * (hundredths ? 100.0 : 1.0);
     constexpr double beyondSixDigits = 1e6;
     if (!std::isfinite(scaled) || scaled < 0 || scaled >= beyondSixDigits)
@@ -516,6 +535,79 @@ bool CEnronIfcApp::SetClockFromFloat(u32 d, float value, bool date)
     }
     const AppUnlock unlock(*this);
     return writeRegU32(SystemRegister::dateAndTime, dateToSeconds(now)) != 0;
+}
+
+// ---- Meter values
+
+std::optional<AppRegister> CEnronIfcApp::Tables::MeterByteOfType(AppType type, u32 field)
+{
+    switch (static_cast<u8>(type)) {
+    case 20: return field == 1 ? AppRegister{31, 0} : AppRegister{31, 2};
+    case 21: return field == 1 ? AppRegister{35, 0} : AppRegister{35, 1};
+    case 53: return field == 1 ? AppRegister{6, 14} : AppRegister{6, 15};
+    case 55: return field == 1 ? AppRegister{6, 7} : AppRegister{6, 8};
+    case 69:
+    case 70: return AppRegister{31, 0};
+    case 72: return field == 1 ? AppRegister{35, 0} : AppRegister{31, 2};
+    default: return std::nullopt;
+    }
+}
+
+u32 CEnronIfcApp::Tables::ReadValue(App& app, u32 array, Field f, Bytes to)
+{
+    const auto meter = app.DeviceMeter(f.device);
+    if (!meter)
+        return 0;
+    if (array == 128 && f.field == 9)
+        return put(to, app.devices_[f.device].hostLong);
+    const AppUnlock unlock(app);
+    switch (array) {
+    case 124: {
+        const auto at = MeterByteOfType(meter->type, f.field);
+        const auto byte = at && f.field != 0 ? readRegisterAs<u8>(at->in(meter->slot)) : std::nullopt;
+        return byte ? put(to, *byte) : 0;
+    }
+    case 128: {
+        const auto value = app.ReadMeterLong(*meter, f.field);
+        return value ? put(to, *value) : 0;
+    }
+    case 129: {
+        const auto value = app.ReadMeterWord(*meter, f.field);
+        return value ? put(to, *value) : 0;
+    }
+    default: {
+        const auto value = app.ReadMeterFloat(*meter, array, f.field);
+        return value ? put(to, *value) : 0;
+    }
+    }
+}
+
+u32 CEnronIfcApp::Tables::WriteValue(App& app, u32 array, Field f, ConstBytes from)
+{
+    Device& device = app.devices_[f.device];
+    if (array == 128) {
+        const auto value = taken<u32>(from);
+        if (!value || (f.field != 0 && f.field != 9))
+            return 0;
+        if (f.field == 9)
+            return device.hostLong = *value, 4;
+        const DateRecord at = secondsToDate(*value);
+        device.lastSetDate = static_cast<float>(u32{at.month} * 10000 + u32{at.day} * 100 + at.year % 100);
+        device.lastSetTime = static_cast<float>(u32{at.hour} * 10000 + u32{at.minute} * 100 + at.second);
+        const AppUnlock unlock(app);
+        return writeRegU32(SystemRegister::dateAndTime, *value) != 0 ? 4 : 0;
+    }
+    const auto meter = app.DeviceMeter(f.device);
+    if (!meter)
+        return 0;
+    // The register that the field reads, and the run's answer as the host's.
+    const auto at = array == 124   ? (f.field != 0 ? MeterByteOfType(meter->type, f.field) : std::nullopt)
+                    : f.field == 3 ? FlowDirectionRegister(*meter)
+                                   : std::nullopt;
+    if (!at)
+        return 0;
+    const AppUnlock unlock(app);
+    return writeRegister(at->in(meter->slot), from) != 0 ? (array == 124 ? 1 : 2) : 0;
 }
 
 // ---- Texts and bits
@@ -629,6 +721,15 @@ const RegisterMap& CEnronIfcApp::Registers() const
             arrays.push_back(T::Column<u8>(array, fmt::format("Bits of meter byte register, array {}", array)));
         arrays.push_back(T::Column<u16>(121, "Event register list"));
         arrays.push_back(T::Column<u16>(122, "Event block length"));
+        arrays.push_back(T::Column<u8>(124, "Meter bytes by meter type"));
+        arrays.push_back(
+            T::Column<float>(125, "The last log period: DP, pressure, temperature, extension, volume, energy, times"));
+        arrays.push_back(T::Column<float>(126, "The day in progress, as the last log period"));
+        arrays.push_back(T::Column<float>(127, "Accumulations"));
+        arrays.push_back(T::Column<u32>(128, "Times and 32-bit values"));
+        arrays.push_back(T::Column<u16>(129, "16-bit values"));
+        arrays.push_back(T::Column<float>(130, "Further floats"));
+        arrays.push_back(T::Column<float>(131, "Calculation values by meter type"));
         for (u32 d = 0; d < archiveArrays; ++d) {
             arrays.push_back(T::Record(firstEventArray + d, fmt::format("Event block of device {}", d + 1)));
             arrays.push_back(T::Record(firstDailyArray + d, fmt::format("Daily archive of device {}", d + 1)));

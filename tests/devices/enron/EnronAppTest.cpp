@@ -1,5 +1,5 @@
-#include "comm/Peer.h"
 #include "devices/enron/EnronApp.h"
+#include "comm/Peer.h"
 #include "framework/Registers.h"
 #include "measurement/TubeRecords.h"
 #include "qdCommon/Files.h"
@@ -230,6 +230,26 @@ TEST_F(Enron, UnacknowledgedEventsAndTheDeviceComeBackAfterARestart)
     std::vector<u8> still(240);
     still.resize(readRegister({enron, 137, 0}, still));
     EXPECT_EQ(still, events);
+}
+
+TEST_F(Enron, MeterValuesFollowTheMeterType)
+{
+    writeRegFloat(run::temperature.in(orifice), 60.0f);
+    device.step(3);
+    namespace dp = glossary::differentialRun;
+    namespace linear = glossary::linearRun;
+    // Compressibility in field 7 of a differential run; a turbine's field 3 is its volume in thousands.
+    EXPECT_EQ(regFloat({enron, 131, 7}), regFloat(dp::compressibility.in(orifice)));
+    EXPECT_FLOAT_EQ(regFloat({enron, 131, 34 + 3}), regFloat(linear::volume.in(turbine)) * 0.001f);
+    EXPECT_EQ(readRegisterAs<float>({enron, 131, 27}), std::nullopt);
+
+    // The register that field 3 of the 16-bit values reads is the one that its write changes; a type that keeps
+    // none refuses the write.
+    const u16 one = 1;
+    EXPECT_EQ(writeRegister({enron, 129, 3}, bytesOf(one)), 2u);
+    EXPECT_EQ(regU16({enron, 129, 3}), 1);
+    EXPECT_EQ(writeRegister({enron, 129, 5 + 3}, bytesOf(one)), 0u);
+    EXPECT_EQ(regU16({enron, 129, 5 + 3}), 0);
 }
 
 } // namespace
