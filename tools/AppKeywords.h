@@ -39,6 +39,7 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::HostInterface, "host"},
     {AppType::CoriolisRun, "coriolis"},
     {AppType::TankGauge, "tank"},
+    {AppType::EnronInterface, "enron"},
 };
 
 } // namespace qd
