@@ -1,4 +1,5 @@
 #include "devices/enron/EnronApp.h"
+#include "devices/enron/EnronEncodings.h"
 
 #include "comm/ModbusSlave.h"
 #include "framework/AppTable.h"
@@ -56,31 +57,6 @@ u8 code(AppType type)
 bool keepsNoArchive(AppType type)
 {
     return type == AppType::SuDpRun31 || type == AppType::SuLinearRun35;
-}
-
-float dateOf(LocalSeconds time)
-{
-    const DateRecord date = secondsToDate(time);
-    return static_cast<float>(u32{date.month} * 10000 + u32{date.day} * 100 + date.year % 100);
-}
-
-u32 hhmmss(LocalSeconds time)
-{
-    const DateRecord date = secondsToDate(time);
-    return u32{date.hour} * 10000 + u32{date.minute} * 100 + date.second;
-}
-
-/// Whole minutes, and the seconds over them as hundredths: 5430 s reads 90.30.
-float flowTime(u32 seconds)
-{
-    return static_cast<float>(seconds / 60) + static_cast<float>(seconds % 60) / 100.0f;
-}
-
-/// The square root of the absolute temperature in degrees Rankine.
-float rootFactor(float temperatureF)
-{
-    constexpr double rankineOffset = 459.67;
-    return static_cast<float>(std::sqrt(static_cast<double>(temperatureF) + rankineOffset));
 }
 
 template <class T>
@@ -162,7 +138,7 @@ u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
                       {f.meterValue * rootFactor(f.temperature), f.temperature, pressure, f.differential});
     }
     values.push_back(static_cast<float>(hhmmss(end)) * 0.01f);
-    values.push_back(dateOf(end));
+    values.push_back(mmddyy(end));
     for (size_t i = 0; i < values.size(); ++i)
         store(to.subspan(i * sizeof(float)), values[i]);
     return size;
@@ -275,7 +251,7 @@ void CEnronIfcApp::LogMeterEvent(const TubeEventNotice& notice)
     const TubeEventRecord& event = notice.record;
     const u16 eventCode = static_cast<u16>(event.code);
     const AppType logType = logMeter->type;
-    EventRecord record{.date = dateOf(event.time), .time = static_cast<float>(hhmmss(event.time)), .status = {8, 2}};
+    EventRecord record{.date = mmddyy(event.time), .time = static_cast<float>(hhmmss(event.time)), .status = {8, 2}};
     const auto kind = static_cast<u8>(CtubeApp::GetEventValueKind(event.code));
     const auto raw = [](const EventValue& value) { return value.as<float>(); };
     if (kind != 0) {
@@ -306,7 +282,7 @@ void CEnronIfcApp::LogMeterEvent(const TubeEventNotice& notice)
         case 6:
             if (eventCode == 1) {
                 const LocalSeconds before = event.oldValue.as<u32>();
-                record.oldValue = dateOf(before);
+                record.oldValue = mmddyy(before);
                 record.newValue = static_cast<float>(hhmmss(before));
             } else {
                 record.oldValue = raw(event.oldValue);

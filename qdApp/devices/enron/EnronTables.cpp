@@ -1,4 +1,5 @@
 #include "devices/enron/EnronApp.h"
+#include "devices/enron/EnronEncodings.h"
 
 #include "comm/ModbusSlave.h"
 #include "framework/AppTable.h"
@@ -450,14 +451,10 @@ u32 CEnronIfcApp::Tables::ReadDeviceFloat(App& app, Field f, Bytes to)
     case 7: return put(to, app.devices_[f.device].partNumberValue);
     case 8: return put(to, app.devices_[f.device].revisionValue);
     case 9: {
-        const DateRecord now = secondsToDate(nowSeconds());
-        const u32 hhmmss = u32{now.hour} * 10000 + u32{now.minute} * 100 + now.second;
-        return put(to, hhmmDotSs ? static_cast<float>(hhmmss) * 0.01f : static_cast<float>(hhmmss));
+        const auto time = static_cast<float>(hhmmss(nowSeconds()));
+        return put(to, hhmmDotSs ? time * 0.01f : time);
     }
-    case 10: {
-        const DateRecord now = secondsToDate(nowSeconds());
-        return put(to, static_cast<float>(u32{now.month} * 10000 + u32{now.day} * 100 + now.year % 100));
-    }
+    case 10: return put(to, mmddyy(nowSeconds()));
     default: return 0;
     }
 }
@@ -591,9 +588,8 @@ u32 CEnronIfcApp::Tables::WriteValue(App& app, u32 array, Field f, ConstBytes fr
             return 0;
         if (f.field == 9)
             return device.hostLong = *value, 4;
-        const DateRecord at = secondsToDate(*value);
-        device.lastSetDate = static_cast<float>(u32{at.month} * 10000 + u32{at.day} * 100 + at.year % 100);
-        device.lastSetTime = static_cast<float>(u32{at.hour} * 10000 + u32{at.minute} * 100 + at.second);
+        device.lastSetDate = mmddyy(*value);
+        device.lastSetTime = static_cast<float>(hhmmss(*value));
         const AppUnlock unlock(app);
         return writeRegU32(SystemRegister::dateAndTime, *value) != 0 ? 4 : 0;
     }

@@ -1,4 +1,5 @@
 #include "devices/enron/EnronApp.h"
+#include "devices/enron/EnronEncodings.h"
 
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
@@ -14,19 +15,10 @@
 
 namespace qd {
 
+using enron::flowTime;
+using enron::rootFactor;
+
 namespace {
-
-constexpr double rankineOffset = 459.67;
-
-float rootFactor(float temperatureF)
-{
-    return static_cast<float>(std::sqrt(static_cast<double>(temperatureF) + rankineOffset));
-}
-
-float flowTime(u32 seconds)
-{
-    return static_cast<float>(seconds / 60) + static_cast<float>(seconds % 60) / 100.0f;
-}
 
 float meterFloat(u8 slot, u32 array, u32 index)
 {
