@@ -26,6 +26,7 @@ constexpr AppRegister eventCapacity{1, 9};       ///< u16, records
 constexpr AppRegister logSequence{1, 17};        ///< u16, of the running log period's record
 constexpr AppRegister meterId{5, 0};             ///< text
 constexpr AppRegister logRecords{85, 0};         ///< record, by sequence number
+constexpr AppRegister dailyRecords{84, 0};       ///< record, by sequence number
 } // namespace meterRun
 
 /// Of the differential meter runs that the lift apps take their results from.

@@ -159,6 +159,17 @@ std::string hourlyOnWire(const TubeLogRecord& r, float barometric)
            be(r.temperature) + be(r.meterValue * root) + be(r.volume) + be(r.energy) + be(flowMinutes);
 }
 
+std::string dailyOnWire(const TubeDailyRecord& r, float barometric)
+{
+    if (r.time == 0)
+        return std::string(72, '0');
+    const DateRecord at = secondsToDate(r.time + r.periodSeconds);
+    const float flowMinutes = static_cast<float>(r.flowSeconds / 60) + static_cast<float>(r.flowSeconds % 60) / 100;
+    const auto root = static_cast<float>(std::sqrt(double{r.temperature.average} + 459.67));
+    return be(mmddyy(at)) + be(hhmmss(at) * 0.01f) + be(r.meter.average) + be(r.pressure.average - barometric) +
+           be(r.temperature.average) + be(r.meterValue * root) + be(r.volume) + be(r.energy) + be(flowMinutes);
+}
+
 TEST_F(Enron, HourlyArchiveRecordsAreTheRunsLogRecords)
 {
     writeRegU32(run::logPeriod.in(orifice), 60);
@@ -183,6 +194,12 @@ TEST_F(Enron, HourlyArchiveRecordsAreTheRunsLogRecords)
     EXPECT_EQ(read(peer, 702, capacity), std::string(72, '0')) << "a record never written";
     EXPECT_EQ(read(peer, 702, static_cast<u16>(capacity + 1)), "83 02");
     EXPECT_EQ(read(peer, 704, 1).size(), 64u) << "the turbine's records have no differential pressure";
+
+    const std::string dailyText = read(peer, 7007, 1);
+    const auto daily = static_cast<u16>(std::bit_cast<float>(static_cast<u32>(std::stoul(dailyText, nullptr, 16))));
+    ASSERT_GT(daily, 0);
+    ASSERT_GE(readRegister(run::dailyRecords.next(daily - 1).in(orifice), raw), sizeof(TubeDailyRecord));
+    EXPECT_EQ(read(peer, 701, daily), dailyOnWire(load<TubeDailyRecord>(raw), barometric));
 }
 
 TEST_F(Enron, RefusesWhatItCannotCarryOutAndChangesNothing)
