@@ -3,6 +3,8 @@
 #include "barracuda/WebApps.h"
 #include "comm/CommApps.h"
 #include "control/gaslift/GasLiftApp.h"
+#include "control/iec/IecApp.h"
+#include "control/oil/OilXferApp.h"
 #include "control/operations/OperationsApps.h"
 #include "control/pad/PadApp.h"
 #include "control/pid/PidApps.h"
@@ -37,6 +39,7 @@ void addAllApps(AppCatalog& catalog)
     addCoriolisApps(catalog);
     addHostApps(catalog);
     addGasLiftApps(catalog);
+    addIecApps(catalog);
     addIoApps(catalog);
     addLinearApps(catalog);
     addCoriolisRunApps(catalog);
@@ -45,6 +48,7 @@ void addAllApps(AppCatalog& catalog)
     addNozzleApps(catalog);
     addOrificeApps(catalog);
     addConeApps(catalog);
+    addOilTransferApps(catalog);
     addOperationsApps(catalog);
     addPadApps(catalog);
     addPidApps(catalog);
@@ -55,6 +59,9 @@ void addAllApps(AppCatalog& catalog)
     addEnronApps(catalog);
     addSystemApps(catalog);
     connectSystemApp(catalog, {.cancelCalibrations = cancelJmtCalibrations});
+    connectOilTransfer(catalog, {.volumeAtLevel = [](CqdBaseApp& gauge, u32 tank, float level) {
+                           return static_cast<CtankApp&>(gauge).LevelToVolume(tank, level);
+                       }});
     addTransmitterApps(catalog);
     addAlarmApps(catalog);
     addTrendApps(catalog);

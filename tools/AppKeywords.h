@@ -35,6 +35,8 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::WedgeRun, "wedge"},
     {AppType::Shutdown, "shutdown"},
     {AppType::PulseAccumulator, "pulse"},
+    {AppType::OilTransfer, "oil-transfer"},
+    {AppType::Iec, "iec"},
     {AppType::CoriolisInterface, "coriolis-interface"},
     {AppType::HostInterface, "host"},
     {AppType::CoriolisRun, "coriolis"},

@@ -82,6 +82,7 @@ void retire(AppAnchor& anchor, AppFiles files)
             sleepMs(pause);
     }
     appRegistry().lateApps.push_back(&anchor);
+    appRegistry().attention.set();
 }
 
 AppAnchor* construct(AppType type, const AppSetup& setup)
@@ -140,13 +141,14 @@ void destroyAppInSlot(u32 slot, AppFiles files)
         retire(*anchor, files);
 }
 
-void deleteLateApps()
+bool deleteLateApps()
 {
     AppRegistry& registry = appRegistry();
     if (!registry.changing.tryLockFor(0))
-        return;
+        return true;
     const std::unique_lock change(registry.changing, std::adopt_lock);
     std::erase_if(registry.lateApps, [](AppAnchor* anchor) { return deleteIfUnused(*anchor); });
+    return !registry.lateApps.empty();
 }
 
 bool reloadAppSlot(u32 appNumber, u8 value)

@@ -27,7 +27,7 @@ bool loadAppTable();
 /// 254 slots, of which the first four hold the system app and the three communications apps.
 void createDefaultAppTable();
 
-/// Deletes the apps that were late to leave and are no longer in use.
-void deleteLateApps();
+/// Deletes the apps that were late to leave and are no longer in use. True while some may be left.
+bool deleteLateApps();
 
 } // namespace qd

@@ -29,6 +29,8 @@ struct AppRegistry {
     Mutex changing;
     std::deque<AppAnchor> anchors;
     std::vector<AppAnchor*> lateApps;
+    /// Set when the main loop has something to look at on the next ticks: a shutdown flag, or an app left to delete.
+    Event attention;
 };
 
 inline AppRegistry& appRegistry()

@@ -5,6 +5,7 @@
 #include "framework/AppTable.h"
 #include "platform/Display.h"
 #include "platform/Power.h"
+#include "platform/Registry.h"
 #include "platform/TickDevice.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Logs.h"
@@ -87,6 +88,7 @@ Program::~Program()
 void Program::requestShutdown()
 {
     shutdownRequested_.set();
+    appRegistry().attention.set();
 }
 
 bool Program::waitUntilStarted()
@@ -146,10 +148,21 @@ void Program::startUp()
     startedOrEnded_.set();
 }
 
+// The shutdown flag counts down, and late apps are looked at, on ticks; with neither, the loop sleeps until one comes.
+// Attention is reset before the look, so that what comes meanwhile ends the sleep at once. The look reads the flag as
+// it stands, since getRegistryFlag counts it down.
 void Program::mainLoop()
 {
-    while (getRegistryFlag(RegistryFlag::shutdown) == 0 && !shutdownRequested_.wait(untilNextTick()))
-        deleteLateApps();
+    Event& attention = appRegistry().attention;
+    while (getRegistryFlag(RegistryFlag::shutdown) == 0) {
+        attention.reset();
+        const bool appsLeft = deleteLateApps();
+        if (!appsLeft && !shutdownRequested_.isSet() &&
+            registry().number(RegistryKey::program, RegistryFlag::shutdown).value_or(0) == 0)
+            attention.wait();
+        if (shutdownRequested_.wait(untilNextTick()))
+            return;
+    }
 }
 
 } // namespace qd

@@ -112,7 +112,10 @@ bool waitStartGate(u32 ticks)
 
 bool setRegistryFlag(std::string_view name, u32 value)
 {
-    return registry().setNumber(RegistryKey::program, name, value);
+    const bool set = registry().setNumber(RegistryKey::program, name, value);
+    if (value != 0 && equalsIgnoreCase(name, RegistryFlag::shutdown))
+        appRegistry().attention.set();
+    return set;
 }
 
 u32 getRegistryFlag(std::string_view name)

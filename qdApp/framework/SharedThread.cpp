@@ -38,7 +38,7 @@ SharedThreads& sharedThreads()
 // The work event is reset before the members are asked, so that work given meanwhile either shows in their answer or
 // ends the wait at once. The pass itself stays on a tick, as it would be without the wait.
 void serve(const std::string& key, const std::string& options, const std::function<void(const AppGroup&)>& pass,
-           const std::function<bool(const AppGroup&)>& idle)
+           const std::function<bool(const AppGroup&)>& idle, const std::function<bool()>& pace)
 {
     if (!waitAppStartGate(options))
         return;
@@ -55,11 +55,24 @@ void serve(const std::string& key, const std::string& options, const std::functi
         while (isIdle())
             if (!work.wait())
                 return;
-        if (!waitTick())
+        if (!(pace ? pace() : waitTick()))
             return;
         sharedThreads().listMembers(key, anchors);
         pass(AppGroup(anchors));
     }
+}
+
+void join(CqdBaseApp& app, std::string_view name, u8 priority, std::function<void(const AppGroup&)> pass,
+          std::function<bool(const AppGroup&)> idle, std::function<bool()> pace)
+{
+    const MutexLock lock(sharedThreads().mutex);
+    SharedThreads::Kind& kind = sharedThreads().kinds[std::string(name)];
+    kind.members[app.Slot()] = &app;
+    if (kind.thread == 0)
+        kind.thread =
+            createNamedThread(name, priority, [key = std::string(name), options = app.Options(), pass, idle, pace] {
+                serve(key, options, pass, idle, pace);
+            });
 }
 
 } // namespace
@@ -73,13 +86,14 @@ Event& sharedThreadWork(std::string_view name)
 void joinSharedThread(CqdBaseApp& app, std::string_view name, u8 priority, std::function<void(const AppGroup&)> pass,
                       std::function<bool(const AppGroup&)> idle)
 {
-    const MutexLock lock(sharedThreads().mutex);
-    SharedThreads::Kind& kind = sharedThreads().kinds[std::string(name)];
-    kind.members[app.Slot()] = &app;
-    if (kind.thread == 0)
-        kind.thread = createNamedThread(name, priority, [key = std::string(name), options = app.Options(), pass, idle] {
-            serve(key, options, pass, idle);
-        });
+    join(app, name, priority, std::move(pass), std::move(idle), {});
+}
+
+void joinPacedSharedThread(CqdBaseApp& app, std::string_view name, u8 priority,
+                           std::function<void(const AppGroup&)> pass, std::function<bool()> pace)
+{
+    if (runtimeFlags().appThreadsEnabled)
+        join(app, name, priority, std::move(pass), {}, std::move(pace));
 }
 
 void leaveSharedThreads(const CqdBaseApp& app)

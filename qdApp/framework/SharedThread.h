@@ -36,6 +36,11 @@ private:
     std::span<AppAnchor* const> members_;
 };
 
+/// Joins `app` to the shared thread of this name, as JoinSharedThread does, for a thread whose passes follow another
+/// thread's rather than the tick: `pace` waits for the next pass, and returns false when the thread is to end.
+void joinPacedSharedThread(CqdBaseApp& app, std::string_view name, u8 priority,
+                           std::function<void(const AppGroup&)> pass, std::function<bool()> pace);
+
 /// The event of the shared thread of this name, for a thread that waits for work. Set it whenever its members may
 /// have something to do. Valid as long as the board.
 Event& sharedThreadWork(std::string_view name);

@@ -1,9 +1,11 @@
 #include "measurement/FlowThreads.h"
 
 #include "framework/Registers.h"
+#include "framework/Runtime.h"
 #include "framework/SharedThread.h"
 #include "measurement/TubeApp.h"
 #include "platform/Board.h"
+#include "platform/TickDevice.h"
 #include "qdCommon/Time.h"
 #include "system/SystemRegisters.h"
 
@@ -13,7 +15,6 @@ namespace {
 struct MeasurementPasses {
     Mutex mutex;
     PassStatistics statistics;
-    std::atomic<u64> lastEndMs = 0;
     Event ended;
 };
 
@@ -75,19 +76,23 @@ void flowMeasurementThread(const AppGroup& runs)
         shared.statistics.duration.record(duration);
         shared.statistics.phase.record(phase);
     }
-    shared.lastEndMs = uptimeMs();
     shared.ended.set();
+}
+
+// Half a tick after a tick without a pass, the queues go out all the same.
+bool awaitMeasurementPass()
+{
+    constexpr Milliseconds patience = tickPeriod / 2;
+    if (runtimeFlags().tickSleepMode || !tickDevice().isOpen())
+        return waitTick();
+    MeasurementPasses& measurement = passes();
+    measurement.ended.wait(untilNextTick() + patience);
+    measurement.ended.reset();
+    return tickDevice().isOpen() && !runtimeFlags().exit && !thisThread::stopRequested();
 }
 
 void flowFileQueThread(const AppGroup& runs)
 {
-    constexpr Milliseconds halfTick = tickPeriod / 2;
-
-    MeasurementPasses& measurement = passes();
-    measurement.ended.reset();
-    if (const u64 lastEnd = measurement.lastEndMs; uptimeMs() - lastEnd >= halfTick)
-        measurement.ended.wait(halfTick);
-
     const SystemInputs system = SystemInputs::read();
     runs.forEach<CtubeApp>([&](CtubeApp& run) { run.FlushRecordQueues(system); });
 }

@@ -13,7 +13,9 @@ constexpr u8 flowMeasurementPriority = 170;
 constexpr u8 flowFileQuePriority = 240;
 
 void flowMeasurementThread(const AppGroup& runs);
-/// Lets the tick's measurement go first, so that its records and contact states go out in the same second.
+/// Paces "Flow File Que": it waits for the end of the next measurement pass, so that the pass's records and contact
+/// states go out in the same second. False when the thread is to end.
+bool awaitMeasurementPass();
 void flowFileQueThread(const AppGroup& runs);
 
 } // namespace qd

@@ -3,6 +3,7 @@
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "framework/Services.h"
+#include "framework/SharedThread.h"
 #include "measurement/FlowThreads.h"
 #include "platform/Power.h"
 #include "qdCommon/Paths.h"
@@ -80,7 +81,7 @@ void CtubeApp::Init()
         ResetTotals(group);
 
     CreateGasFactors();
-    JoinSharedThread("Flow File Que", flowFileQuePriority, flowFileQueThread);
+    joinPacedSharedThread(*this, "Flow File Que", flowFileQuePriority, flowFileQueThread, awaitMeasurementPass);
     JoinSharedThread("Flow Measurement", flowMeasurementPriority, flowMeasurementThread);
     CreateChartDefinition();
 }

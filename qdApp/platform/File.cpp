@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
 #include <limits>
 #include <unistd.h>
 
@@ -56,7 +57,7 @@ bool File::Open::putDraftInPlace()
             fchmod(descriptor.get(), old->permissions() & status.st_mode);
 
         const auto permit = flash.permit(Flash::Change::Names);
-        if (!permit || renameat(folder, draft->name.c_str(), folder, name.c_str()) != 0)
+        if (!permit || !takePlaceOf(old, name))
             return false;
         hostPath = draft->folder.hostPathOf(name);
         permit.forget(hostPath);
@@ -66,10 +67,90 @@ bool File::Open::putDraftInPlace()
     return synced;
 }
 
+// Under the names mutex. The draft and the file that it replaces swap names in one step, so that the old file can
+// serve as a later draft. Where the host cannot swap them, the draft replaces it.
+bool File::Open::takePlaceOf(const std::optional<host::Entry>& old, const std::string& name)
+{
+    const int folder = draft->folder.descriptor();
+    if (!old || old->isFolder() || renameat2(folder, draft->name.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0)
+        return renameat(folder, draft->name.c_str(), folder, name.c_str()) == 0;
+    if (!draft->spares.keep(folder, draft->name, old->status.st_ino))
+        unlinkat(folder, draft->name.c_str(), 0);
+    return true;
+}
+
 void File::Open::dropDraft()
 {
     if (draft && !flash.powerIsCut())
         unlinkat(draft->folder.descriptor(), draft->name.c_str(), 0);
+}
+
+host::Descriptor SpareFiles::open(int folder, const std::string& name, int flags, mode_t permissions, ino_t& inode)
+{
+    const std::scoped_lock lock(mutex_);
+    host::Descriptor descriptor(openat(folder, name.c_str(), flags, permissions));
+    struct stat status {};
+    if (descriptor && fstat(descriptor.get(), &status) != 0)
+        descriptor = host::Descriptor();
+    if (descriptor) {
+        inode = status.st_ino;
+        open_.insert(inode);
+    }
+    return descriptor;
+}
+
+void SpareFiles::sweep()
+{
+    const std::scoped_lock lock(mutex_);
+    mkdir(path_.c_str(), S_IRWXU);
+    home_ = host::Folder(path_);
+    for (const std::string& name : home_.names())
+        unlinkat(home_.descriptor(), name.c_str(), 0);
+}
+
+void SpareFiles::close(bool keep)
+{
+    const std::scoped_lock lock(mutex_);
+    if (keep || !home_)
+        return;
+    for (const std::string& name : names_)
+        unlinkat(home_.descriptor(), name.c_str(), 0);
+    names_.clear();
+    home_ = host::Folder();
+    rmdir(path_.c_str());
+}
+
+bool SpareFiles::take(int folder, const std::string& name)
+{
+    const std::scoped_lock lock(mutex_);
+    if (names_.empty())
+        return false;
+    const std::string spare = std::move(names_.back());
+    names_.pop_back();
+    if (renameat(home_.descriptor(), spare.c_str(), folder, name.c_str()) == 0)
+        return true;
+    unlinkat(home_.descriptor(), spare.c_str(), 0);
+    return false;
+}
+
+// Emptied while closed: ext4 writes out at its close whatever was written into a file that was emptied while open.
+bool SpareFiles::keep(int folder, const std::string& name, ino_t inode)
+{
+    const std::scoped_lock lock(mutex_);
+    std::string spare = std::to_string(++named_);
+    if (!home_ || names_.size() >= most || open_.contains(inode) ||
+        renameat(folder, name.c_str(), home_.descriptor(), spare.c_str()) != 0)
+        return false;
+    host::Descriptor(openat(home_.descriptor(), spare.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+    names_.push_back(std::move(spare));
+    return true;
+}
+
+void SpareFiles::closed(ino_t inode)
+{
+    const std::scoped_lock lock(mutex_);
+    if (const auto entry = open_.find(inode); entry != open_.end())
+        open_.erase(entry);
 }
 
 File::File() = default;

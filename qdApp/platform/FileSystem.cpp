@@ -77,6 +77,9 @@ struct FileSystem::Disk {
     std::mutex namesMutex;
     std::once_flag swept;
     std::atomic<u64> draftCount = 0;
+    SpareFiles spares{board().boardFile("spare files")};
+
+    ~Disk() { spares.close(flash.powerIsCut()); }
 
     Place locate(std::string_view path, Folders folders = Folders::MustExist)
     {
@@ -118,7 +121,10 @@ struct FileSystem::Disk {
     /// Not at construction: a second instance of the program must leave the first one's drafts alone.
     void sweepOnce()
     {
-        std::call_once(swept, [this] { removeDraftsBelow(root); });
+        std::call_once(swept, [this] {
+            removeDraftsBelow(root);
+            spares.sweep();
+        });
     }
 
     File openExisting(std::string_view path, bool toWrite)
@@ -128,8 +134,13 @@ struct FileSystem::Disk {
         if (!entry || entry->isFolder() || (toWrite && entry->isReadOnly()))
             return {};
         const int access = toWrite ? O_RDWR : O_RDONLY;
-        Descriptor descriptor(openat(place.folder.descriptor(), entry->name.c_str(), access | fileFlags));
-        return fileOf({flash, std::move(descriptor), place.folder.hostPathOf(entry->name), toWrite});
+        ino_t inode = 0;
+        Descriptor descriptor = spares.open(place.folder.descriptor(), entry->name, access | fileFlags, 0, inode);
+        return fileOf({.flash = flash,
+                       .descriptor = std::move(descriptor),
+                       .hostPath = place.folder.hostPathOf(entry->name),
+                       .writable = toWrite,
+                       .opened = std::make_unique<File::Open::Opened>(spares, inode)});
     }
 
     File createDraft(std::string_view path, mode_t permissions)
@@ -145,16 +156,37 @@ struct FileSystem::Disk {
             permissions &= old->permissions();
 
         const std::string name = std::string(draftPrefix) + std::to_string(++draftCount);
-        const int flags = O_RDWR | O_CREAT | O_EXCL | fileFlags;
-        Descriptor descriptor(openat(place.folder.descriptor(), name.c_str(), flags, permissions));
-        if (old)
-            fchmod(descriptor.get(), permissions); // whatever the umask
+        ino_t inode = 0;
+        Descriptor descriptor = reuseSpare(place.folder, name, inode);
+        const bool reused = static_cast<bool>(descriptor);
+        if (!reused) {
+            const int flags = O_RDWR | O_CREAT | O_EXCL | fileFlags;
+            descriptor = spares.open(place.folder.descriptor(), name, flags, permissions, inode);
+        }
+        if (old || reused)
+            fchmod(descriptor.get(), permissions); // whatever the umask, or the spare had
         return fileOf({.flash = flash,
                        .descriptor = std::move(descriptor),
                        .hostPath = place.folder.hostPathOf(name),
                        .writable = true,
-                       .draft = File::Open::Draft{std::move(place.folder), name, place.name, namesMutex},
-                       .writtenAt = localTime()});
+                       .draft = File::Open::Draft{std::move(place.folder), name, place.name, namesMutex, spares},
+                       .writtenAt = localTime(),
+                       .opened = std::make_unique<File::Open::Opened>(spares, inode)});
+    }
+
+    /// A spare, named as the draft: it is empty. Not open when there is none, or it could not be used.
+    Descriptor reuseSpare(const Folder& folder, const std::string& name, ino_t& inode)
+    {
+        if (!spares.take(folder.descriptor(), name))
+            return Descriptor();
+        Descriptor descriptor = spares.open(folder.descriptor(), name, O_RDWR | fileFlags, 0, inode);
+        if (descriptor && lseek(descriptor.get(), 0, SEEK_END) != 0) {
+            descriptor = Descriptor();
+            spares.closed(inode);
+        }
+        if (!descriptor)
+            unlinkat(folder.descriptor(), name.c_str(), 0);
+        return descriptor;
     }
 
     static File fileOf(File::Open open)

@@ -34,7 +34,7 @@ struct [[gnu::packed]] FixedText {
 template <class Bit>
 struct [[gnu::packed]] Flags {
     using Word = std::underlying_type_t<Bit>;
-    Word word;
+    Word word = 0;
 
     Flags() = default;
     constexpr Flags(Bit bit) : word(static_cast<Word>(bit)) {}

@@ -4,6 +4,7 @@
 #include "platform/Board.h"
 #include "support/Folders.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -118,6 +119,24 @@ TEST_F(DeviceFiles, ACreatedFileAppearsWholeAtCloseOrSync)
     file.discard();
     EXPECT_EQ(get("\\a\\f"), "newer");
     EXPECT_EQ(hostEntries("a"), 1);
+}
+
+// A replaced file may be emptied and written again as a later draft, unless the program still reads it.
+TEST_F(DeviceFiles, AReaderOfAReplacedFileKeepsItsBytesAndTheFolderOnlyTheFile)
+{
+    put("\\a\\f", "first");
+    File reader = fileSystem().open("\\a\\f");
+    for (const char* text : {"second", "third", "fourth", "fifth"})
+        put("\\a\\f", text);
+    std::array<u8, 8> read{};
+    EXPECT_EQ(reader.readAt(0, read), 5u);
+    EXPECT_EQ(std::string(read.begin(), read.begin() + 5), "first");
+    reader.close();
+    EXPECT_EQ(get("\\a\\f"), "fifth");
+    EXPECT_EQ(hostEntries("a"), 1);
+
+    machine.reset();
+    EXPECT_FALSE(hostfs::exists(folder.path() + "/board/spare files")) << "the spares go at the shutdown";
 }
 
 TEST_F(DeviceFiles, APowerCutLeavesTheOldFileOrTheNewOne)

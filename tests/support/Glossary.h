@@ -23,8 +23,6 @@ constexpr AppRegister contractHour{0, 0};        ///< u8
 constexpr AppRegister logPeriod{2, 0};           ///< u32, s
 constexpr AppRegister logCapacity{1, 8};         ///< u16, records
 constexpr AppRegister eventCapacity{1, 9};       ///< u16, records
-constexpr AppRegister logSequence{1, 17};        ///< u16, of the running log period's record
-constexpr AppRegister meterId{5, 0};             ///< text
 constexpr AppRegister logRecords{85, 0};         ///< record, by sequence number
 constexpr AppRegister dailyRecords{84, 0};       ///< record, by sequence number
 } // namespace meterRun
@@ -59,11 +57,14 @@ constexpr AppRegister scanEnabled{107, 3};          ///< u8, 0 the device is not
 constexpr AppRegister serialLink{108, 5};           ///< u16, 0 no, else yes
 constexpr AppRegister deviceAlarms{108, 8};         ///< u16
 constexpr AppRegister diagnostics{108, 9};          ///< u16
+constexpr AppRegister fixedOnError{108, 14};        ///< u16, 1 the fixed rate on communication errors
+constexpr AppRegister errorLimitMet{108, 15};       ///< u16, 1 while the failures in a row reach the limit
 constexpr AppRegister statusWord{109, 9};           ///< u32, latched
 constexpr AppRegister massFlowRate{110, 0};         ///< f32, as read
 constexpr AppRegister forwardMassFlow{110, 1};      ///< f32, kg/s
 constexpr AppRegister pressureEffect{110, 41};      ///< f32, percent per psi
 constexpr AppRegister calibrationPressure{110, 42}; ///< f32, psig
+constexpr AppRegister fixedMassFlowRate{110, 44};   ///< f32, in the device's unit
 constexpr u16 wordsPerDevice = 16, countersPerDevice = 10, valuesPerDevice = 45;
 } // namespace coriolisInterface
 
@@ -104,7 +105,7 @@ constexpr AppRegister deviceCount{255, 0}; ///< u8
 /// Of the system app, in slot 0.
 namespace systemApp {
 constexpr RegAddr stationId{0, 0, 4};              ///< text
-constexpr RegAddr dateAndTime{0, 9, 0};            ///< u32, local seconds since 1970
+constexpr RegAddr currentTime{0, 9, 0};            ///< u32, local seconds since 1970; a write sets the clock
 constexpr RegAddr inputUnderCalibration{0, 13, 0}; ///< address
 constexpr RegAddr securityFileTime{0, 9, 17};      ///< u32, of the security file last loaded
 constexpr RegAddr eventRecord{0, 27, 0};           ///< record; a write posts an event
@@ -166,5 +167,12 @@ constexpr AppRegister tripped{3, 0};        ///< u8, 1 while the site is shut do
 constexpr AppRegister restart{3, 1};        ///< u8, a remote start
 constexpr AppRegister remoteShutdown{3, 8}; ///< u8
 } // namespace shutdownApp
+
+/// Of every tank gauge app: the readings of tank t from 6t on, its error codes from 4t on.
+namespace tankGauge {
+constexpr AppRegister readings{103, 0};   ///< f32: level 1, level 2, temperature, volume 1, volume 2, room volume
+constexpr AppRegister errorCodes{102, 0}; ///< u16: error code 1, error code 2, two not used
+constexpr AppRegister tankCount{107, 0};  ///< u16
+} // namespace tankGauge
 
 } // namespace qd::test::glossary

@@ -2,6 +2,7 @@
 #include "framework/Registers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace qd {
@@ -34,6 +35,9 @@ void cGas_Lift_App::RunCycle()
             default: break; // by hand, the set point is what a register write made it
             }
         }
+        // A rate setting that is not a number sends no gas.
+        if (!std::isfinite(c.value.setPoint))
+            c.value.setPoint = 0;
     }
     LogStateChange();
     run_.lastOutput = c.value.setPoint;
@@ -102,9 +106,10 @@ void cGas_Lift_App::Resume()
             c.state = State::Closed;
         break;
     case Mode::StepRateTest:
-        if (c.stepTestRun != 0)
+        if (c.stepTestRun != 0) {
             StartStep(run_.step);
-        else
+            run_.stepTimer = -1; // as at the start of the test, the step's pass counts towards its on time
+        } else
             c.state = State::Closed;
         break;
     default: break; // the plunger mode closes by itself; off and idle leave the state as it is

@@ -24,6 +24,12 @@ float fromScfPerHour(float rate, FlowUnits to)
 /// Used when the flowing temperature is in degrees F.
 constexpr float rankineOffset = rankineAtZeroFahrenheit;
 
+/// A broken transmitter or setting must not reach the valve: such a rate counts as none.
+float finiteOrZero(float rate)
+{
+    return std::isfinite(rate) ? rate : 0;
+}
+
 } // namespace
 
 /// Reads another app's value with the lock dropped. True when the value was read afresh: a held input, or one that
@@ -166,10 +172,10 @@ void cGas_Lift_App::ComputeCriticalRate()
     v.tubingArea = turner.areaFt2;
     v.gasDensity = turner.gasDensityLbmPerFt3;
     v.criticalVelocity = turner.velocityFtPerS;
-    v.criticalRate = fromMmscfPerDay(turner.rateMmscfPerDay, flowUnitsOfCode(c.productionUnits));
+    v.criticalRate = finiteOrZero(fromMmscfPerDay(turner.rateMmscfPerDay, flowUnitsOfCode(c.productionUnits)));
     const float multiplier = c.state == State::Afterflow ? v.afterflowMultiplier : v.criticalMultiplier;
     constexpr float perPercent = 0.01f;
-    v.multipliedCriticalRate = v.criticalRate * multiplier * perPercent;
+    v.multipliedCriticalRate = finiteOrZero(v.criticalRate * multiplier * perPercent);
 }
 
 float cGas_Lift_App::MakeUpRate() const
@@ -178,10 +184,8 @@ float cGas_Lift_App::MakeUpRate() const
     if (config_.fullCritical != 0)
         return v.multipliedCriticalRate;
     constexpr float perPercent = 0.01f;
-    const float rate =
-        config_.injectionCredit * v.injectionRate * perPercent + (v.multipliedCriticalRate - v.productionRate);
-    // A broken transmitter must not reach the valve.
-    return std::isfinite(rate) ? rate : 0;
+    return finiteOrZero(config_.injectionCredit * v.injectionRate * perPercent +
+                        (v.multipliedCriticalRate - v.productionRate));
 }
 
 float cGas_Lift_App::PercentOfCritical() const

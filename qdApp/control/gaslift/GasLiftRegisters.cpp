@@ -4,6 +4,8 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 namespace qd {
 
 using namespace gaslift;
@@ -268,7 +270,16 @@ std::vector<RegisterArray> cGas_Lift_App::LogArrays()
         }
     };
     return {
-        registerColumn<u32>(4, anyReg("Log: 0 time, 1 state, 2 plunger state, 3 mode; x 1000 + entry").reads(words)),
+        registerColumn<u32>(4, anyReg("Log: 0 time, 1 state, 2 plunger state, 3 mode; x 1000 + entry")
+                                   .readsBytes([words](App& app, u32 at, Bytes to) -> u32 {
+                                       // A word that is refused reads as zeros in the caller's value.
+                                       const std::optional<u32> word = words(app, at);
+                                       if (!word) {
+                                           std::ranges::fill(to.first(std::min<size_t>(to.size(), 4)), 0);
+                                           return 0;
+                                       }
+                                       return copyBytes(to, bytesOf(*word));
+                                   })),
         registerColumn<float>(5, anyReg("Log: 0 production rate, 1 injection rate, 2 multiplied critical rate, "
                                         "3 set point; x 1000 + entry").reads(floats)),
     };

@@ -122,13 +122,13 @@ cShutdownApp::cShutdownApp(const AppSetup& setup) : CqdApp(setup)
                      [](const AppGroup& apps) { apps.forEach<cShutdownApp>(&cShutdownApp::Tick); });
 }
 
-// A site that runs when the program stops is shut down, and that is saved with the rest.
+// A site that runs when the program stops is shut down, and that is saved with the rest. So is one whose safety
+// shutdown is removed: its wells must not go on running unwatched.
 cShutdownApp::~cShutdownApp()
 {
-    if (FilesAreBeingRemoved())
-        return;
     ShutDownForStop();
-    SaveDataFiles();
+    if (!FilesAreBeingRemoved())
+        SaveDataFiles();
 }
 
 void cShutdownApp::PrepareForSleep()
@@ -240,25 +240,26 @@ void cShutdownApp::SaveToCold()
         saveToCold(AppDir(), name);
 }
 
+// The points that stay keep their counters too, so that a pulse under way still ends on time.
 void cShutdownApp::AllocAnalogInputs(u8 count)
 {
     PointFile<AnalogPoint>(*this, analogFile).resize(analogs_, count, blankAnalog);
     bytes_.analogCount = count;
-    analogCounters_.assign(count, 0);
+    analogCounters_.resize(count);
 }
 
 void cShutdownApp::AllocDigitalInputs(u8 count)
 {
     PointFile<DigitalPoint>(*this, digitalFile).resize(digitals_, count, blankDigital);
     bytes_.digitalCount = count;
-    digitalCounters_.assign(count, 0);
+    digitalCounters_.resize(count);
 }
 
 void cShutdownApp::AllocDigitalOutputs(u8 count)
 {
     PointFile<OutputPoint>(*this, outputFile).resize(outputs_, count, blankOutput);
     bytes_.outputCount = count;
-    pulseCounters_.assign(count, 0);
+    pulseCounters_.resize(count);
 }
 
 void cShutdownApp::AllocWells(u8 count)

@@ -64,8 +64,11 @@ void cShutdownApp::SetControlMode(ControlMode mode)
         startRequest_ = true;
 }
 
+// The write's event was posted without the lock, so the table may have shrunk meanwhile.
 void cShutdownApp::FillWellAddresses(u32 index)
 {
+    if (index >= wells_.size())
+        return;
     Well& well = wells_[index];
     const u8 slot = well.slot;
     const auto in = [slot](AppRegister reg) { return slot == 0 ? RegAddr{} : reg.in(slot); };

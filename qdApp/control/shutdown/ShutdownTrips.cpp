@@ -35,7 +35,8 @@ cShutdownApp::Found cShutdownApp::EvaluateTrips(bool holdOff)
         found = {Cause::Remote, 0};
         flags_.remoteShutdown = 0;
     }
-    const bool low = floats_.power<floats_.powerLow, high = floats_.power> floats_.powerHigh;
+    const bool low = floats_.power < floats_.powerLow;
+    const bool high = floats_.power > floats_.powerHigh;
     flags_.powerLow |= low;
     flags_.powerHigh |= high;
     if (bytes_.powerAlarm && (low || high))

@@ -239,8 +239,10 @@ bool CCorDataApp::WriteWord(u32 index, u16 value)
         break;
     case MassUnitCode: store(device->massUnitCode); break;
     case DensityUnitCode: store(device->densityUnitCode); break;
-    case StatusHigh: store(device->statusHigh); break;
-    case StatusLow: store(device->statusLow); break;
+    // Both halves follow the status value on every read: a meter run's clearing of them after its period is no
+    // setting to save.
+    case StatusHigh: device->statusHigh = value; break;
+    case StatusLow: device->statusLow = value; break;
     case ReadConfiguration:
         if (value == 1)
             RequestConfigRead(d);
@@ -279,7 +281,11 @@ bool CCorDataApp::WriteCounter(u32 index, u32 value)
     Record* const device = Device(index / countersPerDevice);
     if (!device)
         return false;
-    counterAt(*device, index % countersPerDevice) = value;
+    u32& counter = counterAt(*device, index % countersPerDevice);
+    counter = value;
+    // A meter run clears the status word after each of its periods; the device stays failed until it answers.
+    if (&counter == &device->statusWord && device->limitMet)
+        counter |= Record::limitMetBit;
     return true;
 }
 

@@ -77,6 +77,26 @@ TEST_F(LiftLog, ATestWhoseNextRateIsZeroEndsAndMayStartTheIntermittentCycle)
     EXPECT_EQ(get(3, 35), 6);
 }
 
+TEST_F(LiftLog, AHoldDuringAStepRedoesTheStepForItsWholeOnTime)
+{
+    setAll({{1, 0, 1}, {1, 30, 1}, {1, 82, 1}, {3, 110, 3.5}, {1, 47, 1}, {3, 60, 1.5}, {1, 50, 5}, {1, 60, 0}});
+    device.step();
+    set(1, 49, 1);
+    device.step(3);
+    setAll({{1, 33, 1}});
+    device.step(2);
+    EXPECT_EQ(get(1, 29), 9); // Hold
+    EXPECT_EQ(get(3, 35), 0);
+    setAll({{1, 33, 0}});
+    std::vector<float> setPoints;
+    for (int pass = 0; pass < 7; ++pass) {
+        device.step();
+        setPoints.push_back(float(get(3, 35)));
+    }
+    EXPECT_THAT(setPoints, testing::ElementsAre(1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 3.5f, 3.5f));
+    EXPECT_EQ(get(1, 0), 1);
+}
+
 TEST_F(LiftLog, TheLogHoldsAtMost999EntriesAndNoneAtSizeZero)
 {
     setAll({{1, 30, 1}, {1, 0, 1}});
@@ -85,6 +105,11 @@ TEST_F(LiftLog, TheLogHoldsAtMost999EntriesAndNoneAtSizeZero)
     EXPECT_EQ(get(4, 1002), 11); // Reset, at the first pass
     EXPECT_FALSE(readRegisterAs<u32>({lift, 4, 4001}).has_value());
     EXPECT_FALSE(readRegisterAs<u32>({lift, 4, 31}).has_value());
+    // A refused word of the log leaves the caller's four bytes zeroed.
+    RegValueBuffer word;
+    word.fill(0xA5);
+    EXPECT_EQ(readRegister({lift, 4, 4001}, word), 0u);
+    EXPECT_THAT(std::span(word).first(5), testing::ElementsAre(0, 0, 0, 0, 0xA5));
 
     EXPECT_EQ(set(1, 3, 5000), 4u);
     EXPECT_EQ(get(1, 3), 999);

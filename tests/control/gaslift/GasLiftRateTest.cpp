@@ -134,6 +134,23 @@ TEST_F(Lift, AKeptRateIsNotScaledAgainAndABrokenOneNeverReachesTheValve)
     EXPECT_EQ(get(3, 16), 0);
     EXPECT_EQ(get(3, 35), 0);
     EXPECT_EQ(regFloat(valveApp::flowSetpoint.in(valve)), 0);
+
+    // Nor a broken tubing size when the whole critical rate is injected, nor a broken precharge rate.
+    put(Rate, 25000);
+    put(Tubing, 400);
+    put(Temperature, 80);
+    put(Compressibility, 0.92f);
+    setAll({{1, 38, 1}, {3, 15, std::nan("")}});
+    device.step();
+    EXPECT_EQ(get(3, 17), 0);
+    EXPECT_EQ(get(3, 35), 0);
+    EXPECT_EQ(regFloat(valveApp::flowSetpoint.in(valve)), 0);
+    setAll({{1, 0, 3}, {3, 51, 100}, {3, 52, 200}, {3, 53, std::nan("")}});
+    put(Casing, 50);
+    device.step(2);
+    EXPECT_EQ(get(1, 29), 0); // Closed, precharging
+    EXPECT_EQ(get(3, 35), 0);
+    EXPECT_EQ(regFloat(valveApp::flowSetpoint.in(valve)), 0);
 }
 
 TEST_F(Lift, ATrippedShutdownShutsTheLiftUntilItsRestart)

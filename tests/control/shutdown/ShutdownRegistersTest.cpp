@@ -230,3 +230,38 @@ TEST_F(Site, TakesTheFilesOfOlderVersions)
 
 } // namespace
 } // namespace qd::test
+
+namespace qd::test {
+namespace {
+
+/// Stands in for the system app, and lets a second host write while an event is being posted.
+class EventSink : public CqdApp {
+public:
+    explicit EventSink(const AppSetup& setup) : CqdApp(setup) { SetIdentity(AppType::System, 1); }
+    u32 WriteRegister(u32, u32, ConstBytes from) override
+    {
+        if (auto write = std::exchange(meanwhile, nullptr))
+            write();
+        return static_cast<u32>(from.size());
+    }
+
+    static inline std::function<void()> meanwhile;
+};
+
+// The lock is dropped while a write's event is posted, and another host may shrink the table then.
+TEST(ShutdownWrites, AWellThatGoesWhileItsSlotIsLoggedTakesNothing)
+{
+    TestDevice device{addShutdownApps, [](AppCatalog& catalog) { catalog.add<EventSink>(AppType::System); }};
+    const u8 slot = device.addApp(AppType::Shutdown);
+    ASSERT_EQ(writeRegU8({slot, 1, 5}, 1), 1u);
+    EventSink::meanwhile = [slot] { writeRegU8({slot, 1, 5}, 0); };
+    EXPECT_EQ(writeRegU8({slot, 30, 0}, 7), 1u);
+    EXPECT_EQ(regU8({slot, 1, 5}), 0);
+    ASSERT_EQ(writeRegU8({slot, 1, 5}, 1), 1u);
+    RegAddr stateSource{1, 2, 3};
+    readRegister({slot, 35, 0}, writableBytesOf(stateSource));
+    EXPECT_EQ(stateSource, RegAddr{}) << "a new well, of which the file knew nothing";
+}
+
+} // namespace
+} // namespace qd::test

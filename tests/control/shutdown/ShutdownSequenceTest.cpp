@@ -1,4 +1,5 @@
 #include "Site.h"
+#include "framework/AppTable.h"
 
 namespace qd::test {
 namespace {
@@ -133,6 +134,30 @@ TEST_F(Site, AStopShutsARunningSiteDownAndKeepsThatEntry)
     EXPECT_EQ(at(Status), 0);
 }
 
+// Sleep and the removal of the app leave no site running unwatched; sleep saves that before the power goes.
+TEST_F(Site, SleepOrARemovalShutsARunningSiteDown)
+{
+    runSite();
+    getApp(slot)->PrepareForSleep();
+    EXPECT_EQ(state(), Shutdown);
+    EXPECT_EQ(text(8, 0), "SHUT/BOOT");
+    EXPECT_EQ(at(Status), 0);
+    EXPECT_EQ(at(Output), 0);
+    device.cutPower();
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(get(3, 0), 1);
+    EXPECT_EQ(text(8, 0), "SHUT/BOOT");
+
+    device.step(10);
+    ASSERT_EQ(set(3, 1, 1), 1u);
+    runTo(Running);
+    ASSERT_EQ(at(Status), 1);
+    device.removeApp(slot);
+    EXPECT_EQ(at(Status), 0);
+    EXPECT_EQ(at(Output), 0);
+    EXPECT_EQ(regDouble(failReason.in(well)), 8);
+}
+
 TEST_F(Site, ManualModeReturnsToRunningWhenItsTimeIsUp)
 {
     set({{1, 7, 1}, {5, 16, 5}, {26, 0, 2}});
@@ -159,6 +184,7 @@ TEST_F(Site, PulseOutputsPulseOnEnteringTheirState)
     device.step();
     EXPECT_EQ(at(Output), 1);
     EXPECT_EQ(get(55, 0), 4);
+    ASSERT_EQ(set(1, 14, 2), 1u) << "a pulse under way outlasts a new table";
     device.step(3);
     EXPECT_EQ(at(Output), 1);
     device.step();

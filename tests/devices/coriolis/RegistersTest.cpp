@@ -132,6 +132,26 @@ TEST_F(Coriolis, TheStatusValueSaturatesIntoItsTwoWords)
     EXPECT_EQ(value(39), 3.9f);
 }
 
+// A meter run writes 0 to the status word and to both halves of the status value after each of its periods.
+TEST_F(Coriolis, ClearingTheStatusWordsKeepsTheLimitBitAndSavesNothing)
+{
+    constexpr u32 limitMetBit = 0x10000;
+    constexpr size_t statusWordAt = 144, pollsAt = 468;
+    set(108, 15, 1);
+    set(109, 9, limitMetBit | 0x4);
+    set(109, 3, 5);
+    for (const u32 half : {8, 9})
+        set(108, half, 0);
+    set(109, 9, 0);
+    EXPECT_EQ(counter(9), limitMetBit) << "while the limit is met";
+    const std::vector<u8> saved = fileReadAll(appFile("CorDev1.CFG")).value();
+    EXPECT_EQ(load<u32>(saved, pollsAt), 0u) << "the file is as the write of 108.15 left it";
+    EXPECT_EQ(load<u32>(saved, statusWordAt), 0u);
+    set(108, 15, 0);
+    set(109, 9, 0);
+    EXPECT_EQ(counter(9), 0u);
+}
+
 TEST_F(Coriolis, TheRateSplitsByDirectionIntoKilogramsASecond)
 {
     set(107, 3, 1);

@@ -205,12 +205,12 @@ TEST_F(Enron, HourlyArchiveRecordsAreTheRunsLogRecords)
 TEST_F(Enron, RefusesWhatItCannotCarryOutAndChangesNothing)
 {
     const RegAddr date{enron, 106, 10};
-    const u32 before = regU32(glossary::systemApp::dateAndTime);
+    const u32 before = regU32(glossary::systemApp::currentTime);
     for (const float bad : {131026.0f, 123226.0f, 22926.0f, NAN, -1.0f})
         EXPECT_EQ(writeRegFloat(date, bad), 0u) << bad;
-    EXPECT_EQ(regU32(glossary::systemApp::dateAndTime), before);
+    EXPECT_EQ(regU32(glossary::systemApp::currentTime), before);
     EXPECT_EQ(writeRegFloat(date, 121026.0f), 4u);
-    const DateRecord set = secondsToDate(regU32(glossary::systemApp::dateAndTime));
+    const DateRecord set = secondsToDate(regU32(glossary::systemApp::currentTime));
     EXPECT_EQ(std::tuple(set.month, set.day, set.fullYear()), std::tuple(12, 10, 2026u));
 
     for (const float bad : {-1.0f, 24.0f, 24.5f, 6.5f, NAN})

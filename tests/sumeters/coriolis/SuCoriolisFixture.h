@@ -41,6 +41,20 @@ inline void addCoriolisDevice(AppCatalog& catalog)
     catalog.add<CoriolisStandIn<AppType::Io>>(AppType::Io);
 }
 
+/// Periods of 10 s, flow periods of 5 s and log periods of 60 s, at 500 psia and 68 deg F, G 0.6, 1000 Btu/SCF and
+/// no Fpv: what the run measures with in the tests of the run and of the run with its interface.
+inline void setUpCoriolisRun(const std::function<void(u32 array, u32 index, double value)>& set)
+{
+    set(1, 6, 10);
+    set(7, 4, 5);
+    set(2, 0, 60);
+    set(6, 0, 0x0B); // no Fpv
+    set(3, 78, 500);
+    set(3, 4, 68);
+    set(3, 19, 1000);
+    set(3, 20, 0.6);
+}
+
 /// A Coriolis run M whose mass comes from device 0 of the interface app C, through its serial link, at 500 psia and
 /// 68 deg F with the default gas (G 0.6, 1000 Btu/SCF), a period of 10 s, flow periods of 5 s and log periods of 60 s.
 class SuCoriolis : public RunFixture {
@@ -54,14 +68,7 @@ protected:
         EXPECT_EQ(writeRegister(at(35, 0), bytesOf(forwardMassFlow.in(interface))), sizeof(RegAddr));
         writeRegU16(serialLink.in(interface), 1);
         setMassFlow(24 * kgPerLbm);
-        set(1, 6, 10);
-        set(7, 4, 5);
-        set(2, 0, 60);
-        set(6, 0, 0x0B); // no Fpv
-        set(3, 78, 500);
-        set(3, 4, 68);
-        set(3, 19, 1000);
-        set(3, 20, 0.6);
+        setUpCoriolisRun([this](u32 array, u32 index, double value) { set(array, index, value); });
     }
 
     void setMassFlow(float kilogramsPerSecond)

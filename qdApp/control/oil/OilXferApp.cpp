@@ -1,0 +1,210 @@
+#include "control/oil/OilXferApp.h"
+
+#include "framework/AppCatalog.h"
+#include "framework/SharedThread.h"
+#include "qdCommon/Files.h"
+
+#include <fmt/core.h>
+
+namespace qd {
+
+using namespace oil;
+
+namespace {
+
+constexpr u16 version = 2;
+constexpr u16 firstVersion = 1;
+constexpr std::string_view settingsFile = "OilXfer.cfg";
+constexpr u8 threadPriority = 220;
+constexpr u16 periodicMinutes = 5;
+
+std::string tankFile(u32 tank)
+{
+    return fmt::format("Tank-{}.cfg", tank);
+}
+
+u8 validCount(u8 count)
+{
+    return std::clamp<u8>(count, 1, mostTanks);
+}
+
+constexpr DetectionProfile defaultProfiles[4] = {
+    {3.0f, 6.0f, 1.0f, 50.0f, 0.2f, 5.0f, 5.0f},
+    {6.0f, 5.0f, 2.0f, 50.0f, 0.2f, 7.0f, 10.0f},
+    {9.0f, 4.5f, 7.0f, 50.0f, 0.2f, 10.0f, 20.0f},
+    {3.0f, 6.0f, 1.0f, 50.0f, 0.2f, 5.0f, 5.0f},
+};
+
+Tank newTank()
+{
+    Tank tank{};
+    tank.product = "OIL";
+    tank.tankNumber = 1;
+    tank.fixedGravityTemperature = 1;
+    tank.temperature = 25.0f;
+    tank.gravityReading = 60.0f;
+    tank.bswValue = 40.0f;
+    tank.levelDropLimit = 1.0f;
+    tank.gravityTemperature = 60.0f;
+    tank.highPercent = 90.0f;
+    tank.highHighPercent = 95.0f;
+    tank.alarmResetPercent = 88.0f;
+    tank.spikeLimit = 12.0f;
+    tank.offTimeLimit = 360;
+    tank.logPeriod = 60;
+    tank.settleMinutes = 5;
+    std::ranges::copy(defaultProfiles, tank.profiles);
+    return tank;
+}
+
+/// What a load of the records starts again: the transfer, which the histories no longer support.
+void restartTransfer(Tank& tank)
+{
+    tank.state = TransferState::Idle;
+    tank.transferOpen = tank.wasOpen = tank.historiesReady = 0;
+}
+
+} // namespace
+
+void oil::clearTransferInputs(TankRecord& tank)
+{
+    for (u32 input = firstTransferInput; input < std::size(tank.commonInputs); ++input)
+        tank.commonInputs[input] = 0;
+}
+
+CoilxferApp::CoilxferApp(const AppSetup& setup, OilTransferLinks links) : CqdApp(setup), links_(std::move(links))
+{
+    SetIdentity(AppType::OilTransfer, version);
+    CreateAppDir("OilXfer");
+    SetDefaultOptions("wait=1.0");
+    if (!LoadCfgBlock(settingsFile, writableBytesOf(settings_))) {
+        settings_ = {};
+        settings_.tankCount = 1;
+        settingsChanged_ = true;
+    }
+    LoadTanks(settings_.tankCount);
+    if (settingsChanged_)
+        WriteCfg();
+    JoinSharedThread("Oil Transfer", threadPriority,
+                     [](const AppGroup& apps) { apps.forEach<CoilxferApp>(&CoilxferApp::Scan); });
+}
+
+// A scan saves what was changed within the second, so only the last second can be unsaved here.
+CoilxferApp::~CoilxferApp()
+{
+    if (FilesAreBeingRemoved())
+        return;
+    SaveChanged();
+}
+
+void CoilxferApp::WriteCfg()
+{
+    const AppLock lock(*this);
+    settingsChanged_ = !SaveCfgBlock(settingsFile, bytesOf(settings_));
+}
+
+void CoilxferApp::SaveToCold()
+{
+    {
+        const AppLock lock(*this);
+        for (u32 tank = 0; tank < tanks_.size(); ++tank)
+            WriteTankFile(tank);
+    }
+    WriteCfg();
+    saveToCold(AppDir(), "*.cfg");
+}
+
+bool CoilxferApp::ReadTankFile(u32 tank, Tank& record) const
+{
+    CfgHeader3 header;
+    File file = OpenCfg(MakeAppPath(tankFile(tank)), header);
+    if (!file || header.version < firstVersion)
+        return false;
+    // A file of the first version holds the record up to the production figures; the rest starts at 0.
+    const size_t size = header.version == firstVersion ? firstVersionTankBytes : storedTankBytes;
+    std::vector<u8> stored(size);
+    if (file.read(stored) != size)
+        return false;
+    record = Tank{};
+    copyBytes(writableBytesOf(static_cast<TankRecord&>(record)), stored);
+    record.changed = header.version == firstVersion;
+    return true;
+}
+
+void CoilxferApp::WriteTankFile(u32 tank)
+{
+    Tank& record = tanks_[tank];
+    const bool saved = SaveCfgBlock(tankFile(tank), bytesOf(static_cast<const TankRecord&>(record)));
+    record.changed = !saved;
+}
+
+void CoilxferApp::LoadTanks(u8 count)
+{
+    tanks_.assign(validCount(count), Tank{});
+    for (u32 tank = 0; tank < tanks_.size(); ++tank) {
+        if (!ReadTankFile(tank, tanks_[tank]))
+            tanks_[tank] = newTank();
+        restartTransfer(tanks_[tank]);
+        clearTransferInputs(tanks_[tank]);
+        WriteTankFile(tank);
+    }
+    area_ = {};
+    area_.periodicInterval = periodicMinutes;
+}
+
+// The same count changes nothing, and a new one keeps the tanks that remain as they are, with their transfers and
+// histories: a load-out under way is still ticketed.
+void CoilxferApp::SetTankCount(u8 count)
+{
+    count = validCount(count);
+    if (count == tanks_.size())
+        return;
+    for (u32 tank = 0; tank < tanks_.size(); ++tank)
+        WriteTankFile(tank);
+    const size_t kept = std::min<size_t>(count, tanks_.size());
+    tanks_.resize(count);
+    for (u32 tank = static_cast<u32>(kept); tank < count; ++tank) {
+        if (!ReadTankFile(tank, tanks_[tank]))
+            tanks_[tank] = newTank();
+        restartTransfer(tanks_[tank]);
+        WriteTankFile(tank);
+    }
+    settings_.tankCount = count;
+    settingsChanged_ = true;
+    if (!scanned_)
+        WriteCfg();
+}
+
+void CoilxferApp::MarkChanged(u32 tank)
+{
+    if (Tank* const record = TankAt(tank)) {
+        record->changed = 1;
+        // Until the first scan, which saves, a setting is saved at once.
+        if (!scanned_)
+            WriteTankFile(tank);
+    }
+}
+
+void CoilxferApp::SaveChanged()
+{
+    const AppLock lock(*this);
+    for (u32 tank = 0; tank < tanks_.size(); ++tank)
+        if (tanks_[tank].changed)
+            WriteTankFile(tank);
+    if (settingsChanged_)
+        WriteCfg();
+}
+
+void addOilTransferApps(AppCatalog& catalog)
+{
+    connectOilTransfer(catalog, {});
+}
+
+void connectOilTransfer(AppCatalog& catalog, OilTransferLinks links)
+{
+    catalog.makers[AppType::OilTransfer] = [links = std::move(links)](const AppSetup& setup) {
+        return std::make_unique<CoilxferApp>(setup, links);
+    };
+}
+
+} // namespace qd
