@@ -14,6 +14,7 @@
 #include "control/valve/ValveApp.h"
 #include "devices/chromatograph/ChromatographApps.h"
 #include "devices/coriolis/CoriolisApps.h"
+#include "devices/enron/EnronApp.h"
 #include "devices/host/HostApp.h"
 #include "devices/tank/TankApp.h"
 #include "devices/transmitters/TransmitterApps.h"
@@ -57,6 +58,7 @@ void addAllApps(AppCatalog& catalog)
     addPulseApps(catalog);
     addShutdownApps(catalog);
     addTankApps(catalog);
+    addEnronApps(catalog);
     addSystemApps(catalog);
     connectSystemApp(catalog, {.cancelCalibrations = cancelJmtCalibrations});
     connectOilTransfer(catalog, {.volumeAtLevel = [](CqdBaseApp& gauge, u32 tank, float level) {

@@ -44,6 +44,7 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::ThermsMaster, "chromatograph"},
     {AppType::KroClient, "chromatograph-client"},
     {AppType::ThermsSlave, "chromatograph-slave"},
+    {AppType::EnronInterface, "enron"},
 };
 
 } // namespace qd

@@ -94,7 +94,14 @@ constexpr OwnRegister contactCommands[] = {{0, 45}, {0, 48}}; ///< u8, of contac
 constexpr OwnRegister eventsCollected{0, 51};                 ///< u8
 constexpr OwnRegister fixedPressureOnError{0, 68};            ///< u8
 constexpr OwnRegister fixedTemperatureOnError{0, 69};         ///< u8
+constexpr OwnRegister logGaugePressure{0, 64};                ///< u8, not 0: the logs hold gauge pressures
 constexpr OwnRegister calcPeriod{1, 6};                       ///< u16
+constexpr OwnRegister dailyCapacity{1, 7};                    ///< u16, records
+constexpr OwnRegister logCapacity{1, 8};                      ///< u16, records
+constexpr OwnRegister eventCapacity{1, 9};                    ///< u16, records
+constexpr OwnRegister dailySequence{1, 16};                   ///< u16, of the running day's record
+constexpr OwnRegister logSequence{1, 17};                     ///< u16, of the running log period's record
+constexpr OwnRegister eventSequence{1, 18};                   ///< u16, of the newest event
 constexpr OwnRegister logPeriod{2, 0};                        ///< u32, s
 constexpr OwnRegister lastContractHour{2, 3};                 ///< u32, seconds since 1970
 constexpr OwnRegister staticPressure{3, 0};                   ///< f32, units row 4

@@ -19,6 +19,12 @@ constexpr AppRegister barometricPressure{3, 16}; ///< f32
 constexpr AppRegister lastContractHour{2, 3};    ///< u32
 constexpr AppRegister description{5, 2};         ///< text
 constexpr AppRegister eventEntry{41, 0};         ///< record of 12 bytes: u16 code, u16 0, old and new value
+constexpr AppRegister contractHour{0, 0};        ///< u8
+constexpr AppRegister logPeriod{2, 0};           ///< u32, s
+constexpr AppRegister logCapacity{1, 8};         ///< u16, records
+constexpr AppRegister eventCapacity{1, 9};       ///< u16, records
+constexpr AppRegister logRecords{85, 0};         ///< record, by sequence number
+constexpr AppRegister dailyRecords{84, 0};       ///< record, by sequence number
 } // namespace meterRun
 
 /// Of the differential meter runs that the lift apps take their results from.

@@ -1,0 +1,273 @@
+#include "devices/enron/EnronApp.h"
+#include "comm/Peer.h"
+#include "framework/Registers.h"
+#include "measurement/TubeRecords.h"
+#include "qdCommon/Files.h"
+#include "qdCommon/Time.h"
+#include "sumeters/linear/SuAga7App.h"
+#include "sumeters/orifice/SuAga3App.h"
+#include "support/Glossary.h"
+#include "system/SystemApps.h"
+
+#include <cmath>
+#include <fmt/core.h>
+#include <gmock/gmock.h>
+
+namespace qd::test {
+namespace {
+
+namespace run = glossary::meterRun;
+
+void addApps(AppCatalog& catalog)
+{
+    addCommApps(catalog);
+    addSystemApps(catalog);
+    addEnronApps(catalog);
+    addOrificeApps(catalog);
+    addLinearApps(catalog);
+}
+
+/// Big-endian bytes of a float, as the host reads them.
+std::string be(float value)
+{
+    return fmt::format("{:08X}", std::bit_cast<u32>(value));
+}
+
+/// The host's view of the sample site: an orifice run and a turbine run, one device each, over Modbus TCP with a
+/// register for each 32-bit value.
+struct Enron : CommTest {
+    Enron() : CommTest(addApps)
+    {
+        orifice = device.addApp(AppType::OrificeRun);
+        turbine = device.addApp(AppType::LinearRun);
+        enron = device.addApp(AppType::EnronInterface);
+        EXPECT_EQ(writeRegU8({enron, 100, 0}, 2), 1u);
+        EXPECT_EQ(writeRegU8({enron, 100, 1}, 1), 1u);
+        EXPECT_EQ(writeRegU8({enron, 104, 4}, orifice), 1u);
+        EXPECT_EQ(writeRegU8({enron, 104, 7 + 4}, turbine), 1u);
+        writeRegString({enron, 3, 3}, "502");
+        writeRegU8({enron, 0, 6}, static_cast<u8>(ProtocolType::ModbusTcpServer));
+        settle();
+        device.step();
+    }
+
+    /// Function 3 from `first` on, `count` registers of 32 bits; the reply's data, or the exception as "83 nn".
+    std::string read(const Peer& peer, u16 first, u16 count) const
+    {
+        const std::vector<u8> request = hex(fmt::format("0001 0000 0006 01 03 {:04X} {:04X}", first, count));
+        const std::vector<u8> head = peer.ask(request, 9);
+        if (head.size() < 9)
+            return "silent";
+        if (head[7] & 0x80)
+            return fmt::format("83 {:02X}", head[8]);
+        return hexEncode(peer.receive(head[8]));
+    }
+    Peer host() const { return Peer::connectedTo(hostPortOf502); }
+
+    u8 orifice = 0, turbine = 0, enron = 0;
+};
+
+float mmddyy(const DateRecord& d)
+{
+    return static_cast<float>(d.month * 10000 + d.day * 100 + d.year % 100);
+}
+
+float hhmmss(const DateRecord& d)
+{
+    return static_cast<float>(d.hour * 10000 + d.minute * 100 + d.second);
+}
+
+TEST_F(Enron, AHostReadsEachDevicesValuesFromItsOwnBlockOfRegisters)
+{
+    const u8 contractHour = regU8(run::contractHour.in(orifice));
+    const Peer peer = host();
+    const DateRecord now = secondsToDate(nowSeconds());
+    // Host value, part number, revision, date, time, contract hour: 7001 to 7006; 7009 pending events.
+    const std::string block = read(peer, 7001, 9);
+    ASSERT_EQ(block.size(), 9u * 8);
+    EXPECT_EQ(block.substr(0, 8), be(6000.0f));
+    EXPECT_EQ(block.substr(24, 8), be(mmddyy(now)));
+    EXPECT_EQ(block.substr(32, 8), be(hhmmss(now)));
+    EXPECT_EQ(block.substr(40, 8), be(static_cast<float>(contractHour)));
+    EXPECT_EQ(read(peer, 7009, 1), be(0.0f));
+    EXPECT_EQ(read(peer, 8001, 1), be(6000.0f));
+    EXPECT_EQ(read(peer, 9001, 1), "83 02") << "a third device does not exist";
+}
+
+/// One event as the host reads it: status, register, time, date, old and new value, most significant byte first.
+std::string eventOnWire(u16 enronRegister, const DateRecord& when, float oldValue, float newValue)
+{
+    return fmt::format("0208{:04X}{}{}{}{}", enronRegister, be(hhmmss(when)), be(mmddyy(when)), be(oldValue),
+                       be(newValue));
+}
+
+TEST_F(Enron, EventsAreAnsweredOldestFirstUntilTheHostAcknowledgesThem)
+{
+    const u8 oldHour = regU8(run::contractHour.in(orifice));
+    const u32 oldPeriod = regU32(run::logPeriod.in(orifice));
+    const DateRecord when = secondsToDate(nowSeconds());
+    writeRegU32(run::logPeriod.in(orifice), 60);
+    writeRegU8(run::contractHour.in(orifice), 9);
+    writeRegU8(run::contractHour.in(turbine), 6);
+    device.step(2);
+
+    const Peer peer = host();
+    // Log period and contract hour by their registers of device 0; device 1's are shifted by its block.
+    const std::string first = eventOnWire(5002, when, static_cast<float>(oldPeriod), 60.0f) +
+                              eventOnWire(7006, when, static_cast<float>(oldHour), 9.0f);
+    EXPECT_EQ(read(peer, 32, 1), first);
+    EXPECT_EQ(read(peer, 32, 1), first) << "repeated until acknowledged";
+    EXPECT_EQ(read(peer, 7009, 1), be(2.0f));
+    EXPECT_HEX(peer.ask(hex("0002 0000 0006 01 05 0020 FF00"), 12), "0002 0000 0006 01 05 0020 FF00");
+    EXPECT_EQ(read(peer, 32, 1), "") << "none pending is an answer";
+    EXPECT_EQ(read(peer, 7009, 1), be(0.0f));
+
+    const std::string second = read(peer, 33, 1);
+    ASSERT_EQ(second.size(), 40u);
+    EXPECT_EQ(second.substr(0, 8), "02081F46") << "8006: the contract hour in device 1's block";
+    EXPECT_EQ(second.substr(32, 8), be(6.0f));
+}
+
+TEST_F(Enron, TwentyChangesComeInBlocksOfTwelveWhileAnotherHostReadsArchives)
+{
+    const RegAddr period = run::logPeriod.in(orifice);
+    for (u32 i = 0; i < 20; ++i)
+        writeRegU32(period, 60 * (i % 2 == 0 ? 2 : 1));
+    std::atomic<bool> done = false;
+    std::jthread archives([&] {
+        const Peer other = host();
+        while (!done)
+            read(other, 702, 1);
+    });
+    device.step(2);
+    const Peer peer = host();
+    EXPECT_EQ(read(peer, 7009, 1), be(20.0f));
+    EXPECT_EQ(read(peer, 32, 1).size(), 12u * 40);
+    peer.ask(hex("0002 0000 0006 01 05 0020 FF00"), 12);
+    EXPECT_EQ(read(peer, 32, 1).size(), 8u * 40);
+    done = true;
+}
+
+/// The archive record that the host should see for a log record, worked out here from the record's fields.
+std::string hourlyOnWire(const TubeLogRecord& r, float barometric)
+{
+    const LocalSeconds end = r.time + r.periodSeconds;
+    const DateRecord at = secondsToDate(end);
+    const float flowMinutes = static_cast<float>(r.flowSeconds / 60) + static_cast<float>(r.flowSeconds % 60) / 100;
+    const auto root = static_cast<float>(std::sqrt(double{r.temperature} + 459.67));
+    return be(mmddyy(at)) + be(hhmmss(at) * 0.01f) + be(r.meterAverage) + be(r.pressure - barometric) +
+           be(r.temperature) + be(r.meterValue * root) + be(r.volume) + be(r.energy) + be(flowMinutes);
+}
+
+std::string dailyOnWire(const TubeDailyRecord& r, float barometric)
+{
+    if (r.time == 0)
+        return std::string(72, '0');
+    const DateRecord at = secondsToDate(r.time + r.periodSeconds);
+    const float flowMinutes = static_cast<float>(r.flowSeconds / 60) + static_cast<float>(r.flowSeconds % 60) / 100;
+    const auto root = static_cast<float>(std::sqrt(double{r.temperature.average} + 459.67));
+    return be(mmddyy(at)) + be(hhmmss(at) * 0.01f) + be(r.meter.average) + be(r.pressure.average - barometric) +
+           be(r.temperature.average) + be(r.meterValue * root) + be(r.volume) + be(r.energy) + be(flowMinutes);
+}
+
+TEST_F(Enron, HourlyArchiveRecordsAreTheRunsLogRecords)
+{
+    writeRegU32(run::logPeriod.in(orifice), 60);
+    writeRegFloat(run::staticPressure.in(orifice), 114.7f);
+    writeRegFloat(run::temperature.in(orifice), 60.0f);
+    device.step(2 * 3600);
+
+    const Peer peer = host();
+    const std::string pointerText = read(peer, 7008, 1);
+    const float pointer = std::bit_cast<float>(static_cast<u32>(std::stoul(pointerText, nullptr, 16)));
+    const auto capacity = regU16(run::logCapacity.in(orifice));
+    ASSERT_GT(pointer, 100.0f);
+    const u16 index = static_cast<u16>(pointer);
+    std::array<u8, 256> raw{};
+    ASSERT_GE(readRegister(run::logRecords.next(index - 1).in(orifice), raw), sizeof(TubeLogRecord));
+    const auto record = load<TubeLogRecord>(raw);
+    ASSERT_NE(record.time, 0u);
+    const float barometric = regFloat(run::barometricPressure.in(orifice));
+
+    EXPECT_EQ(read(peer, 702, index), hourlyOnWire(record, barometric));
+    EXPECT_EQ(read(peer, 702, 0), read(peer, 702, 1)) << "index 0 reads as 1";
+    EXPECT_EQ(read(peer, 702, capacity), std::string(72, '0')) << "a record never written";
+    EXPECT_EQ(read(peer, 702, static_cast<u16>(capacity + 1)), "83 02");
+    EXPECT_EQ(read(peer, 704, 1).size(), 64u) << "the turbine's records have no differential pressure";
+
+    const std::string dailyText = read(peer, 7007, 1);
+    const auto daily = static_cast<u16>(std::bit_cast<float>(static_cast<u32>(std::stoul(dailyText, nullptr, 16))));
+    ASSERT_GT(daily, 0);
+    ASSERT_GE(readRegister(run::dailyRecords.next(daily - 1).in(orifice), raw), sizeof(TubeDailyRecord));
+    EXPECT_EQ(read(peer, 701, daily), dailyOnWire(load<TubeDailyRecord>(raw), barometric));
+}
+
+TEST_F(Enron, RefusesWhatItCannotCarryOutAndChangesNothing)
+{
+    const RegAddr date{enron, 106, 10};
+    const u32 before = regU32(glossary::systemApp::currentTime);
+    for (const float bad : {131026.0f, 123226.0f, 22926.0f, NAN, -1.0f})
+        EXPECT_EQ(writeRegFloat(date, bad), 0u) << bad;
+    EXPECT_EQ(regU32(glossary::systemApp::currentTime), before);
+    EXPECT_EQ(writeRegFloat(date, 121026.0f), 4u);
+    const DateRecord set = secondsToDate(regU32(glossary::systemApp::currentTime));
+    EXPECT_EQ(std::tuple(set.month, set.day, set.fullYear()), std::tuple(12, 10, 2026u));
+
+    for (const float bad : {-1.0f, 24.0f, 24.5f, 6.5f, NAN})
+        EXPECT_EQ(writeRegFloat({enron, 106, 4}, bad), 0u) << bad;
+    EXPECT_EQ(writeRegFloat({enron, 106, 4}, 8.0f), 4u);
+    EXPECT_EQ(regU8(run::contractHour.in(orifice)), 8);
+
+    EXPECT_EQ(writeRegU8({enron, 100, 0}, 9), 0u);
+    EXPECT_EQ(regU8({enron, 100, 0}), 2);
+    const u16 capacity = regU16(run::eventCapacity.in(orifice));
+    const u16 wrap = static_cast<u16>(capacity * (65535 / capacity));
+    EXPECT_EQ(writeRegU16({enron, 105, 3}, wrap), 0u);
+    EXPECT_EQ(writeRegU16({enron, 105, 3}, static_cast<u16>(wrap - 1)), 2u);
+}
+
+TEST_F(Enron, UnacknowledgedEventsAndTheDeviceComeBackAfterARestart)
+{
+    writeRegU8(run::contractHour.in(orifice), 3);
+    writeRegU8(run::contractHour.in(orifice), 4);
+    device.step(2);
+    std::vector<u8> events(240);
+    events.resize(readRegister({enron, 137, 0}, events));
+    ASSERT_EQ(events.size(), 40u);
+    const auto deviceFile = fileReadAll("\\qdData\\EnronIfcApp-1\\EnronIfcDev-1.CFG");
+    ASSERT_TRUE(deviceFile);
+    EXPECT_EQ(deviceFile->size(), 700u);
+
+    device.restart();
+    std::vector<u8> again(240);
+    again.resize(readRegister({enron, 137, 0}, again));
+    EXPECT_EQ(again, events);
+    EXPECT_EQ(writeRegU8({enron, 104, 4}, orifice), 1u) << "the same meter again";
+    EXPECT_EQ(regU16({enron, 105, 4}), 2);
+    std::vector<u8> still(240);
+    still.resize(readRegister({enron, 137, 0}, still));
+    EXPECT_EQ(still, events);
+}
+
+TEST_F(Enron, MeterValuesFollowTheMeterType)
+{
+    writeRegFloat(run::temperature.in(orifice), 60.0f);
+    device.step(3);
+    namespace dp = glossary::differentialRun;
+    namespace linear = glossary::linearRun;
+    // Compressibility in field 7 of a differential run; a turbine's field 3 is its volume in thousands.
+    EXPECT_EQ(regFloat({enron, 131, 7}), regFloat(dp::compressibility.in(orifice)));
+    EXPECT_FLOAT_EQ(regFloat({enron, 131, 34 + 3}), regFloat(linear::volume.in(turbine)) * 0.001f);
+    EXPECT_EQ(readRegisterAs<float>({enron, 131, 27}), std::nullopt);
+
+    // The register that field 3 of the 16-bit values reads is the one that its write changes; a type that keeps
+    // none refuses the write.
+    const u16 one = 1;
+    EXPECT_EQ(writeRegister({enron, 129, 3}, bytesOf(one)), 2u);
+    EXPECT_EQ(regU16({enron, 129, 3}), 1);
+    EXPECT_EQ(writeRegister({enron, 129, 5 + 3}, bytesOf(one)), 0u);
+    EXPECT_EQ(regU16({enron, 129, 5 + 3}), 0);
+}
+
+} // namespace
+} // namespace qd::test
