@@ -105,6 +105,7 @@ constexpr std::string_view map = "##############################################
                                  "V=Level,0,100,0,1002,0,1,a,b,c,0,d\n"
                                  "V=Tag,0,200,0,1001,0,2,a,b,c,0,d\n"
                                  "V=NumRegisters,0,300,0,0,0,3,a,b,c,0,d\n"
+                                 "V=partnumber,0,400,0,0,0,2,a,b,c,0,d\n"
                                  "[END]\n";
 
 /// An IEC interface app whose resource 1 runs in a runtime of the test's own.
@@ -116,6 +117,10 @@ struct IecLink : testing::Test {
         model->memory[0x200] = std::vector<u8>(stringValueSize);
         model->memory[0x200][0] = 80;
         model->memory[0x300] = {3, 0, 0, 0};
+        const std::string_view partNumber = "9876543-210-extra";
+        model->memory[0x400] = {65, static_cast<u8>(partNumber.size())};
+        model->memory[0x400].insert(model->memory[0x400].end(), partNumber.begin(), partNumber.end());
+        model->memory[0x400].resize(stringValueSize);
         dirCreateTree(std::string(runtimeFolder), PathKind::Absolute);
         fileReplace("\\Flash\\IsaGraf\\IDS00101", bytesOfText(map), PathKind::Absolute);
     }
@@ -153,13 +158,15 @@ struct IecLink : testing::Test {
 TEST_F(IecLink, StartsTheKernelConnectsRunsAndStopsTheResource)
 {
     slot = device.addApp(AppType::Iec);
+    const RegAddr partNumber{0, 5, static_cast<u32>(slot + 1)}; // the system app's part numbers, by slot from 1
     ASSERT_TRUE(device.stepUntil([&] { return status(250) == Running; }, 20));
     EXPECT_EQ(status(220), 1u) << "the kernel was started once";
     EXPECT_EQ(counter(Connected), 1u);
     EXPECT_EQ(counter(Started), 1u) << "state 4 is started";
     EXPECT_EQ(regString({slot, 254, 1}), "fake 1.0");
-    EXPECT_EQ(status(255), 3u) << "the map is loaded on connection";
+    EXPECT_EQ(status(255), 4u) << "the map is loaded on connection";
     EXPECT_EQ(status(252), 3u) << "the resource sizes the register table";
+    EXPECT_EQ(regString(partNumber), "9876543-210") << "the resource's part number, cut to 11 characters";
 
     EXPECT_EQ(regS32({slot, 5, 2}), 42) << "a value by its address in the runtime";
     EXPECT_EQ(writeRegS32({slot, 5, 2}, -7), 4u);
