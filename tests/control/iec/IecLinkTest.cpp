@@ -18,8 +18,8 @@ using namespace iec;
 struct RuntimeModel {
     std::mutex mutex;
     std::vector<u16> stored{1}, active{1};
-    bool kernelRunning = false;
-    u32 kernelStarts = 0;
+    bool kernelRunning = false, dialogOpens = true;
+    u32 kernelStarts = 0, processStops = 0;
     s32 state = Ready;
     std::vector<ResourceCommand> commands;
     std::map<u32, std::vector<u8>> memory;
@@ -49,7 +49,10 @@ public:
     {
         return under(model_, [](RuntimeModel& m) { return ++m.kernelStarts, m.kernelRunning = true; });
     }
-    bool openSystemDialog() override { return true; }
+    bool openSystemDialog() override
+    {
+        return under(model_, [](RuntimeModel& m) { return m.dialogOpens; });
+    }
     void closeSystemDialog() override {}
     Outcome storedResources(std::vector<u16>& list) override
     {
@@ -93,7 +96,10 @@ public:
         return under(model_,
                      [&](RuntimeModel& m) { return m.memory[address].assign(value.begin(), value.end()), true; });
     }
-    void stopProcesses() override {}
+    void stopProcesses() override
+    {
+        under(model_, [](RuntimeModel& m) { return ++m.processStops, m.kernelRunning = false; });
+    }
 
 private:
     std::shared_ptr<RuntimeModel> model_;
@@ -231,6 +237,22 @@ TEST_F(IecLink, LeavesAResourceThatIsNotStoredOrHeldByAnotherApp)
     ASSERT_TRUE(device.stepUntil([&] { return counter(ResourceHeldElsewhere) > 0; }, 40));
     EXPECT_EQ(counter(Connected), 0u);
     EXPECT_EQ(status(247), 30u);
+}
+
+TEST_F(IecLink, EndsTheRuntimeAfterRepeatedDialogFailuresAndGivesItTimeToGo)
+{
+    under(model, [](RuntimeModel& m) { return m.dialogOpens = false; });
+    slot = device.addApp(AppType::Iec);
+    ASSERT_TRUE(device.stepUntil([&] { return under(model, [](RuntimeModel& m) { return m.processStops; }) > 0; }, 30));
+    // Both counts are the program's: other apps' tests add to them.
+    const u32 failures = status(221), starts = status(220);
+    EXPECT_GE(failures, 6u) << "the sixth failure in a row ends the processes";
+    device.step(2);
+    EXPECT_EQ(status(220), starts) << "no new kernel while the old one goes";
+    device.step(5);
+    EXPECT_EQ(status(220), starts + 1);
+    // The device shuts down in the next pause, which the stop ends: the clock stands still until then.
+    ASSERT_TRUE(device.stepUntil([&] { return under(model, [](RuntimeModel& m) { return m.processStops; }) > 1; }, 30));
 }
 
 } // namespace
