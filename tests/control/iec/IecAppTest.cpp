@@ -125,6 +125,19 @@ TEST_F(IecInterface, WithoutARuntimeReportsSoAndParsesItsMapOnRequest)
     EXPECT_EQ(status(222 + VariableReadLost), 0u);
 }
 
+TEST(IecResource, ComesFromTheRuntimesResourceFileForTheAppsInstance)
+{
+    TestDevice device{addOperationsApps, addSystemApps, addIecApps};
+    dirCreateTree(std::string(runtimeFolder), PathKind::Absolute);
+    ASSERT_TRUE(fileReplace("\\Flash\\IsaGraf\\ISP01A03", bytesOfText("resource"), PathKind::Absolute));
+    ASSERT_TRUE(fileReplace("\\Flash\\IsaGraf\\ISP01A04", bytesOfText("no resource"), PathKind::Absolute));
+    const u8 first = device.addApp(AppType::Iec), second = device.addApp(AppType::Iec);
+    EXPECT_EQ(regU32({first, 255, 254}), 26u);
+    EXPECT_EQ(regString({first, 254, 0}), "\\Flash\\IsaGraf\\IDS01a01");
+    EXPECT_EQ(regU32({second, 255, 254}), 2u) << "one file for two apps: the second takes its own number";
+    EXPECT_EQ(regString({second, 254, 0}), "\\Flash\\IsaGraf\\IDS00201");
+}
+
 TEST_F(IecInterface, RefusesAMapPathOutsideTheRuntimesFolder)
 {
     for (const std::string_view path : {"\\qdData\\appTable.cfg", "\\Flash\\IsaGraf\\..\\qdCold\\x",
