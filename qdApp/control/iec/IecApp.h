@@ -102,6 +102,7 @@ private:
     void DisconnectResource();
     void ServeOneRequest();
     void WaitForWork();
+    void PauseAfterRecovery();
     void Count(iec::Counter counter) { ++counters_[counter]; }
     void CountFailure();
 
@@ -143,6 +144,7 @@ private:
     std::atomic<u32> pollSeconds_ = 1;
     bool machineLaunched_ = false;
     bool reconnectRequested_ = false;
+    bool recovering_ = false;
     std::atomic<bool> settingsChanged_ = false;
     std::array<std::atomic<u32>, iec::counterCount> counters_{};
     std::atomic<u32> failures_ = 0;

@@ -18,6 +18,7 @@ constexpr u32 busySeconds = 1;
 constexpr u32 idleSeconds = 30;
 constexpr u32 failuresBeforeRecovery = 5;
 constexpr Milliseconds requestWait = 10000;
+constexpr Milliseconds recoveryPause = 5000;
 constexpr int dialogAttempts = 3;
 
 /// The resources that an app of the program has connected: one app a resource.
@@ -55,6 +56,8 @@ void CiecApp::ServerLoop()
         const LocalSeconds now = nowSeconds();
         if (connection_ == 0) {
             SuperviseRuntime(false);
+            if (std::exchange(recovering_, false))
+                PauseAfterRecovery();
             if (connection_ == 0)
                 WaitForWork();
         } else if (now - lastSupervision_ > pollSeconds_) {
@@ -83,6 +86,14 @@ void CiecApp::WaitForWork()
     if (settingsChanged_)
         return;
     wake_.wait(Milliseconds{pollSeconds_.load()} * 1000);
+}
+
+/// The runtime's processes were just ended: they are given time to go before the next attempt. A stop ends the
+/// pause; the app's registers stay free meanwhile.
+void CiecApp::PauseAfterRecovery()
+{
+    Event never;
+    never.wait(recoveryPause);
 }
 
 void CiecApp::AskForWork()
@@ -134,6 +145,7 @@ void CiecApp::SuperviseRuntime(bool queueFailed)
             runtime_->stopProcesses();
             machineLaunched_ = false;
             runtimeState_ = NoState;
+            recovering_ = true;
         }
         return;
     }

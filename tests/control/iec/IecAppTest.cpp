@@ -107,6 +107,7 @@ TEST_F(IecInterface, WithoutARuntimeReportsSoAndParsesItsMapOnRequest)
     EXPECT_EQ(status(250), 0u);
     EXPECT_EQ(status(254), 1u) << "no resource file: resource 1";
     EXPECT_EQ(regString({slot, 254, 0}), "\\Flash\\IsaGraf\\IDS00101");
+    EXPECT_EQ(regString({0, 5, static_cast<u32>(slot + 1)}), "7310013-003") << "the app type's part number";
 
     putMap("\\Flash\\IsaGraf\\IDS00101", mapText(types, "V=Flag,0,10,0,1005,0,1,a,b,c,0,d\n"
                                                         "V=Count,0,50,0,0,0,2,a,b,c,0,d\n"));
@@ -124,6 +125,19 @@ TEST_F(IecInterface, WithoutARuntimeReportsSoAndParsesItsMapOnRequest)
     EXPECT_EQ(status(222 + VariableReadLost), 0u);
 }
 
+TEST(IecResource, ComesFromTheRuntimesResourceFileForTheAppsInstance)
+{
+    TestDevice device{addOperationsApps, addSystemApps, addIecApps};
+    dirCreateTree(std::string(runtimeFolder), PathKind::Absolute);
+    ASSERT_TRUE(fileReplace("\\Flash\\IsaGraf\\ISP01A03", bytesOfText("resource"), PathKind::Absolute));
+    ASSERT_TRUE(fileReplace("\\Flash\\IsaGraf\\ISP01A04", bytesOfText("no resource"), PathKind::Absolute));
+    const u8 first = device.addApp(AppType::Iec), second = device.addApp(AppType::Iec);
+    EXPECT_EQ(regU32({first, 255, 254}), 26u);
+    EXPECT_EQ(regString({first, 254, 0}), "\\Flash\\IsaGraf\\IDS01a01");
+    EXPECT_EQ(regU32({second, 255, 254}), 2u) << "one file for two apps: the second takes its own number";
+    EXPECT_EQ(regString({second, 254, 0}), "\\Flash\\IsaGraf\\IDS00201");
+}
+
 TEST_F(IecInterface, RefusesAMapPathOutsideTheRuntimesFolder)
 {
     for (const std::string_view path : {"\\qdData\\appTable.cfg", "\\Flash\\IsaGraf\\..\\qdCold\\x",
@@ -134,6 +148,7 @@ TEST_F(IecInterface, RefusesAMapPathOutsideTheRuntimesFolder)
     EXPECT_NE(writeRegString({slot, 254, 0}, "\\flash\\isagraf\\sub\\..\\IDS00201"), 0u);
 }
 
+// The server thread still waits at its start gate: what is kept here was saved as the app was destroyed.
 TEST_F(IecInterface, KeepsItsSettingsAndRegisterTableAcrossARestart)
 {
     ASSERT_EQ(control(252, 3), 4u);

@@ -18,8 +18,8 @@ using namespace iec;
 struct RuntimeModel {
     std::mutex mutex;
     std::vector<u16> stored{1}, active{1};
-    bool kernelRunning = false;
-    u32 kernelStarts = 0;
+    bool kernelRunning = false, dialogOpens = true;
+    u32 kernelStarts = 0, processStops = 0;
     s32 state = Ready;
     std::vector<ResourceCommand> commands;
     std::map<u32, std::vector<u8>> memory;
@@ -49,7 +49,10 @@ public:
     {
         return under(model_, [](RuntimeModel& m) { return ++m.kernelStarts, m.kernelRunning = true; });
     }
-    bool openSystemDialog() override { return true; }
+    bool openSystemDialog() override
+    {
+        return under(model_, [](RuntimeModel& m) { return m.dialogOpens; });
+    }
     void closeSystemDialog() override {}
     Outcome storedResources(std::vector<u16>& list) override
     {
@@ -93,7 +96,10 @@ public:
         return under(model_,
                      [&](RuntimeModel& m) { return m.memory[address].assign(value.begin(), value.end()), true; });
     }
-    void stopProcesses() override {}
+    void stopProcesses() override
+    {
+        under(model_, [](RuntimeModel& m) { return ++m.processStops, m.kernelRunning = false; });
+    }
 
 private:
     std::shared_ptr<RuntimeModel> model_;
@@ -105,6 +111,7 @@ constexpr std::string_view map = "##############################################
                                  "V=Level,0,100,0,1002,0,1,a,b,c,0,d\n"
                                  "V=Tag,0,200,0,1001,0,2,a,b,c,0,d\n"
                                  "V=NumRegisters,0,300,0,0,0,3,a,b,c,0,d\n"
+                                 "V=partnumber,0,400,0,0,0,2,a,b,c,0,d\n"
                                  "[END]\n";
 
 /// An IEC interface app whose resource 1 runs in a runtime of the test's own.
@@ -116,6 +123,10 @@ struct IecLink : testing::Test {
         model->memory[0x200] = std::vector<u8>(stringValueSize);
         model->memory[0x200][0] = 80;
         model->memory[0x300] = {3, 0, 0, 0};
+        const std::string_view partNumber = "9876543-210-extra";
+        model->memory[0x400] = {65, static_cast<u8>(partNumber.size())};
+        model->memory[0x400].insert(model->memory[0x400].end(), partNumber.begin(), partNumber.end());
+        model->memory[0x400].resize(stringValueSize);
         dirCreateTree(std::string(runtimeFolder), PathKind::Absolute);
         fileReplace("\\Flash\\IsaGraf\\IDS00101", bytesOfText(map), PathKind::Absolute);
     }
@@ -153,13 +164,15 @@ struct IecLink : testing::Test {
 TEST_F(IecLink, StartsTheKernelConnectsRunsAndStopsTheResource)
 {
     slot = device.addApp(AppType::Iec);
+    const RegAddr partNumber{0, 5, static_cast<u32>(slot + 1)}; // the system app's part numbers, by slot from 1
     ASSERT_TRUE(device.stepUntil([&] { return status(250) == Running; }, 20));
     EXPECT_EQ(status(220), 1u) << "the kernel was started once";
     EXPECT_EQ(counter(Connected), 1u);
     EXPECT_EQ(counter(Started), 1u) << "state 4 is started";
     EXPECT_EQ(regString({slot, 254, 1}), "fake 1.0");
-    EXPECT_EQ(status(255), 3u) << "the map is loaded on connection";
+    EXPECT_EQ(status(255), 4u) << "the map is loaded on connection";
     EXPECT_EQ(status(252), 3u) << "the resource sizes the register table";
+    EXPECT_EQ(regString(partNumber), "9876543-210") << "the resource's part number, cut to 11 characters";
 
     EXPECT_EQ(regS32({slot, 5, 2}), 42) << "a value by its address in the runtime";
     EXPECT_EQ(writeRegS32({slot, 5, 2}, -7), 4u);
@@ -224,6 +237,22 @@ TEST_F(IecLink, LeavesAResourceThatIsNotStoredOrHeldByAnotherApp)
     ASSERT_TRUE(device.stepUntil([&] { return counter(ResourceHeldElsewhere) > 0; }, 40));
     EXPECT_EQ(counter(Connected), 0u);
     EXPECT_EQ(status(247), 30u);
+}
+
+TEST_F(IecLink, EndsTheRuntimeAfterRepeatedDialogFailuresAndGivesItTimeToGo)
+{
+    under(model, [](RuntimeModel& m) { return m.dialogOpens = false; });
+    slot = device.addApp(AppType::Iec);
+    ASSERT_TRUE(device.stepUntil([&] { return under(model, [](RuntimeModel& m) { return m.processStops; }) > 0; }, 30));
+    // Both counts are the program's: other apps' tests add to them.
+    const u32 failures = status(221), starts = status(220);
+    EXPECT_GE(failures, 6u) << "the sixth failure in a row ends the processes";
+    device.step(2);
+    EXPECT_EQ(status(220), starts) << "no new kernel while the old one goes";
+    device.step(5);
+    EXPECT_EQ(status(220), starts + 1);
+    // The device shuts down in the next pause, which the stop ends: the clock stands still until then.
+    ASSERT_TRUE(device.stepUntil([&] { return under(model, [](RuntimeModel& m) { return m.processStops; }) > 1; }, 30));
 }
 
 } // namespace
