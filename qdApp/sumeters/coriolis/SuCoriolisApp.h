@@ -61,7 +61,8 @@ private:
     void WriteAppData(TubeFileSet& files) override;
     bool ReadAppCfg() override;
     bool ReadAppData() override;
-    bool ReadLinearLayout(TubeFileReader& data, TubeFileReader& volume);
+    bool ReadDataFile(TubeFileReader& file);
+    bool ReadVolumeFile(TubeFileReader& file);
     CoriolisDataArea DataArea() const;
     void TakeDataArea(const CoriolisDataArea& area);
     CoriolisCalcArea CalcArea() const;

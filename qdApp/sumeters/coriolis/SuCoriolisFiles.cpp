@@ -254,33 +254,44 @@ void CsuCoriolisApp::WriteAppData(TubeFileSet& files)
     files.add(TubeFile::MeterVolume, fileVersionOfCoriolis).block(CalcArea());
 }
 
-/// Data files before version 3 are of a layout that this run does not convert: it starts its totals afresh. The
-/// first files with lengths begin with the linear run's flow-period block, which their length tells apart.
+/// Data files before version 3 are of a layout that this run does not convert: it starts its totals afresh.
 bool CsuCoriolisApp::ReadAppData()
 {
     TubeFileReader data = OpenTubeFile(TubeFile::MeterData);
     if (data.version() < firstVersionWithLengths)
         return false;
     TubeFileReader volume = OpenTubeFile(TubeFile::MeterVolume);
+    return ReadDataFile(data) && ReadVolumeFile(volume);
+}
+
+/// The first files with lengths began with the linear run's flow-period block, then held the accumulators and the
+/// run's own block, each behind a head. The length of the first block tells the layouts apart.
+bool CsuCoriolisApp::ReadDataFile(TubeFileReader& file)
+{
     u32 length = 0;
-    if (!data.raw(length))
+    if (!file.raw(length))
         return false;
     if (length == sizeof(Aga7PulseState))
-        return ReadLinearLayout(data, volume);
+        return file.part(writableBytesOf(meter_), length) && file.headedBlock(accumulators_) &&
+               file.headedBlock(coriolis_);
     CoriolisDataArea area = DataArea();
-    CoriolisCalcArea calc = CalcArea();
-    const bool read = data.part(writableBytesOf(area), length) && volume.block(calc);
+    const bool read = file.part(writableBytesOf(area), length);
     TakeDataArea(area);
-    TakeCalcArea(calc);
     return read;
 }
 
-/// The data file after the flow-period block: the accumulators and the run's own block, each behind a head; the
-/// volume file: the work block, then the results behind a head.
-bool CsuCoriolisApp::ReadLinearLayout(TubeFileReader& data, TubeFileReader& volume)
+/// The first files with lengths held the linear run's work block, then the results behind a head.
+bool CsuCoriolisApp::ReadVolumeFile(TubeFileReader& file)
 {
-    return data.part(writableBytesOf(meter_), sizeof meter_) && data.headedBlock(accumulators_) &&
-           data.headedBlock(coriolis_) && volume.block(calc_) && volume.headedBlock(results_);
+    u32 length = 0;
+    if (!file.raw(length))
+        return false;
+    if (length == sizeof(Aga7WorkBlock))
+        return file.part(writableBytesOf(calc_), length) && file.headedBlock(results_);
+    CoriolisCalcArea area = CalcArea();
+    const bool read = file.part(writableBytesOf(area), length);
+    TakeCalcArea(area);
+    return read;
 }
 
 } // namespace qd
