@@ -7,7 +7,6 @@ namespace qd {
 namespace {
 
 constexpr u16 appVersion = 5;
-constexpr u16 blockVersion = 3;
 
 } // namespace
 
@@ -48,45 +47,6 @@ void CsuCoriolisApp::StartMeter(bool configured)
 ErrorLimits CsuCoriolisApp::ErrorLimitsOf(TubeInput input) const
 {
     return input == TubeInput::Pressure ? su_.pressureErrorLimits : su_.temperatureErrorLimits;
-}
-
-void CsuCoriolisApp::WriteAppCfg(TubeFileSet& files)
-{
-    files.add(TubeFile::MeterConfig, blockVersion).block(SuCoriolisConfigFile{settings_, su_});
-}
-
-void CsuCoriolisApp::WriteAppData(TubeFileSet& files)
-{
-    RefreshInputStatus(accumulators_.inputKinds, TubeInput::Pressure);
-    files.add(TubeFile::MeterData, dataVersion)
-        .block(meter_)
-        .headedBlock(blockVersion, accumulators_)
-        .headedBlock(blockVersion, coriolis_);
-    files.add(TubeFile::MeterVolume, volumeVersion).block(calc_).headedBlock(blockVersion, results_);
-}
-
-/// Files before version 3 hold the block without its length.
-bool CsuCoriolisApp::ReadAppCfg()
-{
-    TubeFileReader file = OpenTubeFile(TubeFile::MeterConfig);
-    SuCoriolisConfigFile stored{settings_, su_};
-    if (!(file.version() < firstVersionWithLengths ? file.raw(stored) : file.block(stored)))
-        return false;
-    settings_ = stored.meter;
-    settings_.flowPeriod = std::max<u16>(settings_.flowPeriod, 1);
-    su_ = stored.own;
-    return true;
-}
-
-/// Data files before version 3 are of a layout that this run does not convert: it starts its totals afresh.
-bool CsuCoriolisApp::ReadAppData()
-{
-    TubeFileReader data = OpenTubeFile(TubeFile::MeterData);
-    if (data.version() < firstVersionWithLengths)
-        return false;
-    TubeFileReader volume = OpenTubeFile(TubeFile::MeterVolume);
-    return data.block(meter_) && data.headedBlock(accumulators_) && data.headedBlock(coriolis_) &&
-           volume.block(calc_) && volume.headedBlock(results_);
 }
 
 void CsuCoriolisApp::ClearCalcData()

@@ -7,6 +7,9 @@
 
 namespace qd {
 
+struct CoriolisDataArea;
+struct CoriolisCalcArea;
+
 /// A gas meter run whose transmitter measures mass: a Coriolis meter, read through a Coriolis data interface app or
 /// through a pulse input and a K factor, in the units of its units table.
 ///
@@ -45,17 +48,25 @@ private:
     float RecordMeterValue(TotalsGroup group) const override;
     float RateDensity() const override { return volumeState_.baseDensity; }
 
-    // Start-up and files: SuCoriolisApp.cpp.
+    // Start-up: SuCoriolisApp.cpp.
     void SetDefaultSettings() override;
     void StartMeter(bool configured) override;
-    void WriteAppCfg(TubeFileSet& files) override;
-    void WriteAppData(TubeFileSet& files) override;
-    bool ReadAppCfg() override;
-    bool ReadAppData() override;
     void ClearCalcData() override;
     void ApplyUnits() override;
     void UpdateUnitFactors() override;
     const Aga7Units& Units() const override { return units_; }
+
+    // Files, each one block: SuCoriolisFiles.cpp.
+    void WriteAppCfg(TubeFileSet& files) override;
+    void WriteAppData(TubeFileSet& files) override;
+    bool ReadAppCfg() override;
+    bool ReadAppData() override;
+    bool ReadDataFile(TubeFileReader& file);
+    bool ReadVolumeFile(TubeFileReader& file);
+    CoriolisDataArea DataArea() const;
+    void TakeDataArea(const CoriolisDataArea& area);
+    CoriolisCalcArea CalcArea() const;
+    void TakeCalcArea(const CoriolisCalcArea& area);
 
     // The second and the flow period: SuCoriolisSampling.cpp.
     bool Calculates(CalcMethod method) const override;

@@ -43,8 +43,9 @@ struct Latched {
     T day;
 };
 
-/// The second block of the DAT file, after the linear meter's and the selectable units' blocks. Masses are those that
-/// the transmitter measured, before the correction for pressure.
+/// What the run measures beside the linear meter's blocks. Masses are those that the transmitter measured, before the
+/// correction for pressure. The first files with lengths held this as the third block of the DAT file, after the
+/// linear meter's and the selectable units' blocks; today's files place each field in the run's own data area.
 struct SuCoriolisData {
     u8 statusByte; ///< register 6.8; only an older file sets it
     u8 spare1[3];
@@ -68,7 +69,8 @@ struct SuCoriolisData {
 };
 static_assert(sizeof(SuCoriolisData) == 128 && offsetof(SuCoriolisData, periodUncorrectedMassDouble) == 40);
 
-/// The second block of the VOL file, after the linear meter's work block.
+/// The results of the last calculation and the totals of mass. The first files with lengths held this as the second
+/// block of the VOL file, after the linear meter's work block.
 struct SuCoriolisResults {
     u8 heatingValueByMass; ///< of the last calculation period
     u8 spare1[7];
