@@ -5,6 +5,7 @@
 #include "devices/chromatograph/ChromatographApps.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "sumeters/orifice/SuAga3App.h"
 #include "support/TestDevice.h"
 
 #include <fmt/core.h>
@@ -86,7 +87,7 @@ struct MasterTest : testing::Test {
         return words;
     }
 
-    TestDevice device{{addCommApps, addChromatographApps}};
+    TestDevice device{{addCommApps, addChromatographApps, addOrificeApps}};
     const u8 slot = device.addApp(AppType::ThermsMaster);
     ChromatographStandIn chromatograph;
 };

@@ -84,6 +84,45 @@ TEST_F(Master, TakesAnAnnouncedAnalysisAcknowledgesItOnceAndForwardsIt)
     EXPECT_EQ(regU32(at(117, 2)), 1u);
 }
 
+// The composition of the example, normalised by the run's detail method, at 815.3 psia and 58.7 deg F.
+TEST_F(Master, AMeterRunOnTheStreamShowsTheAnalysisAndMeasuresWithIt)
+{
+    const u8 run = device.addApp(AppType::OrificeRun);
+    const auto on = [&](u32 array, u32 index) { return RegAddr{run, array, index}; };
+    const auto set = [&](u32 array, u32 index, double value) {
+        ASSERT_NE(writeRegDouble(on(array, index), value), 0u);
+    };
+    set(0, 58, 0);
+    ASSERT_TRUE(device.stepUntil([&] { return regU8(on(0, 58)) != 0; }, 100));
+    ASSERT_EQ(writeRegister(on(4, 1), bytesOf(on(7, 55))), sizeof(RegAddr));
+    set(7, 55, 50);
+    set(0, 12, 12); // the detail method
+    set(0, 8, 0x12);
+    set(3, 78, 815.3);
+    set(3, 4, 58.7);
+    set(0, 66, slot);
+    set(1, 14, 1);
+    set(0, 41, 3);
+    const std::vector<float> fixed = [&] {
+        std::vector<float> words;
+        for (u16 i = 0; i < 21; ++i)
+            words.push_back(regFloat(on(3, 21 + i)));
+        return words;
+    }();
+
+    announce(example);
+    cycle();
+    device.step(3);
+    const std::vector<float> stored = record(105);
+    for (u16 i = 0; i < 21; ++i) {
+        EXPECT_EQ(regFloat(on(3, 46 + i)), stored[i]) << "component " << i;
+        EXPECT_EQ(regFloat(on(3, 21 + i)), fixed[i]) << "the fixed analysis stays, component " << i;
+    }
+    EXPECT_EQ(regFloat(on(3, 45)), 1020.5f);
+    EXPECT_EQ(regFloat(on(3, 44)), 0.6f);
+    EXPECT_NEAR(regFloat(on(7, 50)), 0.839601, 2e-6);
+}
+
 TEST_F(Master, RefusesBadAnalysesButAcknowledgesThem)
 {
     announce(example);
