@@ -123,6 +123,62 @@ TEST_F(Master, AMeterRunOnTheStreamShowsTheAnalysisAndMeasuresWithIt)
     EXPECT_NEAR(regFloat(on(7, 50)), 0.839601, 2e-6);
 }
 
+// An analyser app of the same device gives the analysis of its stream when its slot is written; nothing checks or
+// counts it, and the hexanes-plus that its own heavies leave go to the heaviest component it did not give.
+TEST_F(Master, TakesTheAnalysesOfAnalyserAppsWhenTold)
+{
+    const u8 analyser = device.addApp(AppType::Type41);
+    const auto offer = [&](std::initializer_list<std::pair<u16, float>> words, u32 method) {
+        for (u16 i = 0; i < 44; ++i)
+            writeRegFloat({analyser, 36, i}, 0);
+        for (const auto& [word, value] : words)
+            writeRegFloat({analyser, 36, word}, value);
+        writeRegU32({analyser, 1, 18}, 1);
+        writeRegU32({analyser, 1, 24}, method);
+    };
+    using Gas = GasComponentCode;
+    constexpr u16 heavies = AnalysisItem::HexanesPlus, density = AnalysisItem::RelativeDensity;
+    offer({{Gas::C1, 90}, {Gas::neoC5, 0.1f}, {Gas::iC5, 0.2f}, {heavies, 0.3f}, {density, 0.64f}}, 108);
+    writeRegU8(at(119, 5), analyser);
+    EXPECT_EQ(record(103), std::vector<float>(44)) << "the source is still the chromatograph";
+
+    writeRegU8(at(119, 4), 0);
+    EXPECT_EQ(regU8(at(119, 0)), analyser);
+    EXPECT_EQ(regU8(at(119, 1)), slot);
+    writeRegU8(at(119, 5), slot);
+    EXPECT_EQ(record(103), std::vector<float>(44)) << "not the stream's analyser";
+    writeRegU8(at(119, 5), analyser);
+    std::vector<float> stream1 = record(103);
+    EXPECT_FLOAT_EQ(stream1[Gas::nC6], 0.142398f);
+    EXPECT_FLOAT_EQ(stream1[Gas::nC7], 0.10602f);
+    EXPECT_FLOAT_EQ(stream1[Gas::nC8], 0.051582f);
+    EXPECT_EQ(stream1[Gas::nC9], 0) << "no remainder from shares";
+    EXPECT_FLOAT_EQ(stream1[Gas::iC5], 0.3f);
+    EXPECT_NEAR(stream1[AnalysisItem::RootRelativeDensity], 0.8f, 1e-6f);
+    EXPECT_EQ(regU16(at(101, 58)), 1);
+    EXPECT_EQ(regU32(at(117, 0)), 0u);
+    EXPECT_EQ(regFloat(at(110, 5)), 90);
+
+    const struct {
+        std::initializer_list<std::pair<u16, float>> heavies;
+        u32 method;
+        float nC9, nC10;
+    } cases[] = {
+        {{{heavies, 0.5f}, {Gas::nC6, 0.2f}, {Gas::nC7, 0.1f}, {Gas::nC8, 0.05f}}, 0, 0.15f, 0},
+        {{{heavies, 0.5f}, {Gas::nC6, 0.2f}, {Gas::nC7, 0.1f}, {Gas::nC8, 0.05f}, {Gas::nC9, 0.04f}}, 0, 0.04f, 0.11f},
+        {{{heavies, 0.3f}, {Gas::nC6, 0.2f}, {Gas::nC7, 0.1f}, {Gas::nC8, 0.05f}}, 0, 0, 0},
+        {{{heavies, 0.5f}, {Gas::nC6, 0.2f}, {Gas::nC7, 0.1f}, {Gas::nC8, 0.05f}}, 255, 0, 0},
+    };
+    for (const auto& c : cases) {
+        offer(c.heavies, c.method);
+        writeRegU8(at(119, 5), analyser);
+        stream1 = record(103);
+        EXPECT_NEAR(stream1[Gas::nC9], c.nC9, 1e-6f) << c.method;
+        EXPECT_NEAR(stream1[Gas::nC10], c.nC10, 1e-6f) << c.method;
+    }
+    EXPECT_EQ(stream1[heavies], 0) << "dropped by method 255";
+}
+
 TEST_F(Master, RefusesBadAnalysesButAcknowledgesThem)
 {
     announce(example);
