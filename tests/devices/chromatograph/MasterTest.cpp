@@ -84,43 +84,53 @@ TEST_F(Master, TakesAnAnnouncedAnalysisAcknowledgesItOnceAndForwardsIt)
     EXPECT_EQ(regU32(at(117, 2)), 1u);
 }
 
-// The composition of the example, normalised by the run's detail method, at 815.3 psia and 58.7 deg F.
-TEST_F(Master, AMeterRunOnTheStreamShowsTheAnalysisAndMeasuresWithIt)
+// The composition of the example, normalised by the run's detail method, at 815.3 psia and 58.7 deg F; a second run
+// takes it from the slave that the master forwarded it to.
+TEST_F(Master, MeterRunsOnTheStreamShowTheAnalysisAndMeasureWithIt)
 {
-    const u8 run = device.addApp(AppType::OrificeRun);
-    const auto on = [&](u32 array, u32 index) { return RegAddr{run, array, index}; };
-    const auto set = [&](u32 array, u32 index, double value) {
-        ASSERT_NE(writeRegDouble(on(array, index), value), 0u);
+    const u8 slave = device.addApp(AppType::ThermsSlave);
+    const auto addRun = [&](u8 source) {
+        const u8 run = device.addApp(AppType::OrificeRun);
+        const auto set = [&](u32 array, u32 index, double value) {
+            EXPECT_NE(writeRegDouble({run, array, index}, value), 0u);
+        };
+        set(0, 58, 0);
+        EXPECT_TRUE(device.stepUntil([&] { return regU8({run, 0, 58}) != 0; }, 100));
+        writeRegister({run, 4, 1}, bytesOf(RegAddr{run, 7, 55}));
+        set(7, 55, 50);
+        set(0, 12, 12); // the detail method
+        set(0, 8, 0x12);
+        set(3, 78, 815.3);
+        set(3, 4, 58.7);
+        set(0, 66, source);
+        set(1, 14, 1);
+        set(0, 41, 3);
+        return run;
     };
-    set(0, 58, 0);
-    ASSERT_TRUE(device.stepUntil([&] { return regU8(on(0, 58)) != 0; }, 100));
-    ASSERT_EQ(writeRegister(on(4, 1), bytesOf(on(7, 55))), sizeof(RegAddr));
-    set(7, 55, 50);
-    set(0, 12, 12); // the detail method
-    set(0, 8, 0x12);
-    set(3, 78, 815.3);
-    set(3, 4, 58.7);
-    set(0, 66, slot);
-    set(1, 14, 1);
-    set(0, 41, 3);
+    const u8 runs[] = {addRun(slot), addRun(slave)};
     const std::vector<float> fixed = [&] {
         std::vector<float> words;
         for (u16 i = 0; i < 21; ++i)
-            words.push_back(regFloat(on(3, 21 + i)));
+            words.push_back(regFloat({runs[0], 3, 21u + i}));
         return words;
     }();
 
     announce(example);
     cycle();
+    ASSERT_EQ(chromatograph.forwarded.size(), 1u);
+    for (u16 i = 0; i < 44; ++i)
+        writeRegFloat({slave, 100, i}, chromatograph.forwarded[0][i]);
     device.step(3);
     const std::vector<float> stored = record(105);
-    for (u16 i = 0; i < 21; ++i) {
-        EXPECT_EQ(regFloat(on(3, 46 + i)), stored[i]) << "component " << i;
-        EXPECT_EQ(regFloat(on(3, 21 + i)), fixed[i]) << "the fixed analysis stays, component " << i;
+    for (const u8 run : runs) {
+        for (u16 i = 0; i < 21; ++i) {
+            EXPECT_EQ(regFloat({run, 3, 46u + i}), stored[i]) << "component " << i;
+            EXPECT_EQ(regFloat({run, 3, 21u + i}), fixed[i]) << "the fixed analysis stays, component " << i;
+        }
+        EXPECT_EQ(regFloat({run, 3, 45}), 1020.5f);
+        EXPECT_EQ(regFloat({run, 3, 44}), 0.6f);
+        EXPECT_NEAR(regFloat({run, 7, 50}), 0.839601, 2e-6);
     }
-    EXPECT_EQ(regFloat(on(3, 45)), 1020.5f);
-    EXPECT_EQ(regFloat(on(3, 44)), 0.6f);
-    EXPECT_NEAR(regFloat(on(7, 50)), 0.839601, 2e-6);
 }
 
 // An analyser app of the same device gives the analysis of its stream when its slot is written; nothing checks or
