@@ -142,6 +142,26 @@ std::vector<LimitViolation> completeAndCheck(LiveAnalysisRecord& record, const A
     return violations;
 }
 
+void splitHeavyEnd(u32 method, LiveAnalysisRecord& record)
+{
+    constexpr u32 firstSplitMethod = 108;
+    float& heavies = record[HexanesPlus];
+    if (method == noComponent)
+        heavies = 0;
+    const bool given[4] = {record[Gas::nC6] != 0, record[Gas::nC7] != 0, record[Gas::nC8] != 0, record[Gas::nC9] != 0};
+    if (method >= firstSplitMethod && method < firstSplitMethod + std::size(fixedShares))
+        for (u32 k = 0; k < 3; ++k)
+            if (record[Gas::nC6 + k] == 0)
+                record[Gas::nC6 + k] = heavies * fixedShares[method - firstSplitMethod][k];
+    if (heavies == 0 || !given[0] || !given[1] || !given[2])
+        return;
+    const u32 heavier = given[3] ? 4 : 3;
+    float rest = heavies;
+    for (u32 k = 0; k < heavier; ++k)
+        rest -= record[Gas::nC6 + k];
+    record[Gas::nC6 + heavier] = notBelowZero(rest);
+}
+
 std::string violationLine(const LimitViolation& violation)
 {
     const std::string_view label = violation.word < std::size(labels) ? labels[violation.word] : "";

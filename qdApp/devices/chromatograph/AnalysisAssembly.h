@@ -53,6 +53,12 @@ LiveAnalysisRecord mapComponents(std::span<const u16, polledCodeCount> codes,
 /// returns each word outside its limits. A word that is not a finite number is outside every limit.
 std::vector<LimitViolation> completeAndCheck(LiveAnalysisRecord& record, const AnalysisLimits& limits);
 
+/// The heavy end of an analysis from an analyser app, whose absent components are 0: `method` 108 to 111 shares the
+/// hexanes-plus out as codes 8 to 11 do, 255 drops them. What the analyser's own heavies leave of the fraction goes to
+/// nonane when it gave none, else to decane, and is never below 0. Meter runs that read such an analyser themselves
+/// keep the remainder their own way.
+void splitHeavyEnd(u32 method, LiveAnalysisRecord& record);
+
 /// "Component 5 (C1) limit violation: 101.5000 (0.0000,101.0000)"
 std::string violationLine(const LimitViolation& violation);
 

@@ -139,10 +139,7 @@ void CthermsApp::PullLocalAnalysis(u32 k, u8 slot)
         LiveAnalysisRecord record;
         for (u16 i = 0; i < record.size(); ++i)
             record[i] = regFloat({slot, Type41Analyser::valueArray, i});
-        const u32 method = regU32(Type41Analyser::splitMethod.in(slot));
-        if (record[AnalysisItem::HexanesPlus] != 0 && method == chroma::noComponent)
-            record[AnalysisItem::HexanesPlus] = 0;
-        splitHexanesPlus(static_cast<u16>(method), record);
+        chroma::splitHeavyEnd(regU32(Type41Analyser::splitMethod.in(slot)), record);
         finishAnalysisRecord(record);
         std::copy(record.begin(), record.end(), history_.records[k]);
         working_ = record;

@@ -3,8 +3,10 @@
 #include "comm/CommApp.h"
 #include "comm/CommApps.h"
 #include "devices/chromatograph/ChromatographApps.h"
+#include "framework/AppCatalog.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "sumeters/orifice/SuAga3App.h"
 #include "support/TestDevice.h"
 
 #include <fmt/core.h>
@@ -51,6 +53,29 @@ struct ChromatographStandIn {
     }
 };
 
+/// An analyser app of type 41, which comes from another product: it keeps what is written to it. Its array 36 holds
+/// floats, its others 32-bit numbers.
+class Type41StandIn : public CqdApp {
+public:
+    explicit Type41StandIn(const AppSetup& setup) : CqdApp(setup) { SetIdentity(AppType::Type41, 1); }
+
+    RegType GetArrayType(u32 array) override { return array == 36 ? RegTypeFLOAT : RegTypeULONG; }
+    u32 GetArrayElementSize(u32) override { return 4; }
+    u32 ReadRegister(u32 array, u32 index, Bytes to) override
+    {
+        const auto found = values_.find({array, index});
+        return found == values_.end() ? 0 : copyBytes(to, found->second);
+    }
+    u32 WriteRegister(u32 array, u32 index, ConstBytes from) override
+    {
+        values_[{array, index}].assign(from.begin(), from.end());
+        return from.size();
+    }
+
+private:
+    std::map<std::pair<u32, u32>, std::vector<u8>> values_;
+};
+
 /// A master with no port of its own, for which the test plays the host.
 struct MasterTest : testing::Test {
     RegAddr at(u32 array, u32 index) const { return {slot, array, index}; }
@@ -86,7 +111,11 @@ struct MasterTest : testing::Test {
         return words;
     }
 
-    TestDevice device{{addCommApps, addChromatographApps}};
+    TestDevice device{{addCommApps, addChromatographApps, addOrificeApps, [](AppCatalog& catalog) {
+                           catalog.makers[AppType::Type41] = [](const AppSetup& setup) {
+                               return std::make_unique<Type41StandIn>(setup);
+                           };
+                       }}};
     const u8 slot = device.addApp(AppType::ThermsMaster);
     ChromatographStandIn chromatograph;
 };

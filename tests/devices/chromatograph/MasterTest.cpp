@@ -84,6 +84,111 @@ TEST_F(Master, TakesAnAnnouncedAnalysisAcknowledgesItOnceAndForwardsIt)
     EXPECT_EQ(regU32(at(117, 2)), 1u);
 }
 
+// The composition of the example, normalised by the run's detail method, at 815.3 psia and 58.7 deg F; a second run
+// takes it from the slave that the master forwarded it to.
+TEST_F(Master, MeterRunsOnTheStreamShowTheAnalysisAndMeasureWithIt)
+{
+    const u8 slave = device.addApp(AppType::ThermsSlave);
+    const auto addRun = [&](u8 source) {
+        const u8 run = device.addApp(AppType::OrificeRun);
+        const auto set = [&](u32 array, u32 index, double value) {
+            EXPECT_NE(writeRegDouble({run, array, index}, value), 0u);
+        };
+        set(0, 58, 0);
+        EXPECT_TRUE(device.stepUntil([&] { return regU8({run, 0, 58}) != 0; }, 100));
+        writeRegister({run, 4, 1}, bytesOf(RegAddr{run, 7, 55}));
+        set(7, 55, 50);
+        set(0, 12, 12); // the detail method
+        set(0, 8, 0x12);
+        set(3, 78, 815.3);
+        set(3, 4, 58.7);
+        set(0, 66, source);
+        set(1, 14, 1);
+        set(0, 41, 3);
+        return run;
+    };
+    const u8 runs[] = {addRun(slot), addRun(slave)};
+    const std::vector<float> fixed = [&] {
+        std::vector<float> words;
+        for (u16 i = 0; i < 21; ++i)
+            words.push_back(regFloat({runs[0], 3, 21u + i}));
+        return words;
+    }();
+
+    announce(example);
+    cycle();
+    ASSERT_EQ(chromatograph.forwarded.size(), 1u);
+    for (u16 i = 0; i < 44; ++i)
+        writeRegFloat({slave, 100, i}, chromatograph.forwarded[0][i]);
+    device.step(3);
+    const std::vector<float> stored = record(105);
+    for (const u8 run : runs) {
+        for (u16 i = 0; i < 21; ++i) {
+            EXPECT_EQ(regFloat({run, 3, 46u + i}), stored[i]) << "component " << i;
+            EXPECT_EQ(regFloat({run, 3, 21u + i}), fixed[i]) << "the fixed analysis stays, component " << i;
+        }
+        EXPECT_EQ(regFloat({run, 3, 45}), 1020.5f);
+        EXPECT_EQ(regFloat({run, 3, 44}), 0.6f);
+        EXPECT_NEAR(regFloat({run, 7, 50}), 0.839601, 2e-6);
+    }
+}
+
+// An analyser app of the same device gives the analysis of its stream when its slot is written; nothing checks or
+// counts it, and the hexanes-plus that its own heavies leave go to the heaviest component it did not give.
+TEST_F(Master, TakesTheAnalysesOfAnalyserAppsWhenTold)
+{
+    const u8 analyser = device.addApp(AppType::Type41);
+    const auto offer = [&](std::initializer_list<std::pair<u16, float>> words, u32 method) {
+        for (u16 i = 0; i < 44; ++i)
+            writeRegFloat({analyser, 36, i}, 0);
+        for (const auto& [word, value] : words)
+            writeRegFloat({analyser, 36, word}, value);
+        writeRegU32({analyser, 1, 18}, 1);
+        writeRegU32({analyser, 1, 24}, method);
+    };
+    using Gas = GasComponentCode;
+    constexpr u16 heavies = AnalysisItem::HexanesPlus, density = AnalysisItem::RelativeDensity;
+    offer({{Gas::C1, 90}, {Gas::neoC5, 0.1f}, {Gas::iC5, 0.2f}, {heavies, 0.3f}, {density, 0.64f}}, 108);
+    writeRegU8(at(119, 5), analyser);
+    EXPECT_EQ(record(103), std::vector<float>(44)) << "the source is still the chromatograph";
+
+    writeRegU8(at(119, 4), 0);
+    EXPECT_EQ(regU8(at(119, 0)), analyser);
+    EXPECT_EQ(regU8(at(119, 1)), slot);
+    writeRegU8(at(119, 5), slot);
+    EXPECT_EQ(record(103), std::vector<float>(44)) << "not the stream's analyser";
+    writeRegU8(at(119, 5), analyser);
+    std::vector<float> stream1 = record(103);
+    EXPECT_FLOAT_EQ(stream1[Gas::nC6], 0.142398f);
+    EXPECT_FLOAT_EQ(stream1[Gas::nC7], 0.10602f);
+    EXPECT_FLOAT_EQ(stream1[Gas::nC8], 0.051582f);
+    EXPECT_EQ(stream1[Gas::nC9], 0) << "no remainder from shares";
+    EXPECT_FLOAT_EQ(stream1[Gas::iC5], 0.3f);
+    EXPECT_NEAR(stream1[AnalysisItem::RootRelativeDensity], 0.8f, 1e-6f);
+    EXPECT_EQ(regU16(at(101, 58)), 1);
+    EXPECT_EQ(regU32(at(117, 0)), 0u);
+    EXPECT_EQ(regFloat(at(110, 5)), 90);
+
+    const struct {
+        std::initializer_list<std::pair<u16, float>> heavies;
+        u32 method;
+        float nC9, nC10;
+    } cases[] = {
+        {{{heavies, 0.5f}, {Gas::nC6, 0.2f}, {Gas::nC7, 0.1f}, {Gas::nC8, 0.05f}}, 0, 0.15f, 0},
+        {{{heavies, 0.5f}, {Gas::nC6, 0.2f}, {Gas::nC7, 0.1f}, {Gas::nC8, 0.05f}, {Gas::nC9, 0.04f}}, 0, 0.04f, 0.11f},
+        {{{heavies, 0.3f}, {Gas::nC6, 0.2f}, {Gas::nC7, 0.1f}, {Gas::nC8, 0.05f}}, 0, 0, 0},
+        {{{heavies, 0.5f}, {Gas::nC6, 0.2f}, {Gas::nC7, 0.1f}, {Gas::nC8, 0.05f}}, 255, 0, 0},
+    };
+    for (const auto& c : cases) {
+        offer(c.heavies, c.method);
+        writeRegU8(at(119, 5), analyser);
+        stream1 = record(103);
+        EXPECT_NEAR(stream1[Gas::nC9], c.nC9, 1e-6f) << c.method;
+        EXPECT_NEAR(stream1[Gas::nC10], c.nC10, 1e-6f) << c.method;
+    }
+    EXPECT_EQ(stream1[heavies], 0) << "dropped by method 255";
+}
+
 TEST_F(Master, RefusesBadAnalysesButAcknowledgesThem)
 {
     announce(example);

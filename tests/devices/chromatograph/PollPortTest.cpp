@@ -4,6 +4,8 @@
 #include "qdCommon/Files.h"
 #include "support/Glossary.h"
 
+#include <bit>
+
 namespace qd::test {
 namespace {
 
@@ -82,6 +84,36 @@ TEST_F(PollPort, AChromatographOnALineGivesItsAnalysisOnceAndIsToldSo)
     EXPECT_FLOAT_EQ(regFloat({master, 110, 42}), 3);
     EXPECT_EQ(regU32({master, 124, 2}), 4u) << "four requests, each answered";
     EXPECT_EQ(regU16({master, 101, 57}), 0);
+}
+
+// A record arrives as a master sends it, in one function-16 write of registers 2001 to 2044, and another host reads
+// those registers back bit for bit; each 32-bit value is one register.
+TEST_F(PollPort, TheSlaveTakesARecordOverTcpAndServesItByteForByte)
+{
+    const u8 slave = device.addApp(AppType::ThermsSlave);
+    EXPECT_EQ(regU8(glossary::commApp::registerFormat.in(slave)), 0);
+    writeRegU8(glossary::commApp::portType.in(slave), 7);
+    writeRegString(glossary::commApp::portName.in(slave), "502");
+    writeRegU8(glossary::commApp::protocol.in(slave), static_cast<u8>(ProtocolType::ModbusTcpServer));
+    settle();
+
+    std::vector<u8> values;
+    for (u32 i = 0; i < 44; ++i) {
+        const float word = i == 42 ? 2.0f : i == 43 ? 1.7e9f : 0.5f * static_cast<float>(i) + 0.125f;
+        const u32 bits = std::bit_cast<u32>(word);
+        values.insert(values.end(), {u8(bits >> 24), u8(bits >> 16), u8(bits >> 8), u8(bits)});
+    }
+    const Peer master = Peer::connectedTo(hostPortOf502);
+    const auto write = joined(hex("0001 0000 00B7 01 10 07D1 002C B0"), values);
+    EXPECT_HEX(master.ask(write, 12), "0001 0000 0006 01 10 07D1 002C");
+    EXPECT_EQ(regU32({slave, 102, 1}), 1u);
+    EXPECT_FLOAT_EQ(regFloat({slave, 252, 5}), 2.625f);
+
+    const Peer other = Peer::connectedTo(hostPortOf502);
+    const auto reply = other.ask(hex("0002 0000 0006 01 03 07D1 002C"), 185);
+    ASSERT_EQ(reply.size(), 185u);
+    EXPECT_HEX(std::vector<u8>(reply.begin(), reply.begin() + 9), "0002 0000 00B3 01 03 B0");
+    EXPECT_EQ(std::vector<u8>(reply.begin() + 9, reply.end()), values);
 }
 
 } // namespace
