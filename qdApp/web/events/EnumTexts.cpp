@@ -2,21 +2,14 @@
 
 #include "qdCommon/Time.h"
 
+#include <fmt/printf.h>
+
 #include <bit>
-#include <cstdio>
 
 namespace qd::webtext {
 namespace {
 
 using Lookup = Enumeration::Lookup;
-
-template <class... Values>
-std::string printed(const char* format, Values... values)
-{
-    char text[80];
-    const int length = std::snprintf(text, sizeof text, format, values...);
-    return std::string(text, length < 0 ? 0 : std::min<size_t>(length, sizeof text - 1));
-}
 
 /// Two-digit years 70 to 99 are the last century, the others this one; one beyond 99 stands as it is.
 unsigned fourDigitYear(unsigned year)
@@ -31,30 +24,30 @@ unsigned fourDigitYear(unsigned year)
 std::string formatDateTime(LocalSeconds time)
 {
     const DateRecord date = secondsToDate(time);
-    return printed("%02d/%02d/%04d %02d:%02d:%02d", date.month, date.day, fourDigitYear(date.year), date.hour,
-                   date.minute, date.second);
+    return fmt::sprintf("%02d/%02d/%04d %02d:%02d:%02d", date.month, date.day, fourDigitYear(date.year), date.hour,
+                        date.minute, date.second);
 }
 
 std::string formatDate(LocalSeconds time)
 {
     const DateRecord date = secondsToDate(time);
-    return printed("%02d/%02d/%04d", date.month, date.day, fourDigitYear(date.year));
+    return fmt::sprintf("%02d/%02d/%04d", date.month, date.day, fourDigitYear(date.year));
 }
 
 std::string formatTime(LocalSeconds time)
 {
     const DateRecord date = secondsToDate(time);
-    return printed("%02d:%02d:%02d", date.hour, date.minute, date.second);
+    return fmt::sprintf("%02d:%02d:%02d", date.hour, date.minute, date.second);
 }
 
 std::string formatPackedDate(u32 value)
 {
-    return printed("%04u-%02u-%02u", value >> 16, (value >> 8) & 0xFF, value & 0xFF);
+    return fmt::sprintf("%04u-%02u-%02u", value >> 16, (value >> 8) & 0xFF, value & 0xFF);
 }
 
 std::string formatVersion(u32 value)
 {
-    return printed("%u.%u.%u", value & 0xFF, (value >> 8) & 0xFF, value >> 16);
+    return fmt::sprintf("%u.%u.%u", value & 0xFF, (value >> 8) & 0xFF, value >> 16);
 }
 
 std::string formatElapsedYmd(u32 seconds)
@@ -63,12 +56,12 @@ std::string formatElapsedYmd(u32 seconds)
     constexpr u32 secondsPerMonth = 2629746;
     const auto months = static_cast<u32>(seconds * (1.0 / secondsPerMonth));
     const u32 days = (seconds - months * secondsPerMonth) / secondsPerDay;
-    return printed("%02u/%02u/%02u", months / 12, months % 12, days);
+    return fmt::sprintf("%02u/%02u/%02u", months / 12, months % 12, days);
 }
 
 std::string formatFloat(u32 bits)
 {
-    return printed("%f", static_cast<double>(std::bit_cast<float>(bits)));
+    return fmt::sprintf("%f", static_cast<double>(std::bit_cast<float>(bits)));
 }
 
 std::string formatFourChars(u32 value)

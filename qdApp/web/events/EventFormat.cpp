@@ -6,10 +6,11 @@
 #include "web/events/EnumTexts.h"
 #include "web/events/EventDescriptions.h"
 
+#include <fmt/printf.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdio>
 #include <span>
 
 namespace qd::webtext {
@@ -134,14 +135,6 @@ const ValueWords valueWords[] = {
     {plungerLifts, events<127>, autoModeText},
 };
 
-template <class... Values>
-std::string printed(const char* format, Values... values)
-{
-    char text[80];
-    const int length = std::snprintf(text, sizeof text, format, values...);
-    return std::string(text, length < 0 ? 0 : std::min<size_t>(length, sizeof text - 1));
-}
-
 } // namespace
 
 std::string formatTubeEventValue(u32 value, s32 valueFormat)
@@ -175,20 +168,20 @@ std::string formatTubeEventLine(const TubeEventRecord& record)
     std::string line = formatDateTime(record.time) + ",";
     const std::optional<EventDescription> description = describeTubeEvent(code);
     if (!description)
-        return line + printed("Event Number %u,,,%u", code, sequence);
+        return line + fmt::sprintf("Event Number %u,,,%u", code, sequence);
     if (code == siteCodeEvent && std::bit_cast<float>(newValue) == collectionSiteCode)
-        return line + "Local Database Collection,," + formatFloat(newValue) + printed(",%u", sequence);
+        return line + "Local Database Collection,," + formatFloat(newValue) + fmt::sprintf(",%u", sequence);
 
     line += withoutCommas(description->text);
     const s32 format = description->valueFormat;
     if (format == valueFormat::none || format == valueFormat::hidden)
-        return line + printed(",,,%u", sequence);
+        return line + fmt::sprintf(",,,%u", sequence);
     // A restart or a clock change logs the instant itself, as the new value: its date and its time of day.
     if (format == valueFormat::date || format == valueFormat::timeOfDay)
         line += "," + formatDate(newValue) + "," + formatTime(newValue);
     else
         line += "," + formatTubeEventValue(oldValue, format) + "," + formatTubeEventValue(newValue, format);
-    return line + printed(",%u", sequence);
+    return line + fmt::sprintf(",%u", sequence);
 }
 
 std::string describeEventValue(u16 appType, u16 eventCode, u32 value)
@@ -217,9 +210,9 @@ std::string formatRecordField(ConstBytes value, int dataType)
     case RegTypeFLOAT:
     case 11:
     case 12:
-    case RegTypeSTATUSFLOAT: return needs(4) ? printed("%9.3f", static_cast<double>(load<float>(value))) : "";
+    case RegTypeSTATUSFLOAT: return needs(4) ? fmt::sprintf("%9.3f", static_cast<double>(load<float>(value))) : "";
     case RegTypeREGISTER:
-        return needs(4) ? printed("%u.%u.%u", load<u8>(value, 0), load<u8>(value, 1), load<u16>(value, 2)) : "";
+        return needs(4) ? fmt::sprintf("%u.%u.%u", load<u8>(value, 0), load<u8>(value, 1), load<u16>(value, 2)) : "";
     default: return {};
     }
 }
