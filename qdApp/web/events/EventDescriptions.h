@@ -11,7 +11,7 @@
 namespace qd::webtext {
 
 /// How the two values of a meter-run event are shown; codes of the value formatter (formatTubeEventValue).
-/// `None` and `Hidden` show the description alone.
+/// `none` and `hidden` show the description alone.
 namespace valueFormat {
 constexpr s32 none = 0;
 constexpr s32 hidden = -9999;

@@ -17,14 +17,11 @@ namespace qd::webtext {
 namespace {
 
 /// The old and new values of these calibration checks are stored the other way round.
-bool storesValuesSwapped(u32 code)
+bool storesValuesSwapped(TubeEvent code)
 {
-    return code == 86 || code == 87 || code == 355;
+    using enum TubeEvent;
+    return code == PressureCheck || code == DpCheck || code == TemperatureCheck;
 }
-
-/// The site-code event that a local database collection leaves in the meter run's log carries this new value.
-constexpr float collectionSiteCode = -3.0f;
-constexpr u32 siteCodeEvent = 50;
 
 std::string withoutCommas(std::string_view text)
 {
@@ -162,14 +159,14 @@ std::string formatTubeEventLine(const TubeEventRecord& record)
     const u16 sequence = record.sequence;
     u32 oldValue = record.oldValue.as<u32>();
     u32 newValue = record.newValue.as<u32>();
-    if (storesValuesSwapped(code))
+    if (storesValuesSwapped(record.code))
         std::swap(oldValue, newValue);
 
     std::string line = formatDateTime(record.time) + ",";
     const std::optional<EventDescription> description = describeTubeEvent(code);
     if (!description)
         return line + fmt::sprintf("Event Number %u,,,%u", code, sequence);
-    if (code == siteCodeEvent && std::bit_cast<float>(newValue) == collectionSiteCode)
+    if (record.code == TubeEvent::Marker && std::bit_cast<float>(newValue) == EventMarker::databaseCollected)
         return line + "Local Database Collection,," + formatFloat(newValue) + fmt::sprintf(",%u", sequence);
 
     line += withoutCommas(description->text);
