@@ -125,6 +125,12 @@ constexpr Binding bindings[] = {
     {.name = "webAppGetUseTableSUType", .wrapper = wrap<webAppGetUseTableSUType>, .integerType = constantInteger},
     {.name = "webAppSetUseTableSUType", .wrapper = wrap<webAppSetUseTableSUType>, .integerType = constantInteger},
     {"webAppGetAppSlot", wrap<appSlotText>},
+    {"webAppGetCurrentActiveAlarms", wrap<webAppGetCurrentActiveAlarms>},
+    {"webAppGetUnAcknowledgedAlarms", wrap<webAppGetUnAcknowledgedAlarms>},
+    {"webAppGetCurrentAlarmLog", wrap<webAppGetCurrentAlarmLog>},
+    {"webAppGetEvents", wrap<webAppGetEvents>},
+    {"webAppGetCurrentHighestSeverity", wrap<webAppGetCurrentHighestSeverity>},
+    {"webAppGetHighestSeverityTankAlarm", wrap<webAppGetHighestSeverityTankAlarm>},
 };
 
 int typeOfValue(lua_State* lua)

@@ -178,6 +178,7 @@ enum class TubeEvent : u16 {
 namespace EventMarker {
 constexpr float dpZeroed = -1;
 constexpr float pressureZeroed = -2;
+constexpr float databaseCollected = -3; ///< copied to the local database
 constexpr float inputsHeld = -99;
 constexpr float inputsLive = -100;
 } // namespace EventMarker

@@ -33,6 +33,8 @@ constexpr RegAddr supplyFailed{0, 7, 24};   ///< u8, the clock chip's flag
 constexpr RegAddr layoutCommand{0, 7, 25};  ///< u8; 2 refreshes the operator layout
 constexpr RegAddr deployStatus{0, 7, 26};   ///< u8, 0 error, 1 success
 
+constexpr RegAddr eventLogSize{0, 8, 12}; ///< u16, records
+
 constexpr RegAddr dateAndTime{0, 9, 0};     ///< u32, seconds since 1970
 constexpr RegAddr freeDataStore{0, 9, 2};   ///< u32, bytes
 constexpr RegAddr freeFlash{0, 9, 3};       ///< u32, bytes

@@ -38,6 +38,19 @@ std::optional<std::string> webAppGetUseTableSUType(int slot);
 /// 1 when it was written, else 0.
 int webAppSetUseTableSUType(int slot, std::string_view head, std::string_view rows);
 
+// Alarms and events of a node of the facility model. A scope is "Facility", "SubFacility" or "Station"; the extra
+// addresses ("2.3.4,5.6.7") widen a sub-facility or a station. The texts are count-prefixed lists, empty when refused.
+
+std::string webAppGetCurrentActiveAlarms(std::string_view node, std::string_view extra, std::string_view scope);
+std::string webAppGetUnAcknowledgedAlarms(std::string_view node, std::string_view extra, std::string_view scope);
+std::string webAppGetCurrentAlarmLog(std::string_view node, std::string_view extra, std::string_view scope);
+/// As long as 240 bytes for each record that the system event log holds.
+std::string webAppGetEvents(std::string_view node, std::string_view scope);
+/// 0 to 4; 0 for an unknown scope, -1 for an empty node or scope.
+int webAppGetCurrentHighestSeverity(std::string_view node, std::string_view extra, std::string_view scope);
+/// Items "tank name=tank app slot", joined by "~": the highest alarm level of each tank, joined by "~".
+std::string webAppGetHighestSeverityTankAlarm(std::string_view pairs);
+
 // Settings
 
 /// 1: the login and 2: HTTPS, as "ENABLED" or "DISABLED". 3: the session time-out in minutes.

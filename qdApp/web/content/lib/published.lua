@@ -155,6 +155,7 @@ return {
         supplyFailed = "0.7.24",
         layoutCommand = "0.7.25",
         deployStatus = "0.7.26",
+        eventLogSize = "0.8.12",
         dateAndTime = "0.9.0",
         freeDataStore = "0.9.2",
         freeFlash = "0.9.3",

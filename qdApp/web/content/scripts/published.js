@@ -165,6 +165,7 @@ export const SystemRegister = Object.freeze({
   supplyFailed: "0.7.24",
   layoutCommand: "0.7.25",
   deployStatus: "0.7.26",
+  eventLogSize: "0.8.12",
   dateAndTime: "0.9.0",
   freeDataStore: "0.9.2",
   freeFlash: "0.9.3",
