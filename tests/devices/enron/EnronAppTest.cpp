@@ -269,5 +269,20 @@ TEST_F(Enron, MeterValuesFollowTheMeterType)
     EXPECT_EQ(regU16({enron, 129, 5 + 3}), 0);
 }
 
+// The run's own state, as the host knows it: its software revision ("gA", the first character in the low byte), whether
+// it has taken its first analysis, and the rollover limit of its accumulated volume (a million by default).
+TEST_F(Enron, TheRunsRevisionAnalysisStateAndRolloverLimitReadThroughTheDevice)
+{
+    EXPECT_EQ(regU16({enron, 114, 0}), 'g' | 'A' << 8);
+    EXPECT_EQ(readRegisterAs<u16>({enron, 114, 2 + 0}), regU16({enron, 114, 0})) << "the turbine runs the same program";
+    EXPECT_EQ(regU8({enron, 124, 0}) & 1, 0);
+    EXPECT_EQ(writeRegFloat({orifice, 3, 46}, 0.5f), 4u);
+    EXPECT_EQ(regU8({enron, 124, 0}) & 1, 1);
+    EXPECT_EQ(writeRegU8({enron, 124, 0}, 1), 0u);
+    EXPECT_EQ(regFloat({enron, 130, 1}), 1e6f);
+    EXPECT_EQ(regFloat({enron, 130, 5 + 1}), 1e6f);
+    EXPECT_EQ(writeRegister({enron, 114, 0}, bytesOf(u16{1})), 0u);
+}
+
 } // namespace
 } // namespace qd::test
