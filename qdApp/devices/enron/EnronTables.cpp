@@ -567,7 +567,8 @@ u32 CEnronIfcApp::Tables::ReadValue(App& app, u32 array, Field f, Bytes to)
         return word ? put(to, *word) : 0;
     }
     case 124: {
-        const auto at = f.field == 0 ? std::optional(TubeRegister::analysisState) : MeterByteOfType(meter->type, f.field);
+        const auto at =
+            f.field == 0 ? std::optional(TubeRegister::analysisState) : MeterByteOfType(meter->type, f.field);
         const auto byte = at ? readRegisterAs<u8>(at->in(meter->slot)) : std::nullopt;
         return byte ? put(to, *byte) : 0;
     }
