@@ -96,12 +96,17 @@ std::optional<Frame> CmbsProtocol::Answer(const Frame& request, Conversation& co
 {
     constexpr Milliseconds lookHoldsFor = 5;
     const auto respond = [&](const WatchedFiles<ModbusMap>::Files& maps) {
-        const auto select = [this](u16 record) {
-            const AppLock lock(owner_);
-            archiveRecord = record;
+        // The owner's lock is not held over the read: an owner may let it go while it reads another app.
+        const auto readArchive = [this](u16 record, const std::function<void()>& read) {
+            const MutexLock oneArchiveRead(archiveReads_);
+            {
+                const AppLock lock(owner_);
+                archiveRecord = record;
+            }
+            read();
         };
-        return Responder{bus_, maps.contents, current.format, current.station, select}.answer(request,
-                                                                                              conversation.framing);
+        return Responder{bus_, maps.contents, current.format, current.station, readArchive}.answer(
+            request, conversation.framing);
     };
 
     if (const u64 now = realTimeMs(); now - conversation.mapsLookedAtMs >= lookHoldsFor) {

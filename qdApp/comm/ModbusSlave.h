@@ -62,6 +62,8 @@ private:
 
     DeviceBus bus_;
     WatchedFiles<ModbusMap> maps_;
+    /// Held from the choice of an archive record to the end of its read, so that hosts served at once each get theirs.
+    Mutex archiveReads_;
 };
 
 /// The same over TCP, for many clients at once, each served by a thread of its own: none of them can hold up another,

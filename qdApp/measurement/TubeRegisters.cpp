@@ -180,6 +180,8 @@ RegisterArray TubeRegisterTables::bytes()
         option(69, "Use the fixed temperature on error", TubeOption::FixedTemperatureOnError, E::FixedTemperatureOnError),
         reg(70, "Held for an input failure", data()[&D::inputFailureHold]).readOnly(),
         reg(76, "Reset the pass statistics").runs(&CtubeApp::ResetPassStatistics),
+        reg(TubeRegister::analysisState.index, "Analysis state: bit 0 the first analysis accepted")
+            .reads([](CtubeApp& run) { return run.data_.live.flags.word; }),
     }}));
 }
 
@@ -211,6 +213,13 @@ RegisterArray TubeRegisterTables::words()
         reg(21, "Status of the temperature", data()[&D::temperature][&TemperatureInput::status]).readOnly(),
         reg(22, "Status of the primary input").reads(&CtubeApp::ReadMeterWordRegister),
         reg(23, "Status of the flow rate", data()[&D::flow][&FlowOfSecond::status]).readOnly(),
+        reg(TubeRegister::revisionTag.index, "Software revision, two characters").reads([](CtubeApp& run) {
+            const char* code = run.data_.revision.code;
+            return static_cast<u16>(static_cast<u8>(code[0]) | static_cast<u8>(code[1]) << 8);
+        }),
+        reg(TubeRegister::revisionFlags.index, "Flags kept with the software revision").reads([](CtubeApp& run) {
+            return static_cast<u16>(run.data_.revision.flags.word | run.data_.revision.spare << 8);
+        }),
     });
 }
 

@@ -95,6 +95,7 @@ constexpr OwnRegister eventsCollected{0, 51};                 ///< u8
 constexpr OwnRegister fixedPressureOnError{0, 68};            ///< u8
 constexpr OwnRegister fixedTemperatureOnError{0, 69};         ///< u8
 constexpr OwnRegister logGaugePressure{0, 64};                ///< u8, not 0: the logs hold gauge pressures
+constexpr OwnRegister analysisState{0, 77};                   ///< u8, bit 0: the first analysis was accepted
 constexpr OwnRegister calcPeriod{1, 6};                       ///< u16
 constexpr OwnRegister dailyCapacity{1, 7};                    ///< u16, records
 constexpr OwnRegister logCapacity{1, 8};                      ///< u16, records
@@ -102,6 +103,8 @@ constexpr OwnRegister eventCapacity{1, 9};                    ///< u16, records
 constexpr OwnRegister dailySequence{1, 16};                   ///< u16, of the running day's record
 constexpr OwnRegister logSequence{1, 17};                     ///< u16, of the running log period's record
 constexpr OwnRegister eventSequence{1, 18};                   ///< u16, of the newest event
+constexpr OwnRegister revisionTag{1, 24};                     ///< u16, two characters, the first in the low byte
+constexpr OwnRegister revisionFlags{1, 25};                   ///< u16, the flags kept after the tag, in the low byte
 constexpr OwnRegister logPeriod{2, 0};                        ///< u32, s
 constexpr OwnRegister lastContractHour{2, 3};                 ///< u32, seconds since 1970
 constexpr OwnRegister staticPressure{3, 0};                   ///< f32, units row 4
@@ -123,6 +126,7 @@ constexpr OwnRegister heatingValue{3, 19};                    ///< f32
 constexpr OwnRegister relativeDensity{3, 20};                 ///< f32
 constexpr OwnRegister composition{3, 21};                     ///< f32, the first component; the others follow it
 constexpr OwnRegister minuteVolumeTotal{3, 68};               ///< f32, the volume of the minutes, added up
+constexpr OwnRegister rolloverLimit{3, 91};                   ///< f32, of the accumulated volume, in the records' scale
 constexpr OwnRegister fixedPressure{3, 78};                   ///< f32
 constexpr OwnRegister meterIdentifier{5, 0};                  ///< text, the run's name
 constexpr OwnRegister description{5, 2};                      ///< text

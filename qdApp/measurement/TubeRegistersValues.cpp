@@ -122,6 +122,8 @@ std::vector<RegisterRow> TubeRegisterTables::totalFloats()
         reg(84, "Accumulated energy", state[&TubeCalcState::accumulatedEnergy]).unit(energyUnit).readOnly(),
         regs(85, 2, "Contact volume toward the set point", data()[&D::contacts].each()[&ContactState::volume])
             .unit("units row 62").readOnly(),
+        reg(TubeRegister::rolloverLimit.index, "Accumulated volume at which it rolls over", config()[&C::rolloverLimit])
+            .unit(volumeUnit).readOnly(),
     };
 }
 

@@ -152,12 +152,17 @@ Exception Service::readRecord(const Stretch& stretch)
 {
     const RegAddr source = stretch.entries().front();
     const bool isArchive = stretch.map->dataType == MapDataType::Archive;
+    size_t elementSize = 0;
+    std::vector<u8> record;
+    const auto read = [&] {
+        elementSize = slave_.bus.element(source).size;
+        record.resize(std::max(elementSize, mostBytesRead));
+        record.resize(slave_.bus.readBytes(source, record));
+    };
     if (isArchive)
-        slave_.selectArchiveRecord(static_cast<u16>(quantity()));
-
-    const size_t elementSize = slave_.bus.element(source).size;
-    std::vector<u8> record(std::max(elementSize, mostBytesRead));
-    record.resize(slave_.bus.readBytes(source, record));
+        slave_.readArchiveRecord(static_cast<u16>(quantity()), read);
+    else
+        read();
     // No events are an answer; no archive record is not.
     if (record.empty() && (isArchive || elementSize == 0))
         return Exception::IllegalAddress;

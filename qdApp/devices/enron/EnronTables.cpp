@@ -29,7 +29,7 @@ struct ArrayShape {
 constexpr ArrayShape shapes[] = {
     {100, 0, 2}, {101, 0, 2}, {103, 0, 1},
     {104, 7, 7}, {105, 10, 10}, {106, 11, 11}, {107, 1, 1}, {108, 1, 1}, {109, 1, 1},
-    {110, 5, 5}, {111, 12, 12}, {112, 0, 12}, {113, 6, 6},
+    {110, 5, 5}, {111, 12, 12}, {112, 0, 12}, {113, 6, 6}, {114, 2, 2},
     {115, 8, 8}, {116, 8, 8}, {117, 8, 8}, {118, 8, 8}, {119, 8, 8}, {120, 8, 8}, {123, 8, 8},
     {121, 500, 500}, {122, 1, 1}, {124, 3, 3}, {125, 8, 8}, {126, 8, 8}, {127, 8, 8}, {128, 10, 10},
     {129, 5, 5}, {130, 5, 5}, {131, 34, 34},
@@ -169,6 +169,7 @@ u32 CEnronIfcApp::Tables::Read(App& app, u32 array, u32 index, Bytes to)
     case 113: return ReadText(app, array, *f, to);
     case 121: return put<u16>(to, app.EventListEntry(f->device, f->field));
     case 122: return put<u16>(to, static_cast<u16>(app.EventBlockSize(f->device)));
+    case 114:
     case 124:
     case 125:
     case 126:
@@ -214,6 +215,7 @@ u32 CEnronIfcApp::Tables::Write(App& app, u32 array, u32 index, ConstBytes from)
     case 108:
     case 111:
     case 113:
+    case 114:
     case 122:
     case 125:
     case 126:
@@ -559,9 +561,15 @@ u32 CEnronIfcApp::Tables::ReadValue(App& app, u32 array, Field f, Bytes to)
         return put(to, app.devices_[f.device].hostLong);
     const AppUnlock unlock(app);
     switch (array) {
+    case 114: {
+        const auto word = readRegisterAs<u16>(
+            (f.field == 0 ? TubeRegister::revisionTag : TubeRegister::revisionFlags).in(meter->slot));
+        return word ? put(to, *word) : 0;
+    }
     case 124: {
-        const auto at = MeterByteOfType(meter->type, f.field);
-        const auto byte = at && f.field != 0 ? readRegisterAs<u8>(at->in(meter->slot)) : std::nullopt;
+        const auto at =
+            f.field == 0 ? std::optional(TubeRegister::analysisState) : MeterByteOfType(meter->type, f.field);
+        const auto byte = at ? readRegisterAs<u8>(at->in(meter->slot)) : std::nullopt;
         return byte ? put(to, *byte) : 0;
     }
     case 128: {
@@ -713,6 +721,7 @@ const RegisterMap& CEnronIfcApp::Registers() const
         arrays.push_back(T::Column<u16>(111, "Station ID, two characters a register"));
         arrays.push_back(T::Column<u16>(112, "Location, two characters a register"));
         arrays.push_back(T::Column<u16>(113, "Part number, two characters a register"));
+        arrays.push_back(T::Column<u16>(114, "Meter software revision, then its flags"));
         for (const u32 array : {115u, 116u, 117u, 118u, 119u, 120u, 123u})
             arrays.push_back(T::Column<u8>(array, fmt::format("Bits of meter byte register, array {}", array)));
         arrays.push_back(T::Column<u16>(121, "Event register list"));

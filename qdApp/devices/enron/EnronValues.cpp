@@ -120,6 +120,8 @@ std::optional<float> CEnronIfcApp::ReadMeterFloat(const Meter& meter, u32 array,
         return meterFloat(s, TubeArray::Values, accumulations[field]);
     }
     case 130:
+        if (field == 1)
+            return meterFloat(s, TubeArray::Values, TubeRegister::rolloverLimit.index);
         if (field == 3)
             return meterFloat(s, TubeArray::Values, 73) * 0.024f;
         if (field == 4)

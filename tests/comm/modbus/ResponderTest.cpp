@@ -107,8 +107,13 @@ TEST_F(ResponderTest, FollowsTheRegisterFormat)
 
 TEST_F(ResponderTest, ArchivesAreSelectedByQuantityAndEventsAcknowledgedByAWrite)
 {
+    // The record is read while it is still the selected one: another host's selection afterwards changes nothing.
     u16 selected = 0;
-    slave.selectArchiveRecord = [&](u16 record) { selected = record; };
+    slave.readArchiveRecord = [&](u16 record, const std::function<void()>& read) {
+        selected = record;
+        read();
+        bus.records[2] = hex("FFFF");
+    };
     EXPECT_HEX(ask("03 0040 0348"), "03 03 0C0B0A");
     EXPECT_EQ(selected, 840);
 

@@ -237,11 +237,15 @@ TEST_F(Enron, UnacknowledgedEventsAndTheDeviceComeBackAfterARestart)
     const auto deviceFile = fileReadAll("\\qdData\\EnronIfcApp-1\\EnronIfcDev-1.CFG");
     ASSERT_TRUE(deviceFile);
     EXPECT_EQ(deviceFile->size(), 700u);
+    const auto logFile = fileReadAll("\\qdData\\EnronIfcApp-1\\EnronIfcEvt1.log");
+    ASSERT_TRUE(logFile);
 
     device.restart();
     std::vector<u8> again(240);
     again.resize(readRegister({enron, 137, 0}, again));
     EXPECT_EQ(again, events);
+    EXPECT_EQ(fileReadAll("\\qdData\\EnronIfcApp-1\\EnronIfcEvt1.log"), logFile);
+    EXPECT_EQ(fileReadAll("\\qdData\\EnronIfcApp-1\\EnronIfcDev-1.CFG"), deviceFile);
     EXPECT_EQ(writeRegU8({enron, 104, 4}, orifice), 1u) << "the same meter again";
     EXPECT_EQ(regU16({enron, 105, 4}), 2);
     std::vector<u8> still(240);
@@ -267,6 +271,54 @@ TEST_F(Enron, MeterValuesFollowTheMeterType)
     EXPECT_EQ(regU16({enron, 129, 3}), 1);
     EXPECT_EQ(writeRegister({enron, 129, 5 + 3}, bytesOf(one)), 0u);
     EXPECT_EQ(regU16({enron, 129, 5 + 3}), 0);
+}
+
+// While the devices share one log, device 1's changes land in device 0's log, under device 1's register numbers.
+TEST_F(Enron, ASharedLogHoldsEveryDevicesEventsUnderItsOwnRegisters)
+{
+    ASSERT_EQ(writeRegU8({enron, 100, 1}, 0), 1u);
+    writeRegU8(run::contractHour.in(turbine), 6);
+    device.step(2);
+    std::vector<u8> block(240);
+    block.resize(readRegister({enron, 137, 0}, block));
+    ASSERT_EQ(block.size(), 20u);
+    const std::vector<u8> wire(block.rbegin(), block.rend());
+    EXPECT_EQ(wire[0] << 8 | wire[1], 0x0208);
+    EXPECT_EQ(wire[2] << 8 | wire[3], 8006) << "the contract hour in device 1's block";
+    EXPECT_EQ(regU16({enron, 105, 4}), 1);
+    EXPECT_EQ(regU16({enron, 105, 10 + 4}), 0) << "device 1's own positions are not in use";
+}
+
+// A new event capacity refits the log file, so the positions start again at the run's newest event: the events
+// pending before it would be read from other slots.
+TEST_F(Enron, ANewEventCapacityStartsThePositionsAgain)
+{
+    writeRegU8(run::contractHour.in(orifice), 3);
+    writeRegU8(run::contractHour.in(orifice), 4);
+    device.step(2);
+    ASSERT_EQ(regU16({enron, 105, 4}), 2);
+    const u16 capacity = regU16(run::eventCapacity.in(orifice));
+    ASSERT_NE(writeRegU16(run::eventCapacity.in(orifice), static_cast<u16>(capacity + 10)), 0u);
+    device.step(2);
+    EXPECT_EQ(regU16({enron, 105, 4}), 1) << "only the change of capacity itself";
+    const auto log = fileReadAll("\\qdData\\EnronIfcApp-1\\EnronIfcEvt1.log");
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->size(), (capacity + 10) * 20u);
+}
+
+// The run's own state, as the host knows it: its software revision ("gA", the first character in the low byte), whether
+// it has taken its first analysis, and the rollover limit of its accumulated volume (a million by default).
+TEST_F(Enron, TheRunsRevisionAnalysisStateAndRolloverLimitReadThroughTheDevice)
+{
+    EXPECT_EQ(regU16({enron, 114, 0}), 'g' | 'A' << 8);
+    EXPECT_EQ(readRegisterAs<u16>({enron, 114, 2 + 0}), regU16({enron, 114, 0})) << "the turbine runs the same program";
+    EXPECT_EQ(regU8({enron, 124, 0}) & 1, 0);
+    EXPECT_EQ(writeRegFloat({orifice, 3, 46}, 0.5f), 4u);
+    EXPECT_EQ(regU8({enron, 124, 0}) & 1, 1);
+    EXPECT_EQ(writeRegU8({enron, 124, 0}, 1), 0u);
+    EXPECT_EQ(regFloat({enron, 130, 1}), 1e6f);
+    EXPECT_EQ(regFloat({enron, 130, 5 + 1}), 1e6f);
+    EXPECT_EQ(writeRegister({enron, 114, 0}, bytesOf(u16{1})), 0u);
 }
 
 } // namespace
