@@ -30,12 +30,12 @@ enum : u8 {
 } // namespace PumpArray
 
 namespace PumpRegister {
-constexpr AppRegister pumpCount{PumpArray::app, 0};      ///< u8, pumps on the line
-constexpr AppRegister eventLogLength{PumpArray::app, 3}; ///< u8, events shown per pump
-constexpr AppRegister driveType{PumpArray::bytes, 1};    ///< u8, of pump 0; next(1000 * p) for pump p
-constexpr AppRegister controlMode{PumpArray::bytes, 2};  ///< u8, 0 off, 1 manual, 2 automatic, 3 test
-constexpr AppRegister runStateText{PumpArray::texts, 1}; ///< text
-constexpr AppRegister pumpName{PumpArray::texts, 0};     ///< text
+constexpr AppRegister pumpCount{255, 0};      ///< u8, pumps on the line
+constexpr AppRegister eventLogLength{255, 3}; ///< u8, events shown per pump
+constexpr AppRegister driveType{100, 1};      ///< u8, of pump 0; next(1000 * p) for pump p
+constexpr AppRegister controlMode{100, 2};    ///< u8, 0 off, 1 manual, 2 automatic, 3 test
+constexpr AppRegister runStateText{106, 1};   ///< text
+constexpr AppRegister pumpName{106, 0};       ///< text
 } // namespace PumpRegister
 
 } // namespace qd
