@@ -6,6 +6,7 @@
 #include "support/Glossary.h"
 #include "support/TestDevice.h"
 
+#include <algorithm>
 #include <bit>
 #include <gtest/gtest.h>
 
@@ -113,7 +114,8 @@ TEST_F(PumpApp, SettingsNamesAndLogsOutliveARestart)
     EXPECT_NE(writeRegisterV(slot, 105, 1000, RegAddr{7, 8, 9}), 0u);
     set(100, 1002, 1);
 
-    device.restart();
+    device.cutPower();
+    device.boot();
     EXPECT_EQ(regU8(at(255, 0)), 2);
     EXPECT_EQ(text(1000), std::string(40, 'n'));
     EXPECT_EQ(byte(1001), 1);
@@ -171,6 +173,11 @@ TEST_F(PumpApp, ASilentDriveIsLostAtTheSeventhFailureAndOneAnswerEndsIt)
     ASSERT_TRUE(again);
     EXPECT_NE(writeRegU8(again->status, 0), 0u);
     EXPECT_EQ(byte(109), 1);
+
+    device.cutPower();
+    device.boot();
+    EXPECT_EQ(regU8(at(111, 0)), 13) << "the event log is read back";
+    EXPECT_EQ(byte(109), 255);
 }
 
 TEST_F(PumpApp, AnAnswerLandsInItsRegistersAndAnExceptionChangesNothing)
@@ -214,6 +221,97 @@ TEST_F(PumpApp, AManualStartGoesToTheDriveAsItsStartWord)
     EXPECT_EQ(std::bit_cast<u32>(write->list[0]) & 0xFFFF, 170u);
     EXPECT_EQ(byte(100), 0) << "the command is done";
     EXPECT_EQ(byte(127), 7);
+}
+
+/// A drive of type 0 as the host reaches it: its fast read reports the motor current (word 7) and a fault code
+/// (word 11); its command register (101, as the host numbers it) starts on 170, stops on 221 and resets on 119.
+struct DriveStandIn {
+    bool running = false;
+    bool faulted = false;
+    std::vector<u16> commands;
+
+    /// The commands heard, a repeat of the one before left out: until the drive reports that it runs, its pump asks
+    /// again.
+    std::vector<u16> distinct() const
+    {
+        std::vector<u16> words = commands;
+        words.erase(std::unique(words.begin(), words.end()), words.end());
+        return words;
+    }
+
+    void serve(const PollRequest& request)
+    {
+        if (request.flags.has(RequestFlag::ListHoldsData)) {
+            if (request.firstRegister != 101)
+                return;
+            const u16 word = static_cast<u16>(std::bit_cast<u32>(request.list.at(0)));
+            commands.push_back(word);
+            running = word == 170 ? !faulted : word == 221 ? false : running;
+            faulted = word == 119 ? false : faulted;
+            return;
+        }
+        for (u32 i = 0; i < request.list.size(); ++i) {
+            const u16 word = i == 7 ? (running ? 20 : 0) : i == 11 ? (faulted ? 10 : 0) : 0;
+            EXPECT_NE(writeRegU16(request.list[i], word), 0u);
+        }
+    }
+};
+
+TEST_F(PumpApp, InAutoTheDriveStartsTripsIsResetStartsAgainAndStopsAfterItsRunTime)
+{
+    set(104, 12, 1.0); // scale factor 1: the drive reports amperes
+    set(100, 28, 1);   // start and stop by commands
+    set(100, 15, 1);   // run time: a stop cause, and a start reason once stopped long enough
+    set(102, 11, 0);   // no stop time needed before a start
+    set(102, 9, 1);    // one minute of running
+    set(100, 10, 2);   // fault delay
+    set(100, 2, 2);
+    DriveStandIn drive;
+    const auto evaluate = [&](u32 times) {
+        for (u32 i = 0; i < times; ++i)
+            if (const std::optional<PollRequest> request = next()) {
+                drive.serve(*request);
+                EXPECT_NE(writeRegU8(request->status, 0), 0u);
+            }
+    };
+    evaluate(12);
+    ASSERT_EQ(drive.distinct(), std::vector<u16>{170});
+    EXPECT_TRUE(drive.running);
+    EXPECT_EQ(text(1), "RUN");
+    EXPECT_EQ(regU8(at(111, 0)), 128 + 5) << "started for the run time";
+    EXPECT_EQ(regU16(at(102, 5)), 1) << "starts today";
+
+    drive.running = false;
+    drive.faulted = true;
+    evaluate(30);
+    EXPECT_EQ(regU16(at(102, 13)), 1) << "a stop while faulted";
+    EXPECT_EQ(drive.distinct(), (std::vector<u16>{170, 119, 170})) << "the reset reaches the drive before the start";
+    EXPECT_TRUE(drive.running);
+    EXPECT_EQ(text(2), "OK");
+
+    set(102, 11, 5); // from now on a stop holds for five minutes
+    evaluate(70);
+    EXPECT_EQ(drive.distinct(), (std::vector<u16>{170, 119, 170, 221})) << "stopped after its run time";
+    EXPECT_FALSE(drive.running);
+    for (const u16 word : drive.commands)
+        EXPECT_TRUE(word == 170 || word == 221 || word == 119) << word;
+    std::vector<u8> events;
+    for (u32 k = 0; k < 25 && regU8(at(111, k)) != 0; ++k)
+        events.insert(events.begin(), regU8(at(111, k)));
+    const std::vector<u8> expected = {128 + 5, 15, 14, 5};
+    auto from = events.begin();
+    for (const u8 code : expected) {
+        from = std::find(from, events.end(), code);
+        EXPECT_NE(from, events.end()) << "event " << int(code) << " in order";
+    }
+    EXPECT_EQ(regU16(at(102, 1)), 1) << "run minutes today";
+
+    // The pump table starts again from the files, and the statistics that waited for the save delay are in them.
+    const u16 starts = regU16(at(102, 5));
+    EXPECT_EQ(starts, 2);
+    set(255, 0, 1);
+    EXPECT_EQ(regU16(at(102, 5)), starts);
+    EXPECT_EQ(regU16(at(102, 6)), 2) << "stops today";
 }
 
 } // namespace
