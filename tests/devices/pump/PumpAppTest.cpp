@@ -314,5 +314,34 @@ TEST_F(PumpApp, InAutoTheDriveStartsTripsIsResetStartsAgainAndStopsAfterItsRunTi
     EXPECT_EQ(regU16(at(102, 6)), 2) << "stops today";
 }
 
+TEST_F(PumpApp, AFaultNeverLetsAPumpStartAgainstAStopCause)
+{
+    set(104, 12, 1.0);
+    set(100, 28, 1);
+    set(100, 15, 1); // the run time would start it
+    set(102, 11, 0);
+    set(100, 11, 1); // but the level, with no pressures configured, says stop
+    set(100, 10, 0); // a fault stays until the drive clears it
+    set(100, 2, 2);
+    DriveStandIn drive;
+    drive.faulted = true;
+    const auto evaluate = [&](u32 times) {
+        for (u32 i = 0; i < times; ++i)
+            if (const std::optional<PollRequest> request = next()) {
+                drive.serve(*request);
+                EXPECT_NE(writeRegU8(request->status, 0), 0u);
+            }
+    };
+    evaluate(20);
+    EXPECT_EQ(text(2), "FAULT");
+    EXPECT_EQ(byte(101), 0) << "no run request while the level says stop";
+    drive.faulted = false;
+    evaluate(20);
+    EXPECT_EQ(text(2), "OK");
+    EXPECT_EQ(byte(101), 0);
+    EXPECT_TRUE(drive.commands.empty());
+    EXPECT_NE(regU8(at(111, 0)), 128 + 5);
+}
+
 } // namespace
 } // namespace qd::test
