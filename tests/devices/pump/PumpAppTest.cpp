@@ -113,6 +113,7 @@ TEST_F(PumpApp, SettingsNamesAndLogsOutliveARestart)
     set(104, 1001, 120.5);
     EXPECT_NE(writeRegisterV(slot, 105, 1000, RegAddr{7, 8, 9}), 0u);
     set(100, 1002, 1);
+    EXPECT_NE(writeRegU8(glossary::commApp::registerFormat.in(slot), 2), 0u) << "a port setting";
 
     device.cutPower();
     device.boot();
@@ -129,6 +130,7 @@ TEST_F(PumpApp, SettingsNamesAndLogsOutliveARestart)
     EXPECT_EQ(byte(1002), 1);
     EXPECT_EQ(text(4), "OFF");
     EXPECT_EQ(text(1004), "MAN");
+    EXPECT_EQ(regU8(glossary::commApp::registerFormat.in(slot)), 2);
 }
 
 /// Sends requests until one matches, answering each with `status`.
