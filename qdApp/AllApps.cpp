@@ -16,6 +16,7 @@
 #include "devices/coriolis/CoriolisApps.h"
 #include "devices/enron/EnronApp.h"
 #include "devices/host/HostApp.h"
+#include "devices/pump/PumpApps.h"
 #include "devices/tank/TankApp.h"
 #include "devices/transmitters/TransmitterApps.h"
 #include "io/IoApps.h"
@@ -56,6 +57,7 @@ void addAllApps(AppCatalog& catalog)
     addPidApps(catalog);
     addPlungerApps(catalog);
     addPulseApps(catalog);
+    addPumpApps(catalog);
     addShutdownApps(catalog);
     addTankApps(catalog);
     addEnronApps(catalog);

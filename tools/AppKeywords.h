@@ -45,6 +45,7 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::KroClient, "chromatograph-client"},
     {AppType::ThermsSlave, "chromatograph-slave"},
     {AppType::EnronInterface, "enron"},
+    {AppType::Pump, "pump"},
 };
 
 } // namespace qd

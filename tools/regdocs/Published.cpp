@@ -32,6 +32,7 @@ const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"ShutdownRegister", {AppType::Shutdown}},
     {"CoriolisRegister", {AppType::CoriolisInterface}},
     {"HostRegister", {AppType::HostInterface}},
+    {"PumpRegister", {AppType::Pump}},
     {"Nist14Register", {AppType::Nist14GasRun, AppType::Nist14LiquidRun}},
 };
 

@@ -127,6 +127,14 @@ return {
         tubingLength = {5, 26},
         tubingDiameter = {5, 27},
     },
+    PumpRegister = {
+        pumpCount = {255, 0},
+        eventLogLength = {255, 3},
+        driveType = {100, 1},
+        controlMode = {100, 2},
+        runStateText = {106, 1},
+        pumpName = {106, 0},
+    },
     ShutdownRegister = {
         tripped = {3, 0},
         systemState = {1, 17},

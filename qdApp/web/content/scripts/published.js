@@ -136,6 +136,15 @@ export const PlungerRegister = Object.freeze({
   tubingDiameter: Object.freeze([5, 27]),
 });
 
+export const PumpRegister = Object.freeze({
+  pumpCount: Object.freeze([255, 0]),
+  eventLogLength: Object.freeze([255, 3]),
+  driveType: Object.freeze([100, 1]),
+  controlMode: Object.freeze([100, 2]),
+  runStateText: Object.freeze([106, 1]),
+  pumpName: Object.freeze([106, 0]),
+});
+
 export const ShutdownRegister = Object.freeze({
   tripped: Object.freeze([3, 0]),
   systemState: Object.freeze([1, 17]),

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace qd {
+
+struct AppCatalog;
+void addPumpApps(AppCatalog& catalog);
+
+} // namespace qd

@@ -1,0 +1,584 @@
+#include "devices/pump/PumpApp.h"
+#include "framework/RegisterTable.h"
+#include "framework/TextRegisters.h"
+#include "qdCommon/Numbers.h"
+#include "qdCommon/Time.h"
+
+#include <cmath>
+
+/// \file
+/// The registers of the pumps and what a write of each does: settings are stored (and sent to the drive where the
+/// drive has them), drive settings and values are sent and only the answers store them.
+
+namespace qd {
+namespace {
+
+using pump::PumpValue;
+
+constexpr u8 firstPumpArray = PumpArray::bytes;
+
+/// The items of a drive type's settings (group 2) or values (group 3) in an array: what a read takes and what an
+/// answer may fill.
+struct DriveItems {
+    u8 read = 0;
+    u8 stored = 0;
+};
+
+DriveItems driveItems(u8 type, u8 array, u8 group)
+{
+    // Columns: types 0 and 8, 5, 1, 2, 7, 3, 6; counts of items from 0.
+    struct Row {
+        u8 array, group;
+        u8 counts[7];
+    };
+    static constexpr Row rows[] = {
+        {100, 2, {0, 0, 0, 0, 0, 15, 1}},      {102, 2, {12, 12, 0, 0, 0, 17, 0}},
+        {104, 2, {10, 10, 24, 21, 21, 10, 0}}, {100, 3, {10, 12, 0, 0, 0, 15, 29}},
+        {101, 3, {11, 15, 22, 18, 28, 0, 0}},  {102, 3, {1, 1, 0, 0, 0, 0, 69}},
+        {103, 3, {0, 5, 0, 0, 0, 0, 0}},       {104, 3, {15, 20, 23, 17, 22, 1, 19}},
+    };
+    int column = -1;
+    switch (type) {
+    case 0:
+    case 8: column = 0; break;
+    case 5: column = 1; break;
+    case 1: column = 2; break;
+    case 2: column = 3; break;
+    case 7: column = 4; break;
+    case 3: column = 5; break;
+    case 6: column = 6; break;
+    default: return {};
+    }
+    for (const Row& row : rows)
+        if (row.array == array && row.group == group) {
+            const u8 n = row.counts[column];
+            // Answers of type 3 fill more bytes of its values than a read shows.
+            return {n, type == 3 && array == 100 && group == 3 ? u8{34} : n};
+        }
+    return {};
+}
+
+constexpr std::string_view runStateTexts[] = {"STOP", "RUN", "STOP+Delay", "RUN+Delay"};
+constexpr std::string_view faultStateTexts[] = {"OK", "FAULT", "FAULT+delay"};
+constexpr std::string_view switchTexts[] = {"MAN", "AUTO"};
+constexpr std::string_view modeTexts[] = {"OFF", "MAN", "AUTO", "TEST"};
+// The texts as the screens have always shown them, which is not always what the code means.
+constexpr std::string_view eventTexts[] = {"ok",      "Water Level", "SP",          "Current",   "Flow",
+                                           "Time",    "Salt Water",  "External",    "Cool Down", "TOD",
+                                           "Restart", "Com Fail",    "Clear Fault", "Pump Fault"};
+
+std::string_view textOf(std::span<const std::string_view> list, u32 n)
+{
+    return n < list.size() ? list[n] : "???";
+}
+
+PumpValue fromInteger(s64 value)
+{
+    return {value, static_cast<float>(value)};
+}
+
+PumpValue fromFloat(float value)
+{
+    return {truncateTo<s64>(value), value};
+}
+
+/// The 32 bits of a pump register as its array keeps them.
+template <class T>
+T valueAs(u8 array, PumpValue value)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return array == PumpArray::floats ? value.real : static_cast<float>(value.integer);
+    else
+        return static_cast<T>(value.integer);
+}
+
+} // namespace
+
+CpumpApp::Access::Access(CpumpApp& app, u32 p) : app_(app), p_(p) {}
+
+PumpValue CpumpApp::Access::read(u8 array, u16 index)
+{
+    return app_.ReadValue(array, app_.pumps_[p_], index).value_or(PumpValue{});
+}
+
+void CpumpApp::Access::store(u8 array, u16 index, PumpValue value)
+{
+    Pump& pump = app_.pumps_[p_];
+    if (app_.StoreValue(array, pump, index, value) && !(array == PumpArray::bytes && index / 100 == 1))
+        app_.StartSaveDelay(pump);
+}
+
+u16 CpumpApp::Access::rawWord(u32 item)
+{
+    return app_.pumps_[p_].raw[item % pump::rawAnswerWords];
+}
+
+void CpumpApp::Access::logEvent(u8 code)
+{
+    app_.LogEvent(p_, code);
+}
+
+void CpumpApp::Access::driveTypeCheck(u32 request)
+{
+    app_.DriveTypeCheck(p_, request);
+}
+
+u32 CpumpApp::Access::command()
+{
+    return app_.Command(p_);
+}
+
+std::optional<CpumpApp::Item> CpumpApp::At(u32 index, bool byGroup)
+{
+    const u32 p = index / pump::indexesPerPump;
+    if (p >= pumps_.size())
+        return std::nullopt;
+    const u32 inPump = index % pump::indexesPerPump;
+    Item item{&pumps_[p], p, static_cast<u8>(inPump / 100), static_cast<u16>(inPump % 100), static_cast<u16>(inPump)};
+    if (!byGroup)
+        item.group = 0;
+    return item;
+}
+
+// Group 0 settings, group 1 state, groups 2 and 3 the drive's, as far as the pump's drive type has them.
+std::optional<PumpValue> CpumpApp::ReadValue(u8 array, Pump& pump, u16 inPump)
+{
+    const u8 group = static_cast<u8>(inPump / 100);
+    const u16 i = inPump % 100;
+    const PumpConfigRecord& c = pump.config;
+    PumpState& s = pump.state;
+    const pump::PumpPoller& poller = pump.poller;
+    const auto at = [&](const auto& values) -> std::optional<PumpValue> {
+        if (i >= values.size())
+            return std::nullopt;
+        if constexpr (std::is_same_v<typename std::decay_t<decltype(values)>::value_type, float>)
+            return fromFloat(values[i]);
+        else
+            return fromInteger(values[i]);
+    };
+    if (group == 0) {
+        switch (array) {
+        case 100: return at(c.bytes);
+        case 102: return at(c.words);
+        case 103: return at(c.longs);
+        case 104: return at(c.floats);
+        default: return std::nullopt;
+        }
+    }
+    if (group == 1) {
+        switch (array) {
+        case 100:
+            s.bytes[8] = poller.lastSent;
+            s.bytes[9] = poller.commState;
+            s.bytes[21] = poller.testRequest;
+            s.bytes[30] = 14;
+            return at(s.bytes);
+        case 102: return at(s.eventCounts);
+        case 103:
+            s.longs[0] = poller.readsBuilt;
+            s.longs[1] = poller.othersBuilt;
+            s.longs[2] = poller.readFailures;
+            s.longs[3] = poller.writeFailures;
+            return at(s.longs);
+        case 104: return at(s.floats);
+        default: return std::nullopt;
+        }
+    }
+    if (group > 3 || i >= driveItems(c.bytes[1], array, group).stored)
+        return std::nullopt;
+    const u32 g = group - 2u;
+    PumpDriveBlock& d = pump.drive;
+    switch (array) {
+    case 100: return fromInteger(d.bytes[g][i]);
+    case 101: return fromInteger(d.signedWords[i]);
+    case 102: return fromInteger(d.words[g][i]);
+    case 103: return fromInteger(d.longs[i]);
+    case 104: return fromFloat(d.floats[g][i]);
+    default: return std::nullopt;
+    }
+}
+
+bool CpumpApp::StoreValue(u8 array, Pump& pump, u16 inPump, PumpValue value)
+{
+    const u8 group = static_cast<u8>(inPump / 100);
+    const u16 i = inPump % 100;
+    PumpConfigRecord& c = pump.config;
+    PumpState& s = pump.state;
+    const auto put = [&](auto& values) {
+        using T = typename std::decay_t<decltype(values)>::value_type;
+        if (i >= values.size())
+            return false;
+        values[i] = valueAs<T>(array, value);
+        return true;
+    };
+    if (group == 0) {
+        switch (array) {
+        case 100: return put(c.bytes);
+        case 102: return put(c.words);
+        case 103: return put(c.longs);
+        case 104: return put(c.floats);
+        default: return false;
+        }
+    }
+    if (group == 1) {
+        switch (array) {
+        case 100:
+            if (i == 21)
+                pump.poller.testRequest = static_cast<u8>(value.integer);
+            return put(s.bytes);
+        case 102: return put(s.eventCounts);
+        case 103: return put(s.longs);
+        case 104: return put(s.floats);
+        default: return false;
+        }
+    }
+    if (group > 3 || i >= driveItems(c.bytes[1], array, group).stored)
+        return false;
+    const u32 g = group - 2u;
+    PumpDriveBlock& d = pump.drive;
+    switch (array) {
+    case 100: d.bytes[g][i] = static_cast<u8>(value.integer); return true;
+    case 101: d.signedWords[i] = static_cast<s16>(value.integer); return group == 3;
+    case 102: d.words[g][i] = static_cast<u16>(value.integer); return true;
+    case 103: d.longs[i] = static_cast<u32>(value.integer); return group == 3;
+    case 104: d.floats[g][i] = value.real; return true;
+    default: return false;
+    }
+}
+
+u32 CpumpApp::SendToDrive(Pump& pump, u8 array, u16 inPump, PumpValue value)
+{
+    const u32 p = static_cast<u32>(&pump - pumps_.data());
+    Access access(*this, p);
+    return pump.poller.writeMap.write(
+        array, inPump, value, [&access](u8 a, u16 i) { return access.read(a, i); }, FactorsOf(pump));
+}
+
+// A write from outside: settings and state are stored and, where the drive has them, sent; the drive's own
+// registers are sent, and hold what the drive answers next.
+bool CpumpApp::WriteExternal(u8 array, u32 index, PumpValue value)
+{
+    const std::optional<Item> at = At(index, true);
+    if (!at)
+        return false;
+    Pump& pump = *at->pump;
+    const u8 group = at->group;
+    if (group <= 1) {
+        if (array == PumpArray::signedWords)
+            return false;
+        if (group == 0 && array == PumpArray::bytes && at->item == 1) {
+            if (value.integer < 0 || value.integer > pump::highestDriveType)
+                return false;
+            const bool polling = PollEnabled();
+            SetPollEnabled(false);
+            pump.config.bytes[1] = static_cast<u8>(value.integer);
+            SelectDriveType(at->p);
+            SetPollEnabled(polling);
+            WritePumpFile(at->p);
+            return true;
+        }
+        if (!StoreValue(array, pump, at->inPump, value))
+            return false;
+        if (!(group == 0 && array == PumpArray::longs))
+            SendToDrive(pump, array, at->inPump, value);
+        // A setting written from outside is saved at once; statistics wait for the save delay.
+        if (group == 0)
+            WritePumpFile(at->p);
+        else if (array != PumpArray::bytes)
+            StartSaveDelay(pump);
+        return true;
+    }
+    if (group > 3 || at->item >= driveItems(pump.config.bytes[1], array, group).read)
+        return false;
+    switch (array) {
+    case PumpArray::bytes: SendToDrive(pump, array, at->inPump, value); return true;
+    case PumpArray::signedWords:
+    case PumpArray::longs: return group == 3 && SendToDrive(pump, array, at->inPump, value) > 0;
+    case PumpArray::words: return SendToDrive(pump, array, at->inPump, value) > 0;
+    case PumpArray::floats:
+        if (pump.poller.writeMap.find(array, at->inPump)) {
+            SendToDrive(pump, array, at->inPump, value);
+            return true;
+        }
+        if (!StoreValue(array, pump, at->inPump, value))
+            return false;
+        if (group == 2)
+            WritePumpFile(at->p);
+        else
+            StartSaveDelay(pump);
+        return true;
+    default: return false;
+    }
+}
+
+template <class T>
+std::optional<T> CpumpApp::ReadAs(u8 array, u32 index)
+{
+    const std::optional<Item> at = At(index, true);
+    if (!at)
+        return std::nullopt;
+    if (at->group <= 1 || array == PumpArray::signedWords) {
+        if (const std::optional<PumpValue> value = ReadValue(array, *at->pump, at->inPump))
+            return valueAs<T>(array, *value);
+        return std::nullopt;
+    }
+    if (at->group > 3 || at->item >= driveItems(at->pump->config.bytes[1], array, at->group).read)
+        return std::nullopt;
+    if (const std::optional<PumpValue> value = ReadValue(array, *at->pump, at->inPump))
+        return valueAs<T>(array, *value);
+    return std::nullopt;
+}
+
+template <class T>
+bool CpumpApp::WriteAs(u8 array, u32 index, T value)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return WriteExternal(array, index, fromFloat(value));
+    else
+        return WriteExternal(array, index, fromInteger(value));
+}
+
+std::optional<std::string> CpumpApp::ReadText(u32 index)
+{
+    const std::optional<Item> at = At(index, true);
+    if (!at)
+        return std::nullopt;
+    const Pump& pump = *at->pump;
+    const u16 i = at->item;
+    if (at->group == 1) {
+        if (i > pump.config.bytes[20])
+            return std::nullopt;
+        const auto names = pump.poller.tables ? pump.poller.tables->names : std::span<const std::string_view>{};
+        return std::string(i < names.size() ? names[i] : "");
+    }
+    if (at->group != 0)
+        return std::nullopt;
+    const u8 runState = pump.state.bytes[4];
+    switch (i) {
+    case 0: return std::string(pump.config.name.view());
+    case 1: return std::string(textOf(runStateTexts, runState));
+    case 2: return std::string(textOf(faultStateTexts, pump.state.bytes[7]));
+    case 3: return std::string(textOf(switchTexts, pump.config.bytes[21]));
+    case 4: return std::string(textOf(modeTexts, pump.config.bytes[2]));
+    case 5: return std::string(textOf(eventTexts, pump.log.at(0).code));
+    default: break;
+    }
+    if (i >= 10 && i < 20)
+        return std::string(textOf(runStateTexts, i - 10u));
+    if (i >= 20 && i < 30)
+        return std::string(textOf(faultStateTexts, i - 20u));
+    if (i >= 30 && i < 40)
+        return std::string(textOf(switchTexts, i - 30u));
+    if (i >= 40 && i < 50)
+        return std::string(textOf(modeTexts, i - 40u));
+    if (i >= 50 && i < 70)
+        return std::string(textOf(eventTexts, i - 50u));
+    return std::nullopt;
+}
+
+bool CpumpApp::WriteName(u32 index, std::string_view name)
+{
+    const std::optional<Item> at = At(index, true);
+    if (!at || at->inPump != 0)
+        return false;
+    at->pump->config.name = name;
+    WritePumpFile(at->p);
+    return true;
+}
+
+std::optional<RegAddr> CpumpApp::ReadAddress(u32 index)
+{
+    const std::optional<Item> at = At(index, true);
+    if (!at || at->inPump >= at->pump->config.addresses.size())
+        return std::nullopt;
+    return at->pump->config.addresses[at->inPump];
+}
+
+bool CpumpApp::WriteAddress(u32 index, RegAddr address)
+{
+    const std::optional<Item> at = At(index, true);
+    if (!at || at->inPump >= at->pump->config.addresses.size())
+        return false;
+    at->pump->config.addresses[at->inPump] = address;
+    WritePumpFile(at->p);
+    return true;
+}
+
+std::optional<u16> CpumpApp::ReadRaw(u32 index)
+{
+    const std::optional<Item> at = At(index, false);
+    if (!at)
+        return std::nullopt;
+    return at->pump->raw[at->item];
+}
+
+bool CpumpApp::WriteRaw(u32 index, u16 word)
+{
+    const std::optional<Item> at = At(index, false);
+    if (!at)
+        return false;
+    at->pump->raw[at->item] = word;
+    return true;
+}
+
+std::optional<u8> CpumpApp::ReadStatus(u32 index)
+{
+    const std::optional<Item> at = At(index, false);
+    if (!at || at->item >= std::size(at->pump->poller.status))
+        return std::nullopt;
+    return at->pump->poller.status[at->item];
+}
+
+bool CpumpApp::WriteStatus(u32 index, u8 status)
+{
+    const std::optional<Item> at = At(index, false);
+    if (!at)
+        return false;
+    Pump& pump = *at->pump;
+    Access access(*this, at->p);
+    return pump.poller.onStatus(at->item, status, nowSeconds(), access, FactorsOf(pump));
+}
+
+std::optional<u32> CpumpApp::ReadRequestLong(u8 array, u32 index)
+{
+    const std::optional<Item> at = At(index, false);
+    if (!at || at->item >= std::size(at->pump->poller.times))
+        return std::nullopt;
+    const pump::PumpPoller& poller = at->pump->poller;
+    return array == PumpArray::requestTimes ? poller.times[at->item] : poller.counters[at->item];
+}
+
+bool CpumpApp::WriteRequestLong(u8 array, u32 index, u32 value)
+{
+    const std::optional<Item> at = At(index, false);
+    if (!at || at->item >= std::size(at->pump->poller.times))
+        return false;
+    pump::PumpPoller& poller = at->pump->poller;
+    (array == PumpArray::requestTimes ? poller.times : poller.counters)[at->item] = value;
+    StartSaveDelay(*at->pump);
+    return true;
+}
+
+std::optional<u8> CpumpApp::ReadEventCode(u32 index)
+{
+    const std::optional<Item> at = At(index, false);
+    if (!at || at->item >= eventLogLength_)
+        return std::nullopt;
+    return at->pump->log.at(at->item).code;
+}
+
+std::optional<u32> CpumpApp::ReadEventTime(u32 index)
+{
+    const std::optional<Item> at = At(index, false);
+    if (!at || at->item >= eventLogLength_)
+        return std::nullopt;
+    return at->pump->log.at(at->item).time;
+}
+
+// The pump table starts again from the defaults and the files; what waits for the save delay is saved first, and
+// the host, which holds a copy of the request in flight, is kept from fetching the next one meanwhile.
+bool CpumpApp::WriteCount(u8 count)
+{
+    if (count > mostPumps)
+        return false;
+    const bool polling = PollEnabled();
+    SetPollEnabled(false);
+    for (u32 p = 0; p < pumps_.size(); ++p)
+        if (pumps_[p].state.saveCountdown != 0)
+            WritePumpFile(p);
+    AllocPumps(count);
+    SetPollEnabled(polling);
+    WriteAppData();
+    return true;
+}
+
+bool CpumpApp::WriteLogLength(u8 length)
+{
+    const bool polling = PollEnabled();
+    SetPollEnabled(false);
+    AllocEventLogs(length);
+    SetPollEnabled(polling);
+    WriteAppData();
+    return true;
+}
+
+namespace {
+
+/// Every register of a pump: pump times 1000 plus group times 100 plus item.
+RegisterRow pumpRegisters(std::string name)
+{
+    return anyReg(std::move(name) + "; pump x 1000 + group x 100 + item, groups settings, state, drive settings, "
+                                    "drive values");
+}
+
+RegisterRow perRequest(std::string name)
+{
+    return anyReg(std::move(name) + "; pump x 1000 + item");
+}
+
+} // namespace
+
+struct CpumpApp::Tables {
+    template <class T>
+    static RegisterArray Values(u8 array, std::string name)
+    {
+        return registerColumn<T>(
+            array,
+            pumpRegisters(std::move(name))
+                .reads([array](CpumpApp& app, u32 index) { return app.ReadAs<T>(array, index); })
+                .writes([array](CpumpApp& app, u32 index, T value) { return app.WriteAs<T>(array, index, value); }));
+    }
+    static std::vector<RegisterArray> All();
+};
+
+// clang-format off
+std::vector<RegisterArray> CpumpApp::Tables::All()
+{
+    using namespace PumpArray;
+    return {
+        Values<u8>(bytes, "Byte values"),
+        Values<s16>(signedWords, "Signed drive values"),
+        Values<u16>(words, "Word values"),
+        Values<u32>(longs, "Long values"),
+        Values<float>(floats, "Float values"),
+        registerColumn<RegAddr>(addresses, pumpRegisters("Sources and targets of the inputs and outputs")
+            .reads(&CpumpApp::ReadAddress).writes(&CpumpApp::WriteAddress)),
+        registerColumn<RegText>(PumpArray::texts, pumpRegisters("Name, state texts and request names")
+            .readsBytes([](RegisterOwner& owner, u32 index, Bytes to) {
+                auto& app = static_cast<CpumpApp&>(owner);
+                // Request names are the short texts of the drive's table.
+                const qd::texts::TextCount count = (index % pump::indexesPerPump) / 100 == 1 ? 25 : regValueSize;
+                return qd::texts::putText(to, app.ReadText(index), count);
+            })
+            .writesBytes(qd::texts::takes(&CpumpApp::WriteName, regValueSize))),
+        registerColumn<u16>(rawAnswer, perRequest("Answer words, items 0 to 99")
+            .reads(&CpumpApp::ReadRaw).writes(&CpumpApp::WriteRaw)),
+        registerColumn<u8>(requestStatus, perRequest("Status of each request, items 0 to 39").unit("0 good, 128 none yet")
+            .reads(&CpumpApp::ReadStatus).writes(&CpumpApp::WriteStatus)),
+        registerColumn<u32>(requestTimes, perRequest("Time of each request's last status")
+            .reads([](CpumpApp& app, u32 index) { return app.ReadRequestLong(requestTimes, index); })
+            .writes([](CpumpApp& app, u32 index, u32 value) { return app.WriteRequestLong(requestTimes, index, value); })),
+        registerColumn<u32>(requestCounts, perRequest("Successes and failures of each request")
+            .reads([](CpumpApp& app, u32 index) { return app.ReadRequestLong(requestCounts, index); })
+            .writes([](CpumpApp& app, u32 index, u32 value) { return app.WriteRequestLong(requestCounts, index, value); })),
+        registerColumn<u8>(eventCodes, perRequest("Event codes, newest first").reads(&CpumpApp::ReadEventCode)),
+        registerColumn<u32>(eventTimes, perRequest("Event times, newest first").reads(&CpumpApp::ReadEventTime)),
+        registerColumn<u32>(nextRequest, anyReg("Next request, for the host").reads(&CpumpApp::NextRequest))
+            .reportedAs(RegTypeBLOCK),
+        registerArray<u8>(app, "The app", {
+            reg(PumpRegister::pumpCount.index, "Pumps", place(&CpumpApp::pumpCount_))
+                .writes(&CpumpApp::WriteCount).unit("0 to 66"),
+            reg(PumpRegister::eventLogLength.index, "Events kept of each pump", place(&CpumpApp::eventLogLength_))
+                .writes(&CpumpApp::WriteLogLength).unit("0 gives 25"),
+        }),
+    };
+}
+// clang-format on
+
+const RegisterMap& CpumpApp::Registers() const
+{
+    static const RegisterMap map(CcommApp::Registers(), Tables::All());
+    return map;
+}
+
+} // namespace qd

@@ -1,0 +1,699 @@
+#include "comm/ModbusHost.h"
+#include "devices/pump/PumpApp.h"
+#include "devices/pump/PumpCommands.h"
+#include "framework/Registers.h"
+#include "qdCommon/Time.h"
+
+/// \file
+/// The poll step and what runs before it for each pump: its timers, its inputs and conditions, the decision to run
+/// or stop, the commands for its drive and its run and stop statistics. Timers and delays count evaluations of the
+/// pump, one a poll step of that pump; minutes are evaluations divided by 60.
+
+namespace qd {
+namespace {
+
+using pump::PumpValue;
+
+/// Items of block 2 (settings bytes).
+namespace Setting {
+enum : u8 {
+    driveType = 1,
+    controlMode = 2,
+    addAtmospheric = 3,
+    contractHour = 4,
+    backgroundInterval = 6,
+    writeInterval = 7,
+    commandInterval = 8,
+    groupInterval = 9,
+    faultDelay = 10,
+    externalControl = 17,
+    levelErrorHandling = 18,
+    forcedStop = 19,
+    runSwitch = 21,
+    externalRun = 22,
+    externalRunEnable = 23,
+    invertRunOutput = 26,
+    sendCommands = 28,
+    startVariant = 29,
+};
+} // namespace Setting
+
+/// State bytes (group 1 of array 100).
+namespace StateByte {
+enum : u8 {
+    command = 0,
+    runRequest = 1,
+    inputErrors = 2,
+    input1Invalid = 3,
+    runState = 4,
+    faultState = 7,
+    restartTrigger = 10,
+    level = 11,
+    setpoint = 12,
+    currentBand = 13,
+    flow = 14,
+    runTime = 15,
+    input3 = 16,
+    switchRequest = 17,
+    offTime = 18,
+    input4 = 19,
+    currentResult = 20,
+    newestEvents = 22,
+    lastCommand = 27,
+    restartPermitted = 28,
+    coolDown = 29,
+    timeOfDay = 31,
+    faultClear = 32,
+};
+} // namespace StateByte
+
+/// State longs (group 1 of array 103).
+namespace StateLong {
+enum : u8 {
+    sinceStart = 4,
+    sinceStop = 5,
+    minutesSinceStart = 6,
+    minutesSinceStop = 7,
+    runningToday = 8,
+    stoppedToday = 9,
+    currentHold = 10,
+    lastStart = 11,
+    lastStop = 12,
+    eventTimes = 13, ///< plus the code, for codes 1 to 9
+    newestTimes = 24,
+    readsLastMinute = 30,
+    othersLastMinute = 31,
+    eventTime10 = 32,
+    levelTimer = 40,
+    setpointTimer = 41,
+    currentTimer = 42,
+    flowTimer = 43,
+    input3Timer = 45,
+    restartTimer = 46,
+    input4Timer = 48,
+    coolDownTimer = 49,
+    lastEvaluation = 50,
+};
+} // namespace StateLong
+
+/// State floats (group 1 of array 104).
+namespace StateFloat {
+enum : u8 {
+    input1,
+    input2,
+    level,
+    current,
+    flow,
+    input3,
+    runningInput6,
+    input4 = 15,
+    input5,
+    input6,
+    reportedInput6,
+    reportedCurrent,
+};
+} // namespace StateFloat
+
+/// Sources and targets (block 5).
+namespace Source {
+enum : u8 {
+    input1,
+    input2,
+    flow,
+    input3,
+    current,
+    externalRun,
+    externalRunEnable,
+    runSwitch,
+    analogOutput,
+    runOutput,
+    input4,
+    input5,
+    input6,
+};
+} // namespace Source
+
+namespace ErrorBit {
+constexpr u8 gravity = 2, input1BelowInput2 = 4, input1 = 8, input2 = 16;
+}
+
+constexpr u8 forcedStopCause = 9;
+constexpr u8 faultClearedEvent = 14;
+constexpr u8 stopWhileFaultedEvent = 15;
+constexpr u8 startEventBase = 128;
+constexpr u8 restartEvaluations = 6;
+constexpr float runningCurrent = 0.1f;
+
+bool configured(RegAddr address)
+{
+    return !isNullRegAddr(address);
+}
+
+/// A condition that changes after its delay has counted down, or at once with no delay.
+void settleAfter(u8& condition, u8 wanted, u32 delay, u32& timer)
+{
+    if (condition == wanted) {
+        timer = 0;
+        return;
+    }
+    if (delay == 0 || ++timer >= delay) {
+        condition = wanted;
+        timer = 0;
+    }
+}
+
+} // namespace
+
+pump::ScaleFactors CpumpApp::FactorsOf(const Pump& pump) const
+{
+    const auto& f = pump.config.floats;
+    return {f[12], f[13], f[14], f[21], f[22]};
+}
+
+pump::RequestTarget CpumpApp::TargetOf(u32 p) const
+{
+    const Pump& pump = pumps_[p];
+    pump::RequestTarget target{Slot(), p, pump.config.bytes[5]};
+    if (const auto host = const_cast<CpumpApp*>(this)->GetProtocolAs<CmbhProtocol>())
+        target.countedFromOne = host->settings.format.numberOffset() != 0;
+    target.byteWide = pump.poller.tables && pump.poller.tables->schedule.byteWide();
+    return target;
+}
+
+bool CpumpApp::PollEnabled()
+{
+    const auto host = GetProtocolAs<PollingProtocol>();
+    return host && host->pollEnabled;
+}
+
+void CpumpApp::SetPollEnabled(bool on)
+{
+    if (const auto host = GetProtocolAs<PollingProtocol>())
+        host->pollEnabled = on;
+}
+
+std::optional<u32> CpumpApp::NextRequest(u32 index)
+{
+    if (index != 0 || !PollEnabled())
+        return std::nullopt;
+    if (pumps_.empty())
+        return 0;
+    current_ = static_cast<u8>((current_ + 1u) % pumps_.size());
+    const u32 p = current_;
+    Evaluate(p);
+    Pump& pump = pumps_[p];
+    Access access(*this, p);
+    const PollRequest* block =
+        pump.poller.step(pump.config.bytes[Setting::controlMode], pump.config.words[18],
+                         pump.state.bytes[StateByte::command] != 0, TargetOf(p), access, FactorsOf(pump));
+    return block ? OfferRequest(*block) : 0u;
+}
+
+void CpumpApp::LogEvent(u32 p, u8 code)
+{
+    Pump& pump = pumps_[p];
+    PumpState& s = pump.state;
+    const u32 now = nowSeconds();
+    pump.log.log(code, now);
+    for (u32 k = 0; k < 5; ++k) {
+        const pump::PumpEventEntry entry = pump.log.at(k);
+        s.bytes[StateByte::newestEvents + k] = entry.code;
+        s.longs[StateLong::newestTimes + k] = entry.time;
+    }
+    if (code >= 1 && code <= 9)
+        s.longs[StateLong::eventTimes + code] = now;
+    else if (code == 10 || code == 11)
+        s.longs[StateLong::eventTime10 + code - 10u] = now;
+    if (code >= 1 && code <= 11)
+        ++s.eventCounts[code - 1u];
+    WriteEventLog(p);
+}
+
+u32 CpumpApp::Command(u32 p)
+{
+    Pump& pump = pumps_[p];
+    PumpState& s = pump.state;
+    const u8 k = s.bytes[StateByte::command];
+    const u8 type = pump.config.bytes[Setting::driveType];
+    const pump::DriveCommand command =
+        pump::driveCommand(type, k, pump.drive.bytes[0][0], static_cast<u16>(pump.drive.signedWords[12]));
+    if (command.keepsLastCommand)
+        s.bytes[StateByte::lastCommand] = k;
+    u32 queued = 0;
+    if (command.write)
+        queued = SendToDrive(pump, command.write->array, command.write->index,
+                             {command.write->value, static_cast<float>(command.write->value)});
+    if (command.clearsCommand)
+        s.bytes[StateByte::command] = pump::Command::none;
+    return queued;
+}
+
+void CpumpApp::DriveTypeCheck(u32 p, u32 request)
+{
+    Pump& pump = pumps_[p];
+    PumpState& s = pump.state;
+    PumpDriveBlock& d = pump.drive;
+    u8& fault = s.bytes[StateByte::faultState];
+    switch (pump.config.bytes[Setting::driveType]) {
+    case 0:
+        d.signedWords[8] = static_cast<s16>(d.bytes[1][8] * 256 + d.bytes[1][9]);
+        if (request == 2 && fault != 2) {
+            if (d.signedWords[0] == 0 && d.signedWords[1] == 0 && d.signedWords[2] == 0) {
+                if (fault == 1)
+                    LogEvent(p, faultClearedEvent);
+                fault = 0;
+            } else {
+                fault = 1;
+            }
+        }
+        break;
+    // Its check follows the requests whose answers carry the values it looks at.
+    case 3:
+        if (request == 1) {
+            s.floats[StateFloat::reportedCurrent] = d.floats[1][0] * d.floats[0][0] * 0.01f;
+        } else if (request == 3) {
+            if (fault != 2)
+                fault = d.bytes[1][23] != 0 ? 1 : 0;
+            d.bytes[0][0] = d.bytes[1][28];
+            SendToDrive(pump, PumpArray::bytes, 200, {d.bytes[1][28], static_cast<float>(d.bytes[1][28])});
+        }
+        break;
+    default: break;
+    }
+}
+
+void CpumpApp::Evaluate(u32 p)
+{
+    RunTimers(p);
+    Pump& pump = pumps_[p];
+    const PumpConfigRecord& c = pump.config;
+    if (configured(c.addresses[Source::analogOutput]))
+        writeRegFloat(c.addresses[Source::analogOutput],
+                      c.floats[15] * pump.state.floats[StateFloat::input2] + c.floats[16]);
+    ReadInputs(pump);
+    EvaluateConditions(pump);
+    EvaluateLevel(pump);
+    EvaluateCurrentBand(pump);
+    PumpState& s = pump.state;
+    // Run request from the switches.
+    if (c.bytes[Setting::runSwitch] != 0)
+        s.bytes[StateByte::switchRequest] = 1;
+    else if (c.bytes[Setting::externalRunEnable] == 0)
+        s.bytes[StateByte::switchRequest] = 0;
+    else if (c.bytes[Setting::externalRun] != 0)
+        s.bytes[StateByte::switchRequest] = 1;
+    // Minimum off time.
+    s.bytes[StateByte::offTime] =
+        s.bytes[StateByte::runState] != 0 || s.longs[StateLong::minutesSinceStop] >= c.words[0] ? 1 : 0;
+    // Input 4.
+    if (s.floats[StateFloat::input4] >= c.floats[17]) {
+        s.bytes[StateByte::input4] = 0;
+        s.longs[StateLong::input4Timer] = 0;
+    } else {
+        settleAfter(s.bytes[StateByte::input4], 1, c.longs[8], s.longs[StateLong::input4Timer]);
+    }
+    EvaluateRestart(pump);
+    Decide(p);
+    KeepStatistics(p);
+    if (c.bytes[Setting::driveType] == 1) {
+        pump.drive.floats[0][21] = s.floats[StateFloat::input2];
+        if (c.bytes[Setting::controlMode] == 2)
+            SendToDrive(pump, PumpArray::floats, 221, {0, s.floats[StateFloat::input2]});
+    }
+}
+
+void CpumpApp::RunTimers(u32 p)
+{
+    Pump& pump = pumps_[p];
+    PumpState& s = pump.state;
+    pump::PumpPoller& poller = pump.poller;
+    const u8 reloads[4] = {pump.config.bytes[Setting::groupInterval], pump.config.bytes[Setting::backgroundInterval],
+                           pump.config.bytes[Setting::writeInterval], pump.config.bytes[Setting::commandInterval]};
+    bool* const flags[4] = {&poller.intervalDue, &poller.backgroundDue, &poller.writeDue, &poller.commandDue};
+    for (u32 t = 0; t < 4; ++t) {
+        if (s.intervals[t] != 0) {
+            --s.intervals[t];
+        } else {
+            *flags[t] = true;
+            s.intervals[t] = reloads[t];
+        }
+    }
+    if (s.saveCountdown != 0 && --s.saveCountdown == 0)
+        WritePumpFile(p);
+    if (s.minuteCountdown != 0) {
+        --s.minuteCountdown;
+    } else {
+        s.minuteCountdown = 60;
+        s.longs[StateLong::readsLastMinute] = poller.readsBuilt - s.readsSnapshot;
+        s.longs[StateLong::othersLastMinute] = poller.othersBuilt - s.othersSnapshot;
+        s.readsSnapshot = poller.readsBuilt;
+        s.othersSnapshot = poller.othersBuilt;
+    }
+}
+
+void CpumpApp::ReadInputs(Pump& pump)
+{
+    PumpConfigRecord& c = pump.config;
+    PumpState& s = pump.state;
+    const auto& src = c.addresses;
+    const auto readInto = [&](u8 source, u8 item) {
+        if (configured(src[source]))
+            if (const std::optional<float> value = readRegisterAs<float>(src[source]))
+                s.floats[item] = *value;
+    };
+    readInto(Source::input3, StateFloat::input3);
+    const std::optional<float> input2 =
+        configured(src[Source::input2]) ? readRegisterAs<float>(src[Source::input2]) : std::nullopt;
+    readInto(Source::input4, StateFloat::input4);
+    s.floats[StateFloat::input6] = s.floats[StateFloat::reportedInput6];
+    readInto(Source::input6, StateFloat::input6);
+    s.floats[StateFloat::current] = s.floats[StateFloat::reportedCurrent];
+    readInto(Source::current, StateFloat::current);
+    readInto(Source::flow, StateFloat::flow);
+    readInto(Source::input5, StateFloat::input5);
+
+    u8& errors = s.bytes[StateByte::inputErrors];
+    std::optional<float> input1 =
+        configured(src[Source::input1]) ? readRegisterAs<float>(src[Source::input1]) : std::nullopt;
+    if (input1 && *input1 >= 0 && c.bytes[Setting::addAtmospheric] != 0)
+        *input1 += c.floats[3];
+    if (!input1 || !(*input1 >= 0)) {
+        s.floats[StateFloat::input1] = 0;
+        s.bytes[StateByte::input1Invalid] = 1;
+        errors |= ErrorBit::input1;
+    } else {
+        s.floats[StateFloat::input1] = *input1;
+        s.bytes[StateByte::input1Invalid] = 0;
+        errors &= static_cast<u8>(~ErrorBit::input1);
+    }
+    if (!input2 || !(*input2 > 0)) {
+        s.floats[StateFloat::input2] = 0;
+        errors |= ErrorBit::input2;
+    } else {
+        s.floats[StateFloat::input2] = *input2;
+        errors &= static_cast<u8>(~ErrorBit::input2);
+    }
+    const std::pair<u8, u8> switches[] = {{Source::runSwitch, Setting::runSwitch},
+                                          {Source::externalRun, Setting::externalRun},
+                                          {Source::externalRunEnable, Setting::externalRunEnable}};
+    for (const auto& [source, setting] : switches)
+        if (configured(src[source]))
+            c.bytes[setting] = regU8(src[source]);
+    s.longs[StateLong::lastEvaluation] = nowSeconds();
+}
+
+void CpumpApp::EvaluateConditions(Pump& pump)
+{
+    const PumpConfigRecord& c = pump.config;
+    PumpState& s = pump.state;
+    // Input 3 band.
+    const float input3 = s.floats[StateFloat::input3];
+    const bool inside = input3 >= c.floats[5] && input3 <= c.floats[4];
+    if (inside)
+        settleAfter(s.bytes[StateByte::input3], 1, c.longs[5], s.longs[StateLong::input3Timer]);
+    else if (s.bytes[StateByte::input3] != 0)
+        settleAfter(s.bytes[StateByte::input3], 0, c.longs[5], s.longs[StateLong::input3Timer]);
+    else
+        s.longs[StateLong::input3Timer] = 0;
+    // Input 2 setpoint.
+    if (s.floats[StateFloat::input2] <= c.floats[6]) {
+        s.bytes[StateByte::setpoint] = 1;
+        s.longs[StateLong::setpointTimer] = 0;
+    } else {
+        settleAfter(s.bytes[StateByte::setpoint], 0, c.longs[1], s.longs[StateLong::setpointTimer]);
+    }
+    // Run time.
+    if (s.bytes[StateByte::faultState] == 0) {
+        if (s.bytes[StateByte::runState] != 0) {
+            if (s.longs[StateLong::minutesSinceStart] >= c.words[9])
+                s.bytes[StateByte::runTime] = 0;
+        } else {
+            s.bytes[StateByte::runTime] = s.longs[StateLong::minutesSinceStop] >= c.words[11] ? 1 : 0;
+        }
+    }
+    // Time of day.
+    const u32 secondOfDay = s.longs[StateLong::lastEvaluation] % secondsPerDay;
+    s.bytes[StateByte::timeOfDay] = pump::inTimeOfDayWindow(c.longs[12], c.longs[13], secondOfDay) ||
+                                            pump::inTimeOfDayWindow(c.longs[14], c.longs[15], secondOfDay)
+                                        ? 1
+                                        : 0;
+    // Flow band.
+    const float flow = s.floats[StateFloat::flow];
+    if (flow < c.floats[8])
+        settleAfter(s.bytes[StateByte::flow], 1, c.longs[3], s.longs[StateLong::flowTimer]);
+    else if (flow > c.floats[7])
+        settleAfter(s.bytes[StateByte::flow], 0, c.longs[3], s.longs[StateLong::flowTimer]);
+    else
+        s.longs[StateLong::flowTimer] = 0;
+}
+
+void CpumpApp::EvaluateLevel(Pump& pump)
+{
+    PumpConfigRecord& c = pump.config;
+    PumpState& s = pump.state;
+    u8& errors = s.bytes[StateByte::inputErrors];
+    const float gravity = c.floats[0];
+    errors = static_cast<u8>(
+        (errors & ~(ErrorBit::gravity | ErrorBit::input1BelowInput2)) |
+        (gravity < 0.4f || gravity > 4.0f ? ErrorBit::gravity : 0) |
+        (s.floats[StateFloat::input1] < s.floats[StateFloat::input2] ? ErrorBit::input1BelowInput2 : 0));
+    if (errors != 0) {
+        if (c.bytes[Setting::levelErrorHandling] == 0) {
+            s.floats[StateFloat::level] = 0;
+            s.bytes[StateByte::level] = 0;
+        } else if (c.bytes[Setting::levelErrorHandling] == 1) {
+            c.bytes[11] = 0;
+        }
+        return;
+    }
+    s.floats[StateFloat::level] =
+        (s.floats[StateFloat::input1] - s.floats[StateFloat::input2]) / gravity * c.floats[18];
+    const float level = s.floats[StateFloat::level];
+    if (level < c.floats[2])
+        settleAfter(s.bytes[StateByte::level], 0, c.longs[0], s.longs[StateLong::levelTimer]);
+    else if (level > c.floats[1])
+        settleAfter(s.bytes[StateByte::level], 1, c.longs[0], s.longs[StateLong::levelTimer]);
+    else
+        s.longs[StateLong::levelTimer] = 0;
+}
+
+void CpumpApp::EvaluateCurrentBand(Pump& pump)
+{
+    const PumpConfigRecord& c = pump.config;
+    PumpState& s = pump.state;
+    u8& band = s.bytes[StateByte::currentBand];
+    u32& hold = s.longs[StateLong::currentHold];
+    const bool running = s.bytes[StateByte::runState] != 0;
+    if (hold != 0) {
+        if (--hold == 0)
+            band = static_cast<u8>(band & ~2u);
+        return;
+    }
+    if (band == 3 && running) {
+        hold = std::max<u32>(c.words[16], 2u * c.bytes[Setting::backgroundInterval]);
+    } else if (running) {
+        const float input6 = s.floats[StateFloat::input6];
+        u8& result = s.bytes[StateByte::currentResult];
+        if (input6 < c.floats[10])
+            settleAfter(result, 1, c.longs[2], s.longs[StateLong::currentTimer]);
+        else if (input6 > c.floats[9])
+            settleAfter(result, 2, c.longs[2], s.longs[StateLong::currentTimer]);
+        else {
+            result = 0;
+            s.longs[StateLong::currentTimer] = 0;
+        }
+        if (result != 0) {
+            band = 2;
+            hold = c.words[10];
+        }
+    } else {
+        band = 3;
+        hold = 0;
+    }
+}
+
+void CpumpApp::EvaluateRestart(Pump& pump)
+{
+    const PumpConfigRecord& c = pump.config;
+    PumpState& s = pump.state;
+    const bool running = s.bytes[StateByte::runState] != 0;
+    u8& permitted = s.bytes[StateByte::restartPermitted];
+    u8& coolDown = s.bytes[StateByte::coolDown];
+    if (running && coolDown == 0) {
+        if (c.longs[7] == 0) {
+            permitted = 1;
+            coolDown = 1;
+        } else if (++s.longs[StateLong::restartTimer] >= c.longs[7]) {
+            s.longs[StateLong::restartTimer] = 0;
+            coolDown = 1;
+        }
+    } else if (running) {
+        if (s.floats[StateFloat::input5] >= c.floats[19]) {
+            s.longs[StateLong::coolDownTimer] = 0;
+        } else if (c.longs[9] == 0 || ++s.longs[StateLong::coolDownTimer] >= c.longs[9]) {
+            s.longs[StateLong::coolDownTimer] = 0;
+            permitted = 0;
+            coolDown = 0;
+        }
+    } else if (s.longs[StateLong::sinceStop] > 5) {
+        permitted = 1;
+        coolDown = 0;
+        s.longs[StateLong::coolDownTimer] = 0;
+    }
+}
+
+namespace {
+
+struct Reason {
+    u8 enable;    ///< block 2 item
+    u8 condition; ///< state byte
+    u8 code;
+};
+
+constexpr Reason stopCauses[] = {{16, 16, 6},  {12, 12, 2}, {15, 15, 5}, {30, 31, 11}, {14, 14, 4},
+                                 {27, 28, 10}, {11, 11, 1}, {13, 13, 3}, {24, 18, 8}};
+constexpr Reason startReasons[] = {{16, 16, 6}, {15, 15, 5}, {30, 31, 11}, {14, 14, 4},
+                                   {11, 11, 1}, {13, 13, 3}, {25, 19, 12}};
+
+} // namespace
+
+void CpumpApp::Decide(u32 p)
+{
+    Pump& pump = pumps_[p];
+    const PumpConfigRecord& c = pump.config;
+    PumpState& s = pump.state;
+    u8& request = s.bytes[StateByte::runRequest];
+    u8& fault = s.bytes[StateByte::faultState];
+    u8& command = s.bytes[StateByte::command];
+    if (std::exchange(s.bytes[StateByte::restartTrigger], 0) != 0)
+        s.restartCountdown = restartEvaluations;
+    else if (s.restartCountdown != 0)
+        --s.restartCountdown;
+
+    if (c.bytes[Setting::externalControl] != 0 && c.bytes[Setting::runSwitch] == 0) {
+        if (request == 1 && s.bytes[StateByte::switchRequest] == 0)
+            LogEvent(p, forcedStopCause);
+        request = s.bytes[StateByte::switchRequest];
+    } else {
+        u8 cause = 0;
+        if (c.bytes[Setting::forcedStop] != 0)
+            cause = forcedStopCause;
+        else
+            for (const Reason& r : stopCauses)
+                if (c.bytes[r.enable] != 0 && (s.bytes[r.condition] & 1) == 0) {
+                    cause = r.code;
+                    break;
+                }
+        if (cause != 0 && fault == 0) {
+            if (request == 1) {
+                request = 0;
+                LogEvent(p, cause);
+            }
+        } else if (cause == 0) {
+            // While a stop cause holds, a fault keeps the pump from stopping but never lets it start.
+            u8 reason = 0;
+            for (const Reason& r : startReasons)
+                if (c.bytes[r.enable] != 0 && (s.bytes[r.condition] & 1) != 0) {
+                    reason = r.code;
+                    break;
+                }
+            if (reason == 0 && s.restartCountdown != 0)
+                reason = 9;
+            if (reason != 0 && request == 0) {
+                LogEvent(p, static_cast<u8>(startEventBase + reason));
+                request = 1;
+            }
+        }
+    }
+
+    const u8 faultDelay = c.bytes[Setting::faultDelay];
+    if (fault == 1 && faultDelay != 0) {
+        s.faultCountdown = faultDelay;
+        fault = 2;
+    } else if (fault == 2) {
+        if (s.faultCountdown != 0)
+            --s.faultCountdown;
+        if (s.faultCountdown == 0 && faultDelay != 0) {
+            LogEvent(p, faultClearedEvent);
+            command = pump::Command::resetFault;
+            fault = 0;
+        }
+    }
+    if (std::exchange(s.bytes[StateByte::faultClear], 0) != 0) {
+        LogEvent(p, faultClearedEvent);
+        command = pump::Command::resetFault;
+        fault = 0;
+    }
+
+    if (c.bytes[Setting::controlMode] != 2)
+        return;
+    if (c.bytes[Setting::driveType] == 6 && request == 0)
+        return;
+    if (request != s.bytes[StateByte::runState] && fault == 0) {
+        if (configured(c.addresses[Source::runOutput]))
+            writeRegU8(c.addresses[Source::runOutput],
+                       static_cast<u8>(c.bytes[Setting::invertRunOutput] != 0 ? request == 0 : request));
+        // A fault reset waits until the drive has had it; the start follows in a later evaluation.
+        if (c.bytes[Setting::sendCommands] != 0 && command != pump::Command::resetFault)
+            command = request == 1
+                          ? (c.bytes[Setting::startVariant] != 0 ? pump::Command::startVariant : pump::Command::start)
+                          : pump::Command::stop;
+    }
+}
+
+void CpumpApp::KeepStatistics(u32 p)
+{
+    Pump& pump = pumps_[p];
+    PumpConfigRecord& c = pump.config;
+    PumpState& s = pump.state;
+    auto& w = c.words;
+    const bool wasRunning = s.bytes[StateByte::runState] != 0;
+    const u32 now = nowSeconds();
+    if (!(s.floats[StateFloat::current] >= runningCurrent)) {
+        if (wasRunning) {
+            ++w[6];
+            s.longs[StateLong::sinceStop] = 0;
+            s.longs[StateLong::lastStop] = now;
+            if (s.bytes[StateByte::faultState] != 0) {
+                ++w[13];
+                LogEvent(p, stopWhileFaultedEvent);
+            }
+        }
+        ++s.longs[StateLong::stoppedToday];
+        ++s.longs[StateLong::sinceStop];
+        s.bytes[StateByte::runState] = 0;
+    } else {
+        s.floats[StateFloat::runningInput6] = s.floats[StateFloat::input6];
+        if (!wasRunning) {
+            ++w[5];
+            s.longs[StateLong::sinceStart] = 0;
+            s.longs[StateLong::lastStart] = now;
+        }
+        ++s.longs[StateLong::runningToday];
+        ++s.longs[StateLong::sinceStart];
+        s.bytes[StateByte::runState] = 1;
+    }
+    w[1] = static_cast<u16>(s.longs[StateLong::runningToday] / 60);
+    w[3] = static_cast<u16>(s.longs[StateLong::stoppedToday] / 60);
+    s.longs[StateLong::minutesSinceStart] = static_cast<u16>(s.longs[StateLong::sinceStart] / 60);
+    s.longs[StateLong::minutesSinceStop] = static_cast<u16>(s.longs[StateLong::sinceStop] / 60);
+
+    const bool inContractHour = (now % secondsPerDay) / secondsPerHour == c.bytes[Setting::contractHour];
+    if (!inContractHour) {
+        s.contractHourDone = false;
+    } else if (!s.contractHourDone) {
+        s.contractHourDone = true;
+        w[2] = w[1];
+        w[4] = w[3];
+        w[7] = w[5];
+        w[8] = w[6];
+        w[14] = w[13];
+        s.longs[StateLong::runningToday] = s.longs[StateLong::stoppedToday] = 0;
+        w[1] = w[3] = 0;
+        w[5] = w[6] = w[13] = 0;
+    }
+    if (wasRunning != (s.bytes[StateByte::runState] != 0))
+        StartSaveDelay(pump);
+}
+
+} // namespace qd

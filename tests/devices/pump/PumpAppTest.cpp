@@ -1,0 +1,349 @@
+#include "devices/pump/PumpApp.h"
+#include "comm/CommApps.h"
+#include "devices/pump/PumpApps.h"
+#include "framework/AppTable.h"
+#include "framework/Registers.h"
+#include "support/Glossary.h"
+#include "support/TestDevice.h"
+
+#include <algorithm>
+#include <bit>
+#include <gtest/gtest.h>
+
+namespace qd::test {
+namespace {
+
+/// A pump interface without a port: the test plays its host, fetching each request from 254.0 and writing the
+/// answer words and the status back as the host would.
+struct PumpApp : testing::Test {
+    RegAddr at(u32 array, u32 index) const { return {slot, array, index}; }
+    u8 byte(u32 index) const { return regU8(at(100, index)); }
+    std::string text(u32 index) const { return regString(at(106, index)); }
+    bool readable(u32 array, u32 index) const
+    {
+        RegValueBuffer value;
+        return readRegisterRaw(at(array, index), value) != RegTypeInvalid;
+    }
+    void set(u32 array, u32 index, double value) const { EXPECT_NE(writeRegDouble(at(array, index), value), 0u); }
+
+    /// The next request of the poll, or nothing.
+    std::optional<PollRequest> next() const
+    {
+        const u32 handle = readRegisterAsPointer(at(254, 0));
+        if (handle == 0)
+            return std::nullopt;
+        return getAppAs<CcommApp>(slot)->TakeRequest(handle);
+    }
+    /// The request's status register, where the host writes how it went.
+    static u32 requestOf(const PollRequest& request) { return request.status.index % 1000; }
+
+    TestDevice device{{addCommApps, addPumpApps}};
+    u8 slot = device.addApp(AppType::Pump);
+};
+
+TEST_F(PumpApp, StartsWithOnePumpAndItsDefaults)
+{
+    EXPECT_EQ(regU8(at(255, 0)), 1);
+    EXPECT_EQ(regU8(at(255, 3)), 25);
+    EXPECT_EQ(text(0), "Pump 1");
+    EXPECT_EQ(byte(5), 1) << "station of the first pump";
+    EXPECT_EQ(byte(6), 2);
+    EXPECT_EQ(byte(9), 60);
+    EXPECT_EQ(regU16(at(102, 12)), 600);
+    EXPECT_EQ(regU16(at(102, 9)), 240);
+    EXPECT_FLOAT_EQ(regFloat(at(104, 18)), 2.3089f);
+    EXPECT_FLOAT_EQ(regFloat(at(104, 14)), 0.569f) << "drive type 0 brings scale factor 3";
+    EXPECT_EQ(byte(109), 255) << "not yet known";
+    EXPECT_EQ(byte(130), 14);
+    EXPECT_EQ(regU8(at(108, 5)), 128) << "no status yet";
+    EXPECT_EQ(regU8(glossary::commApp::protocol.in(slot)), 9) << "the RTU host";
+}
+
+TEST_F(PumpApp, TextsOfStatesEventsAndRequests)
+{
+    const std::pair<u32, std::string_view> cases[] = {
+        {1, "STOP"}, {2, "OK"},           {3, "MAN"},     {4, "OFF"},       {5, "ok"},           {13, "RUN+Delay"},
+        {14, "???"}, {22, "FAULT+delay"}, {31, "AUTO"},   {43, "TEST"},     {51, "Water Level"}, {63, "Pump Fault"},
+        {64, "???"}, {100, "Cmd"},        {101, "Write"}, {102, "Pri-V/I"},
+    };
+    for (const auto& [index, expected] : cases)
+        EXPECT_EQ(text(index), expected) << index;
+    EXPECT_EQ(text(106), "") << "drive type 0 has five rows: its last name is past its list";
+    EXPECT_FALSE(readable(106, 107));
+    EXPECT_FALSE(readable(106, 70));
+
+    set(100, 1, 5);
+    EXPECT_EQ(byte(20), 8);
+    EXPECT_EQ(text(108), "BG1-Evtptr");
+    EXPECT_FALSE(readable(106, 109));
+
+    set(100, 1, 4);
+    EXPECT_EQ(text(101), "Write");
+    EXPECT_FALSE(readable(106, 102));
+    EXPECT_EQ(writeRegU8(at(100, 1), 9), 0u) << "no such drive type";
+    EXPECT_EQ(byte(1), 4);
+}
+
+TEST_F(PumpApp, RegistersOfAPumpPastTheCountAreRefused)
+{
+    for (const u32 array : {100u, 101u, 102u, 103u, 104u, 105u, 106u, 107u, 108u, 109u, 110u, 111u, 112u}) {
+        EXPECT_FALSE(readable(array, 1000 + (array == 101 ? 300 : 0))) << array;
+        EXPECT_EQ(writeRegU8(at(array, 1000), 1), 0u) << array;
+    }
+    EXPECT_TRUE(readable(101, 300)) << "a drive value of drive type 0";
+    EXPECT_FALSE(readable(101, 0)) << "signed values are the drive's alone";
+    EXPECT_FALSE(readable(104, 223)) << "drive type 0 has ten settings";
+    EXPECT_EQ(writeRegU8(at(255, 0), 67), 0u) << "pumps from 66 on cannot be addressed";
+
+    set(255, 0, 3);
+    EXPECT_EQ(text(2000), "Pump 3");
+    EXPECT_EQ(byte(2005), 3);
+    set(255, 0, 0);
+    EXPECT_FALSE(readable(100, 0));
+    EXPECT_FALSE(next()) << "nothing to poll";
+}
+
+TEST_F(PumpApp, SettingsNamesAndLogsOutliveARestart)
+{
+    set(255, 0, 2);
+    EXPECT_NE(writeRegString(at(106, 1000), std::string(40, 'n')), 0u);
+    set(100, 1001, 1);
+    set(102, 1009, 100);
+    set(103, 1012, 3600);
+    set(104, 1001, 120.5);
+    EXPECT_NE(writeRegisterV(slot, 105, 1000, RegAddr{7, 8, 9}), 0u);
+    set(100, 1002, 1);
+    EXPECT_NE(writeRegU8(glossary::commApp::registerFormat.in(slot), 2), 0u) << "a port setting";
+
+    device.cutPower();
+    device.boot();
+    EXPECT_EQ(regU8(at(255, 0)), 2);
+    EXPECT_EQ(text(1000), std::string(40, 'n'));
+    EXPECT_EQ(byte(1001), 1);
+    EXPECT_FLOAT_EQ(regFloat(at(104, 1014)), 0.569f);
+    EXPECT_EQ(regU16(at(102, 1009)), 100) << "saved at once, not after the save delay";
+    EXPECT_EQ(regU32(at(103, 1012)), 3600u);
+    EXPECT_FLOAT_EQ(regFloat(at(104, 1001)), 120.5f);
+    RegValueBuffer source{};
+    ASSERT_EQ(readRegisterRaw(at(105, 1000), source), RegTypeREGISTER);
+    EXPECT_EQ(load<RegAddr>(source), (RegAddr{7, 8, 9}));
+    EXPECT_EQ(byte(1002), 1);
+    EXPECT_EQ(text(4), "OFF");
+    EXPECT_EQ(text(1004), "MAN");
+    EXPECT_EQ(regU8(glossary::commApp::registerFormat.in(slot)), 2);
+}
+
+/// Sends requests until one matches, answering each with `status`.
+template <class F>
+std::optional<PollRequest> pollUntil(const PumpApp& t, F&& wanted, u8 status, u32 limit = 20)
+{
+    for (u32 i = 0; i < limit; ++i) {
+        const std::optional<PollRequest> request = t.next();
+        if (!request)
+            continue;
+        if (wanted(*request))
+            return request;
+        EXPECT_NE(writeRegU8(request->status, status), 0u);
+    }
+    return std::nullopt;
+}
+
+TEST_F(PumpApp, ASilentDriveIsLostAtTheSeventhFailureAndOneAnswerEndsIt)
+{
+    set(100, 2, 1);
+    u32 failures = 0;
+    while (failures < 6) {
+        const std::optional<PollRequest> request = next();
+        if (!request)
+            continue;
+        EXPECT_EQ(request->station, 1);
+        EXPECT_NE(writeRegU8(request->status, PollStatus::noReply), 0u);
+        ++failures;
+        EXPECT_EQ(byte(109), 255) << "a drive that never answered is not communicating";
+    }
+    const std::optional<PollRequest> seventh = pollUntil(
+        *this, [](const PollRequest&) { return true; }, 0);
+    ASSERT_TRUE(seventh);
+    EXPECT_NE(writeRegU8(seventh->status, PollStatus::noReply), 0u);
+    EXPECT_EQ(byte(109), 0);
+    EXPECT_EQ(regU8(at(111, 0)), 13) << "loss of communication";
+    EXPECT_EQ(byte(122), 13);
+    EXPECT_EQ(regU8(at(108, 2)), 128);
+
+    const std::optional<PollRequest> again = pollUntil(
+        *this, [](const PollRequest&) { return true; }, 0);
+    ASSERT_TRUE(again);
+    EXPECT_NE(writeRegU8(again->status, 0), 0u);
+    EXPECT_EQ(byte(109), 1);
+
+    device.cutPower();
+    device.boot();
+    EXPECT_EQ(regU8(at(111, 0)), 13) << "the event log is read back";
+    EXPECT_EQ(byte(109), 255);
+}
+
+TEST_F(PumpApp, AnAnswerLandsInItsRegistersAndAnExceptionChangesNothing)
+{
+    set(100, 2, 1);
+    const auto isFast = [this](const PollRequest& r) { return requestOf(r) == 2; };
+    std::optional<PollRequest> read = pollUntil(*this, isFast, 0);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->function, ModbusFunction::ReadHoldingRegisters);
+    EXPECT_EQ(read->firstRegister, 44) << "drive register 43, numbered from 1";
+    EXPECT_EQ(read->count, 18);
+    ASSERT_EQ(read->list.size(), 18u);
+    EXPECT_EQ(read->list[0], at(107, 0));
+    // The first value of the answer is a signed word taken as a float: 0xFFFE is -2.
+    EXPECT_NE(writeRegU16(read->list[0], 0xFFFE), 0u);
+    EXPECT_NE(writeRegU8(read->status, 0), 0u);
+    EXPECT_FLOAT_EQ(regFloat(at(104, 112)), -2.0f);
+    EXPECT_EQ(regU8(at(108, 2)), 0);
+    EXPECT_EQ(regU32(at(110, 2)), 1u);
+
+    read = pollUntil(*this, isFast, 0);
+    ASSERT_TRUE(read);
+    EXPECT_NE(writeRegU16(read->list[0], 7), 0u);
+    EXPECT_NE(writeRegU8(read->status, 2), 0u);
+    EXPECT_FLOAT_EQ(regFloat(at(104, 112)), -2.0f) << "an exception decodes nothing";
+    EXPECT_EQ(regU8(at(108, 2)), 2);
+    EXPECT_EQ(regU8(at(108, 22)), 2);
+    EXPECT_EQ(regU32(at(110, 22)), 1u);
+}
+
+TEST_F(PumpApp, AManualStartGoesToTheDriveAsItsStartWord)
+{
+    set(100, 2, 1);
+    set(100, 100, 7);
+    const auto isWrite = [](const PollRequest& r) { return r.flags.has(RequestFlag::ListHoldsData); };
+    const std::optional<PollRequest> write = pollUntil(*this, isWrite, 0);
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->function, ModbusFunction::WriteRegister) << "this drive takes one register a write";
+    EXPECT_EQ(write->firstRegister, 101);
+    ASSERT_EQ(write->list.size(), 1u);
+    EXPECT_EQ(std::bit_cast<u32>(write->list[0]) & 0xFFFF, 170u);
+    EXPECT_EQ(byte(100), 0) << "the command is done";
+    EXPECT_EQ(byte(127), 7);
+}
+
+/// A drive of type 0 as the host reaches it: its fast read reports the motor current (word 7) and a fault code
+/// (word 11); its command register (101, as the host numbers it) starts on 170, stops on 221 and resets on 119.
+struct DriveStandIn {
+    bool running = false;
+    bool faulted = false;
+    std::vector<u16> commands;
+
+    /// The commands heard, a repeat of the one before left out: until the drive reports that it runs, its pump asks
+    /// again.
+    std::vector<u16> distinct() const
+    {
+        std::vector<u16> words = commands;
+        words.erase(std::unique(words.begin(), words.end()), words.end());
+        return words;
+    }
+
+    void serve(const PollRequest& request)
+    {
+        if (request.flags.has(RequestFlag::ListHoldsData)) {
+            if (request.firstRegister != 101)
+                return;
+            const u16 word = static_cast<u16>(std::bit_cast<u32>(request.list.at(0)));
+            commands.push_back(word);
+            running = word == 170 ? !faulted : word == 221 ? false : running;
+            faulted = word == 119 ? false : faulted;
+            return;
+        }
+        for (u32 i = 0; i < request.list.size(); ++i) {
+            const u16 word = i == 7 ? (running ? 20 : 0) : i == 11 ? (faulted ? 10 : 0) : 0;
+            EXPECT_NE(writeRegU16(request.list[i], word), 0u);
+        }
+    }
+};
+
+TEST_F(PumpApp, InAutoTheDriveStartsTripsIsResetStartsAgainAndStopsAfterItsRunTime)
+{
+    set(104, 12, 1.0); // scale factor 1: the drive reports amperes
+    set(100, 28, 1);   // start and stop by commands
+    set(100, 15, 1);   // run time: a stop cause, and a start reason once stopped long enough
+    set(102, 11, 0);   // no stop time needed before a start
+    set(102, 9, 1);    // one minute of running
+    set(100, 10, 2);   // fault delay
+    set(100, 2, 2);
+    DriveStandIn drive;
+    const auto evaluate = [&](u32 times) {
+        for (u32 i = 0; i < times; ++i)
+            if (const std::optional<PollRequest> request = next()) {
+                drive.serve(*request);
+                EXPECT_NE(writeRegU8(request->status, 0), 0u);
+            }
+    };
+    evaluate(12);
+    ASSERT_EQ(drive.distinct(), std::vector<u16>{170});
+    EXPECT_TRUE(drive.running);
+    EXPECT_EQ(text(1), "RUN");
+    EXPECT_EQ(regU8(at(111, 0)), 128 + 5) << "started for the run time";
+    EXPECT_EQ(regU16(at(102, 5)), 1) << "starts today";
+
+    drive.running = false;
+    drive.faulted = true;
+    evaluate(30);
+    EXPECT_EQ(regU16(at(102, 13)), 1) << "a stop while faulted";
+    EXPECT_EQ(drive.distinct(), (std::vector<u16>{170, 119, 170})) << "the reset reaches the drive before the start";
+    EXPECT_TRUE(drive.running);
+    EXPECT_EQ(text(2), "OK");
+
+    set(102, 11, 5); // from now on a stop holds for five minutes
+    evaluate(70);
+    EXPECT_EQ(drive.distinct(), (std::vector<u16>{170, 119, 170, 221})) << "stopped after its run time";
+    EXPECT_FALSE(drive.running);
+    for (const u16 word : drive.commands)
+        EXPECT_TRUE(word == 170 || word == 221 || word == 119) << word;
+    std::vector<u8> events;
+    for (u32 k = 0; k < 25 && regU8(at(111, k)) != 0; ++k)
+        events.insert(events.begin(), regU8(at(111, k)));
+    const std::vector<u8> expected = {128 + 5, 15, 14, 5};
+    auto from = events.begin();
+    for (const u8 code : expected) {
+        from = std::find(from, events.end(), code);
+        EXPECT_NE(from, events.end()) << "event " << int(code) << " in order";
+    }
+    EXPECT_EQ(regU16(at(102, 1)), 1) << "run minutes today";
+
+    // The pump table starts again from the files, and the statistics that waited for the save delay are in them.
+    const u16 starts = regU16(at(102, 5));
+    EXPECT_EQ(starts, 2);
+    set(255, 0, 1);
+    EXPECT_EQ(regU16(at(102, 5)), starts);
+    EXPECT_EQ(regU16(at(102, 6)), 2) << "stops today";
+}
+
+TEST_F(PumpApp, AFaultNeverLetsAPumpStartAgainstAStopCause)
+{
+    set(104, 12, 1.0);
+    set(100, 28, 1);
+    set(100, 15, 1); // the run time would start it
+    set(102, 11, 0);
+    set(100, 11, 1); // but the level, with no pressures configured, says stop
+    set(100, 10, 0); // a fault stays until the drive clears it
+    set(100, 2, 2);
+    DriveStandIn drive;
+    drive.faulted = true;
+    const auto evaluate = [&](u32 times) {
+        for (u32 i = 0; i < times; ++i)
+            if (const std::optional<PollRequest> request = next()) {
+                drive.serve(*request);
+                EXPECT_NE(writeRegU8(request->status, 0), 0u);
+            }
+    };
+    evaluate(20);
+    EXPECT_EQ(text(2), "FAULT");
+    EXPECT_EQ(byte(101), 0) << "no run request while the level says stop";
+    drive.faulted = false;
+    evaluate(20);
+    EXPECT_EQ(text(2), "OK");
+    EXPECT_EQ(byte(101), 0);
+    EXPECT_TRUE(drive.commands.empty());
+    EXPECT_NE(regU8(at(111, 0)), 128 + 5);
+}
+
+} // namespace
+} // namespace qd::test
