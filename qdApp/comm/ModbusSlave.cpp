@@ -213,7 +213,7 @@ void CmbServerProtocol::Converse(Client& client)
         if (backToBack) {
             client.busy = true; // the spin may take a request's bytes
             count = client.stream.readSpinning(buffer).value_or(0);
-            client.busy = count != 0;
+            client.busy = backToBack = count != 0;
         }
         if (count == 0) {
             if (!client.stream.await(idleLook, HostWait::Idle))
