@@ -146,13 +146,21 @@ def modbus_peers():
             server.wait()
 
 
+SPIN_AFTER_REPLY_US = 200
+
+
 def measure_modbus(runs=5):
-    """Replies a second reading 100 holding registers, ours from the sample site at speed 1, the peers' in the same
-    run, servers taking turns; the median of the runs, as a ratio to libmodbus."""
-    with tempfile.TemporaryDirectory() as folder, modbus_peers() as ports:
+    """Replies a second reading 100 holding registers, ours from the sample site at speed 1, with and without
+    `--spin-after-reply`, the peers' in the same run, servers taking turns; the median of the runs, as a ratio to
+    libmodbus."""
+    with tempfile.TemporaryDirectory() as folder, tempfile.TemporaryDirectory() as spinning, \
+            modbus_peers() as ports:
         site = SampleSite(Device(Path(folder)), MODBUS_MAP).start(speed=1)
+        spinner = SampleSite(Device(Path(spinning)), MODBUS_MAP).start(
+            "--spin-after-reply", str(SPIN_AFTER_REPLY_US), speed=1)
         try:
             ports["ours"] = site.device.port(502)
+            ports["ours-spin"] = spinner.device.port(502)
             for clients in (1, 16):
                 rates = {name: [] for name in ports}
                 for _ in range(runs):
@@ -161,12 +169,15 @@ def measure_modbus(runs=5):
                 median = {name: statistics.median(values) for name, values in rates.items()}
                 ratios = ", ".join(f"{name} {median[name] / median['libmodbus']:.2f}"
                                    for name in ("libmodbus-select", "canned", "pymodbus"))
-                row(f"Modbus TCP, {clients} libmodbus client{'s' if clients > 1 else ''} reading 100 registers",
-                    f"{median['ours'] / median['libmodbus']:.2f} of libmodbus, "
-                    f"{median['ours'] / median['libmodbus-select']:.2f} of its one-thread server "
-                    f"({median['ours']:.0f} a second)",
-                    f"libmodbus 1.00 ({median['libmodbus']:.0f}); {ratios}")
+                for ours, how in (("ours", ""), ("ours-spin", f", spinning {SPIN_AFTER_REPLY_US} us")):
+                    row(f"Modbus TCP, {clients} libmodbus client{'s' if clients > 1 else ''} reading 100 registers"
+                        f"{how}",
+                        f"{median[ours] / median['libmodbus']:.2f} of libmodbus, "
+                        f"{median[ours] / median['libmodbus-select']:.2f} of its one-thread server "
+                        f"({median[ours]:.0f} a second)",
+                        f"libmodbus 1.00 ({median['libmodbus']:.0f}); {ratios}")
         finally:
+            spinner.device.stop()
             site.device.stop()
 
 

@@ -54,6 +54,10 @@ std::optional<BoardOptions> parseOptions(int argc, char** argv)
                    "Above speed 1: the orderly shutdown after this many seconds")
         ->type_name("SECONDS")
         ->check(CLI::PositiveNumber);
+    cli.add_option("--spin-after-reply", options.spinAfterReplyUs,
+                   "At speed 1: after a Modbus TCP reply, reads this many microseconds more without waiting")
+        ->type_name("MICROSECONDS")
+        ->check(CLI::Range(0, 1000));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -2,6 +2,7 @@
 
 #include "comm/modbus/Responder.h"
 #include "framework/Runtime.h"
+#include "platform/Board.h"
 
 #include <algorithm>
 #include <atomic>
@@ -204,21 +205,36 @@ bool CmbServerProtocol::MakeRoom(std::vector<std::unique_ptr<Client>>& clients)
 
 // Runs in the client's own thread. A client that has let the host's buffers fill with replies is not waited for: the
 // write closes its connection. So is one whose stream no longer frames: what follows a bad header is not acted on.
+// A client whose request came within the board's spin time of the last reply is read without waiting after each
+// reply, until a request comes later than that.
 void CmbServerProtocol::Converse(Client& client)
 {
     Conversation conversation(Framing::Tcp);
     u8 buffer[readSize];
+    bool backToBack = false;
+    u64 repliedAtUs = 0;
     while (client.stream && IsWanted() && !conversation.deframer.broken()) {
-        if (!client.stream.await(idleLook, HostWait::Idle))
-            continue;
-        client.busy = true;
-        const size_t count = client.stream.readNow(buffer);
+        size_t count = 0;
+        if (backToBack) {
+            client.busy = true; // the spin may take a request's bytes
+            count = client.stream.readSpinning(buffer).value_or(0);
+            client.busy = backToBack = count != 0;
+        }
+        if (count == 0) {
+            if (!client.stream.await(idleLook, HostWait::Idle))
+                continue;
+            client.busy = true;
+            const u32 spinUs = board().options().spinAfterReplyUs;
+            backToBack = spinUs != 0 && realTimeUs() - repliedAtUs <= spinUs;
+            count = client.stream.readNow(buffer);
+        }
         client.lastHeardMs = realTimeMs();
         const auto replies = Serve(conversation, {buffer, count}, FrameTiming().gap);
         client.midFrameUntilMs = conversation.deframer.midFrameUntil();
         client.busy = false;
         client.answered = client.answered || !replies.empty();
         client.stream.write(replies, 0);
+        repliedAtUs = realTimeUs();
     }
     client.stream.close();
     const MutexLock lock(client.watching);

@@ -23,6 +23,9 @@ struct BoardOptions {
     /// Above speed 1: after this many seconds of board time board time stands still, and the board asks for the
     /// orderly shutdown as SIGTERM does. 0 runs on. With `startClock` it makes a replay that gives the same records.
     u32 stopAfterSeconds = 0;
+    /// At speed 1: after a reply on a TCP connection whose requests come back to back, one connection at a time reads
+    /// without waiting for this many microseconds, which saves the host's wake-up. 0, the usual, never spins.
+    u32 spinAfterReplyUs = 0;
 };
 
 /// The flow computer's hardware and operating system, made of software. One exists at a time.

@@ -41,5 +41,7 @@ void settle();
 
 /// The host's monotonic clock, for time-outs on real sockets and serial lines.
 u64 realTimeMs();
+/// The same in microseconds.
+u64 realTimeUs();
 
 } // namespace qd

@@ -1,6 +1,11 @@
 #include "platform/Stream.h"
 
+#include "platform/Board.h"
+#include "platform/Clock.h"
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +16,20 @@ namespace {
 bool isOnlyBusy(ssize_t result)
 {
     return result < 0 && (errno == EAGAIN || errno == EINTR);
+}
+
+/// Only one thread of the board spins at a time: sixteen spinning connections cost more than they save.
+struct SpinTurn {
+    std::atomic<bool> taken = false;
+};
+
+/// The measurements of a second start at its tick; no spin runs this close to one.
+constexpr Milliseconds clearBeforeTickMs = 2, clearAfterTickMs = 10;
+
+bool nearTick()
+{
+    const Milliseconds intoSecond = uptimeMs() % tickPeriod;
+    return intoSecond < clearAfterTickMs || intoSecond >= tickPeriod - clearBeforeTickMs;
 }
 
 } // namespace
@@ -31,6 +50,24 @@ size_t Stream::readNow(Bytes into)
     if (!isOnlyBusy(count))
         close();
     return 0;
+}
+
+std::optional<size_t> Stream::readSpinning(Bytes into)
+{
+    const BoardOptions& options = board().options();
+    if (options.spinAfterReplyUs == 0 || options.speed != 1 || nearTick())
+        return std::nullopt;
+    SpinTurn& turn = board().part<SpinTurn>();
+    if (turn.taken.exchange(true, std::memory_order_acquire))
+        return std::nullopt;
+
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::microseconds(options.spinAfterReplyUs);
+    size_t count = 0;
+    while (*this && count == 0 && !nearTick() && Clock::now() < until)
+        count = readNow(into);
+    turn.taken.store(false, std::memory_order_release);
+    return count;
 }
 
 bool Stream::await(Milliseconds timeout, HostWait wait)

@@ -2,6 +2,7 @@
 
 #include "platform/Threads.h"
 
+#include <optional>
 #include <utility>
 
 namespace qd {
@@ -38,6 +39,11 @@ public:
 
     /// What has arrived, without waiting.
     size_t readNow(Bytes into);
+    /// Reads without waiting, again and again, for up to the board's `spinAfterReplyUs` of real time, and returns
+    /// what arrived: 0 once that time is up. None when it may not spin now: it is off, time is not the host's, another
+    /// thread of the board spins, or a whole second, when the measurements are due, is less than a few milliseconds
+    /// away or behind. Never takes a lock.
+    std::optional<size_t> readSpinning(Bytes into);
     /// Waits for the first byte. 0 after the time-out, and when the thread is asked to stop.
     size_t read(Bytes into, Milliseconds timeout, HostWait wait);
     /// Waits until bytes have arrived or the stream is gone, for `readNow`. False after the time-out, and when the

@@ -1,8 +1,10 @@
 #include "platform/Threads.h"
 #include "platform/Board.h"
+#include "platform/Stream.h"
 #include "support/Folders.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <thread>
 
 namespace qd {
@@ -44,6 +46,56 @@ TEST(MutexAtSpeedOne, KeepsOneHolderWhetherTheWaiterSpinsOrParks)
     EXPECT_FALSE(overlapped);
     EXPECT_EQ(entries, threads * rounds);
     EXPECT_EQ(mutex.depth(), 0u);
+}
+
+// A connected pair of sockets, one end a stream of the board, with a byte waiting on it.
+struct WaitingByte {
+    WaitingByte()
+    {
+        int ends[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends), 0);
+        stream = Stream(ends[0], Stream::Kind::Socket);
+        peer = Descriptor(ends[1]);
+        const u8 byte = 0x5A;
+        EXPECT_EQ(send(peer.number(), &byte, 1, 0), 1);
+    }
+    Stream stream;
+    Descriptor peer;
+};
+
+// Spinning trades a processor for a wake-up; it must never happen where time is stepped or when it is not asked for.
+TEST(SpinAfterReply, NeverSpinsWhenOffOrInLockstep)
+{
+    struct Case {
+        u32 speed, spinUs;
+    };
+    for (const auto [speed, spinUs] : {Case{1, 0}, Case{BoardOptions::stepped, 500}, Case{10, 500}}) {
+        test::TempFolder folder;
+        const Board machine({.root = folder.path(), .speed = speed, .spinAfterReplyUs = spinUs});
+        WaitingByte line;
+        u8 buffer[4];
+        EXPECT_EQ(line.stream.readSpinning(buffer), std::nullopt) << speed << " " << spinUs;
+        EXPECT_EQ(line.stream.readNow(buffer), 1u) << "the byte is still there";
+    }
+}
+
+TEST(SpinAfterReply, TakesWhatArrivesAndGivesUpAfterItsTime)
+{
+    test::TempFolder folder;
+    const Board machine({.root = folder.path(), .spinAfterReplyUs = 500});
+    WaitingByte line;
+    u8 buffer[4];
+    // None only close to a whole second, which passes within milliseconds.
+    const auto spin = [&] {
+        std::optional<size_t> count;
+        while (!count && pauseRealMs(1))
+            count = line.stream.readSpinning(buffer);
+        return count;
+    };
+    EXPECT_EQ(spin(), 1u);
+    EXPECT_EQ(buffer[0], 0x5A);
+    EXPECT_EQ(spin(), 0u);
+    EXPECT_TRUE(line.stream) << "a spin that finds nothing leaves the connection open";
 }
 
 } // namespace
