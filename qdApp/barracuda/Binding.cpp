@@ -125,6 +125,10 @@ constexpr Binding bindings[] = {
     {.name = "webAppGetUseTableSUType", .wrapper = wrap<webAppGetUseTableSUType>, .integerType = constantInteger},
     {.name = "webAppSetUseTableSUType", .wrapper = wrap<webAppSetUseTableSUType>, .integerType = constantInteger},
     {"webAppGetAppSlot", wrap<appSlotText>},
+    {"webAppSetApplications", wrap<webAppSetApplications>},
+    {"webAppSetTrendFiles", wrap<webAppSetTrendFiles>},
+    {"webAppSetDataPoints", wrap<webAppSetDataPoints>},
+    {"webAppGetAllXmlChangeTime", wrap<webAppGetAllXmlChangeTime>},
 };
 
 int typeOfValue(lua_State* lua)
