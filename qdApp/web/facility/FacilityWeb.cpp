@@ -70,17 +70,19 @@ bool CfacilityApp::EndWebBatch()
 bool CfacilityApp::SettleBatchNames()
 {
     bool allKept = true;
+    // Every node that holds a name twice goes back at once, and that may free or take other names.
     for (bool restored = true; restored;) {
-        restored = false;
-        for (auto rename = renames_.begin(); rename != renames_.end(); ++rename) {
-            if (!NameInUse(rename->kind, NameOf(rename->kind, rename->index), rename->index))
-                continue;
-            SetText(rename->kind, rename->index, at::name, rename->oldName);
-            MarkList(rename->kind);
-            renames_.erase(rename);
-            allKept = false;
-            restored = true;
-            break;
+        std::vector<size_t> twice;
+        for (size_t r = 0; r < renames_.size(); ++r)
+            if (NameInUse(renames_[r].kind, NameOf(renames_[r].kind, renames_[r].index), renames_[r].index))
+                twice.push_back(r);
+        restored = !twice.empty();
+        allKept = allKept && !restored;
+        for (auto r = twice.rbegin(); r != twice.rend(); ++r) {
+            const PendingRename& rename = renames_[*r];
+            SetText(rename.kind, rename.index, at::name, rename.oldName);
+            MarkList(rename.kind);
+            renames_.erase(renames_.begin() + static_cast<std::ptrdiff_t>(*r));
         }
     }
     struct Rename {
