@@ -82,12 +82,15 @@ struct Facility : testing::Test {
 TEST_F(Facility, StartsWithItsFilesAndEmptyListsAndStaysAlone)
 {
     EXPECT_TRUE(fileExists(path("facility.cfg")));
+    // Only the unassociated apps are there from the start: the apps of the table.
     for (const std::string_view file : recordFiles)
-        EXPECT_EQ(fileSizeOf(path(file)), 14u) << file;
+        EXPECT_EQ(fileSizeOf(path(file)), file == "UnAssociatedApp.cfg" ? 14u + 6 * 76 : 14u) << file;
     EXPECT_EQ(xml("Facility")->child("Facility").children("FacilityNode").begin()->child("Name").text().as_string(),
               std::string("Facility"));
     for (const std::string_view list : lists) {
         const auto document = xml(list);
+        if (list == "UnAssociatedApp")
+            continue;
         EXPECT_EQ(std::string(document->document_element().name()), list);
         EXPECT_FALSE(document->document_element().first_child()) << list;
     }
@@ -108,19 +111,19 @@ TEST_F(Facility, ListsEveryAppButTheSystemAsUnassociatedAndFollowsTheTable)
     EXPECT_EQ(unassociated(), expected);
 
     const std::string odd = "Meter <1> & \"A\" 'B'";
-    ASSERT_NE(writeRegString({0, 4, run + 1u}, odd), 0u);
+    ASSERT_NE(writeRegString({0, 4, transmitters + 1u}, odd), 0u);
+    ASSERT_EQ(appName(transmitters), odd);
     device.step(2);
-    EXPECT_THAT(unassociated(), testing::Contains(fmt::format("{}:{}:{}", run, static_cast<u8>(getAppType(run)), odd)));
-    device.step(3);
+    EXPECT_THAT(unassociated(), testing::Contains(fmt::format("{}:{}:{}", transmitters, 12, odd)));
     bool found = false;
     for (const auto node : xml("UnAssociatedApp")->document_element().children("UnAssociatedAppNode"))
         found |= node.child("Name").text().as_string() == odd;
     EXPECT_TRUE(found);
 
-    ASSERT_NE(writeRegU8({0, 3, transmitters + 1u}, static_cast<u8>(AppType::None)), 0u);
+    ASSERT_NE(writeRegU8({0, 3, run + 1u}, static_cast<u8>(AppType::None)), 0u);
     device.step(3);
     for (const std::string& app : unassociated())
-        EXPECT_FALSE(app.starts_with(fmt::format("{}:", transmitters))) << app;
+        EXPECT_FALSE(app.starts_with(fmt::format("{}:", run))) << app;
 }
 
 TEST_F(Facility, CountsAndNamesThroughRegisters)
@@ -295,8 +298,11 @@ TEST_F(Facility, RestartReadsTheModelAndALostConfigurationKeepsTheLists)
     EXPECT_EQ(text(115, 1), "East");
     EXPECT_EQ(count(10), 1u);
 
+    const std::string cfg = path("facility.cfg");
     device.shutDown();
-    fileDelete(path("facility.cfg"));
+    device.restart(); // with a board whose files a test may change
+    device.shutDown();
+    ASSERT_TRUE(fileDelete(cfg));
     device.restart();
     EXPECT_EQ(count(2), 2u);
     EXPECT_EQ(text(115, 1), "East");
