@@ -3,8 +3,8 @@
 #include "devices/tank/TankRegisters.h"
 #include "framework/AppCatalog.h"
 #include "framework/AppTable.h"
-#include "framework/SharedThread.h"
 #include "framework/Registers.h"
+#include "framework/SharedThread.h"
 #include "qdCommon/Text.h"
 #include "qdCommon/Time.h"
 
@@ -152,7 +152,8 @@ void CfacilityApp::ReadRecordFile(Kind kind)
     const u32 fileSize = tagged.version;
     for (u32 i = 0; i < records; ++i) {
         const auto record = RecordBytes(kind, i);
-        if (file.readAt(sizeof header + sizeof tagged + i * fileSize, record.first(std::min(fileSize, u32{list.recordSize}))) == 0)
+        if (file.readAt(sizeof header + sizeof tagged + i * fileSize,
+                        record.first(std::min(fileSize, u32{list.recordSize}))) == 0)
             break;
     }
 }
@@ -228,7 +229,8 @@ bool CfacilityApp::DeleteNode(Kind kind, u32 position)
     cfg_.counts[listInfo(kind).countSlot] = static_cast<u16>(count - 1);
     for (u32 i = position - 1; i + 1 < count; ++i)
         Set<u32>(kind, i, at::id, i);
-    std::erase_if(renames_, [&](const PendingRename& rename) { return rename.kind == kind && rename.index == position - 1; });
+    std::erase_if(renames_,
+                  [&](const PendingRename& rename) { return rename.kind == kind && rename.index == position - 1; });
     for (PendingRename& rename : renames_)
         if (rename.kind == kind && rename.index >= position)
             --rename.index;

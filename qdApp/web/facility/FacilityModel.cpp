@@ -218,7 +218,11 @@ std::string xmlSafe(std::string_view text)
     safe.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<u8>(text[i]);
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xE  ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 0;
         char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
         bool good = length != 0 && i + length <= text.size();
         for (size_t k = 1; good && k < length; ++k) {

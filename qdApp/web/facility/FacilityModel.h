@@ -56,8 +56,8 @@ constexpr u32 loneSlot = 70, loneType = 71, loneAttribute1 = 72;
 // Trend file, URL and XML page
 constexpr u32 linkText = 135, linkAssocSlot = 200, linkIcon = 201;
 // Data point
-constexpr u32 pointRegister = 135, pointAssocSlot = 139, pointX = 140, pointY = 142, pointIcon = 144,
-              pointType = 146, pointAttributes = 148, pointUnits = 164;
+constexpr u32 pointRegister = 135, pointAssocSlot = 139, pointX = 140, pointY = 142, pointIcon = 144, pointType = 146,
+              pointAttributes = 148, pointUnits = 164;
 // Tank device, transmitter device and alarm
 constexpr u32 deviceSlot = 135, deviceNumber = 136, deviceAssocSlot = 137, deviceIcon = 138;
 } // namespace at

@@ -48,8 +48,9 @@ bool isSourceSlot(u32 slot)
 
 bool equalsWithoutCase(std::string_view a, std::string_view b)
 {
-    return std::ranges::equal(a, b, [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
-                                                                  std::tolower(static_cast<unsigned char>(y)); });
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 } // namespace
@@ -74,15 +75,16 @@ CfacilityApp::DeviceView CfacilityApp::ReadDevice()
             device.plungers.push_back({device.apps[slot].station, regU8(PlungerRegister::tubeApp.in(slot))});
     for (const u8 slot : slotsOfType(AppType::TankGauge))
         if (isSourceSlot(slot))
-            device.tanks.push_back(sourceOf(slot, regU16(TankRegister::tankCount.in(slot)), TankRegister::tankName, false));
+            device.tanks.push_back(
+                sourceOf(slot, regU16(TankRegister::tankCount.in(slot)), TankRegister::tankName, false));
     for (const u8 slot : slotsOfType(AppType::Transmitters))
         if (isSourceSlot(slot))
             device.transmitters.push_back(sourceOf(slot, regU16(TransmitterRegister::deviceCount.in(slot)),
                                                    TransmitterRegister::deviceName, false));
     for (const u8 slot : slotsOfType(AppType::Alarms))
         if (isSourceSlot(slot))
-            device.alarms.push_back(sourceOf(slot, regU16(AlarmAppRegister::definitionCount.in(slot)),
-                                             AlarmAppRegister::alarmText, true));
+            device.alarms.push_back(
+                sourceOf(slot, regU16(AlarmAppRegister::definitionCount.in(slot)), AlarmAppRegister::alarmText, true));
     return device;
 }
 
@@ -175,7 +177,8 @@ void CfacilityApp::BuildStationsFromPad(const DeviceView& device)
             device.plungers, [&](const DeviceView::Plunger& p) { return equalsWithoutCase(p.station, parent); });
         Set<u8>(Kind::Station, *node, at::plungerTubeSlot, plunger != device.plungers.end() ? plunger->tubeSlot : 0);
         const RegAddr state = PadRegister::plungerState.next(PadRegister::stride * i).in(pad.slot);
-        SetText(Kind::Station, *node, at::plungerState, fmt::format("{}.{}.{}", state.app, state.array, u32{state.index}));
+        SetText(Kind::Station, *node, at::plungerState,
+                fmt::format("{}.{}.{}", state.app, state.array, u32{state.index}));
         WriteList(Kind::Station);
     }
 }

@@ -79,7 +79,8 @@ std::vector<RegisterArray> CfacilityApp::FacilityArrays()
 {
     std::vector<RegisterArray> arrays;
     const auto empty = [&]<class T>(u32 number, T) {
-        arrays.push_back(registerColumn<T>(number, anyReg("Not used").readsBytes([](CfacilityApp&, Bytes) { return 0; })
+        arrays.push_back(registerColumn<T>(number, anyReg("Not used")
+                                                       .readsBytes([](CfacilityApp&, Bytes) { return 0; })
                                                        .writesBytes([](CfacilityApp&, ConstBytes) { return 0; })));
     };
     empty(emptyWords, u16{});
@@ -88,7 +89,7 @@ std::vector<RegisterArray> CfacilityApp::FacilityArrays()
     arrays.push_back(FieldArray<RegText>(facilityNames, "Facility: 0 app name, 1 name, 2 parent"));
     arrays.push_back(FieldArray<u8>(facilityBytes, "Facility: 0 enable, 1 type; 2 not 0 rebuilds the model"));
     arrays.push_back(FieldArray<u32>(facilityTimes, "Facility: 0 id; 1-10 changed, 11-20 written times of the lists; "
-                                                 "21 changed time of its file, 22 save time"));
+                                                    "21 changed time of its file, 22 save time"));
     arrays.push_back(FieldArray<u16>(facilityNumbers, "Facility: 0 icon; 1-10 node counts; 11-20 delete the node"));
     arrays.push_back(FieldArray<u32>(addNode, "Adds a node of kind n"));
     for (const ListInfo& list : lists())
@@ -296,8 +297,8 @@ u32 CfacilityApp::WriteParent(Kind kind, u32 index, std::string_view parent, Mar
     std::string trimmed(trim(parent, " "));
     const bool free = kind == Kind::SubFacility || kind == Kind::Station || kind == Kind::Application ||
                       kind == Kind::TrendFile || kind == Kind::DataPoint;
-    const bool valid = kind == Kind::TrendFile || kind == Kind::DataPoint ? IsValidParent(parent, kind)
-                                                                          : IsValidParent(trimmed, kind);
+    const bool valid =
+        kind == Kind::TrendFile || kind == Kind::DataPoint ? IsValidParent(parent, kind) : IsValidParent(trimmed, kind);
     if (free ? !trimmed.empty() && !valid : !valid)
         return 0;
     SetText(kind, index, at::parent, trimmed);

@@ -100,7 +100,8 @@ bool CfacilityApp::SettleBatchNames()
             continue;
         for (u32 i = 0; i < Count(list.kind); ++i) {
             const auto rename = std::ranges::find_if(parents, [&](const Rename& r) {
-                return r.oldName == Text(list.kind, i, at::parent) && std::ranges::count(childListsOf(r.kind), list.kind);
+                return r.oldName == Text(list.kind, i, at::parent) &&
+                       std::ranges::count(childListsOf(r.kind), list.kind);
             });
             if (rename == parents.end())
                 continue;

@@ -213,9 +213,9 @@ void CfacilityApp::ImportChangedFiles()
         imported |= ImportXml(facilityFields(), facilityTitle);
         cfg_.facilityImported = cfg_.facilityChanged;
     }
-    for (const Kind kind : {Kind::SubFacility, Kind::Station, Kind::Application, Kind::UnAssociatedApp,
-                            Kind::TrendFile, Kind::DataPoint, Kind::TankDevice, Kind::JmtDevice, Kind::Alarm,
-                            Kind::Url, Kind::XmlPage}) {
+    for (const Kind kind :
+         {Kind::SubFacility, Kind::Station, Kind::Application, Kind::UnAssociatedApp, Kind::TrendFile, Kind::DataPoint,
+          Kind::TankDevice, Kind::JmtDevice, Kind::Alarm, Kind::Url, Kind::XmlPage}) {
         const ListInfo& list = listInfo(kind);
         if (cfg_.changed[list.timeSlot] == 0 || cfg_.changed[list.timeSlot] == cfg_.imported[list.timeSlot])
             continue;

@@ -20,12 +20,13 @@ namespace {
 
 using testing::ElementsAre;
 
-constexpr std::string_view lists[] = {"SubFacility", "Station", "Application", "UnAssociatedApp", "TrendFile",
-                                      "DataPoint", "TankDevice", "JmtDevice", "Alarm", "Url", "XmlPage"};
-constexpr std::string_view recordFiles[] = {"Subfacility.cfg", "Station.cfg", "Application.cfg",
-                                            "UnAssociatedApp.cfg", "TrendFile.cfg", "DataPoint.cfg",
-                                            "TankDevice.cfg", "JmtDevice.cfg", "Alarms.cfg", "Url.cfg",
-                                            "XmlPage.cfg"};
+constexpr std::string_view lists[] = {"SubFacility", "Station",   "Application", "UnAssociatedApp",
+                                      "TrendFile",   "DataPoint", "TankDevice",  "JmtDevice",
+                                      "Alarm",       "Url",       "XmlPage"};
+constexpr std::string_view recordFiles[] = {
+    "Subfacility.cfg", "Station.cfg",   "Application.cfg", "UnAssociatedApp.cfg",
+    "TrendFile.cfg",   "DataPoint.cfg", "TankDevice.cfg",  "JmtDevice.cfg",
+    "Alarms.cfg",      "Url.cfg",       "XmlPage.cfg"};
 
 /// A facility app, a meter run and a transmitter app beside the system's own.
 struct Facility : testing::Test {
@@ -40,10 +41,7 @@ struct Facility : testing::Test {
     RegAddr at(u32 array, u32 index) const { return {facility, array, index}; }
     std::string text(u32 array, u32 index) const { return regString(at(array, index)); }
     u32 count(u32 list) const { return regU16(at(105, list)); }
-    std::string path(std::string_view name) const
-    {
-        return getApp(facility)->MakeAppPath(name);
-    }
+    std::string path(std::string_view name) const { return getApp(facility)->MakeAppPath(name); }
     /// Parsed with the default, strict options; a file that is not well-formed fails the test.
     std::unique_ptr<pugi::xml_document> xml(std::string_view title) const
     {
