@@ -195,6 +195,7 @@ private:
     void BuildSubFacilitiesFromPad(const DeviceView& device);
     void BuildStationsFromPad(const DeviceView& device);
     void BuildSubFacilitiesFromStations(const DeviceView& device);
+    void AddSubFacility(const std::string& wanted);
     void BuildApplications(const DeviceView& device);
     void BuildUnAssociatedApps(const DeviceView& device);
     void BuildDevices(Kind kind, std::span<const DeviceView::Source> sources);

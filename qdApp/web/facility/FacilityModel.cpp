@@ -1,6 +1,7 @@
 #include "web/facility/FacilityModel.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qd::facility {
 namespace {
@@ -26,6 +27,19 @@ constexpr Field type(u8 first)
 constexpr Field field(std::string_view element, u8 array, u16 offset, RegType type, Rule rule = Rule::Plain)
 {
     return {element, array, 0, offset, type, RW, rule};
+}
+
+/// Tank devices, transmitter devices and alarms: the device's app, its number among the app's, and the common rest.
+constexpr std::array<Field, 8> deviceTable(u8 first, std::string_view number)
+{
+    return {name(first),
+            id(first),
+            type(first),
+            field("Parent", static_cast<u8>(first + 3), at::parent, STRING, Rule::Parent),
+            field("AppSlot", static_cast<u8>(first + 4), at::deviceSlot, UCHAR),
+            field(number, static_cast<u8>(first + 5), at::deviceNumber, UCHAR),
+            field("AssocAppSlot", static_cast<u8>(first + 6), at::deviceAssocSlot, UCHAR),
+            field("Icon", static_cast<u8>(first + 7), at::deviceIcon, UINT)};
 }
 
 // clang-format off
@@ -98,30 +112,9 @@ constexpr Field dataPointTable[] = {
     field("Attribute3", 146, at::pointAttributes + 8, ULONG),
     field("Attribute4", 147, at::pointAttributes + 12, ULONG),
 };
-constexpr Field tankTable[] = {
-    name(148), id(148), type(148),
-    field("Parent", 151, at::parent, STRING, Rule::Parent),
-    field("AppSlot", 152, at::deviceSlot, UCHAR),
-    field("DeviceNum", 153, at::deviceNumber, UCHAR),
-    field("AssocAppSlot", 154, at::deviceAssocSlot, UCHAR),
-    field("Icon", 155, at::deviceIcon, UINT),
-};
-constexpr Field jmtTable[] = {
-    name(156), id(156), type(156),
-    field("Parent", 159, at::parent, STRING, Rule::Parent),
-    field("AppSlot", 160, at::deviceSlot, UCHAR),
-    field("DeviceNum", 161, at::deviceNumber, UCHAR),
-    field("AssocAppSlot", 162, at::deviceAssocSlot, UCHAR),
-    field("Icon", 163, at::deviceIcon, UINT),
-};
-constexpr Field alarmTable[] = {
-    name(164), id(164), type(164),
-    field("Parent", 167, at::parent, STRING, Rule::Parent),
-    field("AppSlot", 168, at::deviceSlot, UCHAR),
-    field("AlarmNum", 169, at::deviceNumber, UCHAR),
-    field("AssocAppSlot", 170, at::deviceAssocSlot, UCHAR),
-    field("Icon", 171, at::deviceIcon, UINT),
-};
+constexpr auto tankTable = deviceTable(148, "DeviceNum");
+constexpr auto jmtTable = deviceTable(156, "DeviceNum");
+constexpr auto alarmTable = deviceTable(164, "AlarmNum");
 constexpr Field urlTable[] = {
     name(172), id(172), type(172),
     field("Parent", 175, at::parent, STRING, Rule::Parent),

@@ -135,16 +135,21 @@ std::optional<std::string> CfacilityApp::NameForNew(std::string name, Kind kind,
 
 void CfacilityApp::BuildSubFacilitiesFromPad(const DeviceView& device)
 {
-    for (const std::string& group : device.pad->groups) {
-        const auto name = NameForNew(group, Kind::SubFacility, subFacilitySubstitute_);
-        if (!name)
-            continue;
-        if (const auto node = AddNode(Kind::SubFacility, false)) {
-            SetText(Kind::SubFacility, *node, at::name, *name);
-            SetText(Kind::SubFacility, *node, at::parent, cfg_.name);
-        }
-        WriteList(Kind::SubFacility);
+    for (const std::string& group : device.pad->groups)
+        AddSubFacility(group);
+}
+
+// Under the facility itself.
+void CfacilityApp::AddSubFacility(const std::string& wanted)
+{
+    const auto name = NameForNew(wanted, Kind::SubFacility, subFacilitySubstitute_);
+    if (!name)
+        return;
+    if (const auto node = AddNode(Kind::SubFacility, false)) {
+        SetText(Kind::SubFacility, *node, at::name, *name);
+        SetText(Kind::SubFacility, *node, at::parent, cfg_.name);
     }
+    WriteList(Kind::SubFacility);
 }
 
 void CfacilityApp::BuildStationsFromPad(const DeviceView& device)
@@ -185,18 +190,9 @@ void CfacilityApp::BuildStationsFromPad(const DeviceView& device)
 
 void CfacilityApp::BuildSubFacilitiesFromStations(const DeviceView& device)
 {
-    for (const AppEntry& app : device.apps) {
-        if (!app.name || isInCategory(app.type, AppCategory::DeviceService))
-            continue;
-        const auto name = NameForNew(app.station, Kind::SubFacility, subFacilitySubstitute_);
-        if (!name)
-            continue;
-        if (const auto node = AddNode(Kind::SubFacility, false)) {
-            SetText(Kind::SubFacility, *node, at::name, *name);
-            SetText(Kind::SubFacility, *node, at::parent, cfg_.name);
-        }
-        WriteList(Kind::SubFacility);
-    }
+    for (const AppEntry& app : device.apps)
+        if (app.name && !isInCategory(app.type, AppCategory::DeviceService))
+            AddSubFacility(app.station);
 }
 
 void CfacilityApp::BuildApplications(const DeviceView& device)
