@@ -32,6 +32,7 @@
 #include "system/SystemApps.h"
 #include "system/alarms/AlarmApp.h"
 #include "units/SuBaseApp.h"
+#include "web/facility/FacilityApp.h"
 
 namespace qd {
 
@@ -73,6 +74,7 @@ void addAllApps(AppCatalog& catalog)
     addValveApps(catalog);
     addWedgeApps(catalog);
     addWebApps(catalog);
+    addFacilityApps(catalog);
 }
 
 } // namespace qd

@@ -131,6 +131,10 @@ constexpr Binding bindings[] = {
     {"webAppGetEvents", wrap<webAppGetEvents>},
     {"webAppGetCurrentHighestSeverity", wrap<webAppGetCurrentHighestSeverity>},
     {"webAppGetHighestSeverityTankAlarm", wrap<webAppGetHighestSeverityTankAlarm>},
+    {"webAppSetApplications", wrap<webAppSetApplications>},
+    {"webAppSetTrendFiles", wrap<webAppSetTrendFiles>},
+    {"webAppSetDataPoints", wrap<webAppSetDataPoints>},
+    {"webAppGetAllXmlChangeTime", wrap<webAppGetAllXmlChangeTime>},
 };
 
 int typeOfValue(lua_State* lua)

@@ -12,8 +12,8 @@ constexpr std::string_view readingMethods[] = {"GET", "HEAD", "OPTIONS"};
 
 /// In the letter case of the canonical path.
 constexpr std::string_view pagesThatChangeState[] = {
-    "/lsp/authenticate.lsp", "/lsp/logout.lsp",         "/lsp/setvaluesinregister.lsp",
-    "/lsp/handlepost.lsp",   "/lsp/deletetmpfiles.lsp",
+    "/lsp/authenticate.lsp",   "/lsp/logout.lsp",          "/lsp/setvaluesinregister.lsp", "/lsp/handlepost.lsp",
+    "/lsp/deletetmpfiles.lsp", "/lsp/setapplications.lsp", "/lsp/settrendfiles.lsp",       "/lsp/setdatapoints.lsp",
 };
 
 constexpr std::string_view serverPages = "/lsp/";

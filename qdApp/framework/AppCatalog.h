@@ -25,6 +25,8 @@ struct AppCatalog {
     std::function<void(u8 slot, u8 status)> showAppStatus;
     /// Tells whatever keeps copies of the apps' names that one has changed. Called with no app's lock held.
     std::function<void()> refreshAppNames;
+    /// The same when an app's size in the eyes of others has changed, as a tank gauge's number of tanks.
+    std::function<void()> refreshAppTypes;
 };
 
 } // namespace qd

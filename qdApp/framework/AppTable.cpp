@@ -202,10 +202,15 @@ std::string getAppPartNumberText(u32 appNumber)
     return textOfApp(appNumber, &CqdBaseApp::GetPartNumber).value_or("");
 }
 
+// Not every app keeps its name through `SetNameIn`, which tells the keepers of copies itself.
 bool setAppName(u32 appNumber, std::string_view name)
 {
     const AppRef app = getApp(appNumber - 1);
-    return app && app->SetName(name);
+    if (!app || !app->SetName(name))
+        return false;
+    if (const auto& refresh = appRegistry().catalog.refreshAppNames)
+        refresh();
+    return true;
 }
 
 bool setAppText2(u32 appNumber, std::string_view station)

@@ -101,6 +101,7 @@ enum class AppCategory : u8 {
     EnronMeter,        ///< a meter run that the Enron interface serves
     EnronMeterType,    ///< a type that the Enron interface reports as its meter's type
     PlungerLift,       ///< the plunger lifts, in fixed or in selectable units
+    DeviceService,     ///< the device's own services, which the facility model never places under a node
 };
 
 bool isInCategory(AppType type, AppCategory category);

@@ -1,5 +1,6 @@
 #include "framework/Services.h"
 
+#include "framework/AppRegistry.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "system/SystemRegisters.h"
@@ -53,6 +54,12 @@ std::optional<SecurityCode> getSecurityCodeLevel1()
 std::optional<SecurityCode> getSecurityCodeLevel2()
 {
     return securityCodeOfLevel(2);
+}
+
+void announceAppSizeChange()
+{
+    if (const auto& refresh = appRegistry().catalog.refreshAppTypes)
+        refresh();
 }
 
 void requestWebXmlRefresh()

@@ -55,5 +55,7 @@ std::optional<SecurityCode> getSecurityCodeLevel2();
 
 /// Asks the system app to make the operator layout anew, once the configuration has been quiet for a while.
 void requestWebXmlRefresh();
+/// Tells whatever keeps copies of the apps' sizes that one has changed. Call it with no app's lock held.
+void announceAppSizeChange();
 
 } // namespace qd

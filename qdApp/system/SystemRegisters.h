@@ -22,6 +22,8 @@ constexpr RegAddr deployTime{0, 0, 29};          ///< text
 constexpr RegAddr slotCount{0, 3, 0};      ///< u8
 constexpr RegAddr appTypes{0, 3, 1};       ///< u8, of the app in slot 0; 255 for none
 constexpr RegAddr appNames{0, 4, 1};       ///< text, of the app in slot 0
+constexpr RegAddr appNameCount{0, 4, 0};   ///< text, the number of slots in decimal
+constexpr RegAddr appStations{0, 23, 1};   ///< text, of the app in slot 0
 constexpr RegAddr appPartNumbers{0, 5, 1}; ///< text, of the app in slot 0
 
 constexpr RegAddr chargerAlarm{0, 7, 0};    ///< u8

@@ -19,6 +19,18 @@ std::string webAppGetValues(std::string_view addresses);
 /// of the text.
 bool webAppSetValues(std::string_view pairs);
 
+// The facility model, which groups the apps for the pages. Without a facility app the lists are taken and nothing
+// happens.
+
+/// Records "slot^parent^TRUE" place an app under a node; any other third field takes it off again.
+bool webAppSetApplications(std::string_view records);
+/// Records "file^parent^TRUE" add a trend file to a node; any other third field removes it.
+bool webAppSetTrendFiles(std::string_view records);
+/// Records "name^register^units^parent^TRUE^position" add or change a data point; FALSE removes it.
+bool webAppSetDataPoints(std::string_view records);
+/// Twelve times, each followed by "~"; nothing without a facility app.
+std::optional<std::string> webAppGetAllXmlChangeTime();
+
 // The device and its apps
 
 /// "location:station,model,IP address"

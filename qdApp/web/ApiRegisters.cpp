@@ -3,6 +3,7 @@
 #include "web/Api.h"
 #include "web/ApiLists.h"
 #include "web/WebApp.h"
+#include "web/WebFacility.h"
 
 #include <fmt/format.h>
 
@@ -18,7 +19,9 @@ std::string webAppGetValues(std::string_view addresses)
     return mapList(addresses, valuesCapacity, CqdwebApp::ReadRegisterText);
 }
 
-bool webAppSetValues(std::string_view pairs)
+namespace {
+
+bool writePairs(std::string_view pairs, WebFacility* facility)
 {
     while (!pairs.empty()) {
         const size_t equals = pairs.find_first_of("=~");
@@ -30,11 +33,26 @@ bool webAppSetValues(std::string_view pairs)
         const size_t mark = pairs.find_first_of("=~^");
         const char next = mark == pairs.npos ? '\0' : pairs[mark];
         const std::string_view value = next == itemSeparator ? pairs.substr(0, mark) : pairs;
+        if (facility && value.size() + 1 >= pairs.size())
+            facility->MarkLastWrite();
         if (next == '=' || !CqdwebApp::WriteRegisterText(address, value))
             return false;
         pairs.remove_prefix(std::min(value.size() + 1, pairs.size()));
     }
     return true;
+}
+
+} // namespace
+
+// The facility's node names may be exchanged within one list; they are checked once it has been written.
+bool webAppSetValues(std::string_view pairs)
+{
+    const auto facility = getAppAs<WebFacility>(findAppOfType(AppType::Facility));
+    if (!facility)
+        return writePairs(pairs, nullptr);
+    facility->BeginWebBatch();
+    const bool written = writePairs(pairs, &*facility);
+    return facility->EndWebBatch() && written;
 }
 
 std::string webAppGetDeviceName()

@@ -34,6 +34,7 @@ const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"HostRegister", {AppType::HostInterface}},
     {"PumpRegister", {AppType::Pump}},
     {"Nist14Register", {AppType::Nist14GasRun, AppType::Nist14LiquidRun}},
+    {"PadRegister", {AppType::PadController}},
 };
 
 /// Apps whose folders publish the registers that others read before the app itself is built. Their names go to the

@@ -197,7 +197,7 @@ RegisterArray CplungerApp::OptionArray()
         reg(130, "Plunger Casing Slope Enable", option[&Switches::closeOnCasingSlope]).described(),
         reg(131, "Plunger Close1 Open Action", option[&Switches::closeInputOpenSide][0]).described(),
         reg(132, "Plunger Close2 Open Action", option[&Switches::closeInputOpenSide][1]).described(),
-        reg(133, "Plunger Tube Application Number", option[&Switches::flowSource]).described()
+        reg(PlungerRegister::tubeApp.index, "Plunger Tube Application Number", option[&Switches::flowSource]).described()
             .adjusts(forgetSource).thenBeforeLog(&App::FillSourceInputs).then(refreshLayout),
         reg(PlungerRegister::shutdownStatus.index, "Shutdown status: write 0 to end a scheduled hold", option[&Switches::shutdownStatus]).writes(setShutdownStatus),
         reg(135, "Shut down (fail reason 2 or more)", option[&Switches::spare135]).reads(&App::IsShutDown),

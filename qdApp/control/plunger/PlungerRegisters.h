@@ -15,6 +15,7 @@ constexpr AppRegister openReason{1, 17};      ///< u8, why the well opens, while
 constexpr AppRegister state{1, 18};           ///< u8, 0 failed, 1 closing, 2 closed, 3 and on open
 constexpr AppRegister arrivalStatus{1, 22};   ///< u8, how the last plunger arrived
 constexpr AppRegister mainValveOpen{1, 25};   ///< u8, 1 while the main valve is open
+constexpr AppRegister tubeApp{1, 133};        ///< u8, slot of the meter run of the well's flow
 constexpr AppRegister scheduledHold{1, 80};   ///< u8, not 0 keeps the well closed until cleared
 constexpr AppRegister turnerPressure{1, 93};  ///< u8, which pressure the Turner rate is for
 constexpr AppRegister shutdownStatus{1, 134}; ///< u8; a write of 0 ends a scheduled hold

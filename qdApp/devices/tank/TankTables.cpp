@@ -296,10 +296,11 @@ bool CtankApp::Tables::WriteTankCount(App& app, u16 count)
     return true;
 }
 
-// The pages show the tanks, so their layout is built anew.
+// The pages show the tanks, so their layout is built anew, and the facility notes the count.
 void CtankApp::Tables::TankCountChanged(App&)
 {
     requestWebXmlRefresh();
+    announceAppSizeChange();
 }
 
 const RegisterMap& CtankApp::Registers() const

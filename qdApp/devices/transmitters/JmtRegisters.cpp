@@ -62,7 +62,7 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::Settings()
         registerColumn<u8>(JmtArray::usUnits, perDevice(1, "Device reports US units").at(header()[&Header::usUnits]).saves()),
         registerColumn<u8>(JmtArray::modelCode, perDevice(1, "Model").at(header()[&Header::modelCode]).within(0, JmtModel::lastCode)
             .writes(&CjmtApp::SetModelCode).saves()),
-        registerColumn<RegText>(214, perDevice(1, "Name").at(header()[&Header::name]).saves()),
+        registerColumn<RegText>(TransmitterRegister::deviceName.array, perDevice(1, "Name").at(header()[&Header::name]).saves()),
         registerColumn<u8>(JmtArray::unusedValueUnits, anyReg("Unit of a value that no meter run uses, 3 a device")
             .reads(&CjmtApp::GetDeviceUnits).writes(setUnits(false)).saves()),
         registerColumn<u8>(JmtArray::valueUnits, anyReg("Unit of a value, used or not, 3 a device").writes(setUnits(true)).saves()),

@@ -58,6 +58,7 @@ constexpr AppRegister calibrationField{209, 0}; ///< f32, the first of the first
 constexpr AppRegister holdsDisplay{217, 0};     ///< u8, of the first device's first entry; 3 a device
 constexpr AppRegister valueUnits{253, 0};       ///< u8, of the first device's first value
 constexpr AppRegister deviceCount{255, 0};      ///< u8, 0 to 8
+constexpr AppRegister deviceName{214, 0};       ///< text, of the first device; `next(d)` for device d
 
 } // namespace TransmitterRegister
 

@@ -116,7 +116,7 @@ struct AlarmRegisterTables {
                 .unit("0 s, 1 min, 2 h, 3 days")),
             registerColumn<u8>(119, field("Reported value", head[&AlarmHead::reportedValue])
                 .unit("0 operand 1, 1 operand 2, 3 extreme")),
-            registerColumn<RegText>(121, texts::wholeText(anyReg("Alarm text"), definition[&Definition::text])
+            registerColumn<RegText>(AlarmAppRegister::alarmText.array, texts::wholeText(anyReg("Alarm text"), definition[&Definition::text])
                 .then(definitionChanged)),
             registerColumn<u8>(122, anyReg("In alarm", definition[&Definition::state]).readOnly()),
             registerColumn<u8>(123, field("Priority", definition[&Definition::priority]).then(resetDefinition)
@@ -206,7 +206,7 @@ struct AlarmRegisterTables {
             reg(12, "Report mode", config[&Config::reportMode]).then(&App::ResetAlarmStates).saves()
                 .unit("0 onset, 1 every change, 2 onset while active"),
             reg(13, "Call-out hold", place(&App::holdHours_)).unit("h").saves(),
-            reg(14, "Number of definitions", config[&Config::definitionCount]).writes(&App::SetDefinitionCount),
+            reg(AlarmAppRegister::definitionCount.index, "Number of definitions", config[&Config::definitionCount]).writes(&App::SetDefinitionCount),
             reg(15, "Alarms enabled", config[&Config::enabled]).then(onEnabledWritten).saves(),
             reg(16, "Point alarm-app operands at slot", place(&App::alarmSlotSetting_)).then(retarget),
             reg(17, "Insert a definition at", place(&App::insertIndex_))

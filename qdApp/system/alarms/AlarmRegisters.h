@@ -13,6 +13,10 @@ constexpr AppRegister logReports{105, 0};    ///< record, the whole alarm log
 constexpr AppRegister activeReports{127, 0}; ///< record, every active alarm
 constexpr AppRegister newReports{134, 0};    ///< record, the alarms not yet acknowledged
 
+/// The alarms that are defined, and the text of the first; the others follow it.
+constexpr AppRegister definitionCount{103, 14}; ///< u8
+constexpr AppRegister alarmText{121, 0};        ///< text
+
 /// Active alarms by class, counted again at each read.
 constexpr AppRegister activeHighCount{124, 2}; ///< u16, of priority 200 and more
 constexpr AppRegister activeMidCount{124, 3};  ///< u16, of priority 100 to 199

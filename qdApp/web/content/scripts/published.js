@@ -5,6 +5,8 @@ export const AlarmAppRegister = Object.freeze({
   logReports: Object.freeze([105, 0]),
   activeReports: Object.freeze([127, 0]),
   newReports: Object.freeze([134, 0]),
+  definitionCount: Object.freeze([103, 14]),
+  alarmText: Object.freeze([121, 0]),
   activeHighCount: Object.freeze([124, 2]),
   activeMidCount: Object.freeze([124, 3]),
 });
@@ -114,6 +116,15 @@ export const Nist14Register = Object.freeze({
   queueDepth: Object.freeze([34, 2]),
 });
 
+export const PadRegister = Object.freeze({
+  wellCount: Object.freeze([1, 1]),
+  groupCount: Object.freeze([1, 2]),
+  wellName: Object.freeze([0, 101]),
+  groupName: Object.freeze([0, 102]),
+  wellGroup: Object.freeze([0, 103]),
+  plungerState: Object.freeze([1, 118]),
+});
+
 export const PlungerRegister = Object.freeze({
   detectionType: Object.freeze([1, 4]),
   resetController: Object.freeze([1, 8]),
@@ -122,6 +133,7 @@ export const PlungerRegister = Object.freeze({
   state: Object.freeze([1, 18]),
   arrivalStatus: Object.freeze([1, 22]),
   mainValveOpen: Object.freeze([1, 25]),
+  tubeApp: Object.freeze([1, 133]),
   scheduledHold: Object.freeze([1, 80]),
   turnerPressure: Object.freeze([1, 93]),
   shutdownStatus: Object.freeze([1, 134]),
@@ -165,6 +177,8 @@ export const SystemRegister = Object.freeze({
   slotCount: "0.3.0",
   appTypes: "0.3.1",
   appNames: "0.4.1",
+  appNameCount: "0.4.0",
+  appStations: "0.23.1",
   appPartNumbers: "0.5.1",
   chargerAlarm: "0.7.0",
   lowBatteryCount: "0.7.1",
@@ -204,6 +218,7 @@ export const TransmitterRegister = Object.freeze({
   holdsDisplay: Object.freeze([217, 0]),
   valueUnits: Object.freeze([253, 0]),
   deviceCount: Object.freeze([255, 0]),
+  deviceName: Object.freeze([214, 0]),
 });
 
 export const TubeRegister = Object.freeze({
