@@ -207,8 +207,12 @@ TEST_F(IecLink, AnswersRequestsOnItsQueuesOneAtATime)
     EXPECT_EQ(load<s32>(*reply, 8), 1) << "the resource number";
     EXPECT_EQ(load<s32>(*reply, 12), 42) << "its own variable, through the runtime";
 
+    // The app takes a request as soon as it arrives, so a queue that no app serves shows the limit.
+    QueuePair unserved;
+    EXPECT_TRUE(unserved.postRequest(read));
+    EXPECT_FALSE(unserved.postRequest(read)) << "a queue holds one message";
+
     EXPECT_TRUE(queues()->postRequest(read));
-    EXPECT_FALSE(queues()->postRequest(read)) << "the queue holds one message";
     device.step(2);
     EXPECT_TRUE(queues()->takeReply());
     EXPECT_GE(counter(ReplySent), 2u);
