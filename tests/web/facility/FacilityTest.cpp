@@ -114,7 +114,8 @@ TEST_F(Facility, ListsEveryAppButTheSystemAsUnassociatedAndFollowsTheTable)
     device.step(2);
     EXPECT_THAT(unassociated(), testing::Contains(fmt::format("{}:{}:{}", transmitters, 12, odd)));
     bool found = false;
-    for (const auto node : xml("UnAssociatedApp")->document_element().children("UnAssociatedAppNode"))
+    const auto document = xml("UnAssociatedApp");
+    for (const auto node : document->document_element().children("UnAssociatedAppNode"))
         found |= node.child("Name").text().as_string() == odd;
     EXPECT_TRUE(found);
 
