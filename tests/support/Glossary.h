@@ -25,6 +25,8 @@ constexpr AppRegister logCapacity{1, 8};         ///< u16, records
 constexpr AppRegister eventCapacity{1, 9};       ///< u16, records
 constexpr AppRegister logRecords{85, 0};         ///< record, by sequence number
 constexpr AppRegister dailyRecords{84, 0};       ///< record, by sequence number
+constexpr AppRegister heatingValue{3, 19};       ///< f32, Btu/SCF
+constexpr AppRegister eventsByAge{252, 0};       ///< record of 18 bytes, the newest first
 } // namespace meterRun
 
 /// Of the differential meter runs that the lift apps take their results from.
@@ -82,6 +84,8 @@ constexpr AppRegister flowSetpoint{2, 14};         ///< f32
 
 /// Of every plunger lift app.
 namespace plungerApp {
+constexpr AppRegister mode{1, 0};            ///< u8, 0 off, 1 manual, 2 automatic
+constexpr AppRegister detection{1, 4};       ///< u8, 0 plunger, 1 intermitter
 constexpr AppRegister failReason{1, 15};     ///< u8, 0 none, 1 no arrival, 3 and on a shutdown's cause
 constexpr AppRegister openReason{1, 17};     ///< u8
 constexpr AppRegister state{1, 18};          ///< u8, 0 failed, 1 closing, 2 closed
