@@ -147,7 +147,7 @@ def test_a_plungers_settings_in_words_newest_first(device):
 
 @needs_tube_events
 def test_a_meter_runs_change_in_words(device):
-    web = start_facility(device)
+    web = SampleSite(device, ALARMED_SITE).start(speed=500).log_in()
     before = clock(web)
     assert web.write("10.3.19=1045.5") == "true"
     after = clock(web)
