@@ -41,6 +41,7 @@ def test_tank_levels_come_one_for_each_pair_and_need_a_session(device):
 # later, as a technician adds it through the app table.
 ALARMED_SITE = """
 [slot 9 alarms]
+103.12 = 1          # log each change, the end of an alarm too
 121.1 = High heating value
 107.1 = 1           # above
 110.1 = 10.3.19     # the orifice run's heating value
