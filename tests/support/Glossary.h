@@ -25,8 +25,6 @@ constexpr AppRegister logCapacity{1, 8};         ///< u16, records
 constexpr AppRegister eventCapacity{1, 9};       ///< u16, records
 constexpr AppRegister logRecords{85, 0};         ///< record, by sequence number
 constexpr AppRegister dailyRecords{84, 0};       ///< record, by sequence number
-constexpr AppRegister heatingValue{3, 19};       ///< f32, Btu/SCF
-constexpr AppRegister eventsByAge{252, 0};       ///< record of 18 bytes, the newest first
 } // namespace meterRun
 
 /// Of the differential meter runs that the lift apps take their results from.

@@ -1,6 +1,7 @@
 #include "control/plunger/SuPlungerApp.h"
 #include "framework/Services.h"
 #include "measurement/TubeRecords.h"
+#include "measurement/TubeRegisters.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "support/Glossary.h"
 #include "support/TestDevice.h"
@@ -55,12 +56,12 @@ TEST_F(LoggedEvents, APlungersModeAndDetectionInWords)
 TEST_F(LoggedEvents, AMeterRunsHeatingValueChange)
 {
     const u8 run = device.addApp(AppType::OrificeRun);
-    ASSERT_NE(writeRegFloat(meterRun::heatingValue.in(run), 1036.05f), 0u);
-    ASSERT_NE(writeRegFloat(meterRun::heatingValue.in(run), 1045.5f), 0u);
+    ASSERT_NE(writeRegFloat(TubeRegister::heatingValue.in(run), 1036.05f), 0u);
+    ASSERT_NE(writeRegFloat(TubeRegister::heatingValue.in(run), 1045.5f), 0u);
     device.step(1);
 
     std::vector<u8> newest(sizeof(TubeEventRecord));
-    ASSERT_EQ(readRegister(meterRun::eventsByAge.in(run), newest), sizeof(TubeEventRecord));
+    ASSERT_EQ(readRegister({run, TubeArray::EventsByAge, 0}, newest), sizeof(TubeEventRecord));
     const std::string line = webtext::formatTubeEventLine(load<TubeEventRecord>(newest));
     // 1036.05 is 1036.050048828125 as a float.
     EXPECT_TRUE(std::regex_match(
