@@ -3,6 +3,7 @@
 #include "comm/CommApps.h"
 #include "measurement/TrendApp.h"
 #include "qdCommon/Files.h"
+#include "qdCommon/Text.h"
 #include "qdCommon/Time.h"
 #include "support/Glossary.h"
 #include "support/TestDevice.h"
