@@ -154,8 +154,7 @@ std::string setupTrendFile(int kind, std::string_view name, std::string_view hea
     const auto app = place ? trendAppFor(place->isAnalysis) : AppRefTo<CtrendApp>();
     if (!app || app->AppDir().empty() || !dirExists(app->AppDir()))
         return answer(SetupStatus::NoApp);
-    const auto definition =
-        place->isAnalysis ? analysisDefinitionOf(head, items) : trendDefinitionOf(head, items);
+    const auto definition = place->isAnalysis ? analysisDefinitionOf(head, items) : trendDefinitionOf(head, items);
     if (!definition)
         return answer(SetupStatus::Refused);
 

@@ -30,13 +30,13 @@ constexpr u8 trendTriggers[] = {0, 1, 2, 3, 4, 5, 6};
 constexpr u8 analysisTriggers[] = {0, 1, 2, 3, 4, 5, 6, 255, 253};
 
 constexpr size_t registerTriggerPosition = std::size(trendTriggers);
-constexpr u8 defaultStatistic = 2;     ///< the average
-constexpr u8 defaultValueType = 6;     ///< a float
-constexpr u8 defaultTriggerCode = 1;   ///< records at an interval
-constexpr u8 registerMarker = 1;       ///< byte 5 of a register operand
-constexpr u8 whileConditionCode = 3;   ///< an analysis trend records when its sequence number changes
-constexpr u8 sequenceCondition = 5;    ///< changed
-constexpr u8 weightedAverage = 11;     ///< the analysis's compare mode
+constexpr u8 defaultStatistic = 2;   ///< the average
+constexpr u8 defaultValueType = 6;   ///< a float
+constexpr u8 defaultTriggerCode = 1; ///< records at an interval
+constexpr u8 registerMarker = 1;     ///< byte 5 of a register operand
+constexpr u8 whileConditionCode = 3; ///< an analysis trend records when its sequence number changes
+constexpr u8 sequenceCondition = 5;  ///< changed
+constexpr u8 weightedAverage = 11;   ///< the analysis's compare mode
 constexpr u8 averageOrCurrent = 10;
 
 // A meter run's registers that an analysis trend reads.
@@ -241,7 +241,8 @@ TrendItemDefinition trendItemOf(const Fields& fields)
     item.name = fields[0];
     item.unit = fields[1];
     TrendItemSettings& settings = item.settings;
-    settings.source = sourceOf(operandOf(codeAt(operandKinds, fields[2], Kind::Register), std::span(fields).subspan(3)));
+    settings.source =
+        sourceOf(operandOf(codeAt(operandKinds, fields[2], Kind::Register), std::span(fields).subspan(3)));
     const u8 statistic = codeAt(statistics, fields[6], defaultStatistic);
     settings.statistic = static_cast<TrendStatistic>(statistic);
     settings.type = static_cast<TrendType>(codeAt(valueTypes, fields[7], defaultValueType));
@@ -314,7 +315,8 @@ std::string analysisHeadText(const TrendDefinitionImage& definition)
     std::string compare = "0", slot = "0", array = "0", mode = "0";
     if (!items.empty()) {
         const Operand first = bytesOfSource(items.front().settings.source);
-        const Operand named = bytesOfSource((sequenced && items.size() > 1 ? items.back() : items.front()).settings.source);
+        const Operand named =
+            bytesOfSource((sequenced && items.size() > 1 ? items.back() : items.front()).settings.source);
         compare = static_cast<u8>(items.front().settings.statistic) == weightedAverage ? "1" : "0";
         slot = fmt::format("{}", named[1]);
         array = fmt::format("{}", named[2]);
@@ -327,7 +329,8 @@ std::string analysisHeadText(const TrendDefinitionImage& definition)
     }
     std::string triggerText;
     if (sequenced) {
-        const bool daily = settings.triggerItem < items.size() && sourceIndex(items[settings.triggerItem]) == daySequenceIndex;
+        const bool daily =
+            settings.triggerItem < items.size() && sourceIndex(items[settings.triggerItem]) == daySequenceIndex;
         triggerText = daily ? "2" : "1";
     } else {
         const size_t position = positionOf(analysisTriggers, trigger[1], std::size(analysisTriggers));
@@ -344,7 +347,7 @@ void fillAnalysisItems(TrendDefinitionImage& definition, const Fields& head, con
 {
     const auto slot = static_cast<u8>(parseInt64(head[2]));
     const s64 modeNumber = parseInt64(head[4]);
-    const ArrayMode mode = modeNumber == 1 ? ArrayMode::Selectable
+    const ArrayMode mode = modeNumber == 1   ? ArrayMode::Selectable
                            : modeNumber == 2 ? ArrayMode::Averages
                                              : ArrayMode::Values;
     const bool compares = parseInt64(head[1]) != 0;
@@ -365,8 +368,7 @@ void fillAnalysisItems(TrendDefinitionImage& definition, const Fields& head, con
             statistic = defaultStatistic;
         } else if (compares) {
             statistic = weightedAverage;
-            item.settings.conditionSource =
-                sourceOf(registerOperand(slot, analysisCompareArray, analysisCompareIndex));
+            item.settings.conditionSource = sourceOf(registerOperand(slot, analysisCompareArray, analysisCompareIndex));
         }
         item.settings.statistic = static_cast<TrendStatistic>(statistic);
         item.settings.source = sourceOf(registerOperand(slot, array, static_cast<u16>(parseInt64(items[i][3]))));
@@ -377,7 +379,8 @@ void fillAnalysisItems(TrendDefinitionImage& definition, const Fields& head, con
         TrendItemDefinition& last = definition.items.back();
         const bool daily = parseInt64(head[7]) == 2;
         last.name = daily ? "Day Period Seq #" : "Log Period Seq #";
-        last.settings.source = sourceOf(registerOperand(slot, periodArray, daily ? daySequenceIndex : logSequenceIndex));
+        last.settings.source =
+            sourceOf(registerOperand(slot, periodArray, daily ? daySequenceIndex : logSequenceIndex));
         last.settings.conditionSource = {};
         last.settings.type = TrendType::U16;
         last.settings.statistic = TrendStatistic::Last;

@@ -30,7 +30,14 @@ TrendAnswer trendData(std::string_view name, int firstVariable, int count, int r
                       size_t capacity = trendDataCapacity);
 
 /// Where a definition lies: in the trend app's folder, in the analysis app's, or in the pages' temporary folder.
-enum class TrendFileKind { Trend, Analysis, TemporaryTrend, TemporaryAnalysis, TrendAndTemporary, AnalysisAndTemporary };
+enum class TrendFileKind {
+    Trend,
+    Analysis,
+    TemporaryTrend,
+    TemporaryAnalysis,
+    TrendAndTemporary,
+    AnalysisAndTemporary
+};
 
 namespace TrendFileError {
 enum : int { None = 0, Missing = 2, Malformed = 3, Refused = 4, TooLong = 5 };

@@ -69,8 +69,7 @@ std::string valueText(ConstBytes record, const TrendItemSettings& item, u32 reco
     case RegTypeFLOAT: return fmt::format("{:.6f},", static_cast<double>(value.asFloat()));
     case RegTypeSCHAR:
     case RegTypeSINT:
-    case RegTypeSLONG:
-        return fmt::format("{},", static_cast<s32>(trendConvert(value, item.type, TrendType::S32).bits));
+    case RegTypeSLONG: return fmt::format("{},", static_cast<s32>(trendConvert(value, item.type, TrendType::S32).bits));
     default: return fmt::format("{},", trendConvert(value, item.type, TrendType::U32).bits);
     }
 }
@@ -144,8 +143,8 @@ TrendAnswer trendData(std::string_view name, int firstVariable, int count, int r
     fits = fits && text.add("</tv>");
     for (u64 column = columns.first; fits && column < columns.end; ++column) {
         const TrendItemDefinition& item = items[column];
-        fits = text.add(fmt::format("<tv name=\"{}\" unit=\"{}\">", xmlEscaped(item.name.view()),
-                                    xmlEscaped(item.unit.view())));
+        fits = text.add(
+            fmt::format("<tv name=\"{}\" unit=\"{}\">", xmlEscaped(item.name.view()), xmlEscaped(item.unit.view())));
         for (u64 n = 0; fits && n < present; ++n)
             fits = text.add(valueText(record(n), item.settings, recordSize));
         fits = fits && text.add("</tv>");

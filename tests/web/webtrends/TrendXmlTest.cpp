@@ -43,8 +43,12 @@ TEST_F(TrendData, TheNewestRecordsComeAsXmlEachValueInItsOwnType)
     ASSERT_EQ(pressures, "4.500000,5.500000,6.500000,7.500000,8.500000,");
     const std::string expected =
         "<?xml version=\"1.0\" encoding=\"utf-8\" ?><td numVariables=\"7\"  nrecs=\"5\" >"
-        "<tv name=\"DateTime\" unit=\"seconds\">" + times + "</tv>"
-        "<tv name=\"Pressure\" unit=\"psi\">" + pressures + "</tv>"
+        "<tv name=\"DateTime\" unit=\"seconds\">" +
+        times +
+        "</tv>"
+        "<tv name=\"Pressure\" unit=\"psi\">" +
+        pressures +
+        "</tv>"
         "<tv name=\"S8\" unit=\"\">-1,-1,-1,-1,-1,</tv>"
         "<tv name=\"U16\" unit=\"\">65535,65535,65535,65535,65535,</tv>"
         "<tv name=\"Bit\" unit=\"\"></tv>"
