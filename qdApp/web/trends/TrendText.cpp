@@ -274,6 +274,31 @@ std::optional<std::vector<Fields>> itemFields(std::string_view items, size_t cou
     return all;
 }
 
+struct TextForm {
+    size_t headFields;
+    size_t itemFields;
+    AppType type;
+};
+
+struct ParsedText {
+    Fields head;
+    std::vector<Fields> items;
+    TrendDefinitionImage definition;
+};
+
+/// The fields, and a definition of the app's type with the description; nothing when a count is wrong.
+std::optional<ParsedText> parseText(std::string_view headText, std::string_view itemsText, const TextForm& form)
+{
+    Fields head = split(headText, fieldSeparator);
+    auto items = itemFields(itemsText, form.itemFields);
+    if (head.size() != form.headFields || !items)
+        return std::nullopt;
+    TrendDefinitionImage definition;
+    definition.head.header = {form.type, 1};
+    definition.head.description = head[0];
+    return ParsedText{std::move(head), std::move(*items), std::move(definition)};
+}
+
 /// Places the items' values one after the other behind the time, by the sizes that the trend app stores.
 bool layOut(TrendDefinitionImage& definition)
 {
@@ -439,13 +464,10 @@ std::string analysisDefinitionText(const TrendDefinitionImage& definition)
 
 std::optional<TrendDefinitionImage> trendDefinitionOf(std::string_view headText, std::string_view itemsText)
 {
-    const Fields head = split(headText, fieldSeparator);
-    const auto items = itemFields(itemsText, trendItemFields);
-    if (head.size() != trendHeadFields || !items)
+    auto parsed = parseText(headText, itemsText, {trendHeadFields, trendItemFields, AppType::Trend});
+    if (!parsed)
         return std::nullopt;
-    TrendDefinitionImage definition;
-    definition.head.header = {AppType::Trend, 1};
-    definition.head.description = head[0];
+    auto& [head, items, definition] = *parsed;
     TrendSettings& settings = definition.head.settings;
     settings.flags = parseInt64(head[1]) != 0 ? 1 : 2;
     const s64 trigger = parseInt64(head[2]);
@@ -461,28 +483,25 @@ std::optional<TrendDefinitionImage> trendDefinitionOf(std::string_view headText,
     settings.recordInterval = unsignedIn(head[9]);
     settings.capacity = unsignedIn(head[11]);
     settings.layoutId = unsignedIn(head[12]);
-    for (const Fields& item : *items)
+    for (const Fields& item : items)
         definition.items.push_back(trendItemOf(item));
     return layOut(definition) ? std::optional(std::move(definition)) : std::nullopt;
 }
 
 std::optional<TrendDefinitionImage> analysisDefinitionOf(std::string_view headText, std::string_view itemsText)
 {
-    const Fields head = split(headText, fieldSeparator);
-    const auto items = itemFields(itemsText, analysisItemFields);
-    if (head.size() != analysisHeadFields || !items)
+    auto parsed = parseText(headText, itemsText, {analysisHeadFields, analysisItemFields, AppType::AnalysisTrend});
+    if (!parsed)
         return std::nullopt;
-    TrendDefinitionImage definition;
-    definition.head.header = {AppType::AnalysisTrend, 1};
-    definition.head.description = head[0];
+    auto& [head, items, definition] = *parsed;
     TrendSettings& settings = definition.head.settings;
     settings.flags = 1;
     settings.sampleInterval = unsignedIn(head[5]);
     settings.recordInterval = unsignedIn(head[6]);
     settings.capacity = unsignedIn(head[8]);
     settings.layoutId = unsignedIn(head[10]);
-    definition.items.resize(items->size());
-    fillAnalysisItems(definition, head, *items);
+    definition.items.resize(items.size());
+    fillAnalysisItems(definition, head, items);
     return layOut(definition) ? std::optional(std::move(definition)) : std::nullopt;
 }
 

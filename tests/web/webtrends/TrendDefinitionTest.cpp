@@ -236,11 +236,7 @@ TEST_F(TrendDefinitions, ReadingRefusesFilesThatDoNotHoldTheirItems)
         int error;
     } cases[] = {{0, 0, 3}, {83, 0, 3}, {file.size(), 2, 3}, {file.size() + 66, 3, 0}, {84 + 67 * 2, 3, 3}};
     for (const auto& c : cases) {
-        std::vector<u8> bad = file;
-        bad.resize(c.size);
-        if (bad.size() >= 68)
-            store(bad, c.items, 64);
-        ASSERT_TRUE(fileReplace("\\Trend\\Bad", bad));
+        writeCut("\\Trend\\Bad", file, c.size, c.items);
         EXPECT_EQ(readTrendFile(0, "Bad").error, c.error) << c.size;
     }
     EXPECT_EQ(readTrendFile(0, "Missing").error, 2);

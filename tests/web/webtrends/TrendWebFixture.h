@@ -56,6 +56,16 @@ struct TrendWebTest : testing::Test {
         return fileReadAll(joinPath("\\Trend", name)).value_or(std::vector<u8>{});
     }
 
+    /// `file` cut to `size` bytes, saying that it holds `items` items.
+    static void writeCut(std::string_view path, std::vector<u8> file, size_t size, u32 items)
+    {
+        file.resize(size);
+        constexpr size_t itemCountAt = 64;
+        if (file.size() >= itemCountAt + sizeof items)
+            store(file, items, itemCountAt);
+        ASSERT_TRUE(fileReplace(path, file));
+    }
+
     /// Column `column` of trend `trend`, `age` records back.
     RegAddr column(u32 trend, u32 column, u32 age) const
     {

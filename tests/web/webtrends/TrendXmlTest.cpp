@@ -113,17 +113,13 @@ TEST_F(TrendData, AMissingTrendIsEmptyAndAFileOfTheWrongSizeIsRefused)
     EXPECT_EQ(trendData("Nowhere", 1, 6, 5).text, "");
 
     // Item counts that a 32-bit product would pass: 67 times the second is 1 more than a multiple of 2^32.
-    std::vector<u8> file = definitionFile("Types");
+    const std::vector<u8> file = definitionFile("Types");
     const struct {
         size_t size;
         u32 items;
     } cases[] = {{file.size() + 67, 6}, {file.size() - 1, 6}, {83, 0}, {85, 0x07A44C6Bu}, {84 + 67 * 6, 5}};
     for (const auto& c : cases) {
-        std::vector<u8> bad = file;
-        bad.resize(c.size);
-        if (bad.size() >= 68)
-            store(bad, c.items, 64);
-        ASSERT_TRUE(fileReplace("\\Trend\\Bad", bad));
+        writeCut("\\Trend\\Bad", file, c.size, c.items);
         EXPECT_FALSE(trendVariableNames("Bad").done) << c.size;
         EXPECT_EQ(trendVariableNames("Bad").text, "") << c.size;
     }
