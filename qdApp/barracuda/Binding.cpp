@@ -6,6 +6,7 @@
 #include "web/Api.h"
 #include "web/Sessions.h"
 #include "web/Statistics.h"
+#include "web/trends/TrendWeb.h"
 
 #include <tuple>
 
@@ -135,6 +136,11 @@ constexpr Binding bindings[] = {
     {"webAppSetTrendFiles", wrap<webAppSetTrendFiles>},
     {"webAppSetDataPoints", wrap<webAppSetDataPoints>},
     {"webAppGetAllXmlChangeTime", wrap<webAppGetAllXmlChangeTime>},
+    {"webAppGetTrendVariableNames", wrap<webAppGetTrendVariableNames>},
+    {"webAppGetTrendData", wrap<webAppGetTrendData>},
+    {"webAppReadTrendFile", wrap<webAppReadTrendFile>},
+    {"webAppSetupTrendFile", wrap<webAppSetupTrendFile>},
+    {"webAppDeleteTrendAnalysisFile", wrap<webAppDeleteTrendAnalysisFile>},
 };
 
 int typeOfValue(lua_State* lua)
