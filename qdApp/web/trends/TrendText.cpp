@@ -1,5 +1,6 @@
 #include "web/trends/TrendText.h"
 
+#include "measurement/TubeRegisters.h"
 #include "qdCommon/Text.h"
 #include "qdCommon/Time.h"
 #include "web/ApiLists.h"
@@ -40,9 +41,6 @@ constexpr u8 weightedAverage = 11;   ///< the analysis's compare mode
 constexpr u8 averageOrCurrent = 10;
 
 // A meter run's registers that an analysis trend reads.
-constexpr u8 periodArray = 1;
-constexpr u16 daySequenceIndex = 16;
-constexpr u16 logSequenceIndex = 17;
 constexpr u8 analysisValueArray = 10;
 constexpr u8 analysisCompareArray = 3;
 constexpr u16 analysisCompareIndex = 104;
@@ -85,6 +83,13 @@ Operand bytesOfSource(const TrendSource& source)
 TrendSource sourceOf(const Operand& bytes)
 {
     return std::bit_cast<TrendSource>(bytes);
+}
+
+Operand registerOperand(u8 slot, u8 array, u16 index);
+
+Operand registerOperand(u8 slot, AppRegister reg)
+{
+    return registerOperand(slot, reg.array, reg.index);
 }
 
 Operand registerOperand(u8 slot, u8 array, u16 index)
@@ -354,8 +359,8 @@ std::string analysisHeadText(const TrendDefinitionImage& definition)
     }
     std::string triggerText;
     if (sequenced) {
-        const bool daily =
-            settings.triggerItem < items.size() && sourceIndex(items[settings.triggerItem]) == daySequenceIndex;
+        const bool daily = settings.triggerItem < items.size() &&
+                           sourceIndex(items[settings.triggerItem]) == TubeRegister::dailySequence.index;
         triggerText = daily ? "2" : "1";
     } else {
         const size_t position = positionOf(analysisTriggers, trigger[1], std::size(analysisTriggers));
@@ -405,7 +410,7 @@ void fillAnalysisItems(TrendDefinitionImage& definition, const Fields& head, con
         const bool daily = parseInt64(head[7]) == 2;
         last.name = daily ? "Day Period Seq #" : "Log Period Seq #";
         last.settings.source =
-            sourceOf(registerOperand(slot, periodArray, daily ? daySequenceIndex : logSequenceIndex));
+            sourceOf(registerOperand(slot, daily ? TubeRegister::dailySequence : TubeRegister::logSequence));
         last.settings.conditionSource = {};
         last.settings.type = TrendType::U16;
         last.settings.statistic = TrendStatistic::Last;
