@@ -450,9 +450,12 @@ u32 CEnronIfcApp::Tables::ReadDeviceFloat(App& app, Field f, Bytes to)
     case 3: {
         if (!meter)
             return 0;
+        // The table may have changed while the run was read.
         const float id = static_cast<float>(std::atof(MeterId(app, f.device).substr(0, 32).c_str()));
-        app.devices_[f.device].meterIdNumber = std::isfinite(id) ? id : 0.0f;
-        return put(to, app.devices_[f.device].meterIdNumber);
+        const float number = std::isfinite(id) ? id : 0.0f;
+        if (Device* again = app.Dev(f.device))
+            again->meterIdNumber = number;
+        return put(to, number);
     }
     case 4: {
         if (!meter)
@@ -462,7 +465,8 @@ u32 CEnronIfcApp::Tables::ReadDeviceFloat(App& app, Field f, Bytes to)
             const AppUnlock unlock(app);
             hour = meterValue<u8>(meter->slot, TubeRegister::contractHour);
         }
-        app.devices_[f.device].contractHour = hour;
+        if (Device* again = app.Dev(f.device))
+            again->contractHour = hour;
         return put(to, static_cast<float>(hour));
     }
     case 5: return put(to, app.devices_[f.device].hostValueB);

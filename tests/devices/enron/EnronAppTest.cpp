@@ -384,5 +384,31 @@ TEST_F(Enron, TheLogPeriodsStartAndTheCarryFlagAreTheRunsOwn)
     EXPECT_EQ(regU8({enron, 104, 7 + 6}), 0) << "the turbine's own";
 }
 
+// The event bookkeeping at its edges: a reader with room for less than the waiting block is refused and takes
+// nothing; a log of more than 3276 events keeps its full size; a shared log whose device 0 has no run takes nothing.
+TEST_F(Enron, EventBookkeepingHoldsAtItsLimits)
+{
+    for (const u8 hour : {1, 2, 3, 4})
+        writeRegU8(run::contractHour.in(orifice), hour);
+    device.step(2);
+    std::vector<u8> small(65);
+    EXPECT_EQ(readRegister({enron, 137, 0}, small), 0u);
+    EXPECT_EQ(regU16({enron, 105, 2}), regU16({enron, 105, 3})) << "nothing was handed over";
+
+    ASSERT_NE(writeRegU16(run::eventCapacity.in(orifice), 4000), 0u);
+    writeRegU8(run::contractHour.in(orifice), 5);
+    device.step(2);
+    const auto log = fileReadAll("\\qdData\\EnronIfcApp-1\\EnronIfcEvt1.log");
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->size(), 4000u * 20);
+
+    ASSERT_EQ(writeRegU8({enron, 100, 1}, 0), 1u);
+    ASSERT_EQ(writeRegU8({enron, 104, 4}, 0), 1u);
+    writeRegU8(run::contractHour.in(turbine), 6);
+    device.step(2);
+    EXPECT_EQ(regU16({enron, 105, 4}), 0);
+    EXPECT_EQ(readRegisterAs<u16>({enron, 122, 0}), u16{0});
+}
+
 } // namespace
 } // namespace qd::test
