@@ -25,6 +25,8 @@ constexpr AppRegister logCapacity{1, 8};         ///< u16, records
 constexpr AppRegister eventCapacity{1, 9};       ///< u16, records
 constexpr AppRegister logRecords{85, 0};         ///< record, by sequence number
 constexpr AppRegister dailyRecords{84, 0};       ///< record, by sequence number
+constexpr AppRegister temperatureInput{4, 2};    ///< address of the register it reads
+constexpr AppRegister resetVolume{0, 1};         ///< u8, a command
 } // namespace meterRun
 
 /// Of the differential meter runs that the lift apps take their results from.
@@ -48,6 +50,7 @@ constexpr AppRegister volumeToday{7, 7};     ///< f32
 constexpr AppRegister volume{7, 8};          ///< f32
 constexpr AppRegister volumeYesterday{7, 9}; ///< f32
 constexpr AppRegister flowRate{7, 23};       ///< f32, SCF/h
+constexpr AppRegister pulseInput{4, 3};      ///< address of the register of pulses per second
 } // namespace linearRun
 
 /// Of the Coriolis data interface app: for device d, word k is 108.(16d + k), counter k 109.(10d + k) and value k
@@ -142,6 +145,9 @@ constexpr AppRegister activeMidCount{124, 3};  ///< u16, priority 100 to 199
 namespace ioApp {
 constexpr AppRegister batteryVoltage{3, 5}; ///< f32
 constexpr AppRegister chargerVoltage{3, 6}; ///< f32
+constexpr AppRegister temperature{4, 2};    ///< status float, the on-board temperature input
+/// f32, 16 for each on-board analog input: parameter k of input i is index 16 i + k.
+constexpr AppRegister inputParameters{209, 0};
 } // namespace ioApp
 namespace displayApp {
 constexpr AppRegister heldInput{0, 4}; ///< u8, 0 when the Ethernet link goes down
