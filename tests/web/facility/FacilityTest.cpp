@@ -294,6 +294,12 @@ TEST_F(Facility, XmlFilesCarryRegistersAndImportOnlyWhatLoads)
     ASSERT_NE(writeRegU32(at(104, 21), 1), 0u);
     device.step(1);
     EXPECT_EQ(count(2), 4u);
+
+    // What XML cannot carry, a control character or a byte that is no UTF-8, is written as "?".
+    ASSERT_NE(writeRegString(at(110, 0), "N\x01rth\xff"), 0u);
+    device.step(2);
+    EXPECT_EQ(std::string(xml("SubFacility")->document_element().child("SubFacilityNode").child("Name").text().get()),
+              "N?rth?");
 }
 
 TEST_F(Facility, RestartReadsTheModelAndALostConfigurationKeepsTheLists)
@@ -301,20 +307,40 @@ TEST_F(Facility, RestartReadsTheModelAndALostConfigurationKeepsTheLists)
     ASSERT_NE(writeRegU16(at(105, 2), 2), 0u);
     ASSERT_NE(writeRegString(at(115, 1), "East"), 0u);
     ASSERT_NE(writeRegU16(at(105, 10), 1), 0u);
-    device.step(2);
+    ASSERT_NE(writeRegString(at(100, 1), "Plant"), 0u);
+    // The orderly stop saves what no tick has saved yet.
     device.restart();
     EXPECT_EQ(count(2), 2u);
     EXPECT_EQ(text(115, 1), "East");
     EXPECT_EQ(count(10), 1u);
+    EXPECT_EQ(text(100, 1), "Plant");
 
+    // A configuration that is lost, another app's or cut short below half does not load; one cut short before its
+    // counts loads what it holds. Either way the lists come from their own files, and the file is written whole.
     const std::string cfg = path("facility.cfg");
     device.shutDown();
     device.restart(); // with a board whose files a test may change
-    device.shutDown();
-    ASSERT_TRUE(fileDelete(cfg));
-    device.restart();
-    EXPECT_EQ(count(2), 2u);
-    EXPECT_EQ(text(115, 1), "East");
+    const std::vector<u8> saved = *fileReadAll(cfg);
+    ASSERT_EQ(saved.size(), 3u + 376);
+    std::vector<u8> otherApp = saved;
+    otherApp[0] = 107;
+    const auto first = [&](size_t bytes) { return std::vector<u8>(saved.begin(), saved.begin() + 3 + bytes); };
+    const std::tuple<std::string_view, std::optional<std::vector<u8>>, std::string_view> cases[] = {
+        {"missing", std::nullopt, "Facility"},
+        {"of another app", otherApp, "Facility"},
+        {"of 187 bytes", first(187), "Facility"},
+        {"of 188 bytes", first(188), "Plant"},
+    };
+    for (const auto& [what, content, name] : cases) {
+        device.shutDown();
+        ASSERT_TRUE(content ? fileReplace(cfg, *content) : fileDelete(cfg)) << what;
+        device.restart();
+        EXPECT_EQ(count(2), 2u) << what;
+        EXPECT_EQ(text(115, 1), "East") << what;
+        EXPECT_EQ(count(10), 1u) << what;
+        EXPECT_EQ(text(100, 1), name) << what;
+        EXPECT_EQ(fileSizeOf(cfg), saved.size()) << what;
+    }
     for (const std::string_view list : lists)
         xml(list);
 }
