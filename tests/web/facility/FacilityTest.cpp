@@ -231,6 +231,12 @@ TEST_F(Facility, WebListsAndChangeTimes)
     EXPECT_EQ(count(4), 2u);
     EXPECT_TRUE(webAppSetTrendFiles("day.trd^Other^FALSE"));
     EXPECT_EQ(count(4), 1u);
+    // A trend file that is deleted leaves every node that named it, and the others keep their order.
+    ASSERT_TRUE(webAppSetTrendFiles("a.trd^Facility^TRUE~b.trd^Facility^TRUE~a.trd^Other^TRUE"));
+    getAppAs<CfacilityApp>(facility)->DeleteTrendFilesByFileName("a.trd");
+    EXPECT_EQ(count(4), 2u);
+    EXPECT_EQ(text(131, 0), "day.trd");
+    EXPECT_EQ(text(131, 1), "b.trd");
 
     EXPECT_TRUE(webAppSetDataPoints("Flow^7.16.40000^MCF^Facility^TRUE"));
     RegValueBuffer address{};
