@@ -6,6 +6,7 @@
 #include "web/Api.h"
 #include "web/Sessions.h"
 #include "web/Statistics.h"
+#include "web/trends/TrendWeb.h"
 
 #include <tuple>
 
@@ -145,6 +146,11 @@ constexpr Binding bindings[] = {
     {"webAppSetTrendFiles", wrap<webAppSetTrendFiles>, writableText},
     {"webAppSetDataPoints", wrap<webAppSetDataPoints>, writableText},
     {"webAppGetAllXmlChangeTime", kit::guarded<xmlChangeTimes>},
+    {"webAppGetTrendVariableNames", wrap<webAppGetTrendVariableNames>},
+    {"webAppGetTrendData", wrap<webAppGetTrendData>},
+    {"webAppReadTrendFile", wrap<webAppReadTrendFile>},
+    {"webAppSetupTrendFile", wrap<webAppSetupTrendFile>},
+    {"webAppDeleteTrendAnalysisFile", wrap<webAppDeleteTrendAnalysisFile>},
 };
 
 int typeOfValue(lua_State* lua)

@@ -152,6 +152,14 @@ constexpr AppRegister arraySize{255, 0};    ///< u16, the registers in array n
 constexpr AppRegister arrayCount{255, 255}; ///< u16
 } // namespace holdingApp
 
+/// Of a trend app. Array 16 t + i is column i of trend t (0 the record time), its index n the n-th newest record.
+namespace trendApp {
+constexpr u32 columnsPerTrend = 16;
+constexpr AppRegister trendCount{240, 0}; ///< u8
+constexpr AppRegister trendName{241, 0};  ///< text, of trend n
+constexpr AppRegister itemCount{243, 0};  ///< u8, of trend n
+} // namespace trendApp
+
 /// Of every operations app: its holding arrays, whose cells stand for a site's inputs and outputs in tests.
 namespace operationsApp {
 constexpr AppRegister cells{200, 0};            ///< holding array n is array 200 + n, of the type that cellType sets
