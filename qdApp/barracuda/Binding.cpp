@@ -92,6 +92,16 @@ std::string appSlotText(std::string_view name)
     return slot ? std::to_string(*slot) : "Err";
 }
 
+/// The one function that takes any arguments, and looks at none of them.
+int xmlChangeTimes(lua_State* lua)
+{
+    const auto times = [lua] {
+        const kit::Interpreter::Unlocked meanwhile(lua);
+        return webAppGetAllXmlChangeTime();
+    }();
+    return kit::pushText(lua, times.value_or("Error"));
+}
+
 constexpr char writableText[] = "char *";
 constexpr char constantInteger[] = "int const";
 
@@ -132,10 +142,10 @@ constexpr Binding bindings[] = {
     {"webAppGetEvents", wrap<webAppGetEvents>},
     {"webAppGetCurrentHighestSeverity", wrap<webAppGetCurrentHighestSeverity>},
     {"webAppGetHighestSeverityTankAlarm", wrap<webAppGetHighestSeverityTankAlarm>},
-    {"webAppSetApplications", wrap<webAppSetApplications>},
-    {"webAppSetTrendFiles", wrap<webAppSetTrendFiles>},
-    {"webAppSetDataPoints", wrap<webAppSetDataPoints>},
-    {"webAppGetAllXmlChangeTime", wrap<webAppGetAllXmlChangeTime>},
+    {"webAppSetApplications", wrap<webAppSetApplications>, writableText},
+    {"webAppSetTrendFiles", wrap<webAppSetTrendFiles>, writableText},
+    {"webAppSetDataPoints", wrap<webAppSetDataPoints>, writableText},
+    {"webAppGetAllXmlChangeTime", kit::guarded<xmlChangeTimes>},
     {"webAppGetTrendVariableNames", wrap<webAppGetTrendVariableNames>},
     {"webAppGetTrendData", wrap<webAppGetTrendData>},
     {"webAppReadTrendFile", wrap<webAppReadTrendFile>},
