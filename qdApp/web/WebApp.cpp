@@ -7,8 +7,8 @@
 #include "qdCommon/Files.h"
 #include "web/Content.h"
 #include "web/Sessions.h"
-#include "web/layout/Layout.h"
 #include "web/WebserverWatchdog.h"
+#include "web/layout/Layout.h"
 
 #include <limits>
 

@@ -13,8 +13,8 @@
 #include "support/TestDevice.h"
 #include "web/layout/AppDefinitions.h"
 
-#include <fmt/core.h>
 #include <algorithm>
+#include <fmt/core.h>
 #include <fstream>
 #include <sstream>
 
@@ -129,9 +129,8 @@ bool keepLayoutFiles(const std::string& project, const std::vector<AppRef>& apps
     const std::string content = project + "/qdApp/web/content";
     const bool definitions =
         keep(content + "/appDefs/OperatorLayoutAppDefs.xml", operatorAppDefinitions(each), checkOnly);
-    const bool nodes =
-        keep(content + "/templateNodes.xml", layoutTemplateNodes(*ofType(AppType::System), *ofType(AppType::Web)),
-             checkOnly);
+    const bool nodes = keep(content + "/templateNodes.xml",
+                            layoutTemplateNodes(*ofType(AppType::System), *ofType(AppType::Web)), checkOnly);
     return definitions && nodes;
 }
 

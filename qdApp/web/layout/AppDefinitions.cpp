@@ -32,8 +32,8 @@ const RegisterRow& rowOf(CqdBaseApp& app, u32 array, u32 index)
     for (const RegisterRow* row : registers ? registers->rows() : std::vector<const RegisterRow*>())
         if (index >= row->first() && index - row->first() < row->count())
             return *row;
-    throw std::logic_error(fmt::format("app type {} has no register {}.{}", static_cast<int>(app.GetType()),
-                                           array, index));
+    throw std::logic_error(
+        fmt::format("app type {} has no register {}.{}", static_cast<int>(app.GetType()), array, index));
 }
 
 /// The unit of a row as a value element takes it: the label of the units row it names, or the unit itself when it
@@ -90,16 +90,11 @@ std::vector<AppRegister> operatorValuesOf(AppType type)
         return {PlungerRegister::state, PlungerRegister::casing, PlungerRegister::tubing, PlungerRegister::runningTimer,
                 PlungerRegister::arrivalTimer};
     switch (type) {
-    case AppType::Io:
-        return {IoRegister::batteryVoltage, IoRegister::chargerVoltage};
-    case AppType::Valve:
-        return {ValveRegister::analogPosition, ValveRegister::flowSetpoint};
-    case AppType::TankGauge:
-        return {TankRegister::tankCount, TankRegister::level};
-    case AppType::Shutdown:
-        return {ShutdownRegister::systemState, ShutdownRegister::tripped};
-    default:
-        return {};
+    case AppType::Io: return {IoRegister::batteryVoltage, IoRegister::chargerVoltage};
+    case AppType::Valve: return {ValveRegister::analogPosition, ValveRegister::flowSetpoint};
+    case AppType::TankGauge: return {TankRegister::tankCount, TankRegister::level};
+    case AppType::Shutdown: return {ShutdownRegister::systemState, ShutdownRegister::tripped};
+    default: return {};
     }
 }
 
@@ -123,14 +118,15 @@ std::string layoutTemplateNodes(CqdBaseApp& system, CqdBaseApp& web)
         appendValue(parent, web, fmt::format("@.{}.{}", value.array, value.index), value.array, value.index);
     };
     const auto ofSystem = [&](pugi::xml_node parent, RegAddr value) {
-        appendValue(parent, system, fmt::format("{}.{}.{}", +value.app, +value.array, u32{value.index}),
-                    value.array, value.index);
+        appendValue(parent, system, fmt::format("{}.{}.{}", +value.app, +value.array, u32{value.index}), value.array,
+                    value.index);
     };
     pugi::xml_node configuration = document.append_child("Configuration");
     for (const AppRegister value : {WebRegister::loginRequired, WebRegister::httpsEnabled, WebRegister::sessionMinutes})
         ofWeb(configuration, value);
     pugi::xml_node upgrade = document.append_child("Upgrade");
-    for (const RegAddr value : {SystemRegister::deployStatus, SystemRegister::deployTime, SystemRegister::deployMessage})
+    for (const RegAddr value :
+         {SystemRegister::deployStatus, SystemRegister::deployTime, SystemRegister::deployMessage})
         ofSystem(upgrade, value);
     for (const AppRegister value : {WebRegister::percentReceived, WebRegister::abortSignal})
         ofWeb(upgrade, value);

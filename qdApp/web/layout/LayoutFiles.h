@@ -16,7 +16,7 @@ class xml_document;
 namespace qd::layout_files {
 
 constexpr std::string_view layoutPath = "\\Flash\\web\\OperatorLayout.xml"; ///< absolute
-constexpr std::string_view layoutTemplate = "OperatorLayoutTemplate.xml";    ///< in the content
+constexpr std::string_view layoutTemplate = "OperatorLayoutTemplate.xml";   ///< in the content
 constexpr std::string_view templateNodes = "templateNodes.xml";             ///< in the content
 constexpr std::string_view stationsPath = "\\qddpxml.cfg";                  ///< under the data root
 

@@ -130,15 +130,10 @@ u32 regenerateOperatorLayout(ConstBytes builtInContent)
 u32 runOperatorLayoutCommand(u32 code, std::string_view text, ConstBytes builtInContent)
 {
     switch (static_cast<LayoutCommandCode>(code)) {
-    case LayoutCommandCode::Rebuild:
-        return regenerateOperatorLayout(builtInContent);
-    case LayoutCommandCode::Update:
-        return runLayoutUpdateCommand(text, builtInContent);
-    case LayoutCommandCode::DeleteStation:
-        deleteLayoutStation(text);
-        return 0;
-    case LayoutCommandCode::RenameStation:
-        return renameLayoutStationCommand(text);
+    case LayoutCommandCode::Rebuild: return regenerateOperatorLayout(builtInContent);
+    case LayoutCommandCode::Update: return runLayoutUpdateCommand(text, builtInContent);
+    case LayoutCommandCode::DeleteStation: deleteLayoutStation(text); return 0;
+    case LayoutCommandCode::RenameStation: return renameLayoutStationCommand(text);
     }
     return 0;
 }

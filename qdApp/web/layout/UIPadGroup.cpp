@@ -187,8 +187,8 @@ std::string CUIPadGroup::ComposeIoModules()
     std::string text = "<IOInterfaceModules>";
     for (size_t kind = 0; kind < std::size(moduleKinds); ++kind)
         if (!positions[kind].empty())
-            text += fmt::format(R"(<qdio name="{}" mode="{}"/>)", moduleKinds[kind].name,
-                                fmt::join(positions[kind], ","));
+            text +=
+                fmt::format(R"(<qdio name="{}" mode="{}"/>)", moduleKinds[kind].name, fmt::join(positions[kind], ","));
     return text + "</IOInterfaceModules>";
 }
 
@@ -237,8 +237,8 @@ bool CUIPadGroup::ExpandAppNodes(pugi::xml_document& document)
 {
     for (const LiveAppKind& kind : liveAppKinds) {
         u32 passes = countAppsOfType(kind.type);
-        for (pugi::xml_node app : document.select_nodes(fmt::format("//*[@appDef='{}']", kind.appDef).c_str())
-                                      | std::views::transform([](const pugi::xpath_node& each) { return each.node(); })) {
+        for (pugi::xml_node app : document.select_nodes(fmt::format("//*[@appDef='{}']", kind.appDef).c_str()) |
+                                      std::views::transform([](const pugi::xpath_node& each) { return each.node(); })) {
             if (passes-- == 0)
                 break;
             const auto slot = slotIn(app.attribute("slot"), slotCount_);
