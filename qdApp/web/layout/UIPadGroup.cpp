@@ -74,21 +74,21 @@ const LiveAppKind liveAppKinds[] = {
          return liveElement(
              "ShutDownApp", slot,
              fmt::format("<DILoopValue>{}</DILoopValue><AILoopValue>{}</AILoopValue><DOLoopValue>{}</DOLoopValue>",
-                         liveValue(ShutdownRegister::digitalInputCount.in(slot)),
-                         liveValue(ShutdownRegister::analogInputCount.in(slot)),
-                         liveValue(ShutdownRegister::digitalOutputCount.in(slot))));
+                         liveValue(ShutdownRegister::diLoopSize.in(slot)),
+                         liveValue(ShutdownRegister::aiLoopSize.in(slot)),
+                         liveValue(ShutdownRegister::doLoopSize.in(slot))));
      }},
     {AppType::Plunger56, "PlungerApp",
      [](u8 slot) {
          return liveElement("PlungerApp", slot,
                             fmt::format("<StatsLoopCounter>{}</StatsLoopCounter>",
-                                        liveValue(PlungerRegister::statisticsLogSize.in(slot))));
+                                        liveValue(PlungerRegister::statisticsLog.in(slot))));
      }},
     {AppType::Plunger, "PlungerSUApp",
      [](u8 slot) {
          return liveElement("PlungerSUApp", slot,
                             fmt::format("<StatsLoopCounter>{}</StatsLoopCounter>",
-                                        liveValue(PlungerRegister::statisticsLogSize.in(slot))));
+                                        liveValue(PlungerRegister::statisticsLog.in(slot))));
      }},
 };
 

@@ -199,9 +199,9 @@ TEST_F(Layout, FillsTheEmptyAppsOfAFacilityUntilOneNamesNoSlot)
     const u8 second = create(AppType::TankGauge);
     writeRegU16(tankGauge::tankCount.in(second), 2);
     const u8 shutdown = create(AppType::Shutdown);
-    writeRegU8(shutdownApp::analogInputs.in(shutdown), 4);
-    writeRegU8(shutdownApp::digitalInputs.in(shutdown), 5);
-    writeRegU8(shutdownApp::digitalOutputs.in(shutdown), 6);
+    writeRegU8(shutdownApp::aiLoopSize.in(shutdown), 4);
+    writeRegU8(shutdownApp::diLoopSize.in(shutdown), 5);
+    writeRegU8(shutdownApp::doLoopSize.in(shutdown), 6);
     const auto facility = [&](std::string_view tanks) {
         return fmt::format(R"(2^0^0^<Facility name="Site">{}<App appDef="ShutDownApp" slot="{}"/></Facility>)", tanks,
                            shutdown);
