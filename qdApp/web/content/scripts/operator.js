@@ -2,7 +2,7 @@
 // shows comes from the app definitions, which the device writes from its register tables; the apps themselves from
 // the app table, read anew each time, so that an app that is created appears under its name.
 
-import { Refusal, UNREADABLE, attempt, cookie, element, endSession, leave, read, say } from "./device.js";
+import { Refusal, UNREADABLE, attempt, cookie, element, leaveWhenIdle, read, say, setUpLogOut } from "./device.js";
 import { SystemRegister, nth } from "./published.js";
 
 const REFRESH_MS = 3000;
@@ -11,7 +11,6 @@ const LAYOUT_EVERY = 20;
 const SPARE_TYPES = ["255", UNREADABLE];
 
 let definitions = new Map(); // app type -> [{ reg, name, unit, unitReg }]
-let lastUse = Date.now();
 let refreshes = 0;
 
 async function fetchXml(path) {
@@ -136,14 +135,8 @@ async function refresh() {
   element("updated").textContent = `Updated at ${new Date().toLocaleTimeString()}`;
 }
 
-// Reading values keeps the session alive on the device, so the page itself ends it when nobody is there.
 async function keepUp() {
-  const minutes = Number(cookie("timeout")) || 0;
-  if (minutes > 0 && Date.now() - lastUse > minutes * 60000) {
-    await attempt("page-message", endSession);
-    await leave("sessionexpiry.html");
-  }
-  if (!document.hidden) {
+  if (!(await leaveWhenIdle("page-message", Number(cookie("timeout")))) && !document.hidden) {
     try {
       await refresh();
       if (element("page-message").textContent.startsWith("The device")) say("page-message");
@@ -156,14 +149,7 @@ async function keepUp() {
   setTimeout(keepUp, REFRESH_MS);
 }
 
-for (const event of ["pointerdown", "keydown"]) addEventListener(event, () => (lastUse = Date.now()));
-
-element("logout").addEventListener("click", () =>
-  attempt("page-message", async () => {
-    await endSession();
-    await leave("logout.html");
-  }),
-);
+setUpLogOut("page-message");
 
 attempt("page-message", async () => {
   const [station, place] = await read([SystemRegister.stationId, SystemRegister.location]);
