@@ -12,9 +12,9 @@
 #include "web/WebRegisters.h"
 #include "web/layout/LayoutFiles.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <pugixml.hpp>
-#include <ranges>
 
 namespace qd {
 namespace {
@@ -39,6 +39,14 @@ constexpr ModuleKind moduleKinds[] = {
 /// The part number lies in this much of the identity.
 constexpr size_t identityPrefix = 14;
 constexpr u32 positionsPerKind = IoRegister::modulesPerKind;
+/// What the web app's content-source register reads while its server serves the pages built into the program.
+constexpr u16 servingBuiltInContent = 1;
+
+/// A module's place among those of its kind: bits 1 to 3 of its bus address.
+u32 positionOnTheBus(u8 address)
+{
+    return (address >> 1) & 7u;
+}
 
 RegAddr ofSlot(RegAddr first, u32 slot)
 {
@@ -178,11 +186,13 @@ std::string CUIPadGroup::ComposeIoModules()
         const std::string_view identity = std::string_view(identities[module]).substr(0, identityPrefix);
         const auto kind = std::ranges::find_if(
             moduleKinds, [&](const ModuleKind& each) { return identity.find(each.partNumber) != identity.npos; });
+        if (kind == std::end(moduleKinds))
+            continue;
         auto& found = positions[kind - std::begin(moduleKinds)];
-        if (kind == std::end(moduleKinds) || found.size() == positionsPerKind)
+        if (found.size() == positionsPerKind)
             continue;
         const u8 address = regU8({slot, IoRegister::ModuleAddresses, module});
-        found.push_back(fmt::format("{:02d}", (address >> 1) & 7));
+        found.push_back(fmt::format("{:02d}", positionOnTheBus(address)));
     }
     std::string text = "<IOInterfaceModules>";
     for (size_t kind = 0; kind < std::size(moduleKinds); ++kind)
@@ -197,7 +207,8 @@ void CUIPadGroup::BuildOperatorLayout()
     // What the device tells is gathered first: the files are not held across a register's call.
     const std::string modules = ComposeIoModules();
     const u32 webSlot = findAppOfType(AppType::Web);
-    const bool servesBuiltIn = webSlot < slotCount_ && regU16(WebRegister::contentSource.in(webSlot)) == 1;
+    const bool servesBuiltIn =
+        webSlot < slotCount_ && regU16(WebRegister::contentSource.in(webSlot)) == servingBuiltInContent;
     const ConstBytes fallback = servesBuiltIn ? builtInContent_ : ConstBytes();
 
     const layout_files::FilesLock lock;
@@ -237,8 +248,9 @@ bool CUIPadGroup::ExpandAppNodes(pugi::xml_document& document)
 {
     for (const LiveAppKind& kind : liveAppKinds) {
         u32 passes = countAppsOfType(kind.type);
-        for (pugi::xml_node app : document.select_nodes(fmt::format("//*[@appDef='{}']", kind.appDef).c_str()) |
-                                      std::views::transform([](const pugi::xpath_node& each) { return each.node(); })) {
+        const pugi::xpath_node_set found = document.select_nodes(fmt::format("//*[@appDef='{}']", kind.appDef).c_str());
+        for (const pugi::xpath_node& each : found) {
+            pugi::xml_node app = each.node();
             if (passes-- == 0)
                 break;
             const auto slot = slotIn(app.attribute("slot"), slotCount_);
