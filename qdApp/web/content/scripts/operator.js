@@ -52,15 +52,15 @@ async function readApps() {
 }
 
 function tileOf(app) {
-  let tile = element("apps").querySelector(`[data-slot="${app.slot}"]`);
+  let tile = element("app-tiles").querySelector(`[data-slot="${app.slot}"]`);
   if (!tile) {
     tile = document.createElement("section");
     tile.className = "card";
     tile.dataset.slot = app.slot;
     tile.setAttribute("aria-labelledby", `app-${app.slot}`);
     tile.innerHTML = `<h2 id="app-${app.slot}"></h2><table><tbody></tbody></table>`;
-    const later = [...element("apps").children].find((other) => Number(other.dataset.slot) > app.slot);
-    element("apps").insertBefore(tile, later ?? null);
+    const later = [...element("app-tiles").children].find((other) => Number(other.dataset.slot) > app.slot);
+    element("app-tiles").insertBefore(tile, later ?? null);
   }
   const heading = tile.querySelector("h2");
   heading.textContent = app.name || `Slot ${app.slot}`;
@@ -109,7 +109,7 @@ async function showValues(apps) {
     }
   }
   const kept = new Set(apps.map((app) => String(app.slot)));
-  for (const tile of [...element("apps").children]) if (!kept.has(tile.dataset.slot)) tile.remove();
+  for (const tile of [...element("app-tiles").children]) if (!kept.has(tile.dataset.slot)) tile.remove();
   if (apps.length === 0) say("page-message", "No app of this device shows live values.");
 }
 
