@@ -73,7 +73,8 @@ struct Layout : testing::Test, private WebServerControl {
     static std::vector<std::string> stationNames()
     {
         std::vector<std::string> names;
-        for (const pugi::xml_node& station : stations().child("Stations").children())
+        const auto file = stations();
+        for (const pugi::xml_node& station : file.child("Stations").children())
             names.emplace_back(station.attribute("name").value());
         return names;
     }
@@ -156,7 +157,8 @@ TEST_F(Layout, StoresAStationAsWrittenAndGivesItOnlyTheAppsOfItsSlots)
     device.step(4);
 
     EXPECT_THAT(stationNames(), ElementsAre("Well 7"));
-    const pugi::xml_node app = stations().child("Stations").child("Station").child("Apps").first_child();
+    const auto file = stations();
+    const pugi::xml_node app = file.child("Stations").child("Station").child("Apps").first_child();
     EXPECT_FALSE(app.first_child()) << "a station is stored as written";
     EXPECT_EQ(stationOf(tank), "Well 7");
     EXPECT_EQ(stationOf(tenth), "");
@@ -212,7 +214,8 @@ TEST_F(Layout, FillsTheEmptyAppsOfAFacilityUntilOneNamesNoSlot)
               1u);
     const auto filled = [] {
         std::vector<std::string> values;
-        for (const pugi::xml_node& app : stations().child("Facility").children("App"))
+        const auto file = stations();
+        for (const pugi::xml_node& app : file.child("Facility").children("App"))
             for (const pugi::xml_node& value : app.children())
                 values.push_back(fmt::format("{}={}", value.name(), value.text().get()));
         return values;
