@@ -1,4 +1,5 @@
 #include "platform/LetterCase.h"
+#include "qdCommon/Files.h"
 #include "web/layout/Layout.h"
 #include "web/layout/LayoutFiles.h"
 #include "web/layout/UIPadGroup.h"
@@ -24,14 +25,15 @@ std::optional<u32> takeField(std::string_view& text)
     return value;
 }
 
-/// The stations file, or an empty one that has the "Stations" element.
-pugi::xml_document loadOrStartStations()
+/// The stations file, or a new one when there is none, with its "Stations" element. False for a file that is there
+/// but cannot be read: it is kept as it is for whoever can mend it.
+bool loadOrStartStations(pugi::xml_document& document)
 {
-    pugi::xml_document document;
-    layout_files::loadStations(document);
+    if (!layout_files::loadStations(document) && fileExists(layout_files::stationsPath))
+        return false;
     if (!document.child("Stations"))
         document.append_child("Stations");
-    return document;
+    return true;
 }
 
 /// Removes each station of that name (ignoring case) from the list; true when there was one.
@@ -79,7 +81,9 @@ bool CUIPadGroup::StoreStation(const pugi::xml_node& station)
     if (!station || name.empty())
         return false;
     const layout_files::FilesLock lock;
-    pugi::xml_document file = loadOrStartStations();
+    pugi::xml_document file;
+    if (!loadOrStartStations(file))
+        return false;
     pugi::xml_node stations = file.child("Stations");
     removeStations(stations, name);
     stations.append_copy(station);

@@ -179,6 +179,11 @@ TEST_F(Layout, AnswersZeroForAStationThatTheFileDidNotTake)
     fileSystem().faults().setDiskFull(false);
     EXPECT_EQ(fileReadText(stationsPath), before);
     EXPECT_EQ(update(R"(1^0^0^<Station><Apps/></Station>)"), 0u) << "a station without a name";
+
+    // A file that is there but cannot be read is kept.
+    ASSERT_TRUE(fileReplace(stationsPath, bytesOfText("<Stations><Station name=")));
+    EXPECT_EQ(update(R"(1^0^0^<Station name="C"><Apps/></Station>)"), 0u);
+    EXPECT_EQ(fileReadText(stationsPath), "<Stations><Station name=");
 }
 
 TEST_F(Layout, RefusesATextThatDoesNotBeginWithThreeNumbersEachEndedByACaret)
