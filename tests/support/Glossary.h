@@ -98,6 +98,8 @@ constexpr AppRegister arrivalSlow{4, 26};    ///< u32
 constexpr AppRegister casing{5, 5};          ///< f32
 constexpr AppRegister tubing{5, 6};          ///< f32
 constexpr AppRegister tubingDiameter{5, 27}; ///< f32, inside
+constexpr AppRegister tubeApp{1, 133};       ///< u8, slot of the well's meter run
+constexpr AppRegister statisticsLog{2, 0};   ///< u16, records of the statistics log
 } // namespace plungerApp
 
 /// Of every transmitter app.
@@ -120,7 +122,17 @@ constexpr RegAddr sleepDisable{0, 7, 8};           ///< u8
 constexpr RegAddr coldUpdate{0, 21, 0}; ///< u8; 1 saves every app's settings to cold storage, 3 while it runs
 /// One an app, from that of slot 0: not 0 removes the app and creates it again, its directory from cold storage.
 constexpr RegAddr restartApp{0, 20, 1}; ///< u32
+/// The app table, and what asks for the operator layout.
+constexpr RegAddr appTypes{0, 3, 1};       ///< u8, of slot 0, then one a slot; a write creates or removes an app
+constexpr RegAddr appStations{0, 23, 1};   ///< text, of slot 0, then one a slot
+constexpr RegAddr layoutRefresh{0, 7, 25}; ///< u8; 2 asks for the operator layout anew
+constexpr RegAddr layoutUpdate{0, 29, 1};  ///< text, an operator layout command
 } // namespace systemApp
+
+/// Of the web server app.
+namespace webApp {
+constexpr AppRegister contentSource{102, 5}; ///< u16, 0 the folder, 1 built in
+} // namespace webApp
 
 /// Of every communications app.
 namespace commApp {
@@ -182,6 +194,9 @@ constexpr AppRegister systemMode{1, 1};     ///< u8, 0 disabled, 1 manual, 2 run
 constexpr AppRegister tripped{3, 0};        ///< u8, 1 while the site is shut down
 constexpr AppRegister restart{3, 1};        ///< u8, a remote start
 constexpr AppRegister remoteShutdown{3, 8}; ///< u8
+constexpr AppRegister aiLoopSize{1, 3};     ///< u8, analog inputs of the loop
+constexpr AppRegister diLoopSize{1, 4};     ///< u8, digital inputs of the loop
+constexpr AppRegister doLoopSize{1, 14};    ///< u8, digital outputs of the loop
 } // namespace shutdownApp
 
 /// Of every tank gauge app: the readings of tank t from 6t on, its error codes from 4t on.

@@ -129,6 +129,7 @@ return {
         turnerPressure = {1, 93},
         shutdownStatus = {1, 134},
         closeRemotely = {1, 138},
+        statisticsLog = {2, 0},
         runningLimit = {4, 1},
         runningTimer = {4, 2},
         arrivalTimer = {4, 24},
@@ -151,6 +152,9 @@ return {
         systemState = {1, 17},
         resetCommand = {3, 1},
         remoteShutdown = {3, 8},
+        aiLoopSize = {1, 3},
+        diLoopSize = {1, 4},
+        doLoopSize = {1, 14},
     },
     SystemRegister = {
         basePartNumber = "0.0.0",

@@ -138,6 +138,7 @@ export const PlungerRegister = Object.freeze({
   turnerPressure: Object.freeze([1, 93]),
   shutdownStatus: Object.freeze([1, 134]),
   closeRemotely: Object.freeze([1, 138]),
+  statisticsLog: Object.freeze([2, 0]),
   runningLimit: Object.freeze([4, 1]),
   runningTimer: Object.freeze([4, 2]),
   arrivalTimer: Object.freeze([4, 24]),
@@ -162,6 +163,9 @@ export const ShutdownRegister = Object.freeze({
   systemState: Object.freeze([1, 17]),
   resetCommand: Object.freeze([3, 1]),
   remoteShutdown: Object.freeze([3, 8]),
+  aiLoopSize: Object.freeze([1, 3]),
+  diLoopSize: Object.freeze([1, 4]),
+  doLoopSize: Object.freeze([1, 14]),
 });
 
 export const SystemRegister = Object.freeze({
