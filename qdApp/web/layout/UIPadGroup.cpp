@@ -25,16 +25,11 @@ struct ModuleKind {
     std::string_view partNumber;
 };
 
-// The first two are the modules that this board carries; the others are known by their part numbers alone.
+// In the layout's order. The board makes modules of these two kinds alone, and nothing tells the part numbers of the
+// others (8/AI, 4/TC, 4/RTD, CIM, D/A VC and the error kind), so their modules are passed over as of no known kind.
 constexpr ModuleKind moduleKinds[] = {
     {"QDIO DI/DO", ValveModuleRegisters::partNumber},
     {"QDIO 4/AO", AnalogModuleRegisters::partNumber},
-    {"QDIO 8/AI", "5817201"},
-    {"QDIO 4/TC", "5817401"},
-    {"QDIO 4/RTD", "5817501"},
-    {"QDIO CIM", "5817601"},
-    {"QDD/A VC", "5817701"},
-    {"QDIO_Error", "5817901"},
 };
 /// The part number lies in this much of the identity.
 constexpr size_t identityPrefix = 14;
