@@ -35,6 +35,7 @@ struct PumpState {
     u8 faultCountdown = 0;
     u8 restartCountdown = 0;
     bool contractHourDone = false; ///< the day was rolled over in this contract hour
+    bool resetQueued = false;      ///< the pending fault reset is in its word for the drive
 };
 
 /// Drive settings (group 2, saved) and drive values (group 3): which items a drive type has is its own.
@@ -145,6 +146,7 @@ private:
     void LogEvent(u32 p, u8 code);
     u32 Command(u32 p);
     void DriveTypeCheck(u32 p, u32 request);
+    bool ResetOnItsWay(Pump& pump);
     pump::ScaleFactors FactorsOf(const Pump& pump) const;
     pump::RequestTarget TargetOf(u32 p) const;
     bool PollEnabled();

@@ -345,5 +345,48 @@ TEST_F(PumpApp, AFaultNeverLetsAPumpStartAgainstAStopCause)
     EXPECT_NE(regU8(at(111, 0)), 128 + 5);
 }
 
+/// The words that reach a drive register, a repeat of the one before left out, while the pump is evaluated `times`
+/// times and every read is answered with zeros.
+std::vector<u16> wordsTo(const PumpApp& t, u16 registerOnTheWire, u32 times)
+{
+    std::vector<u16> words;
+    for (u32 i = 0; i < times; ++i) {
+        const std::optional<PollRequest> request = t.next();
+        if (!request)
+            continue;
+        if (request->flags.has(RequestFlag::ListHoldsData)) {
+            for (u32 w = 0; w < request->list.size(); ++w) {
+                const u16 word = static_cast<u16>(std::bit_cast<u32>(request->list[w]));
+                if (request->firstRegister + w == registerOnTheWire && (words.empty() || words.back() != word))
+                    words.push_back(word);
+            }
+        } else {
+            for (const RegAddr& raw : request->list)
+                EXPECT_NE(writeRegU16(raw, 0), 0u);
+        }
+        EXPECT_NE(writeRegU8(request->status, 0), 0u);
+    }
+    return words;
+}
+
+TEST_F(PumpApp, AFaultResetReachesTheDriveBeforeTheStartThatFollowsIt)
+{
+    set(100, 28, 1); // start and stop by commands
+    set(100, 15, 1); // the run time starts it
+    set(102, 11, 0);
+    set(100, 2, 2);
+    // A drive whose write step comes seldom: the reset waits for it, and the start after it.
+    set(100, 7, 8);
+    set(100, 132, 1); // the operator clears a fault
+    EXPECT_EQ(wordsTo(*this, 101, 40), (std::vector<u16>{119, 170}));
+
+    // A drive that keeps its run bits in a control word (its register 2, as the host numbers it): the reset clears
+    // its fault bit (8), the start sets both run bits.
+    set(100, 1, 7);
+    set(100, 7, 2);
+    set(100, 132, 1);
+    EXPECT_EQ(wordsTo(*this, 2, 40), (std::vector<u16>{0, 3}));
+}
+
 } // namespace
 } // namespace qd::test
