@@ -695,6 +695,7 @@ void CpumpApp::KeepStatistics(u32 p)
         ++s.longs[StateLong::sinceStart];
         s.bytes[StateByte::runState] = 1;
     }
+    const u16 minutesBefore[] = {w[1], w[3]};
     w[1] = static_cast<u16>(s.longs[StateLong::runningToday] / 60);
     w[3] = static_cast<u16>(s.longs[StateLong::stoppedToday] / 60);
     s.longs[StateLong::minutesSinceStart] = static_cast<u16>(s.longs[StateLong::sinceStart] / 60);
@@ -714,7 +715,8 @@ void CpumpApp::KeepStatistics(u32 p)
         w[1] = w[3] = 0;
         w[5] = w[6] = w[13] = 0;
     }
-    if (wasRunning != (s.bytes[StateByte::runState] != 0))
+    // The statistics are in the pump file: they are saved after the delay whenever they change, once a minute.
+    if (wasRunning != (s.bytes[StateByte::runState] != 0) || minutesBefore[0] != w[1] || minutesBefore[1] != w[3])
         StartSaveDelay(pump);
 }
 

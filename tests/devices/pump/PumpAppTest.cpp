@@ -388,5 +388,36 @@ TEST_F(PumpApp, AFaultResetReachesTheDriveBeforeTheStartThatFollowsIt)
     EXPECT_EQ(wordsTo(*this, 2, 40), (std::vector<u16>{0, 3}));
 }
 
+TEST_F(PumpApp, RunAndStopMinutesOfTheDayOutliveARestart)
+{
+    set(104, 12, 1.0);
+    set(102, 12, 5); // the save delay, in evaluations
+    set(100, 2, 1);
+    DriveStandIn drive;
+    drive.running = true;
+    const auto evaluate = [&](u32 times) {
+        for (u32 i = 0; i < times; ++i)
+            if (const std::optional<PollRequest> request = next()) {
+                drive.serve(*request);
+                EXPECT_NE(writeRegU8(request->status, 0), 0u);
+            }
+    };
+    evaluate(150);
+    drive.running = false;
+    evaluate(70);
+    EXPECT_EQ(regU16(at(102, 1)), 2) << "run minutes today";
+    EXPECT_EQ(regU16(at(102, 3)), 1) << "stop minutes today";
+
+    device.cutPower();
+    device.boot();
+    EXPECT_EQ(regU16(at(102, 1)), 2);
+    EXPECT_EQ(regU16(at(102, 3)), 1);
+    EXPECT_EQ(regU16(at(102, 5)), 1) << "starts today";
+    EXPECT_EQ(regU16(at(102, 6)), 1) << "stops today";
+    evaluate(60);
+    EXPECT_EQ(regU16(at(102, 1)), 2) << "the day goes on from where it was";
+    EXPECT_EQ(regU16(at(102, 3)), 2);
+}
+
 } // namespace
 } // namespace qd::test
