@@ -419,5 +419,86 @@ TEST_F(PumpApp, RunAndStopMinutesOfTheDayOutliveARestart)
     EXPECT_EQ(regU16(at(102, 3)), 2);
 }
 
+TEST_F(PumpApp, TheContractHourMovesTheDayToThePreviousDayOnce)
+{
+    set(104, 12, 1.0);
+    set(100, 2, 1);
+    DriveStandIn drive;
+    const auto evaluate = [&](u32 times) {
+        for (u32 i = 0; i < times; ++i)
+            if (const std::optional<PollRequest> request = next()) {
+                drive.serve(*request);
+                EXPECT_NE(writeRegU8(request->status, 0), 0u);
+            }
+    };
+    drive.running = true;
+    evaluate(130);
+    drive.running = false;
+    evaluate(70);
+    const std::pair<u32, u16> today[] = {{1, 2}, {3, 1}, {5, 1}, {6, 1}};
+    for (const auto& [item, value] : today)
+        EXPECT_EQ(regU16(at(102, item)), value) << item;
+
+    const u32 hour = regU32(at(103, 150)) % 86400 / 3600; // of the last evaluation
+    set(100, 4, hour);
+    drive.running = true;
+    evaluate(70);
+    // Previous day: run minutes, stop minutes, starts, stops; today starts again from 0.
+    const std::pair<u32, u16> rolled[] = {{2, 2}, {4, 1}, {7, 1}, {8, 1}, {1, 1}, {3, 0}, {5, 1}, {6, 0}};
+    for (const auto& [item, value] : rolled)
+        EXPECT_EQ(regU16(at(102, item)), value) << item << ": once in the hour";
+}
+
+TEST_F(PumpApp, TimeOfDayWindowsAndTheFirstOfSeveralStopCauses)
+{
+    set(100, 30, 1); // stop outside the time-of-day windows, start inside them
+    set(100, 2, 2);
+    const auto evaluate = [&](u32 times) {
+        for (u32 i = 0; i < times; ++i)
+            next();
+    };
+    evaluate(1);
+    const u32 now = regU32(at(103, 150)) % 86400;
+    const auto window = [&](u32 first, s64 start, s64 end) {
+        set(103, first, static_cast<double>((now + 86400 + start) % 86400));
+        set(103, first + 1, static_cast<double>((now + 86400 + end) % 86400));
+        evaluate(1);
+    };
+    struct Case {
+        s64 start, end;
+        u8 inside;
+    };
+    const Case cases[] = {
+        {0, 60, 1},       // the start is inside
+        {-60, 0, 0},      // the end is not
+        {3600, -60, 0},   // across midnight, now outside
+        {-60, -120, 1},   // across midnight, now inside
+        {0, 0, 0},        // start and end equal: empty
+    };
+    for (const Case& c : cases) {
+        window(12, c.start, c.end);
+        EXPECT_EQ(byte(131), c.inside) << c.start << " " << c.end;
+    }
+    window(14, -1, 1); // the second window alone
+    EXPECT_EQ(byte(131), 1);
+    EXPECT_EQ(byte(101), 1);
+    EXPECT_EQ(regU8(at(111, 0)), 128 + 11);
+    EXPECT_EQ(regU8(at(111, 1)), 11) << "stopped when outside";
+
+    // Two causes at once: the time of day comes before the level, which holds (no pressures are configured).
+    set(100, 11, 1);
+    EXPECT_EQ(byte(111), 0);
+    window(14, 0, 0);
+    EXPECT_EQ(byte(101), 0);
+    EXPECT_EQ(regU8(at(111, 0)), 11);
+    window(14, -1, 1);
+    EXPECT_EQ(byte(101), 0) << "the level still says stop";
+    EXPECT_EQ(regU8(at(111, 0)), 11);
+    set(100, 11, 0);
+    evaluate(1);
+    EXPECT_EQ(byte(101), 1);
+    EXPECT_EQ(regU8(at(111, 0)), 128 + 11);
+}
+
 } // namespace
 } // namespace qd::test
