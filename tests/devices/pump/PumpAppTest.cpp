@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace qd::test {
 namespace {
@@ -469,11 +471,11 @@ TEST_F(PumpApp, TimeOfDayWindowsAndTheFirstOfSeveralStopCauses)
         u8 inside;
     };
     const Case cases[] = {
-        {0, 60, 1},       // the start is inside
-        {-60, 0, 0},      // the end is not
-        {3600, -60, 0},   // across midnight, now outside
-        {-60, -120, 1},   // across midnight, now inside
-        {0, 0, 0},        // start and end equal: empty
+        {0, 60, 1},     // the start is inside
+        {-60, 0, 0},    // the end is not
+        {3600, -60, 0}, // across midnight, now outside
+        {-60, -120, 1}, // across midnight, now inside
+        {0, 0, 0},      // start and end equal: empty
     };
     for (const Case& c : cases) {
         window(12, c.start, c.end);
@@ -498,6 +500,82 @@ TEST_F(PumpApp, TimeOfDayWindowsAndTheFirstOfSeveralStopCauses)
     evaluate(1);
     EXPECT_EQ(byte(101), 1);
     EXPECT_EQ(regU8(at(111, 0)), 128 + 11);
+}
+
+/// An answer of a drive type to its request n (answer words by position) and a register that it fills.
+struct DecodeCase {
+    u8 type;
+    u32 n;
+    std::vector<std::pair<u32, u16>> words;
+    u32 array, index;
+    double expected;
+};
+
+TEST_F(PumpApp, EachDriveTypeDecodesItsAnswersWithItsScalesFactorsAndTimeCodes)
+{
+    const DecodeCase cases[] = {
+        // A time code in the high byte of word 9, times 0.1.
+        {0, 2, {{9, 0x0000}}, 104, 310, 0.1},
+        {0, 2, {{9, 0x0500}}, 104, 310, 0.02},
+        {0, 2, {{9, 0x0B00}}, 104, 310, 0.4},
+        {0, 2, {{9, 0x1400}}, 104, 310, 1.0},
+        {0, 2, {{9, 0x6400}}, 104, 310, 0.01},
+        {0, 2, {{9, 0xDC00}}, 104, 310, 0.5},
+        {0, 2, {{9, 0x14AB}}, 102, 207, 0x14},
+        {0, 2, {{9, 0x14AB}}, 104, 311, 0xAB},
+        {0, 2, {{11, 1000}}, 101, 300, 569}, // times scale factor 3, cut to a whole number
+        {0, 2, {{15, 12345}}, 104, 313, 123.45},
+        {5, 6, {{3, 0}, {4, 1}}, 104, 317, 256.0},   // 32 bits, low word first, over 256
+        {5, 6, {{22, 1}, {23, 2}}, 103, 300, 65538}, // 32 bits, high word first
+        {1, 2, {{2, 1000}}, 104, 301, 569.0},
+        {1, 2, {{7, 0xFFF6}}, 104, 118, -1.0},
+        {1, 2, {{7, 0xFFF6}}, 104, 305, -1.0},
+        {2, 5, {{7, 123}}, 104, 11, 12.3},
+        {2, 5, {{7, 123}}, 104, 219, 12.3},
+        {2, 9, {}, 102, 17, 0x55AA}, // the echo of its loopback
+        {6, 3, {{1, 2000}}, 104, 11, 200.0},
+        {6, 3, {{1, 2000}}, 104, 313, 0.2},   // times scale factor 1 (2) and 0.00005
+        {6, 3, {{2, 5000}}, 104, 314, 1.5},   // times scale factor 2 (3) and 0.0001
+        {6, 15, {{9, 4321}}, 102, 364, 4321}, // answer words past the hundredth
+        {7, 2, {{6, 250}}, 104, 119, 25.0},
+        {7, 2, {{3, 100}}, 104, 200, 100.0}, // times its scale factor 1, 1.0
+        {7, 5, {{8, 0xFF38}}, 104, 318, -2.0},
+        {3, 3, {{6, 1}}, 100, 107, 1}, // its check: a fault from input 23 of its answer
+    };
+    for (const DecodeCase& c : cases) {
+        set(100, 1, c.type);
+        set(100, 9, 0); // the interval group every evaluation
+        if (c.type == 6) {
+            set(104, 12, 2);
+            set(104, 13, 3);
+        }
+        set(100, 2, 1);
+        const auto isIt = [&](const PollRequest& r) { return requestOf(r) == c.n; };
+        const std::optional<PollRequest> read = pollUntil(*this, isIt, 0, 200);
+        ASSERT_TRUE(read) << int(c.type) << " request " << c.n;
+        for (const auto& [position, word] : c.words)
+            EXPECT_NE(writeRegU16(read->list.at(position), word), 0u);
+        EXPECT_NE(writeRegU8(read->status, 0), 0u);
+        EXPECT_NEAR(regDouble(at(c.array, c.index)), c.expected, 1e-5 * std::max(1.0, std::abs(c.expected)))
+            << int(c.type) << " request " << c.n << ": " << c.array << "." << c.index;
+        set(100, 2, 0);
+    }
+}
+
+TEST_F(PumpApp, ACommandThatStaysPendingLeavesTheGroupsTheirTurns)
+{
+    set(100, 1, 2); // its commands stay pending: the control word is sent again at every command step
+    set(100, 2, 1);
+    set(100, 100, 7);
+    std::set<u32> read;
+    for (u32 i = 0; i < 300; ++i)
+        if (const std::optional<PollRequest> request = next()) {
+            read.insert(requestOf(*request));
+            EXPECT_NE(writeRegU8(request->status, 0), 0u);
+        }
+    EXPECT_EQ(read, (std::set<u32>{1, 2, 3, 4, 5, 6, 7, 8, 9}))
+        << "the write, the fast, background and interval groups";
+    EXPECT_EQ(byte(100), 7);
 }
 
 } // namespace
