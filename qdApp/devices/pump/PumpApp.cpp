@@ -340,4 +340,20 @@ void CpumpApp::StartSaveDelay(Pump& pump)
         pump.state.saveCountdown = std::max<u16>(pump.config.words[12], 1);
 }
 
+void CpumpApp::SaveWaitingPumps()
+{
+    for (u32 p = 0; p < pumps_.size(); ++p)
+        if (pumps_[p].state.saveCountdown != 0)
+            WritePumpFile(p);
+}
+
+void CpumpApp::RequestStop()
+{
+    if (!FilesAreBeingRemoved()) {
+        const AppLock lock(*this);
+        SaveWaitingPumps();
+    }
+    CcommApp::RequestStop();
+}
+
 } // namespace qd

@@ -65,6 +65,8 @@ public:
     void WriteCfg() override;
     /// A Modbus host always fed from 254.0: over TCP for type 11, else ASCII or RTU.
     void CreateProtocol(ProtocolType type) override;
+    /// Saves the pumps whose files wait for their save delay.
+    void RequestStop() override;
 
 protected:
     bool ReadAppData(File& mainFile) override;
@@ -106,6 +108,7 @@ private:
     void WriteEventLog(u32 p);
     void ReadEventLog(u32 p);
     void StartSaveDelay(Pump& pump);
+    void SaveWaitingPumps();
 
     // Registers: PumpRegisters.cpp.
     std::optional<Item> At(u32 index, bool byGroup);

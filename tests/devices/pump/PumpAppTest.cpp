@@ -419,6 +419,15 @@ TEST_F(PumpApp, RunAndStopMinutesOfTheDayOutliveARestart)
     evaluate(60);
     EXPECT_EQ(regU16(at(102, 1)), 2) << "the day goes on from where it was";
     EXPECT_EQ(regU16(at(102, 3)), 2);
+
+    // What waits for the save delay is saved by an orderly stop.
+    set(102, 12, 600);
+    drive.running = true;
+    evaluate(10);
+    EXPECT_EQ(regU16(at(102, 5)), 2);
+    device.shutDown();
+    device.boot();
+    EXPECT_EQ(regU16(at(102, 5)), 2);
 }
 
 TEST_F(PumpApp, TheContractHourMovesTheDayToThePreviousDayOnce)
