@@ -113,6 +113,8 @@ TEST_F(PumpApp, SettingsNamesAndLogsOutliveARestart)
     set(102, 1009, 100);
     set(103, 1012, 3600);
     set(104, 1001, 120.5);
+    set(104, 1203, -2.25); // settings of its drive type 1 that its drive does not take: they are kept
+    set(104, 1223, 7.5);   // the last of the 96 bytes
     EXPECT_NE(writeRegisterV(slot, 105, 1000, RegAddr{7, 8, 9}), 0u);
     set(100, 1002, 1);
     EXPECT_NE(writeRegU8(glossary::commApp::registerFormat.in(slot), 2), 0u) << "a port setting";
@@ -126,6 +128,8 @@ TEST_F(PumpApp, SettingsNamesAndLogsOutliveARestart)
     EXPECT_EQ(regU16(at(102, 1009)), 100) << "saved at once, not after the save delay";
     EXPECT_EQ(regU32(at(103, 1012)), 3600u);
     EXPECT_FLOAT_EQ(regFloat(at(104, 1001)), 120.5f);
+    EXPECT_FLOAT_EQ(regFloat(at(104, 1203)), -2.25f);
+    EXPECT_FLOAT_EQ(regFloat(at(104, 1223)), 7.5f);
     RegValueBuffer source{};
     ASSERT_EQ(readRegisterRaw(at(105, 1000), source), RegTypeREGISTER);
     EXPECT_EQ(load<RegAddr>(source), (RegAddr{7, 8, 9}));
