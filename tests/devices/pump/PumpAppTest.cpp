@@ -263,6 +263,16 @@ struct DriveStandIn {
             EXPECT_NE(writeRegU16(request.list[i], word), 0u);
         }
     }
+
+    /// Serves the pump's requests, each with success, while it is evaluated so many times.
+    void serveFor(const PumpApp& pump, u32 evaluations)
+    {
+        for (u32 i = 0; i < evaluations; ++i)
+            if (const std::optional<PollRequest> request = pump.next()) {
+                serve(*request);
+                EXPECT_NE(writeRegU8(request->status, 0), 0u);
+            }
+    }
 };
 
 TEST_F(PumpApp, InAutoTheDriveStartsTripsIsResetStartsAgainAndStopsAfterItsRunTime)
@@ -275,13 +285,7 @@ TEST_F(PumpApp, InAutoTheDriveStartsTripsIsResetStartsAgainAndStopsAfterItsRunTi
     set(100, 10, 2);   // fault delay
     set(100, 2, 2);
     DriveStandIn drive;
-    const auto evaluate = [&](u32 times) {
-        for (u32 i = 0; i < times; ++i)
-            if (const std::optional<PollRequest> request = next()) {
-                drive.serve(*request);
-                EXPECT_NE(writeRegU8(request->status, 0), 0u);
-            }
-    };
+    const auto evaluate = [&](u32 times) { drive.serveFor(*this, times); };
     evaluate(12);
     ASSERT_EQ(drive.distinct(), std::vector<u16>{170});
     EXPECT_TRUE(drive.running);
@@ -333,13 +337,7 @@ TEST_F(PumpApp, AFaultNeverLetsAPumpStartAgainstAStopCause)
     set(100, 2, 2);
     DriveStandIn drive;
     drive.faulted = true;
-    const auto evaluate = [&](u32 times) {
-        for (u32 i = 0; i < times; ++i)
-            if (const std::optional<PollRequest> request = next()) {
-                drive.serve(*request);
-                EXPECT_NE(writeRegU8(request->status, 0), 0u);
-            }
-    };
+    const auto evaluate = [&](u32 times) { drive.serveFor(*this, times); };
     evaluate(20);
     EXPECT_EQ(text(2), "FAULT");
     EXPECT_EQ(byte(101), 0) << "no run request while the level says stop";
@@ -401,13 +399,7 @@ TEST_F(PumpApp, RunAndStopMinutesOfTheDayOutliveARestart)
     set(100, 2, 1);
     DriveStandIn drive;
     drive.running = true;
-    const auto evaluate = [&](u32 times) {
-        for (u32 i = 0; i < times; ++i)
-            if (const std::optional<PollRequest> request = next()) {
-                drive.serve(*request);
-                EXPECT_NE(writeRegU8(request->status, 0), 0u);
-            }
-    };
+    const auto evaluate = [&](u32 times) { drive.serveFor(*this, times); };
     evaluate(150);
     drive.running = false;
     evaluate(70);
@@ -439,13 +431,7 @@ TEST_F(PumpApp, TheContractHourMovesTheDayToThePreviousDayOnce)
     set(104, 12, 1.0);
     set(100, 2, 1);
     DriveStandIn drive;
-    const auto evaluate = [&](u32 times) {
-        for (u32 i = 0; i < times; ++i)
-            if (const std::optional<PollRequest> request = next()) {
-                drive.serve(*request);
-                EXPECT_NE(writeRegU8(request->status, 0), 0u);
-            }
-    };
+    const auto evaluate = [&](u32 times) { drive.serveFor(*this, times); };
     drive.running = true;
     evaluate(130);
     drive.running = false;
