@@ -48,7 +48,7 @@ def commands(folder):
 
 
 def connect(site, protocol, port_name, mode=1):
-    for register, value in {(0, 2): 7, (1, 0): 5000, (0, 6): protocol, (3, 3): port_name}.items():
+    for register, value in {(0, 2): 7, (1, 0): 1000, (0, 6): protocol, (3, 3): port_name}.items():
         site.write((PUMPS, *register), value)
     site.write((PUMPS, 104, 12), 1.0)  # scale factor 1
     site.write((PUMPS, 100, 2), mode)
