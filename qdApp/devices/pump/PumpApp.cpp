@@ -15,7 +15,6 @@ constexpr std::string_view dataFile = "\\pumpCfg.cfg";
 constexpr u16 commonRecord = 0xFF00;
 constexpr u8 nameTag = 255;
 constexpr float levelPerPsi = 2.3089f;
-constexpr u8 runningToday = 8, stoppedToday = 9; ///< state longs: evaluations of the day
 
 /// The app data: pump count, a spare byte and the event log length.
 struct [[gnu::packed]] PumpAppData {
@@ -117,9 +116,7 @@ void CpumpApp::AllocPumps(u8 count)
         float& level = pump.config.floats[18];
         if (level == 0.0f)
             level = levelPerPsi;
-        // The day's run and stop minutes go on from what the file holds.
-        pump.state.longs[runningToday] = u32{pump.config.words[1]} * 60;
-        pump.state.longs[stoppedToday] = u32{pump.config.words[3]} * 60;
+        ResumeDay(pump);
         SelectDriveType(p);
     }
     AllocEventLogs(eventLogLength_);

@@ -146,6 +146,8 @@ private:
     void EvaluateRestart(Pump& pump);
     void Decide(u32 p);
     void KeepStatistics(u32 p);
+    /// The day's run and stop minutes go on from what the pump file holds.
+    void ResumeDay(Pump& pump);
     void LogEvent(u32 p, u8 code);
     u32 Command(u32 p);
     void DriveTypeCheck(u32 p, u32 request);

@@ -663,6 +663,12 @@ void CpumpApp::Decide(u32 p)
     }
 }
 
+void CpumpApp::ResumeDay(Pump& pump)
+{
+    pump.state.longs[StateLong::runningToday] = u32{pump.config.words[1]} * 60;
+    pump.state.longs[StateLong::stoppedToday] = u32{pump.config.words[3]} * 60;
+}
+
 void CpumpApp::KeepStatistics(u32 p)
 {
     Pump& pump = pumps_[p];
