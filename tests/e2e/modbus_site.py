@@ -61,14 +61,23 @@ class Site:
         settings[65:67] = str(CONSOLE_PORT).encode()
         settings[136] = SLAVE["tcp"]
         self.put(device.fs / "qdData/Comm-1/Comm.cfg", bytes([COMMUNICATIONS, 1, 0]) + settings)
-        device.start("--serial", f"COM1={self.cable.device_end}", speed=20)
-        wait_for(lambda: is_listening(device.port(CONSOLE_PORT)), "the console")
-        self._console = ModbusTcpClient("127.0.0.1", port=device.port(CONSOLE_PORT), timeout=30)
+        self._start()
 
         self.write((HOLDING, 255, 255), 3)
         for array, register_type in {WORDS: 4, FLOATS: 7, BYTES: 2}.items():
             self.write((HOLDING, 253, array), register_type)
             self.write((HOLDING, 255, array), 200)
+
+    def _start(self):
+        self.device.start("--serial", f"COM1={self.cable.device_end}", speed=20)
+        wait_for(lambda: is_listening(self.device.port(CONSOLE_PORT)), "the console")
+        self._console = ModbusTcpClient("127.0.0.1", port=self.device.port(CONSOLE_PORT), timeout=30)
+
+    def restart(self):
+        """The orderly shutdown, and a start on the same root."""
+        self._console.close()
+        self.device.stop()
+        self._start()
 
     def close(self):
         self._console.close()
@@ -120,6 +129,10 @@ class Site:
     def read(self, address):
         words = self._console.read_holding_registers(self._number(FLOAT, address), 2, slave=1).registers
         return struct.unpack(">f", struct.pack(">2H", *words))[0]
+
+    def read_text(self, address):
+        words = self._console.read_holding_registers(self._number(STRUCTURE, address), 33, slave=1).registers
+        return struct.pack(f">{len(words)}H", *words).split(b"\0")[0].decode()
 
     def read_all(self, array, first, count):
         return [self.read(address) for address in addresses(array, first, count)]

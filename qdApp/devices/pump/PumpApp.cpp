@@ -112,9 +112,11 @@ void CpumpApp::AllocPumps(u8 count)
     for (u32 p = 0; p < count; ++p) {
         SetPumpDefaults(p);
         ReadPumpFile(p);
-        float& level = pumps_[p].config.floats[18];
+        Pump& pump = pumps_[p];
+        float& level = pump.config.floats[18];
         if (level == 0.0f)
             level = levelPerPsi;
+        ResumeDay(pump);
         SelectDriveType(p);
     }
     AllocEventLogs(eventLogLength_);
@@ -333,6 +335,22 @@ void CpumpApp::StartSaveDelay(Pump& pump)
 {
     if (pump.state.saveCountdown == 0)
         pump.state.saveCountdown = std::max<u16>(pump.config.words[12], 1);
+}
+
+void CpumpApp::SaveWaitingPumps()
+{
+    for (u32 p = 0; p < pumps_.size(); ++p)
+        if (pumps_[p].state.saveCountdown != 0)
+            WritePumpFile(p);
+}
+
+void CpumpApp::RequestStop()
+{
+    if (!FilesAreBeingRemoved()) {
+        const AppLock lock(*this);
+        SaveWaitingPumps();
+    }
+    CcommApp::RequestStop();
 }
 
 } // namespace qd

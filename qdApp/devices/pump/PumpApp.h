@@ -35,6 +35,7 @@ struct PumpState {
     u8 faultCountdown = 0;
     u8 restartCountdown = 0;
     bool contractHourDone = false; ///< the day was rolled over in this contract hour
+    bool resetQueued = false;      ///< the pending fault reset is in its word for the drive
 };
 
 /// Drive settings (group 2, saved) and drive values (group 3): which items a drive type has is its own.
@@ -64,6 +65,8 @@ public:
     void WriteCfg() override;
     /// A Modbus host always fed from 254.0: over TCP for type 11, else ASCII or RTU.
     void CreateProtocol(ProtocolType type) override;
+    /// Saves the pumps whose files wait for their save delay.
+    void RequestStop() override;
 
 protected:
     bool ReadAppData(File& mainFile) override;
@@ -105,6 +108,7 @@ private:
     void WriteEventLog(u32 p);
     void ReadEventLog(u32 p);
     void StartSaveDelay(Pump& pump);
+    void SaveWaitingPumps();
 
     // Registers: PumpRegisters.cpp.
     std::optional<Item> At(u32 index, bool byGroup);
@@ -142,9 +146,12 @@ private:
     void EvaluateRestart(Pump& pump);
     void Decide(u32 p);
     void KeepStatistics(u32 p);
+    /// The day's run and stop minutes go on from what the pump file holds.
+    void ResumeDay(Pump& pump);
     void LogEvent(u32 p, u8 code);
     u32 Command(u32 p);
     void DriveTypeCheck(u32 p, u32 request);
+    bool ResetOnItsWay(Pump& pump);
     pump::ScaleFactors FactorsOf(const Pump& pump) const;
     pump::RequestTarget TargetOf(u32 p) const;
     bool PollEnabled();

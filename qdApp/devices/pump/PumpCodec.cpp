@@ -230,6 +230,12 @@ const PumpWriteMapEntry* PumpWriteMap::find(u8 array, u16 index) const
     return nullptr;
 }
 
+bool PumpWriteMap::pending(u8 array, u16 index) const
+{
+    const PumpWriteMapEntry* entry = find(array, index);
+    return entry && words_[entry->wordPosition].state != PumpWriteWord::None;
+}
+
 u32 PumpWriteMap::write(u8 array, u16 index, PumpValue value, const Reader& read, const ScaleFactors& factors)
 {
     const PumpWriteMapEntry* entry = find(array, index);

@@ -88,6 +88,8 @@ public:
                                             const ScaleFactors& factors);
 
     const PumpWriteMapEntry* find(u8 array, u16 index) const;
+    /// Whether the word of a drive-writable register waits to be sent.
+    bool pending(u8 array, u16 index) const;
     std::span<const PumpWriteMapEntry> entries() const { return {entries_.data(), count_}; }
     std::span<const PumpWriteMapEntry> allEntries() const { return entries_; }
     std::array<PumpWriteWord, writeMapSize>& words() { return words_; }

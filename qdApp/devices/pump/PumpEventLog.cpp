@@ -43,11 +43,12 @@ bool PumpEventLog::readFileImage(ConstBytes file)
     std::memcpy(&head, file.data(), sizeof head);
     std::memcpy(&record, file.data() + sizeof head, sizeof record);
     const ConstBytes data = file.subspan(sizeof head + sizeof record);
-    const size_t room = entries_.size() * sizeof(PumpEventEntry);
-    if (head.type != AppType::Pump || head.length != length_ || record.tag != entriesTag || record.length > room ||
-        record.length % sizeof(PumpEventEntry) != 0 || data.size() < record.length)
+    // A file written for another length still holds its newest events first.
+    const size_t stored = (size_t{head.length} + 1) * sizeof(PumpEventEntry);
+    if (head.type != AppType::Pump || head.length == 0 || record.tag != entriesTag || record.length != stored ||
+        data.size() < record.length)
         return false;
-    std::memcpy(entries_.data(), data.data(), record.length);
+    std::memcpy(entries_.data(), data.data(), std::min(stored, entries_.size() * sizeof(PumpEventEntry)));
     return true;
 }
 

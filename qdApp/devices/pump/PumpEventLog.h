@@ -28,8 +28,8 @@ public:
 
     /// The log file: its header (app type, version, length), then one record of every entry.
     std::vector<u8> fileImage() const;
-    /// Takes the entries of a log file written for this length, at most length + 1 of them. A file of another
-    /// app, length or layout leaves the log empty; false then.
+    /// Takes the newest entries of a log file, at most length + 1 of them, also from a file written for another
+    /// length. A file of another app or layout leaves the log empty; false then.
     bool readFileImage(ConstBytes file);
 
 private:

@@ -98,12 +98,13 @@ const PollRequest* PumpPoller::step(u8 controlMode, u16 disableMask, bool comman
         if (allowed(n, disableMask) && buildRead(n, target))
             return sent(n, true);
     }
+    // The command's words wait for the write step; the pass goes on to the groups, which a command that some drive
+    // types keep pending would otherwise keep from their turns.
     if (commandDue && controlMode != 0 && commandPending) {
         commandDue = false;
         if (allowed(0, disableMask) && access.command() > 0) {
             lastSent = 0;
             ++othersBuilt;
-            return nullptr;
         }
     }
     if (backgroundDue && modeOk && s.backgroundSize != 0) {
@@ -219,11 +220,14 @@ void PumpPoller::decodeAnswer(PumpRegisterAccess& access, const ScaleFactors& fa
     if (!row)
         return;
     u32 pointer = row->rawBase;
+    // A loopback's answer carries no values for the raw words: the host takes it only when it echoes the test word.
+    const bool loopback = static_cast<ModbusFunction>(row->function) == ModbusFunction::Diagnostics;
     for (const PumpDecodeEntry& value : tables->valuesOf(*row)) {
         const u32 taken = wordsTaken(value);
         std::vector<u16> words(std::max<u32>(taken, 3));
         for (u32 i = 0; i < words.size(); ++i)
-            words[i] = access.rawWord(rawWordItem(pointer, i));
+            words[i] = loopback ? (pointer == row->rawBase && i == 0 ? loopbackWord : 0)
+                                : access.rawWord(rawWordItem(pointer, i));
         if (value.array >= 100 && value.array <= 104)
             if (const auto results = decodeValue(value, words, factors))
                 for (u32 k = 0; k < results->size(); ++k)

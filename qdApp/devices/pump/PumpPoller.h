@@ -36,8 +36,8 @@ public:
     void select(const DriveTables& tables);
 
     /// One poll step; the block to send, or nothing. The steps that the pump's timers made due (the `...Due`
-    /// flags) are cleared as they are taken. The command step only queues the command's words; the write step
-    /// sends them.
+    /// flags) are cleared as they are taken. The command step only queues the command's words, and the pass goes
+    /// on; the write step sends them.
     const PollRequest* step(u8 controlMode, u16 disableMask, bool commandPending, const RequestTarget& target,
                             PumpRegisterAccess& access, const ScaleFactors& factors);
 

@@ -483,9 +483,7 @@ bool CpumpApp::WriteCount(u8 count)
         return false;
     const bool polling = PollEnabled();
     SetPollEnabled(false);
-    for (u32 p = 0; p < pumps_.size(); ++p)
-        if (pumps_[p].state.saveCountdown != 0)
-            WritePumpFile(p);
+    SaveWaitingPumps();
     AllocPumps(count);
     SetPollEnabled(polling);
     WriteAppData();

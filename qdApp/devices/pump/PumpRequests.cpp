@@ -5,8 +5,6 @@
 namespace qd::pump {
 namespace {
 
-constexpr u16 loopbackWord = 0x55AA;
-
 PollRequest blockFor(u32 n, const RequestTarget& target)
 {
     PollRequest block;

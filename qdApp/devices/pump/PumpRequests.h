@@ -10,6 +10,8 @@ constexpr u8 rawAnswerArray = 107;
 constexpr u8 requestStatusArray = 108;
 constexpr u32 rawAnswerWords = 100;
 constexpr u32 indexesPerPump = 1000;
+/// The word that a loopback request sends, and that its drive's answer echoes.
+constexpr u16 loopbackWord = 0x55AA;
 
 /// Where a pump's requests go and where their answers and status land.
 struct RequestTarget {

@@ -243,6 +243,8 @@ u32 CpumpApp::Command(u32 p)
     if (command.write)
         queued = SendToDrive(pump, command.write->array, command.write->index,
                              {command.write->value, static_cast<float>(command.write->value)});
+    if (k == pump::Command::resetFault && queued > 0)
+        s.resetQueued = true;
     if (command.clearsCommand)
         s.bytes[StateByte::command] = pump::Command::none;
     return queued;
@@ -280,6 +282,24 @@ void CpumpApp::DriveTypeCheck(u32 p, u32 request)
         break;
     default: break;
     }
+}
+
+// A fault reset is on its way until its word has gone to the drive: until then neither a start nor a stop may take
+// its place, in the pending command or in that word. Some drive types keep the reset as their pending command after
+// it was queued.
+bool CpumpApp::ResetOnItsWay(Pump& pump)
+{
+    PumpState& s = pump.state;
+    const u8 type = pump.config.bytes[Setting::driveType];
+    const pump::DriveCommand reset = pump::driveCommand(type, pump::Command::resetFault, pump.drive.bytes[0][0],
+                                                        static_cast<u16>(pump.drive.signedWords[12]));
+    const bool inItsWord =
+        s.resetQueued && reset.write && pump.poller.writeMap.pending(reset.write->array, reset.write->index);
+    const bool waiting =
+        s.bytes[StateByte::command] == pump::Command::resetFault ? !s.resetQueued || inItsWord : inItsWord;
+    if (!inItsWord)
+        s.resetQueued = false;
+    return waiting;
 }
 
 void CpumpApp::Evaluate(u32 p)
@@ -616,12 +636,14 @@ void CpumpApp::Decide(u32 p)
         if (s.faultCountdown == 0 && faultDelay != 0) {
             LogEvent(p, faultClearedEvent);
             command = pump::Command::resetFault;
+            s.resetQueued = false;
             fault = 0;
         }
     }
     if (std::exchange(s.bytes[StateByte::faultClear], 0) != 0) {
         LogEvent(p, faultClearedEvent);
         command = pump::Command::resetFault;
+        s.resetQueued = false;
         fault = 0;
     }
 
@@ -634,11 +656,17 @@ void CpumpApp::Decide(u32 p)
             writeRegU8(c.addresses[Source::runOutput],
                        static_cast<u8>(c.bytes[Setting::invertRunOutput] != 0 ? request == 0 : request));
         // A fault reset waits until the drive has had it; the start follows in a later evaluation.
-        if (c.bytes[Setting::sendCommands] != 0 && command != pump::Command::resetFault)
+        if (c.bytes[Setting::sendCommands] != 0 && !ResetOnItsWay(pump))
             command = request == 1
                           ? (c.bytes[Setting::startVariant] != 0 ? pump::Command::startVariant : pump::Command::start)
                           : pump::Command::stop;
     }
+}
+
+void CpumpApp::ResumeDay(Pump& pump)
+{
+    pump.state.longs[StateLong::runningToday] = u32{pump.config.words[1]} * 60;
+    pump.state.longs[StateLong::stoppedToday] = u32{pump.config.words[3]} * 60;
 }
 
 void CpumpApp::KeepStatistics(u32 p)
@@ -673,6 +701,7 @@ void CpumpApp::KeepStatistics(u32 p)
         ++s.longs[StateLong::sinceStart];
         s.bytes[StateByte::runState] = 1;
     }
+    const u16 minutesBefore[] = {w[1], w[3]};
     w[1] = static_cast<u16>(s.longs[StateLong::runningToday] / 60);
     w[3] = static_cast<u16>(s.longs[StateLong::stoppedToday] / 60);
     s.longs[StateLong::minutesSinceStart] = static_cast<u16>(s.longs[StateLong::sinceStart] / 60);
@@ -692,7 +721,8 @@ void CpumpApp::KeepStatistics(u32 p)
         w[1] = w[3] = 0;
         w[5] = w[6] = w[13] = 0;
     }
-    if (wasRunning != (s.bytes[StateByte::runState] != 0))
+    // The statistics are in the pump file: they are saved after the delay whenever they change, once a minute.
+    if (wasRunning != (s.bytes[StateByte::runState] != 0) || minutesBefore[0] != w[1] || minutesBefore[1] != w[3])
         StartSaveDelay(pump);
 }
 

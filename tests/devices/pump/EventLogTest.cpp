@@ -19,7 +19,7 @@ TEST(PumpEventLog, NewestFirstAndOneEntryBeyondTheLength)
     EXPECT_EQ(PumpEventLog(0).length(), defaultEventLogLength);
 }
 
-TEST(PumpEventLog, TheFileReadsBackOnlyForItsOwnLength)
+TEST(PumpEventLog, TheFileReadsBackTheNewestEntriesThatTheLengthHolds)
 {
     PumpEventLog log(2);
     log.log(13, 77);
@@ -37,9 +37,18 @@ TEST(PumpEventLog, TheFileReadsBackOnlyForItsOwnLength)
     EXPECT_EQ(again.at(0).code, 129);
     EXPECT_EQ(again.at(1).time, 77u);
 
+    // A new length keeps the newest events that it has room for.
     PumpEventLog longer(5);
-    EXPECT_FALSE(longer.readFileImage(image));
-    EXPECT_EQ(longer.at(0).code, 0);
+    ASSERT_TRUE(longer.readFileImage(image));
+    EXPECT_EQ(longer.at(0).code, 129);
+    EXPECT_EQ(longer.at(1).code, 13);
+    EXPECT_EQ(longer.at(2).code, 0);
+    PumpEventLog shorter(1);
+    log.log(14, 79);
+    ASSERT_TRUE(shorter.readFileImage(log.fileImage()));
+    EXPECT_EQ(shorter.at(0).code, 14);
+    EXPECT_EQ(shorter.at(1).code, 129);
+    EXPECT_EQ(shorter.at(2).code, 0);
     std::vector<u8> oversized = image;
     oversized[10] = 200; // more entries than the log has room for
     oversized.resize(7 + 7 + 200);

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace qd::test {
 namespace {
@@ -111,6 +113,8 @@ TEST_F(PumpApp, SettingsNamesAndLogsOutliveARestart)
     set(102, 1009, 100);
     set(103, 1012, 3600);
     set(104, 1001, 120.5);
+    set(104, 1203, -2.25); // settings of its drive type 1 that its drive does not take: they are kept
+    set(104, 1223, 7.5);   // the last of the 96 bytes
     EXPECT_NE(writeRegisterV(slot, 105, 1000, RegAddr{7, 8, 9}), 0u);
     set(100, 1002, 1);
     EXPECT_NE(writeRegU8(glossary::commApp::registerFormat.in(slot), 2), 0u) << "a port setting";
@@ -124,6 +128,8 @@ TEST_F(PumpApp, SettingsNamesAndLogsOutliveARestart)
     EXPECT_EQ(regU16(at(102, 1009)), 100) << "saved at once, not after the save delay";
     EXPECT_EQ(regU32(at(103, 1012)), 3600u);
     EXPECT_FLOAT_EQ(regFloat(at(104, 1001)), 120.5f);
+    EXPECT_FLOAT_EQ(regFloat(at(104, 1203)), -2.25f);
+    EXPECT_FLOAT_EQ(regFloat(at(104, 1223)), 7.5f);
     RegValueBuffer source{};
     ASSERT_EQ(readRegisterRaw(at(105, 1000), source), RegTypeREGISTER);
     EXPECT_EQ(load<RegAddr>(source), (RegAddr{7, 8, 9}));
@@ -257,6 +263,16 @@ struct DriveStandIn {
             EXPECT_NE(writeRegU16(request.list[i], word), 0u);
         }
     }
+
+    /// Serves the pump's requests, each with success, while it is evaluated so many times.
+    void serveFor(const PumpApp& pump, u32 evaluations)
+    {
+        for (u32 i = 0; i < evaluations; ++i)
+            if (const std::optional<PollRequest> request = pump.next()) {
+                serve(*request);
+                EXPECT_NE(writeRegU8(request->status, 0), 0u);
+            }
+    }
 };
 
 TEST_F(PumpApp, InAutoTheDriveStartsTripsIsResetStartsAgainAndStopsAfterItsRunTime)
@@ -269,13 +285,7 @@ TEST_F(PumpApp, InAutoTheDriveStartsTripsIsResetStartsAgainAndStopsAfterItsRunTi
     set(100, 10, 2);   // fault delay
     set(100, 2, 2);
     DriveStandIn drive;
-    const auto evaluate = [&](u32 times) {
-        for (u32 i = 0; i < times; ++i)
-            if (const std::optional<PollRequest> request = next()) {
-                drive.serve(*request);
-                EXPECT_NE(writeRegU8(request->status, 0), 0u);
-            }
-    };
+    const auto evaluate = [&](u32 times) { drive.serveFor(*this, times); };
     evaluate(12);
     ASSERT_EQ(drive.distinct(), std::vector<u16>{170});
     EXPECT_TRUE(drive.running);
@@ -327,13 +337,7 @@ TEST_F(PumpApp, AFaultNeverLetsAPumpStartAgainstAStopCause)
     set(100, 2, 2);
     DriveStandIn drive;
     drive.faulted = true;
-    const auto evaluate = [&](u32 times) {
-        for (u32 i = 0; i < times; ++i)
-            if (const std::optional<PollRequest> request = next()) {
-                drive.serve(*request);
-                EXPECT_NE(writeRegU8(request->status, 0), 0u);
-            }
-    };
+    const auto evaluate = [&](u32 times) { drive.serveFor(*this, times); };
     evaluate(20);
     EXPECT_EQ(text(2), "FAULT");
     EXPECT_EQ(byte(101), 0) << "no run request while the level says stop";
@@ -343,6 +347,234 @@ TEST_F(PumpApp, AFaultNeverLetsAPumpStartAgainstAStopCause)
     EXPECT_EQ(byte(101), 0);
     EXPECT_TRUE(drive.commands.empty());
     EXPECT_NE(regU8(at(111, 0)), 128 + 5);
+}
+
+/// The words that reach a drive register, a repeat of the one before left out, while the pump is evaluated `times`
+/// times and every read is answered with zeros.
+std::vector<u16> wordsTo(const PumpApp& t, u16 registerOnTheWire, u32 times)
+{
+    std::vector<u16> words;
+    for (u32 i = 0; i < times; ++i) {
+        const std::optional<PollRequest> request = t.next();
+        if (!request)
+            continue;
+        if (request->flags.has(RequestFlag::ListHoldsData)) {
+            for (u32 w = 0; w < request->list.size(); ++w) {
+                const u16 word = static_cast<u16>(std::bit_cast<u32>(request->list[w]));
+                if (request->firstRegister + w == registerOnTheWire && (words.empty() || words.back() != word))
+                    words.push_back(word);
+            }
+        } else {
+            for (const RegAddr& raw : request->list)
+                EXPECT_NE(writeRegU16(raw, 0), 0u);
+        }
+        EXPECT_NE(writeRegU8(request->status, 0), 0u);
+    }
+    return words;
+}
+
+TEST_F(PumpApp, AFaultResetReachesTheDriveBeforeTheStartThatFollowsIt)
+{
+    set(100, 28, 1); // start and stop by commands
+    set(100, 15, 1); // the run time starts it
+    set(102, 11, 0);
+    set(100, 2, 2);
+    // A drive whose write step comes seldom: the reset waits for it, and the start after it.
+    set(100, 7, 8);
+    set(100, 132, 1); // the operator clears a fault
+    EXPECT_EQ(wordsTo(*this, 101, 40), (std::vector<u16>{119, 170}));
+
+    // A drive that keeps its run bits in a control word (its register 2, as the host numbers it): the reset clears
+    // its fault bit (8), the start sets both run bits.
+    set(100, 1, 7);
+    set(100, 7, 2);
+    set(100, 132, 1);
+    EXPECT_EQ(wordsTo(*this, 2, 40), (std::vector<u16>{0, 3}));
+}
+
+TEST_F(PumpApp, RunAndStopMinutesOfTheDayOutliveARestart)
+{
+    set(104, 12, 1.0);
+    set(102, 12, 5); // the save delay, in evaluations
+    set(100, 2, 1);
+    DriveStandIn drive;
+    drive.running = true;
+    const auto evaluate = [&](u32 times) { drive.serveFor(*this, times); };
+    evaluate(150);
+    drive.running = false;
+    evaluate(70);
+    EXPECT_EQ(regU16(at(102, 1)), 2) << "run minutes today";
+    EXPECT_EQ(regU16(at(102, 3)), 1) << "stop minutes today";
+
+    device.cutPower();
+    device.boot();
+    EXPECT_EQ(regU16(at(102, 1)), 2);
+    EXPECT_EQ(regU16(at(102, 3)), 1);
+    EXPECT_EQ(regU16(at(102, 5)), 1) << "starts today";
+    EXPECT_EQ(regU16(at(102, 6)), 1) << "stops today";
+    evaluate(60);
+    EXPECT_EQ(regU16(at(102, 1)), 2) << "the day goes on from where it was";
+    EXPECT_EQ(regU16(at(102, 3)), 2);
+
+    // What waits for the save delay is saved by an orderly stop.
+    set(102, 12, 600);
+    drive.running = true;
+    evaluate(10);
+    EXPECT_EQ(regU16(at(102, 5)), 2);
+    device.shutDown();
+    device.boot();
+    EXPECT_EQ(regU16(at(102, 5)), 2);
+}
+
+TEST_F(PumpApp, TheContractHourMovesTheDayToThePreviousDayOnce)
+{
+    set(104, 12, 1.0);
+    set(100, 2, 1);
+    DriveStandIn drive;
+    const auto evaluate = [&](u32 times) { drive.serveFor(*this, times); };
+    drive.running = true;
+    evaluate(130);
+    drive.running = false;
+    evaluate(70);
+    const std::pair<u32, u16> today[] = {{1, 2}, {3, 1}, {5, 1}, {6, 1}};
+    for (const auto& [item, value] : today)
+        EXPECT_EQ(regU16(at(102, item)), value) << item;
+
+    const u32 hour = regU32(at(103, 150)) % 86400 / 3600; // of the last evaluation
+    set(100, 4, hour);
+    drive.running = true;
+    evaluate(70);
+    // Previous day: run minutes, stop minutes, starts, stops; today starts again from 0.
+    const std::pair<u32, u16> rolled[] = {{2, 2}, {4, 1}, {7, 1}, {8, 1}, {1, 1}, {3, 0}, {5, 1}, {6, 0}};
+    for (const auto& [item, value] : rolled)
+        EXPECT_EQ(regU16(at(102, item)), value) << item << ": once in the hour";
+}
+
+TEST_F(PumpApp, TimeOfDayWindowsAndTheFirstOfSeveralStopCauses)
+{
+    set(100, 30, 1); // stop outside the time-of-day windows, start inside them
+    set(100, 2, 2);
+    const auto evaluate = [&](u32 times) {
+        for (u32 i = 0; i < times; ++i)
+            next();
+    };
+    evaluate(1);
+    const u32 now = regU32(at(103, 150)) % 86400;
+    const auto window = [&](u32 first, s64 start, s64 end) {
+        set(103, first, static_cast<double>((now + 86400 + start) % 86400));
+        set(103, first + 1, static_cast<double>((now + 86400 + end) % 86400));
+        evaluate(1);
+    };
+    struct Case {
+        s64 start, end;
+        u8 inside;
+    };
+    const Case cases[] = {
+        {0, 60, 1},     // the start is inside
+        {-60, 0, 0},    // the end is not
+        {3600, -60, 0}, // across midnight, now outside
+        {-60, -120, 1}, // across midnight, now inside
+        {0, 0, 0},      // start and end equal: empty
+    };
+    for (const Case& c : cases) {
+        window(12, c.start, c.end);
+        EXPECT_EQ(byte(131), c.inside) << c.start << " " << c.end;
+    }
+    window(14, -1, 1); // the second window alone
+    EXPECT_EQ(byte(131), 1);
+    EXPECT_EQ(byte(101), 1);
+    EXPECT_EQ(regU8(at(111, 0)), 128 + 11);
+    EXPECT_EQ(regU8(at(111, 1)), 11) << "stopped when outside";
+
+    // Two causes at once: the time of day comes before the level, which holds (no pressures are configured).
+    set(100, 11, 1);
+    EXPECT_EQ(byte(111), 0);
+    window(14, 0, 0);
+    EXPECT_EQ(byte(101), 0);
+    EXPECT_EQ(regU8(at(111, 0)), 11);
+    window(14, -1, 1);
+    EXPECT_EQ(byte(101), 0) << "the level still says stop";
+    EXPECT_EQ(regU8(at(111, 0)), 11);
+    set(100, 11, 0);
+    evaluate(1);
+    EXPECT_EQ(byte(101), 1);
+    EXPECT_EQ(regU8(at(111, 0)), 128 + 11);
+}
+
+/// An answer of a drive type to its request n (answer words by position) and a register that it fills.
+struct DecodeCase {
+    u8 type;
+    u32 n;
+    std::vector<std::pair<u32, u16>> words;
+    u32 array, index;
+    double expected;
+};
+
+TEST_F(PumpApp, EachDriveTypeDecodesItsAnswersWithItsScalesFactorsAndTimeCodes)
+{
+    const DecodeCase cases[] = {
+        // A time code in the high byte of word 9, times 0.1.
+        {0, 2, {{9, 0x0000}}, 104, 310, 0.1},
+        {0, 2, {{9, 0x0500}}, 104, 310, 0.02},
+        {0, 2, {{9, 0x0B00}}, 104, 310, 0.4},
+        {0, 2, {{9, 0x1400}}, 104, 310, 1.0},
+        {0, 2, {{9, 0x6400}}, 104, 310, 0.01},
+        {0, 2, {{9, 0xDC00}}, 104, 310, 0.5},
+        {0, 2, {{9, 0x14AB}}, 102, 207, 0x14},
+        {0, 2, {{9, 0x14AB}}, 104, 311, 0xAB},
+        {0, 2, {{11, 1000}}, 101, 300, 569}, // times scale factor 3, cut to a whole number
+        {0, 2, {{15, 12345}}, 104, 313, 123.45},
+        {5, 6, {{3, 0}, {4, 1}}, 104, 317, 256.0},   // 32 bits, low word first, over 256
+        {5, 6, {{22, 1}, {23, 2}}, 103, 300, 65538}, // 32 bits, high word first
+        {1, 2, {{2, 1000}}, 104, 301, 569.0},
+        {1, 2, {{7, 0xFFF6}}, 104, 118, -1.0},
+        {1, 2, {{7, 0xFFF6}}, 104, 305, -1.0},
+        {2, 5, {{7, 123}}, 104, 11, 12.3},
+        {2, 5, {{7, 123}}, 104, 219, 12.3},
+        {2, 9, {}, 102, 17, 0x55AA}, // the echo of its loopback
+        {6, 3, {{1, 2000}}, 104, 11, 200.0},
+        {6, 3, {{1, 2000}}, 104, 313, 0.2},   // times scale factor 1 (2) and 0.00005
+        {6, 3, {{2, 5000}}, 104, 314, 1.5},   // times scale factor 2 (3) and 0.0001
+        {6, 15, {{9, 4321}}, 102, 364, 4321}, // answer words past the hundredth
+        {7, 2, {{6, 250}}, 104, 119, 25.0},
+        {7, 2, {{3, 100}}, 104, 200, 100.0}, // times its scale factor 1, 1.0
+        {7, 5, {{8, 0xFF38}}, 104, 318, -2.0},
+        {3, 3, {{6, 1}}, 100, 107, 1}, // its check: a fault from input 23 of its answer
+    };
+    for (const DecodeCase& c : cases) {
+        set(100, 1, c.type);
+        set(100, 9, 0); // the interval group every evaluation
+        if (c.type == 6) {
+            set(104, 12, 2);
+            set(104, 13, 3);
+        }
+        set(100, 2, 1);
+        const auto isIt = [&](const PollRequest& r) { return requestOf(r) == c.n; };
+        const std::optional<PollRequest> read = pollUntil(*this, isIt, 0, 200);
+        ASSERT_TRUE(read) << int(c.type) << " request " << c.n;
+        for (const auto& [position, word] : c.words)
+            EXPECT_NE(writeRegU16(read->list.at(position), word), 0u);
+        EXPECT_NE(writeRegU8(read->status, 0), 0u);
+        EXPECT_NEAR(regDouble(at(c.array, c.index)), c.expected, 1e-5 * std::max(1.0, std::abs(c.expected)))
+            << int(c.type) << " request " << c.n << ": " << c.array << "." << c.index;
+        set(100, 2, 0);
+    }
+}
+
+TEST_F(PumpApp, ACommandThatStaysPendingLeavesTheGroupsTheirTurns)
+{
+    set(100, 1, 2); // its commands stay pending: the control word is sent again at every command step
+    set(100, 2, 1);
+    set(100, 100, 7);
+    std::set<u32> read;
+    for (u32 i = 0; i < 300; ++i)
+        if (const std::optional<PollRequest> request = next()) {
+            read.insert(requestOf(*request));
+            EXPECT_NE(writeRegU8(request->status, 0), 0u);
+        }
+    EXPECT_EQ(read, (std::set<u32>{1, 2, 3, 4, 5, 6, 7, 8, 9}))
+        << "the write, the fast, background and interval groups";
+    EXPECT_EQ(byte(100), 7);
 }
 
 } // namespace
