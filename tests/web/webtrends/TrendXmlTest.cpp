@@ -125,6 +125,27 @@ TEST_F(TrendData, AMissingTrendIsEmptyAndAFileOfTheWrongSizeIsRefused)
     }
 }
 
+TEST_F(TrendData, TheTrendFilesAreListedByNameWithTheirDescriptions)
+{
+    const std::string exactly25 = "Twenty-five characters 25";
+    const std::string longer = "A name longer than the field of a listing";
+    ASSERT_EQ(exactly25.size(), 25u);
+    for (const std::string& name : {exactly25, longer})
+        ASSERT_EQ(setUp(name, head("Long", 0), {}), "0") << name;
+    ASSERT_EQ(setUp("Off & on", "<Stopped>^0^1^0^^^^0^1^1^0^12^0", {}), "0");
+    ASSERT_TRUE(fileReplace("\\Trend\\Short", std::vector<u8>(20, 7))); // no definition to list
+
+    const TrendAnswer list = trendFileList();
+    EXPECT_TRUE(list.done);
+    // The longer name comes cut to 25 characters, and no file has that name.
+    EXPECT_EQ(list.text, "<tl>"
+                         "<tf name=\"Off &amp; on\" desp=\"&lt;Stopped&gt;\" maxrecs=\"12\" enabled=\"0\"/>"
+                         "<tf name=\"Twenty-five characters 25\" desp=\"Long\" maxrecs=\"5\" enabled=\"1\"/>"
+                         "<tf name=\"Types\" desp=\"Kinds\" maxrecs=\"5\" enabled=\"1\"/>"
+                         "</tl>");
+    EXPECT_EQ(webAppListTrendFiles(), list.text);
+}
+
 TEST_F(TrendData, NamesOutsideTheTrendFolderAreRefused)
 {
     ASSERT_TRUE(fileReplace("\\Secret", std::vector<u8>(definitionFile("Types"))));
