@@ -1,4 +1,5 @@
 #include "TrendWebFixture.h"
+#include "web/Api.h"
 
 namespace qd::test {
 namespace {
@@ -303,6 +304,18 @@ TEST_F(TrendDefinitions, DeletionTakesTheRecordsAndStaleTemporaryFiles)
     EXPECT_EQ(webAppDeleteTrendAnalysisFile(3, "Well"), 1);
     device.step();
     EXPECT_EQ(regU8(glossary::trendApp::trendCount.in(trendsSlot)), 0);
+}
+
+TEST_F(TrendDefinitions, TheFacilityForgetsADeletedTrendFile)
+{
+    const u8 facility = device.addApp(AppType::Facility);
+    device.step(2);
+    ASSERT_EQ(setUp("Well", headText, items), "0");
+    ASSERT_TRUE(webAppSetTrendFiles("Well^Facility^TRUE~Well^Other^TRUE~Flow^Facility^TRUE"));
+    const auto trendFiles = [&] { return regU32(glossary::facilityApp::trendFileCount.in(facility)); };
+    ASSERT_EQ(trendFiles(), 3u);
+    EXPECT_EQ(webAppDeleteTrendAnalysisFile(0, "Well"), 0);
+    EXPECT_EQ(trendFiles(), 1u);
 }
 
 } // namespace
