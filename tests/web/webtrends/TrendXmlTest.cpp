@@ -65,6 +65,25 @@ TEST_F(TrendData, TheNewestRecordsComeAsXmlEachValueInItsOwnType)
     EXPECT_EQ(cut.text, expected.substr(0, expected.size() - 5));
 }
 
+TEST_F(TrendData, AHostsTypeCodesReadAsTheTrendAppStoresThem)
+{
+    // Codes that a host may download but the pages do not offer, each of the size of the code it replaces.
+    const struct {
+        u32 item;
+        u8 type;
+        const char* values;
+    } cases[] = {{0, 128, "4.500000,5.500000,6.500000,7.500000,8.500000,"},
+                 {1, 1, "255,255,255,255,255,"},
+                 {4, 8, "4294967295,4294967295,4294967295,4294967295,4294967295,"},
+                 {4, 240, "4294967295,4294967295,4294967295,4294967295,4294967295,"}};
+    for (const auto& c : cases) {
+        constexpr u32 typeAt = 84 + 44;
+        ASSERT_EQ(fileWriteTo("\\Trend\\Types", bytesOf(c.type), typeAt + 67 * c.item), 1u);
+        const std::string text = trendData("Types", static_cast<int>(c.item) + 1, 1, 5).text;
+        EXPECT_THAT(text, testing::HasSubstr(fmt::format("\">{}</tv></td>", c.values))) << +c.type;
+    }
+}
+
 TEST_F(TrendData, TheVariablesAreAWindowOfTheColumns)
 {
     const struct {
