@@ -151,6 +151,7 @@ constexpr Binding bindings[] = {
     {"webAppReadTrendFile", wrap<webAppReadTrendFile>},
     {"webAppSetupTrendFile", wrap<webAppSetupTrendFile>},
     {"webAppDeleteTrendAnalysisFile", wrap<webAppDeleteTrendAnalysisFile>},
+    {"webAppListTrendFiles", wrap<webAppListTrendFiles>},
 };
 
 int typeOfValue(lua_State* lua)

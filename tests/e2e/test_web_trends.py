@@ -4,6 +4,7 @@ import hashlib
 import re
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 from conftest import wait_for
 from sample_site import SampleSite
@@ -86,6 +87,20 @@ def test_a_trend_set_up_from_the_web_is_read_back_logged_and_drawn(device, brows
         points = chart.find_element(By.TAG_NAME, "polyline").get_attribute("points").split()
         assert len(points) == shown
     browser.check_layout("trends")
+
+    # The device lists its trend files: choosing one by keyboard draws it in place.
+    links = browser.driver.find_elements(By.CSS_SELECTOR, "#trend-files a[data-trend]")
+    assert [link.get_attribute("data-trend") for link in links] == ["Flow", NAME]
+    assert [link.get_attribute("aria-current") for link in links] == [None, "true"]
+    assert "Web trend" in links[1].text
+    flow_names = re.findall(r"<tv [^>]*>([^<]*)</tv>", client.page("GetTrendVariableNames", FileName="Flow"))
+    assert flow_names
+    links[0].send_keys(Keys.ENTER)
+    wait_for(lambda: browser["trend-title"].text.startswith("Flow"), "the Flow trend")
+    wait_for(lambda: [chart.get_attribute("data-variable") for chart in browser.driver.find_elements(By.CSS_SELECTOR, "[data-variable]")] == flow_names, "its charts")
+    assert browser["trend-name"].get_attribute("value") == "Flow"
+    assert browser.driver.execute_script("return location.search") == "?trend=Flow"
+    assert links[0].get_attribute("aria-current") == "true" and links[1].get_attribute("aria-current") is None
 
     browser.type("trend-name", "..\\..\\appTable.cfg")
     browser["trend-form"].submit()

@@ -180,6 +180,11 @@ constexpr AppRegister trendName{241, 0};  ///< text, of trend n
 constexpr AppRegister itemCount{243, 0};  ///< u8, of trend n
 } // namespace trendApp
 
+/// The facility app (type 108): its node's registers.
+namespace facilityApp {
+constexpr AppRegister trendFileCount{105, 4}; ///< u32, of the TrendFile list
+} // namespace facilityApp
+
 /// Of every operations app: its holding arrays, whose cells stand for a site's inputs and outputs in tests.
 namespace operationsApp {
 constexpr AppRegister cells{200, 0};            ///< holding array n is array 200 + n, of the type that cellType sets

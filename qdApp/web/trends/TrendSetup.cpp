@@ -51,12 +51,6 @@ std::optional<Place> placeOf(int kind)
     }
 }
 
-/// One name in a folder, short enough that the path in either trend app's folder fits a host's request.
-bool isTrendName(std::string_view name)
-{
-    return isPlainName(name) && name.size() <= longestTrendName;
-}
-
 AppRefTo<CtrendApp> trendAppFor(bool isAnalysis)
 {
     return getAppAs<CtrendApp>(findAppOfType(isAnalysis ? AppType::AnalysisTrend : AppType::Trend));

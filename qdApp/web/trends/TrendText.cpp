@@ -1,9 +1,11 @@
 #include "web/trends/TrendText.h"
 
 #include "measurement/TubeRegisters.h"
+#include "platform/FileSystem.h"
 #include "qdCommon/Text.h"
 #include "qdCommon/Time.h"
 #include "web/ApiLists.h"
+#include "web/trends/TrendWeb.h"
 
 #include <fmt/core.h>
 
@@ -508,6 +510,11 @@ std::optional<TrendDefinitionImage> analysisDefinitionOf(std::string_view headTe
     definition.items.resize(items.size());
     fillAnalysisItems(definition, head, items);
     return layOut(definition) ? std::optional(std::move(definition)) : std::nullopt;
+}
+
+bool isTrendName(std::string_view name)
+{
+    return isPlainName(name) && name.size() <= longestTrendName;
 }
 
 std::string xmlEscaped(std::string_view text)

@@ -29,6 +29,10 @@ TrendAnswer trendVariableNames(std::string_view name, size_t capacity = trendNam
 TrendAnswer trendData(std::string_view name, int firstVariable, int count, int records,
                       size_t capacity = trendDataCapacity);
 
+/// Each trend file that the trend app lists, by name, as `<tf name=".." desp=".." maxrecs=".." enabled="1"/>` in
+/// a `<tl>` element. Not done, and empty, when there is no trend app or it cannot list its folder.
+TrendAnswer trendFileList();
+
 /// Where a definition lies: in the trend app's folder, in the analysis app's, or in the pages' temporary folder.
 enum class TrendFileKind {
     Trend,
@@ -61,6 +65,7 @@ int deleteTrendAnalysisFile(int kind, bool notify, std::string_view name);
 
 std::string webAppGetTrendVariableNames(std::string_view name);
 std::string webAppGetTrendData(std::string_view name, int firstVariable, int count, int records);
+std::string webAppListTrendFiles();
 /// The definition text, or the error number in decimal.
 std::string webAppReadTrendFile(int kind, std::string_view name);
 std::string webAppSetupTrendFile(int kind, std::string_view name, std::string_view head, std::string_view items);

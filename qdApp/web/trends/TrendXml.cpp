@@ -2,6 +2,7 @@
 #include "framework/Registers.h"
 #include "measurement/TrendApp.h"
 #include "native/Requests.h"
+#include "qdCommon/Files.h"
 #include "web/trends/TrendText.h"
 #include "web/trends/TrendWeb.h"
 
@@ -38,11 +39,6 @@ private:
     std::string text_;
 };
 
-bool isTrendName(std::string_view name)
-{
-    return isPlainName(name) && name.size() <= longestTrendName;
-}
-
 std::vector<u8> uploadTrend(std::string_view name, int records)
 {
     FileTransferRequest request{.mode = FileUploadMode::LatestRecords,
@@ -56,6 +52,24 @@ std::vector<u8> uploadTrend(std::string_view name, int records)
         return {};
     return context.output.Contents();
 }
+
+/// What the trend app lists of a file: the name, cut to its field, and the definition from the description to the
+/// enable byte.
+struct [[gnu::packed]] ListedTrend {
+    u8 name[trendNameSize];
+    u8 description[25];
+    u32 layoutId;
+    u32 recordSize;
+    u32 capacity;
+    LocalSeconds downloadTime;
+    u8 enable;
+};
+static_assert(sizeof(ListedTrend) == 67);
+
+struct ListingHead {
+    u32 entries;
+    u32 freeBytes;
+};
 
 /// As the page is to read it: an integer in decimal, a float with six decimals; nothing when it has no bytes.
 std::string valueText(ConstBytes record, const TrendItemSettings& item, u32 recordSize)
@@ -112,6 +126,41 @@ TrendAnswer trendVariableNames(std::string_view name, size_t capacity)
     return text.answer(true);
 }
 
+TrendAnswer trendFileList()
+{
+    const AppRef app = getApp(findAppOfType(AppType::Trend));
+    if (!app)
+        return {};
+    FileTransferRequest request{.path = trendFolderOfHosts};
+    FileTransferContext context;
+    FileTransfer listing(context, request);
+    if (requestRegister(app->Slot(), CtrendApp::transferArray, FileTransfer::list, listing) == 0 ||
+        listing.result != TransferResult::Done)
+        return {};
+    const std::vector<u8> reply = context.output.Contents();
+    if (reply.size() < sizeof(ListingHead))
+        return {};
+
+    // The listing cuts a name to its field: one that fills it is shown only when it is the whole name.
+    const u64 entries =
+        std::min<u64>(load<ListingHead>(reply).entries, (reply.size() - sizeof(ListingHead)) / sizeof(ListedTrend));
+    std::vector<ListedTrend> trends;
+    for (u64 n = 0; n < entries; ++n) {
+        const auto trend = load<ListedTrend>(reply, sizeof(ListingHead) + n * sizeof(ListedTrend));
+        const std::string_view name = textIn(bytesOf(trend.name));
+        if (isTrendName(name) && (name.size() < trendNameSize || fileExists(joinPath(app->AppDir(), name))))
+            trends.push_back(trend);
+    }
+    std::ranges::sort(trends, {}, [](const ListedTrend& trend) { return textIn(bytesOf(trend.name)); });
+
+    std::string text = "<tl>";
+    for (const ListedTrend& trend : trends)
+        text += fmt::format("<tf name=\"{}\" desp=\"{}\" maxrecs=\"{}\" enabled=\"{}\"/>",
+                            xmlEscaped(textIn(bytesOf(trend.name))), xmlEscaped(textIn(bytesOf(trend.description))),
+                            u32{trend.capacity}, trend.enable == 1 ? 1 : 0);
+    return {true, text + "</tl>"};
+}
+
 TrendAnswer trendData(std::string_view name, int firstVariable, int count, int records, size_t capacity)
 {
     BoundedText text(capacity);
@@ -155,6 +204,11 @@ TrendAnswer trendData(std::string_view name, int firstVariable, int count, int r
 std::string webAppGetTrendVariableNames(std::string_view name)
 {
     return trendVariableNames(name).text;
+}
+
+std::string webAppListTrendFiles()
+{
+    return trendFileList().text;
 }
 
 std::string webAppGetTrendData(std::string_view name, int firstVariable, int count, int records)

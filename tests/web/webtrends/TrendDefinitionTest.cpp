@@ -1,4 +1,5 @@
 #include "TrendWebFixture.h"
+#include "web/Api.h"
 
 namespace qd::test {
 namespace {
@@ -226,6 +227,39 @@ TEST_F(TrendDefinitions, AnAnalysisDefinitionEndsWithItsSequenceNumber)
     EXPECT_EQ(regU8(glossary::trendApp::trendCount.in(analysis)), 1);
 }
 
+TEST_F(TrendDefinitions, AnAnalysisReadsTheArrayOfItsModeAndComparesWithTheRunsFlow)
+{
+    device.addApp(AppType::AnalysisTrend);
+    const u8 run = values;
+    const struct {
+        const char* head; // the compare flag, the run, the array, its mode, two intervals, the trigger
+        std::vector<u8> first;
+        const char* read;
+        const char* items;
+    } cases[] = {
+        {"0^{}^2^1^60^60^0", {253, run, 253, 7, 0, 1, 0, 6, 2, 0, 0}, "0^{}^2^1^60^60^1", "C1^1.500000^2.500000^7~C2"},
+        {"0^{}^0^2^60^60^0", {253, run, 36, 7, 0, 1, 0, 6, 2, 0, 0}, "0^{}^36^2^60^60^1", "C1^1.500000^2.500000^7~C2"},
+        {"1^{}^0^0^60^60^1",
+         {253, run, 10, 7, 0, 1, 0, 6, 11, 0, 253, run, 3, 104, 0, 1, 0},
+         "1^{}^1^0^60^60^1",
+         "C1^1.500000^2.500000^7~Log Period Seq #"},
+    };
+    for (const auto& c : cases) {
+        const std::string head = fmt::format("Gas^{}^10^2^0", fmt::format(fmt::runtime(c.head), run));
+        ASSERT_EQ(setupTrendFile(3, "Gas", head, "C1^1.5^2.5^7~C2^0^0^8"), "0~Gas") << c.head;
+        const auto file = fileReadAll("\\Flash\\web\\Temp\\Gas", PathKind::Absolute).value_or(std::vector<u8>{});
+        ASSERT_EQ(file.size(), 84u + 2 * 67) << c.head;
+        EXPECT_EQ(bytesAt(file, 84 + 37, c.first.size()), c.first) << c.head;
+        EXPECT_THAT(
+            readTrendFile(3, "Gas").text,
+            testing::StartsWith(fmt::format("Gas^{}^10^2^0~{}", fmt::format(fmt::runtime(c.read), run), c.items)))
+            << c.head;
+    }
+    // An analysis item has four fields.
+    EXPECT_EQ(setupTrendFile(3, "Three", fmt::format("Gas^0^{}^0^0^60^60^1^10^1^0", run), "C1^1.5^7"), "1~Three");
+    EXPECT_FALSE(fileExists("\\Flash\\web\\Temp\\Three", PathKind::Absolute));
+}
+
 TEST_F(TrendDefinitions, ReadingRefusesFilesThatDoNotHoldTheirItems)
 {
     ASSERT_EQ(setUp("Well", headText, items), "0");
@@ -270,6 +304,18 @@ TEST_F(TrendDefinitions, DeletionTakesTheRecordsAndStaleTemporaryFiles)
     EXPECT_EQ(webAppDeleteTrendAnalysisFile(3, "Well"), 1);
     device.step();
     EXPECT_EQ(regU8(glossary::trendApp::trendCount.in(trendsSlot)), 0);
+}
+
+TEST_F(TrendDefinitions, TheFacilityForgetsADeletedTrendFile)
+{
+    const u8 facility = device.addApp(AppType::Facility);
+    device.step(2);
+    ASSERT_EQ(setUp("Well", headText, items), "0");
+    ASSERT_TRUE(webAppSetTrendFiles("Well^Facility^TRUE~Well^Other^TRUE~Flow^Facility^TRUE"));
+    const auto trendFiles = [&] { return regU32(glossary::facilityApp::trendFileCount.in(facility)); };
+    ASSERT_EQ(trendFiles(), 3u);
+    EXPECT_EQ(webAppDeleteTrendAnalysisFile(0, "Well"), 0);
+    EXPECT_EQ(trendFiles(), 1u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "qdCommon/Time.h"
 #include "support/Glossary.h"
 #include "support/TestDevice.h"
+#include "web/facility/FacilityApp.h"
 #include "web/trends/TrendWeb.h"
 
 #include <fmt/core.h>
@@ -72,7 +73,7 @@ struct TrendWebTest : testing::Test {
         return {trendsSlot, glossary::trendApp::columnsPerTrend * trend + column, age};
     }
 
-    TestDevice device{addCommApps, addTrendApps};
+    TestDevice device{{addCommApps, addTrendApps, addFacilityApps}};
     const u8 values = device.addApp(AppType::HoldingRegisters);
     const u8 trendsSlot = device.addApp(AppType::Trend);
 };

@@ -65,6 +65,25 @@ TEST_F(TrendData, TheNewestRecordsComeAsXmlEachValueInItsOwnType)
     EXPECT_EQ(cut.text, expected.substr(0, expected.size() - 5));
 }
 
+TEST_F(TrendData, AHostsTypeCodesReadAsTheTrendAppStoresThem)
+{
+    // Codes that a host may download but the pages do not offer, each of the size of the code it replaces.
+    const struct {
+        u32 item;
+        u8 type;
+        const char* values;
+    } cases[] = {{0, 128, "4.500000,5.500000,6.500000,7.500000,8.500000,"},
+                 {1, 1, "255,255,255,255,255,"},
+                 {4, 8, "4294967295,4294967295,4294967295,4294967295,4294967295,"},
+                 {4, 240, "4294967295,4294967295,4294967295,4294967295,4294967295,"}};
+    for (const auto& c : cases) {
+        constexpr u32 typeAt = 84 + 44;
+        ASSERT_EQ(fileWriteTo("\\Trend\\Types", bytesOf(c.type), typeAt + 67 * c.item), 1u);
+        const std::string text = trendData("Types", static_cast<int>(c.item) + 1, 1, 5).text;
+        EXPECT_THAT(text, testing::HasSubstr(fmt::format("\">{}</tv></td>", c.values))) << +c.type;
+    }
+}
+
 TEST_F(TrendData, TheVariablesAreAWindowOfTheColumns)
 {
     const struct {
@@ -123,6 +142,27 @@ TEST_F(TrendData, AMissingTrendIsEmptyAndAFileOfTheWrongSizeIsRefused)
         EXPECT_FALSE(trendVariableNames("Bad").done) << c.size;
         EXPECT_EQ(trendVariableNames("Bad").text, "") << c.size;
     }
+}
+
+TEST_F(TrendData, TheTrendFilesAreListedByNameWithTheirDescriptions)
+{
+    const std::string exactly25 = "Twenty-five characters 25";
+    const std::string longer = "A name longer than the field of a listing";
+    ASSERT_EQ(exactly25.size(), 25u);
+    for (const std::string& name : {exactly25, longer})
+        ASSERT_EQ(setUp(name, head("Long", 0), {}), "0") << name;
+    ASSERT_EQ(setUp("Off & on", "<Stopped>^0^1^0^^^^0^1^1^0^12^0", {}), "0");
+    ASSERT_TRUE(fileReplace("\\Trend\\Short", std::vector<u8>(20, 7))); // no definition to list
+
+    const TrendAnswer list = trendFileList();
+    EXPECT_TRUE(list.done);
+    // The longer name comes cut to 25 characters, and no file has that name.
+    EXPECT_EQ(list.text, "<tl>"
+                         "<tf name=\"Off &amp; on\" desp=\"&lt;Stopped&gt;\" maxrecs=\"12\" enabled=\"0\"/>"
+                         "<tf name=\"Twenty-five characters 25\" desp=\"Long\" maxrecs=\"5\" enabled=\"1\"/>"
+                         "<tf name=\"Types\" desp=\"Kinds\" maxrecs=\"5\" enabled=\"1\"/>"
+                         "</tl>");
+    EXPECT_EQ(webAppListTrendFiles(), list.text);
 }
 
 TEST_F(TrendData, NamesOutsideTheTrendFolderAreRefused)

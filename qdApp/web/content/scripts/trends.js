@@ -40,6 +40,38 @@ async function definitionOf(name) {
   };
 }
 
+/** The trend files that the device lists, each a link that shows it. */
+async function listTrends() {
+  const text = await ask("ListTrendFiles");
+  if (!text.startsWith("<tl")) throw new Refusal("The device cannot list its trend files. Type the name of one.");
+  const files = [...parsed(text, "a list of trend files").documentElement.children].map((each) => ({
+    name: each.getAttribute("name"),
+    description: each.getAttribute("desp"),
+    enabled: each.getAttribute("enabled") === "1",
+  }));
+  const items = files.map(({ name, description, enabled }) => {
+    const link = Object.assign(document.createElement("a"), { href: `?${new URLSearchParams({ trend: name })}`, textContent: name });
+    link.dataset.trend = name;
+    const about = [description, enabled ? "" : "not enabled"].filter((each) => each !== "").join(", ");
+    if (about) link.append(Object.assign(document.createElement("small"), { textContent: about }));
+    const item = document.createElement("li");
+    item.append(link);
+    return item;
+  });
+  if (items.length === 0) {
+    items.push(Object.assign(document.createElement("li"), { className: "none", textContent: "The device has no trend files yet." }));
+  }
+  element("trend-files").replaceChildren(...items);
+  markChosen();
+}
+
+function markChosen() {
+  for (const link of element("trend-files").querySelectorAll("a")) {
+    if (link.dataset.trend === shown?.name) link.setAttribute("aria-current", "true");
+    else link.removeAttribute("aria-current");
+  }
+}
+
 /** The time column and one column a variable, oldest record first. */
 async function recordsOf(name, variables, records) {
   const text = await ask("GetTrendData", { FileName: name, FirstVariable: 1, NumVariables: variables, NumRecords: records });
@@ -98,6 +130,7 @@ async function show(name, records) {
     element("trend-span").textContent = `${count} ${count === 1 ? "record" : "records"}, ${timeText(data.times[0])} to ${timeText(data.times.at(-1))}`;
   }
   shown = { name, records };
+  markChosen();
 }
 
 function chosen() {
@@ -117,11 +150,22 @@ async function refresh() {
 
 for (const event of ["pointerdown", "keydown"]) addEventListener(event, () => (lastUse = Date.now()));
 
-onSubmit("trend-form", "trend-message", async () => {
+async function showChosen() {
   const { name, records } = chosen();
   const query = new URLSearchParams({ trend: name });
   history.replaceState(null, "", `?${query}`);
   await show(name, records);
+}
+
+onSubmit("trend-form", "trend-message", showChosen);
+
+element("trend-files").addEventListener("click", (event) => {
+  const link = event.target.closest("a[data-trend]");
+  if (!link || event.ctrlKey || event.metaKey || event.shiftKey) return;
+  event.preventDefault();
+  element("trend-name").value = link.dataset.trend;
+  say("trend-message");
+  attempt("trend-message", showChosen);
 });
 
 element("logout").addEventListener("click", () =>
@@ -138,6 +182,7 @@ attempt("page-message", async () => {
   element("location").textContent = place;
   // Refreshing keeps the session alive, so it stops once nobody has used the page for the session's time-out.
   idleLimitMs = Number(await ask("GetConfiguration", { configParam: TIMEOUT_SETTING })) * 60000 || Infinity;
+  await attempt("trend-message", listTrends);
   const name = new URLSearchParams(location.search).get("trend");
   if (name) {
     element("trend-name").value = name;
