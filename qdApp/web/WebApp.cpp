@@ -8,12 +8,15 @@
 #include "web/Sessions.h"
 #include "web/WebserverWatchdog.h"
 
+#include <atomic>
 #include <limits>
 
 namespace qd {
 namespace {
 
 constexpr u16 webAppVersion = 1;
+
+std::atomic<SdCollection*> installedCollection{nullptr};
 constexpr double largestNumber = std::numeric_limits<u32>::max();
 
 Place<UploadRegisters> upload()
@@ -53,6 +56,23 @@ void refreshLayout(CqdwebApp&)
 }
 
 } // namespace
+
+void installSdCollection(SdCollection* collection)
+{
+    installedCollection.store(collection);
+}
+
+// Reported as refused, as hosts have always seen it, though the command ran.
+u32 CqdwebApp::WriteCollectionCommand(u32 index, ConstBytes text)
+{
+    SdCollection* const collection = installedCollection.load();
+    if (!collection)
+        return 0;
+    if (index == 0)
+        collectionPath_ = collection->CreateCollectionFile();
+    collection->RunCollection(collectionPath_, textIn(text));
+    return 0;
+}
 
 CqdwebApp::CqdwebApp(const AppSetup& setup, WebServerControl& server)
     : CqdBaseApp(setup), server_(server), name_("VURav Ezovuv")
@@ -128,7 +148,9 @@ RegisterArray CqdwebApp::Numbers()
 const RegisterMap& CqdwebApp::Registers() const
 {
     static const RegisterMap map({
-        RegisterArray(WebArray::collection, "Collection commands", RegTypeRECORD, 0, {}),
+        RegisterArray(WebArray::collection, "Collection commands", RegTypeRECORD, 0,
+                      {anyReg("Collect to the SD card: \"N slot-word ...\"; index 0 starts a new file")
+                           .writesBytes(&CqdwebApp::WriteCollectionCommand)}),
         Switches(),
         Numbers(),
         // Hosts that ask its size are told 0, so that none takes it for a setting to copy.
