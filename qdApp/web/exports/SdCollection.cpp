@@ -55,7 +55,7 @@ std::vector<u8> payloadOf(std::initializer_list<u8> bytes)
     return bytes;
 }
 
-void collectTubeDatabase(const std::optional<std::string>& path, u8 slot, s32 n)
+void collectTubeDatabase(const std::string& path, u8 slot, s32 n)
 {
     CSpillBuffer requests, reply;
     const u32 start = n != 0 ? static_cast<u16>(n + 1) : 0xFFFFFFFF;
@@ -76,11 +76,11 @@ void collectTubeDatabase(const std::optional<std::string>& path, u8 slot, s32 n)
     requests.Seek(0);
     processRequestPackets(addressed(meterRunHeader, countBelow(slotsIn(AppCategory::Measurement), slot)), requests,
                           reply);
-    if (path && reply.Size() > 0)
-        appendReplyToCollection(*path, reply, ReplyMode::MeterRun);
+    if (reply.Size() > 0)
+        appendReplyToCollection(path, reply, ReplyMode::MeterRun);
 }
 
-void collectMaskedAppData(const std::optional<std::string>& path, u8 slot, s32 n, std::string_view word)
+void collectMaskedAppData(const std::string& path, u8 slot, s32 n, std::string_view word)
 {
     std::vector<u8> payload(fileRequestPayload);
     std::ranges::copy(std::initializer_list<u8>{0x01, PacketType::ItemFile, 0x00, 0x00, 0x10, 0x00}, payload.begin());
@@ -93,8 +93,8 @@ void collectMaskedAppData(const std::optional<std::string>& path, u8 slot, s32 n
     requests.Write(framePacket(payload));
     requests.Seek(0);
     processRequestPackets(addressed(analyserHeader, countBelow(slotsOfType(AppType::Type41), slot)), requests, reply);
-    if (path && reply.Size() > 0)
-        appendReplyToCollection(*path, reply, ReplyMode::Analyser);
+    if (reply.Size() > 0)
+        appendReplyToCollection(path, reply, ReplyMode::Analyser);
 }
 
 /// "\TREND\" and the name, zero-filled to the 64 bytes of the request's name; a name that does not fit in whole, or
@@ -107,7 +107,7 @@ std::optional<FixedText<64>> trendFileItem(std::string_view name)
     return FixedText<64>(path);
 }
 
-void collectTrendFiles(const std::optional<std::string>& path, s32 n, std::string_view word)
+void collectTrendFiles(const std::string& path, s32 n, std::string_view word)
 {
     for (const std::string_view part : split(word, '-')) {
         std::vector<u8> payload(fileRequestPayload);
@@ -126,8 +126,8 @@ void collectTrendFiles(const std::optional<std::string>& path, s32 n, std::strin
         requests.Write(framePacket(payload));
         requests.Seek(0);
         processFileRequest(requests, transfer);
-        if (path && transfer.output.Size() > 0)
-            appendReplyToCollection(*path, transfer.output, ReplyMode::TrendFile);
+        if (transfer.output.Size() > 0)
+            appendReplyToCollection(path, transfer.output, ReplyMode::TrendFile);
     }
 }
 
@@ -184,7 +184,7 @@ u32 parseItemMask(u32 mask, std::string_view word)
     return mask;
 }
 
-void collectAppDatabase(const std::optional<std::string>& path, u8 slot, s32 n, std::string_view word)
+void collectAppDatabase(const std::string& path, u8 slot, s32 n, std::string_view word)
 {
     const AppType type = getAppType(slot);
     if (isInCategory(type, AppCategory::Measurement))
@@ -203,11 +203,14 @@ std::optional<std::string> SdCollector::CreateCollectionFile()
     return file && file.close() ? std::optional(path) : std::nullopt;
 }
 
+// Without a file nothing is asked: a meter run would record a collection that never took place.
 void SdCollector::RunCollection(const std::optional<std::string>& path, std::string_view command)
 {
+    if (!path || !fileExists(*path, PathKind::Absolute))
+        return;
     const CollectionCommand parsed = parseCollectionCommand(command);
     for (const CollectionItem& item : parsed.items)
-        collectAppDatabase(path, item.slot, parsed.n, item.word);
+        collectAppDatabase(*path, item.slot, parsed.n, item.word);
 }
 
 } // namespace qd::exports

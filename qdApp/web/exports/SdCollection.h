@@ -41,6 +41,6 @@ CollectionCommand parseCollectionCommand(std::string_view text);
 u32 parseItemMask(u32 mask, std::string_view word);
 
 /// Collects one app by its type; apps of other types are passed over.
-void collectAppDatabase(const std::optional<std::string>& path, u8 slot, s32 n, std::string_view word);
+void collectAppDatabase(const std::string& path, u8 slot, s32 n, std::string_view word);
 
 } // namespace qd::exports
