@@ -26,6 +26,7 @@ constexpr AppRegister eventCapacity{1, 9};       ///< u16, records
 constexpr AppRegister logRecords{85, 0};         ///< record, by sequence number
 constexpr AppRegister dailyRecords{84, 0};       ///< record, by sequence number
 constexpr AppRegister eventRecords{83, 0};       ///< record, by sequence number
+constexpr AppRegister eventsByAge{252, 0};       ///< record, index 0 the newest
 constexpr AppRegister heatingValue{3, 19};       ///< f32
 constexpr AppRegister dailySequence{1, 16};      ///< u16, of the day in progress
 constexpr AppRegister dayVolumeByAge{225, 0};    ///< f32, index 0 the running day

@@ -37,6 +37,8 @@ std::optional<std::vector<u8>> nextPacket(CSpillBuffer& requests, size_t largest
 struct TubeBatch {
     u8 slot;
     std::optional<u32> descriptorAt;
+    std::optional<u16> currentDataLength;
+    std::optional<u16> configurationLength;
     PerLog<u16> sent{};
 };
 
@@ -62,7 +64,11 @@ void sendRecord(TubeBatch& batch, u8 letter, CSpillBuffer& reply)
     record.resize(readRegister({batch.slot, *array, 0}, record));
     if (*array == TubeArray::ArchiveDescriptor && record.size() >= sizeof(TubeArchiveDescriptor))
         batch.descriptorAt = reply.Tell();
-    reply.Write(record);
+    const auto written = static_cast<u16>(reply.Write(record));
+    if (*array == TubeArray::CurrentData)
+        batch.currentDataLength = written;
+    else if (*array == TubeArray::Configuration)
+        batch.configurationLength = written;
 }
 
 /// Sequence numbers run from `start`, 0xFFFF or more meaning the oldest; days count the running one; 0 days, or a
@@ -98,7 +104,8 @@ void writeSiteCode(u8 slot, std::span<const u8> payload)
     writeRegister({slot, TubeArray::EventEntry, 0}, bytesOf(entry));
 }
 
-/// The host reads the counts of the records that follow from the descriptor, which comes before them.
+/// The host reads the lengths of the records that follow from the descriptor, which comes before them: they are
+/// those that the reply holds.
 void completeDescriptor(const TubeBatch& batch, CSpillBuffer& reply)
 {
     if (!batch.descriptorAt)
@@ -107,6 +114,8 @@ void completeDescriptor(const TubeBatch& batch, CSpillBuffer& reply)
     TubeArchiveDescriptor descriptor{};
     if (reply.Seek(*batch.descriptorAt) && reply.ReadValue(descriptor)) {
         descriptor.recordsFollowing = batch.sent;
+        descriptor.currentDataLength = batch.currentDataLength.value_or(u16{descriptor.currentDataLength});
+        descriptor.configurationLength = batch.configurationLength.value_or(u16{descriptor.configurationLength});
         reply.Seek(*batch.descriptorAt);
         reply.WriteValue(descriptor);
     }
