@@ -2,6 +2,7 @@
 #include "measurement/TubeDescriptors.h"
 #include "measurement/TubeRecords.h"
 #include "qdCommon/Files.h"
+#include "sumeters/orifice/SuAga3App.h"
 #include "web/events/EventFormat.h"
 #include "web/exports/CollectionFile.h"
 #include "web/exports/SdCollection.h"
@@ -237,6 +238,49 @@ TEST(SdCollectionFile, ALongSectionIsCutIntoChunksOf4088AndTheRest)
     EXPECT_EQ(blocks[0].chunks[1].data.size(), 912u);
     EXPECT_EQ(blocks[0].chunks[1].kind, exports::ChunkKind::trendFile);
     EXPECT_EQ(file->size(), 27u + 2 * 10 + 5000);
+}
+
+/// A server that only listens.
+struct QuietServer : WebServerControl {
+    void startWebServer() override {}
+    void closePorts() override {}
+    void reopenPorts() override {}
+    void webServerSetConnectionMode(bool) override {}
+};
+
+TEST(SdCollectionOfAnOrificeRun, CarriesItsDescriptorCurrentDataAndConfigurationInWholeChunks)
+{
+    QuietServer server;
+    TestDevice device{[&server](AppCatalog& catalog) {
+        addSystemApps(catalog);
+        addCommApps(catalog);
+        addOrificeApps(catalog);
+        catalog.makers[AppType::Web] = [&server](const AppSetup& setup) {
+            return std::make_unique<CqdwebApp>(setup, server);
+        };
+    }};
+    exports::installWebExports();
+    const u8 web = device.addApp(AppType::Web);
+    const u8 run = device.addApp(AppType::OrificeRun);
+    device.step(5);
+    writeRegString(glossary::systemApp::stationId, "abc");
+    CqdwebApp::WriteRegisterText(fmt::format("{}.0.0", web), fmt::format("0 {}-0", run));
+
+    // The identifier is kept as ten characters, blanks behind.
+    const auto file = fileReadAll("\\SD Card\\web\\ABC_____.__L", PathKind::Absolute);
+    ASSERT_TRUE(file);
+    const auto blocks = readCollection(*file);
+    ASSERT_THAT(blocks, SizeIs(1));
+    EXPECT_EQ(blocks[0].chunks.size(), blocks[0].chunkCount);
+    auto sections = sectionsOf(blocks[0]);
+    const auto descriptor = load<TubeArchiveDescriptor>(sections['P']);
+    EXPECT_EQ(sections['P'].size(), descriptor.length);
+    EXPECT_GT(descriptor.currentDataLength, 0);
+    EXPECT_EQ(sections['Q'].size(), descriptor.currentDataLength);
+    EXPECT_GT(descriptor.configurationLength, 0);
+    EXPECT_EQ(sections['R'].size(), descriptor.configurationLength);
+    EXPECT_EQ(sections['S'].size(), size_t{descriptor.recordsFollowing.event} * sizeof(TubeEventRecord));
+    device.shutDown();
 }
 
 } // namespace
