@@ -4,6 +4,7 @@
 #include "qdCommon/Files.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "web/events/EventFormat.h"
+#include "native/Requests.h"
 #include "web/exports/CollectionFile.h"
 #include "web/exports/SdCollection.h"
 
@@ -281,6 +282,104 @@ TEST(SdCollectionOfAnOrificeRun, CarriesItsDescriptorCurrentDataAndConfiguration
     EXPECT_EQ(sections['R'].size(), descriptor.configurationLength);
     EXPECT_EQ(sections['S'].size(), size_t{descriptor.recordsFollowing.event} * sizeof(TubeEventRecord));
     device.shutDown();
+}
+
+/// A trend app that notes each upload asked of it and answers it with the name asked for, for a few files.
+class NotingTrends : public CqdBaseApp {
+public:
+    explicit NotingTrends(const AppSetup& setup) : CqdBaseApp(setup)
+    {
+        SetIdentity(AppType::Trend, 1);
+        CreateAppDir("Noting");
+    }
+    u32 ServeRequest(u32 array, u32 index, RegisterRequest& request) override
+    {
+        auto* const transfer = dynamic_cast<FileTransfer*>(&request);
+        if (array != 255 || index != FileTransfer::upload || !transfer)
+            return 0;
+        asked.push_back(transfer->request);
+        const std::string name(transfer->request.path.view());
+        transfer->result = TransferResult::NoSuchFile;
+        if (name.starts_with("\\TREND\\")) {
+            transfer->context.output.Write(bytesOfText(name));
+            transfer->result = TransferResult::Done;
+        }
+        return 82;
+    }
+
+    static inline std::vector<FileTransferRequest> asked;
+};
+
+TEST(SdCollectionOfTrends, EachPlainNameOfTheWordIsOneUploadAndOneBlock)
+{
+    QuietServer server;
+    TestDevice device{[&server](AppCatalog& catalog) {
+        addSystemApps(catalog);
+        catalog.add<NotingTrends>(AppType::Trend);
+        catalog.makers[AppType::Web] = [&server](const AppSetup& setup) {
+            return std::make_unique<CqdwebApp>(setup, server);
+        };
+    }};
+    exports::installWebExports();
+    const u8 web = device.addApp(AppType::Web);
+    const u8 trends = device.addApp(AppType::Trend);
+    NotingTrends::asked.clear();
+    CqdwebApp::WriteRegisterText(fmt::format("{}.0.0", web), fmt::format("41 {}-Daily-..\\x-Hourly", trends));
+
+    ASSERT_THAT(NotingTrends::asked, SizeIs(2));
+    for (const FileTransferRequest& request : NotingTrends::asked) {
+        EXPECT_EQ(request.mode, FileUploadMode::TimeWindow);
+        EXPECT_EQ(request.kind, FileUploadKind::DefinitionAndRecords);
+        EXPECT_EQ(request.start, 41u);
+        EXPECT_EQ(request.count, 0xFFFFFFFFu);
+    }
+    EXPECT_EQ(NotingTrends::asked[0].path.view(), "\\TREND\\Daily");
+    EXPECT_EQ(NotingTrends::asked[1].path.view(), "\\TREND\\Hourly");
+
+    const auto files = fileSystem().list("\\SD Card\\web");
+    ASSERT_THAT(files, SizeIs(1));
+    const auto file = fileReadAll("\\SD Card\\web\\" + files[0].name, PathKind::Absolute);
+    ASSERT_TRUE(file);
+    const auto blocks = readCollection(*file);
+    ASSERT_THAT(blocks, SizeIs(2));
+    EXPECT_EQ(blocks[1].chunkCount, 1);
+    ASSERT_THAT(blocks[1].chunks, SizeIs(1));
+    EXPECT_EQ(blocks[1].chunks[0].kind, exports::ChunkKind::trendFile);
+    EXPECT_EQ(std::string(blocks[1].chunks[0].data.begin(), blocks[1].chunks[0].data.end()), "\\TREND\\Hourly");
+
+    // The word "0" asks once, for the name that the request carries by default, which no trend app keeps.
+    NotingTrends::asked.clear();
+    CqdwebApp::WriteRegisterText(fmt::format("{}.0.2", web), fmt::format("0 {}-0", trends));
+    ASSERT_THAT(NotingTrends::asked, SizeIs(1));
+    EXPECT_EQ(NotingTrends::asked[0].start, 0u);
+    EXPECT_THAT(readCollection(*fileReadAll("\\SD Card\\web\\" + files[0].name, PathKind::Absolute)), SizeIs(2));
+    device.shutDown();
+}
+
+TEST(SdCollectionFile, AnAnalysersRecordsBecomeChunksOfTheirKindAndTheHeadCountsThem)
+{
+    TestDevice device{[](AppCatalog&) {}};
+    CSpillBuffer reply;
+    const auto record = [&reply](u32 length, u8 kind, std::vector<u8> data) {
+        u8 head[12]{};
+        store(head, length);
+        head[11] = kind;
+        reply.Write(head);
+        reply.Write(data);
+    };
+    record(10, 0x41, {1, 2, 3, 4, 5, 6});
+    record(4, 0x42, {});
+    record(7, 0x43, {7, 8, 9});
+    ASSERT_TRUE(fileReplace("\\SD Card\\two", {}, PathKind::Absolute));
+    exports::appendReplyToCollection("\\SD Card\\two", reply, exports::ReplyMode::Analyser);
+    const auto blocks = readCollection(*fileReadAll("\\SD Card\\two", PathKind::Absolute));
+    ASSERT_THAT(blocks, SizeIs(1));
+    EXPECT_EQ(blocks[0].chunkCount, 2);
+    ASSERT_THAT(blocks[0].chunks, SizeIs(2));
+    EXPECT_EQ(blocks[0].chunks[0].kind, 0x41);
+    EXPECT_THAT(blocks[0].chunks[0].data, ElementsAre(1, 2, 3, 4, 5, 6));
+    EXPECT_EQ(blocks[0].chunks[1].kind, 0x43);
+    EXPECT_THAT(blocks[0].chunks[1].data, ElementsAre(7, 8, 9));
 }
 
 } // namespace
