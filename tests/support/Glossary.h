@@ -140,18 +140,20 @@ namespace alarmApp {
 constexpr AppRegister activeReports{127, 0};   ///< record, a 28-byte head and 97-byte reports
 constexpr AppRegister activeHighCount{124, 2}; ///< u16, priority 200 and more
 constexpr AppRegister activeMidCount{124, 3};  ///< u16, priority 100 to 199
-constexpr AppRegister definitionCount{103, 14}; ///< u8
-constexpr AppRegister logReports{105, 0};       ///< record, the whole log as reports
-constexpr AppRegister reportMode{103, 12};      ///< u8, 1 records every change, the return to normal too
-constexpr AppRegister logSize{120, 1};          ///< u32, records; 0 keeps no log and lists nothing
-constexpr AppRegister conditionType{107, 0};    ///< u8, one a definition
-constexpr AppRegister flags{109, 0};            ///< u8
-constexpr AppRegister operand1{110, 0};         ///< address
-constexpr AppRegister rearmKind{115, 0};        ///< u8, 1 when normal again
-constexpr AppRegister text{121, 0};             ///< text
-constexpr AppRegister priority{123, 0};         ///< u8
+
+/// The settings and definitions that an alarm needs.
+constexpr AppRegister definitionCount{103, 14};   ///< u8
+constexpr AppRegister logReports{105, 0};         ///< record, the whole log as reports
+constexpr AppRegister reportMode{103, 12};        ///< u8, 1 records every change, the return to normal too
+constexpr AppRegister logSize{120, 1};            ///< u32, records; 0 keeps no log and lists nothing
+constexpr AppRegister conditionType{107, 0};      ///< u8, one a definition
+constexpr AppRegister flags{109, 0};              ///< u8
+constexpr AppRegister operand1{110, 0};           ///< address
+constexpr AppRegister rearmKind{115, 0};          ///< u8, 1 when normal again
+constexpr AppRegister text{121, 0};               ///< text
+constexpr AppRegister priority{123, 0};           ///< u8
 constexpr AppRegister constantIsOperand2{125, 0}; ///< u8
-constexpr AppRegister constant2{126, 0};        ///< f32
+constexpr AppRegister constant2{126, 0};          ///< f32
 } // namespace alarmApp
 
 /// Of the facility app: node n of a list is index n of its arrays.

@@ -81,8 +81,11 @@ void sendRecords(TubeBatch& batch, std::span<const u8> payload, CSpillBuffer& re
     const u16 most = load<u16>(payload, 3);
     const u32 start = load<u32>(payload, 5);
     const bool byDays = payload[1] == PacketType::RecordsByDays && start != 0;
-    RecordIndexQuery query{{}, byDays ? RecordIndexQuery::Kind::ContractDays : RecordIndexQuery::Kind::Sequences,
-                           static_cast<u8>(*array), 0, byDays || start < RecordIndexQuery::openEnd ? start : RecordIndexQuery::openEnd,
+    RecordIndexQuery query{{},
+                           byDays ? RecordIndexQuery::Kind::ContractDays : RecordIndexQuery::Kind::Sequences,
+                           static_cast<u8>(*array),
+                           0,
+                           byDays || start < RecordIndexQuery::openEnd ? start : RecordIndexQuery::openEnd,
                            RecordIndexQuery::openEnd};
     if (readRegister({batch.slot, TubeArray::IndexQuery, 0}, writableBytesOf(query)) != sizeof query ||
         query.count == 0)

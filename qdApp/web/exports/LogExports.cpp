@@ -115,12 +115,11 @@ std::vector<EventRecord> readEventLog()
 
 std::string eventLine(const EventRecord& event)
 {
-    const auto value = [&event](const u8 (&bytes)[regValueSize]) {
+    const auto value = [&event](const u8(&bytes)[regValueSize]) {
         return webtext::systemEventValueText(bytes, event.valueType, event.appType, event.eventCode);
     };
-    return fmt::format("{},{},{},{},{},{}", appNameOf(event.appSlot).value_or(""),
-                       webtext::formatDateTime(event.time), event.text.view(), value(event.oldValue),
-                       value(event.newValue), event.sequence);
+    return fmt::format("{},{},{},{},{},{}", appNameOf(event.appSlot).value_or(""), webtext::formatDateTime(event.time),
+                       event.text.view(), value(event.oldValue), value(event.newValue), event.sequence);
 }
 
 void collectEvents(std::string& text, Scope scope, const NodeScope& node, size_t capacity)

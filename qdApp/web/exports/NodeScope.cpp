@@ -53,7 +53,8 @@ NamedAddresses parseNamedAddressList(std::string_view text)
     const std::vector<std::string_view> items = split(text, ',');
     NamedAddresses named{items.front(), {}};
     for (size_t i = 1; i < items.size(); ++i)
-        if (const auto address = parseDottedAddress(items[i]); address && named.addresses.size() < NodeScope::mostAddresses)
+        if (const auto address = parseDottedAddress(items[i]);
+            address && named.addresses.size() < NodeScope::mostAddresses)
             named.addresses.push_back(*address);
     return named;
 }

@@ -139,7 +139,8 @@ std::string collectionFileName(std::string_view stationId)
     std::string name(stationId.substr(0, head));
     if (stationId.size() >= head)
         name += '.' + std::string(stationId.substr(head, tail)) + (stationId.size() >= head + tail ? "L" : "");
-    std::ranges::replace_if(name, [](char c) { return !isFileNameCharacter(c); }, '_');
+    std::ranges::replace_if(
+        name, [](char c) { return !isFileNameCharacter(c); }, '_');
     if (name == "." || name == "..")
         std::ranges::fill(name, '_');
     return name;
@@ -172,8 +173,8 @@ CollectionCommand parseCollectionCommand(std::string_view text)
 
 u32 parseItemMask(u32 mask, std::string_view word)
 {
-    constexpr u32 bitsOfItem[] = {0x8000, 0x8000, 0x2,  0x4000, 0x2000, 0x1000,   0xC00,   0x40,
-                                  0x20,   0x10,   0x8,  0x4,    0x1,    0x800000, 0x400000};
+    constexpr u32 bitsOfItem[] = {0x8000, 0x8000, 0x2, 0x4000, 0x2000, 0x1000,   0xC00,   0x40,
+                                  0x20,   0x10,   0x8, 0x4,    0x1,    0x800000, 0x400000};
     for (const std::string_view part : split(word, '-')) {
         if (part.empty() || !std::ranges::all_of(part, isDigit))
             break;

@@ -103,8 +103,11 @@ TEST_F(LogExportsTest, EachNodeReachesTheAppsBelowItAndExtraAddressesOnlyBesideA
         size_t alarms;
     };
     const Case cases[] = {
-        {"North Field", "Facility", "", 1}, {"Pad A", "SubFacility", "", 1}, {"Well 7", "Station", "", 1},
-        {"Elsewhere", "Facility", "", 0},   {"Pad A", "Station", "", 0},
+        {"North Field", "Facility", "", 1},
+        {"Pad A", "SubFacility", "", 1},
+        {"Well 7", "Station", "", 1},
+        {"Elsewhere", "Facility", "", 0},
+        {"Pad A", "Station", "", 0},
         // A station without apps takes none, whatever registers are named beside it.
         {"Well 8", "Station", heating, 0},
     };
@@ -137,7 +140,8 @@ TEST_F(LogExportsTest, EventsOfTheNodesAppsInWordsAndNotTheSystemsOwnUnlessPlace
     for (const auto& [node, scope] : {std::pair{"Well 7", "Station"}, {"North Field", "Facility"}}) {
         const auto events = recordsOf(webAppGetEvents(node, scope));
         ASSERT_FALSE(events.empty()) << node;
-        EXPECT_THAT(std::vector(events[0].begin() + 2, events[0].end() - 1), ElementsAre("Site note", "before", "after"));
+        EXPECT_THAT(std::vector(events[0].begin() + 2, events[0].end() - 1),
+                    ElementsAre("Site note", "before", "after"));
         for (const auto& row : events)
             EXPECT_EQ(row[0], appName(run));
     }

@@ -1,12 +1,12 @@
+#include "web/exports/SdCollection.h"
 #include "ExportsFixture.h"
 #include "measurement/TubeDescriptors.h"
 #include "measurement/TubeRecords.h"
+#include "native/Requests.h"
 #include "qdCommon/Files.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "web/events/EventFormat.h"
-#include "native/Requests.h"
 #include "web/exports/CollectionFile.h"
-#include "web/exports/SdCollection.h"
 
 #include <fmt/format.h>
 #include <map>
@@ -190,8 +190,12 @@ TEST(SdCollectionFile, TheNameComesFromTheStationIdentifierAndIsOnePlainName)
         std::string_view id, name;
     };
     const Case cases[] = {
-        {"Well 7 Nor", "Well_7_N.orL"}, {"Well7NorthFork", "Well7Nor.thL"}, {"ABCDEFGH", "ABCDEFGH."},
-        {"ABCDEFGHI", "ABCDEFGH.I"},    {"abc", "abc"},                     {"..", "__"},
+        {"Well 7 Nor", "Well_7_N.orL"},
+        {"Well7NorthFork", "Well7Nor.thL"},
+        {"ABCDEFGH", "ABCDEFGH."},
+        {"ABCDEFGHI", "ABCDEFGH.I"},
+        {"abc", "abc"},
+        {"..", "__"},
         {"..\\x/y:z", ".._x_y_z."},
     };
     for (const Case& c : cases)
