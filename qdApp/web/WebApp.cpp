@@ -62,7 +62,7 @@ void installSdCollection(SdCollection* collection)
     installedCollection.store(collection);
 }
 
-// Reported as refused, as hosts have always seen it, though the command ran.
+// The bytes of the text, its zero among them, once there is a file to collect into; refused otherwise.
 u32 CqdwebApp::WriteCollectionCommand(u32 index, ConstBytes text)
 {
     SdCollection* const collection = installedCollection.load();
@@ -70,8 +70,10 @@ u32 CqdwebApp::WriteCollectionCommand(u32 index, ConstBytes text)
         return 0;
     if (index == 0)
         collectionPath_ = collection->CreateCollectionFile();
-    collection->RunCollection(collectionPath_, textIn(text));
-    return 0;
+    const std::string_view command = textIn(text);
+    collection->RunCollection(collectionPath_, command);
+    const bool hasFile = collectionPath_ && fileExists(*collectionPath_, PathKind::Absolute);
+    return hasFile ? static_cast<u32>(std::min(command.size() + 1, text.size())) : 0;
 }
 
 CqdwebApp::CqdwebApp(const AppSetup& setup, WebServerControl& server)

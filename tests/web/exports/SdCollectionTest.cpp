@@ -176,12 +176,20 @@ TEST_F(SdCollectionTest, OneFileOfFramedBlocksWithTheRunsDailyVolumesAndOneColle
 
 TEST_F(SdCollectionTest, WithoutACollectionFileNoRunIsAskedAndNoneRecordsACollection)
 {
-    command(1, fmt::format("0 {}-0", run));
+    EXPECT_FALSE(command(1, fmt::format("0 {}-0", run)));
     EXPECT_FALSE(isCollectionMark(newestEvent()));
     EXPECT_TRUE(fileSystem().list("\\SD Card\\web").empty());
 
-    command(0, fmt::format("0 {}-0", run));
+    const std::string text = fmt::format("0 {}-0", run);
+    EXPECT_EQ(writeRegister({web, 0, 0}, bytesOfText(text + '\0')), text.size() + 1);
     EXPECT_TRUE(isCollectionMark(newestEvent()));
+    ASSERT_THAT(fileSystem().list("\\SD Card\\web"), SizeIs(1));
+    // The file taken away, the next command to it asks no run either.
+    const LocalSeconds marked = newestEvent().time;
+    device.step();
+    ASSERT_TRUE(fileDelete("\\SD Card\\web\\" + fileSystem().list("\\SD Card\\web")[0].name, PathKind::Absolute));
+    EXPECT_FALSE(command(2, text));
+    EXPECT_EQ(newestEvent().time, marked);
 }
 
 TEST(SdCollectionFile, TheNameComesFromTheStationIdentifierAndIsOnePlainName)
