@@ -32,6 +32,7 @@
 #include "system/SystemApps.h"
 #include "system/alarms/AlarmApp.h"
 #include "units/SuBaseApp.h"
+#include "web/exports/LogExports.h"
 #include "web/facility/FacilityApp.h"
 
 namespace qd {
@@ -75,6 +76,7 @@ void addAllApps(AppCatalog& catalog)
     addWedgeApps(catalog);
     addWebApps(catalog);
     addFacilityApps(catalog);
+    exports::installWebExports();
 }
 
 } // namespace qd

@@ -3,6 +3,7 @@
 #include "system/SupplyWatch.h"
 #include "system/SystemEventLog.h"
 #include "system/SystemNotice.h"
+#include "system/SystemRegisters.h"
 #include "system/security/Security.h"
 #include "units/SuBaseApp.h"
 
@@ -159,7 +160,7 @@ private:
     static std::vector<RegisterArray> OtherArrays();
 
     static constexpr u8 inventoryArray = 19;
-    static constexpr u8 allEventsArray = 28;
+    static constexpr u8 allEventsArray = SystemRegister::allEvents.array;
 
     bool duplicate_ = false;
     SystemEventLog eventLog_{config_.eventLog};

@@ -48,6 +48,8 @@ constexpr RegAddr inputUnderCalibration{0, 13, 0}; ///< address
 
 /// A write appends the event to the system's event log; a read by sequence number gives one back.
 constexpr RegAddr eventRecord{0, 27, 0}; ///< record
+/// Every valid record of the event log, newest first, one behind the other.
+constexpr RegAddr allEvents{0, 28, 0}; ///< record
 /// Write only: 0 rebuilds the operator layout at the next tick, 1 takes an update command as text.
 constexpr RegAddr layoutCommands{0, 29, 0}; ///< record
 

@@ -20,24 +20,6 @@ constexpr TankRegisters alarmedRegisters[] = {{TankRegister::level, TankRegister
                                               {TankRegister::errorCode, TankRegister::errorCodesPerTank, 2},
                                               {TankRegister::pollStatus, TankRegister::pollBytesPerTank, 1}};
 
-unsigned levelOf(u8 priority)
-{
-    constexpr u8 lowestOfLevel[] = {0, 100, 200, 255};
-    return static_cast<unsigned>(std::ranges::upper_bound(lowestOfLevel, priority) - lowestOfLevel);
-}
-
-std::vector<AlarmReportRecord> activeAlarms(u8 slot)
-{
-    const RegAddr list = AlarmAppRegister::activeReports.in(slot);
-    std::vector<u8> block(getRegisterSize(list.app, list.array));
-    block.resize(readRegister(list, block));
-    std::vector<AlarmReportRecord> alarms;
-    const size_t count = load<AlarmListHead>(block).count;
-    for (size_t at = sizeof(AlarmListHead); alarms.size() < count && at < block.size(); at += sizeof(AlarmReportRecord))
-        alarms.push_back(load<AlarmReportRecord>(block, at));
-    return alarms;
-}
-
 std::optional<u32> findTank(u32 slot, std::string_view name)
 {
     const u32 tanks = getAppType(slot) == AppType::TankGauge ? regU16(TankRegister::tankCount.in(slot)) : 0;
@@ -49,6 +31,28 @@ std::optional<u32> findTank(u32 slot, std::string_view name)
 }
 
 } // namespace
+
+unsigned CqdwebApp::AlarmLevelOf(u8 priority)
+{
+    constexpr u8 lowestOfLevel[] = {0, 100, 200, 255};
+    return static_cast<unsigned>(std::ranges::upper_bound(lowestOfLevel, priority) - lowestOfLevel);
+}
+
+// A list can grow between the question of its size and the read: the read then gives nothing, as it would not fit,
+// and the count in the head is never trusted beyond the whole reports that came.
+std::vector<AlarmReportRecord> CqdwebApp::ReadAlarmReports(RegAddr list)
+{
+    std::vector<u8> block(getRegisterSize(list.app, list.array));
+    block.resize(readRegister(list, block));
+    std::vector<AlarmReportRecord> alarms;
+    if (block.size() < sizeof(AlarmListHead))
+        return alarms;
+    const size_t count = load<AlarmListHead>(block).count;
+    for (size_t at = sizeof(AlarmListHead); alarms.size() < count && at + sizeof(AlarmReportRecord) <= block.size();
+         at += sizeof(AlarmReportRecord))
+        alarms.push_back(load<AlarmReportRecord>(block, at));
+    return alarms;
+}
 
 std::vector<RegAddr> CqdwebApp::GetTankAlarmAddresses(std::string_view nameAndSlot)
 {
@@ -71,9 +75,9 @@ TankSeverity CqdwebApp::GetHighestTankSeverity(std::string_view nameAndSlot)
     if (addresses.empty())
         return severity;
     for (const u8 slot : slotsOfType(AppType::Alarms)) {
-        for (const AlarmReportRecord& alarm : activeAlarms(slot)) {
+        for (const AlarmReportRecord& alarm : ReadAlarmReports(AlarmAppRegister::activeReports.in(slot))) {
             if (std::ranges::count(addresses, RegAddr(alarm.source)) > 0)
-                severity = {severity.alarms + 1, std::max(severity.highestLevel, levelOf(alarm.priority))};
+                severity = {severity.alarms + 1, std::max(severity.highestLevel, AlarmLevelOf(alarm.priority))};
         }
     }
     return severity;

@@ -10,12 +10,15 @@
 #include "web/WebserverWatchdog.h"
 #include "web/layout/Layout.h"
 
+#include <atomic>
 #include <limits>
 
 namespace qd {
 namespace {
 
 constexpr u16 webAppVersion = 1;
+
+std::atomic<SdCollection*> installedCollection{nullptr};
 constexpr double largestNumber = std::numeric_limits<u32>::max();
 
 Place<UploadRegisters> upload()
@@ -55,6 +58,25 @@ void refreshLayout(CqdwebApp&)
 }
 
 } // namespace
+
+void installSdCollection(SdCollection* collection)
+{
+    installedCollection.store(collection);
+}
+
+// The bytes of the text, its zero among them, once there is a file to collect into; refused otherwise.
+u32 CqdwebApp::WriteCollectionCommand(u32 index, ConstBytes text)
+{
+    SdCollection* const collection = installedCollection.load();
+    if (!collection)
+        return 0;
+    if (index == 0)
+        collectionPath_ = collection->CreateCollectionFile();
+    const std::string_view command = textIn(text);
+    collection->RunCollection(collectionPath_, command);
+    const bool hasFile = collectionPath_ && fileExists(*collectionPath_, PathKind::Absolute);
+    return hasFile ? static_cast<u32>(std::min(command.size() + 1, text.size())) : 0;
+}
 
 CqdwebApp::CqdwebApp(const AppSetup& setup, WebServerControl& server)
     : CqdBaseApp(setup), server_(server), name_("VURav Ezovuv")
@@ -140,7 +162,9 @@ RegisterArray CqdwebApp::Numbers()
 const RegisterMap& CqdwebApp::Registers() const
 {
     static const RegisterMap map({
-        RegisterArray(WebArray::collection, "Collection commands", RegTypeRECORD, 0, {}),
+        RegisterArray(WebArray::collection, "Collection commands", RegTypeRECORD, 0,
+                      {anyReg("Collect to the SD card: \"N slot-word ...\"; index 0 starts a new file")
+                           .writesBytes(&CqdwebApp::WriteCollectionCommand)}),
         Switches(),
         Numbers(),
         // Hosts that ask its size are told 0, so that none takes it for a setting to copy.

@@ -9,6 +9,7 @@
 namespace qd {
 
 struct CalibrationChecksRequest;
+struct AlarmReportRecord;
 
 enum class WebContentSource : u32 { Folder, BuiltIn };
 
@@ -40,6 +41,20 @@ public:
     virtual void reopenPorts() = 0;
     virtual void webServerSetConnectionMode(bool withHttps) = 0;
 };
+
+/// Copies the logged data of apps to a file on the SD card. Offered by the exports; the web app's collection
+/// commands reach it, one at a time under the web app's lock.
+class SdCollection {
+public:
+    virtual ~SdCollection() = default;
+    /// Creates the collection file anew, empty; its path, or nothing when it could not be created.
+    virtual std::optional<std::string> CreateCollectionFile() = 0;
+    /// Runs a command, "N slot-word slot-word ...", appending to the file at `path` (none: nothing is appended).
+    virtual void RunCollection(const std::optional<std::string>& path, std::string_view command) = 0;
+};
+
+/// Null takes it away again; without one a collection command does nothing.
+void installSdCollection(SdCollection* collection);
 
 /// The app that owns the web server and carries its settings as registers.
 ///
@@ -114,11 +129,22 @@ public:
     static std::vector<RegAddr> GetTankAlarmAddresses(std::string_view nameAndSlot);
     static TankSeverity GetHighestTankSeverity(std::string_view nameAndSlot);
 
+    // Alarms (TankQueries.cpp).
+
+    /// The whole reports of a list of an alarm app (active, unacknowledged or logged), as many as the block read holds.
+    static std::vector<AlarmReportRecord> ReadAlarmReports(RegAddr list);
+    /// 1 to 4 by the priority's band.
+    static unsigned AlarmLevelOf(u8 priority);
+
 private:
     static RegisterArray Switches();
     static RegisterArray Numbers();
 
+    /// Writes of array 0: a command for the SD-card collection; index 0 first starts a new file.
+    u32 WriteCollectionCommand(u32 index, ConstBytes text);
+
     WebServerControl& server_;
+    std::optional<std::string> collectionPath_;
     AppName name_;
     WebApplicationSettings settings_; ///< as written; put in force by every write
     u8 internalByte_ = 0;

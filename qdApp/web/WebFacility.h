@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Bytes.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +17,21 @@ class WebFacility {
 public:
     /// The fields of one record of a page's list, in order.
     using Record = std::vector<std::string_view>;
+
+    /// The nodes under which apps are placed, copied under the model's lock: names and parents as stored.
+    struct Tree {
+        struct Node {
+            std::string name;
+            std::string parent;
+        };
+        struct App {
+            std::string parent;
+            u8 slot;
+        };
+        std::vector<Node> subFacilities;
+        std::vector<Node> stations;
+        std::vector<App> applications;
+    };
 
     virtual ~WebFacility() = default;
 
@@ -34,6 +51,7 @@ public:
     virtual bool SetDataPoints(std::span<const Record> records) = 0;
     /// The save time of the configuration and the written times of the lists, each followed by "~".
     virtual std::string XmlChangeTimes() = 0;
+    virtual Tree CopyTree() = 0;
 };
 
 } // namespace qd

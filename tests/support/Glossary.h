@@ -27,6 +27,11 @@ constexpr AppRegister logRecords{85, 0};         ///< record, by sequence number
 constexpr AppRegister dailyRecords{84, 0};       ///< record, by sequence number
 constexpr AppRegister temperatureInput{4, 2};    ///< address of the register it reads
 constexpr AppRegister resetVolume{0, 1};         ///< u8, a command
+constexpr AppRegister eventRecords{83, 0};       ///< record, by sequence number
+constexpr AppRegister eventsByAge{252, 0};       ///< record, index 0 the newest
+constexpr AppRegister heatingValue{3, 19};       ///< f32
+constexpr AppRegister dailySequence{1, 16};      ///< u16, of the day in progress
+constexpr AppRegister dayVolumeByAge{225, 0};    ///< f32, index 0 the running day
 } // namespace meterRun
 
 /// Of the differential meter runs that the lift apps take their results from.
@@ -117,6 +122,7 @@ constexpr RegAddr inputUnderCalibration{0, 13, 0}; ///< address
 constexpr RegAddr securityFileTime{0, 9, 17};      ///< u32, of the security file last loaded
 constexpr RegAddr eventRecord{0, 27, 0};           ///< record; a write posts an event
 constexpr RegAddr allEvents{0, 28, 0};             ///< record, every event newest first, 425 bytes each
+constexpr RegAddr appNames{0, 4, 1};               ///< text, of the app in slot 0; the next of each slot after it
 constexpr RegAddr lowBatteryCount{0, 7, 1};        ///< u8; not 0, every meter run holds its measurement
 constexpr RegAddr sleepDisable{0, 7, 8};           ///< u8
 constexpr RegAddr coldUpdate{0, 21, 0}; ///< u8; 1 saves every app's settings to cold storage, 3 while it runs
@@ -151,7 +157,35 @@ namespace alarmApp {
 constexpr AppRegister activeReports{127, 0};   ///< record, a 28-byte head and 97-byte reports
 constexpr AppRegister activeHighCount{124, 2}; ///< u16, priority 200 and more
 constexpr AppRegister activeMidCount{124, 3};  ///< u16, priority 100 to 199
+
+/// The settings and definitions that an alarm needs.
+constexpr AppRegister definitionCount{103, 14};   ///< u8
+constexpr AppRegister logReports{105, 0};         ///< record, the whole log as reports
+constexpr AppRegister reportMode{103, 12};        ///< u8, 1 records every change, the return to normal too
+constexpr AppRegister logSize{120, 1};            ///< u32, records; 0 keeps no log and lists nothing
+constexpr AppRegister conditionType{107, 0};      ///< u8, one a definition
+constexpr AppRegister flags{109, 0};              ///< u8
+constexpr AppRegister operand1{110, 0};           ///< address
+constexpr AppRegister rearmKind{115, 0};          ///< u8, 1 when normal again
+constexpr AppRegister text{121, 0};               ///< text
+constexpr AppRegister priority{123, 0};           ///< u8
+constexpr AppRegister constantIsOperand2{125, 0}; ///< u8
+constexpr AppRegister constant2{126, 0};          ///< f32
 } // namespace alarmApp
+
+/// Of the facility app: node n of a list is index n of its arrays.
+namespace facilityApp {
+constexpr AppRegister facilityName{100, 1};      ///< text
+constexpr AppRegister subFacilityCount{105, 1};  ///< u16
+constexpr AppRegister stationCount{105, 2};      ///< u16
+constexpr AppRegister applicationCount{105, 3};  ///< u16
+constexpr AppRegister subFacilityName{110, 0};   ///< text
+constexpr AppRegister subFacilityParent{113, 0}; ///< text
+constexpr AppRegister stationName{115, 0};       ///< text
+constexpr AppRegister stationParent{118, 0};     ///< text
+constexpr AppRegister applicationParent{123, 0}; ///< text
+constexpr AppRegister applicationSlot{124, 0};   ///< u8
+} // namespace facilityApp
 
 /// Of the on-board I/O app and the display app.
 namespace ioApp {

@@ -278,4 +278,22 @@ void CfacilityApp::RemoveDataPointRef(std::string_view name, std::string_view pa
         }
 }
 
+WebFacility::Tree CfacilityApp::CopyTree()
+{
+    const AppLock lock(*this);
+    Tree tree;
+    const auto nodes = [this](Kind kind) {
+        std::vector<Tree::Node> copies;
+        for (u32 i = 0; i < Count(kind); ++i)
+            copies.push_back({std::string(NameOf(kind, i)), std::string(Text(kind, i, at::parent))});
+        return copies;
+    };
+    tree.subFacilities = nodes(Kind::SubFacility);
+    tree.stations = nodes(Kind::Station);
+    for (u32 i = 0; i < Count(Kind::Application); ++i)
+        tree.applications.push_back(
+            {std::string(Text(Kind::Application, i, at::parent)), Get<u8>(Kind::Application, i, at::appSlot)});
+    return tree;
+}
+
 } // namespace qd

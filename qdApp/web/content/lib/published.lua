@@ -188,6 +188,7 @@ return {
         securityFileTime = "0.9.17",
         inputUnderCalibration = "0.13.0",
         eventRecord = "0.27.0",
+        allEvents = "0.28.0",
         layoutCommands = "0.29.0",
     },
     TankRegister = {
