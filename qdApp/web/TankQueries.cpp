@@ -47,7 +47,10 @@ std::vector<AlarmReportRecord> CqdwebApp::ReadAlarmReports(RegAddr list)
     std::vector<AlarmReportRecord> alarms;
     if (block.size() < sizeof(AlarmListHead))
         return alarms;
-    const size_t count = load<AlarmListHead>(block).count;
+    // The log's head gives its size in one byte, as hosts read it, so a log of more than 255 records would be cut
+    // short: the log is walked to the end of what was read.
+    const size_t count = list.array == AlarmAppRegister::logReports.array ? block.size()
+                                                                           : load<AlarmListHead>(block).count;
     for (size_t at = sizeof(AlarmListHead); alarms.size() < count && at + sizeof(AlarmReportRecord) <= block.size();
          at += sizeof(AlarmReportRecord))
         alarms.push_back(load<AlarmReportRecord>(block, at));
