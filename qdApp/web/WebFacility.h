@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Bytes.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +36,21 @@ public:
     virtual bool SetDataPoints(std::span<const Record> records) = 0;
     /// The save time of the configuration and the written times of the lists, each followed by "~".
     virtual std::string XmlChangeTimes() = 0;
+
+    /// The nodes that a page's view of a node reaches, and the apps placed under them.
+    struct ScopeLists {
+        struct Node {
+            std::string name, parent;
+        };
+        struct App {
+            std::string parent;
+            u8 slot;
+        };
+        std::vector<Node> subFacilities, stations;
+        std::vector<App> applications;
+    };
+    /// A copy, taken under the facility's lock: the lists may change or shrink as soon as it is released.
+    virtual ScopeLists CopyScopeLists() = 0;
 };
 
 } // namespace qd

@@ -98,6 +98,7 @@ public:
     bool SetTrendFiles(std::span<const Record> records) override;
     bool SetDataPoints(std::span<const Record> records) override;
     std::string XmlChangeTimes() override;
+    ScopeLists CopyScopeLists() override;
 
     /// Removes every trend file node of that file name.
     void DeleteTrendFilesByFileName(std::string_view fileName);

@@ -283,4 +283,22 @@ void CfacilityApp::RemoveDataPointRef(std::string_view name, std::string_view pa
         }
 }
 
+WebFacility::ScopeLists CfacilityApp::CopyScopeLists()
+{
+    const AppLock lock(*this);
+    ScopeLists copy;
+    const auto nodes = [&](Kind kind) {
+        std::vector<ScopeLists::Node> list;
+        for (u32 i = 0; i < Count(kind); ++i)
+            list.push_back({std::string(NameOf(kind, i)), std::string(Text(kind, i, at::parent))});
+        return list;
+    };
+    copy.subFacilities = nodes(Kind::SubFacility);
+    copy.stations = nodes(Kind::Station);
+    for (u32 i = 0; i < Count(Kind::Application); ++i)
+        copy.applications.push_back(
+            {std::string(Text(Kind::Application, i, at::parent)), Get<u8>(Kind::Application, i, at::appSlot)});
+    return copy;
+}
+
 } // namespace qd
