@@ -25,6 +25,10 @@ constexpr AppRegister logCapacity{1, 8};         ///< u16, records
 constexpr AppRegister eventCapacity{1, 9};       ///< u16, records
 constexpr AppRegister logRecords{85, 0};         ///< record, by sequence number
 constexpr AppRegister dailyRecords{84, 0};       ///< record, by sequence number
+constexpr AppRegister dailySequence{1, 16};      ///< u16, of the running day's record
+constexpr AppRegister logSequence{1, 17};        ///< u16, of the running log period's record
+constexpr AppRegister eventSequence{1, 18};      ///< u16, of the newest event
+constexpr AppRegister dailyCapacity{1, 7};       ///< u16, records
 } // namespace meterRun
 
 /// Of the differential meter runs that the lift apps take their results from.

@@ -6,6 +6,7 @@
 #include "measurement/TubeRequests.h"
 
 #include <optional>
+#include <vector>
 
 namespace qd::records {
 namespace {
@@ -59,12 +60,14 @@ public:
 private:
     void sendDescriptor()
     {
-        TubeArchiveDescriptor descriptor{};
-        if (readRegister(slot_, TubeArray::ArchiveDescriptor, 0, writableBytesOf(descriptor)) != sizeof descriptor)
+        // A meter class may describe itself at more length; the records follow what it sends.
+        std::vector<u8> descriptor(getRegisterSize(slot_, TubeArray::ArchiveDescriptor));
+        if (descriptor.size() < sizeof(TubeArchiveDescriptor) ||
+            readRegister(slot_, TubeArray::ArchiveDescriptor, 0, descriptor) < sizeof(TubeArchiveDescriptor))
             return;
-        descriptor.recordsFollowing = {};
+        store(Bytes(descriptor), PerLog<u16>{}, offsetof(TubeArchiveDescriptor, recordsFollowing));
         descriptorAt_ = reply_.Tell();
-        if (!reply_.WriteValue(descriptor))
+        if (reply_.Write(descriptor) != descriptor.size())
             descriptorAt_.reset();
     }
 
