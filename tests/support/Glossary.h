@@ -29,7 +29,16 @@ constexpr AppRegister dailySequence{1, 16};      ///< u16, of the running day's 
 constexpr AppRegister logSequence{1, 17};        ///< u16, of the running log period's record
 constexpr AppRegister eventSequence{1, 18};      ///< u16, of the newest event
 constexpr AppRegister dailyCapacity{1, 7};       ///< u16, records
+constexpr AppRegister dayStartByAge{235, 0};     ///< u32, of the daily records, index 0 the running day's
+constexpr AppRegister dayVolumeByAge{225, 0};    ///< f32, likewise
+constexpr AppRegister dayEnergyByAge{226, 0};    ///< f32, likewise
 } // namespace meterRun
+
+/// Of the API liquid runs in selectable units (type 107).
+namespace liquidRun {
+constexpr AppRegister liquidType{35, 2};               ///< u8, 7 water; 255 never set
+constexpr AppRegister dayIndicatedVolumeByAge{27, 0}; ///< f32, of the daily records, index 0 the running day's
+} // namespace liquidRun
 
 /// Of the differential meter runs that the lift apps take their results from.
 namespace differentialRun {
