@@ -149,7 +149,9 @@ constexpr Binding bindings[] = {
     {.name = "webAppCalSetTube", .wrapper = wrap<webAppCalSetTube>, .integerType = constantInteger},
     {.name = "webAppGetPacketLogData", .wrapper = wrap<webAppGetPacketLogData>, .integerType = constantInteger},
     {.name = "webAppGetDirectoryFileList", .wrapper = wrap<webAppGetDirectoryFileList>, .integerType = constantInteger},
-    {.name = "webAppGetRequestBlocksRegMapsData", .wrapper = wrap<webAppGetRequestBlocksRegMapsData>, .integerType = constantInteger},
+    {.name = "webAppGetRequestBlocksRegMapsData",
+     .wrapper = wrap<webAppGetRequestBlocksRegMapsData>,
+     .integerType = constantInteger},
 };
 
 int typeOfValue(lua_State* lua)

@@ -36,7 +36,7 @@ constexpr AppRegister dayEnergyByAge{226, 0};    ///< f32, likewise
 
 /// Of the API liquid runs in selectable units (type 107).
 namespace liquidRun {
-constexpr AppRegister liquidType{35, 2};               ///< u8, 7 water; 255 never set
+constexpr AppRegister liquidType{35, 2};              ///< u8, 7 water; 255 never set
 constexpr AppRegister dayIndicatedVolumeByAge{27, 0}; ///< f32, of the daily records, index 0 the running day's
 } // namespace liquidRun
 

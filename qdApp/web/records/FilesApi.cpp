@@ -42,8 +42,8 @@ std::optional<std::string> appFolder(int slot)
 /// A folder that the pages name below the data root, without "..".
 std::optional<std::string> dataFolder(std::string_view folder)
 {
-    const auto path = confinedDevicePath(folder.starts_with('\\') || folder.starts_with('/') ? std::string(folder)
-                                                                                            : "\\" + std::string(folder));
+    const auto path = confinedDevicePath(
+        folder.starts_with('\\') || folder.starts_with('/') ? std::string(folder) : "\\" + std::string(folder));
     return path ? std::optional(dataPath(*path)) : std::nullopt;
 }
 

@@ -116,7 +116,7 @@ private:
 RequestHead requestHeadFor(u16 tube, u8 packets)
 {
     RequestHead head = {0x15, 0x00, 0xEA, 0xFF, 0x02, 0x03, packets, 0xC0, 0x5E, 0x00, 0x04, 0x00, 0x80,
-                        0,    0,    0x00, 0x00, 0x02, 0,    0,    0,       0,    0,    0,    0};
+                        0,    0,    0x00, 0x00, 0x02, 0,    0,       0,    0,    0,    0,    0};
     store(Bytes(head), tube, 13);
     return head;
 }

@@ -52,8 +52,9 @@ Columns dailyColumns(MeterKind kind)
     Columns columns{time(0)};
     if (layout.endTime)
         columns.push_back(time(*layout.endTime));
-    columns.insert(columns.end(), {real(60), real(40), real(80), real(layout.volume), real(layout.secondVolume),
-                                   real(21), {Field::Alarms, 37}});
+    columns.insert(
+        columns.end(),
+        {real(60), real(40), real(80), real(layout.volume), real(layout.secondVolume), real(21), {Field::Alarms, 37}});
     for (const u16 statistics : {60, 40, 80})
         for (const u16 field : {4, 8, 12, 16})
             columns.push_back(real(static_cast<u16>(statistics + field)));
@@ -71,8 +72,16 @@ Columns logColumns(MeterKind kind)
         columns.push_back(time(82));
     const u16 firstVolume = kind == MeterKind::Coriolis ? 38 : kind == MeterKind::Liquid ? 58 : 18;
     const u16 secondVolume = kind == MeterKind::Liquid ? 70 : 22;
-    columns.insert(columns.end(), {real(6), real(10), real(14), real(firstVolume), real(secondVolume), real(26),
-                                   {Field::Alarms, 34}, {Field::Word, 30}, {Field::Word, 32}, {Field::Word, 4}});
+    columns.insert(columns.end(), {real(6),
+                                   real(10),
+                                   real(14),
+                                   real(firstVolume),
+                                   real(secondVolume),
+                                   real(26),
+                                   {Field::Alarms, 34},
+                                   {Field::Word, 30},
+                                   {Field::Word, 32},
+                                   {Field::Word, 4}});
     return columns;
 }
 

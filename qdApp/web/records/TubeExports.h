@@ -31,8 +31,9 @@ std::string formatTubeAlarmFlags(MeterKind kind, std::array<u8, 3> bytes);
 u16 tubeNumberOf(u32 slot);
 
 /// `n` 0: every record; `n` > 0: the records from the start of the `n`-th last closed contract day on, so that a
-/// daily export holds the last `n` closed days. A running day or log period is never shown. Records are added while at least a record's room stays free below `capacity`. Nothing when the slot holds no
-/// meter run; the empty text when the run sent nothing.
+/// daily export holds the last `n` closed days. A running day or log period is never shown. Records are added while at
+/// least a record's room stays free below `capacity`. Nothing when the slot holds no meter run; the empty text when the
+/// run sent nothing.
 std::optional<std::string> collectTubeRecords(TubeLog log, u32 slot, u32 n, size_t capacity);
 
 /// The production of the meter runs of a node of the facility model: for each run its slot, its fluid ("Gas",

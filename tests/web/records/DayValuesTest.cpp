@@ -62,10 +62,10 @@ struct DayValues : testing::Test {
         auto& app = *getAppAs<ScriptedApp>(slot);
         u32 age = 0;
         for (const DailyRecord& day : days) {
-            app.put(meterRun::dayStartByAge.array, age, static_cast<u32>(today() + day.dayOffset * secondsPerDay +
-                                                                     day.secondsIntoDay));
-            const AppRegister volume = type == AppType::LiquidRun ? liquidRun::dayIndicatedVolumeByAge
-                                                                   : meterRun::dayVolumeByAge;
+            app.put(meterRun::dayStartByAge.array, age,
+                    static_cast<u32>(today() + day.dayOffset * secondsPerDay + day.secondsIntoDay));
+            const AppRegister volume =
+                type == AppType::LiquidRun ? liquidRun::dayIndicatedVolumeByAge : meterRun::dayVolumeByAge;
             app.put(volume.array, age, day.volume);
             app.put(meterRun::dayEnergyByAge.array, age++, day.energy);
         }
@@ -102,8 +102,8 @@ struct DayValues : testing::Test {
 
 TEST_F(DayValues, SumTheDailyRecordsOfEachCalendarDayForTheRunsOfTheNodesStations)
 {
-    const u8 gas = run(AppType::OrificeRun, "Pad A",
-                       {{0, 3600, 10, 20}, {-1, 7200, 5, 6}, {-1, 100, 1, 2}, {-3, 0, 50, 50}});
+    const u8 gas =
+        run(AppType::OrificeRun, "Pad A", {{0, 3600, 10, 20}, {-1, 7200, 5, 6}, {-1, 100, 1, 2}, {-3, 0, 50, 50}});
     const u8 water = run(AppType::LiquidRun, "Pad A", {{0, 60, 4, 9}});
     const auto liquid = [&](u8 type) {
         getAppAs<ScriptedApp>(water)->put(liquidRun::liquidType.array, liquidRun::liquidType.index, type);

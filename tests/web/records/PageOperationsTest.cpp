@@ -37,9 +37,16 @@ TEST_F(Calibration, PointsFillTheFivePlacesAsTheirNumberSays)
 
     // Anything but exactly the announced pairs of plain numbers is refused, and nothing reaches the I/O app.
     io.arrays[250].values.clear();
-    for (const auto& [points, text] : std::initializer_list<std::pair<int, std::string_view>>{
-             {3, "0,0.1~50, 50.2~100,99.5"}, {3, "0,0.1~50,50.2"}, {1, "1,2~"}, {1, "1,"}, {1, ",2"},
-             {1, "1,2,3"}, {1, "1e3,2"}, {2, "1,2~3,4"}, {5, ""}}) {
+    for (const auto& [points, text] :
+         std::initializer_list<std::pair<int, std::string_view>>{{3, "0,0.1~50, 50.2~100,99.5"},
+                                                                 {3, "0,0.1~50,50.2"},
+                                                                 {1, "1,2~"},
+                                                                 {1, "1,"},
+                                                                 {1, ",2"},
+                                                                 {1, "1,2,3"},
+                                                                 {1, "1e3,2"},
+                                                                 {2, "1,2~3,4"},
+                                                                 {5, ""}}) {
         EXPECT_EQ(webAppBatchCals(5, 1, points, text), 0) << text;
     }
     EXPECT_EQ(webAppBatchCals(5, 4, 1, "1,2"), 0);
@@ -175,7 +182,8 @@ TEST_F(CommunicationsApp, MapsAndRequestBlocksBecomeListsOfNumbersByTheProtocol)
               "1~2~3~16~32~-2~4294844432~8~9~-100~12~13~8~40000~1~19~5~3~70");
     head[14] = 7;
     writeFile("Host.req", mapFile(head, {}));
-    EXPECT_EQ(webAppGetRequestBlocksRegMapsData(5, "Host.req"), "1~2~3~16~32~-2~4294844432~8~9~-100~12~13~3~40000~0~19");
+    EXPECT_EQ(webAppGetRequestBlocksRegMapsData(5, "Host.req"),
+              "1~2~3~16~32~-2~4294844432~8~9~-100~12~13~3~40000~0~19");
 
     // Shorter than their heads, under another protocol, or named with a path: nothing.
     writeFile("Short.req", std::vector<u8>(15, 1));

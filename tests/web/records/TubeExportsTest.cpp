@@ -1,9 +1,9 @@
+#include "web/records/TubeExports.h"
 #include "framework/Registers.h"
 #include "measurement/orifice/OrificeFixture.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "support/Glossary.h"
 #include "web/records/RecordsApi.h"
-#include "web/records/TubeExports.h"
 
 #include <ctime>
 #include <fmt/format.h>
@@ -91,7 +91,10 @@ struct OrificeExports : OrificeFixture {
         return sequences;
     }
 
-    static u16 sequenceOf(const std::vector<std::string>& fields) { return static_cast<u16>(std::stoul(fields.back())); }
+    static u16 sequenceOf(const std::vector<std::string>& fields)
+    {
+        return static_cast<u16>(std::stoul(fields.back()));
+    }
 };
 
 TEST_F(OrificeExports, CarryEveryClosedRecordAsTheRunsRecordRegistersHoldIt)
@@ -158,10 +161,17 @@ TEST_F(OrificeExports, CarryEveryClosedRecordAsTheRunsRecordRegistersHoldIt)
         const auto record = recordAt<TubeLogRecord>(meterRun::logRecords, sequence);
         ASSERT_TRUE(record) << sequence;
         const std::vector<std::string> expected = {
-            dateOf(record->time),          real(record->meterAverage),          real(record->pressure),
-            real(record->temperature),     real(record->meterValue),            real(record->volume),
-            real(record->energy),          alarmCodes(record->alarms),          std::to_string(record->flowSeconds),
-            std::to_string(record->periodSeconds), std::to_string(sequence),
+            dateOf(record->time),
+            real(record->meterAverage),
+            real(record->pressure),
+            real(record->temperature),
+            real(record->meterValue),
+            real(record->volume),
+            real(record->energy),
+            alarmCodes(record->alarms),
+            std::to_string(record->flowSeconds),
+            std::to_string(record->periodSeconds),
+            std::to_string(sequence),
         };
         EXPECT_EQ(fields, expected);
     }
