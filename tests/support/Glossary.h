@@ -40,6 +40,16 @@ constexpr AppRegister liquidType{35, 2};              ///< u8, 7 water; 255 neve
 constexpr AppRegister dayIndicatedVolumeByAge{27, 0}; ///< f32, of the daily records, index 0 the running day's
 } // namespace liquidRun
 
+/// Of the facility app: its first sub-facility and station, whose followers take the next indexes.
+namespace facilityApp {
+constexpr AppRegister subFacilityCount{105, 1};   ///< u16
+constexpr AppRegister stationCount{105, 2};       ///< u16
+constexpr AppRegister subFacilityNames{110, 0};   ///< text
+constexpr AppRegister subFacilityParents{113, 0}; ///< text
+constexpr AppRegister stationNames{115, 0};       ///< text
+constexpr AppRegister stationParents{118, 0};     ///< text
+} // namespace facilityApp
+
 /// Of the differential meter runs that the lift apps take their results from.
 namespace differentialRun {
 constexpr AppRegister dp{7, 0};               ///< f32

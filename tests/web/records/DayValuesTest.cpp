@@ -31,34 +31,24 @@ struct DailyRecord {
     float volume, energy;
 };
 
-/// The facility "Facility" with the sub-facility "North" and its station "Pad A". Meter runs are made as a technician
-/// makes them, through the system app's table, which tells the facility app.
+/// The facility "Facility" with the sub-facility "North" and its station "Pad A", and meter runs that show the records
+/// that a test gives them.
 struct DayValues : testing::Test {
     DayValues()
     {
-        facility = create(AppType::Facility);
-        EXPECT_NE(writeRegU16({facility, 105, 1}, 1), 0u);
-        EXPECT_NE(writeRegString({facility, 110, 0}, "North"), 0u);
-        EXPECT_NE(writeRegString({facility, 113, 0}, "Facility"), 0u);
-        EXPECT_NE(writeRegU16({facility, 105, 2}, 1), 0u);
-        EXPECT_NE(writeRegString({facility, 115, 0}, "Pad A"), 0u);
-        EXPECT_NE(writeRegString({facility, 118, 0}, "North"), 0u);
-    }
-
-    u8 create(AppType type)
-    {
-        u8 slot = 4;
-        while (getApp(slot))
-            ++slot;
-        EXPECT_NE(writeRegU8({0, 3, slot + 1u}, static_cast<u8>(type)), 0u);
-        device.step(3);
-        return slot;
+        const u8 facility = device.addApp(AppType::Facility);
+        EXPECT_NE(writeRegU16(facilityApp::subFacilityCount.in(facility), 1), 0u);
+        EXPECT_NE(writeRegString(facilityApp::subFacilityNames.in(facility), "North"), 0u);
+        EXPECT_NE(writeRegString(facilityApp::subFacilityParents.in(facility), "Facility"), 0u);
+        EXPECT_NE(writeRegU16(facilityApp::stationCount.in(facility), 1), 0u);
+        EXPECT_NE(writeRegString(facilityApp::stationNames.in(facility), "Pad A"), 0u);
+        EXPECT_NE(writeRegString(facilityApp::stationParents.in(facility), "North"), 0u);
     }
 
     /// A run under `parent` with its daily records, newest first, and a ring that holds them all.
     u8 run(AppType type, std::string_view parent, std::initializer_list<DailyRecord> days)
     {
-        const u8 slot = create(type);
+        const u8 slot = device.addApp(type);
         auto& app = *getAppAs<ScriptedApp>(slot);
         u32 age = 0;
         for (const DailyRecord& day : days) {
@@ -97,7 +87,6 @@ struct DayValues : testing::Test {
                               return std::unique_ptr<CqdBaseApp>(new ScriptedApp(setup, AppType::OrificeRun));
                           };
                       }};
-    u8 facility = 0;
 };
 
 TEST_F(DayValues, SumTheDailyRecordsOfEachCalendarDayForTheRunsOfTheNodesStations)

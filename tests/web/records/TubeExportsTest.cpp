@@ -95,6 +95,24 @@ struct OrificeExports : OrificeFixture {
     {
         return static_cast<u16>(std::stoul(fields.back()));
     }
+
+    /// Checks each exported record against the run's record of its number, and returns the numbers in order.
+    template <class Record>
+    std::vector<u16> checkExported(const std::string& text, AppRegister log,
+                                   const std::function<std::vector<std::string>(const Record&)>& fieldsOf) const
+    {
+        std::vector<u16> exported;
+        for (const auto& fields : recordsOf(text)) {
+            exported.push_back(sequenceOf(fields));
+            const auto record = recordAt<Record>(log, exported.back());
+            if (!record) {
+                ADD_FAILURE() << "no record " << exported.back();
+                continue;
+            }
+            EXPECT_EQ(fields, fieldsOf(*record));
+        }
+        return exported;
+    }
 };
 
 TEST_F(OrificeExports, CarryEveryClosedRecordAsTheRunsRecordRegistersHoldIt)
@@ -110,43 +128,38 @@ TEST_F(OrificeExports, CarryEveryClosedRecordAsTheRunsRecordRegistersHoldIt)
 
     const std::string daily = webAppCollectDailyTubeData(slot, 0);
     ASSERT_TRUE(daily.starts_with(dailyHeader + ","));
-    std::vector<u16> exported;
-    for (const auto& fields : recordsOf(daily)) {
-        const u16 sequence = sequenceOf(fields);
-        exported.push_back(sequence);
-        const auto record = recordAt<TubeDailyRecord>(meterRun::dailyRecords, sequence);
-        ASSERT_TRUE(record) << sequence;
-        const std::vector<std::string> expected = {
-            dateOf(record->time),
-            real(record->meter.average),
-            real(record->pressure.average),
-            real(record->temperature.average),
-            real(record->volume),
-            real(record->meterValue),
-            real(record->energy),
-            alarmCodes(record->alarms),
-            real(record->meter.min),
-            real(record->meter.max),
-            real(record->meter.percentLow),
-            real(record->meter.percentHigh),
-            real(record->pressure.min),
-            real(record->pressure.max),
-            real(record->pressure.percentLow),
-            real(record->pressure.percentHigh),
-            real(record->temperature.min),
-            real(record->temperature.max),
-            real(record->temperature.percentLow),
-            real(record->temperature.percentHigh),
-            std::to_string(record->contractHour),
-            std::to_string(record->periodSeconds),
-            std::to_string(record->flowSeconds),
-            std::to_string(record->backFlowSeconds),
-            std::to_string(sequence),
+    const auto dailyFields = [](const TubeDailyRecord& record) {
+        return std::vector<std::string>{
+            dateOf(record.time),
+            real(record.meter.average),
+            real(record.pressure.average),
+            real(record.temperature.average),
+            real(record.volume),
+            real(record.meterValue),
+            real(record.energy),
+            alarmCodes(record.alarms),
+            real(record.meter.min),
+            real(record.meter.max),
+            real(record.meter.percentLow),
+            real(record.meter.percentHigh),
+            real(record.pressure.min),
+            real(record.pressure.max),
+            real(record.pressure.percentLow),
+            real(record.pressure.percentHigh),
+            real(record.temperature.min),
+            real(record.temperature.max),
+            real(record.temperature.percentLow),
+            real(record.temperature.percentHigh),
+            std::to_string(record.contractHour),
+            std::to_string(record.periodSeconds),
+            std::to_string(record.flowSeconds),
+            std::to_string(record.backFlowSeconds),
+            std::to_string(record.sequence),
         };
-        EXPECT_EQ(fields, expected);
-    }
+    };
+    const auto exportedDays = checkExported<TubeDailyRecord>(daily, meterRun::dailyRecords, dailyFields);
     const auto closedDays = closedRecords<TubeDailyRecord>(meterRun::dailyRecords, meterRun::dailySequence);
-    EXPECT_EQ(exported, closedDays);
+    EXPECT_EQ(exportedDays, closedDays);
     ASSERT_GE(closedDays.size(), 2u);
     // A whole day of the reference flow, in thousands of cubic feet.
     EXPECT_NEAR(recordAt<TubeDailyRecord>(meterRun::dailyRecords, closedDays.back())->volume,
@@ -154,29 +167,24 @@ TEST_F(OrificeExports, CarryEveryClosedRecordAsTheRunsRecordRegistersHoldIt)
 
     const std::string log = webAppCollectLogTubeData(slot, 0);
     ASSERT_TRUE(log.starts_with(logHeader + ","));
-    exported.clear();
-    for (const auto& fields : recordsOf(log)) {
-        const u16 sequence = sequenceOf(fields);
-        exported.push_back(sequence);
-        const auto record = recordAt<TubeLogRecord>(meterRun::logRecords, sequence);
-        ASSERT_TRUE(record) << sequence;
-        const std::vector<std::string> expected = {
-            dateOf(record->time),
-            real(record->meterAverage),
-            real(record->pressure),
-            real(record->temperature),
-            real(record->meterValue),
-            real(record->volume),
-            real(record->energy),
-            alarmCodes(record->alarms),
-            std::to_string(record->flowSeconds),
-            std::to_string(record->periodSeconds),
-            std::to_string(sequence),
+    const auto logFields = [](const TubeLogRecord& record) {
+        return std::vector<std::string>{
+            dateOf(record.time),
+            real(record.meterAverage),
+            real(record.pressure),
+            real(record.temperature),
+            real(record.meterValue),
+            real(record.volume),
+            real(record.energy),
+            alarmCodes(record.alarms),
+            std::to_string(record.flowSeconds),
+            std::to_string(record.periodSeconds),
+            std::to_string(record.sequence),
         };
-        EXPECT_EQ(fields, expected);
-    }
+    };
+    const auto exportedPeriods = checkExported<TubeLogRecord>(log, meterRun::logRecords, logFields);
     const auto closedPeriods = closedRecords<TubeLogRecord>(meterRun::logRecords, meterRun::logSequence);
-    EXPECT_EQ(exported, closedPeriods);
+    EXPECT_EQ(exportedPeriods, closedPeriods);
     EXPECT_GE(closedPeriods.size(), 51u);
 
     // Of the last closed days: the daily records of those days, and the log periods from the first of them on.
