@@ -26,19 +26,19 @@ def test_log_records_over_http_equal_the_runs_registers(device):
     assert admin.write(f"{RUN_SLOT}.0.8=2~{RUN_SLOT}.2.0=60") == "true"
     wait_for(lambda: len(records_of(admin.page("CollectLogTubeData", slot=RUN_SLOT, n=0))) >= 4, "four log periods")
 
-    # The running period may close between two reads: the records are taken again until both agree.
+    # A period may close between two reads, and its record reach the file a moment later: the records are taken
+    # again until the export ends with the last closed period while the registers show the same one.
     def matched():
-        before = admin.read(LOG_SEQUENCE)
+        running = admin.read(LOG_SEQUENCE)
         text = admin.page("CollectLogTubeData", slot=RUN_SLOT, n=0)
         addresses = [f"{RUN_SLOT}.{array}.{age}" for age in range(4) for array in LOG_COLUMNS_BY_AGE.values()]
         values = admin.read("~".join(addresses)).split("~")
-        return (text, values) if admin.read(LOG_SEQUENCE) == before else None
+        records = {int(record["SN"]): record for record in records_of(text)}
+        settled = admin.read(LOG_SEQUENCE) == running and max(records) == int(running) - 1
+        return (text, records, values, int(running) - 1) if settled else None
 
-    text, values = wait_for(matched, "a read while no period closed")
+    text, records, values, newest = wait_for(matched, "a read while no period closed")
     assert text.startswith(LOG_HEADER + ",")
-    newest = int(admin.read(LOG_SEQUENCE)) - 1
-    records = {int(record["SN"]): record for record in records_of(text)}
-    assert max(records) == newest
     for age in range(4):
         record = records[newest - age]
         shown = values[age * len(LOG_COLUMNS_BY_AGE):(age + 1) * len(LOG_COLUMNS_BY_AGE)]
