@@ -46,6 +46,7 @@ constexpr std::pair<AppType, std::string_view> appKeywords[] = {
     {AppType::ThermsSlave, "chromatograph-slave"},
     {AppType::EnronInterface, "enron"},
     {AppType::Pump, "pump"},
+    {AppType::Facility, "facility"},
 };
 
 } // namespace qd

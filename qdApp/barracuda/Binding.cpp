@@ -7,6 +7,7 @@
 #include "web/Sessions.h"
 #include "web/Statistics.h"
 #include "web/records/RecordsApi.h"
+#include "web/trends/TrendWeb.h"
 
 #include <tuple>
 
@@ -92,6 +93,16 @@ std::string appSlotText(std::string_view name)
     return slot ? std::to_string(*slot) : "Err";
 }
 
+/// The one function that takes any arguments, and looks at none of them.
+int xmlChangeTimes(lua_State* lua)
+{
+    const auto times = [lua] {
+        const kit::Interpreter::Unlocked meanwhile(lua);
+        return webAppGetAllXmlChangeTime();
+    }();
+    return kit::pushText(lua, times.value_or("Error"));
+}
+
 constexpr char writableText[] = "char *";
 constexpr char constantInteger[] = "int const";
 
@@ -132,10 +143,6 @@ constexpr Binding bindings[] = {
     {"webAppGetEvents", wrap<webAppGetEvents>},
     {"webAppGetCurrentHighestSeverity", wrap<webAppGetCurrentHighestSeverity>},
     {"webAppGetHighestSeverityTankAlarm", wrap<webAppGetHighestSeverityTankAlarm>},
-    {"webAppSetApplications", wrap<webAppSetApplications>},
-    {"webAppSetTrendFiles", wrap<webAppSetTrendFiles>},
-    {"webAppSetDataPoints", wrap<webAppSetDataPoints>},
-    {"webAppGetAllXmlChangeTime", wrap<webAppGetAllXmlChangeTime>},
     {.name = "webAppCollectDailyTubeData", .wrapper = wrap<webAppCollectDailyTubeData>, .integerType = constantInteger},
     {.name = "webAppCollectLogTubeData", .wrapper = wrap<webAppCollectLogTubeData>, .integerType = constantInteger},
     {.name = "webAppCollectEventTubeData", .wrapper = wrap<webAppCollectEventTubeData>, .integerType = constantInteger},
@@ -152,6 +159,15 @@ constexpr Binding bindings[] = {
     {.name = "webAppGetRequestBlocksRegMapsData",
      .wrapper = wrap<webAppGetRequestBlocksRegMapsData>,
      .integerType = constantInteger},
+    {"webAppSetApplications", wrap<webAppSetApplications>, writableText},
+    {"webAppSetTrendFiles", wrap<webAppSetTrendFiles>, writableText},
+    {"webAppSetDataPoints", wrap<webAppSetDataPoints>, writableText},
+    {"webAppGetAllXmlChangeTime", kit::guarded<xmlChangeTimes>},
+    {"webAppGetTrendVariableNames", wrap<webAppGetTrendVariableNames>},
+    {"webAppGetTrendData", wrap<webAppGetTrendData>},
+    {"webAppReadTrendFile", wrap<webAppReadTrendFile>},
+    {"webAppSetupTrendFile", wrap<webAppSetupTrendFile>},
+    {"webAppDeleteTrendAnalysisFile", wrap<webAppDeleteTrendAnalysisFile>},
 };
 
 int typeOfValue(lua_State* lua)

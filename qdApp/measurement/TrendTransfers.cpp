@@ -43,16 +43,17 @@ TransferResult joinBlocks(FileTransferContext& context, std::vector<u8>& definit
 bool completeSettings(TrendSettings& received, const TrendState* loaded)
 {
     received.downloadTime = nowSeconds();
+    const bool discards = (received.flags & TrendSettings::discardRecords) != 0;
+    received.flags &= static_cast<u8>(~TrendSettings::discardRecords);
     if (!loaded) {
         received.firstItemCount = received.itemCount;
         received.recordCount = 0;
         received.recordSize = received.definedRecordSize;
         return false;
     }
-    const bool keeps = (received.flags & TrendSettings::discardRecords) == 0 && received.hasLayoutOf(loaded->settings);
+    const bool keeps = !discards && received.hasLayoutOf(loaded->settings);
     if (keeps)
         received.recordCount = loaded->recordsWritten;
-    received.flags &= static_cast<u8>(~TrendSettings::discardRecords);
     return keeps;
 }
 

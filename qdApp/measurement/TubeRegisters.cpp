@@ -182,6 +182,7 @@ RegisterArray TubeRegisterTables::bytes()
         reg(76, "Reset the pass statistics").runs(&CtubeApp::ResetPassStatistics),
         reg(TubeRegister::analysisState.index, "Analysis state: bit 0 the first analysis accepted")
             .reads([](CtubeApp& run) { return run.data_.live.flags.word; }),
+        reg(TubeRegister::carryWholeUnits.index, "Closed log periods keep whole units and carry the rest", config()[&C::wholeVolumes]),
     }}));
 }
 
@@ -237,6 +238,7 @@ RegisterArray TubeRegisterTables::longs()
         reg(1, "Time of the last live analysis", data()[&D::lastAnalysisTaken]).unit("s since 1970"),
         reg(2, "Time of the last analysis value written", data()[&D::lastAnalysisValue]).unit("s since 1970"),
         reg(TubeRegister::lastContractHour.index, "Time of the last contract hour", data()[&D::lastDayRoll]).unit("s since 1970").readOnly(),
+        reg(TubeRegister::logPeriodStart.index, "Start of the running log period", data()[&D::logStart]).unit("s since 1970").readOnly(),
         reg(4, "Missed seconds", data()[&D::missed][&MissedSeconds::total]).readOnly(),
         reg(5, "Time of the last missed second", data()[&D::missed][&MissedSeconds::lastTime]).unit("s since 1970").readOnly(),
         reg(6, "Last pass over all runs", duration[&Figure::last]).unit("ms"),

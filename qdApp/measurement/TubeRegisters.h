@@ -96,6 +96,7 @@ constexpr OwnRegister fixedPressureOnError{0, 68};            ///< u8
 constexpr OwnRegister fixedTemperatureOnError{0, 69};         ///< u8
 constexpr OwnRegister logGaugePressure{0, 64};                ///< u8, not 0: the logs hold gauge pressures
 constexpr OwnRegister analysisState{0, 77};                   ///< u8, bit 0: the first analysis was accepted
+constexpr OwnRegister carryWholeUnits{0, 78};                 ///< u8, not 0: closed periods keep whole units
 constexpr OwnRegister calcPeriod{1, 6};                       ///< u16
 constexpr OwnRegister dailyCapacity{1, 7};                    ///< u16, records
 constexpr OwnRegister logCapacity{1, 8};                      ///< u16, records
@@ -107,6 +108,7 @@ constexpr OwnRegister revisionTag{1, 24};                     ///< u16, two char
 constexpr OwnRegister revisionFlags{1, 25};                   ///< u16, the flags kept after the tag, in the low byte
 constexpr OwnRegister logPeriod{2, 0};                        ///< u32, s
 constexpr OwnRegister lastContractHour{2, 3};                 ///< u32, seconds since 1970
+constexpr OwnRegister logPeriodStart{2, 19};                  ///< u32, seconds since 1970, of the running period
 constexpr OwnRegister staticPressure{3, 0};                   ///< f32, units row 4
 constexpr OwnRegister pressureHighLimit{3, 1};                ///< f32
 constexpr OwnRegister pressureLowLimit{3, 2};                 ///< f32
@@ -127,6 +129,8 @@ constexpr OwnRegister relativeDensity{3, 20};                 ///< f32
 constexpr OwnRegister composition{3, 21};                     ///< f32, the first component; the others follow it
 constexpr OwnRegister minuteVolumeTotal{3, 68};               ///< f32, the volume of the minutes, added up
 constexpr OwnRegister rolloverLimit{3, 91};                   ///< f32, of the accumulated volume, in the records' scale
+constexpr OwnRegister pulseCounts{3, 92};                     ///< f32, six, of a linear run's periods
+constexpr OwnRegister volumeBeforeReset{3, 98};               ///< f32, the accumulated volume before its restart
 constexpr OwnRegister fixedPressure{3, 78};                   ///< f32
 constexpr OwnRegister meterIdentifier{5, 0};                  ///< text, the run's name
 constexpr OwnRegister description{5, 2};                      ///< text

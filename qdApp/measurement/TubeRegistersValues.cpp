@@ -103,6 +103,14 @@ std::vector<RegisterRow> TubeRegisterTables::totalFloats()
     const auto volume = data()[&D::monthVolume];
     const auto energy = data()[&D::monthEnergy];
     const auto restartContact = [](CtubeApp& run, u32 contact) { run.data_.contacts[contact].volume = 0; };
+    // The pulses that a group of a linear run has counted; a run of another kind counts none.
+    const auto pulseCount = []<class Group>(u32 offset, std::string name, Rolling<Group> D::*group, Group Rolling<Group>::*copy) {
+        return reg(TubeRegister::pulseCounts.index + offset, std::move(name)).reads([group, copy](CtubeApp& run) {
+            return isInCategory(run.GetType(), AppCategory::Linear)
+                       ? std::optional(static_cast<float>((run.data_.*group.*copy).meterRootSum))
+                       : std::nullopt;
+        }).readOnly();
+    };
     return {
         reg(TubeRegister::minuteVolumeTotal.index, "Volume of the minutes, added up", data()[&D::minuteVolumeTotal]).unit(volumeUnit),
         notNegative(regs(69, 2, "Contact volume set point", config()[&C::contacts].each()[&ContactSettings::volumeSetPoint]))
@@ -123,6 +131,14 @@ std::vector<RegisterRow> TubeRegisterTables::totalFloats()
         regs(85, 2, "Contact volume toward the set point", data()[&D::contacts].each()[&ContactState::volume])
             .unit("units row 62").readOnly(),
         reg(TubeRegister::rolloverLimit.index, "Accumulated volume at which it rolls over", config()[&C::rolloverLimit])
+            .unit(volumeUnit).readOnly(),
+        pulseCount(0, "Pulses of the running log period", &D::logPeriod, &Rolling<LongPeriodTotals>::current),
+        pulseCount(1, "Pulses of the last log period", &D::logPeriod, &Rolling<LongPeriodTotals>::previous),
+        pulseCount(2, "Pulses of the running contract day", &D::day, &Rolling<LongPeriodTotals>::current),
+        pulseCount(3, "Pulses of the last contract day", &D::day, &Rolling<LongPeriodTotals>::previous),
+        pulseCount(4, "Pulses of the running calculation period", &D::calcPeriod, &Rolling<PeriodTotals>::current),
+        pulseCount(5, "Pulses of the last calculation period", &D::calcPeriod, &Rolling<PeriodTotals>::previous),
+        reg(TubeRegister::volumeBeforeReset.index, "Accumulated volume before its last reset or rollover", data()[&D::volumeBeforeReset])
             .unit(volumeUnit).readOnly(),
     };
 }

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
 
@@ -54,8 +56,17 @@ Scheduler::Scheduler()
     if (offsetFile_ < 0)
         throw std::runtime_error("cannot use " + path);
     char text[offsetWidth + 1] = {};
-    if (pread(offsetFile_, text, offsetWidth, 0) > 0)
+    const bool hasOffset = pread(offsetFile_, text, offsetWidth, 0) == offsetWidth;
+    if (hasOffset)
         savedOffset_ = static_cast<s32>(std::strtoll(text, nullptr, 10));
+    // Mapped, so that saving it at every lockstep step is a store rather than a call of the host; the host keeps the
+    // page when the program is killed, as it would keep a written one.
+    if ((!hasOffset && ftruncate(offsetFile_, offsetWidth) != 0) ||
+        (offsetText_ = static_cast<char*>(
+             mmap(nullptr, offsetWidth, PROT_READ | PROT_WRITE, MAP_SHARED, offsetFile_, 0))) == MAP_FAILED)
+        throw std::runtime_error("cannot use " + path);
+    if (!hasOffset)
+        writeOffsetText(savedOffset_);
     calendarAtSwitchOn_ =
         static_cast<LocalSeconds>(hostSeconds() + savedOffset_ - static_cast<s64>(now() / tickPeriod));
     if (const LocalSeconds start = board().options().startClock) {
@@ -86,6 +97,7 @@ Scheduler::~Scheduler()
         driver_.join();
     if (tester_)
         tester_->holdsTime = false;
+    munmap(offsetText_, offsetWidth);
     close(offsetFile_);
 }
 
@@ -124,12 +136,16 @@ bool Scheduler::saveOffset()
     const s64 offset = calendar - hostSeconds();
     if (offset == savedOffset_)
         return true;
-    char text[offsetWidth + 1];
-    std::snprintf(text, sizeof text, "%-*d\n", offsetWidth - 1, static_cast<s32>(offset));
-    if (pwrite(offsetFile_, text, offsetWidth, 0) != offsetWidth)
-        return false;
+    writeOffsetText(offset);
     savedOffset_ = offset;
     return true;
+}
+
+void Scheduler::writeOffsetText(s64 offset)
+{
+    char text[offsetWidth + 1];
+    std::snprintf(text, sizeof text, "%-*d\n", offsetWidth - 1, static_cast<s32>(offset));
+    std::memcpy(offsetText_, text, offsetWidth);
 }
 
 bool Scheduler::holdsTimeWhile(const ThreadState& thread, Activity activity) const

@@ -109,11 +109,13 @@ private:
     void awaitChange(std::unique_lock<std::mutex>& lock);
     s64 hostSeconds() const;
     bool saveOffset();
+    void writeOffsetText(s64 offset);
 
     const u32 speed_;
     const u64 realStartMs_;
     const u64 stopAtMs_; ///< the last instant to which lockstep time moves
     int offsetFile_ = -1;
+    char* offsetText_ = nullptr; ///< the file's text, mapped
     s64 savedOffset_ = 0;
     std::atomic<LocalSeconds> calendarAtSwitchOn_ = 0;
     std::atomic<u64> lockstepNow_ = 0;

@@ -5,8 +5,10 @@
 #include "framework/Services.h"
 #include "platform/Board.h"
 #include "qdCommon/Files.h"
+#include "web/Content.h"
 #include "web/Sessions.h"
 #include "web/WebserverWatchdog.h"
+#include "web/layout/Layout.h"
 
 #include <limits>
 
@@ -76,6 +78,16 @@ void CqdwebApp::RequestStop()
     if (ownsPorts_.exchange(false))
         server_.closePorts();
     CqdBaseApp::RequestStop();
+}
+
+void CqdwebApp::RegenerateOperatorLayout()
+{
+    regenerateOperatorLayout(webContentArchive());
+}
+
+void CqdwebApp::RunLayoutUpdateCommand(std::string_view command)
+{
+    runOperatorLayoutCommand(static_cast<u32>(LayoutCommandCode::Update), command, webContentArchive());
 }
 
 // The file of a communications app without a port. It is never read back.

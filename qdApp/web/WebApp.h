@@ -2,6 +2,7 @@
 
 #include "framework/BaseApp.h"
 #include "framework/InputCalibration.h"
+#include "system/OperatorLayout.h"
 #include "web/WebRegisters.h"
 #include "web/WebSettings.h"
 
@@ -44,7 +45,7 @@ public:
 ///
 /// The static functions are what the web API asks of the device. They need no web app and take no app's lock but
 /// for single register accesses.
-class CqdwebApp : public CqdBaseApp {
+class CqdwebApp : public CqdBaseApp, public OperatorLayout {
 public:
     CqdwebApp(const AppSetup& setup, WebServerControl& server);
 
@@ -58,6 +59,10 @@ public:
     /// Tells the server whether HTTPS is on. Without the lock.
     void ApplyConnectionMode();
     void OnSettingWritten() override;
+
+    // The operator layout (web/layout), from the templates of the content that the server serves.
+    void RegenerateOperatorLayout() override;
+    void RunLayoutUpdateCommand(std::string_view command) override;
 
     // The web users (WebUsers.cpp). Names ignore letter case. Every change replaces the file whole.
 

@@ -67,6 +67,8 @@ TEST_F(HostTest, TheBindingChecksAndConvertsArguments)
         {"webAppGetAppSlot(12)", "string Err"},
         {"webAppGetRunningAppList(2)", "number 0"},
         {"webAppCheckSecurityFile()", "boolean true"},
+        {"webAppSetApplications(nil)", "Error in webAppSetApplications (arg 1), expected 'char *' got 'nil'"},
+        {"webAppGetAllXmlChangeTime(1, {})", "string Error"}, // any arguments; no facility app here
     };
     for (const auto& [call, answer] : cases) {
         putContent("call.lsp", std::string("<?lsp local _, r = pcall(function() return qdLuaBinding.") + call +

@@ -32,6 +32,8 @@ constexpr AppRegister dailyCapacity{1, 7};       ///< u16, records
 constexpr AppRegister dayStartByAge{235, 0};     ///< u32, of the daily records, index 0 the running day's
 constexpr AppRegister dayVolumeByAge{225, 0};    ///< f32, likewise
 constexpr AppRegister dayEnergyByAge{226, 0};    ///< f32, likewise
+constexpr AppRegister temperatureInput{4, 2};    ///< address of the register it reads
+constexpr AppRegister resetVolume{0, 1};         ///< u8, a command
 } // namespace meterRun
 
 /// Of the API liquid runs in selectable units (type 107).
@@ -71,6 +73,7 @@ constexpr AppRegister volumeToday{7, 7};     ///< f32
 constexpr AppRegister volume{7, 8};          ///< f32
 constexpr AppRegister volumeYesterday{7, 9}; ///< f32
 constexpr AppRegister flowRate{7, 23};       ///< f32, SCF/h
+constexpr AppRegister pulseInput{4, 3};      ///< address of the register of pulses per second
 } // namespace linearRun
 
 /// Of the Coriolis data interface app: for device d, word k is 108.(16d + k), counter k 109.(10d + k) and value k
@@ -105,6 +108,8 @@ constexpr AppRegister flowSetpoint{2, 14};         ///< f32
 
 /// Of every plunger lift app.
 namespace plungerApp {
+constexpr AppRegister mode{1, 0};            ///< u8, 0 off, 1 manual, 2 automatic
+constexpr AppRegister detection{1, 4};       ///< u8, 0 plunger, 1 intermitter
 constexpr AppRegister failReason{1, 15};     ///< u8, 0 none, 1 no arrival, 3 and on a shutdown's cause
 constexpr AppRegister openReason{1, 17};     ///< u8
 constexpr AppRegister state{1, 18};          ///< u8, 0 failed, 1 closing, 2 closed
@@ -116,6 +121,8 @@ constexpr AppRegister arrivalSlow{4, 26};    ///< u32
 constexpr AppRegister casing{5, 5};          ///< f32
 constexpr AppRegister tubing{5, 6};          ///< f32
 constexpr AppRegister tubingDiameter{5, 27}; ///< f32, inside
+constexpr AppRegister tubeApp{1, 133};       ///< u8, slot of the well's meter run
+constexpr AppRegister statisticsLog{2, 0};   ///< u16, records of the statistics log
 } // namespace plungerApp
 
 /// Of every transmitter app.
@@ -138,7 +145,17 @@ constexpr RegAddr sleepDisable{0, 7, 8};           ///< u8
 constexpr RegAddr coldUpdate{0, 21, 0}; ///< u8; 1 saves every app's settings to cold storage, 3 while it runs
 /// One an app, from that of slot 0: not 0 removes the app and creates it again, its directory from cold storage.
 constexpr RegAddr restartApp{0, 20, 1}; ///< u32
+/// The app table, and what asks for the operator layout.
+constexpr RegAddr appTypes{0, 3, 1};       ///< u8, of slot 0, then one a slot; a write creates or removes an app
+constexpr RegAddr appStations{0, 23, 1};   ///< text, of slot 0, then one a slot
+constexpr RegAddr layoutRefresh{0, 7, 25}; ///< u8; 2 asks for the operator layout anew
+constexpr RegAddr layoutUpdate{0, 29, 1};  ///< text, an operator layout command
 } // namespace systemApp
+
+/// Of the web server app.
+namespace webApp {
+constexpr AppRegister contentSource{102, 5}; ///< u16, 0 the folder, 1 built in
+} // namespace webApp
 
 /// Of every communications app.
 namespace commApp {
@@ -163,6 +180,9 @@ constexpr AppRegister activeMidCount{124, 3};  ///< u16, priority 100 to 199
 namespace ioApp {
 constexpr AppRegister batteryVoltage{3, 5}; ///< f32
 constexpr AppRegister chargerVoltage{3, 6}; ///< f32
+constexpr AppRegister temperature{4, 2};    ///< status float, the on-board temperature input
+/// f32, 16 for each on-board analog input: parameter k of input i is index 16 i + k.
+constexpr AppRegister inputParameters{209, 0};
 } // namespace ioApp
 namespace displayApp {
 constexpr AppRegister heldInput{0, 4}; ///< u8, 0 when the Ethernet link goes down
@@ -174,6 +194,14 @@ constexpr AppRegister arrayType{253, 0};    ///< u8, the register type of array 
 constexpr AppRegister arraySize{255, 0};    ///< u16, the registers in array n
 constexpr AppRegister arrayCount{255, 255}; ///< u16
 } // namespace holdingApp
+
+/// Of a trend app. Array 16 t + i is column i of trend t (0 the record time), its index n the n-th newest record.
+namespace trendApp {
+constexpr u32 columnsPerTrend = 16;
+constexpr AppRegister trendCount{240, 0}; ///< u8
+constexpr AppRegister trendName{241, 0};  ///< text, of trend n
+constexpr AppRegister itemCount{243, 0};  ///< u8, of trend n
+} // namespace trendApp
 
 /// Of every operations app: its holding arrays, whose cells stand for a site's inputs and outputs in tests.
 namespace operationsApp {
@@ -189,6 +217,9 @@ constexpr AppRegister systemMode{1, 1};     ///< u8, 0 disabled, 1 manual, 2 run
 constexpr AppRegister tripped{3, 0};        ///< u8, 1 while the site is shut down
 constexpr AppRegister restart{3, 1};        ///< u8, a remote start
 constexpr AppRegister remoteShutdown{3, 8}; ///< u8
+constexpr AppRegister aiLoopSize{1, 3};     ///< u8, analog inputs of the loop
+constexpr AppRegister diLoopSize{1, 4};     ///< u8, digital inputs of the loop
+constexpr AppRegister doLoopSize{1, 14};    ///< u8, digital outputs of the loop
 } // namespace shutdownApp
 
 /// Of every tank gauge app: the readings of tank t from 6t on, its error codes from 4t on.

@@ -11,7 +11,9 @@
 #include "framework/AppTable.h"
 #include "framework/RegisterTable.h"
 #include "support/TestDevice.h"
+#include "web/layout/AppDefinitions.h"
 
+#include <algorithm>
 #include <fmt/core.h>
 #include <fstream>
 #include <sstream>
@@ -115,6 +117,23 @@ bool keepPublishedNames(const std::string& project, bool checkOnly)
     return sound && script && library;
 }
 
+/// What the operator pages show of each app, and the settings that the layout carries, from the same tables.
+bool keepLayoutFiles(const std::string& project, const std::vector<AppRef>& apps, bool checkOnly)
+{
+    std::vector<CqdBaseApp*> each;
+    for (const AppRef& app : apps)
+        each.push_back(&*app);
+    const auto ofType = [&](AppType type) {
+        return *std::ranges::find(each, type, [](CqdBaseApp* app) { return app->GetType(); });
+    };
+    const std::string content = project + "/qdApp/web/content";
+    const bool definitions =
+        keep(content + "/appDefs/OperatorLayoutAppDefs.xml", operatorAppDefinitions(each), checkOnly);
+    const bool nodes = keep(content + "/templateNodes.xml",
+                            layoutTemplateNodes(*ofType(AppType::System), *ofType(AppType::Web)), checkOnly);
+    return definitions && nodes;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -142,5 +161,6 @@ int main(int argc, char** argv)
     }
     upToDate &= updatePage(argv[1], regdocs::unitsPage, "Units", regdocs::unitsTables(pagedApps, unitUsers), checkOnly);
     upToDate &= keepPublishedNames(std::string(argv[1]) + "/../..", checkOnly);
+    upToDate &= keepLayoutFiles(std::string(argv[1]) + "/../..", apps, checkOnly);
     return upToDate ? 0 : 1;
 }

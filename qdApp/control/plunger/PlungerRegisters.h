@@ -20,6 +20,7 @@ constexpr AppRegister scheduledHold{1, 80};   ///< u8, not 0 keeps the well clos
 constexpr AppRegister turnerPressure{1, 93};  ///< u8, which pressure the Turner rate is for
 constexpr AppRegister shutdownStatus{1, 134}; ///< u8; a write of 0 ends a scheduled hold
 constexpr AppRegister closeRemotely{1, 138};  ///< u8, a command: 1 closes the well
+constexpr AppRegister statisticsLog{2, 0};    ///< u16, records of the statistics log
 constexpr AppRegister runningLimit{4, 1};     ///< u32, s, of the running timer
 constexpr AppRegister runningTimer{4, 2};     ///< u32, s
 constexpr AppRegister arrivalTimer{4, 24};    ///< u32, s

@@ -157,6 +157,8 @@ private:
     std::optional<u32> ReadMeterLong(const Meter& meter, u32 field) const;
     std::optional<u16> ReadMeterWord(const Meter& meter, u32 field) const;
     static std::optional<AppRegister> FlowDirectionRegister(const Meter& meter);
+    /// Parameter 6 of the I/O point behind the run's temperature input; none for another input.
+    static std::optional<RegAddr> TemperatureParameter(const Meter& meter);
 
     // Clock: EnronTables.cpp.
     bool SetClockFromFloat(u32 d, float value, bool date);

@@ -32,7 +32,7 @@ constexpr ArrayShape shapes[] = {
     {110, 5, 5}, {111, 12, 12}, {112, 0, 12}, {113, 6, 6}, {114, 2, 2},
     {115, 8, 8}, {116, 8, 8}, {117, 8, 8}, {118, 8, 8}, {119, 8, 8}, {120, 8, 8}, {123, 8, 8},
     {121, 500, 500}, {122, 1, 1}, {124, 3, 3}, {125, 8, 8}, {126, 8, 8}, {127, 8, 8}, {128, 10, 10},
-    {129, 5, 5}, {130, 5, 5}, {131, 34, 34},
+    {129, 5, 5}, {130, 5, 5}, {131, 34, 34}, {132, 6, 6},
 };
 // clang-format on
 constexpr u32 firstEventArray = 137;
@@ -177,7 +177,8 @@ u32 CEnronIfcApp::Tables::Read(App& app, u32 array, u32 index, Bytes to)
     case 128:
     case 129:
     case 130:
-    case 131: return ReadValue(app, array, *f, to);
+    case 131:
+    case 132: return ReadValue(app, array, *f, to);
     default: return ReadBit(app, array, *f, to);
     }
 }
@@ -209,7 +210,8 @@ u32 CEnronIfcApp::Tables::Write(App& app, u32 array, u32 index, ConstBytes from)
     }
     case 124:
     case 128:
-    case 129: return WriteValue(app, array, *f, from);
+    case 129:
+    case 130: return WriteValue(app, array, *f, from);
     case 103:
     case 107:
     case 108:
@@ -220,8 +222,8 @@ u32 CEnronIfcApp::Tables::Write(App& app, u32 array, u32 index, ConstBytes from)
     case 125:
     case 126:
     case 127:
-    case 130:
-    case 131: return 0;
+    case 131:
+    case 132: return 0;
     default: return WriteBit(app, array, *f, from);
     }
 }
@@ -331,6 +333,14 @@ u32 CEnronIfcApp::Tables::ReadDeviceByte(App& app, Field f, Bytes to)
         const AppType type = getAppType(device.meterSlot);
         return put<u8>(to, isInCategory(type, AppCategory::EnronMeterType) ? static_cast<u8>(type) : 0);
     }
+    case 6: {
+        const auto meter = app.DeviceMeter(f.device);
+        if (!meter)
+            return 0;
+        const AppUnlock unlock(app);
+        const auto carry = readRegisterAs<u8>(TubeRegister::carryWholeUnits.in(meter->slot));
+        return carry ? put(to, *carry) : 0;
+    }
     default: return 0;
     }
 }
@@ -353,6 +363,13 @@ u32 CEnronIfcApp::Tables::WriteDeviceByte(App& app, Field f, ConstBytes from)
             again->meterSlot = *value;
         app.WriteRangeMaps(f.device);
         return 1;
+    case 6: {
+        const auto meter = app.DeviceMeter(f.device);
+        if (!meter)
+            return 0;
+        const AppUnlock unlock(app);
+        return writeRegU8(TubeRegister::carryWholeUnits.in(meter->slot), *value) != 0 ? 1 : 0;
+    }
     default: return 0;
     }
 }
@@ -433,9 +450,12 @@ u32 CEnronIfcApp::Tables::ReadDeviceFloat(App& app, Field f, Bytes to)
     case 3: {
         if (!meter)
             return 0;
+        // The table may have changed while the run was read.
         const float id = static_cast<float>(std::atof(MeterId(app, f.device).substr(0, 32).c_str()));
-        app.devices_[f.device].meterIdNumber = std::isfinite(id) ? id : 0.0f;
-        return put(to, app.devices_[f.device].meterIdNumber);
+        const float number = std::isfinite(id) ? id : 0.0f;
+        if (Device* again = app.Dev(f.device))
+            again->meterIdNumber = number;
+        return put(to, number);
     }
     case 4: {
         if (!meter)
@@ -445,7 +465,8 @@ u32 CEnronIfcApp::Tables::ReadDeviceFloat(App& app, Field f, Bytes to)
             const AppUnlock unlock(app);
             hour = meterValue<u8>(meter->slot, TubeRegister::contractHour);
         }
-        app.devices_[f.device].contractHour = hour;
+        if (Device* again = app.Dev(f.device))
+            again->contractHour = hour;
         return put(to, static_cast<float>(hour));
     }
     case 5: return put(to, app.devices_[f.device].hostValueB);
@@ -605,12 +626,17 @@ u32 CEnronIfcApp::Tables::WriteValue(App& app, u32 array, Field f, ConstBytes fr
     if (!meter)
         return 0;
     // The register that the field reads, and the run's answer as the host's.
+    const AppUnlock unlock(app);
+    if (array == 130) {
+        const auto parameter = f.field == 0 ? TemperatureParameter(*meter) : std::nullopt;
+        const auto value = taken<float>(from);
+        return parameter && value && writeRegFloat(*parameter, *value) != 0 ? 4 : 0;
+    }
     const auto at = array == 124   ? (f.field != 0 ? MeterByteOfType(meter->type, f.field) : std::nullopt)
                     : f.field == 3 ? FlowDirectionRegister(*meter)
                                    : std::nullopt;
     if (!at)
         return 0;
-    const AppUnlock unlock(app);
     return writeRegister(at->in(meter->slot), from) != 0 ? (array == 124 ? 1 : 2) : 0;
 }
 
@@ -735,6 +761,7 @@ const RegisterMap& CEnronIfcApp::Registers() const
         arrays.push_back(T::Column<u16>(129, "16-bit values"));
         arrays.push_back(T::Column<float>(130, "Further floats"));
         arrays.push_back(T::Column<float>(131, "Calculation values by meter type"));
+        arrays.push_back(T::Column<float>(132, "Pulse counts of a linear run"));
         for (u32 d = 0; d < archiveArrays; ++d) {
             arrays.push_back(T::Record(firstEventArray + d, fmt::format("Event block of device {}", d + 1)));
             arrays.push_back(T::Record(firstDailyArray + d, fmt::format("Daily archive of device {}", d + 1)));

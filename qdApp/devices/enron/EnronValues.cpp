@@ -3,6 +3,7 @@
 
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "measurement/IoPoints.h"
 #include "measurement/TubeRegisters.h"
 #include "qdCommon/Time.h"
 #include "system/SystemRegisters.h"
@@ -120,13 +121,23 @@ std::optional<float> CEnronIfcApp::ReadMeterFloat(const Meter& meter, u32 array,
         return meterFloat(s, TubeArray::Values, accumulations[field]);
     }
     case 130:
+        if (field == 0) {
+            const auto at = TemperatureParameter(meter);
+            return at ? readRegisterAs<float>(*at) : std::nullopt;
+        }
         if (field == 1)
             return meterFloat(s, TubeArray::Values, TubeRegister::rolloverLimit.index);
+        if (field == 2)
+            return meterFloat(s, TubeArray::Values, TubeRegister::volumeBeforeReset.index);
         if (field == 3)
             return meterFloat(s, TubeArray::Values, 73) * 0.024f;
         if (field == 4)
             return meterFloat(s, TubeArray::Values, 71) * 0.001f;
         return std::nullopt;
+    case 132:
+        if (!isOneOf(meter.type, {5, 21, 28, 34, 35, 55}))
+            return std::nullopt;
+        return meterNumber<float>(s, TubeArray::Values, TubeRegister::pulseCounts.index + field);
     default: return ReadCalcValue(meter, field);
     }
 }
@@ -176,17 +187,16 @@ std::optional<u32> CEnronIfcApp::ReadMeterLong(const Meter& meter, u32 field) co
 {
     const u8 s = meter.slot;
     const LocalSeconds now = nowSeconds();
-    const auto periodStart = [&] {
-        const u32 period = readRegisterAs<u32>(TubeRegister::logPeriod.in(s)).value_or(0);
-        return period == 0 ? now : now - now % period;
-    };
     switch (field) {
     case 0: return now;
-    case 1: return periodStart();
+    case 1: return meterNumber<u32>(s, TubeArray::Times, TubeRegister::logPeriodStart.index);
     case 2: return meterNumber<u32>(s, TubeArray::DayStartByAge, 0);
     case 3: return readRegisterAs<u32>(SystemRegister::coldStartClock);
     case 4: return meterNumber<u32>(s, TubeArray::Times, 4); // missed seconds
-    case 5: return now - periodStart();
+    case 5: {
+        const auto start = meterNumber<u32>(s, TubeArray::Times, TubeRegister::logPeriodStart.index);
+        return start ? std::optional(now - *start) : std::nullopt;
+    }
     case 6: return meterNumber<u32>(s, TubeArray::Times, 5); // when a second was last missed
     case 7: return meterNumber<u32>(s, TubeArray::Times, 1); // the last live analysis
     case 8: return meterNumber<u32>(s, TubeArray::Times, 2); // the last analysis value written
@@ -215,6 +225,21 @@ std::optional<u16> CEnronIfcApp::ReadMeterWord(const Meter& meter, u32 field) co
         return static_cast<u16>(std::isfinite(rate) ? std::clamp(rate, 0.0f, 65535.0f) : 0.0f);
     }
     }
+}
+
+// Only an input that is an I/O point has the parameter: a register of status floats, or a point of an I/O module.
+std::optional<RegAddr> CEnronIfcApp::TemperatureParameter(const Meter& meter)
+{
+    constexpr u32 parameter = 6;
+    RegAddr input{};
+    if (readRegister(MeterInputs::temperature.in(meter.slot), writableBytesOf(input)) < sizeof input ||
+        isNullRegAddr(input) ||
+        !(getRegisterType(input.app, input.array) == RegTypeSTATUSFLOAT || isIoModuleArray(input)))
+        return std::nullopt;
+    const u8 array = getIoPointParamArray(input);
+    if (array == 0)
+        return std::nullopt;
+    return RegAddr(input.app, array, getIoPointParamIndex(input, parameter));
 }
 
 /// Where the run keeps the value of field 3 of the 16-bit values; none for a type that keeps none.

@@ -79,23 +79,26 @@ void CfacilityApp::WriteCfg()
         cfgDirty_ = false;
 }
 
-// A file cut short still gives what it holds when that is at least half the image. When it does not load, the lists
-// are not lost with it: each record file says how many records it holds.
+// A file cut short still gives what it holds when that is at least half the image. When it does not load, or ends
+// before the counts, the lists are not lost with it: each record file says how many records it holds.
 void CfacilityApp::LoadCfgOrDefaults()
 {
     CfgHeader3 header;
     File file = OpenCfg(MakeAppPath(configFile), header);
     const size_t got = file ? file.read(writableBytesOf(cfg_)) : 0;
-    if (got >= sizeof cfg_ / 2) {
+    const bool loaded = got >= sizeof cfg_ / 2;
+    if (loaded && got >= offsetof(FacilityCfg, counts) + sizeof cfg_.counts) {
         for (u32 list = 0; list < listCount; ++list)
             cfg_.counts[list] = std::min<u16>(cfg_.counts[list], maxNodes);
         return;
     }
-    cfg_.name = "Facility";
-    cfg_.id = 0;
-    cfg_.type = 0;
-    cfg_.parent = "";
-    cfg_.icon = 0;
+    if (!loaded) {
+        cfg_.name = "Facility";
+        cfg_.id = 0;
+        cfg_.type = 0;
+        cfg_.parent = "";
+        cfg_.icon = 0;
+    }
     for (const ListInfo& list : lists()) {
         CfgHeader7 recordsHeader;
         File records = OpenCfg7(MakeAppPath(list.recordFile), recordsHeader);

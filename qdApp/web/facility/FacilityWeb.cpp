@@ -220,11 +220,13 @@ void CfacilityApp::DeleteTrendFilesByFileName(std::string_view fileName)
     }
 }
 
-// A position, when there is one, is a number; the register text is looked at as the record is carried out.
+// A position, when there is one, is a number, and a register, when there is one, an address: a record that is not
+// carried out whole is not begun.
 bool CfacilityApp::SetDataPoints(std::span<const Record> records)
 {
     for (const Record& record : records)
-        if (!fits(record, 5) || (record.size() > 5 && !record[5].empty() && !numberIn(record[5])))
+        if (!fits(record, 5) || (record.size() > 5 && !record[5].empty() && !numberIn(record[5])) ||
+            (!record[1].empty() && !parseDottedAddress(record[1])))
             return false;
     const AppLock lock(*this);
     for (const Record& record : records) {
@@ -258,15 +260,8 @@ void CfacilityApp::SetDataPointRef(const Record& record)
             return;
     }
     SetText(Kind::DataPoint, *node, at::name, name);
-    if (!address.empty()) {
-        const size_t first = address.find('.');
-        const size_t second = first == address.npos ? first : address.find('.', first + 1);
-        if (second == address.npos)
-            return;
-        const RegAddr reg(leadingNumber(address.substr(0, first)), leadingNumber(address.substr(first + 1)),
-                          leadingNumber(address.substr(second + 1)));
-        Set<RegAddr>(Kind::DataPoint, *node, at::pointRegister, reg);
-    }
+    if (const auto reg = parseDottedAddress(address))
+        Set<RegAddr>(Kind::DataPoint, *node, at::pointRegister, *reg);
     if (!units.empty())
         SetText(Kind::DataPoint, *node, at::pointUnits, units);
     SetText(Kind::DataPoint, *node, at::parent, parent);

@@ -1,6 +1,7 @@
 #include "devices/enron/EnronApp.h"
 #include "comm/Peer.h"
 #include "framework/Registers.h"
+#include "io/IoApps.h"
 #include "measurement/TubeRecords.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Time.h"
@@ -25,6 +26,7 @@ void addApps(AppCatalog& catalog)
     addEnronApps(catalog);
     addOrificeApps(catalog);
     addLinearApps(catalog);
+    addIoApps(catalog);
 }
 
 /// Big-endian bytes of a float, as the host reads them.
@@ -319,6 +321,93 @@ TEST_F(Enron, TheRunsRevisionAnalysisStateAndRolloverLimitReadThroughTheDevice)
     EXPECT_EQ(regFloat({enron, 130, 1}), 1e6f);
     EXPECT_EQ(regFloat({enron, 130, 5 + 1}), 1e6f);
     EXPECT_EQ(writeRegister({enron, 114, 0}, bytesOf(u16{1})), 0u);
+}
+
+// The temperature input's I/O point lends its parameter 6; an input that is no I/O point has none.
+TEST_F(Enron, TheTemperaturePointsParameterIsReadFromTheIoApp)
+{
+    namespace io = glossary::ioApp;
+    EXPECT_EQ(readRegisterAs<float>({enron, 130, 0}), std::nullopt) << "a fixed temperature";
+    const u8 board = device.addApp(AppType::Io);
+    const RegAddr point = io::temperature.in(board);
+    ASSERT_EQ(writeRegister(run::temperatureInput.in(orifice), bytesOf(point)), sizeof point);
+    const RegAddr parameter = io::inputParameters.next(16 * 2 + 6).in(board);
+    const auto expected = readRegisterAs<float>(parameter);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(readRegisterAs<float>({enron, 130, 0}), expected);
+    EXPECT_EQ(writeRegFloat({enron, 130, 0}, 1.0f), writeRegFloat(parameter, 1.0f)) << "the I/O app's answer";
+    EXPECT_EQ(readRegisterAs<float>({enron, 130, 5 + 0}), std::nullopt) << "the turbine's input is fixed";
+}
+
+// A turbine counting ten pulses a second: a one-minute log period holds 600 of them; an orifice run counts none.
+TEST_F(Enron, ALinearRunsPulseCountsAndItsVolumeBeforeAReset)
+{
+    namespace linear = glossary::linearRun;
+    const u8 source = device.addApp(AppType::HoldingRegisters);
+    writeRegU16({source, 255, 255}, 1);
+    writeRegU16({source, 255, 0}, 1);
+    const RegAddr pulses{source, 0, 0};
+    ASSERT_EQ(writeRegFloat(pulses, 10.0f), 4u);
+    ASSERT_EQ(writeRegister(linear::pulseInput.in(turbine), bytesOf(pulses)), sizeof pulses);
+    writeRegU32(run::logPeriod.in(turbine), 60);
+    device.step(60 - nowSeconds() % 60);
+    device.step(60);
+    EXPECT_EQ(regFloat({enron, 132, 6 + 1}), 600.0f) << "the last log period";
+    EXPECT_GE(regFloat({enron, 132, 6 + 3 - 1}), 600.0f) << "the contract day so far";
+    EXPECT_EQ(readRegisterAs<float>({enron, 132, 0}), std::nullopt) << "an orifice run";
+
+    EXPECT_EQ(regFloat({enron, 130, 5 + 2}), 0.0f);
+    device.step(5);
+    const float volume = regFloat(linear::volume.in(turbine));
+    ASSERT_GT(volume, 0.0f);
+    ASSERT_NE(writeRegU8(run::resetVolume.in(turbine), 1), 0u);
+    device.step(2);
+    EXPECT_NEAR(regFloat({enron, 130, 5 + 2}), volume, volume * 0.05f);
+}
+
+// A log period that the run closed early began then, not on the clock's hour; 128.5 counts from that start.
+TEST_F(Enron, TheLogPeriodsStartAndTheCarryFlagAreTheRunsOwn)
+{
+    writeRegU32(run::logPeriod.in(orifice), 3600);
+    device.step(3600 - nowSeconds() % 3600 + 1000);
+    ASSERT_NE(writeRegU8({orifice, 0, 2}, 1), 0u);
+    device.step(3);
+    const u32 start = regU32({enron, 128, 1});
+    const u32 now = regU32({enron, 128, 0});
+    EXPECT_NE(start % 3600, 0u);
+    EXPECT_LE(now - start, 3u);
+    EXPECT_EQ(regU32({enron, 128, 5}), now - start);
+
+    EXPECT_EQ(regU8({enron, 104, 6}), 0);
+    EXPECT_EQ(writeRegU8({enron, 104, 6}, 1), 1u);
+    EXPECT_EQ(regU8({enron, 104, 6}), 1);
+    EXPECT_EQ(regU8({enron, 104, 7 + 6}), 0) << "the turbine's own";
+}
+
+// The event bookkeeping at its edges: a reader with room for less than the waiting block is refused and takes
+// nothing; a log of more than 3276 events keeps its full size; a shared log whose device 0 has no run takes nothing.
+TEST_F(Enron, EventBookkeepingHoldsAtItsLimits)
+{
+    for (const u8 hour : {1, 2, 3, 4})
+        writeRegU8(run::contractHour.in(orifice), hour);
+    device.step(2);
+    std::vector<u8> small(65);
+    EXPECT_EQ(readRegister({enron, 137, 0}, small), 0u);
+    EXPECT_EQ(regU16({enron, 105, 2}), regU16({enron, 105, 3})) << "nothing was handed over";
+
+    ASSERT_NE(writeRegU16(run::eventCapacity.in(orifice), 4000), 0u);
+    writeRegU8(run::contractHour.in(orifice), 5);
+    device.step(2);
+    const auto log = fileReadAll("\\qdData\\EnronIfcApp-1\\EnronIfcEvt1.log");
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->size(), 4000u * 20);
+
+    ASSERT_EQ(writeRegU8({enron, 100, 1}, 0), 1u);
+    ASSERT_EQ(writeRegU8({enron, 104, 4}, 0), 1u);
+    writeRegU8(run::contractHour.in(turbine), 6);
+    device.step(2);
+    EXPECT_EQ(regU16({enron, 105, 4}), 0);
+    EXPECT_EQ(readRegisterAs<u16>({enron, 122, 0}), u16{0});
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-import { ask, attempt, cookie, element, endSession, leave, read, say } from "./device.js";
+import { ask, attempt, cookie, element, leaveWhenIdle, noteUse, read, say, setUpLogOut } from "./device.js";
 import { SystemRegister, nth } from "./published.js";
 import { refreshRegisters, setUpRegisters } from "./registers.js";
 import { setUpSettings } from "./settings.js";
@@ -8,8 +8,6 @@ const WEB_APP_TYPE = "88";
 const SPARE_TYPES = ["255", "???"];
 const LOGIN_SETTING = 1;
 const REFRESH_MS = 2000;
-
-let lastUse = Date.now();
 
 async function showDevice() {
   const [station, place] = await read([SystemRegister.stationId, SystemRegister.location]);
@@ -38,27 +36,16 @@ async function mayManage() {
   return (await ask("VerifyAdminUser", { userName: cookie("uname") })) === "true";
 }
 
-// Reading live values keeps the session alive on the device, so the page itself has to notice that nobody is there.
 async function keepUp() {
   if (isUploading()) {
-    lastUse = Date.now();
-  } else if (Date.now() - lastUse > Number(element("timeout").defaultValue) * 60000) {
-    await attempt("page-message", endSession);
-    await leave("sessionexpiry.html");
-  } else if (!document.hidden) {
+    noteUse();
+  } else if (!(await leaveWhenIdle("page-message", Number(element("timeout").defaultValue))) && !document.hidden) {
     await refreshRegisters();
   }
   setTimeout(keepUp, REFRESH_MS);
 }
 
-for (const event of ["pointerdown", "keydown"]) addEventListener(event, () => (lastUse = Date.now()));
-
-element("logout").addEventListener("click", () =>
-  attempt("page-message", async () => {
-    await endSession();
-    await leave("logout.html");
-  }),
-);
+setUpLogOut("page-message");
 
 attempt("page-message", async () => {
   if (new URLSearchParams(location.search).has("Popup")) {

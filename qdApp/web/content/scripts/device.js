@@ -80,3 +80,28 @@ export async function write(address, value) {
 export async function endSession() {
   await ask("LogOut", { userName: cookie("uname"), sessionId: cookie("sessionId") || -1 });
 }
+
+// Reading live values keeps the session alive on the device, so a page itself has to notice that nobody is there.
+let lastUse = Date.now();
+
+/** Notes every use of the page, and lets the button "logout" end the session. */
+export function setUpLogOut(messageId) {
+  for (const event of ["pointerdown", "keydown"]) addEventListener(event, noteUse);
+  element("logout").addEventListener("click", () =>
+    attempt(messageId, async () => {
+      await endSession();
+      await leave("logout.html");
+    }),
+  );
+}
+
+export function noteUse() {
+  lastUse = Date.now();
+}
+
+/** Ends the session and leaves the page once nobody has used it for so many minutes; false while somebody does. */
+export async function leaveWhenIdle(messageId, minutes) {
+  if (!(minutes > 0) || Date.now() - lastUse <= minutes * 60000) return false;
+  await attempt(messageId, endSession);
+  return leave("sessionexpiry.html");
+}

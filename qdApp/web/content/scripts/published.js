@@ -138,6 +138,7 @@ export const PlungerRegister = Object.freeze({
   turnerPressure: Object.freeze([1, 93]),
   shutdownStatus: Object.freeze([1, 134]),
   closeRemotely: Object.freeze([1, 138]),
+  statisticsLog: Object.freeze([2, 0]),
   runningLimit: Object.freeze([4, 1]),
   runningTimer: Object.freeze([4, 2]),
   arrivalTimer: Object.freeze([4, 24]),
@@ -162,6 +163,9 @@ export const ShutdownRegister = Object.freeze({
   systemState: Object.freeze([1, 17]),
   resetCommand: Object.freeze([3, 1]),
   remoteShutdown: Object.freeze([3, 8]),
+  aiLoopSize: Object.freeze([1, 3]),
+  diLoopSize: Object.freeze([1, 4]),
+  doLoopSize: Object.freeze([1, 14]),
 });
 
 export const SystemRegister = Object.freeze({
@@ -241,6 +245,7 @@ export const TubeRegister = Object.freeze({
   fixedTemperatureOnError: Object.freeze([0, 69]),
   logGaugePressure: Object.freeze([0, 64]),
   analysisState: Object.freeze([0, 77]),
+  carryWholeUnits: Object.freeze([0, 78]),
   calcPeriod: Object.freeze([1, 6]),
   dailyCapacity: Object.freeze([1, 7]),
   logCapacity: Object.freeze([1, 8]),
@@ -252,6 +257,7 @@ export const TubeRegister = Object.freeze({
   revisionFlags: Object.freeze([1, 25]),
   logPeriod: Object.freeze([2, 0]),
   lastContractHour: Object.freeze([2, 3]),
+  logPeriodStart: Object.freeze([2, 19]),
   staticPressure: Object.freeze([3, 0]),
   pressureHighLimit: Object.freeze([3, 1]),
   pressureLowLimit: Object.freeze([3, 2]),
@@ -272,6 +278,8 @@ export const TubeRegister = Object.freeze({
   composition: Object.freeze([3, 21]),
   minuteVolumeTotal: Object.freeze([3, 68]),
   rolloverLimit: Object.freeze([3, 91]),
+  pulseCounts: Object.freeze([3, 92]),
+  volumeBeforeReset: Object.freeze([3, 98]),
   fixedPressure: Object.freeze([3, 78]),
   meterIdentifier: Object.freeze([5, 0]),
   description: Object.freeze([5, 2]),

@@ -1,0 +1,8 @@
+<?lsp
+local session = require("session")
+if session.check() then
+    local function count(name) return session.number(request:data(name)) or 0 end
+    response:write(qdLuaBinding.webAppGetTrendData(request:data("FileName") or "", count("FirstVariable"),
+        count("NumVariables"), count("NumRecords")))
+end
+?>

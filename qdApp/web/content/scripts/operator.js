@@ -1,0 +1,160 @@
+// The operator's view: every app that shows values, each with its name, its live value and its unit. What an app
+// shows comes from the app definitions, which the device writes from its register tables; the apps themselves from
+// the app table, read anew each time, so that an app that is created appears under its name.
+
+import { Refusal, UNREADABLE, attempt, cookie, element, leaveWhenIdle, read, say, setUpLogOut } from "./device.js";
+import { SystemRegister, nth } from "./published.js";
+
+const REFRESH_MS = 3000;
+/** The layout changes seldom: it is read again on every so many refreshes. */
+const LAYOUT_EVERY = 20;
+const SPARE_TYPES = ["255", UNREADABLE];
+
+let definitions = new Map(); // app type -> [{ reg, name, unit, unitReg }]
+let refreshes = 0;
+
+async function fetchXml(path) {
+  let response;
+  try {
+    response = await fetch(path, { cache: "no-store" });
+  } catch {
+    throw new Refusal("The device does not answer. Check the connection.");
+  }
+  if (!response.ok) throw new Refusal(`The device could not give ${path} (HTTP ${response.status}).`);
+  const document = new DOMParser().parseFromString(await response.text(), "application/xml");
+  if (document.querySelector("parsererror")) throw new Refusal(`The device gave ${path} in a form that cannot be read.`);
+  return document;
+}
+
+async function loadDefinitions() {
+  const document = await fetchXml("../appDefs/OperatorLayoutAppDefs.xml");
+  definitions = new Map(
+    [...document.querySelectorAll("AppDef")].map((definition) => [
+      definition.getAttribute("type"),
+      [...definition.querySelectorAll("Value")].map((value) => ({
+        reg: value.getAttribute("reg"),
+        name: value.getAttribute("name"),
+        unit: value.getAttribute("unit") ?? "",
+        unitReg: value.getAttribute("unitReg"),
+      })),
+    ]),
+  );
+}
+
+/** The apps of the table that show values, in slot order, with their names. */
+async function readApps() {
+  const [count] = await read([SystemRegister.slotCount]);
+  const slots = Array.from({ length: Number(count) || 0 }, (_, slot) => slot);
+  const types = await read(slots.map((slot) => nth(SystemRegister.appTypes, slot)));
+  const shown = slots.filter((slot) => !SPARE_TYPES.includes(types[slot]) && definitions.get(types[slot])?.length);
+  const names = await read(shown.map((slot) => nth(SystemRegister.appNames, slot)));
+  return shown.map((slot, position) => ({ slot, name: names[position], values: definitions.get(types[slot]) }));
+}
+
+function tileOf(app) {
+  let tile = element("app-tiles").querySelector(`[data-slot="${app.slot}"]`);
+  if (!tile) {
+    tile = document.createElement("section");
+    tile.className = "card";
+    tile.dataset.slot = app.slot;
+    tile.setAttribute("aria-labelledby", `app-${app.slot}`);
+    tile.innerHTML = `<h2 id="app-${app.slot}"></h2><table><tbody></tbody></table>`;
+    const later = [...element("app-tiles").children].find((other) => Number(other.dataset.slot) > app.slot);
+    element("app-tiles").insertBefore(tile, later ?? null);
+  }
+  const heading = tile.querySelector("h2");
+  heading.textContent = app.name || `Slot ${app.slot}`;
+  heading.insertAdjacentHTML("beforeend", `<small>Slot ${app.slot}</small>`);
+  return tile;
+}
+
+function rowOf(tile, address, name) {
+  let row = tile.querySelector(`tr[data-reg="${address}"]`);
+  if (!row) {
+    row = tile.querySelector("tbody").insertRow();
+    row.dataset.reg = address;
+    for (const kind of ["name", "value", "unit"]) row.insertCell().className = kind;
+    row.cells[0].textContent = name;
+  }
+  return row;
+}
+
+function shownValue(text) {
+  if (text === UNREADABLE || text === "") return "—";
+  const number = Number(text);
+  if (!Number.isFinite(number) || !/^-?[0-9.]+$/.test(text)) return text;
+  const magnitude = Math.abs(number);
+  const decimals = Number.isInteger(number) ? 0 : magnitude >= 100 ? 2 : magnitude >= 1 ? 3 : 6;
+  return number.toLocaleString(undefined, { maximumFractionDigits: decimals, useGrouping: false });
+}
+
+async function showValues(apps) {
+  const values = apps.flatMap((app) => app.values.map(({ reg }) => `${app.slot}.${reg}`));
+  const labels = [
+    ...new Set(apps.flatMap((app) => app.values.filter((v) => v.unitReg).map((v) => `${app.slot}.${v.unitReg}`))),
+  ];
+  const answers = await read([...values, ...labels]);
+  const labelOf = new Map(labels.map((address, i) => [address, answers[values.length + i]]));
+  let at = 0;
+  for (const app of apps) {
+    const tile = tileOf(app);
+    for (const { reg, name, unit, unitReg } of app.values) {
+      const row = rowOf(tile, `${app.slot}.${reg}`, name);
+      const [value, label] = [answers[at++], labelOf.get(`${app.slot}.${unitReg}`)];
+      row.classList.toggle("unreadable", value === UNREADABLE);
+      row.cells[1].textContent = shownValue(value);
+      row.cells[1].dataset.raw = value;
+      row.cells[1].title = value === UNREADABLE ? "The device cannot read this value." : "";
+      row.cells[2].textContent = unitReg ? (label === UNREADABLE ? "" : label ?? "") : unit;
+    }
+  }
+  const kept = new Set(apps.map((app) => String(app.slot)));
+  for (const tile of [...element("app-tiles").children]) if (!kept.has(tile.dataset.slot)) tile.remove();
+  if (apps.length === 0) say("page-message", "No app of this device shows live values.");
+}
+
+async function showModules() {
+  const layout = await fetchXml("../OperatorLayout.xml");
+  const kinds = [...layout.querySelectorAll("IOInterfaceModules > qdio")];
+  element("modules").hidden = kinds.length === 0;
+  element("modules").querySelector("dl").replaceChildren(
+    ...kinds.flatMap((kind) => {
+      const [term, detail] = [document.createElement("dt"), document.createElement("dd")];
+      term.textContent = kind.getAttribute("name");
+      detail.textContent = `positions ${kind.getAttribute("mode").replaceAll(",", ", ")}`;
+      return [term, detail];
+    }),
+  );
+}
+
+async function refresh() {
+  if (refreshes++ % LAYOUT_EVERY === 0) await attempt("page-message", showModules);
+  const apps = await readApps();
+  await showValues(apps);
+  document.body.classList.remove("stale");
+  element("updated").textContent = `Updated at ${new Date().toLocaleTimeString()}`;
+}
+
+async function keepUp() {
+  if (!(await leaveWhenIdle("page-message", Number(cookie("timeout")))) && !document.hidden) {
+    try {
+      await refresh();
+      if (element("page-message").textContent.startsWith("The device")) say("page-message");
+    } catch (error) {
+      if (!(error instanceof Refusal)) throw error;
+      document.body.classList.add("stale");
+      say("page-message", error.message, "error");
+    }
+  }
+  setTimeout(keepUp, REFRESH_MS);
+}
+
+setUpLogOut("page-message");
+
+attempt("page-message", async () => {
+  const [station, place] = await read([SystemRegister.stationId, SystemRegister.location]);
+  if (station) element("station").textContent = station;
+  element("location").textContent = place;
+  await loadDefinitions();
+  keepUp();
+});

@@ -1,0 +1,150 @@
+// Draws the variables of a trend file: one chart a variable, from the newest records that the device holds.
+
+import { ask, attempt, cookie, element, endSession, leave, onSubmit, read, say, Refusal } from "./device.js";
+import { SystemRegister } from "./published.js";
+
+const REFRESH_MS = 15000;
+const TIMEOUT_SETTING = 3;
+const SVG = "http://www.w3.org/2000/svg";
+const WIDTH = 300;
+const HEIGHT = 100;
+const MARGIN = 6;
+
+let shown = null; // { name, records }
+let lastUse = Date.now();
+let idleLimitMs = Infinity;
+
+/** The device's clock knows no time zones, so its seconds are shown as they are. */
+const timeText = (seconds) => new Date(seconds * 1000).toISOString().slice(0, 19).replace("T", " ");
+
+function parsed(text, what) {
+  const document = new DOMParser().parseFromString(text, "application/xml");
+  if (document.querySelector("parsererror")) throw new Refusal(`The device sent ${what} that cannot be read.`);
+  return document;
+}
+
+const numbers = (element) => element.textContent.split(",").filter((each) => each !== "").map(Number);
+
+/** The definition: its description and its variables in order, with their units. */
+async function definitionOf(name) {
+  const text = await ask("GetTrendVariableNames", { FileName: name });
+  if (!text.startsWith("<tf")) {
+    throw new Refusal(`The device has no trend file named “${name}”, or cannot read its definition.`);
+  }
+  // The device leaves the outer element open.
+  const definition = parsed(text + "</tf>", "a trend definition").documentElement;
+  return {
+    description: definition.getAttribute("desp"),
+    capacity: Number(definition.getAttribute("maxrecs")),
+    variables: [...definition.children].map((each) => ({ name: each.textContent, unit: each.getAttribute("unit") })),
+  };
+}
+
+/** The time column and one column a variable, oldest record first. */
+async function recordsOf(name, variables, records) {
+  const text = await ask("GetTrendData", { FileName: name, FirstVariable: 1, NumVariables: variables, NumRecords: records });
+  if (text === "") return null;
+  const [times, ...columns] = parsed(text, "trend records").documentElement.children;
+  return { times: numbers(times), columns: columns.map(numbers) };
+}
+
+function svgElement(name, attributes) {
+  const made = document.createElementNS(SVG, name);
+  for (const [key, value] of Object.entries(attributes)) made.setAttribute(key, value);
+  return made;
+}
+
+const formatted = (value) => (Number.isInteger(value) ? String(value) : value.toFixed(3).replace(/\.?0+$/, ""));
+
+function chart(variable, times, values) {
+  const figure = document.createElement("figure");
+  Object.assign(figure, { className: "chart" });
+  figure.dataset.variable = variable.name;
+  const caption = figure.appendChild(document.createElement("figcaption"));
+  const unit = variable.unit ? ` ${variable.unit}` : "";
+  caption.append(Object.assign(document.createElement("span"), { textContent: variable.name }));
+  if (values.length === 0) {
+    caption.append(Object.assign(document.createElement("span"), { className: "empty", textContent: "not logged" }));
+    return figure;
+  }
+  const latest = values.at(-1);
+  caption.append(Object.assign(document.createElement("span"), { className: "latest figure", textContent: formatted(latest) + unit }));
+  const [low, high] = [Math.min(...values), Math.max(...values)];
+  caption.append(Object.assign(document.createElement("span"), { className: "range", textContent: `${formatted(low)} to ${formatted(high)}${unit}` }));
+
+  const [first, last] = [times[0], times.at(-1)];
+  const x = (time) => MARGIN + (last > first ? ((time - first) / (last - first)) * (WIDTH - 2 * MARGIN) : (WIDTH - 2 * MARGIN) / 2);
+  const y = (value) => HEIGHT - MARGIN - (high > low ? ((value - low) / (high - low)) * (HEIGHT - 2 * MARGIN) : (HEIGHT - 2 * MARGIN) / 2);
+  const points = values.map((value, n) => `${x(times[n]).toFixed(1)},${y(value).toFixed(1)}`);
+  const label = `${variable.name}: ${values.length} values from ${formatted(low)} to ${formatted(high)}${unit}, the latest ${formatted(latest)}${unit}`;
+  const svg = svgElement("svg", { viewBox: `0 0 ${WIDTH} ${HEIGHT}`, preserveAspectRatio: "none", role: "img", "aria-label": label });
+  svg.append(svgElement("polyline", { points: points.join(" ") }));
+  svg.append(svgElement("circle", { cx: x(last).toFixed(1), cy: y(latest).toFixed(1), r: 3 }));
+  figure.append(svg);
+  return figure;
+}
+
+async function show(name, records) {
+  const definition = await definitionOf(name);
+  const data = await recordsOf(name, definition.variables.length, records);
+  element("trend").hidden = false;
+  element("trend-title").textContent = definition.description ? `${name}: ${definition.description}` : name;
+  const charts = data ? definition.variables.map((variable, n) => chart(variable, data.times, data.columns[n] ?? [])) : [];
+  element("variables").replaceChildren(...charts);
+  if (!data || data.times.length === 0) {
+    element("trend-span").textContent = `“${name}” has no records yet. It keeps up to ${definition.capacity}.`;
+  } else {
+    const count = data.times.length;
+    element("trend-span").textContent = `${count} ${count === 1 ? "record" : "records"}, ${timeText(data.times[0])} to ${timeText(data.times.at(-1))}`;
+  }
+  shown = { name, records };
+}
+
+function chosen() {
+  const name = element("trend-name").value.trim();
+  if (/[\\/:*?"<>|]/.test(name) || name === "." || name === "..") {
+    throw new Refusal("A trend is named by its file name alone, without a folder.");
+  }
+  return { name, records: Number(element("record-count").value) };
+}
+
+async function refresh() {
+  if (shown && !document.hidden && Date.now() - lastUse < idleLimitMs) {
+    await attempt("trend-message", () => show(shown.name, shown.records));
+  }
+  setTimeout(refresh, REFRESH_MS);
+}
+
+for (const event of ["pointerdown", "keydown"]) addEventListener(event, () => (lastUse = Date.now()));
+
+onSubmit("trend-form", "trend-message", async () => {
+  const { name, records } = chosen();
+  const query = new URLSearchParams({ trend: name });
+  history.replaceState(null, "", `?${query}`);
+  await show(name, records);
+});
+
+element("logout").addEventListener("click", () =>
+  attempt("page-message", async () => {
+    await endSession();
+    await leave("logout.html");
+  }),
+);
+
+attempt("page-message", async () => {
+  element("user").textContent = cookie("uname");
+  const [station, place] = await read([SystemRegister.stationId, SystemRegister.location]);
+  if (station) element("station").textContent = `${station}: trends`;
+  element("location").textContent = place;
+  // Refreshing keeps the session alive, so it stops once nobody has used the page for the session's time-out.
+  idleLimitMs = Number(await ask("GetConfiguration", { configParam: TIMEOUT_SETTING })) * 60000 || Infinity;
+  const name = new URLSearchParams(location.search).get("trend");
+  if (name) {
+    element("trend-name").value = name;
+    await attempt("trend-message", () => {
+      const { records } = chosen();
+      return show(name, records);
+    });
+  }
+  setTimeout(refresh, REFRESH_MS);
+});

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "framework/BaseApp.h"
+
+#include <span>
+#include <string>
+
+/// \file
+/// The content files that tell the pages what each app shows its operator: "appDefs/OperatorLayoutAppDefs.xml", one
+/// AppDef for each type of app, and "templateNodes.xml", the settings and software state that the layout carries.
+/// Both are written from the apps' own register tables, so that a name or a unit cannot differ from the register
+/// documents: a value is named by the row that holds it, and its unit is that row's, or the label register of the
+/// units row that it names.
+///
+///     <AppDef type="20"><Value reg="3.0" name="Static pressure" unitReg="11.2"/> ...</AppDef>
+///
+/// Throws std::logic_error when a value that an app type shows has no row in that app's table.
+
+namespace qd {
+
+/// The registers that an app of the type shows its operator, in the order shown; none for one that shows none.
+std::vector<AppRegister> operatorValuesOf(AppType type);
+
+/// From an app of every type that can be created.
+std::string operatorAppDefinitions(std::span<CqdBaseApp* const> apps);
+/// "@" stands for the slot of the web server app.
+std::string layoutTemplateNodes(CqdBaseApp& system, CqdBaseApp& web);
+
+} // namespace qd

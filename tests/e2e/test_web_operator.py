@@ -1,0 +1,81 @@
+"""The operator page on the sample site, in a real browser, and the layout file that the device writes for it."""
+
+import time
+
+from selenium.webdriver.common.by import By
+
+from conftest import wait_for
+from sample_site import SampleSite
+from test_web_pages import browser  # noqa: F401, the fixture
+from web import WEB_SLOT
+
+ORIFICE, LINEAR, THIRD_RUN, PLUNGER = 10, 11, 12, 13
+ORIFICE_TYPE, PLUNGER_TYPE = 20, 65
+SHOWN_RATES = {ORIFICE: "7.19", LINEAR: "7.6"}  # in the units of units row 20, which the label 11.20 names
+RATE_UNIT = "MCF/dy"
+
+
+def shown(browser, slot, register):
+    """The value and the unit of a register as the page shows them; None while it is not there."""
+    rows = browser.driver.find_elements(By.CSS_SELECTOR, f'[data-slot="{slot}"] tr[data-reg="{slot}.{register}"]')
+    if not rows or rows[0].find_element(By.CSS_SELECTOR, "td.value").text in ("", "—"):
+        return None
+    return rows[0].find_element(By.CSS_SELECTOR, "td.value").text, rows[0].find_element(By.CSS_SELECTOR, "td.unit").text
+
+
+def heading(browser, slot):
+    found = browser.driver.find_elements(By.CSS_SELECTOR, f'[data-slot="{slot}"] h2')
+    return found[0].text if found else ""
+
+
+def test_the_layout_is_written_anew_when_asked_and_served_in_place_of_the_built_in_copy(device):
+    site = SampleSite(device).start(speed=500)
+    curl = site.log_in()
+    layout = device.fs / "Flash/web/OperatorLayout.xml"
+    wait_for(layout.exists, "the first layout")
+    layout.unlink()
+
+    asked = time.monotonic()
+    assert curl.write("0.7.25=2") == "true"
+    wait_for(layout.exists, "the layout", seconds=10)
+    assert time.monotonic() - asked < 10
+    served = curl.get("/OperatorLayout.xml")
+    assert served == layout.read_text()
+    assert f'reg="{WEB_SLOT}.101.1"' in served and "<Upgrade>" in served
+
+    # A station that names slot 266 gives no app its name: cut to a byte that would be the orifice run's slot.
+    before = curl.read(f"0.23.{ORIFICE + 1}")
+    station = '1^0^0^<Station name="Far"><Apps><App slot="266"/></Apps></Station>'
+    assert curl.write(f"0.29.1={station}") == "true"
+    wait_for(lambda: "Far" in (device.fs / "qdData/qddpxml.cfg").read_text(errors="replace")
+             if (device.fs / "qdData/qddpxml.cfg").exists() else False, "the station")
+    assert curl.read(f"0.23.{ORIFICE + 1}") == before
+
+
+def test_the_operator_page_shows_each_run_with_its_rate_and_unit_and_a_new_run_under_its_name(device, browser):
+    site = SampleSite(device).start(speed=500)
+    curl = site.log_in()
+    browser.log_in(curl.base)
+    browser.sees("Apps")
+    browser.driver.get(curl.base + "/pages/operator.html")
+    browser.sees("Orifice run")
+    browser.sees("Turbine run")
+
+    for slot, register in SHOWN_RATES.items():
+        wait_for(lambda: shown(browser, slot, register), f"the rate of slot {slot}")
+        value, unit = shown(browser, slot, register)
+        expected = float(curl.read(f"{slot}.{register}"))
+        assert expected > 0
+        assert abs(float(value) - expected) <= 0.001 * expected, (slot, value, expected)
+        assert unit == RATE_UNIT
+    assert "Orifice run" in heading(browser, ORIFICE)
+
+    assert curl.write(f"0.3.{THIRD_RUN + 1}={ORIFICE_TYPE}~0.3.{PLUNGER + 1}={PLUNGER_TYPE}") == "true"
+    wait_for(lambda: curl.read(f"0.3.{THIRD_RUN + 1}") == str(ORIFICE_TYPE), "the third run")
+    name = curl.read(f"0.4.{THIRD_RUN + 1}").strip()
+    assert name
+    wait_for(lambda: name in heading(browser, THIRD_RUN), "the third run on the page")
+    wait_for(lambda: heading(browser, PLUNGER), "the plunger on the page")
+    wait_for(lambda: shown(browser, THIRD_RUN, SHOWN_RATES[ORIFICE]), "the third run's rate")
+    assert shown(browser, THIRD_RUN, SHOWN_RATES[ORIFICE])[1] == RATE_UNIT
+    browser.check_layout("operator")
