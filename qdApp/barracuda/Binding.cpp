@@ -6,6 +6,7 @@
 #include "web/Api.h"
 #include "web/Sessions.h"
 #include "web/Statistics.h"
+#include "web/records/RecordsApi.h"
 #include "web/trends/TrendWeb.h"
 
 #include <tuple>
@@ -142,6 +143,22 @@ constexpr Binding bindings[] = {
     {"webAppGetEvents", wrap<webAppGetEvents>},
     {"webAppGetCurrentHighestSeverity", wrap<webAppGetCurrentHighestSeverity>},
     {"webAppGetHighestSeverityTankAlarm", wrap<webAppGetHighestSeverityTankAlarm>},
+    {.name = "webAppCollectDailyTubeData", .wrapper = wrap<webAppCollectDailyTubeData>, .integerType = constantInteger},
+    {.name = "webAppCollectLogTubeData", .wrapper = wrap<webAppCollectLogTubeData>, .integerType = constantInteger},
+    {.name = "webAppCollectEventTubeData", .wrapper = wrap<webAppCollectEventTubeData>, .integerType = constantInteger},
+    {.name = "webAppBatchCals", .wrapper = wrap<webAppBatchCals>, .integerType = constantInteger},
+    {.name = "webAppBatchCalChecks", .wrapper = wrap<webAppBatchCalChecks>, .integerType = constantInteger},
+    {.name = "webAppGetTubeRecVal", .wrapper = wrap<webAppGetTubeRecVal>, .integerType = constantInteger},
+    {.name = "webAppGetAllTubesRecVal", .wrapper = wrap<webAppGetAllTubesRecVal>, .integerType = constantInteger},
+    {.name = "webAppGetAllTubesDayRecVal", .wrapper = wrap<webAppGetAllTubesDayRecVal>, .integerType = constantInteger},
+    {"webAppReadFile", wrap<webAppReadFile>},
+    {.name = "webAppCalGetTube", .wrapper = wrap<webAppCalGetTube>, .integerType = constantInteger},
+    {.name = "webAppCalSetTube", .wrapper = wrap<webAppCalSetTube>, .integerType = constantInteger},
+    {.name = "webAppGetPacketLogData", .wrapper = wrap<webAppGetPacketLogData>, .integerType = constantInteger},
+    {.name = "webAppGetDirectoryFileList", .wrapper = wrap<webAppGetDirectoryFileList>, .integerType = constantInteger},
+    {.name = "webAppGetRequestBlocksRegMapsData",
+     .wrapper = wrap<webAppGetRequestBlocksRegMapsData>,
+     .integerType = constantInteger},
     {"webAppSetApplications", wrap<webAppSetApplications>, writableText},
     {"webAppSetTrendFiles", wrap<webAppSetTrendFiles>, writableText},
     {"webAppSetDataPoints", wrap<webAppSetDataPoints>, writableText},

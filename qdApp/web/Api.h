@@ -85,6 +85,9 @@ bool webAppDeleteUser(std::string_view user);
 
 // Files, by absolute paths of the device without "..".
 
+/// The normalised path, unless it is relative or climbs anywhere.
+std::optional<std::string> confinedDevicePath(std::string_view path);
+
 bool webAppCheckIfDirectoryPresent(std::string_view path);
 /// 1 when the folder is gone with all that was in it, else 0.
 int webAppDirectoryDelete(std::string_view path, int unusedFlag);

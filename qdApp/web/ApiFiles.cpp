@@ -16,6 +16,11 @@ std::optional<std::string> confined(std::string_view path)
 
 } // namespace
 
+std::optional<std::string> confinedDevicePath(std::string_view path)
+{
+    return confined(path);
+}
+
 bool webAppCheckIfDirectoryPresent(std::string_view path)
 {
     const auto folder = confined(path);

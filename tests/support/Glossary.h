@@ -25,6 +25,13 @@ constexpr AppRegister logCapacity{1, 8};         ///< u16, records
 constexpr AppRegister eventCapacity{1, 9};       ///< u16, records
 constexpr AppRegister logRecords{85, 0};         ///< record, by sequence number
 constexpr AppRegister dailyRecords{84, 0};       ///< record, by sequence number
+constexpr AppRegister dailySequence{1, 16};      ///< u16, of the running day's record
+constexpr AppRegister logSequence{1, 17};        ///< u16, of the running log period's record
+constexpr AppRegister eventSequence{1, 18};      ///< u16, of the newest event
+constexpr AppRegister dailyCapacity{1, 7};       ///< u16, records
+constexpr AppRegister dayStartByAge{235, 0};     ///< u32, of the daily records, index 0 the running day's
+constexpr AppRegister dayVolumeByAge{225, 0};    ///< f32, likewise
+constexpr AppRegister dayEnergyByAge{226, 0};    ///< f32, likewise
 constexpr AppRegister temperatureInput{4, 2};    ///< address of the register it reads
 constexpr AppRegister resetVolume{0, 1};         ///< u8, a command
 constexpr AppRegister eventRecords{83, 0};       ///< record, by sequence number
@@ -33,6 +40,22 @@ constexpr AppRegister heatingValue{3, 19};       ///< f32
 constexpr AppRegister dailySequence{1, 16};      ///< u16, of the day in progress
 constexpr AppRegister dayVolumeByAge{225, 0};    ///< f32, index 0 the running day
 } // namespace meterRun
+
+/// Of the API liquid runs in selectable units (type 107).
+namespace liquidRun {
+constexpr AppRegister liquidType{35, 2};              ///< u8, 7 water; 255 never set
+constexpr AppRegister dayIndicatedVolumeByAge{27, 0}; ///< f32, of the daily records, index 0 the running day's
+} // namespace liquidRun
+
+/// Of the facility app: its first sub-facility and station, whose followers take the next indexes.
+namespace facilityApp {
+constexpr AppRegister subFacilityCount{105, 1};   ///< u16
+constexpr AppRegister stationCount{105, 2};       ///< u16
+constexpr AppRegister subFacilityNames{110, 0};   ///< text
+constexpr AppRegister subFacilityParents{113, 0}; ///< text
+constexpr AppRegister stationNames{115, 0};       ///< text
+constexpr AppRegister stationParents{118, 0};     ///< text
+} // namespace facilityApp
 
 /// Of the differential meter runs that the lift apps take their results from.
 namespace differentialRun {

@@ -1,0 +1,6 @@
+<?lsp
+local session = require("session")
+if session.check() then
+    response:write(qdLuaBinding.webAppReadFile(request:data("path") or ""))
+end
+?>
