@@ -2,9 +2,7 @@
 
 import time
 
-import pytest
-
-from conftest import PROJECT, wait_for
+from conftest import wait_for
 from sample_site import SampleSite
 from web import Curl, start_web_device
 
@@ -59,13 +57,6 @@ ORIFICE, PLUNGER, FACILITY = 10, 12, 13
 FACILITY_NODE = {"nodeName": "Facility", "scopeName": "Facility"}
 TUBE_EVENTS = "5,Date/Time,Event,Old Value,New Value,SN"
 
-# The views come from the exports, which are built beside these pages.
-needs_exports = pytest.mark.skipif(not (PROJECT / "qdApp/web/exports").is_dir(), reason="no alarm and event exports")
-needs_tube_events = pytest.mark.skipif(
-    not (PROJECT / "qdApp/web/content/lsp/CollectEventTubeData.lsp").exists(), reason="no tube record exports"
-)
-
-
 def records_of(text):
     """The records of an export: its first field counts the columns, the names follow."""
     fields = text.split(",")
@@ -98,7 +89,6 @@ def alarm_log(web):
     return records_of(web.page("GetCurrentAlarmLog", extraAddresses="", **FACILITY_NODE))
 
 
-@needs_exports
 def test_an_alarm_in_words_from_its_onset_to_its_end(device):
     web = start_facility(device)
     sequence = int(web.read("9.120.0"))
@@ -126,7 +116,6 @@ def test_an_alarm_in_words_from_its_onset_to_its_end(device):
     assert rows[0][5] == "1045.500000"
 
 
-@needs_exports
 def test_a_plungers_settings_in_words_newest_first(device):
     web = start_facility(device)
     assert web.write(f"{PLUNGER}.1.0=1") == "true"  # from disabled to manual
@@ -146,7 +135,6 @@ def test_a_plungers_settings_in_words_newest_first(device):
     assert all(row[0] in ("Orifice run", "Well 7") for row in events), "only the apps placed in the facility"
 
 
-@needs_tube_events
 def test_a_meter_runs_change_in_words(device):
     web = SampleSite(device, ALARMED_SITE).start(speed=500).log_in()
     before = clock(web)

@@ -37,8 +37,6 @@ constexpr AppRegister resetVolume{0, 1};         ///< u8, a command
 constexpr AppRegister eventRecords{83, 0};       ///< record, by sequence number
 constexpr AppRegister eventsByAge{252, 0};       ///< record, index 0 the newest
 constexpr AppRegister heatingValue{3, 19};       ///< f32
-constexpr AppRegister dailySequence{1, 16};      ///< u16, of the day in progress
-constexpr AppRegister dayVolumeByAge{225, 0};    ///< f32, index 0 the running day
 } // namespace meterRun
 
 /// Of the API liquid runs in selectable units (type 107).
@@ -199,8 +197,6 @@ constexpr AppRegister constant2{126, 0};          ///< f32
 /// Of the facility app: node n of a list is index n of its arrays.
 namespace facilityApp {
 constexpr AppRegister facilityName{100, 1};      ///< text
-constexpr AppRegister subFacilityCount{105, 1};  ///< u16
-constexpr AppRegister stationCount{105, 2};      ///< u16
 constexpr AppRegister applicationCount{105, 3};  ///< u16
 constexpr AppRegister subFacilityName{110, 0};   ///< text
 constexpr AppRegister subFacilityParent{113, 0}; ///< text
