@@ -49,8 +49,8 @@ std::vector<AlarmReportRecord> CqdwebApp::ReadAlarmReports(RegAddr list)
         return alarms;
     // The log's head gives its size in one byte, as hosts read it, so a log of more than 255 records would be cut
     // short: the log is walked to the end of what was read.
-    const size_t count = list.array == AlarmAppRegister::logReports.array ? block.size()
-                                                                           : load<AlarmListHead>(block).count;
+    const size_t count =
+        list.array == AlarmAppRegister::logReports.array ? block.size() : load<AlarmListHead>(block).count;
     for (size_t at = sizeof(AlarmListHead); alarms.size() < count && at + sizeof(AlarmReportRecord) <= block.size();
          at += sizeof(AlarmReportRecord))
         alarms.push_back(load<AlarmReportRecord>(block, at));
