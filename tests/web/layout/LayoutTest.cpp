@@ -150,9 +150,25 @@ TEST_F(Layout, StoresAStationAsWrittenAndGivesItOnlyTheAppsOfItsSlots)
     ASSERT_EQ(tenth, 10);
     writeRegString(ofSlot(systemApp::appStations, shutdown), "Well 7");
 
-    // 266 is no slot; cut to a byte it would be slot 10.
-    const std::string station = fmt::format(
-        R"(<Station name="Well 7"><Apps><App appDef="TankApp" slot="{}"/><App slot="266"/></Apps></Station>)", tank);
+    // A station that names no slot of the table is refused whole. 266 cut to a byte would be slot 10.
+    for (const std::string_view bad : {"266", "256", "x", "", "-1"}) {
+        EXPECT_EQ(update(fmt::format(R"(1^0^0^<Station name="Far"><Apps><App slot="{}"/><App slot="{}"/></Apps>)"
+                                     R"(</Station>)",
+                                     tank, bad)),
+                  0u)
+            << bad;
+        EXPECT_EQ(update(fmt::format(R"(1^0^0^<Station name="Far"><Apps><App slot="{}"/><App/></Apps></Station>)",
+                                     tank)),
+                  0u)
+            << "an app without a slot";
+        EXPECT_FALSE(fileExists(stationsPath)) << bad;
+        EXPECT_EQ(stationOf(tank), "") << bad;
+        EXPECT_EQ(stationOf(tenth), "") << bad;
+        EXPECT_EQ(stationOf(shutdown), "Well 7") << bad;
+    }
+
+    const std::string station =
+        fmt::format(R"(<Station name="Well 7"><Apps><App appDef="TankApp" slot="{}"/></Apps></Station>)", tank);
     ASSERT_NE(writeRegister(systemApp::layoutUpdate, bytesOfText("1^0^0^" + station + '\0')), 0u);
     device.step(4);
 
