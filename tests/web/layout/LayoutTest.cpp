@@ -157,9 +157,8 @@ TEST_F(Layout, StoresAStationAsWrittenAndGivesItOnlyTheAppsOfItsSlots)
                                      tank, bad)),
                   0u)
             << bad;
-        EXPECT_EQ(update(fmt::format(R"(1^0^0^<Station name="Far"><Apps><App slot="{}"/><App/></Apps></Station>)",
-                                     tank)),
-                  0u)
+        EXPECT_EQ(
+            update(fmt::format(R"(1^0^0^<Station name="Far"><Apps><App slot="{}"/><App/></Apps></Station>)", tank)), 0u)
             << "an app without a slot";
         EXPECT_FALSE(fileExists(stationsPath)) << bad;
         EXPECT_EQ(stationOf(tank), "") << bad;
