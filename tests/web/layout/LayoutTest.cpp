@@ -135,6 +135,25 @@ TEST_F(Layout, TakesTheTemplatesOfTheContentFolderFirstAndHasNoneOfItsOwnForThat
     EXPECT_EQ(trim(fileReadText(layoutPath, PathKind::Absolute).value_or("")), R"(<?xml version="1.0"?>)");
 }
 
+TEST_F(Layout, NamesTheSlotCountForTheWebAppsSlotWhenThereIsNoWebApp)
+{
+    ASSERT_TRUE(fileReplace("\\Flash\\web\\OperatorLayoutTemplate.xml",
+                            bytesOfText(R"(<OperatorLayout rev="1.1"><DefaultRole/></OperatorLayout>)"),
+                            PathKind::Absolute));
+    ASSERT_TRUE(fileReplace("\\Flash\\web\\templateNodes.xml",
+                            bytesOfText(R"(<Configuration><Value reg="@.101.1"/></Configuration><About a="@"/>)"),
+                            PathKind::Absolute));
+    device.removeApp(web);
+    regenerateOperatorLayout({});
+
+    const auto document = layout();
+    const pugi::xml_node role = document.child("OperatorLayout").child("DefaultRole");
+    EXPECT_THAT(namesIn(role), ElementsAre("Configuration", "About"));
+    EXPECT_EQ(role.child("Configuration").first_child().attribute("reg").value(),
+              fmt::format("{}.101.1", getAppCount()));
+    EXPECT_EQ(role.child("About").attribute("a").value(), std::to_string(getAppCount()));
+}
+
 TEST_F(Layout, IsWrittenAnewShortlyAfterARefreshIsAskedThroughTheSystemApp)
 {
     fileDelete(layoutPath, PathKind::Absolute);
@@ -193,7 +212,12 @@ TEST_F(Layout, AnswersZeroForAStationThatTheFileDidNotTake)
     EXPECT_EQ(update(R"(1^0^0^<Station name="B"><Apps/></Station>)"), 0u);
     fileSystem().faults().setDiskFull(false);
     EXPECT_EQ(fileReadText(stationsPath), before);
-    EXPECT_EQ(update(R"(1^0^0^<Station><Apps/></Station>)"), 0u) << "a station without a name";
+    // A station without a name is refused whole: its apps keep theirs.
+    writeRegString(ofSlot(systemApp::appStations, tank), "A");
+    EXPECT_EQ(update(fmt::format(R"(1^0^0^<Station name=""><Apps><App slot="{}"/></Apps></Station>)", tank)), 0u);
+    EXPECT_EQ(update(fmt::format(R"(1^0^0^<Station><Apps><App slot="{}"/></Apps></Station>)", tank)), 0u);
+    EXPECT_EQ(stationOf(tank), "A");
+    EXPECT_EQ(fileReadText(stationsPath), before);
 
     // A file that is there but cannot be read is kept.
     ASSERT_TRUE(fileReplace(stationsPath, bytesOfText("<Stations><Station name=")));
