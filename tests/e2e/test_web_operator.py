@@ -80,4 +80,10 @@ def test_the_operator_page_shows_each_run_with_its_rate_and_unit_and_a_new_run_u
     wait_for(lambda: heading(browser, PLUNGER), "the plunger on the page")
     wait_for(lambda: shown(browser, THIRD_RUN, SHOWN_RATES[ORIFICE]), "the third run's rate")
     assert shown(browser, THIRD_RUN, SHOWN_RATES[ORIFICE])[1] == RATE_UNIT
+
+    # A plunger lift's pressures are in the units of the meter run that it names.
+    assert curl.write(f"{PLUNGER}.1.133={ORIFICE}") == "true"
+    pressure_unit = curl.read(f"{ORIFICE}.11.2")
+    assert pressure_unit
+    wait_for(lambda: (shown(browser, PLUNGER, "5.5") or ("", ""))[1] == pressure_unit, "the casing pressure's unit")
     browser.check_layout("operator")

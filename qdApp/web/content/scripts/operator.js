@@ -37,6 +37,7 @@ async function loadDefinitions() {
         name: value.getAttribute("name"),
         unit: value.getAttribute("unit") ?? "",
         unitReg: value.getAttribute("unitReg"),
+        unitApp: value.getAttribute("unitApp"),
       })),
     ]),
   );
@@ -94,19 +95,35 @@ function shownValue(text) {
   return number.toLocaleString(undefined, { maximumFractionDigits: decimals, useGrouping: false });
 }
 
+/**
+ * The address of each value's unit label: in the app's own slot, or in the slot that a register of the app names
+ * (a plunger lift's pressures are in its meter run's units). None where there is no such slot.
+ */
+async function labelAddresses(apps) {
+  const naming = [
+    ...new Set(apps.flatMap((app) => app.values.filter((v) => v.unitApp).map((v) => `${app.slot}.${v.unitApp}`))),
+  ];
+  const named = new Map((await read(naming)).map((slot, i) => [naming[i], /^[1-9][0-9]*$/.test(slot) ? slot : null]));
+  return apps.map((app) =>
+    app.values.map(({ unitReg, unitApp }) => {
+      const slot = unitApp ? named.get(`${app.slot}.${unitApp}`) : app.slot;
+      return unitReg && slot != null ? `${slot}.${unitReg}` : null;
+    }),
+  );
+}
+
 async function showValues(apps) {
   const values = apps.flatMap((app) => app.values.map(({ reg }) => `${app.slot}.${reg}`));
-  const labels = [
-    ...new Set(apps.flatMap((app) => app.values.filter((v) => v.unitReg).map((v) => `${app.slot}.${v.unitReg}`))),
-  ];
+  const labelsOfApps = await labelAddresses(apps);
+  const labels = [...new Set(labelsOfApps.flat().filter(Boolean))];
   const answers = await read([...values, ...labels]);
   const labelOf = new Map(labels.map((address, i) => [address, answers[values.length + i]]));
   let at = 0;
-  for (const app of apps) {
+  for (const [position, app] of apps.entries()) {
     const tile = tileOf(app);
-    for (const { reg, name, unit, unitReg } of app.values) {
+    for (const [i, { reg, name, unit, unitReg }] of app.values.entries()) {
       const row = rowOf(tile, `${app.slot}.${reg}`, name);
-      const [value, label] = [answers[at++], labelOf.get(`${app.slot}.${unitReg}`)];
+      const [value, label] = [answers[at++], labelOf.get(labelsOfApps[position][i])];
       row.classList.toggle("unreadable", value === UNREADABLE);
       row.cells[1].textContent = shownValue(value);
       row.cells[1].dataset.raw = value;
