@@ -43,13 +43,15 @@ def test_the_layout_is_written_anew_when_asked_and_served_in_place_of_the_built_
     assert served == layout.read_text()
     assert f'reg="{WEB_SLOT}.101.1"' in served and "<Upgrade>" in served
 
-    # A station that names slot 266 gives no app its name: cut to a byte that would be the orifice run's slot.
+    # A station that names slot 266 is refused and changes nothing: cut to a byte, 266 would be the orifice run's slot.
+    stations = device.fs / "qdData/qddpxml.cfg"
+    stored = stations.read_bytes() if stations.exists() else None
     before = curl.read(f"0.23.{ORIFICE + 1}")
-    station = '1^0^0^<Station name="Far"><Apps><App slot="266"/></Apps></Station>'
+    station = f'1^0^0^<Station name="Far"><Apps><App slot="{LINEAR}"/><App slot="266"/></Apps></Station>'
     assert curl.write(f"0.29.1={station}") == "true"
-    wait_for(lambda: "Far" in (device.fs / "qdData/qddpxml.cfg").read_text(errors="replace")
-             if (device.fs / "qdData/qddpxml.cfg").exists() else False, "the station")
+    assert (stations.read_bytes() if stations.exists() else None) == stored
     assert curl.read(f"0.23.{ORIFICE + 1}") == before
+    assert curl.read(f"0.23.{LINEAR + 1}") != "Far"
 
 
 def test_the_operator_page_shows_each_run_with_its_rate_and_unit_and_a_new_run_under_its_name(device, browser):
@@ -78,4 +80,10 @@ def test_the_operator_page_shows_each_run_with_its_rate_and_unit_and_a_new_run_u
     wait_for(lambda: heading(browser, PLUNGER), "the plunger on the page")
     wait_for(lambda: shown(browser, THIRD_RUN, SHOWN_RATES[ORIFICE]), "the third run's rate")
     assert shown(browser, THIRD_RUN, SHOWN_RATES[ORIFICE])[1] == RATE_UNIT
+
+    # A plunger lift's pressures are in the units of the meter run that it names.
+    assert curl.write(f"{PLUNGER}.1.133={ORIFICE}") == "true"
+    pressure_unit = curl.read(f"{ORIFICE}.11.2")
+    assert pressure_unit
+    wait_for(lambda: (shown(browser, PLUNGER, "5.5") or ("", ""))[1] == pressure_unit, "the casing pressure's unit")
     browser.check_layout("operator")

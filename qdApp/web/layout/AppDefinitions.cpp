@@ -11,6 +11,7 @@
 #include "units/UnitsRegisters.h"
 #include "web/WebRegisters.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <pugixml.hpp>
 #include <regex>
@@ -49,13 +50,24 @@ void describeUnit(pugi::xml_node value, const std::string& unit)
         value.append_attribute("unit") = unit.c_str();
 }
 
-void appendValue(pugi::xml_node parent, CqdBaseApp& app, std::string_view reg, u32 array, u32 index)
+/// A plunger lift's pressures are in the units of the meter run that its register names.
+constexpr std::string_view meterPressure = "meter's pressure";
+
+void appendValue(pugi::xml_node parent, CqdBaseApp& app, std::string_view reg, u32 array, u32 index,
+                 CqdBaseApp* meter = nullptr)
 {
     const RegisterRow& row = rowOf(app, array, index);
     pugi::xml_node value = parent.append_child("Value");
     value.append_attribute("reg") = std::string(reg).c_str();
     value.append_attribute("name") = shownName(row.name()).c_str();
-    describeUnit(value, row.unit());
+    if (row.unit() != meterPressure || !isInCategory(app.GetType(), AppCategory::PlungerLift) || !meter) {
+        describeUnit(value, row.unit());
+        return;
+    }
+    const RegisterRow& pressure = rowOf(*meter, TubeRegister::staticPressure.array, TubeRegister::staticPressure.index);
+    describeUnit(value, pressure.unit());
+    value.append_attribute("unitApp") =
+        fmt::format("{}.{}", PlungerRegister::tubeApp.array, PlungerRegister::tubeApp.index).c_str();
 }
 
 std::string textOf(const pugi::xml_document& document)
@@ -102,11 +114,13 @@ std::string operatorAppDefinitions(std::span<CqdBaseApp* const> apps)
 {
     pugi::xml_document document;
     pugi::xml_node definitions = document.append_child("AppDefs");
+    const auto meter = std::ranges::find_if(apps, [](CqdBaseApp* app) { return meterResultsOf(app->GetType()); });
     for (CqdBaseApp* const app : apps) {
         pugi::xml_node definition = definitions.append_child("AppDef");
         definition.append_attribute("type") = static_cast<int>(app->GetType());
         for (const AppRegister value : operatorValuesOf(app->GetType()))
-            appendValue(definition, *app, fmt::format("{}.{}", value.array, value.index), value.array, value.index);
+            appendValue(definition, *app, fmt::format("{}.{}", value.array, value.index), value.array, value.index,
+                        meter == apps.end() ? nullptr : *meter);
     }
     return textOf(document);
 }

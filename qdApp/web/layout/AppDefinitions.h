@@ -10,7 +10,8 @@
 /// AppDef for each type of app, and "templateNodes.xml", the settings and software state that the layout carries.
 /// Both are written from the apps' own register tables, so that a name or a unit cannot differ from the register
 /// documents: a value is named by the row that holds it, and its unit is that row's, or the label register of the
-/// units row that it names.
+/// units row that it names. A value in the units of another app names, in unitApp, the register of the app that
+/// holds that app's slot: a plunger lift's pressures are in the units of its meter run.
 ///
 ///     <AppDef type="20"><Value reg="3.0" name="Static pressure" unitReg="11.2"/> ...</AppDef>
 ///

@@ -239,6 +239,14 @@ void CUIPadGroup::AssignStationApps(std::string_view station, const pugi::xml_no
     }
 }
 
+bool CUIPadGroup::NamesOnlySlots(const pugi::xml_node& apps) const
+{
+    const auto children = apps.children();
+    return std::all_of(children.begin(), children.end(), [&](const pugi::xml_node& app) {
+        return slotIn(app.attribute("slot"), slotCount_).has_value();
+    });
+}
+
 bool CUIPadGroup::ExpandAppNodes(pugi::xml_document& document)
 {
     for (const LiveAppKind& kind : liveAppKinds) {

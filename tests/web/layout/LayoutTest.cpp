@@ -135,6 +135,25 @@ TEST_F(Layout, TakesTheTemplatesOfTheContentFolderFirstAndHasNoneOfItsOwnForThat
     EXPECT_EQ(trim(fileReadText(layoutPath, PathKind::Absolute).value_or("")), R"(<?xml version="1.0"?>)");
 }
 
+TEST_F(Layout, NamesTheSlotCountForTheWebAppsSlotWhenThereIsNoWebApp)
+{
+    ASSERT_TRUE(fileReplace("\\Flash\\web\\OperatorLayoutTemplate.xml",
+                            bytesOfText(R"(<OperatorLayout rev="1.1"><DefaultRole/></OperatorLayout>)"),
+                            PathKind::Absolute));
+    ASSERT_TRUE(fileReplace("\\Flash\\web\\templateNodes.xml",
+                            bytesOfText(R"(<Configuration><Value reg="@.101.1"/></Configuration><About a="@"/>)"),
+                            PathKind::Absolute));
+    device.removeApp(web);
+    regenerateOperatorLayout({});
+
+    const auto document = layout();
+    const pugi::xml_node role = document.child("OperatorLayout").child("DefaultRole");
+    EXPECT_THAT(namesIn(role), ElementsAre("Configuration", "About"));
+    EXPECT_EQ(role.child("Configuration").first_child().attribute("reg").value(),
+              fmt::format("{}.101.1", getAppCount()));
+    EXPECT_EQ(role.child("About").attribute("a").value(), std::to_string(getAppCount()));
+}
+
 TEST_F(Layout, IsWrittenAnewShortlyAfterARefreshIsAskedThroughTheSystemApp)
 {
     fileDelete(layoutPath, PathKind::Absolute);
@@ -150,9 +169,24 @@ TEST_F(Layout, StoresAStationAsWrittenAndGivesItOnlyTheAppsOfItsSlots)
     ASSERT_EQ(tenth, 10);
     writeRegString(ofSlot(systemApp::appStations, shutdown), "Well 7");
 
-    // 266 is no slot; cut to a byte it would be slot 10.
-    const std::string station = fmt::format(
-        R"(<Station name="Well 7"><Apps><App appDef="TankApp" slot="{}"/><App slot="266"/></Apps></Station>)", tank);
+    // A station that names no slot of the table is refused whole. 266 cut to a byte would be slot 10.
+    for (const std::string_view bad : {"266", "256", "x", "", "-1"}) {
+        EXPECT_EQ(update(fmt::format(R"(1^0^0^<Station name="Far"><Apps><App slot="{}"/><App slot="{}"/></Apps>)"
+                                     R"(</Station>)",
+                                     tank, bad)),
+                  0u)
+            << bad;
+        EXPECT_EQ(
+            update(fmt::format(R"(1^0^0^<Station name="Far"><Apps><App slot="{}"/><App/></Apps></Station>)", tank)), 0u)
+            << "an app without a slot";
+        EXPECT_FALSE(fileExists(stationsPath)) << bad;
+        EXPECT_EQ(stationOf(tank), "") << bad;
+        EXPECT_EQ(stationOf(tenth), "") << bad;
+        EXPECT_EQ(stationOf(shutdown), "Well 7") << bad;
+    }
+
+    const std::string station =
+        fmt::format(R"(<Station name="Well 7"><Apps><App appDef="TankApp" slot="{}"/></Apps></Station>)", tank);
     ASSERT_NE(writeRegister(systemApp::layoutUpdate, bytesOfText("1^0^0^" + station + '\0')), 0u);
     device.step(4);
 
@@ -178,7 +212,12 @@ TEST_F(Layout, AnswersZeroForAStationThatTheFileDidNotTake)
     EXPECT_EQ(update(R"(1^0^0^<Station name="B"><Apps/></Station>)"), 0u);
     fileSystem().faults().setDiskFull(false);
     EXPECT_EQ(fileReadText(stationsPath), before);
-    EXPECT_EQ(update(R"(1^0^0^<Station><Apps/></Station>)"), 0u) << "a station without a name";
+    // A station without a name is refused whole: its apps keep theirs.
+    writeRegString(ofSlot(systemApp::appStations, tank), "A");
+    EXPECT_EQ(update(fmt::format(R"(1^0^0^<Station name=""><Apps><App slot="{}"/></Apps></Station>)", tank)), 0u);
+    EXPECT_EQ(update(fmt::format(R"(1^0^0^<Station><Apps><App slot="{}"/></Apps></Station>)", tank)), 0u);
+    EXPECT_EQ(stationOf(tank), "A");
+    EXPECT_EQ(fileReadText(stationsPath), before);
 
     // A file that is there but cannot be read is kept.
     ASSERT_TRUE(fileReplace(stationsPath, bytesOfText("<Stations><Station name=")));

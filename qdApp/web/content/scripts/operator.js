@@ -9,6 +9,7 @@ const REFRESH_MS = 3000;
 /** The layout changes seldom: it is read again on every so many refreshes. */
 const LAYOUT_EVERY = 20;
 const SPARE_TYPES = ["255", UNREADABLE];
+const NO_APPS = "No app of this device shows live values.";
 
 let definitions = new Map(); // app type -> [{ reg, name, unit, unitReg }]
 let refreshes = 0;
@@ -36,6 +37,7 @@ async function loadDefinitions() {
         name: value.getAttribute("name"),
         unit: value.getAttribute("unit") ?? "",
         unitReg: value.getAttribute("unitReg"),
+        unitApp: value.getAttribute("unitApp"),
       })),
     ]),
   );
@@ -58,12 +60,14 @@ function tileOf(app) {
     tile.className = "card";
     tile.dataset.slot = app.slot;
     tile.setAttribute("aria-labelledby", `app-${app.slot}`);
-    tile.innerHTML = `<h2 id="app-${app.slot}"></h2><table><tbody></tbody></table>`;
+    tile.innerHTML =
+      `<h2 id="app-${app.slot}"></h2><table><thead class="unseen"><tr><th>Value</th><th>Reading</th><th>Unit</th>` +
+      `</tr></thead><tbody></tbody></table>`;
     const later = [...element("app-tiles").children].find((other) => Number(other.dataset.slot) > app.slot);
     element("app-tiles").insertBefore(tile, later ?? null);
   }
   const heading = tile.querySelector("h2");
-  heading.textContent = app.name || `Slot ${app.slot}`;
+  heading.textContent = `${app.name || `Slot ${app.slot}`} `;
   heading.insertAdjacentHTML("beforeend", `<small>Slot ${app.slot}</small>`);
   return tile;
 }
@@ -79,8 +83,11 @@ function rowOf(tile, address, name) {
   return row;
 }
 
+const CANNOT_READ = "cannot be read";
+
 function shownValue(text) {
-  if (text === UNREADABLE || text === "") return "—";
+  if (text === UNREADABLE) return CANNOT_READ;
+  if (text === "") return "—";
   const number = Number(text);
   if (!Number.isFinite(number) || !/^-?[0-9.]+$/.test(text)) return text;
   const magnitude = Math.abs(number);
@@ -88,29 +95,45 @@ function shownValue(text) {
   return number.toLocaleString(undefined, { maximumFractionDigits: decimals, useGrouping: false });
 }
 
+/**
+ * The address of each value's unit label: in the app's own slot, or in the slot that a register of the app names
+ * (a plunger lift's pressures are in its meter run's units). None where there is no such slot.
+ */
+async function labelAddresses(apps) {
+  const naming = [
+    ...new Set(apps.flatMap((app) => app.values.filter((v) => v.unitApp).map((v) => `${app.slot}.${v.unitApp}`))),
+  ];
+  const named = new Map((await read(naming)).map((slot, i) => [naming[i], /^[1-9][0-9]*$/.test(slot) ? slot : null]));
+  return apps.map((app) =>
+    app.values.map(({ unitReg, unitApp }) => {
+      const slot = unitApp ? named.get(`${app.slot}.${unitApp}`) : app.slot;
+      return unitReg && slot != null ? `${slot}.${unitReg}` : null;
+    }),
+  );
+}
+
 async function showValues(apps) {
   const values = apps.flatMap((app) => app.values.map(({ reg }) => `${app.slot}.${reg}`));
-  const labels = [
-    ...new Set(apps.flatMap((app) => app.values.filter((v) => v.unitReg).map((v) => `${app.slot}.${v.unitReg}`))),
-  ];
+  const labelsOfApps = await labelAddresses(apps);
+  const labels = [...new Set(labelsOfApps.flat().filter(Boolean))];
   const answers = await read([...values, ...labels]);
   const labelOf = new Map(labels.map((address, i) => [address, answers[values.length + i]]));
   let at = 0;
-  for (const app of apps) {
+  for (const [position, app] of apps.entries()) {
     const tile = tileOf(app);
-    for (const { reg, name, unit, unitReg } of app.values) {
+    for (const [i, { reg, name, unit, unitReg }] of app.values.entries()) {
       const row = rowOf(tile, `${app.slot}.${reg}`, name);
-      const [value, label] = [answers[at++], labelOf.get(`${app.slot}.${unitReg}`)];
+      const [value, label] = [answers[at++], labelOf.get(labelsOfApps[position][i])];
       row.classList.toggle("unreadable", value === UNREADABLE);
       row.cells[1].textContent = shownValue(value);
       row.cells[1].dataset.raw = value;
-      row.cells[1].title = value === UNREADABLE ? "The device cannot read this value." : "";
       row.cells[2].textContent = unitReg ? (label === UNREADABLE ? "" : label ?? "") : unit;
     }
   }
   const kept = new Set(apps.map((app) => String(app.slot)));
   for (const tile of [...element("app-tiles").children]) if (!kept.has(tile.dataset.slot)) tile.remove();
-  if (apps.length === 0) say("page-message", "No app of this device shows live values.");
+  if (apps.length === 0) say("page-message", NO_APPS);
+  else if (element("page-message").textContent === NO_APPS) say("page-message");
 }
 
 async function showModules() {
@@ -128,6 +151,8 @@ async function showModules() {
 }
 
 async function refresh() {
+  // Until the definitions have come, there is nothing to show: they are asked for again on every refresh.
+  if (definitions.size === 0) await loadDefinitions();
   if (refreshes++ % LAYOUT_EVERY === 0) await attempt("page-message", showModules);
   const apps = await readApps();
   await showValues(apps);
@@ -155,6 +180,5 @@ attempt("page-message", async () => {
   const [station, place] = await read([SystemRegister.stationId, SystemRegister.location]);
   if (station) element("station").textContent = station;
   element("location").textContent = place;
-  await loadDefinitions();
-  keepUp();
 });
+keepUp();
