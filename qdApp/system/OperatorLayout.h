@@ -13,8 +13,8 @@ public:
     virtual ~OperatorLayout() = default;
     /// Builds the layout file anew from the app table.
     virtual void RegenerateOperatorLayout() = 0;
-    /// The text written to register 0.29.1.
-    virtual void RunLayoutUpdateCommand(std::string_view command) = 0;
+    /// The text written to register 0.29.1. False when the command was refused and nothing stored.
+    virtual bool RunLayoutUpdateCommand(std::string_view command) = 0;
 };
 
 /// Offered by the facility app. The three are called in this order after an app was created or removed.

@@ -76,11 +76,12 @@ RegisterArray CsysApp::LayoutCommands()
         app.RequestLayoutRefresh(FacilitySync::Skip);
         return 1;
     };
+    // Refused when the command is, so that a host or a page learns that nothing was stored; without a web app there
+    // is no layout to change.
     const auto update = [](CsysApp& app, ConstBytes command) {
         const AppUnlock unlock(app);
-        if (const auto layout = operatorLayout())
-            layout->RunLayoutUpdateCommand(textIn(command));
-        return 1;
+        const auto layout = operatorLayout();
+        return layout && layout->RunLayoutUpdateCommand(textIn(command)) ? 1 : 0;
     };
     constexpr u32 commandCount = 2;
     return {

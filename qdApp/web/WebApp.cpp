@@ -107,9 +107,9 @@ void CqdwebApp::RegenerateOperatorLayout()
     regenerateOperatorLayout(webContentArchive());
 }
 
-void CqdwebApp::RunLayoutUpdateCommand(std::string_view command)
+bool CqdwebApp::RunLayoutUpdateCommand(std::string_view command)
 {
-    runOperatorLayoutCommand(static_cast<u32>(LayoutCommandCode::Update), command, webContentArchive());
+    return runOperatorLayoutCommand(static_cast<u32>(LayoutCommandCode::Update), command, webContentArchive()) != 0;
 }
 
 // The file of a communications app without a port. It is never read back.

@@ -77,7 +77,7 @@ public:
 
     // The operator layout (web/layout), from the templates of the content that the server serves.
     void RegenerateOperatorLayout() override;
-    void RunLayoutUpdateCommand(std::string_view command) override;
+    bool RunLayoutUpdateCommand(std::string_view command) override;
 
     // The web users (WebUsers.cpp). Names ignore letter case. Every change replaces the file whole.
 

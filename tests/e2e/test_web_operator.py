@@ -48,7 +48,7 @@ def test_the_layout_is_written_anew_when_asked_and_served_in_place_of_the_built_
     stored = stations.read_bytes() if stations.exists() else None
     before = curl.read(f"0.23.{ORIFICE + 1}")
     station = f'1^0^0^<Station name="Far"><Apps><App slot="{LINEAR}"/><App slot="266"/></Apps></Station>'
-    assert curl.write(f"0.29.1={station}") == "true"
+    assert curl.write(f"0.29.1={station}") == "false"
     assert (stations.read_bytes() if stations.exists() else None) == stored
     assert curl.read(f"0.23.{ORIFICE + 1}") == before
     assert curl.read(f"0.23.{LINEAR + 1}") != "Far"

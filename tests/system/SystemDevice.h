@@ -34,7 +34,11 @@ public:
     void PrepareForSleep() override { Note("sleep " + std::string(getAppTypeName(GetType()))); }
 
     void RegenerateOperatorLayout() override { Note("layout"); }
-    void RunLayoutUpdateCommand(std::string_view command) override { Note("update " + std::string(command)); }
+    bool RunLayoutUpdateCommand(std::string_view command) override
+    {
+        Note("update " + std::string(command));
+        return true;
+    }
     void SyncAppLists() override { Note("sync"); }
     void PruneUnassociatedApps() override { Note("prune unassociated"); }
     void PruneApplications() override { Note("prune"); }
