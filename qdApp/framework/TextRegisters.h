@@ -47,15 +47,17 @@ auto takes(F set, TextCount count)
     };
 }
 
-/// A stored text that moves as its whole field.
-inline RegisterRow wholeText(RegisterRow row, const Place<RegText>& field)
+/// A stored text that moves as its whole field: a read gives all N bytes, a write takes up to N and keeps what fits
+/// before the field's last byte.
+template <size_t N>
+RegisterRow wholeText(RegisterRow row, const Place<FixedText<N>>& field)
 {
     const auto write = [field](RegisterOwner& app, u32 element, ConstBytes from) -> u32 {
-        auto* const text = reinterpret_cast<RegText*>(field.location.find(app, element));
+        auto* const text = reinterpret_cast<FixedText<N>*>(field.location.find(app, element));
         if (!text)
             return 0;
         *text = textIn(from);
-        return textTaken(from, sizeof(RegText));
+        return textTaken(from, N);
     };
     return row.at(field).readsBytes(gives(field)).writesBytes(write);
 }

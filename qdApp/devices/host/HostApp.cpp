@@ -3,9 +3,12 @@
 #include "devices/host/HostRegisters.h"
 #include "framework/AppCatalog.h"
 #include "framework/RegisterTable.h"
+#include "framework/TextRegisters.h"
 
 namespace qd {
 namespace {
+
+using texts::wholeText;
 
 constexpr u16 version = 1;
 constexpr std::string_view configFile = "\\Host.cfg";
@@ -27,10 +30,13 @@ const RegisterMap& ChostApp::Registers() const
     static const RegisterMap map = [] {
         const auto record = place(&ChostApp::record_);
         // clang-format off
+        // A host moves each text as its whole field, and the byte counts say so: 32 for name and station, 65 for the
+        // part number.
         RegisterMap texts({registerArray<RegText>(0, "Texts", {
-            reg(HostRegister::name.index, "Name", record[&HostCfgRecord::name]).unit("31 characters"),
-            reg(HostRegister::station.index, "Station", record[&HostCfgRecord::station]).unit("31 characters"),
-            reg(HostRegister::partNumber.index, "Part number", record[&HostCfgRecord::partNumber]),
+            wholeText(reg(HostRegister::name.index, "Name").unit("31 characters"), record[&HostCfgRecord::name]),
+            wholeText(reg(HostRegister::station.index, "Station").unit("31 characters"), record[&HostCfgRecord::station]),
+            wholeText(reg(HostRegister::partNumber.index, "Part number").unit("64 characters"),
+                      record[&HostCfgRecord::partNumber]),
         })});
         // clang-format on
         return std::move(texts.afterUnlockEvery(&ChostApp::SaveCfg));

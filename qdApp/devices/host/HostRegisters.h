@@ -12,7 +12,7 @@ namespace HostRegister {
 
 constexpr AppRegister name{0, 0};       ///< text, at most 31 characters; empty is the type's name
 constexpr AppRegister station{0, 1};    ///< text, at most 31 characters
-constexpr AppRegister partNumber{0, 2}; ///< text, whatever the host gives; the app's own at first
+constexpr AppRegister partNumber{0, 2}; ///< text, at most 64 characters; the app's own at first
 
 } // namespace HostRegister
 

@@ -40,6 +40,34 @@ TEST_F(HostApp, KeepsWhatItIsGivenAcrossARestart)
     EXPECT_EQ(getApp(slot)->GetName(), forty.substr(0, 31));
 }
 
+TEST_F(HostApp, MovesEachTextAsItsWholeField)
+{
+    EXPECT_EQ(getRegisterType(slot, 0), RegTypeSTRING);
+    EXPECT_EQ(getRegisterSize(slot, 0), 65u);
+
+    // A host reads and writes each field whole: name and station 32 bytes, part number 65, whatever the text.
+    // Each write here is 65 bytes without a zero; the fields keep what fits before their last byte.
+    const std::vector<u8> unterminated(regValueSize, 'Q');
+    for (const auto& [index, size] : {std::pair{0u, 32u}, {1u, 32u}, {2u, 65u}}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(writeRegister(at(index), unterminated), size);
+        RegValueBuffer value{};
+        EXPECT_EQ(readRegister(at(index), value), size);
+        EXPECT_EQ(regString(at(index)), std::string(size - 1, 'Q'));
+        EXPECT_EQ(writeRegString(at(index), "Pad 7"), size);
+        EXPECT_EQ(readRegister(at(index), value), size);
+        EXPECT_EQ(regString(at(index)), "Pad 7");
+    }
+
+    // Header {type 19, version 1, 0}, then name, station, a spare zero and the part number.
+    const std::vector<u8> file = fileReadAll("\\qdData\\Host-1\\Host.cfg").value();
+    ASSERT_EQ(file.size(), 3u + 130u);
+    EXPECT_EQ(std::vector<u8>(file.begin(), file.begin() + 3), (std::vector<u8>{19, 1, 0}));
+    for (const size_t offset : {0u, 32u, 65u})
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&file[3 + offset])), "Pad 7") << offset;
+    EXPECT_EQ(file[3 + 64], 0);
+}
+
 TEST_F(HostApp, OnlyItsThreeTextsExist)
 {
     for (const RegAddr address : {at(3), RegAddr{slot, 1, 0}}) {
