@@ -72,7 +72,11 @@ NodeScope resolveNode(const WebFacility::Tree& tree, Scope kind, std::string_vie
             scope.slots.push_back(0);
         addAppsUnder(scope, tree, node);
         addAppsUnder(scope, tree, subFacilities);
-        addAppsUnder(scope, tree, childrenOf(tree.stations, subFacilities));
+        // A station may stand directly under the facility as well as under a sub-facility: it is the facility's
+        // all the same.
+        std::vector<std::string> stationParents = subFacilities;
+        stationParents.push_back(node.front());
+        addAppsUnder(scope, tree, childrenOf(tree.stations, stationParents));
         break;
     }
     case Scope::SubFacility:

@@ -155,6 +155,31 @@ TEST(NodeScope, TheNameComesBeforeTheFirstCommaAndOnlyAddressesFollow)
     EXPECT_THAT(named.addresses, ElementsAre(RegAddr{2, 3, 4}, RegAddr{5, 6, 7}));
 }
 
+TEST(NodeScope, EachNodeTakesTheAppsOfItsTreeInOrderAndAStationDirectlyUnderTheFacilityBelongsToIt)
+{
+    WebFacility::Tree tree;
+    tree.subFacilities = {{"Pad A", "North Field"}, {"Pad B", "Elsewhere"}};
+    tree.stations = {{"Well 7", "Pad A"}, {"Well 9", "North Field"}, {"Well 3", "Pad B"}};
+    tree.applications = {{"North Field", 4}, {"Pad A", 3}, {"Well 7", 5}, {"Well 9", 6}, {"Well 3", 7}};
+    struct Case {
+        Scope kind;
+        std::string_view node;
+        bool withSystem;
+        std::vector<u8> slots;
+    };
+    const Case cases[] = {
+        {Scope::Facility, "North Field", true, {0, 4, 3, 5, 6}},
+        {Scope::Facility, "North Field", false, {4, 3, 5, 6}},
+        {Scope::SubFacility, "Pad A", true, {3, 5}},
+        {Scope::Station, "Well 9", false, {6}},
+        {Scope::Station, "Well 8", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node);
+        EXPECT_EQ(exports::resolveNode(tree, c.kind, c.node, c.withSystem).slots, c.slots);
+    }
+}
+
 TEST(Severity, FollowsThePriorityBands)
 {
     EXPECT_EQ(exports::severityText(50), "General");
