@@ -6,7 +6,7 @@
 #include "qdCommon/Text.h"
 #include "system/SystemRegisters.h"
 #include "web/exports/CollectionFile.h"
-#include "web/exports/LocalRequests.h"
+#include "native/local/LocalRequests.h"
 
 #include <algorithm>
 #include <fmt/format.h>
