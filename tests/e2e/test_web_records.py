@@ -148,3 +148,14 @@ def test_the_sample_sites_hourly_and_daily_exports_equal_its_record_registers(de
     of_last_day = [sn for sn, record in sorted(daily.items()) if record["Date/Time"].startswith(last_day)]
     assert [int(r["SN"]) for r in records_of(client.page("CollectDailyTubeData", slot=SITE_RUN, n=1))] == of_last_day
     assert [int(r["SN"]) for r in records_of(client.page("CollectDailyTubeData", slot=SITE_RUN, n=9))] == sorted(daily)
+
+    # A slot without a meter run exports nothing, and after a restart every record seen before is the same.
+    assert client.page("CollectDailyTubeData", slot=SITE_RUN - 1, n=0) == ""
+    seen = {page: {int(r["SN"]): r for r in records_of(client.page(page, slot=SITE_RUN, n=0))}
+            for page in ("CollectDailyTubeData", "CollectLogTubeData", "CollectEventTubeData")}
+    device.stop()
+    site.start(speed=500)
+    client = site.log_in()
+    for page, before in seen.items():
+        after = {int(r["SN"]): r for r in records_of(client.page(page, slot=SITE_RUN, n=0))}
+        assert before and all(after.get(number) == record for number, record in before.items()), page
