@@ -1,6 +1,7 @@
 """A meter run's records as the pages fetch them, against the run's own registers."""
 
 from conftest import wait_for
+from sample_site import SampleSite
 from web import Curl, start_web_device
 
 RUN_SLOT, ORIFICE_RUN = 5, 20
@@ -79,3 +80,82 @@ def test_files_and_folders_stay_on_the_device(device):
     assert admin.page("GetDirectoryFileList", slot=0, folder="..", extension="") == ""
     assert admin.page("GetDirectoryFileList", slot=0, folder="\\", extension="..\\cfg") == ""
     assert Curl(device, "visitor").page("ReadFile", path="\\qdData\\appTable.cfg") == "errorCode=602"
+
+
+SITE_RUN = 10  # the sample site's orifice run
+DAILY_HEADER = ("25,Date/Time,DP,SP,TF,Volume,Integral,Energy,Alarms,DP Min,DP Max," + " " * 32 +
+                "DP Percent Low,DP Percent Hi,SP Min,SP Max,SP Percent Low,SP Percent Hi,TF Min,TF Max,TF Percent Low,"
+                "TF Percent Hi," + " " * 32 + "Contract Hr,Period Time,Flow Time,Back Flow,SN")
+# Of the run's records by age: by the log's first array, the columns from DP on.
+COLUMNS_BY_AGE = {"DP": 1, "SP": 0, "TF": 2, "Integral": 4, "Volume": 5, "Energy": 6, "Flow Time": 7,
+                  "Period Time": 8, "Alarms": 9}
+DIFFERENTIAL_ALARMS = ["AH", "AL", "DH", "DL", "ZF", "BF", "RS", "AC", "TE", "AE", "DE", "LC", "LL", "AN", "MG", "CE",
+                       "", "", "", "", "FH", "FL", "TH", "TL"]
+
+
+def alarm_codes(flags):
+    """The alarm column of a record's three alarm bytes, the second, the first, then the third, each from bit 7."""
+    ordered = [(flags >> 8) & 0xFF, flags & 0xFF, (flags >> 16) & 0xFF]
+    bits = [(byte >> (7 - bit)) & 1 for byte in ordered for bit in range(8)]
+    return "".join(DIFFERENTIAL_ALARMS[at] + " " for at, bit in enumerate(bits) if bit and DIFFERENTIAL_ALARMS[at])
+
+
+def exported_equals_registers(client, page, header, first_array, sequence, closed_age):
+    """Every closed record of the run's export, read while none closed, against its registers by age, of which
+    `closed_age` is the last closed record."""
+    def matched():
+        running = client.read(f"{SITE_RUN}.{sequence}")
+        text = client.page(page, slot=SITE_RUN, n=0)
+        ages = len(records_of(text))
+        addresses = [f"{SITE_RUN}.{first_array + offset}.{closed_age + age}" for age in range(ages)
+                     for offset in COLUMNS_BY_AGE.values()]
+        values = client.read("~".join(addresses)).split("~")
+        records = {int(record["SN"]): record for record in records_of(text)}
+        settled = client.read(f"{SITE_RUN}.{sequence}") == running and records and max(records) == int(running) - 1
+        return (text, records, values, int(running) - 1) if settled else None
+
+    text, records, values, newest = wait_for(matched, "a read while no record closed")
+    assert text.startswith(header + ",")
+    assert sorted(records) == list(range(newest - len(records) + 1, newest + 1))
+    for age in range(len(records)):
+        record = records[newest - age]
+        shown = values[age * len(COLUMNS_BY_AGE):(age + 1) * len(COLUMNS_BY_AGE)]
+        for column, value in zip(COLUMNS_BY_AGE, shown):
+            if column == "Alarms":
+                assert record[column] == alarm_codes(int(value)), (column, record, value)
+            else:
+                assert abs(float(record[column]) - float(value)) <= 0.0006, (column, record, value)
+    return records
+
+
+def test_the_sample_sites_hourly_and_daily_exports_equal_its_record_registers(device):
+    site = SampleSite(device, "[slot 1 communications]\nmap from 100 as u32 = 0.9.0\n").start(speed=500)
+    client = site.log_in()
+    # Two contract days closed by moving the clock to just before the next contract hour, the hours between them
+    # logged as they pass.
+    for _ in range(2):
+        now = site.read(100, "I")[0]
+        site.write(100, "I", (now // 86400 + 1) * 86400 - 30)
+        day = int(client.read(f"{SITE_RUN}.1.16"))
+        wait_for(lambda: int(client.read(f"{SITE_RUN}.1.16")) != day, "the day's end")
+    wait_for(lambda: len(records_of(client.page("CollectLogTubeData", slot=SITE_RUN, n=0))) >= 3, "three hours")
+
+    daily = exported_equals_registers(client, "CollectDailyTubeData", DAILY_HEADER, 220, "1.16", closed_age=1)  # 0 is the running day
+    assert all(float(record["Volume"]) > 0 for record in daily.values())
+    exported_equals_registers(client, "CollectLogTubeData", LOG_HEADER, 200, "1.17", closed_age=0)
+    # The last closed contract day alone (the clock's move closed a record within it too), then every record.
+    last_day = daily[max(daily)]["Date/Time"].split()[0]
+    of_last_day = [sn for sn, record in sorted(daily.items()) if record["Date/Time"].startswith(last_day)]
+    assert [int(r["SN"]) for r in records_of(client.page("CollectDailyTubeData", slot=SITE_RUN, n=1))] == of_last_day
+    assert [int(r["SN"]) for r in records_of(client.page("CollectDailyTubeData", slot=SITE_RUN, n=9))] == sorted(daily)
+
+    # A slot without a meter run exports nothing, and after a restart every record seen before is the same.
+    assert client.page("CollectDailyTubeData", slot=SITE_RUN - 1, n=0) == ""
+    seen = {page: {int(r["SN"]): r for r in records_of(client.page(page, slot=SITE_RUN, n=0))}
+            for page in ("CollectDailyTubeData", "CollectLogTubeData", "CollectEventTubeData")}
+    device.stop()
+    site.start(speed=500)
+    client = site.log_in()
+    for page, before in seen.items():
+        after = {int(r["SN"]): r for r in records_of(client.page(page, slot=SITE_RUN, n=0))}
+        assert before and all(after.get(number) == record for number, record in before.items()), page

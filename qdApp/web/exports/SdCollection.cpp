@@ -2,11 +2,11 @@
 
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "native/local/LocalRequests.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Text.h"
 #include "system/SystemRegisters.h"
 #include "web/exports/CollectionFile.h"
-#include "web/exports/LocalRequests.h"
 
 #include <algorithm>
 #include <fmt/format.h>

@@ -2,7 +2,11 @@
 #include "comm/ports/PortSettings.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "platform/LetterCase.h"
 #include "qdCommon/Files.h"
+#include "qdCommon/Paths.h"
+#include "system/security/SecurityFile.h"
+#include "system/security/WebUsersFile.h"
 #include "web/Api.h"
 #include "web/WebApp.h"
 #include "web/records/RecordsApi.h"
@@ -37,6 +41,14 @@ std::optional<std::string> appFolder(int slot)
 {
     const auto app = slot >= 0 && slot < 255 ? getApp(slot) : AppRef();
     return app ? std::optional(app->AppDir()) : std::nullopt;
+}
+
+/// The web users' password digests and the security keys: no page is given them, nor a copy of them elsewhere. The
+/// users are managed through their own requests, which never show a digest.
+bool isSecret(std::string_view path)
+{
+    const std::string_view name = fileNameOf(path);
+    return equalsIgnoreCase(name, fileNameOf(webUsersPath)) || equalsIgnoreCase(name, fileNameOf(securityFilePath));
 }
 
 /// A folder that the pages name below the data root, without "..".
@@ -190,7 +202,8 @@ std::string webAppGetDirectoryFileList(int slot, std::string_view folder, std::s
 std::string webAppReadFile(std::string_view path)
 {
     const auto confinedPath = confinedDevicePath(path);
-    const auto content = confinedPath ? fileReadAll(*confinedPath, PathKind::Absolute) : std::nullopt;
+    const auto content =
+        confinedPath && !isSecret(*confinedPath) ? fileReadAll(*confinedPath, PathKind::Absolute) : std::nullopt;
     if (!content || content->empty())
         return fmt::format("Error while reading file {}", path);
     // The pages take the text up to its first zero byte.

@@ -2,9 +2,9 @@
 
 #include "framework/AppTable.h"
 #include "measurement/TubeDescriptors.h"
+#include "native/local/LocalRequests.h"
 #include "web/events/EnumTexts.h"
 #include "web/events/EventFormat.h"
-#include "web/records/LocalRequests.h"
 
 #include <fmt/format.h>
 #include <vector>
@@ -151,9 +151,9 @@ std::pair<u16, u16> recordsOf(TubeLog log, const TubeArchiveDescriptor& descript
 u8 letterOf(TubeLog log)
 {
     switch (log) {
-    case TubeLog::Daily: return Letter::daily;
-    case TubeLog::Log: return Letter::log;
-    case TubeLog::Events: return Letter::events;
+    case TubeLog::Daily: return 'T';
+    case TubeLog::Log: return 'U';
+    case TubeLog::Events: return 'S';
     }
     return 0;
 }
@@ -161,16 +161,19 @@ u8 letterOf(TubeLog log)
 /// The archive descriptor and the records of one log, as the run answers a host.
 std::vector<u8> fetchRecords(TubeLog log, u32 slot, u32 n)
 {
-    CSpillBuffer request, reply;
-    constexpr u8 descriptorRequest[] = {0x01, static_cast<u8>(PacketType::RecordByLetter), Letter::archiveDescriptor,
-                                        0x00, 0x00};
-    const auto start = static_cast<u16>(n == 0 ? 0 : n + 1);
-    u8 recordsRequest[9] = {0x00, static_cast<u8>(PacketType::RunRecordsByDay), letterOf(log)};
+    constexpr u16 everyRecord = 0xFFFF;
+    PacketHeader header = {0x15, 0x00, 0xEA, 0xFF, 0x02, 0x03, 0x02, 0xC0, 0x5E, 0x00, 0x04, 0x00, 0x80,
+                           0,    0,    0x00, 0x00, 0x02, 0,    0,    0,    0,    0,    0,    0};
+    store(Bytes(header), tubeNumberOf(slot), 13);
+    constexpr u8 descriptorRequest[] = {0x01, PacketType::RecordByLetter, 'P', 0x00, 0x00};
+    u8 recordsRequest[9] = {0x00, PacketType::RecordsByDays, letterOf(log)};
     store(Bytes(recordsRequest), everyRecord, 3);
-    store(Bytes(recordsRequest), start, 5);
-    if (!appendPacket(request, descriptorRequest) || !appendPacket(request, recordsRequest) || !request.Seek(0))
+    store(Bytes(recordsRequest), static_cast<u16>(n == 0 ? 0 : n + 1), 5);
+    CSpillBuffer request, reply;
+    if (request.Write(framePacket(descriptorRequest)) == 0 || request.Write(framePacket(recordsRequest)) == 0 ||
+        !request.Seek(0))
         return {};
-    processRequestPackets(requestHeadFor(tubeNumberOf(slot), 2), request, reply);
+    processRequestPackets(header, request, reply);
     return reply.Contents();
 }
 

@@ -1,4 +1,6 @@
 #include "qdCommon/Files.h"
+#include "system/security/SecurityFile.h"
+#include "system/security/WebUsersFile.h"
 #include "web/WebFixture.h"
 #include "web/records/RecordsApi.h"
 
@@ -158,6 +160,19 @@ TEST_F(WebTest, AFileIsReadWholeFromAnAbsolutePathThatDoesNotClimb)
     for (const std::string_view refused :
          {"\\Flash\\empty.txt", "\\Flash\\missing.txt", "Flash\\note.txt", "\\Flash\\web\\..\\note.txt", ""})
         EXPECT_EQ(webAppReadFile(refused), fmt::format("Error while reading file {}", refused));
+}
+
+TEST_F(WebTest, TheWebUsersAndTheSecurityFileAreNeverHandedToAPage)
+{
+    // The users' password digests and the security keys are secrets even to an administrator, who manages the users
+    // through their own requests; wherever a copy of either lies, and however its name is written.
+    const std::string users = dataPath(webUsersPath), security = dataPath(securityFilePath);
+    ASSERT_TRUE(fileReplace(webUsersPath, bytesOfText("raviz digest")));
+    ASSERT_TRUE(fileReplace(securityFilePath, bytesOfText("keys")));
+    ASSERT_TRUE(fileReplace("\\Flash\\copy\\WebUser.CFG", bytesOfText("raviz digest"), PathKind::Absolute));
+    for (const std::string& secret :
+         {users, security, std::string("\\QDDATA/shared//WEBUSER.cfg"), std::string("\\Flash\\copy\\WebUser.CFG")})
+        EXPECT_EQ(webAppReadFile(secret), fmt::format("Error while reading file {}", secret));
 }
 
 /// Bytes of a little-endian head, then entries of app, array and index.

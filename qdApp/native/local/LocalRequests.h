@@ -9,7 +9,7 @@
 /// sends and the single file request. The reply holds the answers one behind the other, in the order asked. One
 /// thread per reply; the apps are reached through their register requests, each under the app's own lock.
 
-namespace qd::exports {
+namespace qd {
 
 /// Stands before a batch of packets: bytes 0-1 its length 21 and 2-3 the complement, byte 6 the number of packets,
 /// bytes 13-14 which app of the kind that the packets address (counted from 0).
@@ -37,4 +37,4 @@ TransferResult processFileRequest(CSpillBuffer& requests, FileTransferContext& t
 /// The packet's length words.
 std::vector<u8> framePacket(std::span<const u8> payload);
 
-} // namespace qd::exports
+} // namespace qd

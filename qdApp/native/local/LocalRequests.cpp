@@ -1,4 +1,4 @@
-#include "web/exports/LocalRequests.h"
+#include "native/local/LocalRequests.h"
 
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
@@ -7,7 +7,7 @@
 #include "measurement/TubeRegisters.h"
 #include "measurement/TubeRequests.h"
 
-namespace qd::exports {
+namespace qd {
 namespace {
 
 constexpr size_t largestPacket = 275;
@@ -185,4 +185,4 @@ TransferResult processFileRequest(CSpillBuffer& requests, FileTransferContext& t
     return TransferResult::NoSuchFile;
 }
 
-} // namespace qd::exports
+} // namespace qd
