@@ -80,12 +80,16 @@ void sendRecords(TubeBatch& batch, std::span<const u8> payload, CSpillBuffer& re
         return;
     const u16 most = load<u16>(payload, 3);
     const u32 start = load<u32>(payload, 5);
-    const bool byDays = payload[1] == PacketType::RecordsByDays && start != 0;
+    // By days, 0 asks for every record: from the oldest, which after the numbers wrapped is not number 0.
+    const bool byDays = payload[1] == PacketType::RecordsByDays;
+    const u32 first =
+        byDays ? (start == 0 ? RecordIndexQuery::openEnd : start) : std::min<u32>(start, RecordIndexQuery::openEnd);
     RecordIndexQuery query{{},
-                           byDays ? RecordIndexQuery::Kind::ContractDays : RecordIndexQuery::Kind::Sequences,
+                           byDays && start != 0 ? RecordIndexQuery::Kind::ContractDays
+                                                : RecordIndexQuery::Kind::Sequences,
                            static_cast<u8>(*array),
                            0,
-                           byDays || start < RecordIndexQuery::openEnd ? start : RecordIndexQuery::openEnd,
+                           first,
                            RecordIndexQuery::openEnd};
     if (readRegister({batch.slot, TubeArray::IndexQuery, 0}, writableBytesOf(query)) != sizeof query ||
         query.count == 0)
