@@ -79,34 +79,39 @@ function choose() {
   history.replaceState(null, "", `?${new URLSearchParams({ scope: chosen.scope, node: chosen.name })}`);
 }
 
-async function showSeverity() {
-  const text = await ask("GetCurrentHighestSeverity", { nodeName: chosen.name, extraAddresses: "", scopeName: chosen.scope });
+async function showSeverity(node) {
+  const text = await ask("GetCurrentHighestSeverity", { nodeName: node.name, extraAddresses: "", scopeName: node.scope });
+  if (node !== chosen) return;
   const level = Number(text);
-  if (!/^[0-4]$/.test(text)) throw new Refusal(`The device could not tell the highest alarm of the ${SCOPES[chosen.scope]}.`);
+  if (!/^[0-4]$/.test(text)) throw new Refusal(`The device could not tell the highest alarm of the ${SCOPES[node.scope]}.`);
   const shown = element("severity");
   shown.dataset.level = level;
-  shown.textContent = level === 0 ? `${LEVELS[0]} in ${chosen.name}.` : `Highest active alarm in ${chosen.name}: ${LEVELS[level]}`;
+  shown.textContent = level === 0 ? `${LEVELS[0]} in ${node.name}.` : `Highest active alarm in ${node.name}: ${LEVELS[level]}`;
 }
 
-async function showView(table) {
-  const values = { nodeName: chosen.name, scopeName: chosen.scope };
+async function showView(node, table) {
+  const values = { nodeName: node.name, scopeName: node.scope };
   if (table.dataset.view !== "GetEvents") values.extraAddresses = "";
   const list = parsedList(await ask(table.dataset.view, values));
-  if (!list) throw new Refusal(`The device refused the list of the ${SCOPES[chosen.scope]} “${chosen.name}”.`);
+  if (node !== chosen) return;
+  if (!list) throw new Refusal(`The device refused the list of the ${SCOPES[node.scope]} “${node.name}”.`);
   fillTable(table, list, EMPTY[table.id]);
   if (!list.whole) throw new Refusal("A record that the device sent holds a comma, so the list ends before it.");
 }
 
+/** Shows the lists of the node chosen; one that is left while it is read shows nothing more. */
 async function refresh() {
-  const problems = [];
-  for (const task of [showSeverity, ...[...document.querySelectorAll("table[data-view]")].map((table) => () => showView(table))]) {
+  const [node, problems] = [chosen, []];
+  const tables = [...document.querySelectorAll("table[data-view]")];
+  for (const task of [showSeverity, ...tables.map((table) => (of) => showView(of, table))]) {
     try {
-      await task();
+      await task(node);
     } catch (error) {
       if (!(error instanceof Refusal)) throw error;
       problems.push(error.message);
     }
   }
+  if (node !== chosen) return;
   document.body.classList.toggle("stale", problems.length > 0);
   say("page-message", [...new Set(problems)].join("\n"), problems.length ? "error" : "");
   if (problems.length === 0) element("updated").textContent = `Updated at ${new Date().toLocaleTimeString()}`;
