@@ -11,13 +11,10 @@ namespace qd::FacilityRegister {
 constexpr AppRegister facilityName{100, 1};     ///< text, the facility node's own name
 constexpr AppRegister subFacilityCount{105, 1}; ///< u16
 constexpr AppRegister stationCount{105, 2};     ///< u16
-constexpr AppRegister placedAppCount{105, 3};   ///< u16, the apps placed under a node
 
 constexpr AppRegister subFacilityNames{110, 0};   ///< text, of node 0
 constexpr AppRegister subFacilityParents{113, 0}; ///< text, of node 0
 constexpr AppRegister stationNames{115, 0};       ///< text, of node 0
 constexpr AppRegister stationParents{118, 0};     ///< text, of node 0
-constexpr AppRegister placedAppParents{123, 0};   ///< text, of the first placed app
-constexpr AppRegister placedAppSlots{124, 0};     ///< u8, of the first placed app
 
 } // namespace qd::FacilityRegister

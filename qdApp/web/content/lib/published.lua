@@ -80,13 +80,10 @@ return {
         facilityName = {100, 1},
         subFacilityCount = {105, 1},
         stationCount = {105, 2},
-        placedAppCount = {105, 3},
         subFacilityNames = {110, 0},
         subFacilityParents = {113, 0},
         stationNames = {115, 0},
         stationParents = {118, 0},
-        placedAppParents = {123, 0},
-        placedAppSlots = {124, 0},
     },
     HostRegister = {
         name = {0, 0},

@@ -84,13 +84,10 @@ export const FacilityRegister = Object.freeze({
   facilityName: Object.freeze([100, 1]),
   subFacilityCount: Object.freeze([105, 1]),
   stationCount: Object.freeze([105, 2]),
-  placedAppCount: Object.freeze([105, 3]),
   subFacilityNames: Object.freeze([110, 0]),
   subFacilityParents: Object.freeze([113, 0]),
   stationNames: Object.freeze([115, 0]),
   stationParents: Object.freeze([118, 0]),
-  placedAppParents: Object.freeze([123, 0]),
-  placedAppSlots: Object.freeze([124, 0]),
 });
 
 export const HostRegister = Object.freeze({
