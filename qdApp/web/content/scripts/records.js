@@ -27,7 +27,11 @@ async function meterRuns() {
 }
 
 function offerRuns(runs) {
-  const options = runs.map(({ slot, name }) => Object.assign(document.createElement("option"), { value: slot, textContent: `${name} (slot ${slot})` }));
+  const options = runs.map(({ slot, name }) => {
+    const option = Object.assign(document.createElement("option"), { value: slot, textContent: `${name} (slot ${slot})` });
+    option.dataset.name = name;
+    return option;
+  });
   element("run").replaceChildren(...options);
   const asked = new URLSearchParams(location.search);
   if (runs.some(({ slot }) => String(slot) === asked.get("slot"))) element("run").value = asked.get("slot");
@@ -42,7 +46,7 @@ async function show() {
   const days = element("days").valueAsNumber;
   if (!picked) throw new Refusal("This device has no meter run.");
   if (!Number.isInteger(days) || days < 0) throw new Refusal("The number of contract days is a whole number, 0 for every record.");
-  const run = { slot: picked.value, name: picked.textContent.replace(/ \(slot \d+\)$/, "") };
+  const run = { slot: picked.value, name: picked.dataset.name };
   history.replaceState(null, "", `?${new URLSearchParams({ slot: run.slot, kind, days })}`);
   const list = parsedList(await ask(KINDS[kind].page, { slot: run.slot, n: days }));
   if (!list) throw new Refusal(`The device gives no records of slot ${run.slot}: it holds no meter run now.`);
