@@ -35,6 +35,7 @@ const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"PumpRegister", {AppType::Pump}},
     {"Nist14Register", {AppType::Nist14GasRun, AppType::Nist14LiquidRun}},
     {"PadRegister", {AppType::PadController}},
+    {"FacilityRegister", {AppType::Facility}},
 };
 
 /// Apps whose folders publish the registers that others read before the app itself is built. Their names go to the

@@ -76,6 +76,15 @@ return {
         orificeReferenceTemperature = {32, 3},
         pipeReferenceTemperature = {32, 4},
     },
+    FacilityRegister = {
+        facilityName = {100, 1},
+        subFacilityCount = {105, 1},
+        stationCount = {105, 2},
+        subFacilityNames = {110, 0},
+        subFacilityParents = {113, 0},
+        stationNames = {115, 0},
+        stationParents = {118, 0},
+    },
     HostRegister = {
         name = {0, 0},
         station = {0, 1},

@@ -80,6 +80,16 @@ export const DpRegister = Object.freeze({
   pipeReferenceTemperature: Object.freeze([32, 4]),
 });
 
+export const FacilityRegister = Object.freeze({
+  facilityName: Object.freeze([100, 1]),
+  subFacilityCount: Object.freeze([105, 1]),
+  stationCount: Object.freeze([105, 2]),
+  subFacilityNames: Object.freeze([110, 0]),
+  subFacilityParents: Object.freeze([113, 0]),
+  stationNames: Object.freeze([115, 0]),
+  stationParents: Object.freeze([118, 0]),
+});
+
 export const HostRegister = Object.freeze({
   name: Object.freeze([0, 0]),
   station: Object.freeze([0, 1]),
