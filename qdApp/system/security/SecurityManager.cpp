@@ -97,7 +97,7 @@ u32 SecurityManager::ticksUntilIdleLogout()
 
 /// Waits for the next tick at which the timer may have something to do: a session to log out, or a change in the
 /// folder of the security file. Until startup is complete, while a load is to be tried again, and while the folder is
-/// not watched, that is every tick. Other threads of the board sleep on through the ticks in between.
+/// not watched, that is every tick; otherwise the timer sleeps through the ticks in between.
 bool SecurityManager::awaitLook(const DirectoryWatch& shared, bool nextTick)
 {
     const int folderChanges = shared.notifications ? shared.notifications->readableOnChange() : -1;
