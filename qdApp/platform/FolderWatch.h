@@ -19,6 +19,8 @@ public:
     /// the folder cannot be watched (it is missing, or the host has no watches to spare): then only a look can tell,
     /// and the next call tries to watch again. Never blocks.
     bool mayHaveChanged();
+    /// The host's descriptor that becomes readable at a change, once the folder is watched; -1 while it is not.
+    int readableOnChange() const { return watching_ ? notifications_.number() : -1; }
 
 private:
     bool drain();

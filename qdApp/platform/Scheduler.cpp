@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <stdexcept>
@@ -39,6 +40,12 @@ u64 hostCalendarMs()
 }
 
 } // namespace
+
+bool hostReadable(int descriptor)
+{
+    pollfd watched{.fd = descriptor, .events = POLLIN, .revents = 0};
+    return poll(&watched, 1, 0) > 0;
+}
 
 Scheduler& scheduler()
 {
@@ -123,9 +130,17 @@ void Scheduler::placeOnBoardCpu() const
 
 bool Scheduler::setCalendar(LocalSeconds time)
 {
-    const std::scoped_lock lock(mutex_);
+    std::unique_lock lock(mutex_);
     calendarAtSwitchOn_ = time - static_cast<LocalSeconds>(now() / tickPeriod);
-    return saveOffset() && (inLockstep() || fdatasync(offsetFile_) == 0);
+    const bool saved = saveOffset() && (inLockstep() || fdatasync(offsetFile_) == 0);
+    wakeIf([](const Parked& parked) {
+        if (!parked.wait.endsOnCalendarChange)
+            return false;
+        parked.thread->endedAside = ThreadState::Aside::CalendarChanged;
+        return true;
+    });
+    unlockAndSignal(lock);
+    return saved;
 }
 
 // Lockstep time leaves the host's behind, so there the offset is saved at every step: after a kill the clock goes
@@ -349,7 +364,15 @@ bool Scheduler::moveOn()
     }
     lockstepNow_ = deadline;
     saveOffset();
-    wakeIf([&](const Parked& parked) { return parked.wait.deadline <= deadline; });
+    const bool atTick = deadline % tickPeriod == 0;
+    wakeIf([&](const Parked& parked) {
+        if (parked.wait.deadline <= deadline)
+            return true;
+        if (!atTick || parked.wait.readableAtTick < 0 || !hostReadable(parked.wait.readableAtTick))
+            return false;
+        parked.thread->endedAside = ThreadState::Aside::Readable;
+        return true;
+    });
     return true;
 }
 

@@ -40,6 +40,8 @@ struct ThreadState {
     // Guarded by the scheduler's mutex.
     bool holdsTime = false; ///< lockstep time stands still while this thread runs
     Activity activity = Activity::Running;
+    /// Why the last wait ended, when neither its subject nor its deadline ended it. The thread's own once it runs.
+    enum class Aside : u8 { None, Readable, CalendarChanged } endedAside = Aside::None;
     int stopSignal = -1; ///< eventfd that interrupts pollHost
     /// Released once for each time that the thread is taken off the parked list. Not guarded: the waker releases it
     /// after it has let go of the scheduler's mutex, so that the woken thread does not wait for that mutex first.
@@ -60,6 +62,9 @@ public:
         const void* subject = nullptr;
         const Mutex* mutex = nullptr;
         bool endsOnStop = true;
+        /// A host descriptor whose readiness, as lockstep time reaches a tick, ends the wait; -1 for none.
+        int readableAtTick = -1;
+        bool endsOnCalendarChange = false;
     };
 
     Scheduler();
@@ -136,5 +141,8 @@ private:
 };
 
 Scheduler& scheduler();
+
+/// Whether a descriptor of the host can be read without waiting.
+bool hostReadable(int descriptor);
 
 } // namespace qd

@@ -226,6 +226,31 @@ bool Event::wait(Milliseconds timeout)
                                  [this] { return isSet(); });
 }
 
+// In lockstep one wait covers the whole sleep and the scheduler looks at the descriptor as it moves time to a tick;
+// at speed 1 nobody moves time, so the thread wakes at each tick to look.
+TickSleep sleepForTicks(u32 ticks, const Event& event, int descriptor)
+{
+    Scheduler& board = scheduler();
+    ThreadState& self = ThreadState::current();
+    const u64 nextTick = (board.now() / tickPeriod + 1) * tickPeriod;
+    const u64 target = ticks == forever ? Scheduler::never : nextTick + u64{std::max(ticks, 1u) - 1} * tickPeriod;
+    for (u64 tick = nextTick;; tick += tickPeriod) {
+        self.endedAside = ThreadState::Aside::None;
+        const Scheduler::Wait wait{.deadline = board.inLockstep() ? target : std::min(target, tick),
+                                   .subject = &event,
+                                   .readableAtTick = board.inLockstep() ? descriptor : -1,
+                                   .endsOnCalendarChange = true};
+        board.waitUntil(wait, [&] { return event.isSet() || self.endedAside != ThreadState::Aside::None; });
+        if (self.stopRequested)
+            return TickSleep::Stopped;
+        if (event.isSet() || self.endedAside == ThreadState::Aside::CalendarChanged)
+            return TickSleep::Early;
+        if (board.now() >= target || self.endedAside == ThreadState::Aside::Readable ||
+            (!board.inLockstep() && descriptor >= 0 && hostReadable(descriptor)))
+            return TickSleep::Tick;
+    }
+}
+
 int pollHost(std::span<pollfd> descriptors, Milliseconds realTimeout, HostWait kind)
 {
     thread_local std::vector<pollfd> all;

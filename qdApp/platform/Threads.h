@@ -106,6 +106,20 @@ private:
     std::atomic<bool> set_ = false;
 };
 
+/// Why `sleepForTicks` returned.
+enum class TickSleep {
+    Tick,    ///< at a tick: the one asked for, or one at which the descriptor had become readable
+    Early,   ///< between ticks: the event was set, or the calendar clock was set
+    Stopped, ///< the thread was asked to stop
+};
+
+/// Sleeps until the tick `ticks` from now (1 is the next, `forever` none), for a thread that has something to do only
+/// at some ticks. Ends at an earlier tick when `descriptor`, one of the host's (-1 for none), has become readable, and
+/// at once when `event` is set or the calendar clock is set, so that the caller can work out again how long to sleep.
+/// In lockstep the descriptor is looked at as time reaches each tick, and only the tick that ends the sleep wakes the
+/// thread; at speed 1 the thread looks at each tick itself.
+TickSleep sleepForTicks(u32 ticks, const Event& event, int descriptor);
+
 enum class HostWait {
     Idle,     ///< for whatever may come: a client, a request
     ForReply, ///< for the end of an exchange that the thread began; a stepped clock stands still meanwhile

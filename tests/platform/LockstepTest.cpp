@@ -1,11 +1,14 @@
 #include "platform/Board.h"
 #include "platform/Process.h"
+#include "platform/Stream.h"
 #include "platform/Threads.h"
 #include "support/Folders.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace qd {
 namespace {
@@ -106,6 +109,59 @@ TEST_F(Lockstep, CalendarKeepsItsSettingAcrossARestart)
     machine.emplace(BoardOptions(board().options()));
     EXPECT_EQ(localTime(), noon + 10);
     EXPECT_EQ(uptimeMs(), 0u);
+}
+
+// A thread with something to do only at some ticks wakes at the tick it asked for, at the first tick after its
+// descriptor became readable, and between ticks only for its event or a new calendar clock.
+TEST_F(Lockstep, ASleepForTicksEndsOnlyWhenItsTurnHasCome)
+{
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+    const Descriptor readable(ends[0]);
+    const Descriptor writable(ends[1]);
+    Event event;
+    struct Ending {
+        TickSleep why;
+        u64 atMs;
+    };
+    std::vector<Ending> endings;
+    Thread sleeper("sleeper", [&] {
+        for (const u32 ticks : {5u, forever, forever, 10u, forever}) {
+            event.reset();
+            endings.push_back({sleepForTicks(ticks, event, readable.number()), uptimeMs()});
+            u8 drained;
+            while (read(readable.number(), &drained, 1) == 1) {
+            }
+        }
+    });
+    const auto at = [](u64 ms) { sleepMs(static_cast<Milliseconds>(ms - uptimeMs())); };
+    const auto ticksUntil = [](u64 ms) {
+        while (uptimeMs() < ms)
+            sleepUntilTick();
+    };
+    ticksUntil(6'000);
+    at(6'500);
+    EXPECT_EQ(write(writable.number(), "x", 1), 1);
+    ticksUntil(8'000);
+    at(8'250);
+    event.set();
+    ticksUntil(9'000);
+    at(9'500);
+    setLocalTime(localTime() + 3'600);
+    ticksUntil(12'000);
+    sleeper.requestStop();
+    ASSERT_TRUE(sleeper.join());
+
+    const std::vector<std::pair<TickSleep, u64>> expected = {{TickSleep::Tick, 5'000},
+                                                             {TickSleep::Tick, 7'000},
+                                                             {TickSleep::Early, 8'250},
+                                                             {TickSleep::Early, 9'500},
+                                                             {TickSleep::Stopped, 12'000}};
+    ASSERT_EQ(endings.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(endings[i].why, expected[i].first) << i;
+        EXPECT_EQ(endings[i].atMs, expected[i].second) << i;
+    }
 }
 
 // The first second and the last of a replay are the same however fast the host runs it.

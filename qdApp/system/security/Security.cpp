@@ -68,8 +68,10 @@ void CSecurity::SetConnectionName(std::string_view name)
 
 void CSecurity::SetTimeout(u32 seconds)
 {
-    if (const auto held = securityManager().lock())
+    if (const auto held = securityManager().lock()) {
         timeout_ = seconds;
+        securityManager().idleDeadlineMoved();
+    }
 }
 
 std::string CSecurity::UserName() const
@@ -104,6 +106,7 @@ void CSecurity::SetUser(const SecurityUser& user)
     userName_ = user.name;
     rights_ = user.rights;
     lastActivity_ = nowSeconds();
+    securityManager().idleDeadlineMoved();
     if (!sameUser)
         WriteLog("Logged In");
 }

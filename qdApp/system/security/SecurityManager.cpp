@@ -5,6 +5,7 @@
 #include "platform/Board.h"
 #include "system/SystemRegisters.h"
 
+#include <algorithm>
 #include <fmt/core.h>
 #include <utility>
 
@@ -79,13 +80,48 @@ void SecurityManager::logOutIdleSessions()
             session->Logout();
 }
 
+/// Whole seconds from now until the first tick at which a logged-in session is idle for longer than its time-out;
+/// `forever` when nobody is logged in.
+u32 SecurityManager::ticksUntilIdleLogout()
+{
+    const auto held = lock();
+    if (!held)
+        return 1;
+    const u64 now = nowSeconds();
+    u64 first = forever;
+    for (const CSecurity* const session : sessions_)
+        if (!session->userName_.empty())
+            first = std::min(first, u64{session->lastActivity_} + session->timeout_ + 1);
+    return first == forever ? forever : static_cast<u32>(std::clamp<u64>(first - std::min(first, now), 1, forever - 1));
+}
+
+/// Waits for the next tick at which the timer may have something to do: a session to log out, or a change in the
+/// folder of the security file. Until startup is complete, while a load is to be tried again, and while the folder is
+/// not watched, that is every tick; otherwise the timer sleeps through the ticks in between.
+bool SecurityManager::awaitLook(const DirectoryWatch& shared, bool nextTick)
+{
+    const int folderChanges = shared.notifications ? shared.notifications->readableOnChange() : -1;
+    if (nextTick || folderChanges < 0 || !runtimeFlags().startupComplete || runtimeFlags().tickSleepMode)
+        return waitTick();
+    for (;;) {
+        deadlineMoved_.reset();
+        switch (sleepForTicks(ticksUntilIdleLogout(), deadlineMoved_, folderChanges)) {
+        case TickSleep::Tick: return runtimeFlags().tickSleepMode ? waitTick() : !runtimeFlags().exit;
+        case TickSleep::Early: continue;
+        case TickSleep::Stopped: return false;
+        }
+    }
+}
+
 void SecurityManager::runTimer()
 {
     DirectoryWatch shared;
     bool firstPass = true;
     bool reloadWanted = false;
-    while (waitTick()) {
+    bool looked = true;
+    while (awaitLook(shared, firstPass || reloadWanted || !looked)) {
         const auto held = runtimeFlags().startupComplete ? lock() : std::unique_lock<Mutex>();
+        looked = static_cast<bool>(held);
         if (!held)
             continue;
         logOutIdleSessions();

@@ -26,11 +26,15 @@ public:
     /// A missing file changes nothing; a damaged one leaves no users.
     bool loadFile();
     void logAll(std::string_view text);
+    /// A session's idle deadline may have come nearer: a login, or a new time-out.
+    void idleDeadlineMoved() { deadlineMoved_.set(); }
 
     const SecurityKeys keys = SecurityKeys::fromSettings();
 
 private:
     void runTimer();
+    bool awaitLook(const DirectoryWatch& shared, bool nextTick);
+    u32 ticksUntilIdleLogout();
     void logOutIdleSessions();
 
     Mutex mutex_;
@@ -38,6 +42,7 @@ private:
     std::optional<SecurityFile> file_;
     std::optional<LocalSeconds> announcedFileTime_;
     ThreadHandle timer_ = 0;
+    Event deadlineMoved_;
 };
 
 SecurityManager& securityManager();

@@ -116,6 +116,22 @@ TEST_F(Security, UsersLogInAndOutAndTimeOut)
                                           "engineer(COM1:): Logged Out"));
 }
 
+TEST_F(Security, AShorterTimeOutOrALaterClockLogsOutAtTheNextTick)
+{
+    device.step(10);
+    deliver(fileOf({{"op", "secret"}}));
+    const std::function<void()> changes[] = {[&] { session.SetTimeout(5); }, [] { setLocalTime(localTime() + 3600); }};
+    for (const auto& change : changes) {
+        ASSERT_TRUE(session.Login("op", "secret"));
+        device.step(10);
+        EXPECT_EQ(session.UserName(), "op");
+        change();
+        device.step();
+        EXPECT_EQ(session.UserName(), "");
+        session.SetTimeout(600);
+    }
+}
+
 TEST_F(Security, TheMostParticularRightDecides)
 {
     const u8 holding = device.addApp(AppType::HoldingRegisters);
