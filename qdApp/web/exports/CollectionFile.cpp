@@ -25,9 +25,10 @@ u32 writeTubeReply(File& collection, CSpillBuffer& reply)
     if (!reply.ReadValue(descriptor))
         return 0;
     reply.Seek(0);
-    const auto sectionOf = [&](u16 PerLog<u16>::*log) {
-        return u32{descriptor.recordsFollowing.*log} * (descriptor.recordSizes.*log);
-    };
+    // Copied out of the packed descriptor, so that a member is read through an aligned object.
+    const PerLog<u16> following = descriptor.recordsFollowing;
+    const PerLog<u16> sizes = descriptor.recordSizes;
+    const auto sectionOf = [&](u16 PerLog<u16>::*log) { return u32{following.*log} * (sizes.*log); };
     const std::pair<u32, u8> sections[] = {{u32{descriptor.length}, 'P'},
                                            {u32{descriptor.currentDataLength}, 'Q'},
                                            {u32{descriptor.configurationLength}, 'R'},
