@@ -14,13 +14,15 @@ TURBINE = 11
 
 
 def table(browser, table_id):
-    """The rows of a table as the page shows them, each a list of its cells' texts."""
-    rows = browser.driver.find_elements(By.CSS_SELECTOR, f"#{table_id} tbody tr")
-    return [[cell.get_attribute("textContent") for cell in row.find_elements(By.TAG_NAME, "td")] for row in rows]
+    """The rows of a table as the page shows them, each a list of its cells' texts. Read in one step in the page, since
+    a refresh may replace the rows between two steps of the driver."""
+    script = "return [...document.querySelectorAll(arguments[0])].map((row) => [...row.querySelectorAll('td')].map((cell) => cell.textContent))"
+    return browser.driver.execute_script(script, f"#{table_id} tbody tr")
 
 
 def columns(browser, table_id):
-    return [cell.get_attribute("textContent") for cell in browser.driver.find_elements(By.CSS_SELECTOR, f"#{table_id} th")]
+    script = "return [...document.querySelectorAll(arguments[0])].map((cell) => cell.textContent)"
+    return browser.driver.execute_script(script, f"#{table_id} th")
 
 
 def test_the_alarms_and_events_of_a_node_in_words_by_keyboard(device, browser):

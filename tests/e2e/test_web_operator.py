@@ -17,10 +17,13 @@ RATE_UNIT = "MCF/dy"
 
 def shown(browser, slot, register):
     """The value and the unit of a register as the page shows them; None while it is not there."""
-    rows = browser.driver.find_elements(By.CSS_SELECTOR, f'[data-slot="{slot}"] tr[data-reg="{slot}.{register}"]')
-    if not rows or rows[0].find_element(By.CSS_SELECTOR, "td.value").text in ("", "—"):
+    # Read in one step in the page, since a refresh may replace the row between two steps of the driver.
+    script = """const row = document.querySelector(arguments[0]);
+        return row && [row.querySelector("td.value").innerText, row.querySelector("td.unit").innerText];"""
+    found = browser.driver.execute_script(script, f'[data-slot="{slot}"] tr[data-reg="{slot}.{register}"]')
+    if not found or found[0] in ("", "—"):
         return None
-    return rows[0].find_element(By.CSS_SELECTOR, "td.value").text, rows[0].find_element(By.CSS_SELECTOR, "td.unit").text
+    return tuple(found)
 
 
 def heading(browser, slot):
