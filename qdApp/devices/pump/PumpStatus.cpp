@@ -1,6 +1,7 @@
 #include "comm/ModbusHost.h"
 #include "devices/pump/PumpApp.h"
 #include "devices/pump/PumpCommands.h"
+#include "devices/pump/PumpSettings.h"
 #include "framework/Registers.h"
 #include "qdCommon/Time.h"
 
@@ -14,105 +15,15 @@ namespace {
 
 using pump::PumpValue;
 
-/// Items of block 2 (settings bytes).
-namespace Setting {
-enum : u8 {
-    driveType = 1,
-    controlMode = 2,
-    addAtmospheric = 3,
-    contractHour = 4,
-    backgroundInterval = 6,
-    writeInterval = 7,
-    commandInterval = 8,
-    groupInterval = 9,
-    faultDelay = 10,
-    externalControl = 17,
-    levelErrorHandling = 18,
-    forcedStop = 19,
-    runSwitch = 21,
-    externalRun = 22,
-    externalRunEnable = 23,
-    invertRunOutput = 26,
-    sendCommands = 28,
-    startVariant = 29,
-};
-} // namespace Setting
-
-/// State bytes (group 1 of array 100).
-namespace StateByte {
-enum : u8 {
-    command = 0,
-    runRequest = 1,
-    inputErrors = 2,
-    input1Invalid = 3,
-    runState = 4,
-    faultState = 7,
-    restartTrigger = 10,
-    level = 11,
-    setpoint = 12,
-    currentBand = 13,
-    flow = 14,
-    runTime = 15,
-    input3 = 16,
-    switchRequest = 17,
-    offTime = 18,
-    input4 = 19,
-    currentResult = 20,
-    newestEvents = 22,
-    lastCommand = 27,
-    restartPermitted = 28,
-    coolDown = 29,
-    timeOfDay = 31,
-    faultClear = 32,
-};
-} // namespace StateByte
-
-/// State longs (group 1 of array 103).
-namespace StateLong {
-enum : u8 {
-    sinceStart = 4,
-    sinceStop = 5,
-    minutesSinceStart = 6,
-    minutesSinceStop = 7,
-    runningToday = 8,
-    stoppedToday = 9,
-    currentHold = 10,
-    lastStart = 11,
-    lastStop = 12,
-    eventTimes = 13, ///< plus the code, for codes 1 to 9
-    newestTimes = 24,
-    readsLastMinute = 30,
-    othersLastMinute = 31,
-    eventTime10 = 32,
-    levelTimer = 40,
-    setpointTimer = 41,
-    currentTimer = 42,
-    flowTimer = 43,
-    input3Timer = 45,
-    restartTimer = 46,
-    input4Timer = 48,
-    coolDownTimer = 49,
-    lastEvaluation = 50,
-};
-} // namespace StateLong
-
-/// State floats (group 1 of array 104).
-namespace StateFloat {
-enum : u8 {
-    input1,
-    input2,
-    level,
-    current,
-    flow,
-    input3,
-    runningInput6,
-    input4 = 15,
-    input5,
-    input6,
-    reportedInput6,
-    reportedCurrent,
-};
-} // namespace StateFloat
+namespace Setting = pump::Setting;
+namespace SettingWord = pump::SettingWord;
+namespace SettingLong = pump::SettingLong;
+namespace SettingFloat = pump::SettingFloat;
+namespace StateByte = pump::StateByte;
+namespace StateLong = pump::StateLong;
+namespace StateFloat = pump::StateFloat;
+namespace ControlMode = pump::ControlMode;
+namespace DriveType = pump::DriveType;
 
 /// Sources and targets (block 5).
 namespace Source {
@@ -167,13 +78,14 @@ void settleAfter(u8& condition, u8 wanted, u32 delay, u32& timer)
 pump::ScaleFactors CpumpApp::FactorsOf(const Pump& pump) const
 {
     const auto& f = pump.config.floats;
-    return {f[12], f[13], f[14], f[21], f[22]};
+    return {f[SettingFloat::scale1], f[SettingFloat::scale2], f[SettingFloat::scale3], f[SettingFloat::scale4],
+            f[SettingFloat::scale5]};
 }
 
 pump::RequestTarget CpumpApp::TargetOf(u32 p) const
 {
     const Pump& pump = pumps_[p];
-    pump::RequestTarget target{Slot(), p, pump.config.bytes[5]};
+    pump::RequestTarget target{Slot(), p, pump.config.bytes[Setting::station]};
     if (const auto host = const_cast<CpumpApp*>(this)->GetProtocolAs<CmbhProtocol>())
         target.countedFromOne = host->settings.format.numberOffset() != 0;
     target.byteWide = pump.poller.tables && pump.poller.tables->schedule.byteWide();
@@ -204,7 +116,7 @@ std::optional<u32> CpumpApp::NextRequest(u32 index)
     Pump& pump = pumps_[p];
     Access access(*this, p);
     const PollRequest* block =
-        pump.poller.step(pump.config.bytes[Setting::controlMode], pump.config.words[18],
+        pump.poller.step(pump.config.bytes[Setting::controlMode], pump.config.words[SettingWord::requestDisableMask],
                          pump.state.bytes[StateByte::command] != 0, TargetOf(p), access, FactorsOf(pump));
     return block ? OfferRequest(*block) : 0u;
 }
@@ -257,7 +169,7 @@ void CpumpApp::DriveTypeCheck(u32 p, u32 request)
     PumpDriveBlock& d = pump.drive;
     u8& fault = s.bytes[StateByte::faultState];
     switch (pump.config.bytes[Setting::driveType]) {
-    case 0:
+    case DriveType::type0:
         d.signedWords[8] = static_cast<s16>(d.bytes[1][8] * 256 + d.bytes[1][9]);
         if (request == 2 && fault != 2) {
             if (d.signedWords[0] == 0 && d.signedWords[1] == 0 && d.signedWords[2] == 0) {
@@ -270,7 +182,7 @@ void CpumpApp::DriveTypeCheck(u32 p, u32 request)
         }
         break;
     // Its check follows the requests whose answers carry the values it looks at.
-    case 3:
+    case DriveType::type3:
         if (request == 1) {
             s.floats[StateFloat::reportedCurrent] = d.floats[1][0] * d.floats[0][0] * 0.01f;
         } else if (request == 3) {
@@ -309,7 +221,8 @@ void CpumpApp::Evaluate(u32 p)
     const PumpConfigRecord& c = pump.config;
     if (configured(c.addresses[Source::analogOutput]))
         writeRegFloat(c.addresses[Source::analogOutput],
-                      c.floats[15] * pump.state.floats[StateFloat::input2] + c.floats[16]);
+                      c.floats[SettingFloat::analogGain] * pump.state.floats[StateFloat::input2] +
+                          c.floats[SettingFloat::analogOffset]);
     ReadInputs(pump);
     EvaluateConditions(pump);
     EvaluateLevel(pump);
@@ -323,21 +236,23 @@ void CpumpApp::Evaluate(u32 p)
     else if (c.bytes[Setting::externalRun] != 0)
         s.bytes[StateByte::switchRequest] = 1;
     // Minimum off time.
-    s.bytes[StateByte::offTime] =
-        s.bytes[StateByte::runState] != 0 || s.longs[StateLong::minutesSinceStop] >= c.words[0] ? 1 : 0;
+    s.bytes[StateByte::offTime] = s.bytes[StateByte::runState] != 0 ||
+                                          s.longs[StateLong::minutesSinceStop] >= c.words[SettingWord::minimumOffTime]
+                                      ? 1
+                                      : 0;
     // Input 4.
-    if (s.floats[StateFloat::input4] >= c.floats[17]) {
+    if (s.floats[StateFloat::input4] >= c.floats[SettingFloat::input4Threshold]) {
         s.bytes[StateByte::input4] = 0;
         s.longs[StateLong::input4Timer] = 0;
     } else {
-        settleAfter(s.bytes[StateByte::input4], 1, c.longs[8], s.longs[StateLong::input4Timer]);
+        settleAfter(s.bytes[StateByte::input4], 1, c.longs[SettingLong::input4Delay], s.longs[StateLong::input4Timer]);
     }
     EvaluateRestart(pump);
     Decide(p);
     KeepStatistics(p);
-    if (c.bytes[Setting::driveType] == 1) {
+    if (c.bytes[Setting::driveType] == DriveType::type1) {
         pump.drive.floats[0][21] = s.floats[StateFloat::input2];
-        if (c.bytes[Setting::controlMode] == 2)
+        if (c.bytes[Setting::controlMode] == ControlMode::automatic)
             SendToDrive(pump, PumpArray::floats, 221, {0, s.floats[StateFloat::input2]});
     }
 }
@@ -396,7 +311,7 @@ void CpumpApp::ReadInputs(Pump& pump)
     std::optional<float> input1 =
         configured(src[Source::input1]) ? readRegisterAs<float>(src[Source::input1]) : std::nullopt;
     if (input1 && *input1 >= 0 && c.bytes[Setting::addAtmospheric] != 0)
-        *input1 += c.floats[3];
+        *input1 += c.floats[SettingFloat::atmospheric];
     if (!input1 || !(*input1 >= 0)) {
         s.floats[StateFloat::input1] = 0;
         s.bytes[StateByte::input1Invalid] = 1;
@@ -428,41 +343,47 @@ void CpumpApp::EvaluateConditions(Pump& pump)
     PumpState& s = pump.state;
     // Input 3 band.
     const float input3 = s.floats[StateFloat::input3];
-    const bool inside = input3 >= c.floats[5] && input3 <= c.floats[4];
+    const bool inside = input3 >= c.floats[SettingFloat::input3Low] && input3 <= c.floats[SettingFloat::input3High];
     if (inside)
-        settleAfter(s.bytes[StateByte::input3], 1, c.longs[5], s.longs[StateLong::input3Timer]);
+        settleAfter(s.bytes[StateByte::input3], 1, c.longs[SettingLong::input3BandDelay],
+                    s.longs[StateLong::input3Timer]);
     else if (s.bytes[StateByte::input3] != 0)
-        settleAfter(s.bytes[StateByte::input3], 0, c.longs[5], s.longs[StateLong::input3Timer]);
+        settleAfter(s.bytes[StateByte::input3], 0, c.longs[SettingLong::input3BandDelay],
+                    s.longs[StateLong::input3Timer]);
     else
         s.longs[StateLong::input3Timer] = 0;
     // Input 2 setpoint.
-    if (s.floats[StateFloat::input2] <= c.floats[6]) {
+    if (s.floats[StateFloat::input2] <= c.floats[SettingFloat::input2Setpoint]) {
         s.bytes[StateByte::setpoint] = 1;
         s.longs[StateLong::setpointTimer] = 0;
     } else {
-        settleAfter(s.bytes[StateByte::setpoint], 0, c.longs[1], s.longs[StateLong::setpointTimer]);
+        settleAfter(s.bytes[StateByte::setpoint], 0, c.longs[SettingLong::setpointDelay],
+                    s.longs[StateLong::setpointTimer]);
     }
     // Run time.
     if (s.bytes[StateByte::faultState] == 0) {
         if (s.bytes[StateByte::runState] != 0) {
-            if (s.longs[StateLong::minutesSinceStart] >= c.words[9])
+            if (s.longs[StateLong::minutesSinceStart] >= c.words[SettingWord::maximumRunTime])
                 s.bytes[StateByte::runTime] = 0;
         } else {
-            s.bytes[StateByte::runTime] = s.longs[StateLong::minutesSinceStop] >= c.words[11] ? 1 : 0;
+            s.bytes[StateByte::runTime] =
+                s.longs[StateLong::minutesSinceStop] >= c.words[SettingWord::minimumStopTime] ? 1 : 0;
         }
     }
     // Time of day.
     const u32 secondOfDay = s.longs[StateLong::lastEvaluation] % secondsPerDay;
-    s.bytes[StateByte::timeOfDay] = pump::inTimeOfDayWindow(c.longs[12], c.longs[13], secondOfDay) ||
-                                            pump::inTimeOfDayWindow(c.longs[14], c.longs[15], secondOfDay)
-                                        ? 1
-                                        : 0;
+    s.bytes[StateByte::timeOfDay] =
+        pump::inTimeOfDayWindow(c.longs[SettingLong::window1Start], c.longs[SettingLong::window1End], secondOfDay) ||
+                pump::inTimeOfDayWindow(c.longs[SettingLong::window2Start], c.longs[SettingLong::window2End],
+                                        secondOfDay)
+            ? 1
+            : 0;
     // Flow band.
     const float flow = s.floats[StateFloat::flow];
-    if (flow < c.floats[8])
-        settleAfter(s.bytes[StateByte::flow], 1, c.longs[3], s.longs[StateLong::flowTimer]);
-    else if (flow > c.floats[7])
-        settleAfter(s.bytes[StateByte::flow], 0, c.longs[3], s.longs[StateLong::flowTimer]);
+    if (flow < c.floats[SettingFloat::flowLow])
+        settleAfter(s.bytes[StateByte::flow], 1, c.longs[SettingLong::flowBandDelay], s.longs[StateLong::flowTimer]);
+    else if (flow > c.floats[SettingFloat::flowHigh])
+        settleAfter(s.bytes[StateByte::flow], 0, c.longs[SettingLong::flowBandDelay], s.longs[StateLong::flowTimer]);
     else
         s.longs[StateLong::flowTimer] = 0;
 }
@@ -472,7 +393,7 @@ void CpumpApp::EvaluateLevel(Pump& pump)
     PumpConfigRecord& c = pump.config;
     PumpState& s = pump.state;
     u8& errors = s.bytes[StateByte::inputErrors];
-    const float gravity = c.floats[0];
+    const float gravity = c.floats[SettingFloat::specificGravity];
     errors = static_cast<u8>(
         (errors & ~(ErrorBit::gravity | ErrorBit::input1BelowInput2)) |
         (gravity < 0.4f || gravity > 4.0f ? ErrorBit::gravity : 0) |
@@ -482,17 +403,17 @@ void CpumpApp::EvaluateLevel(Pump& pump)
             s.floats[StateFloat::level] = 0;
             s.bytes[StateByte::level] = 0;
         } else if (c.bytes[Setting::levelErrorHandling] == 1) {
-            c.bytes[11] = 0;
+            c.bytes[Setting::enableLevel] = 0;
         }
         return;
     }
     s.floats[StateFloat::level] =
-        (s.floats[StateFloat::input1] - s.floats[StateFloat::input2]) / gravity * c.floats[18];
+        (s.floats[StateFloat::input1] - s.floats[StateFloat::input2]) / gravity * c.floats[SettingFloat::levelPerPsi];
     const float level = s.floats[StateFloat::level];
-    if (level < c.floats[2])
-        settleAfter(s.bytes[StateByte::level], 0, c.longs[0], s.longs[StateLong::levelTimer]);
-    else if (level > c.floats[1])
-        settleAfter(s.bytes[StateByte::level], 1, c.longs[0], s.longs[StateLong::levelTimer]);
+    if (level < c.floats[SettingFloat::levelLow])
+        settleAfter(s.bytes[StateByte::level], 0, c.longs[SettingLong::levelDelay], s.longs[StateLong::levelTimer]);
+    else if (level > c.floats[SettingFloat::levelHigh])
+        settleAfter(s.bytes[StateByte::level], 1, c.longs[SettingLong::levelDelay], s.longs[StateLong::levelTimer]);
     else
         s.longs[StateLong::levelTimer] = 0;
 }
@@ -510,21 +431,21 @@ void CpumpApp::EvaluateCurrentBand(Pump& pump)
         return;
     }
     if (band == 3 && running) {
-        hold = std::max<u32>(c.words[16], 2u * c.bytes[Setting::backgroundInterval]);
+        hold = std::max<u32>(c.words[SettingWord::startHold], 2u * c.bytes[Setting::backgroundInterval]);
     } else if (running) {
         const float input6 = s.floats[StateFloat::input6];
         u8& result = s.bytes[StateByte::currentResult];
-        if (input6 < c.floats[10])
-            settleAfter(result, 1, c.longs[2], s.longs[StateLong::currentTimer]);
-        else if (input6 > c.floats[9])
-            settleAfter(result, 2, c.longs[2], s.longs[StateLong::currentTimer]);
+        if (input6 < c.floats[SettingFloat::currentLow])
+            settleAfter(result, 1, c.longs[SettingLong::currentBandDelay], s.longs[StateLong::currentTimer]);
+        else if (input6 > c.floats[SettingFloat::currentHigh])
+            settleAfter(result, 2, c.longs[SettingLong::currentBandDelay], s.longs[StateLong::currentTimer]);
         else {
             result = 0;
             s.longs[StateLong::currentTimer] = 0;
         }
         if (result != 0) {
             band = 2;
-            hold = c.words[10];
+            hold = c.words[SettingWord::currentBandHold];
         }
     } else {
         band = 3;
@@ -540,17 +461,18 @@ void CpumpApp::EvaluateRestart(Pump& pump)
     u8& permitted = s.bytes[StateByte::restartPermitted];
     u8& coolDown = s.bytes[StateByte::coolDown];
     if (running && coolDown == 0) {
-        if (c.longs[7] == 0) {
+        if (c.longs[SettingLong::restartDelay] == 0) {
             permitted = 1;
             coolDown = 1;
-        } else if (++s.longs[StateLong::restartTimer] >= c.longs[7]) {
+        } else if (++s.longs[StateLong::restartTimer] >= c.longs[SettingLong::restartDelay]) {
             s.longs[StateLong::restartTimer] = 0;
             coolDown = 1;
         }
     } else if (running) {
-        if (s.floats[StateFloat::input5] >= c.floats[19]) {
+        if (s.floats[StateFloat::input5] >= c.floats[SettingFloat::input5Threshold]) {
             s.longs[StateLong::coolDownTimer] = 0;
-        } else if (c.longs[9] == 0 || ++s.longs[StateLong::coolDownTimer] >= c.longs[9]) {
+        } else if (c.longs[SettingLong::coolDownDelay] == 0 ||
+                   ++s.longs[StateLong::coolDownTimer] >= c.longs[SettingLong::coolDownDelay]) {
             s.longs[StateLong::coolDownTimer] = 0;
             permitted = 0;
             coolDown = 0;
@@ -565,15 +487,22 @@ void CpumpApp::EvaluateRestart(Pump& pump)
 namespace {
 
 struct Reason {
-    u8 enable;    ///< block 2 item
+    u8 enable;    ///< settings byte
     u8 condition; ///< state byte
     u8 code;
 };
 
-constexpr Reason stopCauses[] = {{16, 16, 6},  {12, 12, 2}, {15, 15, 5}, {30, 31, 11}, {14, 14, 4},
-                                 {27, 28, 10}, {11, 11, 1}, {13, 13, 3}, {24, 18, 8}};
-constexpr Reason startReasons[] = {{16, 16, 6}, {15, 15, 5}, {30, 31, 11}, {14, 14, 4},
-                                   {11, 11, 1}, {13, 13, 3}, {25, 19, 12}};
+constexpr Reason stopCauses[] = {
+    {Setting::enableInput3Band, StateByte::input3, 6}, {Setting::enableSetpoint, StateByte::setpoint, 2},
+    {Setting::enableRunTime, StateByte::runTime, 5},   {Setting::enableTimeOfDay, StateByte::timeOfDay, 11},
+    {Setting::enableFlowBand, StateByte::flow, 4},     {Setting::enableRestart, StateByte::restartPermitted, 10},
+    {Setting::enableLevel, StateByte::level, 1},       {Setting::enableCurrentBand, StateByte::currentBand, 3},
+    {Setting::enableOffTime, StateByte::offTime, 8}};
+constexpr Reason startReasons[] = {
+    {Setting::enableInput3Band, StateByte::input3, 6},    {Setting::enableRunTime, StateByte::runTime, 5},
+    {Setting::enableTimeOfDay, StateByte::timeOfDay, 11}, {Setting::enableFlowBand, StateByte::flow, 4},
+    {Setting::enableLevel, StateByte::level, 1},          {Setting::enableCurrentBand, StateByte::currentBand, 3},
+    {Setting::enableInput4, StateByte::input4, 12}};
 
 } // namespace
 
@@ -647,9 +576,9 @@ void CpumpApp::Decide(u32 p)
         fault = 0;
     }
 
-    if (c.bytes[Setting::controlMode] != 2)
+    if (c.bytes[Setting::controlMode] != ControlMode::automatic)
         return;
-    if (c.bytes[Setting::driveType] == 6 && request == 0)
+    if (c.bytes[Setting::driveType] == DriveType::type6 && request == 0)
         return;
     if (request != s.bytes[StateByte::runState] && fault == 0) {
         if (configured(c.addresses[Source::runOutput]))
@@ -665,8 +594,8 @@ void CpumpApp::Decide(u32 p)
 
 void CpumpApp::ResumeDay(Pump& pump)
 {
-    pump.state.longs[StateLong::runningToday] = u32{pump.config.words[1]} * 60;
-    pump.state.longs[StateLong::stoppedToday] = u32{pump.config.words[3]} * 60;
+    pump.state.longs[StateLong::runningToday] = u32{pump.config.words[SettingWord::runMinutesToday]} * 60;
+    pump.state.longs[StateLong::stoppedToday] = u32{pump.config.words[SettingWord::stopMinutesToday]} * 60;
 }
 
 void CpumpApp::KeepStatistics(u32 p)
@@ -679,11 +608,11 @@ void CpumpApp::KeepStatistics(u32 p)
     const u32 now = nowSeconds();
     if (!(s.floats[StateFloat::current] >= runningCurrent)) {
         if (wasRunning) {
-            ++w[6];
+            ++w[SettingWord::stopsToday];
             s.longs[StateLong::sinceStop] = 0;
             s.longs[StateLong::lastStop] = now;
             if (s.bytes[StateByte::faultState] != 0) {
-                ++w[13];
+                ++w[SettingWord::faultedStopsToday];
                 LogEvent(p, stopWhileFaultedEvent);
             }
         }
@@ -693,7 +622,7 @@ void CpumpApp::KeepStatistics(u32 p)
     } else {
         s.floats[StateFloat::runningInput6] = s.floats[StateFloat::input6];
         if (!wasRunning) {
-            ++w[5];
+            ++w[SettingWord::startsToday];
             s.longs[StateLong::sinceStart] = 0;
             s.longs[StateLong::lastStart] = now;
         }
@@ -701,9 +630,9 @@ void CpumpApp::KeepStatistics(u32 p)
         ++s.longs[StateLong::sinceStart];
         s.bytes[StateByte::runState] = 1;
     }
-    const u16 minutesBefore[] = {w[1], w[3]};
-    w[1] = static_cast<u16>(s.longs[StateLong::runningToday] / 60);
-    w[3] = static_cast<u16>(s.longs[StateLong::stoppedToday] / 60);
+    const u16 minutesBefore[] = {w[SettingWord::runMinutesToday], w[SettingWord::stopMinutesToday]};
+    w[SettingWord::runMinutesToday] = static_cast<u16>(s.longs[StateLong::runningToday] / 60);
+    w[SettingWord::stopMinutesToday] = static_cast<u16>(s.longs[StateLong::stoppedToday] / 60);
     s.longs[StateLong::minutesSinceStart] = static_cast<u16>(s.longs[StateLong::sinceStart] / 60);
     s.longs[StateLong::minutesSinceStop] = static_cast<u16>(s.longs[StateLong::sinceStop] / 60);
 
@@ -712,17 +641,18 @@ void CpumpApp::KeepStatistics(u32 p)
         s.contractHourDone = false;
     } else if (!s.contractHourDone) {
         s.contractHourDone = true;
-        w[2] = w[1];
-        w[4] = w[3];
-        w[7] = w[5];
-        w[8] = w[6];
-        w[14] = w[13];
+        w[SettingWord::runMinutesYesterday] = w[SettingWord::runMinutesToday];
+        w[SettingWord::stopMinutesYesterday] = w[SettingWord::stopMinutesToday];
+        w[SettingWord::startsYesterday] = w[SettingWord::startsToday];
+        w[SettingWord::stopsYesterday] = w[SettingWord::stopsToday];
+        w[SettingWord::faultedStopsYesterday] = w[SettingWord::faultedStopsToday];
         s.longs[StateLong::runningToday] = s.longs[StateLong::stoppedToday] = 0;
-        w[1] = w[3] = 0;
-        w[5] = w[6] = w[13] = 0;
+        w[SettingWord::runMinutesToday] = w[SettingWord::stopMinutesToday] = 0;
+        w[SettingWord::startsToday] = w[SettingWord::stopsToday] = w[SettingWord::faultedStopsToday] = 0;
     }
     // The statistics are in the pump file: they are saved after the delay whenever they change, once a minute.
-    if (wasRunning != (s.bytes[StateByte::runState] != 0) || minutesBefore[0] != w[1] || minutesBefore[1] != w[3])
+    if (wasRunning != (s.bytes[StateByte::runState] != 0) || minutesBefore[0] != w[SettingWord::runMinutesToday] ||
+        minutesBefore[1] != w[SettingWord::stopMinutesToday])
         StartSaveDelay(pump);
 }
 
