@@ -1,6 +1,7 @@
 #include "devices/pump/PumpApp.h"
 
 #include "comm/ModbusHost.h"
+#include "devices/pump/PumpSettings.h"
 #include "framework/CfgHeaders.h"
 #include "qdCommon/Files.h"
 
@@ -9,6 +10,11 @@
 
 namespace qd {
 namespace {
+
+namespace Setting = pump::Setting;
+namespace SettingWord = pump::SettingWord;
+namespace SettingFloat = pump::SettingFloat;
+namespace DriveType = pump::DriveType;
 
 constexpr u16 version = 8;
 constexpr std::string_view dataFile = "\\pumpCfg.cfg";
@@ -113,7 +119,7 @@ void CpumpApp::AllocPumps(u8 count)
         SetPumpDefaults(p);
         ReadPumpFile(p);
         Pump& pump = pumps_[p];
-        float& level = pump.config.floats[18];
+        float& level = pump.config.floats[SettingFloat::levelPerPsi];
         if (level == 0.0f)
             level = levelPerPsi;
         ResumeDay(pump);
@@ -136,16 +142,16 @@ void CpumpApp::SetPumpDefaults(u32 p)
     Pump& pump = pumps_[p];
     PumpConfigRecord& c = pump.config;
     c.name = fmt::format("Pump {}", p + 1);
-    c.bytes[5] = static_cast<u8>(p + 1);
-    c.bytes[6] = c.bytes[7] = c.bytes[8] = 2;
-    c.bytes[9] = 60;
-    c.bytes[10] = 60;
-    c.words[0] = 5;
-    c.words[9] = 240;
-    c.words[10] = 30;
-    c.words[11] = 5;
-    c.words[12] = 600;
-    c.words[16] = 45;
+    c.bytes[Setting::station] = static_cast<u8>(p + 1);
+    c.bytes[Setting::backgroundInterval] = c.bytes[Setting::writeInterval] = c.bytes[Setting::commandInterval] = 2;
+    c.bytes[Setting::groupInterval] = 60;
+    c.bytes[Setting::faultDelay] = 60;
+    c.words[SettingWord::minimumOffTime] = 5;
+    c.words[SettingWord::maximumRunTime] = 240;
+    c.words[SettingWord::currentBandHold] = 30;
+    c.words[SettingWord::minimumStopTime] = 5;
+    c.words[SettingWord::saveDelay] = 600;
+    c.words[SettingWord::startHold] = 45;
     c.floats = {1.0f, 150.0f, 20.0f, 14.7f, 40.0f, 20.0f, 0.0f,        40.0f, 20.0f, 40.0f, 20.0f, 0.0f,
                 0.0f, 0.0f,   0.0f,  0.0f,  0.0f,  0.0f,  levelPerPsi, 20.0f, 30.0f, 0.0f,  0.0f};
     pump.poller.commState = pump::PumpPoller::commUnknown;
@@ -155,18 +161,18 @@ void CpumpApp::SetPumpDefaults(u32 p)
 void CpumpApp::SelectDriveType(u32 p)
 {
     Pump& pump = pumps_[p];
-    const u8 type = pump.config.bytes[1];
+    const u8 type = pump.config.bytes[Setting::driveType];
     const pump::DriveTables& tables = pump::driveTables(type);
     switch (type) {
-    case 0:
-    case 1:
-    case 5:
-    case 8: pump.config.floats[14] = 0.569f; break;
-    case 7: pump.config.floats[12] = 1.0f; break;
+    case DriveType::type0:
+    case DriveType::type1:
+    case DriveType::type5:
+    case DriveType::type8: pump.config.floats[SettingFloat::scale3] = 0.569f; break;
+    case DriveType::type7: pump.config.floats[SettingFloat::scale1] = 1.0f; break;
     default: break;
     }
     pump.poller.select(tables);
-    pump.config.bytes[20] = static_cast<u8>(tables.schedule.rowCount + 1);
+    pump.config.bytes[Setting::requestNameCount] = static_cast<u8>(tables.schedule.rowCount + 1);
 }
 
 std::string CpumpApp::PumpFile(u32 p) const
@@ -217,7 +223,7 @@ bool CpumpApp::WritePumpFile(u32 p)
     appendRecord(file, 104, commonRecord, bytesOf(c.floats));
     appendRecord(file, 105, commonRecord, bytesOf(c.addresses));
     appendRecord(file, 103, commonRecord, bytesOf(c.longs));
-    const u8 type = c.bytes[1];
+    const u8 type = c.bytes[Setting::driveType];
     const PumpDriveBlock& d = pump.drive;
     for (const DriveRecord& record : driveRecords(type)) {
         const u16 recordVersion = static_cast<u16>(type << 8);
@@ -269,7 +275,7 @@ void CpumpApp::ReadPumpFile(u32 p)
         } else {
             const u8 type = static_cast<u8>(record.version >> 8);
             for (const DriveRecord& expected : driveRecords(type)) {
-                if (expected.tag != record.tag || type != c.bytes[1])
+                if (expected.tag != record.tag || type != c.bytes[Setting::driveType])
                     continue;
                 const size_t room = expected.bytes;
                 Bytes into = record.tag == 100   ? firstBytesOf(pump.drive.bytes[0])
@@ -334,7 +340,7 @@ void CpumpApp::WriteCfg()
 void CpumpApp::StartSaveDelay(Pump& pump)
 {
     if (pump.state.saveCountdown == 0)
-        pump.state.saveCountdown = std::max<u16>(pump.config.words[12], 1);
+        pump.state.saveCountdown = std::max<u16>(pump.config.words[SettingWord::saveDelay], 1);
 }
 
 void CpumpApp::SaveWaitingPumps()
