@@ -1,4 +1,5 @@
 #include "devices/pump/PumpApp.h"
+#include "devices/pump/PumpSettings.h"
 #include "framework/RegisterTable.h"
 #include "framework/TextRegisters.h"
 #include "qdCommon/Numbers.h"
@@ -14,6 +15,10 @@ namespace qd {
 namespace {
 
 using pump::PumpValue;
+namespace Setting = pump::Setting;
+namespace StateByte = pump::StateByte;
+namespace StateLong = pump::StateLong;
+namespace DriveType = pump::DriveType;
 
 constexpr u8 firstPumpArray = PumpArray::bytes;
 
@@ -39,21 +44,21 @@ DriveItems driveItems(u8 type, u8 array, u8 group)
     };
     int column = -1;
     switch (type) {
-    case 0:
-    case 8: column = 0; break;
-    case 5: column = 1; break;
-    case 1: column = 2; break;
-    case 2: column = 3; break;
-    case 7: column = 4; break;
-    case 3: column = 5; break;
-    case 6: column = 6; break;
+    case DriveType::type0:
+    case DriveType::type8: column = 0; break;
+    case DriveType::type5: column = 1; break;
+    case DriveType::type1: column = 2; break;
+    case DriveType::type2: column = 3; break;
+    case DriveType::type7: column = 4; break;
+    case DriveType::type3: column = 5; break;
+    case DriveType::type6: column = 6; break;
     default: return {};
     }
     for (const Row& row : rows)
         if (row.array == array && row.group == group) {
             const u8 n = row.counts[column];
             // Answers of type 3 fill more bytes of its values than a read shows.
-            return {n, type == 3 && array == 100 && group == 3 ? u8{34} : n};
+            return {n, type == DriveType::type3 && array == 100 && group == 3 ? u8{34} : n};
         }
     return {};
 }
@@ -168,23 +173,23 @@ std::optional<PumpValue> CpumpApp::ReadValue(u8 array, Pump& pump, u16 inPump)
     if (group == 1) {
         switch (array) {
         case 100:
-            s.bytes[8] = poller.lastSent;
-            s.bytes[9] = poller.commState;
-            s.bytes[21] = poller.testRequest;
-            s.bytes[30] = 14;
+            s.bytes[StateByte::lastSent] = poller.lastSent;
+            s.bytes[StateByte::commState] = poller.commState;
+            s.bytes[StateByte::testRequest] = poller.testRequest;
+            s.bytes[StateByte::fixed] = 14;
             return at(s.bytes);
         case 102: return at(s.eventCounts);
         case 103:
-            s.longs[0] = poller.readsBuilt;
-            s.longs[1] = poller.othersBuilt;
-            s.longs[2] = poller.readFailures;
-            s.longs[3] = poller.writeFailures;
+            s.longs[StateLong::readsBuilt] = poller.readsBuilt;
+            s.longs[StateLong::othersBuilt] = poller.othersBuilt;
+            s.longs[StateLong::readFailures] = poller.readFailures;
+            s.longs[StateLong::writeFailures] = poller.writeFailures;
             return at(s.longs);
         case 104: return at(s.floats);
         default: return std::nullopt;
         }
     }
-    if (group > 3 || i >= driveItems(c.bytes[1], array, group).stored)
+    if (group > 3 || i >= driveItems(c.bytes[Setting::driveType], array, group).stored)
         return std::nullopt;
     const u32 g = group - 2u;
     PumpDriveBlock& d = pump.drive;
@@ -232,7 +237,7 @@ bool CpumpApp::StoreValue(u8 array, Pump& pump, u16 inPump, PumpValue value)
         default: return false;
         }
     }
-    if (group > 3 || i >= driveItems(c.bytes[1], array, group).stored)
+    if (group > 3 || i >= driveItems(c.bytes[Setting::driveType], array, group).stored)
         return false;
     const u32 g = group - 2u;
     PumpDriveBlock& d = pump.drive;
@@ -266,12 +271,12 @@ bool CpumpApp::WriteExternal(u8 array, u32 index, PumpValue value)
     if (group <= 1) {
         if (array == PumpArray::signedWords)
             return false;
-        if (group == 0 && array == PumpArray::bytes && at->item == 1) {
+        if (group == 0 && array == PumpArray::bytes && at->item == Setting::driveType) {
             if (value.integer < 0 || value.integer > pump::highestDriveType)
                 return false;
             const bool polling = PollEnabled();
             SetPollEnabled(false);
-            pump.config.bytes[1] = static_cast<u8>(value.integer);
+            pump.config.bytes[Setting::driveType] = static_cast<u8>(value.integer);
             SelectDriveType(at->p);
             SetPollEnabled(polling);
             WritePumpFile(at->p);
@@ -288,7 +293,7 @@ bool CpumpApp::WriteExternal(u8 array, u32 index, PumpValue value)
             StartSaveDelay(pump);
         return true;
     }
-    if (group > 3 || at->item >= driveItems(pump.config.bytes[1], array, group).read)
+    if (group > 3 || at->item >= driveItems(pump.config.bytes[Setting::driveType], array, group).read)
         return false;
     switch (array) {
     case PumpArray::bytes: SendToDrive(pump, array, at->inPump, value); return true;
@@ -322,7 +327,7 @@ std::optional<T> CpumpApp::ReadAs(u8 array, u32 index)
             return valueAs<T>(array, *value);
         return std::nullopt;
     }
-    if (at->group > 3 || at->item >= driveItems(at->pump->config.bytes[1], array, at->group).read)
+    if (at->group > 3 || at->item >= driveItems(at->pump->config.bytes[Setting::driveType], array, at->group).read)
         return std::nullopt;
     if (const std::optional<PumpValue> value = ReadValue(array, *at->pump, at->inPump))
         return valueAs<T>(array, *value);
@@ -346,20 +351,20 @@ std::optional<std::string> CpumpApp::ReadText(u32 index)
     const Pump& pump = *at->pump;
     const u16 i = at->item;
     if (at->group == 1) {
-        if (i > pump.config.bytes[20])
+        if (i > pump.config.bytes[Setting::requestNameCount])
             return std::nullopt;
         const auto names = pump.poller.tables ? pump.poller.tables->names : std::span<const std::string_view>{};
         return std::string(i < names.size() ? names[i] : "");
     }
     if (at->group != 0)
         return std::nullopt;
-    const u8 runState = pump.state.bytes[4];
+    const u8 runState = pump.state.bytes[StateByte::runState];
     switch (i) {
     case 0: return std::string(pump.config.name.view());
     case 1: return std::string(textOf(runStateTexts, runState));
-    case 2: return std::string(textOf(faultStateTexts, pump.state.bytes[7]));
-    case 3: return std::string(textOf(switchTexts, pump.config.bytes[21]));
-    case 4: return std::string(textOf(modeTexts, pump.config.bytes[2]));
+    case 2: return std::string(textOf(faultStateTexts, pump.state.bytes[StateByte::faultState]));
+    case 3: return std::string(textOf(switchTexts, pump.config.bytes[Setting::runSwitch]));
+    case 4: return std::string(textOf(modeTexts, pump.config.bytes[Setting::controlMode]));
     case 5: return std::string(textOf(eventTexts, pump.log.at(0).code));
     default: break;
     }
