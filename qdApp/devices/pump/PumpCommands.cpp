@@ -1,5 +1,7 @@
 #include "devices/pump/PumpCommands.h"
 
+#include "devices/pump/PumpSettings.h"
+
 namespace qd::pump {
 namespace {
 
@@ -48,19 +50,19 @@ DriveCommand driveCommand(u8 driveType, u8 k, u8 typeSixOutput, u16 controlWord)
 {
     DriveCommand result;
     switch (driveType) {
-    case 0:
-    case 5:
-    case 8:
+    case DriveType::type0:
+    case DriveType::type5:
+    case DriveType::type8:
         result = {std::nullopt, true, true};
         if (const auto value = commandByte(k))
             result.write = CommandWrite{100, commandRegister, *value};
         return result;
-    case 3:
+    case DriveType::type3:
         result = {std::nullopt, true, true};
         if (const auto value = typeThreeValue(k))
             result.write = CommandWrite{100, typeThreeCommand, *value};
         return result;
-    case 6: {
+    case DriveType::type6: {
         result = {std::nullopt, true, true};
         const u16 output = static_cast<u16>(typeSixOutputs + (typeSixOutput < 4 ? typeSixOutput : 0));
         if (k == Command::resetFault)
@@ -71,10 +73,10 @@ DriveCommand driveCommand(u8 driveType, u8 k, u8 typeSixOutput, u16 controlWord)
             result.write = CommandWrite{100, output, 0};
         return result;
     }
-    case 7:
-    case 1:
-    case 2: {
-        const bool seven = driveType == 7;
+    case DriveType::type7:
+    case DriveType::type1:
+    case DriveType::type2: {
+        const bool seven = driveType == DriveType::type7;
         u16 word = controlWord;
         if (k == Command::resetFault)
             word &= static_cast<u16>(~(seven ? 0x08 : 0x20));

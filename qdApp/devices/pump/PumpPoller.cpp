@@ -1,5 +1,7 @@
 #include "devices/pump/PumpPoller.h"
 
+#include "devices/pump/PumpSettings.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -52,7 +54,7 @@ const PollRequest* PumpPoller::step(u8 controlMode, u16 disableMask, bool comman
     if (!tables || tables->schedule.rowCount == 0)
         return nullptr;
     const PumpPollSchedule& s = tables->schedule;
-    const bool modeOk = controlMode == 1 || controlMode == 2;
+    const bool modeOk = controlMode == ControlMode::manual || controlMode == ControlMode::automatic;
     const auto sent = [&](u32 n, bool read) {
         lastSent = static_cast<u8>(n);
         ++(read ? readsBuilt : othersBuilt);
@@ -77,7 +79,7 @@ const PollRequest* PumpPoller::step(u8 controlMode, u16 disableMask, bool comman
                 return sent(n, false);
         }
     }
-    if (writeDue && controlMode != 0) {
+    if (writeDue && controlMode != ControlMode::off) {
         writeDue = false;
         if (allowed(1, disableMask) && buildPendingWrite(target, access, factors))
             return sent(1, false);
@@ -93,7 +95,7 @@ const PollRequest* PumpPoller::step(u8 controlMode, u16 disableMask, bool comman
     } else if (alternate != 0) {
         --alternate;
     }
-    if (testRequest != 0 && controlMode == 3) {
+    if (testRequest != 0 && controlMode == ControlMode::test) {
         const u32 n = std::exchange(testRequest, 0);
         if (allowed(n, disableMask) && buildRead(n, target))
             return sent(n, true);
