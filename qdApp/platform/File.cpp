@@ -43,40 +43,56 @@ void File::Open::stamp()
 
 bool File::Open::putDraftInPlace()
 {
+    struct stat written {};
+    if (fstat(descriptor.get(), &written) != 0)
+        draft->spoilt = true;
+    else if (draft->holdsOldBytes && written.st_size != draft->length &&
+             ftruncate(descriptor.get(), draft->length) != 0)
+        draft->spoilt = true;
     stamp();
     if (draft->spoilt || !flash.syncFile(descriptor.get(), hostPath))
         return false;
 
-    const int folder = draft->folder.descriptor();
+    std::optional<host::Entry> replaced;
     {
         const std::scoped_lock lock(draft->namesMutex);
         const auto old = draft->folder.find(draft->targetName);
         const std::string& name = old ? old->name : draft->targetName;
-        struct stat status {};
-        if (old && fstat(descriptor.get(), &status) == 0)
-            fchmod(descriptor.get(), old->permissions() & status.st_mode);
+        if (const mode_t wanted = old ? old->permissions() & written.st_mode : 0;
+            old && wanted != (written.st_mode & ACCESSPERMS))
+            fchmod(descriptor.get(), wanted);
 
         const auto permit = flash.permit(Flash::Change::Names);
-        if (!permit || !takePlaceOf(old, name))
+        const Placed placed = permit ? takePlaceOf(old, name) : Placed::Not;
+        if (placed == Placed::Not)
             return false;
         hostPath = draft->folder.hostPathOf(name);
         permit.forget(hostPath);
+        if (placed == Placed::Swapped)
+            replaced = old;
     }
-    const bool synced = flash.syncFolder(folder);
+    const bool synced = flash.syncFolder(draft->folder.descriptor());
+    if (replaced)
+        keepReplaced(replaced->status);
     draft.reset();
     return synced;
 }
 
 // Under the names mutex. The draft and the file that it replaces swap names in one step, so that the old file can
 // serve as a later draft. Where the host cannot swap them, the draft replaces it.
-bool File::Open::takePlaceOf(const std::optional<host::Entry>& old, const std::string& name)
+File::Open::Placed File::Open::takePlaceOf(const std::optional<host::Entry>& old, const std::string& name)
 {
     const int folder = draft->folder.descriptor();
-    if (!old || old->isFolder() || renameat2(folder, draft->name.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0)
-        return renameat(folder, draft->name.c_str(), folder, name.c_str()) == 0;
-    if (!draft->spares.keep(folder, draft->name, old->status.st_ino))
-        unlinkat(folder, draft->name.c_str(), 0);
-    return true;
+    if (old && !old->isFolder() && renameat2(folder, draft->name.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0)
+        return Placed::Swapped;
+    return renameat(folder, draft->name.c_str(), folder, name.c_str()) == 0 ? Placed::OverTheOld : Placed::Not;
+}
+
+// The file that was replaced now has the draft's name.
+void File::Open::keepReplaced(const struct stat& replaced)
+{
+    if (!draft->spares.keep(std::move(draft->folder), draft->name, hostPath, replaced) && !flash.powerIsCut())
+        unlinkat(draft->folder.descriptor(), draft->name.c_str(), 0);
 }
 
 void File::Open::dropDraft()
@@ -85,65 +101,62 @@ void File::Open::dropDraft()
         unlinkat(draft->folder.descriptor(), draft->name.c_str(), 0);
 }
 
-host::Descriptor SpareFiles::open(int folder, const std::string& name, int flags, mode_t permissions, ino_t& inode)
+host::Descriptor SpareFiles::open(int folder, const std::string& name, int flags, mode_t permissions,
+                                  struct stat& status)
 {
     const std::scoped_lock lock(mutex_);
     host::Descriptor descriptor(openat(folder, name.c_str(), flags, permissions));
-    struct stat status {};
     if (descriptor && fstat(descriptor.get(), &status) != 0)
         descriptor = host::Descriptor();
-    if (descriptor) {
-        inode = status.st_ino;
-        open_.insert(inode);
-    }
+    if (descriptor)
+        open_.insert(status.st_ino);
     return descriptor;
-}
-
-void SpareFiles::sweep()
-{
-    const std::scoped_lock lock(mutex_);
-    mkdir(path_.c_str(), S_IRWXU);
-    home_ = host::Folder(path_);
-    for (const std::string& name : home_.names())
-        unlinkat(home_.descriptor(), name.c_str(), 0);
 }
 
 void SpareFiles::close(bool keep)
 {
     const std::scoped_lock lock(mutex_);
-    if (keep || !home_)
-        return;
-    for (const std::string& name : names_)
-        unlinkat(home_.descriptor(), name.c_str(), 0);
-    names_.clear();
-    home_ = host::Folder();
-    rmdir(path_.c_str());
+    if (!keep) {
+        for (const auto& [target, spare] : spares_)
+            unlinkat(spare.folder.descriptor(), spare.name.c_str(), 0);
+    }
+    spares_.clear();
 }
 
-bool SpareFiles::take(int folder, const std::string& name)
+std::optional<std::string> SpareFiles::take(const std::string& target)
 {
     const std::scoped_lock lock(mutex_);
-    if (names_.empty())
-        return false;
-    const std::string spare = std::move(names_.back());
-    names_.pop_back();
-    if (renameat(home_.descriptor(), spare.c_str(), folder, name.c_str()) == 0)
-        return true;
-    unlinkat(home_.descriptor(), spare.c_str(), 0);
-    return false;
+    const auto found = spares_.find(target);
+    if (found == spares_.end())
+        return std::nullopt;
+    std::string name = std::move(found->second.name);
+    spares_.erase(found);
+    return name;
 }
 
-// Emptied while closed: ext4 writes out at its close whatever was written into a file that was emptied while open.
-bool SpareFiles::keep(int folder, const std::string& name, ino_t inode)
+// A file that is open stays as it is, and so does a large one: it is seldom replaced, and would hold its room twice.
+bool SpareFiles::keep(host::Folder&& folder, const std::string& name, const std::string& target,
+                      const struct stat& status)
 {
     const std::scoped_lock lock(mutex_);
-    std::string spare = std::to_string(++named_);
-    if (!home_ || names_.size() >= most || open_.contains(inode) ||
-        renameat(folder, name.c_str(), home_.descriptor(), spare.c_str()) != 0)
+    if (spares_.size() >= most || status.st_size > largest || open_.contains(status.st_ino) || spares_.contains(target))
         return false;
-    host::Descriptor(openat(home_.descriptor(), spare.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
-    names_.push_back(std::move(spare));
+    spares_.emplace(target, Spare{std::move(folder), name});
     return true;
+}
+
+void SpareFiles::drop(const std::string& path)
+{
+    const std::scoped_lock lock(mutex_);
+    for (auto spare = spares_.lower_bound(path); spare != spares_.end() && spare->first.starts_with(path);) {
+        const std::string_view rest = std::string_view(spare->first).substr(path.size());
+        if (!rest.empty() && rest.front() != '/') {
+            ++spare;
+            continue;
+        }
+        unlinkat(spare->second.folder.descriptor(), spare->second.name.c_str(), 0);
+        spare = spares_.erase(spare);
+    }
 }
 
 void SpareFiles::closed(ino_t inode)
@@ -176,7 +189,8 @@ size_t File::read(Bytes into)
 {
     if (!open_)
         return 0;
-    const size_t wanted = std::min<u64>(into.size(), maxFileSize - open_->position);
+    const u64 end = open_->draft ? open_->draft->length : maxFileSize;
+    const size_t wanted = std::min<u64>(into.size(), end - std::min<u64>(end, open_->position));
     const size_t moved = host::readFully(open_->descriptor.get(), into.first(wanted), open_->position);
     open_->position += static_cast<u32>(moved);
     return moved;
@@ -192,6 +206,8 @@ size_t File::write(ConstBytes data)
         moved = host::writeFully(open_->descriptor.get(), data, offset);
         return moved == data.size();
     });
+    if (open_->draft)
+        open_->draft->length = std::max<u32>(open_->draft->length, static_cast<u32>(offset + moved));
     open_->position += static_cast<u32>(moved);
     return moved;
 }
@@ -220,6 +236,8 @@ u32 File::position() const
 
 u32 File::size() const
 {
+    if (open_ && open_->draft)
+        return open_->draft->length;
     struct stat status {};
     if (!open_ || fstat(open_->descriptor.get(), &status) != 0)
         return 0;
@@ -229,8 +247,12 @@ u32 File::size() const
 bool File::resize(u32 newSize)
 {
     const auto kind = newSize > size() ? Flash::Change::Data : Flash::Change::Names;
-    return open_ &&
-           open_->modify(kind, newSize, maxFileSize, [&] { return ftruncate(open_->descriptor.get(), newSize) == 0; });
+    if (!open_ ||
+        !open_->modify(kind, newSize, maxFileSize, [&] { return ftruncate(open_->descriptor.get(), newSize) == 0; }))
+        return false;
+    if (open_->draft)
+        open_->draft->length = newSize;
+    return true;
 }
 
 bool File::sync()

@@ -77,7 +77,7 @@ struct FileSystem::Disk {
     std::mutex namesMutex;
     std::once_flag swept;
     std::atomic<u64> draftCount = 0;
-    SpareFiles spares{board().boardFile("spare files")};
+    SpareFiles spares;
 
     ~Disk() { spares.close(flash.powerIsCut()); }
 
@@ -86,8 +86,15 @@ struct FileSystem::Disk {
         const auto normal = normalisePath(path);
         if (!normal || normal->find_first_of("*?") != std::string::npos)
             return {};
-        Folder folder;
         std::string_view rest = std::string_view(*normal).substr(1);
+        // Most paths are spelled as on the host, and their folders exist: then one call of the host finds them.
+        if (const size_t last = rest.rfind('\\'); last != std::string_view::npos) {
+            std::string way(rest.substr(0, last));
+            std::ranges::replace(way, '\\', '/');
+            if (Folder folder = root.descendant(way))
+                return {std::move(folder), std::string(rest.substr(last + 1))};
+        }
+        Folder folder;
         for (size_t end; (end = rest.find('\\')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
             folder = enter(folder ? folder : root, std::string(rest.substr(0, end)), folders);
             if (!folder)
@@ -121,10 +128,7 @@ struct FileSystem::Disk {
     /// Not at construction: a second instance of the program must leave the first one's drafts alone.
     void sweepOnce()
     {
-        std::call_once(swept, [this] {
-            removeDraftsBelow(root);
-            spares.sweep();
-        });
+        std::call_once(swept, [this] { removeDraftsBelow(root); });
     }
 
     File openExisting(std::string_view path, bool toWrite)
@@ -134,13 +138,13 @@ struct FileSystem::Disk {
         if (!entry || entry->isFolder() || (toWrite && entry->isReadOnly()))
             return {};
         const int access = toWrite ? O_RDWR : O_RDONLY;
-        ino_t inode = 0;
-        Descriptor descriptor = spares.open(place.folder.descriptor(), entry->name, access | fileFlags, 0, inode);
+        struct stat status {};
+        Descriptor descriptor = spares.open(place.folder.descriptor(), entry->name, access | fileFlags, 0, status);
         return fileOf({.flash = flash,
                        .descriptor = std::move(descriptor),
                        .hostPath = place.folder.hostPathOf(entry->name),
                        .writable = toWrite,
-                       .opened = std::make_unique<File::Open::Opened>(spares, inode)});
+                       .opened = std::make_unique<File::Open::Opened>(spares, status.st_ino)});
     }
 
     File createDraft(std::string_view path, mode_t permissions)
@@ -155,38 +159,32 @@ struct FileSystem::Disk {
         if (old)
             permissions &= old->permissions();
 
-        const std::string name = std::string(draftPrefix) + std::to_string(++draftCount);
-        ino_t inode = 0;
-        Descriptor descriptor = reuseSpare(place.folder, name, inode);
+        // The old file's spare holds the bytes of an earlier version, which the draft writes over.
+        struct stat status {};
+        std::optional<std::string> spare = old ? spares.take(place.folder.hostPathOf(old->name)) : std::nullopt;
+        Descriptor descriptor;
+        if (spare) {
+            descriptor = spares.open(place.folder.descriptor(), *spare, O_RDWR | fileFlags, 0, status);
+            if (!descriptor)
+                unlinkat(place.folder.descriptor(), spare->c_str(), 0);
+        }
         const bool reused = static_cast<bool>(descriptor);
+        std::string name = reused ? std::move(*spare) : std::string(draftPrefix) + std::to_string(++draftCount);
         if (!reused) {
             const int flags = O_RDWR | O_CREAT | O_EXCL | fileFlags;
-            descriptor = spares.open(place.folder.descriptor(), name, flags, permissions, inode);
+            descriptor = spares.open(place.folder.descriptor(), name, flags, permissions, status);
         }
-        if (old || reused)
+        if (descriptor && old && (status.st_mode & ACCESSPERMS) != permissions)
             fchmod(descriptor.get(), permissions); // whatever the umask, or the spare had
+        auto draft = File::Open::Draft{std::move(place.folder), name, place.name, namesMutex, spares};
+        draft.holdsOldBytes = reused;
         return fileOf({.flash = flash,
                        .descriptor = std::move(descriptor),
-                       .hostPath = place.folder.hostPathOf(name),
+                       .hostPath = draft.folder.hostPathOf(name),
                        .writable = true,
-                       .draft = File::Open::Draft{std::move(place.folder), name, place.name, namesMutex, spares},
+                       .draft = std::move(draft),
                        .writtenAt = localTime(),
-                       .opened = std::make_unique<File::Open::Opened>(spares, inode)});
-    }
-
-    /// A spare, named as the draft: it is empty. Not open when there is none, or it could not be used.
-    Descriptor reuseSpare(const Folder& folder, const std::string& name, ino_t& inode)
-    {
-        if (!spares.take(folder.descriptor(), name))
-            return Descriptor();
-        Descriptor descriptor = spares.open(folder.descriptor(), name, O_RDWR | fileFlags, 0, inode);
-        if (descriptor && lseek(descriptor.get(), 0, SEEK_END) != 0) {
-            descriptor = Descriptor();
-            spares.closed(inode);
-        }
-        if (!descriptor)
-            unlinkat(folder.descriptor(), name.c_str(), 0);
-        return descriptor;
+                       .opened = std::make_unique<File::Open::Opened>(spares, status.st_ino)});
     }
 
     static File fileOf(File::Open open)
@@ -317,7 +315,10 @@ bool FileSystem::remove(std::string_view path)
     {
         const auto permit = disk_->flash.permit(Flash::Change::Names);
         const int kind = entry->isFolder() ? AT_REMOVEDIR : 0;
-        if (!permit || unlinkat(place.folder.descriptor(), entry->name.c_str(), kind) != 0)
+        if (!permit)
+            return false;
+        disk_->spares.drop(place.folder.hostPathOf(entry->name));
+        if (unlinkat(place.folder.descriptor(), entry->name.c_str(), kind) != 0)
             return false;
         permit.forget(place.folder.hostPathOf(entry->name));
     }
@@ -336,7 +337,10 @@ bool FileSystem::move(std::string_view from, std::string_view to)
         if (!entry || !target.folder || target.entry())
             return false;
         const auto permit = disk_->flash.permit(Flash::Change::Names);
-        if (!permit || renameat(sourceFolder, entry->name.c_str(), targetFolder, target.name.c_str()) != 0)
+        if (!permit)
+            return false;
+        disk_->spares.drop(source.folder.hostPathOf(entry->name));
+        if (renameat(sourceFolder, entry->name.c_str(), targetFolder, target.name.c_str()) != 0)
             return false;
         permit.forget(source.folder.hostPathOf(entry->name));
     }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace qd::host {
@@ -72,6 +74,18 @@ Folder Folder::child(const std::string& name) const
         return folder;
     const auto spelling = otherSpelling(name);
     return spelling ? openExactly(*spelling) : Folder();
+}
+
+Folder Folder::descendant(const std::string& path) const
+{
+    Folder folder;
+    open_how how{
+        .flags = folderFlags, .mode = 0, .resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS};
+    folder.descriptor_ =
+        Descriptor(static_cast<int>(syscall(SYS_openat2, descriptor(), path.c_str(), &how, sizeof how)));
+    if (folder)
+        folder.hostPath_ = hostPathOf(path);
+    return folder;
 }
 
 Folder Folder::duplicate() const

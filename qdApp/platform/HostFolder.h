@@ -60,6 +60,9 @@ public:
     /// Both take any letter case, and read the folder only when the name is not spelled as on the host.
     std::optional<Entry> find(const std::string& name) const;
     Folder child(const std::string& name) const;
+    /// A folder further down, "a/b/c", spelled exactly as on the host and reached through no link: in one call of the
+    /// host where it has one for that. None when any part of the way is missing or spelled otherwise.
+    Folder descendant(const std::string& path) const;
     Folder duplicate() const;
 
     /// Every name but "." and "..", in no order.

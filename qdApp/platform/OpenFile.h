@@ -9,37 +9,39 @@
 
 namespace qd {
 
-/// Files that a replacement put out of use, kept emptied in a folder of the board's and written again as later drafts.
-/// A file written again costs the host far less than a new one: without a journal, ext4 passes over every inode that
-/// it freed in the last half minute each time that it gives out a new one, and a fast replay frees thousands. A file
-/// that the program still has open is never kept, so that no reader sees its bytes change. Any thread.
+/// Files that a replacement put out of use, each kept under a draft's name beside the file that took its place and
+/// written over as that file's next draft. Written over in place, a file costs the host far less than a new one: it
+/// frees and takes no inode, and most often no block either. (Without a journal, ext4 passes over every inode that it
+/// freed in the last half minute each time that it gives out a new one, and a fast replay would free thousands.) A
+/// file that the program still has open is never kept, so that no reader sees its bytes change. Any thread.
 class SpareFiles {
 public:
-    /// In `folder`, the host path of a folder of the board's on the file system of the device's files.
-    explicit SpareFiles(std::string folder) : path_(std::move(folder)) {}
-    /// Before the first `keep`: empties the folder, which a power cut may have left full.
-    void sweep();
     /// Removes the spares, unless `keep`.
     void close(bool keep);
 
     /// openat(2), and the file counts as open until `closed`. Under the same lock as `keep`, so that a file opened
     /// just before it is replaced is seen open.
-    host::Descriptor open(int folder, const std::string& name, int flags, mode_t permissions, ino_t& inode);
+    host::Descriptor open(int folder, const std::string& name, int flags, mode_t permissions, struct stat& status);
     void closed(ino_t inode);
-    /// Moves a spare to `name` in `folder`. False when there is none, or it could not be moved.
-    bool take(int folder, const std::string& name);
-    /// Makes a spare of `name` in `folder`, the file `inode`, and empties it. False when the file is open or there are
-    /// spares enough: then the caller removes it.
-    bool keep(int folder, const std::string& name, ino_t inode);
+    /// The name of the spare of `target`, a host path, which now belongs to the caller; none when it has none.
+    std::optional<std::string> take(const std::string& target);
+    /// Makes a spare of `target` of the file `name` in `folder`, which is as `status` tells. False when the file is
+    /// open, too large or not needed: then the caller removes it.
+    bool keep(host::Folder&& folder, const std::string& name, const std::string& target, const struct stat& status);
+    /// Removes the spare of the file or folder at a host path, and those of all files below it.
+    void drop(const std::string& path);
 
 private:
-    static constexpr size_t most = 16;
+    static constexpr size_t most = 64;
+    static constexpr off_t largest = 256 * 1024;
 
-    const std::string path_;
+    struct Spare {
+        host::Folder folder;
+        std::string name;
+    };
+
     std::mutex mutex_;
-    host::Folder home_;
-    std::vector<std::string> names_;
-    u64 named_ = 0;
+    std::map<std::string, Spare, std::less<>> spares_;
     std::multiset<ino_t> open_;
 };
 
@@ -52,6 +54,10 @@ struct File::Open {
         std::string targetName;
         std::mutex& namesMutex;
         SpareFiles& spares;
+        /// What has been written. A spare holds bytes beyond it from its last use, which no one reads and which are
+        /// cut off when the draft takes its place.
+        u32 length = 0;
+        bool holdsOldBytes = false;
         bool spoilt = false;
     };
     /// A file from `SpareFiles::open`, which stops counting as open when this ends.
@@ -79,7 +85,9 @@ struct File::Open {
     bool modify(host::Flash::Change kind, u64 from, u64 to, Change change);
     void stamp();
     bool putDraftInPlace();
-    bool takePlaceOf(const std::optional<host::Entry>& old, const std::string& name);
+    enum class Placed { Not, OverTheOld, Swapped };
+    Placed takePlaceOf(const std::optional<host::Entry>& old, const std::string& name);
+    void keepReplaced(const struct stat& replaced);
     void dropDraft();
 };
 

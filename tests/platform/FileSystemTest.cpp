@@ -121,7 +121,7 @@ TEST_F(DeviceFiles, ACreatedFileAppearsWholeAtCloseOrSync)
     EXPECT_EQ(hostEntries("a"), 1);
 }
 
-// A replaced file may be emptied and written again as a later draft, unless the program still reads it.
+// A replaced file is kept beside its successor and written over as the next draft, unless the program still reads it.
 TEST_F(DeviceFiles, AReaderOfAReplacedFileKeepsItsBytesAndTheFolderOnlyTheFile)
 {
     put("\\a\\f", "first");
@@ -133,10 +133,43 @@ TEST_F(DeviceFiles, AReaderOfAReplacedFileKeepsItsBytesAndTheFolderOnlyTheFile)
     EXPECT_EQ(std::string(read.begin(), read.begin() + 5), "first");
     reader.close();
     EXPECT_EQ(get("\\a\\f"), "fifth");
-    EXPECT_EQ(hostEntries("a"), 1);
+    EXPECT_THAT(names("\\a"), ElementsAre("f"));
+    EXPECT_LE(hostEntries("a"), 2) << "the file and one spare";
 
     machine.reset();
-    EXPECT_FALSE(hostfs::exists(folder.path() + "/board/spare files")) << "the spares go at the shutdown";
+    EXPECT_EQ(hostEntries("a"), 1) << "the spares go at the shutdown";
+}
+
+// The spare still holds an older version: a draft written over it shows and keeps only its own bytes.
+TEST_F(DeviceFiles, ADraftWrittenOverASpareHoldsOnlyItsOwnBytes)
+{
+    put("\\a\\f", "a long first version");
+    put("\\a\\f", "second");
+    File file = fileSystem().create("\\a\\f");
+    EXPECT_EQ(file.size(), 0u);
+    file.write(bytesOfText("new"));
+    std::array<u8, 32> read{};
+    EXPECT_EQ(file.readAt(0, read), 3u);
+    EXPECT_EQ(file.size(), 3u);
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(get("\\a\\f"), "new");
+
+    file = fileSystem().create("\\a\\f");
+    file.write(bytesOfText("0123456789"));
+    ASSERT_TRUE(file.resize(4));
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(get("\\a\\f"), "0123");
+    EXPECT_EQ(fileSystem().info("\\a\\f")->size, 4u);
+
+    // Nor do the spares stand in the way of removing or moving what they were kept for.
+    put("\\b\\c\\g", "1");
+    put("\\b\\c\\g", "2");
+    EXPECT_TRUE(fileSystem().move("\\b\\c\\g", "\\b\\g"));
+    EXPECT_TRUE(fileSystem().remove("\\b\\c"));
+    put("\\b\\g", "3");
+    EXPECT_TRUE(fileSystem().remove("\\b\\g"));
+    EXPECT_TRUE(fileSystem().remove("\\b"));
+    EXPECT_FALSE(hostfs::exists(onHost("b")));
 }
 
 TEST_F(DeviceFiles, APowerCutLeavesTheOldFileOrTheNewOne)
@@ -144,7 +177,7 @@ TEST_F(DeviceFiles, APowerCutLeavesTheOldFileOrTheNewOne)
     bool finished = false;
     for (u64 writes = 0; !finished; ++writes) {
         put("\\a\\f", "old");
-        EXPECT_EQ(hostEntries("a"), 1) << "the last cut's draft is swept away";
+        EXPECT_LE(hostEntries("a"), 2) << "the file and its spare: the last cut's draft is swept away";
         fileSystem().faults().cutPowerAfter(writes);
         File file = fileSystem().create("\\a\\f");
         file.write(bytesOfText("first "));
