@@ -4,17 +4,20 @@
 #include "platform/Process.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 
@@ -39,7 +42,86 @@ u64 hostCalendarMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+/// How often a waiter looks for its permit before it sleeps.
+constexpr int spinsBeforeYielding = 12;
+constexpr int yieldsBeforeSleeping = 4;
+
+void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+long futex(std::atomic<u32>& word, int operation, u32 value, const timespec* until = nullptr)
+{
+    return syscall(SYS_futex, reinterpret_cast<u32*>(&word), operation | FUTEX_PRIVATE_FLAG, value, until, nullptr,
+                   FUTEX_BITSET_MATCH_ANY);
+}
+
 } // namespace
+
+void Permit::release()
+{
+    if (state_.exchange(given) == sleeping)
+        futex(state_, FUTEX_WAKE, 1);
+}
+
+bool Permit::take()
+{
+    u32 expected = given;
+    return state_.compare_exchange_strong(expected, empty);
+}
+
+bool Permit::look(bool yielding)
+{
+    const int spins = yielding ? 0 : spinsBeforeYielding;
+    for (int look = 0; look < spins + yieldsBeforeSleeping; ++look) {
+        if (take())
+            return true;
+        if (look < spins)
+            relax();
+        else
+            sched_yield();
+    }
+    return take();
+}
+
+void Permit::acquire(bool yielding)
+{
+    if (look(yielding))
+        return;
+    for (;;) {
+        u32 expected = empty;
+        if (state_.compare_exchange_strong(expected, sleeping) || expected == sleeping)
+            futex(state_, FUTEX_WAIT_BITSET, sleeping);
+        if (take())
+            return;
+    }
+}
+
+bool Permit::tryAcquireUntil(std::chrono::steady_clock::time_point until)
+{
+    using namespace std::chrono;
+    if (look(false))
+        return true;
+    const auto sinceEpoch = duration_cast<nanoseconds>(until.time_since_epoch()).count();
+    const timespec deadline{.tv_sec = static_cast<time_t>(sinceEpoch / 1'000'000'000),
+                            .tv_nsec = static_cast<long>(sinceEpoch % 1'000'000'000)};
+    for (;;) {
+        u32 expected = empty;
+        const bool asleep = state_.compare_exchange_strong(expected, sleeping) || expected == sleeping;
+        const bool timedOut =
+            asleep && futex(state_, FUTEX_WAIT_BITSET, sleeping, &deadline) != 0 && errno == ETIMEDOUT;
+        if (take())
+            return true;
+        if (timedOut) {
+            expected = sleeping;
+            state_.compare_exchange_strong(expected, empty);
+            return take();
+        }
+    }
+}
 
 bool hostReadable(int descriptor)
 {
@@ -223,8 +305,8 @@ bool Scheduler::waitUntil(const Wait& wait, const std::function<bool()>& done)
         setActivity(self, Activity::Waiting);
         unlockAndSignal(lock);
         if (inLockstep() || wait.deadline == never) {
-            self.woken.acquire();
-        } else if (!self.woken.try_acquire_until(
+            self.woken.acquire(boardCpu_ >= 0);
+        } else if (!self.woken.tryAcquireUntil(
                        RealClock::time_point(std::chrono::milliseconds(realStartMs_ + wait.deadline)))) {
             lock.lock();
             if (std::erase_if(parked_, isSelf) > 0) {
@@ -232,7 +314,7 @@ bool Scheduler::waitUntil(const Wait& wait, const std::function<bool()>& done)
                 continue;
             }
             lock.unlock();
-            self.woken.acquire(); // its waker signals as soon as it has let go of the mutex
+            self.woken.acquire(false); // its waker signals as soon as it has let go of the mutex
         }
         if (!wait.subject)
             return false;

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -20,6 +19,24 @@ enum class Activity : u8 {
     Waiting,     ///< for board time, a mutex, an event or a thread
     HostIdle,    ///< in pollHost, HostWait::Idle
     HostForReply ///< in pollHost, HostWait::ForReply
+};
+
+/// A binary semaphore for one waiting thread. Its release is a store, and a call of the host only when the waiter has
+/// gone to sleep: a thread that is woken while it still looks costs its waker nothing. On a host CPU of its own the
+/// waiter spins a little before it sleeps; where it shares one with its wakers, as in lockstep, it yields instead.
+class Permit {
+public:
+    void release();
+    void acquire(bool yielding);
+    /// False when the time came first.
+    bool tryAcquireUntil(std::chrono::steady_clock::time_point until);
+
+private:
+    enum State : u32 { empty, given, sleeping };
+    bool take();
+    bool look(bool yielding);
+
+    std::atomic<u32> state_ = empty;
 };
 
 /// What the scheduler knows of a thread, whether or not the board started it.
@@ -45,7 +62,7 @@ struct ThreadState {
     int stopSignal = -1; ///< eventfd that interrupts pollHost
     /// Released once for each time that the thread is taken off the parked list. Not guarded: the waker releases it
     /// after it has let go of the scheduler's mutex, so that the woken thread does not wait for that mutex first.
-    std::binary_semaphore woken{0};
+    Permit woken;
 };
 
 /// Keeps board time and parks the threads that wait. In lockstep, time moves to the next deadline whenever the board is
