@@ -62,18 +62,24 @@ def measure_site():
     row("one day of the sample site at speed 100000 (`scripts/replay`)", replayed_day(), "5 s")
 
 
-def replayed_day():
-    """The program's own run, without the commissioning; and whether it kept the reference records."""
-    offset, locks = free_port_offset()
-    try:
-        done = subprocess.run([PROJECT / "scripts/replay", "--port-offset", str(offset)], capture_output=True,
-                              text=True, check=True, env={**os.environ, "QUENDARIS": str(PROGRAM)})
-    finally:
-        for lock in locks:
-            lock.close()
-    seconds = re.search(r" in ([0-9.]+) s", done.stderr)[1]
-    same = done.stdout == (PROJECT / "tests/e2e/replay-day.sha256").read_text()
-    return f"{float(seconds):.1f} s" + ("" if same else ", other records than tests/e2e/replay-day.sha256")
+def replayed_day(runs=3):
+    """The program's own run, without the commissioning, as the median of a few; and whether each kept the reference
+    records."""
+    times = []
+    same = True
+    for _ in range(runs):
+        offset, locks = free_port_offset()
+        try:
+            done = subprocess.run([PROJECT / "scripts/replay", "--port-offset", str(offset)], capture_output=True,
+                                  text=True, check=True, env={**os.environ, "QUENDARIS": str(PROGRAM)})
+        finally:
+            for lock in locks:
+                lock.close()
+        times.append(float(re.search(r" in ([0-9.]+) s", done.stderr)[1]))
+        same = same and done.stdout == (PROJECT / "tests/e2e/replay-day.sha256").read_text()
+    each = ", ".join(f"{seconds:.1f}" for seconds in times)
+    return f"{statistics.median(times):.1f} s (median of {each})" + (
+        "" if same else ", other records than tests/e2e/replay-day.sha256")
 
 
 def nanoseconds(program, names):
@@ -169,19 +175,23 @@ def measure_modbus(runs=5):
                 median = {name: statistics.median(values) for name, values in rates.items()}
                 ratios = ", ".join(f"{name} {median[name] / median['libmodbus']:.2f}"
                                    for name in ("libmodbus-select", "canned", "pymodbus"))
+                # The goal with many clients was set against libmodbus serving them all from one thread.
+                goal, against = (1.2, "libmodbus") if clients == 1 else (3, "libmodbus-select")
                 for ours, how in (("ours", ""), ("ours-spin", f", spinning {SPIN_AFTER_REPLY_US} us")):
                     row(f"Modbus TCP, {clients} libmodbus client{'s' if clients > 1 else ''} reading 100 registers"
                         f"{how}",
                         f"{median[ours] / median['libmodbus']:.2f} of libmodbus, "
                         f"{median[ours] / median['libmodbus-select']:.2f} of its one-thread server "
                         f"({median[ours]:.0f} a second)",
+                        f"goal {goal} of {'libmodbus' if clients == 1 else 'its one-thread server'}: "
+                        f"{'met' if median[ours] >= goal * median[against] else 'not met'}; "
                         f"libmodbus 1.00 ({median['libmodbus']:.0f}); {ratios}")
         finally:
             spinner.device.stop()
             site.device.stop()
 
 
-row("", "Measured", "At most")
+row("", "Measured", "At most, or the goal")
 print("|---|---|---|")
 if sys.argv[1:] == ["modbus"]:
     measure_modbus()
