@@ -41,6 +41,20 @@ void File::Open::stamp()
     }
 }
 
+// A draft that goes on beyond what it has written, by writing further on or by growing, would show the spare's old
+// bytes in between: those are cut off first, so that it finds zeros there, as a new file would.
+bool File::Open::cutOldBytes(u64 from)
+{
+    if (!draft || !draft->holdsOldBytes || from <= draft->length)
+        return true;
+    if (ftruncate(descriptor.get(), draft->length) != 0) {
+        draft->spoilt = true;
+        return false;
+    }
+    draft->holdsOldBytes = false;
+    return true;
+}
+
 bool File::Open::putDraftInPlace()
 {
     struct stat written {};
@@ -201,6 +215,8 @@ size_t File::write(ConstBytes data)
     if (!open_ || data.empty())
         return 0;
     const u64 offset = open_->position;
+    if (!open_->cutOldBytes(offset))
+        return 0;
     size_t moved = 0;
     open_->modify(Flash::Change::Data, offset, offset + data.size(), [&] {
         moved = host::writeFully(open_->descriptor.get(), data, offset);
@@ -247,7 +263,7 @@ u32 File::size() const
 bool File::resize(u32 newSize)
 {
     const auto kind = newSize > size() ? Flash::Change::Data : Flash::Change::Names;
-    if (!open_ ||
+    if (!open_ || !open_->cutOldBytes(newSize) ||
         !open_->modify(kind, newSize, maxFileSize, [&] { return ftruncate(open_->descriptor.get(), newSize) == 0; }))
         return false;
     if (open_->draft)

@@ -84,6 +84,7 @@ struct File::Open {
     template <class Change>
     bool modify(host::Flash::Change kind, u64 from, u64 to, Change change);
     void stamp();
+    bool cutOldBytes(u64 from);
     bool putDraftInPlace();
     enum class Placed { Not, OverTheOld, Swapped };
     Placed takePlaceOf(const std::optional<host::Entry>& old, const std::string& name);
