@@ -171,6 +171,15 @@ TEST_F(DeviceFiles, ADraftWrittenOverASpareHoldsOnlyItsOwnBytes)
     EXPECT_TRUE(fileSystem().remove("\\b"));
     EXPECT_FALSE(hostfs::exists(onHost("b")));
 
+    // Even when the folder moves while the draft is open.
+    put("\\m\\f", "1");
+    file = fileSystem().create("\\m\\f");
+    file.write(bytesOfText("2"));
+    EXPECT_TRUE(fileSystem().move("\\m", "\\n"));
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(get("\\n\\f"), "2");
+    EXPECT_TRUE(fileSystem().remove("\\n\\f"));
+    EXPECT_TRUE(fileSystem().remove("\\n"));
 }
 
 // Where a draft over a spare skips bytes or grows, it holds zeros there, as a new file would.
