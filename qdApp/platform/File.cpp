@@ -41,6 +41,20 @@ void File::Open::stamp()
     }
 }
 
+// A draft that goes on beyond what it has written, by writing further on or by growing, would show the spare's old
+// bytes in between: those are cut off first, so that it finds zeros there, as a new file would.
+bool File::Open::cutOldBytes(u64 from)
+{
+    if (!draft || !draft->holdsOldBytes || from <= draft->length)
+        return true;
+    if (ftruncate(descriptor.get(), draft->length) != 0) {
+        draft->spoilt = true;
+        return false;
+    }
+    draft->holdsOldBytes = false;
+    return true;
+}
+
 bool File::Open::putDraftInPlace()
 {
     struct stat written {};
@@ -73,7 +87,7 @@ bool File::Open::putDraftInPlace()
     }
     const bool synced = flash.syncFolder(draft->folder.descriptor());
     if (replaced)
-        keepReplaced(replaced->status);
+        keepReplaced(replaced->status, written.st_ino);
     draft.reset();
     return synced;
 }
@@ -89,9 +103,10 @@ File::Open::Placed File::Open::takePlaceOf(const std::optional<host::Entry>& old
 }
 
 // The file that was replaced now has the draft's name.
-void File::Open::keepReplaced(const struct stat& replaced)
+void File::Open::keepReplaced(const struct stat& replaced, ino_t successor)
 {
-    if (!draft->spares.keep(std::move(draft->folder), draft->name, hostPath, replaced) && !flash.powerIsCut())
+    if (!draft->spares.keep(std::move(draft->folder), draft->name, hostPath, replaced, successor) &&
+        !flash.powerIsCut())
         unlinkat(draft->folder.descriptor(), draft->name.c_str(), 0);
 }
 
@@ -135,11 +150,17 @@ std::optional<std::string> SpareFiles::take(const std::string& target)
 }
 
 // A file that is open stays as it is, and so does a large one: it is seldom replaced, and would hold its room twice.
+// A spare is found by its target's path, and dropped with it or with a folder on the way; where a folder on the way
+// moved while the draft was open, that path no longer leads there, and such a spare would keep its folder from ever
+// being removed.
 bool SpareFiles::keep(host::Folder&& folder, const std::string& name, const std::string& target,
-                      const struct stat& status)
+                      const struct stat& status, ino_t successor)
 {
     const std::scoped_lock lock(mutex_);
     if (spares_.size() >= most || status.st_size > largest || open_.contains(status.st_ino) || spares_.contains(target))
+        return false;
+    struct stat atTarget {};
+    if (fstatat(AT_FDCWD, target.c_str(), &atTarget, AT_SYMLINK_NOFOLLOW) != 0 || atTarget.st_ino != successor)
         return false;
     spares_.emplace(target, Spare{std::move(folder), name});
     return true;
@@ -201,6 +222,8 @@ size_t File::write(ConstBytes data)
     if (!open_ || data.empty())
         return 0;
     const u64 offset = open_->position;
+    if (!open_->cutOldBytes(offset))
+        return 0;
     size_t moved = 0;
     open_->modify(Flash::Change::Data, offset, offset + data.size(), [&] {
         moved = host::writeFully(open_->descriptor.get(), data, offset);
@@ -247,7 +270,7 @@ u32 File::size() const
 bool File::resize(u32 newSize)
 {
     const auto kind = newSize > size() ? Flash::Change::Data : Flash::Change::Names;
-    if (!open_ ||
+    if (!open_ || !open_->cutOldBytes(newSize) ||
         !open_->modify(kind, newSize, maxFileSize, [&] { return ftruncate(open_->descriptor.get(), newSize) == 0; }))
         return false;
     if (open_->draft)

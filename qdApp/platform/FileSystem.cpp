@@ -337,11 +337,10 @@ bool FileSystem::move(std::string_view from, std::string_view to)
         if (!entry || !target.folder || target.entry())
             return false;
         const auto permit = disk_->flash.permit(Flash::Change::Names);
-        if (!permit)
+        if (!permit || renameat(sourceFolder, entry->name.c_str(), targetFolder, target.name.c_str()) != 0)
             return false;
+        // After the move: a spare kept at the same time finds the old path gone.
         disk_->spares.drop(source.folder.hostPathOf(entry->name));
-        if (renameat(sourceFolder, entry->name.c_str(), targetFolder, target.name.c_str()) != 0)
-            return false;
         permit.forget(source.folder.hostPathOf(entry->name));
     }
     return disk_->flash.syncFolder(targetFolder) && disk_->flash.syncFolder(sourceFolder);

@@ -25,9 +25,11 @@ public:
     void closed(ino_t inode);
     /// The name of the spare of `target`, a host path, which now belongs to the caller; none when it has none.
     std::optional<std::string> take(const std::string& target);
-    /// Makes a spare of `target` of the file `name` in `folder`, which is as `status` tells. False when the file is
-    /// open, too large or not needed: then the caller removes it.
-    bool keep(host::Folder&& folder, const std::string& name, const std::string& target, const struct stat& status);
+    /// Makes a spare of `target` of the file `name` in `folder`, which is as `status` tells; `successor` is the inode
+    /// that took its place. False when the file is open, too large or not needed, or when `target` no longer leads to
+    /// its successor: then the caller removes it.
+    bool keep(host::Folder&& folder, const std::string& name, const std::string& target, const struct stat& status,
+              ino_t successor);
     /// Removes the spare of the file or folder at a host path, and those of all files below it.
     void drop(const std::string& path);
 
@@ -84,10 +86,11 @@ struct File::Open {
     template <class Change>
     bool modify(host::Flash::Change kind, u64 from, u64 to, Change change);
     void stamp();
+    bool cutOldBytes(u64 from);
     bool putDraftInPlace();
     enum class Placed { Not, OverTheOld, Swapped };
     Placed takePlaceOf(const std::optional<host::Entry>& old, const std::string& name);
-    void keepReplaced(const struct stat& replaced);
+    void keepReplaced(const struct stat& replaced, ino_t successor);
     void dropDraft();
 };
 

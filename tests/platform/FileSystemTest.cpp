@@ -170,6 +170,41 @@ TEST_F(DeviceFiles, ADraftWrittenOverASpareHoldsOnlyItsOwnBytes)
     EXPECT_TRUE(fileSystem().remove("\\b\\g"));
     EXPECT_TRUE(fileSystem().remove("\\b"));
     EXPECT_FALSE(hostfs::exists(onHost("b")));
+
+    // Even when the folder moves while the draft is open.
+    put("\\m\\f", "1");
+    file = fileSystem().create("\\m\\f");
+    file.write(bytesOfText("2"));
+    EXPECT_TRUE(fileSystem().move("\\m", "\\n"));
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(get("\\n\\f"), "2");
+    EXPECT_TRUE(fileSystem().remove("\\n\\f"));
+    EXPECT_TRUE(fileSystem().remove("\\n"));
+}
+
+// Where a draft over a spare skips bytes or grows, it holds zeros there, as a new file would.
+TEST_F(DeviceFiles, ADraftOverASpareGrowsWithZeros)
+{
+    const std::string expected = std::string(4, '\0') + "Z";
+    const std::function<void(File&)> ways[] = {
+        [](File& file) { file.writeAt(4, bytesOfText("Z")); },
+        [](File& file) {
+            file.resize(4);
+            file.writeAt(4, bytesOfText("Z"));
+        },
+    };
+    for (size_t way = 0; way < std::size(ways); ++way) {
+        const std::string path = "\\g" + std::to_string(way);
+        put(path, "an older and longer version");
+        put(path, "x");
+        File file = fileSystem().create(path);
+        ways[way](file);
+        std::array<u8, 32> read{};
+        EXPECT_EQ(file.size(), 5u) << way;
+        EXPECT_EQ(std::string(read.begin(), read.begin() + file.readAt(0, read)), expected) << way;
+        ASSERT_TRUE(file.close()) << way;
+        EXPECT_EQ(get(path), expected) << way;
+    }
 }
 
 TEST_F(DeviceFiles, APowerCutLeavesTheOldFileOrTheNewOne)
