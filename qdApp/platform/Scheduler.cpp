@@ -169,8 +169,10 @@ Scheduler::Scheduler()
     }
     // In lockstep the threads take turns, and a wake-up that must cross to another host CPU costs more than the
     // turn itself.
-    if (speed_ > 1)
+    if (speed_ > 1) {
         boardCpu_ = sched_getcpu();
+        sched_getaffinity(0, sizeof hostCpus_, &hostCpus_);
+    }
     if (inLockstep())
         driver_ = std::thread([this] { driveTime(); });
 }
@@ -198,6 +200,12 @@ u64 Scheduler::now() const
 s64 Scheduler::hostSeconds() const
 {
     return speed_ == BoardOptions::stepped ? steppedEpoch : static_cast<s64>(hostCalendarMs() / tickPeriod);
+}
+
+void Scheduler::placeOnHostCpus() const
+{
+    if (boardCpu_ >= 0)
+        pthread_setaffinity_np(pthread_self(), sizeof hostCpus_, &hostCpus_);
 }
 
 void Scheduler::placeOnBoardCpu() const

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -103,6 +104,8 @@ public:
     void threadStarting(ThreadState& thread);
     /// In the thread itself, before its body runs.
     void threadRunning() const { placeOnBoardCpu(); }
+    /// Undoes what a thread inherited of `placeOnBoardCpu`.
+    void placeOnHostCpus() const;
     void threadEnded(ThreadState& thread);
     void requestStop(ThreadState& thread);
 
@@ -149,6 +152,7 @@ private:
     bool driverAwaitsRest_ = false;              ///< the driver waits for the board to come to rest, or for a deadline
     bool driverToLook_ = false;                  ///< and should look again, once the mutex is free
     int boardCpu_ = -1;                          ///< the host CPU that lockstep threads share; -1 for any
+    cpu_set_t hostCpus_{};                       ///< those that the program was given
     int working_ = 0;                            ///< threads that hold time now
     std::chrono::steady_clock::time_point pace_; ///< when, in real time, the present instant was due
     bool closing_ = false;

@@ -172,6 +172,11 @@ u8 thisThread::priority()
     return ThreadState::current().priority;
 }
 
+void thisThread::leaveBoardCpu()
+{
+    scheduler().placeOnHostCpus();
+}
+
 void thisThread::setPriority(u8 priority)
 {
     ThreadState::current().priority = priority;

@@ -54,6 +54,9 @@ u32 id();
 bool stopRequested();
 u8 priority();
 void setPriority(u8 priority);
+/// For a thread that the board did not start and that waits on the host alone: lets it run on any host CPU, though
+/// the thread that started it may share the one CPU of the board's threads in lockstep.
+void leaveBoardCpu();
 } // namespace thisThread
 
 /// A recursive mutex that knows its owner and depth, and whose time-outs are in board time. Free when uncontended:

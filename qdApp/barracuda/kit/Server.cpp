@@ -110,11 +110,15 @@ private:
 
 } // namespace
 
-// The dispatcher waits in Asio, not in the board, so its thread is none of the board's and never holds up its time.
+// The dispatcher waits in Asio, not in the board, so its thread is none of the board's and never holds up its time;
+// nor does it take turns on the board's processor.
 struct Server::Running {
     Dispatcher dispatcher;
     asio::executor_work_guard<asio::io_context::executor_type> work{dispatcher.context.get_executor()};
-    std::thread thread{[this] { dispatcher.context.run(); }};
+    std::thread thread{[this] {
+        thisThread::leaveBoardCpu();
+        dispatcher.context.run();
+    }};
 };
 
 Server::Server(ServerSettings settings, ServerHooks hooks) : running_(new Running{{settings, std::move(hooks)}}) {}
