@@ -47,8 +47,8 @@ TEST_F(Bus, AListOfRegistersReadsAsEachOneAlone)
     }
 }
 
-// Every number type that a holding array can take, with values whose sign, high bits or fraction show a wrong
-// conversion, read in every kind from every start: a list must read as each of its registers alone.
+// Every number type that a holding array can take, with values whose sign, high bits, fraction or zero show a wrong
+// conversion, read in every kind from every start, coils too: a list must read as each of its registers alone.
 TEST_F(Bus, EveryHoldingTypeReadsInAListAsAlone)
 {
     const std::vector<std::pair<RegType, std::vector<double>>> arrays = {
@@ -56,6 +56,8 @@ TEST_F(Bus, EveryHoldingTypeReadsInAListAsAlone)
         {RegTypeSLONG, {-70000, 2147483647, -1, 65536, 3}},
         {RegTypeULONG, {4000000000.0, 65535, 65536, 0, 1}},
         {RegTypeSTATUSFLOAT, {-1.5, 1e9, 0.25, -0.0, 3}},
+        {RegTypeFLOAT, {0, -0.0, std::numeric_limits<double>::quiet_NaN(), 1e-40, -2}},
+        {RegTypeUCHAR, {0, 255, 1, 0, 128}},
         {RegTypeDOUBLE, {-1.5, 1e12, 0.1, -70000, 3}},
         {RegTypeSCHAR, {-5, 127, -128, 0, 1}},
         {RegTypeUINT64, {5e9, 1, 65536, 0, 2}},
@@ -72,7 +74,7 @@ TEST_F(Bus, EveryHoldingTypeReadsInAListAsAlone)
     for (u8 n = 0; n < arrays.size(); ++n) {
         const u8 array = first + n;
         const u16 size = static_cast<u16>(arrays[n].second.size());
-        for (const ValueKind kind : {ValueKind::UInt16, ValueKind::UInt32, ValueKind::Float}) {
+        for (const ValueKind kind : {ValueKind::UInt16, ValueKind::UInt32, ValueKind::Float, ValueKind::Bit}) {
             for (u16 start = 0; start < size; ++start) {
                 std::vector<RegAddr> list;
                 for (u16 i = start; i < size; ++i)
@@ -96,10 +98,10 @@ TEST_F(Bus, TableArraysReadInAListAsAlone)
     for (const u8 slot : {u8{0}, u8{1}, holding}) {
         for (u32 array = 0; array < 256; ++array) {
             const RegType type = canonicalType(getRegisterType(slot, array));
-            if (type != RegTypeUINT && type != RegTypeSINT && type != RegTypeULONG && type != RegTypeSLONG &&
-                type != RegTypeFLOAT && type != RegTypeSTATUSFLOAT)
+            if (type != RegTypeUCHAR && type != RegTypeUINT && type != RegTypeSINT && type != RegTypeULONG &&
+                type != RegTypeSLONG && type != RegTypeFLOAT && type != RegTypeSTATUSFLOAT)
                 continue;
-            for (const ValueKind kind : {ValueKind::UInt16, ValueKind::UInt32, ValueKind::Float}) {
+            for (const ValueKind kind : {ValueKind::UInt16, ValueKind::UInt32, ValueKind::Float, ValueKind::Bit}) {
                 for (u16 start = 0; start < 40; ++start) {
                     std::vector<RegAddr> list;
                     for (u16 i = start; i < start + 4; ++i)
