@@ -26,14 +26,34 @@ bool passesAsItIs(ValueKind kind, RegType type)
     return kind != ValueKind::Float || regTypeWidth(type) == 0;
 }
 
-/// Whether a register's own bytes are the value of that kind.
+bool isPlainInteger(RegType type)
+{
+    return type == RegTypeUCHAR || type == RegTypeUINT || type == RegTypeSINT || type == RegTypeULONG ||
+           type == RegTypeSLONG;
+}
+
+/// Whether a register's own bytes are the value of that kind; for a bit, whether they tell it without a conversion.
 bool readsAsItIs(ValueKind kind, RegType type)
 {
+    if (kind == ValueKind::Bit)
+        return isPlainInteger(type) || holdsAFloat(type);
     if (kind == ValueKind::UInt16)
         return type == RegTypeUINT || type == RegTypeSINT;
     if (kind == ValueKind::UInt32 && (type == RegTypeULONG || type == RegTypeSLONG))
         return true;
-    return kind != ValueKind::Bit && holdsAFloat(type);
+    return holdsAFloat(type);
+}
+
+/// A bit is on where the register's value is not 0, as a read of the number would find: -0.0 is off, NaN on.
+u32 bitIn(RegType type, ConstBytes bytes)
+{
+    if (holdsAFloat(type))
+        return load<float>(bytes) != 0;
+    switch (regTypeWidth(type)) {
+    case sizeof(u8): return load<u8>(bytes) != 0;
+    case sizeof(u16): return load<u16>(bytes) != 0;
+    default: return load<u32>(bytes) != 0;
+    }
 }
 
 /// How many addresses from the front are the next registers of the first one's array, one after the other.
@@ -59,8 +79,10 @@ size_t readRun(std::span<const RegAddr> addresses, ValueKind kind, std::span<u32
     if (!readsAsItIs(kind, type))
         return 0;
     const u32 width = static_cast<u32>(regTypeWidth(type));
-    const size_t valueSize = kind == ValueKind::UInt16 ? sizeof(u16) : sizeof(u32);
-    const auto valueAt = [&](ConstBytes bytes) {
+    const size_t valueSize = kind == ValueKind::Bit ? width : kind == ValueKind::UInt16 ? sizeof(u16) : sizeof(u32);
+    const auto valueAt = [&](ConstBytes bytes) -> u32 {
+        if (kind == ValueKind::Bit)
+            return bitIn(type, bytes);
         return kind == ValueKind::UInt16 ? load<u16>(bytes) : load<u32>(bytes);
     };
 

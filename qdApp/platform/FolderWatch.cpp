@@ -9,8 +9,11 @@ namespace qd {
 namespace {
 
 constexpr u32 changes = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB;
-/// After these the watch is gone, or events were lost.
+/// After these the watch is gone, is on a folder that has moved away, or events were lost. The host reports the two
+/// that concern the folder itself only when asked for them: without them a folder that another one replaces by a
+/// rename would go on being watched where it went.
 constexpr u32 watchLost = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_Q_OVERFLOW;
+constexpr u32 selfEvents = IN_DELETE_SELF | IN_MOVE_SELF;
 
 } // namespace
 
@@ -23,7 +26,7 @@ FolderWatch::FolderWatch(std::string folder)
 bool FolderWatch::mayHaveChanged()
 {
     if (!watching_) {
-        watching_ = notifications_ && fileSystem().watchFolder(notifications_.number(), folder_, changes);
+        watching_ = notifications_ && fileSystem().watchFolder(notifications_.number(), folder_, changes | selfEvents);
         drain();
         return true;
     }

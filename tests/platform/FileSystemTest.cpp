@@ -331,6 +331,15 @@ TEST_F(DeviceFiles, AWatchedFolderTellsOfEveryChangeFromTheProgramOrTheHostAndOf
     fileSystem().createFolder("\\maps");
     EXPECT_TRUE(watch.mayHaveChanged());
     EXPECT_TRUE(changes([] { put("\\maps\\c.mrm", "3"); }));
+
+    // So is one that another folder replaces by a rename, and it is that one whose changes are told.
+    fileSystem().createFolder("\\new");
+    EXPECT_FALSE(watch.mayHaveChanged());
+    hostfs::rename(onHost("maps"), onHost("old"));
+    hostfs::rename(onHost("new"), onHost("maps"));
+    EXPECT_TRUE(watch.mayHaveChanged());
+    EXPECT_TRUE(watch.mayHaveChanged()); // watched again
+    EXPECT_TRUE(changes([] { put("\\maps\\d.mrm", "4"); }));
 }
 
 } // namespace

@@ -104,13 +104,13 @@ Exception Service::readBits()
         return Exception::IllegalValue;
     reply_.push_back(static_cast<u8>(bytesForBits(quantity())));
     size_t done = 0;
+    std::vector<u32> bits;
     for (const Stretch& stretch : cover(Space::Coils, quantity())) {
-        for (const RegAddr source : stretch.entries()) {
-            const auto bit = slave_.bus.readNumber(source, ValueKind::Bit);
-            if (!bit)
-                return Exception::IllegalAddress;
-            appendBit(reply_, done++, *bit != 0);
-        }
+        bits.resize(stretch.entries().size());
+        if (!slave_.bus.readNumbers(stretch.entries(), ValueKind::Bit, bits))
+            return Exception::IllegalAddress;
+        for (const u32 bit : bits)
+            appendBit(reply_, done++, bit != 0);
     }
     return done == 0 ? Exception::IllegalAddress : Exception::None;
 }
