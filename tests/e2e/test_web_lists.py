@@ -87,7 +87,8 @@ def test_a_runs_records_as_a_table_and_as_the_same_csv_file(device, browser, tmp
                                            "Flow Time", "Period Time", "SN"]
     shown = table(browser, "records")
     exported = {row[-1]: row for row in records_of(web.page("CollectLogTubeData", slot=ORIFICE, n=0))}
-    assert len(shown) >= 3 and all(row == exported[row[-1]] for row in shown), (shown, exported)
+    differing = [(row, exported.get(row[-1])) for row in shown if row != exported.get(row[-1])]
+    assert len(shown) >= 3 and not differing, differing
     browser.check_layout("records")
 
     browser.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(tmp_path)})
