@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <linux/futex.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sstream>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace qd {
@@ -36,6 +38,16 @@ ThreadTimes hostThreadTimes(pid_t hostId)
     return {.kernel = kernel * unitsPerJiffy, .user = user * unitsPerJiffy};
 }
 
+/// Tells the processor that the thread spins.
+void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 /// Tries to take a contended mutex for a little while before the caller parks. Holders keep an app's lock for a
 /// copy or a calculation, mostly far shorter than a trip through the scheduler. In lockstep the threads share one
 /// host CPU and take turns, so a spin there could only hold up the holder: it is left out.
@@ -46,11 +58,7 @@ bool spinToTake(const std::atomic<ThreadState*>& owner, Take take)
     for (int tries = 0; tries < mostTries; ++tries) {
         if (owner.load(std::memory_order_relaxed) == nullptr && take())
             return true;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#elif defined(__aarch64__)
-        asm volatile("yield");
-#endif
+        relax();
     }
     return false;
 }
@@ -185,24 +193,50 @@ void thisThread::setPriority(u8 priority)
 bool Mutex::tryLockFor(Milliseconds timeout)
 {
     ThreadState* const self = &ThreadState::current();
-    const auto take = [&] {
-        ThreadState* nobody = nullptr;
-        return owner_.compare_exchange_strong(nobody, self);
-    };
-    const bool owned = owner_.load(std::memory_order_relaxed) == self || take();
-    if (!owned && (scheduler().inLockstep() || !spinToTake(owner_, take))) [[unlikely]] {
-        ++waiters_;
-        const bool taken = scheduler().waitUntil({.deadline = scheduler().deadlineAfter(timeout),
-                                                  .subject = this,
-                                                  .mutex = this,
-                                                  .endsOnStop = timeout != forever},
-                                                 take);
-        --waiters_;
-        if (!taken)
-            return false;
-    }
+    if (owner_.load(std::memory_order_relaxed) != self && !take(self) && !takeContended(self, timeout)) [[unlikely]]
+        return false;
     ++depth_;
     return true;
+}
+
+bool Mutex::take(ThreadState* self)
+{
+    ThreadState* nobody = nullptr;
+    return owner_.compare_exchange_strong(nobody, self);
+}
+
+bool Mutex::takeContended(ThreadState* self, Milliseconds timeout)
+{
+    const bool inLockstep = scheduler().inLockstep();
+    if (!inLockstep && spinToTake(owner_, [&] { return take(self); }))
+        return true;
+    if (!inLockstep && timeout == forever) {
+        sleepUntilTaken(self);
+        return true;
+    }
+    ++waiters_;
+    const bool taken = scheduler().waitUntil({.deadline = scheduler().deadlineAfter(timeout),
+                                              .subject = this,
+                                              .mutex = this,
+                                              .endsOnStop = timeout != forever},
+                                             [&] { return take(self); });
+    --waiters_;
+    return taken;
+}
+
+// A sleeper counts itself before it looks at the owner, and a releaser clears the owner before it counts the sleepers:
+// either the sleeper finds the mutex free, or the releaser finds the sleeper and moves `releases_` on, which ends or
+// forestalls its sleep. A woken sleeper that loses the mutex to another thread sleeps again until that one lets go.
+void Mutex::sleepUntilTaken(ThreadState* self)
+{
+    ++sleepers_;
+    for (;;) {
+        const u32 seen = releases_.load();
+        if (take(self))
+            break;
+        syscall(SYS_futex, reinterpret_cast<u32*>(&releases_), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    }
+    --sleepers_;
 }
 
 void Mutex::unlock()
@@ -210,6 +244,10 @@ void Mutex::unlock()
     if (--depth_ > 0)
         return;
     owner_ = nullptr;
+    if (sleepers_ > 0) [[unlikely]] {
+        ++releases_;
+        syscall(SYS_futex, reinterpret_cast<u32*>(&releases_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
     if (waiters_ > 0) [[unlikely]]
         scheduler().wake(this);
 }

@@ -61,7 +61,9 @@ void leaveBoardCpu();
 
 /// A recursive mutex that knows its owner and depth, and whose time-outs are in board time. Free when uncontended:
 /// one atomic operation each way. Contended at the host's pace, it is tried for a few microseconds before the caller
-/// parks; in lockstep the caller parks at once. Works with std::scoped_lock and from any thread.
+/// parks; in lockstep the caller parks at once. Works with std::scoped_lock and from any thread. At the host's pace
+/// a wait without a time-out sleeps on the mutex itself, so that callers that meet at one mutex do not also meet at
+/// the scheduler's.
 class Mutex {
 public:
     Mutex() = default;
@@ -79,8 +81,15 @@ public:
 
 private:
     friend class Scheduler;
+    bool take(ThreadState* self);
+    bool takeContended(ThreadState* self, Milliseconds timeout);
+    /// Out of lockstep, for `lock`: the threads that sleep on `releases_`, which each release with sleepers counts.
+    void sleepUntilTaken(ThreadState* self);
+
     std::atomic<ThreadState*> owner_ = nullptr;
-    std::atomic<unsigned> waiters_ = 0;
+    std::atomic<unsigned> waiters_ = 0; ///< parked in the scheduler
+    std::atomic<u32> sleepers_ = 0;
+    std::atomic<u32> releases_ = 0;
     unsigned depth_ = 0;
 };
 

@@ -10,9 +10,9 @@
 namespace qd {
 namespace {
 
-// At the host's pace a contended mutex is first tried for a while and only then waited for through the board: both
-// ways must keep it to one holder at a time, and keep its depth.
-TEST(MutexAtSpeedOne, KeepsOneHolderWhetherTheWaiterSpinsOrParks)
+// At the host's pace a contended mutex is first tried for a while and only then waited for: on the mutex itself, or
+// through the board when the wait has a time-out. Every way must keep it to one holder at a time, and keep its depth.
+TEST(MutexAtSpeedOne, KeepsOneHolderWhetherTheWaiterSpinsSleepsOrParks)
 {
     test::TempFolder folder;
     const Board machine({.root = folder.path()});
@@ -20,13 +20,17 @@ TEST(MutexAtSpeedOne, KeepsOneHolderWhetherTheWaiterSpinsOrParks)
     int inside = 0;
     int entries = 0;
     std::atomic<bool> overlapped = false;
-    const auto enter = [&](auto work) {
-        const MutexLock lock(mutex);
+    const auto enter = [&](auto work, bool timed) {
+        if (timed)
+            EXPECT_TRUE(mutex.tryLockFor(60'000));
+        else
+            mutex.lock();
         const MutexLock again(mutex);
         overlapped = overlapped || ++inside != 1 || mutex.depth() != 2;
         work();
         ++entries;
         --inside;
+        mutex.unlock();
     };
     constexpr int threads = 8;
     constexpr int rounds = 2'000;
@@ -35,10 +39,12 @@ TEST(MutexAtSpeedOne, KeepsOneHolderWhetherTheWaiterSpinsOrParks)
         // Every tenth hold outlasts any spin, so that some waiters park.
         workers.push_back(std::make_unique<Thread>("worker", [&, i] {
             for (int round = 0; round < rounds; ++round)
-                enter([&] {
-                    if ((round + i) % 10 == 0)
-                        std::this_thread::sleep_for(std::chrono::microseconds(50));
-                });
+                enter(
+                    [&] {
+                        if ((round + i) % 10 == 0)
+                            std::this_thread::sleep_for(std::chrono::microseconds(50));
+                    },
+                    i % 2 == 1);
         }));
     }
     for (const auto& worker : workers)
