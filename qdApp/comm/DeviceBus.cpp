@@ -66,16 +66,12 @@ size_t consecutive(std::span<const RegAddr> addresses)
     return count;
 }
 
-/// Reads addresses from the front for as long as they lie in one array and read as they are. Returns how many.
-/// Neighbours are copied in one go where the array knows how.
-size_t readRun(std::span<const RegAddr> addresses, ValueKind kind, std::span<u32> bits)
+/// Reads the registers of one array from the front of `addresses` that read as they are, under the app's lock, which
+/// the caller holds. Neighbours are copied in one go where the array knows how. Returns how many.
+size_t readInArray(CqdBaseApp& app, std::span<const RegAddr> addresses, ValueKind kind, std::span<u32> bits)
 {
     const RegAddr first = addresses.front();
-    const AppRef app = getApp(first.app);
-    if (!app || isNullRegAddr(first))
-        return 0;
-    const AppLock lock(*app);
-    const RegType type = canonicalType(app->GetArrayType(first.array));
+    const RegType type = canonicalType(app.GetArrayType(first.array));
     if (!readsAsItIs(kind, type))
         return 0;
     const u32 width = static_cast<u32>(regTypeWidth(type));
@@ -95,15 +91,34 @@ size_t readRun(std::span<const RegAddr> addresses, ValueKind kind, std::span<u32
         const size_t count = width >= valueSize ? consecutive(addresses.subspan(done)) : 1;
         values.resize(count * width);
         const u32 read =
-            count > 1 ? app->ReadRegisters(next.array, next.index, static_cast<u32>(count), width, values) : 0;
+            count > 1 ? app.ReadRegisters(next.array, next.index, static_cast<u32>(count), width, values) : 0;
         for (u32 i = 0; i < read; ++i)
             bits[done++] = valueAt(ConstBytes(values).subspan(size_t{i} * width, valueSize));
         if (read > 0)
             continue;
         RegValueBuffer value{};
-        if (app->ReadRegister(next.array, next.index, value) == 0)
+        if (app.ReadRegister(next.array, next.index, value) == 0)
             break;
         bits[done++] = valueAt(value);
+    }
+    return done;
+}
+
+/// Reads addresses from the front for as long as they lie in one app and read as they are, under one hold of its lock,
+/// so that the values a host asks for together come from one moment. Returns how many.
+size_t readRun(std::span<const RegAddr> addresses, ValueKind kind, std::span<u32> bits)
+{
+    const RegAddr first = addresses.front();
+    const AppRef app = getApp(first.app);
+    if (!app || isNullRegAddr(first))
+        return 0;
+    const AppLock lock(*app);
+    size_t done = 0;
+    while (done < addresses.size() && addresses[done].app == first.app && !isNullRegAddr(addresses[done])) {
+        const size_t read = readInArray(*app, addresses.subspan(done), kind, bits.subspan(done));
+        if (read == 0)
+            break;
+        done += read;
     }
     return done;
 }
