@@ -46,20 +46,13 @@ u64 hostCalendarMs()
 constexpr int spinsBeforeYielding = 12;
 constexpr int yieldsBeforeSleeping = 4;
 
-void relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
+} // namespace
 
-long futex(std::atomic<u32>& word, int operation, u32 value, const timespec* until = nullptr)
+long futex(std::atomic<u32>& word, int operation, u32 value, const timespec* until)
 {
     return syscall(SYS_futex, reinterpret_cast<u32*>(&word), operation | FUTEX_PRIVATE_FLAG, value, until, nullptr,
                    FUTEX_BITSET_MATCH_ANY);
 }
-
-} // namespace
 
 void Permit::release()
 {
@@ -80,7 +73,7 @@ bool Permit::look(bool yielding)
         if (take())
             return true;
         if (look < spins)
-            relax();
+            relaxWhileSpinning();
         else
             sched_yield();
     }
@@ -106,8 +99,9 @@ bool Permit::tryAcquireUntil(std::chrono::steady_clock::time_point until)
     if (look(false))
         return true;
     const auto sinceEpoch = duration_cast<nanoseconds>(until.time_since_epoch()).count();
-    const timespec deadline{.tv_sec = static_cast<time_t>(sinceEpoch / 1'000'000'000),
-                            .tv_nsec = static_cast<long>(sinceEpoch % 1'000'000'000)};
+    constexpr auto nanosecondsPerSecond = std::nano::den;
+    const timespec deadline{.tv_sec = static_cast<time_t>(sinceEpoch / nanosecondsPerSecond),
+                            .tv_nsec = static_cast<long>(sinceEpoch % nanosecondsPerSecond)};
     for (;;) {
         u32 expected = empty;
         const bool asleep = state_.compare_exchange_strong(expected, sleeping) || expected == sleeping;

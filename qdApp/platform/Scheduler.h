@@ -15,6 +15,19 @@
 
 namespace qd {
 
+/// Tells the processor that the thread spins.
+inline void relaxWhileSpinning()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+/// futex(2) on a word of this process's own, `until` in absolute steady time for the waits that take a bitset.
+long futex(std::atomic<u32>& word, int operation, u32 value, const timespec* until = nullptr);
+
 enum class Activity : u8 {
     Running,
     Waiting,     ///< for board time, a mutex, an event or a thread

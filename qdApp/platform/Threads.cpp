@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sstream>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace qd {
@@ -38,16 +37,6 @@ ThreadTimes hostThreadTimes(pid_t hostId)
     return {.kernel = kernel * unitsPerJiffy, .user = user * unitsPerJiffy};
 }
 
-/// Tells the processor that the thread spins.
-void relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
 /// Tries to take a contended mutex for a little while before the caller parks. Holders keep an app's lock for a
 /// copy or a calculation, mostly far shorter than a trip through the scheduler. In lockstep the threads share one
 /// host CPU and take turns, so a spin there could only hold up the holder: it is left out.
@@ -58,7 +47,7 @@ bool spinToTake(const std::atomic<ThreadState*>& owner, Take take)
     for (int tries = 0; tries < mostTries; ++tries) {
         if (owner.load(std::memory_order_relaxed) == nullptr && take())
             return true;
-        relax();
+        relaxWhileSpinning();
     }
     return false;
 }
@@ -234,7 +223,7 @@ void Mutex::sleepUntilTaken(ThreadState* self)
         const u32 seen = releases_.load();
         if (take(self))
             break;
-        syscall(SYS_futex, reinterpret_cast<u32*>(&releases_), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+        futex(releases_, FUTEX_WAIT_BITSET, seen);
     }
     --sleepers_;
 }
@@ -246,7 +235,7 @@ void Mutex::unlock()
     owner_ = nullptr;
     if (sleepers_ > 0) [[unlikely]] {
         ++releases_;
-        syscall(SYS_futex, reinterpret_cast<u32*>(&releases_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+        futex(releases_, FUTEX_WAKE, 1);
     }
     if (waiters_ > 0) [[unlikely]]
         scheduler().wake(this);
