@@ -105,6 +105,16 @@ TEST_F(Coriolis, ASilentMeterReachesItsLimitAndOneAnswerClearsIt)
     EXPECT_EQ(counter(9) & limitMetBit, 0u);
     EXPECT_EQ(value(0), 24);
     EXPECT_EQ(counter(1), 7u);
+
+    // A last good rate in reverse: the fixed rate is published in reverse too.
+    meter.setFloat(247, -2);
+    ASSERT_TRUE(device.stepUntil([&] { return value(0) == -2; }, 5));
+    meter.silence(true);
+    ASSERT_TRUE(device.stepUntil([&] { return counter(8) == 7; }, 20));
+    EXPECT_EQ(value(0), -5);
+    EXPECT_EQ(word(0), 1);
+    EXPECT_NEAR(value(2), 5 * kgPerLb, 1e-6);
+    EXPECT_EQ(value(1), 0);
 }
 
 TEST_F(Coriolis, ADeviceThatIsNotScannedPublishesNoRate)
