@@ -154,6 +154,20 @@ std::optional<PollRequest> pollUntil(const PumpApp& t, F&& wanted, u8 status, u3
     return std::nullopt;
 }
 
+/// Answer words by position in the answer.
+using Words = std::vector<std::pair<u32, u16>>;
+
+/// Polls until the pump sends its request n, answering the others with success, and answers it with these words.
+void answerRequest(const PumpApp& t, u32 n, const Words& words)
+{
+    const std::optional<PollRequest> read = pollUntil(
+        t, [n](const PollRequest& r) { return PumpApp::requestOf(r) == n; }, 0, 200);
+    ASSERT_TRUE(read) << "request " << n;
+    for (const auto& [position, word] : words)
+        EXPECT_NE(writeRegU16(read->list.at(position), word), 0u);
+    EXPECT_NE(writeRegU8(read->status, 0), 0u);
+}
+
 TEST_F(PumpApp, ASilentDriveIsLostAtTheSeventhFailureAndOneAnswerEndsIt)
 {
     set(100, 2, 1);
@@ -237,11 +251,7 @@ TEST_F(PumpApp, ADriveSettingThatCannotBeSentIsRefused)
 {
     set(100, 2, 1);
     EXPECT_EQ(writeRegFloat(at(104, 204), 60.0f), 0u);
-    const auto isRequest3 = [this](const PollRequest& r) { return requestOf(r) == 3; };
-    const std::optional<PollRequest> read = pollUntil(*this, isRequest3, 0, 200);
-    ASSERT_TRUE(read);
-    EXPECT_NE(writeRegU16(read->list.at(2), 0x000C), 0u); // scale factor 2: the time code 12, 6
-    EXPECT_NE(writeRegU8(read->status, 0), 0u);
+    answerRequest(*this, 3, {{2, 0x000C}}); // scale factor 2: the time code 12, 6
     EXPECT_NE(writeRegFloat(at(104, 204), 60.0f), 0u);
     const auto isWrite = [](const PollRequest& r) { return r.flags.has(RequestFlag::ListHoldsData); };
     const std::optional<PollRequest> write = pollUntil(*this, isWrite, 0);
@@ -525,7 +535,7 @@ TEST_F(PumpApp, TimeOfDayWindowsAndTheFirstOfSeveralStopCauses)
 struct DecodeCase {
     u8 type;
     u32 n;
-    std::vector<std::pair<u32, u16>> words;
+    Words words;
     u32 array, index;
     double expected;
 };
@@ -569,20 +579,12 @@ TEST_F(PumpApp, EachDriveTypeDecodesItsAnswersWithItsScalesFactorsAndTimeCodes)
             set(104, 13, 3);
         }
         set(100, 2, 1);
-        const auto isIt = [&](const PollRequest& r) { return requestOf(r) == c.n; };
-        const std::optional<PollRequest> read = pollUntil(*this, isIt, 0, 200);
-        ASSERT_TRUE(read) << int(c.type) << " request " << c.n;
-        for (const auto& [position, word] : c.words)
-            EXPECT_NE(writeRegU16(read->list.at(position), word), 0u);
-        EXPECT_NE(writeRegU8(read->status, 0), 0u);
+        answerRequest(*this, c.n, c.words);
         EXPECT_NEAR(regDouble(at(c.array, c.index)), c.expected, 1e-5 * std::max(1.0, std::abs(c.expected)))
             << int(c.type) << " request " << c.n << ": " << c.array << "." << c.index;
         set(100, 2, 0);
     }
 }
-
-/// Answer words by position in the answer.
-using Words = std::vector<std::pair<u32, u16>>;
 
 /// A drive answering its request n with these words, or, for n = 0, scale factors written as settings (item of
 /// array 104, value).
@@ -643,12 +645,7 @@ TEST_F(PumpApp, ScaledValuesFollowTheirFactorsFromTheFirstAnswerOn)
                         set(104, item, value);
                     continue;
                 }
-                const auto isIt = [&](const PollRequest& r) { return requestOf(r) == a.n; };
-                const std::optional<PollRequest> read = pollUntil(*this, isIt, 0, 200);
-                ASSERT_TRUE(read) << int(c.type) << " request " << a.n;
-                for (const auto& [position, word] : a.words)
-                    EXPECT_NE(writeRegU16(read->list.at(position), word), 0u);
-                EXPECT_NE(writeRegU8(read->status, 0), 0u);
+                answerRequest(*this, a.n, a.words);
             }
         };
         const auto near = [](double expected) { return 1e-5 * std::max(1.0, std::abs(expected)); };
