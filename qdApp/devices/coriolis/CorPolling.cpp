@@ -94,7 +94,7 @@ constexpr float kgPerM3PerLbPerFt3 = 16.018463f;
 // (36 000 tonnes an hour), and a density to what no matter reaches (the densest element is about 22 600 kg/m3).
 constexpr float mostKgPerS = 10000;
 constexpr float mostKgPerM3 = 30000;
-/// The status value is a word of 32 bits, carried as a float.
+/// Status values lie below 2 to the 32nd: the status is a word of 32 bits, carried as a float.
 constexpr float statusValues = 4294967296.0f;
 
 UnitCodes expectedCodes(const CorDeviceRecord& device)
