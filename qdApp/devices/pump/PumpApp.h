@@ -175,6 +175,7 @@ public:
     void logEvent(u8 code) override;
     void driveTypeCheck(u32 request) override;
     u32 command() override;
+    pump::ScaleFactors scaleFactors() override;
 
 private:
     CpumpApp& app_;
