@@ -32,7 +32,7 @@ struct [[gnu::packed]] Record {
     u8 reserved12[4];
     u32 dutyCycle; ///< s between polls; 0 every second
     u8 contractHour;
-    u8 strapPointCount; ///< as written; the table uses its leading points that rise
+    u8 strapPointCount; ///< never counts a point of height 0; the table uses its leading points that rise
     StrapPoint strapPoints[mostStrapPoints];
     FixedText<65> name;
     u8 temperatureUnitsCode;
@@ -111,6 +111,8 @@ private:
     /// Of the record's bytes from `offset` on, in whichever file holds them.
     void SaveTankBytes(u32 t, u32 offset, u32 size) const;
     void SetTankCount(u32 count);
+    /// Cuts the count of strapping points back to those before the first of height 0. True when it changed.
+    bool CutBackStrapPoints(u32 t);
 
     // Readings: TankReadings.cpp.
     void StoreLevel(u32 t, u32 which, float reading);

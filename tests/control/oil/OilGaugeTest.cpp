@@ -147,11 +147,11 @@ struct RealGauge : testing::Test {
 TEST_F(RealGauge, ATicketTakesItsVolumesFromTheGaugesStrappingAndSurvivesARestart)
 {
     setGauge(107, 0, 1);
-    setGauge(108, 0, 2);
     setGauge(109, 0, 110);
     setGauge(109, 1, 150);
     setGauge(110, 0, 2);
     setGauge(110, 1, 3);
+    setGauge(108, 0, 2);
     poll(120);
     ASSERT_FLOAT_EQ(regFloat({gauge, 103, 3}), 1000) << "the gauge's volume 1";
     ASSERT_EQ(set(1, 25, 38.5), 4u) << "observed API gravity";

@@ -26,11 +26,11 @@ struct GaugeBus : testing::Test {
     {
         constexpr float heights[] = {12, 36, 60, 96};
         constexpr float factors[] = {1.5f, 2, 2.5f, 3};
-        set(108, t, 4);
         for (u32 point = 0; point < 4; ++point) {
             set(109, 10 * t + point, heights[point]);
             set(110, 10 * t + point, factors[point]);
         }
+        set(108, t, 4);
     }
     /// Until both gauges have been asked again, and their answers taken.
     bool pollBoth()
