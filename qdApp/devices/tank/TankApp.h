@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/CommApp.h"
+#include "devices/tank/TankRegisters.h"
 #include "devices/tank/TankStrapping.h"
 
 namespace qd {
@@ -18,8 +19,6 @@ struct [[gnu::packed]] AppBlock {
     u16 holdReadings; ///< not 0: a gauge that fails keeps the tank's last readings
 };
 static_assert(sizeof(AppBlock) == 69 && offsetof(AppBlock, tankCount) == 65);
-
-enum class TankPollStatus : u8 { Success, CrcError, Invalid, Timeout };
 
 /// A tank: its settings, which "\DKTVnnn.cfg" holds, and its readings, which "\DKTVnnn.dat" holds.
 struct [[gnu::packed]] Record {
