@@ -200,7 +200,7 @@ std::vector<RegisterArray> CtankApp::Tables::Readings()
                          offsetof(Record, previousDayVolume) + 4}, 4};
     return {
         registerArray<u16>(TankRegister::errorCode.array, "Error codes", {
-            anyReg("Error code 1 and 2 (low 16 bits), and two that hold nothing, 4 a tank")
+            anyReg("Error code 1 and 2 (low 16 bits; 65535: no reading), and two that hold nothing, 4 a tank")
                 .reads([](App& app, u32 e) -> std::optional<u16> {
                     const Record* const tank = tankOf(app, e / 4);
                     return tank && e % 4 < 2 ? std::optional(static_cast<u16>(tank->errorCode[e % 4])) : std::nullopt;
