@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/CommApp.h"
+#include "devices/tank/TankRegisters.h"
 #include "devices/tank/TankStrapping.h"
 
 namespace qd {
@@ -19,8 +20,6 @@ struct [[gnu::packed]] AppBlock {
 };
 static_assert(sizeof(AppBlock) == 69 && offsetof(AppBlock, tankCount) == 65);
 
-enum class TankPollStatus : u8 { Success, CrcError, Invalid, Timeout };
-
 /// A tank: its settings, which "\DKTVnnn.cfg" holds, and its readings, which "\DKTVnnn.dat" holds.
 struct [[gnu::packed]] Record {
     // Settings.
@@ -32,7 +31,7 @@ struct [[gnu::packed]] Record {
     u8 reserved12[4];
     u32 dutyCycle; ///< s between polls; 0 every second
     u8 contractHour;
-    u8 strapPointCount; ///< as written; the table uses its leading points that rise
+    u8 strapPointCount; ///< never counts a point of height 0; the table uses its leading points that rise
     StrapPoint strapPoints[mostStrapPoints];
     FixedText<65> name;
     u8 temperatureUnitsCode;
@@ -111,6 +110,8 @@ private:
     /// Of the record's bytes from `offset` on, in whichever file holds them.
     void SaveTankBytes(u32 t, u32 offset, u32 size) const;
     void SetTankCount(u32 count);
+    /// Cuts the count of strapping points back to those before the first of height 0. True when it changed.
+    bool CutBackStrapPoints(u32 t);
 
     // Readings: TankReadings.cpp.
     void StoreLevel(u32 t, u32 which, float reading);
