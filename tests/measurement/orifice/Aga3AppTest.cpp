@@ -152,6 +152,25 @@ TEST_F(Aga3App, MeasuresOnWithTheHeldValuesDuringACalibration)
     EXPECT_EQ(get(7, 0), 0);
 }
 
+TEST_F(Aga3App, AFailedPressureInputMeasuresAtTheLastGoodPressureThroughItsHold)
+{
+    set(2, 0, 60);
+    connect(0, at(3, 78)); // the fixed pressure, read as a live one
+    stepToEndOf(60);
+    device.step(10);
+    connect(0, {200, 7, 0}); // a transmitter that does not answer, for 18 s
+    device.step(18);
+    ASSERT_EQ(get(0, 70), 1);
+    EXPECT_EQ(get(3, 87), 100);
+    connect(0, at(3, 78));
+    stepToEndOf(60);
+    device.step();
+    ASSERT_EQ(get(0, 70), 0);
+    // The whole minute at the reference flow, in thousands of cubic feet.
+    EXPECT_THAT(logRecord(0).volume, WithinPpm(referenceScfPerHour / 60 / 1000, 10));
+    EXPECT_THAT(logRecord(0).pressure, WithinPpm(100, 10));
+}
+
 TEST_F(Aga3App, ShowsRatesAndVolumesInTheChosenScale)
 {
     device.step(10);
