@@ -196,6 +196,10 @@ TEST_F(SystemSettings, DeploymentStatusCarriesATwelveHourTime)
     system->SetDeployStatus(std::string(70, 'x'), CsysApp::DeployStatus::Error);
     EXPECT_EQ(regString({0, 0, 29}), "3/7/2024  0:30: 0 AM");
     EXPECT_EQ(regString({0, 0, 28}), std::string(64, 'x'));
+
+    system->SetDateTime(timeOf("03/07/24 12:00:00"));
+    system->SetDeployStatus("SUCCESS", CsysApp::DeployStatus::Success);
+    EXPECT_EQ(regString({0, 0, 29}), "3/7/2024 12: 0: 0 PM") << "noon";
 }
 
 TEST_F(SystemSettings, DumpFoldersArePrunedFromTheFirstName)
