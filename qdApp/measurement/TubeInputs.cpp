@@ -31,6 +31,7 @@ void CtubeApp::ReadStaticPressure(bool read, bool use)
 {
     const AnalogInputSettings& settings = config_.pressure;
     PressureInput& input = data_.pressure;
+    const bool wasOverRange = input.status.has(InputStatus::OverRange);
     input.status = InputStatus::Valid;
     input.asRead = settings.fixed;
 
@@ -39,6 +40,7 @@ void CtubeApp::ReadStaticPressure(bool read, bool use)
         input.status = statusOf(reading);
         input.asRead = ConvertReading(TubeInput::Pressure, reading.value);
         testLimits(input.status, input.asRead, settings);
+        MarkOverRange(TubeInput::Pressure, settings.source, reading, input.status, wasOverRange);
         if (input.asRead <= 0) {
             input.status.set(InputStatus::Zero);
             if (!data_.holdAnalogValues)
@@ -107,7 +109,7 @@ Flags<TubeAlarm> CtubeApp::CommonAlarms() const
                             TubeAlarm high) {
         alarms.set(onFault, status.has(fault));
         alarms.set(low, status.has(InputStatus::BelowLowLimit));
-        alarms.set(high, status.has(InputStatus::AboveHighLimit));
+        alarms.set(high, status.has({InputStatus::AboveHighLimit, InputStatus::OverRange}));
     };
     using enum TubeAlarm;
     report(data_.pressure.status, InputStatus::Failed, PressureFault, PressureLow, PressureHigh);
