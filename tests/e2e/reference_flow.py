@@ -100,7 +100,8 @@ class Detail:
                  * (mix["F"] + 1 - t["f"]) ** t["f"] * mix["U"] ** t["u"] * kelvins ** -t["u"] for t in terms]
         z = 1 + b * molar_density - rho_r * sum(cstar[12:18])
         for t, c in zip(terms[12:], cstar[12:]):
-            z += c * (t["b"] - t["c"] * t["k"] * rho_r ** t["k"]) * rho_r ** t["b"] * math.exp(-t["c"] * rho_r ** t["k"])
+            power = rho_r ** t["k"]
+            z += c * (t["b"] - t["c"] * t["k"] * power) * rho_r ** t["b"] * math.exp(-t["c"] * power)
         return z
 
     def z(self, mix, deg_f, psia):
@@ -154,8 +155,10 @@ class Run:
 
     def __init__(self, bore_in, pipe_in, plate=9.25e-6, pipe_expansion=6.2e-6, reference_f=68.0, isentropic=1.3,
                  viscosity_cp=0.010268, base_f=60.0, base_psia=14.73, air_z=0.99959):
-        self.__dict__.update(locals())
-        del self.__dict__["self"]
+        self.bore_in, self.pipe_in = bore_in, pipe_in
+        self.plate, self.pipe_expansion, self.reference_f = plate, pipe_expansion, reference_f
+        self.isentropic, self.viscosity_cp = isentropic, viscosity_cp
+        self.base_f, self.base_psia, self.air_z = base_f, base_psia, air_z
         self.detail = Detail()
 
     def real_relative_density(self, percent):

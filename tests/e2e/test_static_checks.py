@@ -14,7 +14,7 @@ import struct
 import pytest
 
 from conftest import PROJECT, wait_for
-from reference_flow import COMPONENTS, HERE, Run, extension
+from reference_flow import COMPONENTS, HERE, M_PER_IN, PA_PER_INH2O, PA_PER_PSI, Run, extension, orifice_mass_flow
 from sample_site import SampleSite
 
 PPM = 50e-6
@@ -104,7 +104,6 @@ def test_the_reference_stands_on_the_published_figures_and_the_kept_ones_on_it()
         assert run.detail.z(mix, float(row["temperature_degF"]), float(row["pressure_psia"])) == pytest.approx(
             float(row["z"]), rel=1e-7), row["gas"]
         assert run.detail.z(mix, 60, 14.73) == pytest.approx(float(row["z_base"]), rel=1e-7)
-    from reference_flow import M_PER_IN, PA_PER_INH2O, PA_PER_PSI, orifice_mass_flow
     for row in csv.DictReader((PROJECT / "tests/data/orifice/orifice_flow.csv").open()):
         if row["method"] != "2":
             continue
@@ -122,14 +121,14 @@ def test_flow_rates_records_and_event_log_agree_with_the_reference(device):
     figures = kept_figures()
     site = SampleSite(device, "[slot 10 orifice]\n1.9 = 1000          # room for every event of the test\n")
 
-    # (b) The replayed day, by itself, as scripts/replay runs it.
+    # (b) The replayed day: from the start that scripts/replay gives it, through the day and ten seconds.
     device.start("--start-at", START, "--stop-after", 120 + DAY + 10, speed=100000)
     assert device.process.wait(600) == 0, device.console()
     device.process = None
     folder = next(device.fs.glob("qdData/SUAGA3-*"))
     check_the_day(folder, figures[0])
 
-    site.start(speed=200)
+    site.start(speed=100)
     admin = site.log_in()
     values = admin.read("~".join(f"{RUN}.{register}" for register in SETTINGS)).split("~")
     assert dict(zip(SETTINGS, map(float, values))) == pytest.approx(SETTINGS), "the settings that the reference takes"
@@ -217,7 +216,7 @@ FLOAT_SETTINGS = {"3.4": 61.5, "3.11": 1234.5, "3.12": 0.61, "3.13": 0.9996, "3.
 WORD_SETTINGS = [("0.12", 11, "B"), ("0.13", 1, "B"), ("0.14", 0, "B"), ("0.15", 1, "B"), ("0.49", 1, "B"),
                  ("0.64", 1, "B"), ("0.68", 1, "B"), ("0.69", 1, "B"), ("0.74", 2, "B"), ("0.75", 2, "B"),
                  ("6.6", 1, "B"), ("31.0", 1, "B"), ("31.1", 2, "B"), ("1.5", 60, "H"),
-                 ("2.0", 1800, "I"), ("0.0", 7, "B"), ("0.3", 1, "B"), ("0.55", 1, "B")]
+                 ("2.0", 1800, "I"), ("0.0", 7, "B"), ("0.55", 1, "B"), ("0.3", 1, "B")]
 CODES = {"0.0": 5, "0.3": 165, "0.12": 108, "0.13": 164, "0.14": 142, "0.15": 172, "0.49": 347, "0.55": 349,
          "0.64": 360, "0.68": 600, "0.69": 643, "0.74": 723, "0.75": 724, "1.5": 189, "2.0": 118, "6.4": 672,
          "6.6": 601, "31.0": 197, "31.1": 190, "3.4": 79, "3.11": 60, "3.12": 112, "3.13": 115, "3.14": 136,
@@ -230,9 +229,10 @@ CODES = {"0.0": 5, "0.3": 165, "0.12": 108, "0.13": 164, "0.14": 142, "0.15": 17
                      144)))}
 # A flag byte records each bit that changes under a code of its own: register, bit, code.
 FLAG_BITS = [("0.6", 0x01, 30), ("0.7", 0x10, 157), ("0.8", 0x20, 161), ("6.0", 0x01, 29), ("6.1", 0x40, 9)]
-# An input's source moves, and comes back: register, another source, code.
-ADDRESSES = [("4.0", "5.4.3", 341), ("4.1", "5.4.4", 342), ("4.2", "5.4.3", 343), ("4.4", "5.2.0", 344),
-             ("4.5", "5.1.0", 345), ("4.9", "5.3.0", 709)]
+# An input's source moves, and comes back: register, another source, code. The run's own fixed values stand in for
+# its analog inputs, so that no input fails meanwhile and the run does not hold its inputs.
+ADDRESSES = [("4.0", f"{RUN}.3.78", 341), ("4.1", f"{RUN}.7.55", 342), ("4.2", f"{RUN}.3.4", 343),
+             ("4.4", "5.2.0", 344), ("4.5", "5.1.0", 345), ("4.9", "5.3.0", 709)]
 
 
 def packed(kind, value):
