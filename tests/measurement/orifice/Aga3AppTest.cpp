@@ -346,7 +346,6 @@ struct OnBoardInputs : OrificeFixture {
               addIoApps(catalog);
           })
     {
-        const u8 io = device.addApp(AppType::Io);
         read(50, 500);
         inputs().set("temperature", 68);
         connect(0, {io, IoRegister::AnalogInputs, 1});
@@ -359,6 +358,19 @@ struct OnBoardInputs : OrificeFixture {
         inputs().set("differential_pressure", dp);
         inputs().set("static_pressure", pressure);
     }
+    /// Takes points 1 and 5 of the differential's calibration at those readings.
+    void calibrateDp(float low, float high)
+    {
+        constexpr u32 commit = 15; // the step that stores what was taken
+        const auto field = [this](u32 step) { return RegAddr{io, IoRegister::CalibrationFields, step}; };
+        for (const auto& [step, value] : {std::pair{1u, low}, {5u, high}}) {
+            inputs().set("differential_pressure", value);
+            ASSERT_EQ(writeRegFloat(field(step), value), 4u);
+        }
+        ASSERT_EQ(writeRegFloat(field(commit), 0), 4u);
+    }
+
+    const u8 io = device.addApp(AppType::Io);
 };
 
 TEST_F(OnBoardInputs, AnInputBeyondItsCalibratedSpanIsMarkedUntilItComesBack)
@@ -388,6 +400,13 @@ TEST_F(OnBoardInputs, AnInputBeyondItsCalibratedSpanIsMarkedUntilItComesBack)
     EXPECT_EQ(event(2).oldValue.as<float>(), 250);
     EXPECT_EQ(event(2).newValue.as<float>(), 249);
     EXPECT_EQ(event(3).newValue.as<float>(), 287.5);
+
+    calibrateDp(0, 400); // the span follows the calibration
+    read(287.5, 500);
+    EXPECT_THAT(eventsOf([&] { device.step(); }), IsEmpty());
+    read(450, 500);
+    EXPECT_THAT(eventsOf([&] { device.step(); }), ElementsAre(731));
+    EXPECT_EQ(event().oldValue.as<float>(), 400);
 }
 
 } // namespace
