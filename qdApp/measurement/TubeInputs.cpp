@@ -31,6 +31,7 @@ void CtubeApp::ReadStaticPressure(bool read, bool use)
 {
     const AnalogInputSettings& settings = config_.pressure;
     PressureInput& input = data_.pressure;
+    const bool wasOverRange = input.status.has(InputStatus::OverRange);
     input.status = InputStatus::Valid;
     input.asRead = settings.fixed;
     bool disowned = false;
@@ -41,6 +42,7 @@ void CtubeApp::ReadStaticPressure(bool read, bool use)
         disowned = !input.status.has(InputStatus::Valid) || input.status.has(InputStatus::Failed);
         input.asRead = ConvertReading(TubeInput::Pressure, reading.value);
         testLimits(input.status, input.asRead, settings);
+        MarkOverRange(TubeInput::Pressure, settings.source, reading, input.status, wasOverRange);
         if (input.asRead <= 0) {
             // A failed transmitter's zero is no pressure of the line, and must not stop the flow.
             input.status.set(InputStatus::Zero, !disowned);
@@ -116,7 +118,7 @@ Flags<TubeAlarm> CtubeApp::CommonAlarms() const
                             TubeAlarm high) {
         alarms.set(onFault, status.has(fault));
         alarms.set(low, status.has(InputStatus::BelowLowLimit));
-        alarms.set(high, status.has(InputStatus::AboveHighLimit));
+        alarms.set(high, status.has({InputStatus::AboveHighLimit, InputStatus::OverRange}));
     };
     using enum TubeAlarm;
     report(data_.pressure.status, InputStatus::Failed, PressureFault, PressureLow, PressureHigh);
