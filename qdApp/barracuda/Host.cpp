@@ -13,6 +13,7 @@
 #include "platform/Board.h"
 #include "platform/BoardFiles.h"
 #include "platform/Console.h"
+#include "platform/LetterCase.h"
 #include "platform/Sockets.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/NamedThreads.h"
@@ -43,6 +44,8 @@ constexpr std::string_view contentFolder = "\\flash\\web";
 constexpr std::string_view contentMarker = "\\flash\\web\\Webcontent.zip";
 constexpr char configScript[] = ".config";
 constexpr char portScript[] = "ManageServerCons.lsp";
+/// The one page that takes a password, in the letter case of the canonical path.
+constexpr std::string_view loginPage = "/lsp/authenticate.lsp";
 
 constexpr std::string_view certificateFile = "cacert.pem";
 constexpr std::string_view keyFile = "cakey.pem";
@@ -206,10 +209,12 @@ std::unique_ptr<kit::Server> WebServerHost::webServerCreateHttpServer(WebContent
     kit::ServerHooks hooks{
         .serve = [this](const kit::Request& request) { return serve(request); },
         .acceptsTls = [this] { return httpsAcceptHook(); },
+        // Only a login waits. A session is 31 random bits beside a user name, and a page that still polls with an
+        // expired one is no guesser; a valid session is never held up by what its address did.
         .waitBeforeServing = [](const kit::Request& request) -> std::optional<Milliseconds> {
-            if (!checksLoginOrSession(request))
+            if (!equalsIgnoreCase(request.path, loginPage))
                 return 0;
-            const LoginTurn turn = takeLoginTurn(request.peer);
+            const LoginTurn turn = takeLoginTurn(request.peer, kit::findField(request.data, "UserName").value_or(""));
             return turn.isRefused ? std::nullopt : std::optional(turn.wait);
         },
         .onRequest = countHttpRequest,

@@ -88,6 +88,7 @@ public:
     static bool WebUserFileExists();
     static bool ValidateWebUser(std::string_view name, std::string_view password);
     static bool IsWebAdmin(std::string_view name);
+    static bool IsWebUser(std::string_view name);
     /// A line "name<tab>role" for each user, as many as fit.
     static std::string ListWebUsers(size_t capacity);
     static AddResult AddWebUser(std::string_view name, std::string_view password, std::string_view role);
