@@ -4,27 +4,23 @@
 #include "units/UnitTable.h"
 
 namespace qd {
-namespace {
-
-UnitScale scaleOf(UnitClass unitClass, Unit from, Unit to)
+UnitScale scaleBetween(UnitClass unitClass, Unit from, Unit to)
 {
     if (unitClass == UnitClass::Temperature)
         return {temperatureScaleFactor(from.code, to.code), temperatureScaleOffset(from.code, to.code)};
     return {cSuBaseApp::ConvertUnits(1, unitClass, from, to)};
 }
 
-} // namespace
-
 UnitScale scaleFromRow(const cSuBaseApp& app, u32 row, Unit to)
 {
     const UnitsRow from = app.GetUnitsRow(row);
-    return scaleOf(classOf(from), unitOf(from), to);
+    return scaleBetween(classOf(from), unitOf(from), to);
 }
 
 UnitScale scaleToRow(const cSuBaseApp& app, Unit from, u32 row)
 {
     const UnitsRow to = app.GetUnitsRow(row);
-    return scaleOf(classOf(to), from, unitOf(to));
+    return scaleBetween(classOf(to), from, unitOf(to));
 }
 
 UnitScale scaleBetweenRows(const cSuBaseApp& app, u32 fromRow, u32 toRow)

@@ -28,6 +28,8 @@ constexpr u8 longVolume = 59, longMass = 60, longEnergy = 61;
 constexpr u8 setPointVolume = 62;
 } // namespace SuRow
 
+/// Between two units of a class, with an offset where that is the temperature.
+UnitScale scaleBetween(UnitClass unitClass, Unit from, Unit to);
 /// In the class of `row`, with an offset where that is the temperature. The caller holds the app's lock.
 UnitScale scaleFromRow(const cSuBaseApp& app, u32 row, Unit to);
 UnitScale scaleToRow(const cSuBaseApp& app, Unit from, u32 row);

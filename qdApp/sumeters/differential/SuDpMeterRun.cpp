@@ -137,4 +137,12 @@ bool SuDpMeterRun::ReadLegacyAccumulators(TubeFileReader& file)
     return true;
 }
 
+auto SuDpMeterRun::SettingsInUnits() -> std::vector<SettingInUnits>
+{
+    std::vector<SettingInUnits> settings = SuMeterRun::SettingsInUnits();
+    settings.insert(settings.end(), {{ReferenceTemperatureRow(), &su_.orificeReferenceTemperature},
+                                     {ReferenceTemperatureRow(true), &su_.pipeReferenceTemperature}});
+    return settings;
+}
+
 } // namespace qd

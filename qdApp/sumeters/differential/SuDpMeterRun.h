@@ -42,6 +42,13 @@ protected:
     bool ChangeCalcMethod(CalcMethod from, CalcMethod to) override;
     void ApplyMethodDefaults(CalcMethod from, CalcMethod to) override;
     void UpdateUnitFactors() override;
+    /// With the reference temperatures of the plate and the pipe.
+    std::vector<SettingInUnits> SettingsInUnits() override;
+    /// The row in whose unit the reference temperature of the plate, or of the pipe, is kept.
+    virtual u8 ReferenceTemperatureRow(bool pipe = false) const
+    {
+        return pipe ? SuRow::pipeReferenceTemperature : SuRow::orificeReferenceTemperature;
+    }
     void ClearCalcData() override;
 
     // Files. `Own` is what the class adds to the common settings or results.

@@ -264,6 +264,25 @@ void CsuAga7LiqApp::ApplyUnits()
     su_.kFactors.followUnits(*this);
 }
 
+auto CsuAga7LiqApp::SettingsInUnits() -> std::vector<SettingInUnits>
+{
+    using namespace SuRow;
+    LiquidOptions& liquid = Liquid();
+    std::vector<SettingInUnits> settings = SuLinearRun::SettingsInUnits();
+    settings.insert(settings.end(), {{length, &liquid.pipeDiameter},
+                                     {staticPressure, &liquid.equilibriumVaporPressure},
+                                     {staticPressure, &liquid.pressureErrorLimits.low},
+                                     {staticPressure, &liquid.pressureErrorLimits.high},
+                                     {temperature, &liquid.temperatureErrorLimits.low},
+                                     {temperature, &liquid.temperatureErrorLimits.high},
+                                     {expansion, &liquid.userAlpha60},
+                                     {shownRate, &liquid.grossFlowRateLowLimit},
+                                     {shownRate, &liquid.grossFlowRateHighLimit},
+                                     {periodMass, &liquid.periodMassLowLimit},
+                                     {periodMass, &liquid.periodMassHighLimit}});
+    return settings;
+}
+
 void CsuAga7LiqApp::FollowPulseUnits()
 {
     const LiquidFlowInput input = FlowInput();
