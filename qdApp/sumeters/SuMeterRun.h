@@ -74,6 +74,8 @@ protected:
 
     // Inputs.
 
+    /// In the unit of the input's row, from a terminal that another reader may have given another unit.
+    StatusFloat ReadSource(TubeInput input, RegAddr source) override;
     float ConvertReading(TubeInput input, float value) override;
     float GaugeOffset() const override { return factors_.barometricToPressure(config_.calc.barometricPressure); }
     Extremes GetLimitTable() const override;

@@ -126,6 +126,13 @@ std::optional<std::string> SuMeterRun<Meter>::RefusedUnit(u32 row, const UnitsRo
 }
 
 template <class Meter>
+StatusFloat SuMeterRun<Meter>::ReadSource(TubeInput input, RegAddr source)
+{
+    const u8 row = input == TubeInput::Pressure ? SuRow::staticPressure : SuRow::temperature;
+    return readInUnitOf(source, this->GetUnitsRow(row));
+}
+
+template <class Meter>
 float SuMeterRun<Meter>::ConvertReading(TubeInput input, float value)
 {
     const UnitScale& scale = input == TubeInput::Primary    ? factors_.dpSource

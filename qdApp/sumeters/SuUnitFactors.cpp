@@ -1,5 +1,7 @@
 #include "sumeters/SuUnitFactors.h"
 
+#include "framework/Registers.h"
+#include "measurement/IoPoints.h"
 #include "units/SuBaseApp.h"
 #include "units/UnitTable.h"
 
@@ -9,6 +11,16 @@ UnitScale scaleBetween(UnitClass unitClass, Unit from, Unit to)
     if (unitClass == UnitClass::Temperature)
         return {temperatureScaleFactor(from.code, to.code), temperatureScaleOffset(from.code, to.code)};
     return {cSuBaseApp::ConvertUnits(1, unitClass, from, to)};
+}
+
+StatusFloat readInUnitOf(RegAddr source, const UnitsRow& wanted)
+{
+    if (!isIoAppRegister(source))
+        return readRegisterAsStatusFloat(source);
+    const auto [reading, units] = readRegisterWithUnits(source);
+    if (!units || classOf(*units) != classOf(wanted) || !reading.isGood())
+        return reading;
+    return {scaleBetween(classOf(wanted), unitOf(*units), unitOf(wanted))(reading.value), reading.status};
 }
 
 UnitScale scaleFromRow(const cSuBaseApp& app, u32 row, Unit to)

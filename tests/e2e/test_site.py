@@ -42,6 +42,40 @@ def test_an_input_comes_in_the_runs_unit_whichever_was_set_first(device, writes)
     wait_for(lambda: site.read(0, "f")[0] == pytest.approx(50 * 2.4884, rel=2e-3), "the differential in mbar")
 
 
+METRIC_RUN = """[slot 12 orifice]
+    16.2 = 0    # kPa
+    16.3 = 0
+    16.5 = 0    # deg C
+    4.0 = 5.4.1
+    4.1 = 5.4.0
+    4.2 = 5.4.2
+    [slot 13 units-conversion]
+    2.257 = 10.3.0      # the US run's static pressure,
+    3.257 = 255         # in its own unit,
+    4.257 = 33554432    # in kPa
+    """
+
+
+def test_each_run_that_reads_a_terminal_gets_it_in_its_own_units(device):
+    site = SampleSite(device, METRIC_RUN).start()
+    admin = site.log_in()
+    us_run = pytest.approx([500, 68, 50], rel=1e-6)
+    metric_run = pytest.approx([500 * 6.894757, 20, 50 * 0.24884], rel=2e-6)
+
+    def readings(slot):
+        return [float(value) for value in admin.read(f"{slot}.3.0~{slot}.3.3~{slot}.7.0").split("~")]
+
+    # The metric run told the terminals its units last; the US run tells them again.
+    for last in ("12.16.5=0", "10.16.5=1"):
+        assert admin.write(last) == "true"
+        wait_for(lambda: readings(10) == us_run and readings(12) == metric_run, f"both runs' readings after {last}")
+        assert admin.read("10.11.2~12.11.2~12.11.5") == "psia~kPa~deg C"
+
+    # A conversion to the source's own units converts from the unit of the run's register, and says so.
+    assert float(admin.read("13.0.257")) == pytest.approx(500 * 6.894757, rel=2e-6)
+    assert admin.read("13.1.257") == "kPa"
+
+
 def test_a_site_file_connects_a_transmitter_and_polls_another_device(device, tmp_path):
     polling = """[slot 2 communications]
         0.6 = 11

@@ -141,7 +141,12 @@ auto SuDpMeterRun::SettingsInUnits() -> std::vector<SettingInUnits>
 {
     std::vector<SettingInUnits> settings = SuMeterRun::SettingsInUnits();
     settings.insert(settings.end(), {{ReferenceTemperatureRow(), &su_.orificeReferenceTemperature},
-                                     {ReferenceTemperatureRow(true), &su_.pipeReferenceTemperature}});
+                                     {ReferenceTemperatureRow(true), &su_.pipeReferenceTemperature},
+                                     {SuRow::differentialPressure, &settings_.fixedDp},
+                                     {SuRow::differentialPressure, &settings_.dpLowLimit},
+                                     {SuRow::differentialPressure, &settings_.dpHighLimit},
+                                     {SuRow::differentialPressure, &settings_.dpZeroCutoff},
+                                     {SuRow::differentialPressure, &settings_.backFlowDp}});
     return settings;
 }
 
