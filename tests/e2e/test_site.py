@@ -1,6 +1,7 @@
 """Commissioning, and the sample site at work."""
 
 import math
+import re
 import shutil
 from concurrent.futures import ThreadPoolExecutor
 
@@ -74,6 +75,21 @@ def test_each_run_that_reads_a_terminal_gets_it_in_its_own_units(device):
     # A conversion to the source's own units converts from the unit of the run's register, and says so.
     assert float(admin.read("13.0.257")) == pytest.approx(500 * 6.894757, rel=2e-6)
     assert admin.read("13.1.257") == "kPa"
+
+
+def test_the_metric_example_of_the_units_page_measures_the_sample_gas(device):
+    # Beside it, on the same terminals, the sample's orifice run as it stands, in US units.
+    page = (PROJECT / "docs/registers/units.md").read_text()
+    example = re.search(r"```ini\n(.*?)```", page, re.S).group(1)
+    us_run = re.search(r"\[slot 10 orifice\]\n(.*?)\n\n", SAMPLE, re.S).group(1)
+    site = SampleSite(device, f"[slot 12 orifice]\n{us_run}\n{example}").start()
+    admin = site.log_in()
+    labels = admin.read("~".join(f"10.11.{row}" for row in (1, 2, 5, 17, 19, 20, 28))).split("~")
+    assert labels == ["mm", "kPa", "deg C", "kSm3", "Sm3/hr", "kSm3/dy", "GJ"]
+    site.let_seconds_pass()
+    metric, us = (float(value) for value in admin.read("10.7.19~12.7.19").split("~"))
+    assert metric == pytest.approx(us * 0.02831685, rel=2e-5)  # thousands of m3 and of cubic feet a day
+    assert metric == pytest.approx(121.70, abs=0.005)
 
 
 def test_a_site_file_connects_a_transmitter_and_polls_another_device(device, tmp_path):

@@ -90,4 +90,14 @@ void addCoriolisRunApps(AppCatalog& catalog)
     catalog.add<CsuCoriolisApp>(AppType::CoriolisRun);
 }
 
+auto CsuCoriolisApp::SettingsInUnits() -> std::vector<SettingInUnits>
+{
+    std::vector<SettingInUnits> settings = SuMeterRun::SettingsInUnits();
+    settings.insert(settings.end(), {{SuRow::staticPressure, &su_.pressureErrorLimits.low},
+                                     {SuRow::staticPressure, &su_.pressureErrorLimits.high},
+                                     {SuRow::temperature, &su_.temperatureErrorLimits.low},
+                                     {SuRow::temperature, &su_.temperatureErrorLimits.high}});
+    return settings;
+}
+
 } // namespace qd

@@ -146,7 +146,13 @@ auto SuDpMeterRun::SettingsInUnits() -> std::vector<SettingInUnits>
                                      {SuRow::differentialPressure, &settings_.dpLowLimit},
                                      {SuRow::differentialPressure, &settings_.dpHighLimit},
                                      {SuRow::differentialPressure, &settings_.dpZeroCutoff},
-                                     {SuRow::differentialPressure, &settings_.backFlowDp}});
+                                     {SuRow::differentialPressure, &settings_.backFlowDp},
+                                     {SuRow::differentialPressure, &su_.dpErrorLimits.low},
+                                     {SuRow::differentialPressure, &su_.dpErrorLimits.high},
+                                     {SuRow::staticPressure, &su_.pressureErrorLimits.low},
+                                     {SuRow::staticPressure, &su_.pressureErrorLimits.high},
+                                     {SuRow::temperature, &su_.temperatureErrorLimits.low},
+                                     {SuRow::temperature, &su_.temperatureErrorLimits.high}});
     return settings;
 }
 

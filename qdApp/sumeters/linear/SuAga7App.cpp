@@ -127,4 +127,14 @@ void addLinearApps(AppCatalog& catalog)
     catalog.add<CsuAga7App>(AppType::LinearRun);
 }
 
+auto CsuAga7App::SettingsInUnits() -> std::vector<SettingInUnits>
+{
+    std::vector<SettingInUnits> settings = SuLinearRun::SettingsInUnits();
+    settings.insert(settings.end(), {{SuRow::staticPressure, &su_.pressureErrorLimits.low},
+                                     {SuRow::staticPressure, &su_.pressureErrorLimits.high},
+                                     {SuRow::temperature, &su_.temperatureErrorLimits.low},
+                                     {SuRow::temperature, &su_.temperatureErrorLimits.high}});
+    return settings;
+}
+
 } // namespace qd

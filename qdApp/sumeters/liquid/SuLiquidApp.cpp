@@ -269,12 +269,12 @@ auto CsuAga7LiqApp::SettingsInUnits() -> std::vector<SettingInUnits>
     using namespace SuRow;
     LiquidOptions& liquid = Liquid();
     std::vector<SettingInUnits> settings = SuLinearRun::SettingsInUnits();
-    settings.insert(settings.end(), {{length, &liquid.pipeDiameter},
-                                     {staticPressure, &liquid.equilibriumVaporPressure},
-                                     {staticPressure, &liquid.pressureErrorLimits.low},
+    settings.insert(settings.end(), {{staticPressure, &liquid.pressureErrorLimits.low},
                                      {staticPressure, &liquid.pressureErrorLimits.high},
                                      {temperature, &liquid.temperatureErrorLimits.low},
-                                     {temperature, &liquid.temperatureErrorLimits.high},
+                                     {temperature, &liquid.temperatureErrorLimits.high}});
+    settings.insert(settings.end(), {{length, &liquid.pipeDiameter},
+                                     {staticPressure, &liquid.equilibriumVaporPressure},
                                      {expansion, &liquid.userAlpha60},
                                      {shownRate, &liquid.grossFlowRateLowLimit},
                                      {shownRate, &liquid.grossFlowRateHighLimit},
