@@ -68,6 +68,17 @@ protected:
     /// The base conditions, the barometric pressure, the fixed inputs and their limits, the geometry and the rate
     /// limits. A class adds what it keeps of its own.
     virtual std::vector<SettingInUnits> SettingsInUnits();
+    /// Those and the error limits of pressure and temperature in the class's own block.
+    template <class Block>
+    std::vector<SettingInUnits> SettingsInUnitsWith(Block& block)
+    {
+        std::vector<SettingInUnits> settings = SuMeterRun::SettingsInUnits();
+        settings.insert(settings.end(), {{SuRow::staticPressure, &block.pressureErrorLimits.low},
+                                         {SuRow::staticPressure, &block.pressureErrorLimits.high},
+                                         {SuRow::temperature, &block.temperatureErrorLimits.low},
+                                         {SuRow::temperature, &block.temperatureErrorLimits.high}});
+        return settings;
+    }
     void FollowUnitsRow(u32 row, const UnitsRow& before) override;
     /// Also a row of settings that would change its class, between whose units nothing converts.
     std::optional<std::string> RefusedUnit(u32 row, const UnitsRow& to) override;

@@ -92,12 +92,7 @@ void addCoriolisRunApps(AppCatalog& catalog)
 
 auto CsuCoriolisApp::SettingsInUnits() -> std::vector<SettingInUnits>
 {
-    std::vector<SettingInUnits> settings = SuMeterRun::SettingsInUnits();
-    settings.insert(settings.end(), {{SuRow::staticPressure, &su_.pressureErrorLimits.low},
-                                     {SuRow::staticPressure, &su_.pressureErrorLimits.high},
-                                     {SuRow::temperature, &su_.temperatureErrorLimits.low},
-                                     {SuRow::temperature, &su_.temperatureErrorLimits.high}});
-    return settings;
+    return SettingsInUnitsWith(su_);
 }
 
 } // namespace qd

@@ -139,7 +139,7 @@ bool SuDpMeterRun::ReadLegacyAccumulators(TubeFileReader& file)
 
 auto SuDpMeterRun::SettingsInUnits() -> std::vector<SettingInUnits>
 {
-    std::vector<SettingInUnits> settings = SuMeterRun::SettingsInUnits();
+    std::vector<SettingInUnits> settings = SettingsInUnitsWith(su_);
     settings.insert(settings.end(), {{ReferenceTemperatureRow(), &su_.orificeReferenceTemperature},
                                      {ReferenceTemperatureRow(true), &su_.pipeReferenceTemperature},
                                      {SuRow::differentialPressure, &settings_.fixedDp},
@@ -148,11 +148,7 @@ auto SuDpMeterRun::SettingsInUnits() -> std::vector<SettingInUnits>
                                      {SuRow::differentialPressure, &settings_.dpZeroCutoff},
                                      {SuRow::differentialPressure, &settings_.backFlowDp},
                                      {SuRow::differentialPressure, &su_.dpErrorLimits.low},
-                                     {SuRow::differentialPressure, &su_.dpErrorLimits.high},
-                                     {SuRow::staticPressure, &su_.pressureErrorLimits.low},
-                                     {SuRow::staticPressure, &su_.pressureErrorLimits.high},
-                                     {SuRow::temperature, &su_.temperatureErrorLimits.low},
-                                     {SuRow::temperature, &su_.temperatureErrorLimits.high}});
+                                     {SuRow::differentialPressure, &su_.dpErrorLimits.high}});
     return settings;
 }
 

@@ -129,12 +129,7 @@ void addLinearApps(AppCatalog& catalog)
 
 auto CsuAga7App::SettingsInUnits() -> std::vector<SettingInUnits>
 {
-    std::vector<SettingInUnits> settings = SuLinearRun::SettingsInUnits();
-    settings.insert(settings.end(), {{SuRow::staticPressure, &su_.pressureErrorLimits.low},
-                                     {SuRow::staticPressure, &su_.pressureErrorLimits.high},
-                                     {SuRow::temperature, &su_.temperatureErrorLimits.low},
-                                     {SuRow::temperature, &su_.temperatureErrorLimits.high}});
-    return settings;
+    return SettingsInUnitsWith(su_);
 }
 
 } // namespace qd

@@ -268,11 +268,7 @@ auto CsuAga7LiqApp::SettingsInUnits() -> std::vector<SettingInUnits>
 {
     using namespace SuRow;
     LiquidOptions& liquid = Liquid();
-    std::vector<SettingInUnits> settings = SuLinearRun::SettingsInUnits();
-    settings.insert(settings.end(), {{staticPressure, &liquid.pressureErrorLimits.low},
-                                     {staticPressure, &liquid.pressureErrorLimits.high},
-                                     {temperature, &liquid.temperatureErrorLimits.low},
-                                     {temperature, &liquid.temperatureErrorLimits.high}});
+    std::vector<SettingInUnits> settings = SettingsInUnitsWith(liquid);
     settings.insert(settings.end(), {{length, &liquid.pipeDiameter},
                                      {staticPressure, &liquid.equilibriumVaporPressure},
                                      {expansion, &liquid.userAlpha60},
