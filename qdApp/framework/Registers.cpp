@@ -55,6 +55,15 @@ std::optional<UnitsRow> getRegisterUnits(u32 slot, u32 array, u32 index)
     return onApp(slot, [&](CqdBaseApp& app) { return app.GetRegisterUnits(array, index); });
 }
 
+ValueInUnits readRegisterWithUnits(RegAddr address)
+{
+    const AppRef app = isNullRegAddr(address) ? AppRef() : appRegistry().app(address.app);
+    if (!app)
+        return {};
+    const AppLock lock(*app);
+    return {readRegisterAsStatusFloat(address), app->GetRegisterUnits(address.array, address.index)};
+}
+
 RegType readRegisterRaw(RegAddr address, RegValueBuffer& value)
 {
     value = {};

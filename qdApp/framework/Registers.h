@@ -60,6 +60,14 @@ std::optional<T> readRegisterAs(RegAddr address);
 /// All zero when it cannot be read. A register without a status of its own counts as good.
 StatusFloat readRegisterAsStatusFloat(RegAddr address);
 
+/// A value and the unit that its app gives it in, which nothing else can change between the two reads.
+struct ValueInUnits {
+    StatusFloat value;
+    std::optional<UnitsRow> units; ///< nothing where the app names none
+};
+/// Under one hold of the app's lock: for an app that gives its values in the unit of whoever asked last.
+ValueInUnits readRegisterWithUnits(RegAddr address);
+
 /// The bytes that the app took; 0 when it refused, and for records and measured values.
 template <class T>
 u32 writeRegisterFrom(RegAddr address, T value);
