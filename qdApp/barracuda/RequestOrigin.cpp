@@ -9,11 +9,47 @@ namespace qd {
 namespace {
 
 constexpr std::string_view readingMethods[] = {"GET", "HEAD", "OPTIONS"};
+constexpr std::string_view serverPageEnding = ".lsp";
 
-/// In the letter case of the canonical path.
-constexpr std::string_view pagesThatChangeState[] = {
-    "/lsp/authenticate.lsp",   "/lsp/logout.lsp",          "/lsp/setvaluesinregister.lsp", "/lsp/handlepost.lsp",
-    "/lsp/deletetmpfiles.lsp", "/lsp/setapplications.lsp", "/lsp/settrendfiles.lsp",       "/lsp/setdatapoints.lsp",
+/// The server pages that change nothing, in the letter case of the canonical path. Any other server page, the
+/// device's own and any that a content folder adds, answers only a POST from the device's own pages. The landing
+/// page opens a session as any visitor would get it (none when a login is asked), and the addresses of the page
+/// manager only lead to it; a typed address or a link of another site must reach them.
+constexpr std::string_view pagesThatOnlyRead[] = {
+    "/lsp/localhost.lsp",
+    "/appmgr/configure.lsp",
+    "/appmgr/help.lsp",
+    "/appmgr/application-list.lsp",
+    "/appmgr/new-application.lsp",
+    "/lsp/getdevicedetail.lsp",
+    "/lsp/getconfiguration.lsp",
+    "/lsp/validateusersession.lsp",
+    "/lsp/verifyadminuser.lsp",
+    "/lsp/getvaluesfromregister.lsp",
+    "/lsp/getappslot.lsp",
+    "/lsp/getboardtype.lsp",
+    "/lsp/getcurrentactivealarms.lsp",
+    "/lsp/getunacknowledgedalarms.lsp",
+    "/lsp/getcurrentalarmlog.lsp",
+    "/lsp/getcurrenthighestseverity.lsp",
+    "/lsp/gethighestseveritytankalarm.lsp",
+    "/lsp/getevents.lsp",
+    "/lsp/collectdailytubedata.lsp",
+    "/lsp/collectlogtubedata.lsp",
+    "/lsp/collecteventtubedata.lsp",
+    "/lsp/gettuberecval.lsp",
+    "/lsp/getalltubesrecval.lsp",
+    "/lsp/getalltubesdayrecval.lsp",
+    "/lsp/calgettube.lsp",
+    "/lsp/getpacketlogdata.lsp",
+    "/lsp/getdirectoryfilelist.lsp",
+    "/lsp/getrequestblocksregmapsdata.lsp",
+    "/lsp/readfile.lsp",
+    "/lsp/getallxmlchangetime.lsp",
+    "/lsp/listtrendfiles.lsp",
+    "/lsp/readtrendfile.lsp",
+    "/lsp/gettrendvariablenames.lsp",
+    "/lsp/gettrenddata.lsp",
 };
 
 constexpr std::string_view serverPages = "/lsp/";
@@ -23,6 +59,18 @@ constexpr std::string_view pagesWithoutCheck[] = {"/lsp/localhost.lsp", "/lsp/ge
 bool isOneOf(std::span<const std::string_view> pages, std::string_view path)
 {
     return std::ranges::any_of(pages, [&](std::string_view page) { return equalsIgnoreCase(page, path); });
+}
+
+bool isPlainRead(const kit::Request& request)
+{
+    return std::ranges::any_of(readingMethods,
+                               [&](std::string_view method) { return equalsIgnoreCase(method, request.method); });
+}
+
+/// Every file of that ending runs as a page, wherever it lies.
+bool mayChangeState(std::string_view path)
+{
+    return endsWithIgnoreCase(path, serverPageEnding) && !isOneOf(pagesThatOnlyRead, path);
 }
 
 /// "host" or "host:port" with the port left out where it is the scheme's own.
@@ -47,14 +95,8 @@ bool isOwnAddress(std::string_view url, const kit::Request& request)
                                              withoutDefaultPort(host, request.isSecure));
 }
 
-} // namespace
-
-bool changesState(const kit::Request& request)
-{
-    const auto isPlainRead = [&](std::string_view method) { return equalsIgnoreCase(method, request.method); };
-    return std::ranges::none_of(readingMethods, isPlainRead) || isOneOf(pagesThatChangeState, request.path);
-}
-
+/// True when the browser says that the page that sent it came from another address, port or scheme. A client that
+/// says nothing, such as a program or a typed address, is taken to be the device's own.
 bool isFromAnotherSite(const kit::Request& request)
 {
     // Fetch metadata comes even where the page keeps its address to itself, as for an image or a link.
@@ -68,9 +110,19 @@ bool isFromAnotherSite(const kit::Request& request)
     return false;
 }
 
-} // namespace qd
+} // namespace
 
-namespace qd {
+std::optional<kit::Response> refusalOf(const kit::Request& request)
+{
+    const bool changesState = !isPlainRead(request) || mayChangeState(request.path);
+    if (changesState && isFromAnotherSite(request))
+        return kit::Response::error(kit::Status::Forbidden);
+    if (!isPlainRead(request) || !mayChangeState(request.path))
+        return std::nullopt;
+    kit::Response refusal = kit::Response::error(kit::Status::MethodNotAllowed);
+    refusal.setHeader("Allow", "POST");
+    return refusal;
+}
 
 bool checksLoginOrSession(const kit::Request& request)
 {
