@@ -66,7 +66,6 @@ constexpr std::string_view longPages[] = {
     "/lsp/readfile.lsp",
     "/lsp/handlepost.lsp",
     "/lsp/getrequestblocksregmapsdata.lsp",
-    "/lsp/setuptrendfile.lsp",
 };
 
 bool isQuick(const kit::Request& request)

@@ -26,9 +26,11 @@ def served_paths():
 
 
 def snapshot(device):
-    """Every folder, and every file with its bytes, but the web server's own log."""
-    return {path.relative_to(device.fs): path.is_file() and path.read_bytes()
-            for path in device.fs.rglob("*") if path.name != "HttpTrace.txt"}
+    """Every folder, and every file with its bytes; but the web server's log, the working copies that the trend app
+    saves as time goes by, and the drafts of files that are being replaced."""
+    def kept(path):
+        return path.name != "HttpTrace.txt" and not path.name.startswith(".<draft>") and path.parent.name != "ws"
+    return {path.relative_to(device.fs): path.is_file() and path.read_bytes() for path in device.fs.rglob("*") if kept(path)}
 
 
 def changes(before, after, unsettled=()):

@@ -40,7 +40,8 @@ class Curl:
     def page(self, name, *options, **values):
         """A POST, as the device's own pages send; with the option -G a plain read."""
         fields = [word for item in values.items() for word in ("--data-urlencode", "%s=%s" % item)]
-        return self.get(f"/lsp/{name}.lsp", *options, *(fields or ["-d", ""]))
+        says_how = any(option in ("-d", "-F", "-G") for option in options)
+        return self.get(f"/lsp/{name}.lsp", *options, *(fields or ([] if says_how else ["-d", ""])))
 
     def log_in(self, user="raviz", password="raviz"):
         return self.page("Authenticate", UserName=user, Password=password)
