@@ -13,7 +13,6 @@
 #include "platform/Board.h"
 #include "platform/BoardFiles.h"
 #include "platform/Console.h"
-#include "platform/LetterCase.h"
 #include "platform/Sockets.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/NamedThreads.h"
@@ -23,7 +22,6 @@
 #include "web/Sessions.h"
 #include "web/Statistics.h"
 
-#include <algorithm>
 #include <fmt/format.h>
 
 namespace qd {
@@ -48,30 +46,6 @@ constexpr char portScript[] = "ManageServerCons.lsp";
 
 constexpr std::string_view certificateFile = "cacert.pem";
 constexpr std::string_view keyFile = "cakey.pem";
-
-/// Pages whose work grows with the records, files or package that they are asked for, in the letter case of the
-/// canonical path. However many of them run, a worker stays for the others, such as a read of a register.
-constexpr std::string_view longPages[] = {
-    "/lsp/collectdailytubedata.lsp",
-    "/lsp/collectlogtubedata.lsp",
-    "/lsp/collecteventtubedata.lsp",
-    "/lsp/gettuberecval.lsp",
-    "/lsp/getalltubesrecval.lsp",
-    "/lsp/getalltubesdayrecval.lsp",
-    "/lsp/getevents.lsp",
-    "/lsp/getcurrentactivealarms.lsp",
-    "/lsp/getunacknowledgedalarms.lsp",
-    "/lsp/getcurrentalarmlog.lsp",
-    "/lsp/gettrenddata.lsp",
-    "/lsp/readfile.lsp",
-    "/lsp/handlepost.lsp",
-    "/lsp/getrequestblocksregmapsdata.lsp",
-};
-
-bool isQuick(const kit::Request& request)
-{
-    return std::ranges::none_of(longPages, [&](std::string_view page) { return equalsIgnoreCase(page, request.path); });
-}
 
 /// Made at the device's first start and kept with the board, where no URL and no script can reach.
 std::optional<kit::Identity> deviceIdentity()
@@ -238,7 +212,7 @@ std::unique_ptr<kit::Server> WebServerHost::webServerCreateHttpServer(WebContent
             const LoginTurn turn = takeLoginTurn(request.peer);
             return turn.isRefused ? std::nullopt : std::optional(turn.wait);
         },
-        .isQuick = isQuick,
+        .isQuick = [](const kit::Request& request) { return !takesLong(request); },
         .onRequest = countHttpRequest,
         .onResponse =
             [this](kit::Status status, std::string_view head) {

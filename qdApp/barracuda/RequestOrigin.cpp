@@ -11,45 +11,57 @@ namespace {
 constexpr std::string_view readingMethods[] = {"GET", "HEAD", "OPTIONS"};
 constexpr std::string_view serverPageEnding = ".lsp";
 
-/// The server pages that change nothing, in the letter case of the canonical path. Any other server page, the
-/// device's own and any that a content folder adds, answers only a POST from the device's own pages. The landing
-/// page opens a session as any visitor would get it (none when a login is asked), and the addresses of the page
-/// manager only lead to it; a typed address or a link of another site must reach them.
-constexpr std::string_view pagesThatOnlyRead[] = {
-    "/lsp/localhost.lsp",
-    "/appmgr/configure.lsp",
-    "/appmgr/help.lsp",
-    "/appmgr/application-list.lsp",
-    "/appmgr/new-application.lsp",
-    "/lsp/getdevicedetail.lsp",
-    "/lsp/getconfiguration.lsp",
-    "/lsp/validateusersession.lsp",
-    "/lsp/verifyadminuser.lsp",
-    "/lsp/getvaluesfromregister.lsp",
-    "/lsp/getappslot.lsp",
-    "/lsp/getboardtype.lsp",
-    "/lsp/getcurrentactivealarms.lsp",
-    "/lsp/getunacknowledgedalarms.lsp",
-    "/lsp/getcurrentalarmlog.lsp",
-    "/lsp/getcurrenthighestseverity.lsp",
-    "/lsp/gethighestseveritytankalarm.lsp",
-    "/lsp/getevents.lsp",
-    "/lsp/collectdailytubedata.lsp",
-    "/lsp/collectlogtubedata.lsp",
-    "/lsp/collecteventtubedata.lsp",
-    "/lsp/gettuberecval.lsp",
-    "/lsp/getalltubesrecval.lsp",
-    "/lsp/getalltubesdayrecval.lsp",
-    "/lsp/calgettube.lsp",
-    "/lsp/getpacketlogdata.lsp",
-    "/lsp/getdirectoryfilelist.lsp",
-    "/lsp/getrequestblocksregmapsdata.lsp",
-    "/lsp/readfile.lsp",
-    "/lsp/getallxmlchangetime.lsp",
-    "/lsp/listtrendfiles.lsp",
-    "/lsp/readtrendfile.lsp",
-    "/lsp/gettrendvariablenames.lsp",
-    "/lsp/gettrenddata.lsp",
+enum PageTrait : u8 {
+    /// Changes nothing, so that a plain read and a link of another site may reach it. Any other server page, the
+    /// device's own and any that a content folder adds, answers only a POST from the device's own pages. The
+    /// landing page opens a session as any visitor would get it (none when a login is asked), and the addresses
+    /// of the page manager only lead to it; a typed address or a link of another site must reach them.
+    onlyReads = 1,
+    /// Its work grows with the records, files or package that it is asked for.
+    longWork = 2,
+};
+
+struct PageTraits {
+    std::string_view path; ///< in the letter case of the canonical path
+    u8 traits;
+};
+
+constexpr PageTraits serverPageTraits[] = {
+    {"/lsp/localhost.lsp", onlyReads},
+    {"/appmgr/configure.lsp", onlyReads},
+    {"/appmgr/help.lsp", onlyReads},
+    {"/appmgr/application-list.lsp", onlyReads},
+    {"/appmgr/new-application.lsp", onlyReads},
+    {"/lsp/getdevicedetail.lsp", onlyReads},
+    {"/lsp/getconfiguration.lsp", onlyReads},
+    {"/lsp/validateusersession.lsp", onlyReads},
+    {"/lsp/verifyadminuser.lsp", onlyReads},
+    {"/lsp/getvaluesfromregister.lsp", onlyReads},
+    {"/lsp/getappslot.lsp", onlyReads},
+    {"/lsp/getboardtype.lsp", onlyReads},
+    {"/lsp/getcurrentactivealarms.lsp", onlyReads | longWork},
+    {"/lsp/getunacknowledgedalarms.lsp", onlyReads | longWork},
+    {"/lsp/getcurrentalarmlog.lsp", onlyReads | longWork},
+    {"/lsp/getcurrenthighestseverity.lsp", onlyReads},
+    {"/lsp/gethighestseveritytankalarm.lsp", onlyReads},
+    {"/lsp/getevents.lsp", onlyReads | longWork},
+    {"/lsp/collectdailytubedata.lsp", onlyReads | longWork},
+    {"/lsp/collectlogtubedata.lsp", onlyReads | longWork},
+    {"/lsp/collecteventtubedata.lsp", onlyReads | longWork},
+    {"/lsp/gettuberecval.lsp", onlyReads | longWork},
+    {"/lsp/getalltubesrecval.lsp", onlyReads | longWork},
+    {"/lsp/getalltubesdayrecval.lsp", onlyReads | longWork},
+    {"/lsp/calgettube.lsp", onlyReads},
+    {"/lsp/getpacketlogdata.lsp", onlyReads},
+    {"/lsp/getdirectoryfilelist.lsp", onlyReads},
+    {"/lsp/getrequestblocksregmapsdata.lsp", onlyReads | longWork},
+    {"/lsp/readfile.lsp", onlyReads | longWork},
+    {"/lsp/getallxmlchangetime.lsp", onlyReads},
+    {"/lsp/listtrendfiles.lsp", onlyReads},
+    {"/lsp/readtrendfile.lsp", onlyReads},
+    {"/lsp/gettrendvariablenames.lsp", onlyReads},
+    {"/lsp/gettrenddata.lsp", onlyReads | longWork},
+    {"/lsp/handlepost.lsp", longWork},
 };
 
 constexpr std::string_view serverPages = "/lsp/";
@@ -67,10 +79,17 @@ bool isPlainRead(const kit::Request& request)
                                [&](std::string_view method) { return equalsIgnoreCase(method, request.method); });
 }
 
+bool hasTrait(std::string_view path, PageTrait trait)
+{
+    return std::ranges::any_of(serverPageTraits, [&](const PageTraits& page) {
+        return (page.traits & trait) != 0 && equalsIgnoreCase(page.path, path);
+    });
+}
+
 /// Every file of that ending runs as a page, wherever it lies.
 bool mayChangeState(std::string_view path)
 {
-    return endsWithIgnoreCase(path, serverPageEnding) && !isOneOf(pagesThatOnlyRead, path);
+    return endsWithIgnoreCase(path, serverPageEnding) && !hasTrait(path, onlyReads);
 }
 
 /// "host" or "host:port" with the port left out where it is the scheme's own.
@@ -122,6 +141,11 @@ std::optional<kit::Response> refusalOf(const kit::Request& request)
     kit::Response refusal = kit::Response::error(kit::Status::MethodNotAllowed);
     refusal.setHeader("Allow", "POST");
     return refusal;
+}
+
+bool takesLong(const kit::Request& request)
+{
+    return hasTrait(request.path, longWork);
 }
 
 bool checksLoginOrSession(const kit::Request& request)
