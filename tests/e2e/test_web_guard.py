@@ -1,9 +1,14 @@
 """Every page that the server serves, sent as a link, an image or a form of another site would send it."""
 
+import functools
+import http.server
 import os
+import threading
 import time
 
-from web import CONTENT, Curl, start_web_device
+from conftest import wait_for
+from test_web_pages import Browser, browser  # noqa: F401 (a fixture)
+from web import CONTENT, start_web_device
 
 SPARE_TEXT = "0.0.8"
 TREND_SLOT, FACILITY_SLOT = 8, 9
@@ -96,3 +101,36 @@ def test_no_page_changes_anything_for_a_plain_read_or_another_sites_page(device)
     assert admin.page("SetValuesInRegister", *own, Register=f"{SPARE_TEXT}=forged") == "true"
     assert admin.page("SetTrendFiles", *own, Records=RECORDS["SetTrendFiles"]) == "true"
     assert not (device.fs / "qdData/Trend/Kept").exists()
+
+
+ATTACK = """<!doctype html><title>elsewhere</title><script>
+const device = "{device}/lsp/";
+const image = (path) => new Promise((done) => Object.assign(new Image(), {{ onload: done, onerror: done, src: device + path }}));
+const form = new URLSearchParams({{ Register: "{spare}=posted" }});
+Promise.allSettled([
+  image("DeleteTrendAnalysisFile.lsp?Kind=0&FileName={trend}"),
+  image("SetValuesInRegister.lsp?Register={spare}=forged"),
+  fetch(device + "SetupTrendFile.lsp?Kind=0&FileName=New&HeadText={head}&ItemList={item}", {{ mode: "no-cors", credentials: "include" }}),
+  fetch(device + "SetValuesInRegister.lsp", {{ method: "POST", body: form, mode: "no-cors", credentials: "include" }}),
+]).then(() => (document.title = "done"));
+</script>"""
+
+
+def test_a_page_on_another_port_of_the_same_host_changes_nothing_in_a_browser(device, browser, tmp_path):
+    admin = start_web_device(device, APPS)
+    assert admin.write(f"{SPARE_TEXT}=before") == "true"
+    assert admin.page("SetupTrendFile", Kind=0, FileName=TREND, HeadText=HEAD, ItemList=ITEM) == "0"
+    browser.log_in(admin.base)
+    wait_for(lambda: browser.driver.get_cookie("sessionId"), "the browser's session")
+
+    (tmp_path / "attack.html").write_text(ATTACK.format(device=admin.base, spare=SPARE_TEXT, trend=TREND, head=HEAD, item=ITEM))
+    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=tmp_path)
+    with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as elsewhere:
+        threading.Thread(target=elsewhere.serve_forever, daemon=True).start()
+        browser.driver.get(f"http://localhost:{elsewhere.server_address[1]}/attack.html")
+        wait_for(lambda: browser.driver.title == "done", "the other site's requests")
+        elsewhere.shutdown()
+    browser.driver.get_log("browser")  # the refusals it was given, which are no fault of the device's pages
+
+    assert admin.read(SPARE_TEXT) == "before"
+    assert (device.fs / "qdData/Trend" / TREND).exists() and not (device.fs / "qdData/Trend/New").exists()
