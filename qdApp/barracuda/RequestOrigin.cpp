@@ -3,7 +3,6 @@
 #include "platform/LetterCase.h"
 
 #include <algorithm>
-#include <span>
 
 namespace qd {
 namespace {
@@ -63,15 +62,6 @@ constexpr PageTraits serverPageTraits[] = {
     {"/lsp/gettrenddata.lsp", onlyReads | longWork},
     {"/lsp/handlepost.lsp", longWork},
 };
-
-constexpr std::string_view serverPages = "/lsp/";
-constexpr std::string_view pagesWithoutCheck[] = {"/lsp/localhost.lsp", "/lsp/getconfiguration.lsp",
-                                                  "/lsp/getdevicedetail.lsp"};
-
-bool isOneOf(std::span<const std::string_view> pages, std::string_view path)
-{
-    return std::ranges::any_of(pages, [&](std::string_view page) { return equalsIgnoreCase(page, path); });
-}
 
 bool isPlainRead(const kit::Request& request)
 {
@@ -146,11 +136,6 @@ std::optional<kit::Response> refusalOf(const kit::Request& request)
 bool takesLong(const kit::Request& request)
 {
     return hasTrait(request.path, longWork);
-}
-
-bool checksLoginOrSession(const kit::Request& request)
-{
-    return startsWithIgnoreCase(request.path, serverPages) && !isOneOf(pagesWithoutCheck, request.path);
 }
 
 } // namespace qd

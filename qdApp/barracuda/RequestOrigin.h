@@ -19,8 +19,4 @@ std::optional<kit::Response> refusalOf(const kit::Request& request);
 /// many of those run, the server keeps a worker for the others, such as a read of a register.
 bool takesLong(const kit::Request& request);
 
-/// The pages that log in or check a session: all server pages but the landing page and the two that any visitor
-/// and the watchdog read.
-bool checksLoginOrSession(const kit::Request& request);
-
 } // namespace qd
