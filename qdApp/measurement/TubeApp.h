@@ -69,6 +69,8 @@ public:
 
     /// Saves all files now.
     void WriteCfg() override;
+    /// What the next file pass would save, now.
+    bool SaveUnsaved() override;
     void SaveToCold() override;
     /// Ends the measurement, then writes what is queued or unsaved.
     void RequestStop() override;
@@ -388,7 +390,8 @@ private:
     void RelayRecordFiles();
     void RecoverEvents();
     void RecoverLogPeriods();
-    void Save(SaveScope scope);
+    /// False when a file could not be written.
+    bool Save(SaveScope scope);
     void SaveTubeConfig(TubeFileSet& files);
     void SaveTubeData(TubeFileSet& files);
     void TakeQueuedRecords(CFileQue& queue, TubeFile log);

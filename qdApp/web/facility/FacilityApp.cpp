@@ -182,6 +182,20 @@ bool CfacilityApp::WriteList(Kind kind, bool withXml)
 void CfacilityApp::MarkList(Kind kind)
 {
     listDirty_.set(listIndex(kind));
+    saveBeforeAnswer(*this);
+}
+
+void CfacilityApp::MarkCfg()
+{
+    cfgDirty_ = true;
+    saveBeforeAnswer(*this);
+}
+
+bool CfacilityApp::SaveUnsaved()
+{
+    const AppLock lock(*this);
+    SaveMarked();
+    return FilesAreBeingRemoved() || (!cfgDirty_ && listDirty_.none());
 }
 
 void CfacilityApp::SaveMarked()
