@@ -11,6 +11,7 @@ namespace {
 /// the slot is held, not the app: a later write of the same request may remove it, and must not wait for the request.
 struct UnsavedApps {
     unsigned depth = 0;
+    bool ownWrites = false; ///< within an `OwnWrites` that no request has followed
     std::vector<std::pair<u32, const CqdBaseApp*>> apps;
 };
 
@@ -28,6 +29,8 @@ auto onApp(u32 slot, Call call)
 template <class Call>
 u32 changingApp(u32 slot, Call call)
 {
+    if (unsaved.ownWrites)
+        return onApp(slot, call);
     SaveBeforeAnswer request;
     u32 result = 0;
     if (const AppRef app = appRegistry().app(slot)) {
@@ -40,7 +43,7 @@ u32 changingApp(u32 slot, Call call)
 
 } // namespace
 
-SaveBeforeAnswer::SaveBeforeAnswer()
+SaveBeforeAnswer::SaveBeforeAnswer() : withinOwnWrites_(std::exchange(unsaved.ownWrites, false))
 {
     ++unsaved.depth;
 }
@@ -52,7 +55,10 @@ SaveBeforeAnswer::~SaveBeforeAnswer()
 
 bool SaveBeforeAnswer::save()
 {
-    if (!std::exchange(open_, false) || unsaved.depth-- > 1)
+    if (!std::exchange(open_, false))
+        return true;
+    unsaved.ownWrites = withinOwnWrites_;
+    if (unsaved.depth-- > 1)
         return true;
     // A save that writes registers in turn adds its apps behind the others; each app saves once.
     ++unsaved.depth;
@@ -67,9 +73,17 @@ bool SaveBeforeAnswer::save()
     return saved;
 }
 
+OwnWrites::OwnWrites() : withinOwnWrites_(std::exchange(unsaved.ownWrites, true)) {}
+
+OwnWrites::~OwnWrites()
+{
+    unsaved.ownWrites = withinOwnWrites_;
+}
+
 void saveBeforeAnswer(const CqdBaseApp& app)
 {
-    if (unsaved.depth == 0 || std::ranges::find(unsaved.apps, std::pair(u32{app.Slot()}, &app)) != unsaved.apps.end())
+    if (unsaved.depth == 0 || unsaved.ownWrites ||
+        std::ranges::find(unsaved.apps, std::pair(u32{app.Slot()}, &app)) != unsaved.apps.end())
         return;
     unsaved.apps.emplace_back(app.Slot(), &app);
 }

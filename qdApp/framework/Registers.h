@@ -50,6 +50,21 @@ public:
 
 private:
     bool open_ = true;
+    bool withinOwnWrites_;
+};
+
+/// The writes that the device makes of its own accord on this thread, as a pass of an app's thread or a poll does:
+/// nobody waits for their answer, and their apps save them on their passes, lest the flash be written at every one.
+/// A request answered meanwhile holds a `SaveBeforeAnswer` of its own, which this does not touch.
+class [[nodiscard]] OwnWrites {
+public:
+    OwnWrites();
+    ~OwnWrites();
+    OwnWrites(const OwnWrites&) = delete;
+    OwnWrites& operator=(const OwnWrites&) = delete;
+
+private:
+    bool withinOwnWrites_;
 };
 
 /// An app that a write changed without passing these functions, as a page's facility command does, is saved with the

@@ -191,9 +191,12 @@ void CfacilityApp::MarkCfg()
     saveBeforeAnswer(*this);
 }
 
+// A page that has replaced an XML file writes its change time: the file is taken in before the model is written over
+// it.
 bool CfacilityApp::SaveUnsaved()
 {
     const AppLock lock(*this);
+    ImportChangedFiles();
     SaveMarked();
     return FilesAreBeingRemoved() || (!cfgDirty_ && listDirty_.none());
 }
