@@ -51,7 +51,8 @@ public:
     bool IsCalibrating() override;
 
     const RegisterMap& Registers() const override;
-    /// After every write that a register takes, under the lock: the run is saved at the next file pass.
+    /// After every write that a register takes, under the lock: the run is saved at the next file pass, or before
+    /// the answer to a write from outside (`SaveUnsaved`).
     void SettingsWritten();
     /// The same, once the lock is dropped: the interface apps hear of new events.
     void NotifyAfterWrite();
