@@ -1,3 +1,4 @@
+#include "AllApps.h"
 #include "comm/CommApps.h"
 #include "comm/DeviceBus.h"
 #include "comm/modbus/Responder.h"
@@ -95,7 +96,7 @@ TEST_F(AnsweredWrites, AMeterRunKeepsASettingByEveryWayIn)
     }
 }
 
-TEST_F(AnsweredWrites, AMeterRunKeepsAConfigurationDownload)
+TEST_F(AnsweredWrites, AMeterRunKeepsAHostsDownloads)
 {
     std::vector<u8> download = configDownload();
     store(download, u32{900}, 7);
@@ -104,6 +105,16 @@ TEST_F(AnsweredWrites, AMeterRunKeepsAConfigurationDownload)
     ASSERT_EQ(regU32(logPeriodIn(run)), 900u);
     cutPowerAndBoot();
     EXPECT_EQ(regU32(logPeriodIn(run)), 900u);
+
+    // The fixed analysis as a host sends it, with a new heating value.
+    const RegAddr heatingValue{run, 3, 19};
+    TubeAnalysisDownload analysis{};
+    for (u32 item = 0; item < std::size(analysis.values); ++item)
+        analysis.values[item] = regFloat({run, 3, heatingValue.index + item});
+    analysis.values[0] = 1040.5f;
+    ASSERT_NE(writeRegisterV(run, 88, 0, analysis), 0u);
+    cutPowerAndBoot();
+    EXPECT_EQ(regFloat(heatingValue), 1040.5f);
 }
 
 TEST_F(AnsweredWrites, TheFacilityKeepsItsNameAndThePlacesOfItsApps)
@@ -133,6 +144,36 @@ TEST_F(AnsweredWrites, AWriteThatCannotBeSavedIsRefused)
     EXPECT_FALSE(webAppSetValues(fmt::format("{}.7.8=2.75", run)));
     fileSystem().faults().setDiskFull(false);
     EXPECT_NE(writeRegFloat(boreIn(run), 3.0f), 0u);
+}
+
+/// The apps that save on their threads' passes, a setting of each, written as a host would and cut off at once.
+TEST(AnsweredWritesOfEveryApp, OutliveACutThatFollowsAtOnce)
+{
+    TestDevice device{{addAllApps}};
+    const struct {
+        AppType type;
+        u32 array, index;
+        double value;
+    } settings[] = {
+        {AppType::Plunger, 4, 3, 1234},     // fall time limit
+        {AppType::Shutdown, 1, 7, 1},       // manual time-out
+        {AppType::Valve, 1, 7, 1234},       // gain
+        {AppType::OilTransfer, 1, 1, 12.5}, // start level of tank 1
+        {AppType::Alarms, 103, 6, 5},       // call-out retries
+    };
+    std::vector<RegAddr> written;
+    for (const auto& [type, array, index, value] : settings) {
+        const u8 slot = device.addApp(type);
+        ASSERT_EQ(getAppType(slot), type);
+        written.push_back({slot, static_cast<u8>(array), static_cast<u16>(index)});
+    }
+    device.step(3);
+    for (size_t i = 0; i < std::size(settings); ++i)
+        ASSERT_NE(writeRegDouble(written[i], settings[i].value), 0u) << static_cast<int>(settings[i].type);
+    device.cutPower();
+    device.boot();
+    for (size_t i = 0; i < std::size(settings); ++i)
+        EXPECT_EQ(regDouble(written[i]), settings[i].value) << static_cast<int>(settings[i].type);
 }
 
 } // namespace
