@@ -51,7 +51,8 @@ public:
     bool IsCalibrating() override;
 
     const RegisterMap& Registers() const override;
-    /// After every write that a register takes, under the lock: the run is saved at the next file pass.
+    /// After every write that a register takes, under the lock: the run is saved at the next file pass, or before
+    /// the answer to a write from outside (`SaveUnsaved`).
     void SettingsWritten();
     /// The same, once the lock is dropped: the interface apps hear of new events.
     void NotifyAfterWrite();
@@ -69,6 +70,8 @@ public:
 
     /// Saves all files now.
     void WriteCfg() override;
+    /// What the next file pass would save, now.
+    bool SaveUnsaved() override;
     void SaveToCold() override;
     /// Ends the measurement, then writes what is queued or unsaved.
     void RequestStop() override;
@@ -392,7 +395,8 @@ private:
     void RelayRecordFiles();
     void RecoverEvents();
     void RecoverLogPeriods();
-    void Save(SaveScope scope);
+    /// False when a file could not be written.
+    bool Save(SaveScope scope);
     void SaveTubeConfig(TubeFileSet& files);
     void SaveTubeData(TubeFileSet& files);
     void TakeQueuedRecords(CFileQue& queue, TubeFile log);

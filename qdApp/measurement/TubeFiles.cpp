@@ -98,6 +98,13 @@ void CtubeApp::WriteCfg()
     Save(SaveScope::Everything);
 }
 
+bool CtubeApp::SaveUnsaved()
+{
+    if (AppLock lock(*this); !saveNeeded_)
+        return true;
+    return Save(SaveScope::Pending);
+}
+
 void CtubeApp::SaveTubeConfig(TubeFileSet& files)
 {
     files.add(TubeFile::TubeConfig, configVersion).block(config_);
@@ -112,11 +119,11 @@ void CtubeApp::SaveTubeData(TubeFileSet& files)
 }
 
 /// Records and blocks are taken in one hold of the lock, so that they tell of the same second.
-void CtubeApp::Save(SaveScope scope)
+bool CtubeApp::Save(SaveScope scope)
 {
     AppLock lock(*this);
     if (FilesAreBeingRemoved())
-        return;
+        return true;
     WriteWaitingEvents();
     const Flags<DebugOption> debug = data_.debug;
     const bool everything = scope == SaveScope::Everything;
@@ -137,7 +144,7 @@ void CtubeApp::Save(SaveScope scope)
     if (!debug.has(DebugOption::SkipDailyRecords))
         TakeQueuedRecords(dailyQueue_, TubeFile::DailyRecords);
     if (!everything && !allowed && !store_.hasRecords())
-        return;
+        return true;
 
     bool saved;
     {
@@ -146,6 +153,7 @@ void CtubeApp::Save(SaveScope scope)
         storeLock.unlock();
     }
     saveNeeded_ |= !saved;
+    return saved;
 }
 
 void CtubeApp::TakeQueuedRecords(CFileQue& queue, TubeFile log)
