@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/Bytes.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace qd {
+
+namespace host {
+class MappedFile;
+}
+
+/// Memory that the board's backup cell keeps alive while the power is off: for what changes every second and must not
+/// go back at a cut, where a file written each time would cost the flash too much. What a store holds outlives the
+/// program however it ends (a kill included), and the file layer's power cut in tests does not take it back; a new
+/// root has none. Each store is the file board/battery/<name>.bin.
+///
+/// A store keeps one block of up to `capacity` bytes in two copies. A save writes the older copy and then seals it
+/// with the next sequence number and a check over the block, so a save that the power cuts short leaves the one
+/// before it whole:
+///
+///     BatteryStore store("slot-12", 16384);           // after the owner has read its files
+///     if (const auto kept = store.load(owner))         // at start: the newest whole copy, if it is the owner's
+///         takeBack(*kept);
+///     store.save(owner, image);                        // after every change that must survive a cut
+///     store.clear();                                   // what it held no longer applies
+///
+/// `owner` is any number that tells whose block it is and in which layout (a hash of app type, directory and block
+/// sizes, say): a copy saved under another owner is never loaded, so a slot that another app took over, or a block
+/// whose size changed, starts without one. A store never holds a copy older than the last save it was given: a save
+/// that cannot be kept clears it instead.
+///
+/// Calls on one store take turns, under a lock of the caller's (its app's, say); stores of different names are
+/// independent. `save` copies the bytes and makes no system call; opening maps the file.
+class BatteryStore {
+public:
+    /// `name`: letters, digits, '-' and '_'. A store that cannot be opened saves and loads nothing.
+    BatteryStore(std::string_view name, size_t capacity);
+    ~BatteryStore();
+    BatteryStore(const BatteryStore&) = delete;
+    BatteryStore& operator=(const BatteryStore&) = delete;
+
+    bool isOpen() const;
+    size_t capacity() const { return capacity_; }
+
+    /// False when the store is not open or the block is larger than the capacity; the store is then empty.
+    bool save(u64 owner, ConstBytes block);
+    /// The block of the newest copy that is whole and the owner's; nothing when there is none.
+    std::optional<std::vector<u8>> load(u64 owner) const;
+    /// Forgets both copies.
+    void clear();
+
+private:
+    Bytes copy(size_t which) const;
+    /// The sequence number of the copy, or nothing when it is not whole.
+    std::optional<u64> wholeCopy(size_t which, const u64* owner) const;
+
+    size_t capacity_;
+    std::unique_ptr<host::MappedFile> file_;
+    u64 lastSequence_ = 0;
+    size_t newest_ = 1; ///< the copy that the last save wrote; the next writes the other
+};
+
+} // namespace qd
