@@ -75,8 +75,9 @@ TEST(PowerCut, AtEveryWriteOfThePassThatClosesAPeriodAndADay)
         rig.device.boot();
         EXPECT_EQ(regFloat(rig.at(3, 19)), 1111);
         EXPECT_EQ(rig.event(2).code, TubeEvent::PowerFailureRestart);
+        // The battery store kept the second in which the period and the day closed, whatever the flash lost.
         const double seconds = rig.meter().data_.calc.accumulatedVolume.corrected / rig.volumePerSecond;
-        EXPECT_THAT(std::lround(seconds), testing::AllOf(testing::Ge(180), testing::Le(240)));
+        EXPECT_EQ(std::lround(seconds), 240);
 
         rig.device.step(130);
         expectLogsAddUp(rig);
