@@ -126,6 +126,32 @@ TEST_F(FilesTest, RecordsThatAreAheadOfTheSavedDataStand)
     EXPECT_LT(u16{log(0).periodSeconds}, 120);
 }
 
+/// What the battery store gives back at the start after a cut, before the run measures again.
+TEST_F(FilesTest, ACutKeepsARestartOfTheTotalsAndTheSecondsAfterTheClockWentBack)
+{
+    beginAt(on(3, 4, 10));
+    device.step(100);
+    meter().ResetData();
+    device.cutPower();
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(meter().data_.logSeconds.current, 0u);
+    EXPECT_EQ(meter().data_.logPeriod.current.flowSeconds, 0u);
+
+    device.step(70);
+    setClock(nowSeconds() - secondsPerHour);
+    device.step(5);
+    const TubeData before = meter().data_;
+    ASSERT_GT(before.logSeconds.current + before.logSeconds.previous, 0u);
+    device.cutPower();
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    const TubeData& after = meter().data_;
+    EXPECT_EQ(after.calc.accumulatedVolume.corrected, before.calc.accumulatedVolume.corrected);
+    EXPECT_TRUE(std::ranges::equal(bytesOf(after.logPeriod), bytesOf(before.logPeriod)));
+    EXPECT_TRUE(std::ranges::equal(bytesOf(after.day), bytesOf(before.day)));
+    EXPECT_EQ(after.logSeconds.current, before.logSeconds.current);
+    EXPECT_EQ(after.logSequence, before.logSequence);
+}
+
 TEST_F(FilesTest, AnOrderlyStopLosesNothing)
 {
     beginAt(on(3, 4, 10));
