@@ -93,7 +93,11 @@ TubeFileReader CtubeApp::OpenTubeFile(TubeFile file) const
 /// A run whose files were not all there continues nothing of the store, which may be another's that had the slot.
 bool CtubeApp::LoadRunData()
 {
-    if (newTube_ || !battery_.takeBack())
+    if (newTube_) {
+        battery_.clear();
+        return LoadTubeData();
+    }
+    if (!battery_.takeBack())
         return LoadTubeData();
     if (!LoadTubeData()) {
         battery_.dropKept();
