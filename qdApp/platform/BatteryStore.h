@@ -47,7 +47,9 @@ public:
     size_t capacity() const { return capacity_; }
 
     /// False when the store is not open or the block is larger than the capacity; the store is then empty.
-    bool save(u64 owner, ConstBytes block);
+    bool save(u64 owner, ConstBytes block) { return save(owner, std::span(&block, 1)); }
+    /// The block made of these parts, one after the other.
+    bool save(u64 owner, std::span<const ConstBytes> parts);
     /// The block of the newest copy that is whole and the owner's; nothing when there is none.
     std::optional<std::vector<u8>> load(u64 owner) const;
     /// Forgets both copies.
