@@ -57,7 +57,9 @@ private:
     std::vector<Unsaved> unsaved_;
     u64 serial_ = 0;
     std::vector<FileWrite> kept_;
-    std::vector<u8> image_; ///< kept between saves, so that a second allocates nothing for it
+    // Kept between saves, so that a second allocates nothing for them.
+    std::vector<JournalHead> heads_;
+    std::vector<ConstBytes> parts_;
 };
 
 } // namespace qd

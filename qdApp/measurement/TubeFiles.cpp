@@ -128,9 +128,9 @@ void CtubeApp::KeepInBattery()
     // After the stop every change is saved at once, and the store stays as the stop left it.
     if (stopped_)
         return;
-    TubeFileSet files(GetType());
-    SaveTubeData(files);
-    battery_.save(files.take());
+    batteryFiles_.restart();
+    SaveTubeData(batteryFiles_);
+    battery_.save(batteryFiles_.files());
 }
 
 void CtubeApp::LoadFpvCoefficients()
