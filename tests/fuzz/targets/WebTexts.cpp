@@ -1,0 +1,167 @@
+#include "AllApps.h"
+#include "framework/AppTable.h"
+#include "framework/Registers.h"
+#include "fuzz/targets/Targets.h"
+#include "qdCommon/Files.h"
+#include "support/TestDevice.h"
+#include "web/Api.h"
+#include "web/Content.h"
+#include "web/exports/SdCollection.h"
+#include "web/facility/FacilityModel.h"
+#include "web/layout/Layout.h"
+#include "web/trends/TrendText.h"
+
+#include <pugixml.hpp>
+#include <stdexcept>
+
+namespace qd::fuzz {
+namespace {
+
+void require(bool holds, const char* what)
+{
+    if (!holds)
+        throw std::logic_error(what);
+}
+
+/// A file that is missing is no fault, nor is one that holds no element (the layout without its templates); one that
+/// holds anything else must be well-formed.
+void requireWellFormed(const std::string& path, PathKind kind = PathKind::Data)
+{
+    if (const auto content = fileReadAll(path, kind)) {
+        pugi::xml_document document;
+        const pugi::xml_parse_result parsed = document.load_buffer(content->data(), content->size());
+        if (!parsed && parsed.status != pugi::status_no_document_element)
+            throw std::logic_error("a stored XML file that does not parse: " + path);
+    }
+}
+
+/// The facility app beside a meter run, a trend app and a tank, whose slots the texts may name.
+struct FacilityDevice {
+    FacilityDevice()
+    {
+        constexpr int unusedPorts = 65000;
+        device.options().portOffset = unusedPorts;
+        device.restart();
+        facility = device.addApp(AppType::Facility);
+        for (const AppType type : {AppType::OrificeRun, AppType::Trend, AppType::TankGauge})
+            device.addApp(type);
+        device.step(2);
+    }
+
+    std::string path(std::string_view title) const
+    {
+        return getApp(facility)->MakeAppPath(std::string(title) + ".xml");
+    }
+
+    test::TestDevice device{addAllApps, [](AppCatalog& catalog) {
+                                for (const AppType type : {AppType::System, AppType::Communications})
+                                    catalog.makers.erase(type);
+                            }};
+    u8 facility = 0;
+};
+
+enum class FacilityRequest : u8 { Applications, TrendFiles, DataPoints, ImportList, LayoutCommand, Count };
+
+/// What a page sends after a text ends, split at the first of these so that the text can also be given in parts.
+constexpr char itemEnd = '~';
+
+std::pair<std::string_view, std::string_view> splitAtFirst(std::string_view text, char separator)
+{
+    const size_t at = text.find(separator);
+    return at == text.npos ? std::pair(text, std::string_view()) : std::pair(text.substr(0, at), text.substr(at + 1));
+}
+
+/// Text, definition, and text again, as a page that shows a definition and stores it unchanged.
+void roundTrip(const TrendDefinitionImage& definition, bool analysis)
+{
+    const auto textOf = [&](const TrendDefinitionImage& image) {
+        return analysis ? analysisDefinitionText(image) : trendDefinitionText(image);
+    };
+    const std::string text = textOf(definition);
+    require(text.ends_with(itemEnd), "a definition text without its end");
+    const auto [head, items] = splitAtFirst(std::string_view(text).substr(0, text.size() - 1), itemEnd);
+    const auto again = analysis ? analysisDefinitionOf(head, items) : trendDefinitionOf(head, items);
+    require(again.has_value(), "a definition that the page shows but cannot store");
+    require(textOf(*again) == text, "a definition that changes when it is stored unchanged");
+    const auto stored = parseTrendDefinition(trendDefinitionBytes(*again), TrendFileSize::Exact);
+    require(stored && textOf(*stored) == text, "a definition that its own file does not give back");
+}
+
+} // namespace
+
+/// The records of the facility pages' lists, list files to import, and the layout's station and facility commands.
+/// Whatever they hold, every XML file stored afterwards parses.
+Target facilityRequests()
+{
+    return [site = std::make_shared<FacilityDevice>()](ConstBytes bytes) {
+        Input input(bytes);
+        const auto request = static_cast<FacilityRequest>(input.take<u8>() % static_cast<u8>(FacilityRequest::Count));
+        const u8 choice = input.take<u8>();
+        const std::string text(asText(input.takeBytes(bytes.size())));
+        switch (request) {
+        case FacilityRequest::Applications: webAppSetApplications(text); break;
+        case FacilityRequest::TrendFiles: webAppSetTrendFiles(text); break;
+        case FacilityRequest::DataPoints: webAppSetDataPoints(text); break;
+        case FacilityRequest::ImportList: {
+            const facility::ListInfo& list = facility::lists()[choice % (facility::listCount - 1)];
+            fileReplace(site->path(list.title), bytesOfText(text));
+            const RegAddr changed{site->facility, 104, 1u + list.timeSlot};
+            writeRegU32(changed, regU32(changed) + 1);
+            break;
+        }
+        case FacilityRequest::LayoutCommand: runOperatorLayoutCommand(choice % 4, text, webContentArchive()); break;
+        case FacilityRequest::Count: break;
+        }
+        site->device.step();
+        requireWellFormed(site->path("Facility"));
+        for (const facility::ListInfo& list : facility::lists())
+            requireWellFormed(site->path(list.title));
+        requireWellFormed("\\qddpxml.cfg");
+        requireWellFormed("\\Flash\\web\\OperatorLayout.xml", PathKind::Absolute);
+    };
+}
+
+/// The texts in which the trend pages edit a definition, and definition files as a host may have left them.
+Target trendDefinitions()
+{
+    // A definition takes the board's clock for its creation time.
+    const auto board = std::make_shared<test::TestDevice>(std::initializer_list<test::TestDevice::Library>{});
+    return [board](ConstBytes bytes) {
+        Input input(bytes);
+        const u8 choice = input.take<u8>();
+        const ConstBytes rest = input.takeBytes(bytes.size());
+        const bool analysis = (choice & 1) != 0;
+        if ((choice & 2) != 0) {
+            const auto size = (choice & 4) != 0 ? TrendFileSize::Counted : TrendFileSize::Exact;
+            if (const auto definition = parseTrendDefinition(rest, size))
+                roundTrip(*definition, analysis);
+            return;
+        }
+        const auto [head, items] = splitAtFirst(asText(rest), itemEnd);
+        if (const auto definition = analysis ? analysisDefinitionOf(head, items) : trendDefinitionOf(head, items))
+            roundTrip(*definition, analysis);
+        isTrendName(asText(rest));
+        pugi::xml_document escaped;
+        require(escaped.load_string(("<a b=\"" + xmlEscaped(asText(rest)) + "\"/>").c_str()),
+                "an escaped text that breaks its element");
+    };
+}
+
+/// The command text of an SD-card collection, and the station identifier that names its file.
+Target sdCollection()
+{
+    return [](ConstBytes bytes) {
+        const std::string_view text = asText(bytes);
+        const exports::CollectionCommand command = exports::parseCollectionCommand(text);
+        for (const exports::CollectionItem& item : command.items) {
+            require(!item.word.empty() && item.word.size() <= 67, "a word that no item can have");
+            exports::parseItemMask(0, item.word);
+        }
+        const std::string name = exports::collectionFileName(text);
+        require(name.size() <= 12 && name != "." && name != ".." &&
+                    name.find_first_of("\\/:*?\"<>|") == std::string::npos,
+                "a collection file name that is no plain name");
+    };
+}
+
+} // namespace qd::fuzz
