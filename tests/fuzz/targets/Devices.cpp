@@ -196,9 +196,12 @@ Target coriolisReplies()
         if (input.take<u8>() % 2 == 0)
             writeRegU16({slot, CoriolisArray::deviceWords, 10}, 1); // read every parameter
         apps->serve(slot, input);
-        for (u16 item = 0; item < 45; ++item)
-            if (const auto value = readRegisterAs<float>({slot, CoriolisArray::deviceValues, item}))
-                require(std::isfinite(*value), "a meter value that is not finite");
+        // What the meter runs take: the rate, its two directions as read and as shown, the density and the rate
+        // that stands in on errors. A calibration parameter is shown as the meter gives it.
+        for (const u16 item : {0, 1, 2, 7, 38, 43, 44})
+            if (const auto value = readRegisterAs<float>({slot, CoriolisArray::deviceValues, item});
+                value && !std::isfinite(*value))
+                throw std::logic_error("a meter value that is not finite, item " + std::to_string(item));
     };
 }
 

@@ -23,16 +23,21 @@ void require(bool holds, const char* what)
         throw std::logic_error(what);
 }
 
+bool isWellFormed(const std::string& path, PathKind kind = PathKind::Data)
+{
+    const auto content = fileReadAll(path, kind);
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed =
+        content ? document.load_buffer(content->data(), content->size()) : pugi::xml_parse_result();
+    return !content || parsed || parsed.status == pugi::status_no_document_element;
+}
+
 /// A file that is missing is no fault, nor is one that holds no element (the layout without its templates); one that
 /// holds anything else must be well-formed.
 void requireWellFormed(const std::string& path, PathKind kind = PathKind::Data)
 {
-    if (const auto content = fileReadAll(path, kind)) {
-        pugi::xml_document document;
-        const pugi::xml_parse_result parsed = document.load_buffer(content->data(), content->size());
-        if (!parsed && parsed.status != pugi::status_no_document_element)
-            throw std::logic_error("a stored XML file that does not parse: " + path);
-    }
+    if (!isWellFormed(path, kind))
+        throw std::logic_error("a stored XML file that does not parse: " + path);
 }
 
 /// The facility app beside a meter run, a trend app and a tank, whose slots the texts may name.
@@ -51,6 +56,13 @@ struct FacilityDevice {
     std::string path(std::string_view title) const
     {
         return getApp(facility)->MakeAppPath(std::string(title) + ".xml");
+    }
+    std::vector<std::string> xmlFiles() const
+    {
+        std::vector<std::string> files{path("Facility")};
+        for (const facility::ListInfo& list : facility::lists())
+            files.push_back(path(list.title));
+        return files;
     }
 
     test::TestDevice device{addAllApps, [](AppCatalog& catalog) {
@@ -71,20 +83,28 @@ std::pair<std::string_view, std::string_view> splitAtFirst(std::string_view text
     return at == text.npos ? std::pair(text, std::string_view()) : std::pair(text.substr(0, at), text.substr(at + 1));
 }
 
-/// Text, definition, and text again, as a page that shows a definition and stores it unchanged.
-void roundTrip(const TrendDefinitionImage& definition, bool analysis)
+std::string textOf(const TrendDefinitionImage& definition, bool analysis)
 {
-    const auto textOf = [&](const TrendDefinitionImage& image) {
-        return analysis ? analysisDefinitionText(image) : trendDefinitionText(image);
-    };
-    const std::string text = textOf(definition);
+    return analysis ? analysisDefinitionText(definition) : trendDefinitionText(definition);
+}
+
+/// A definition that its own file does not give back would change each time a host reads it and writes it again.
+void requireStoredAsItIs(const TrendDefinitionImage& definition, bool analysis)
+{
+    const auto stored = parseTrendDefinition(trendDefinitionBytes(definition), TrendFileSize::Exact);
+    require(stored && textOf(*stored, analysis) == textOf(definition, analysis),
+            "a definition that its own file does not give back");
+}
+
+/// Text, definition, and text again, as a page that shows a definition that it made and stores it again. (A file from
+/// elsewhere may hold texts with the separators in them, which no page can edit.)
+void requireEditedAsItIs(const TrendDefinitionImage& definition, bool analysis)
+{
+    const std::string text = textOf(definition, analysis);
     require(text.ends_with(itemEnd), "a definition text without its end");
     const auto [head, items] = splitAtFirst(std::string_view(text).substr(0, text.size() - 1), itemEnd);
     const auto again = analysis ? analysisDefinitionOf(head, items) : trendDefinitionOf(head, items);
     require(again.has_value(), "a definition that the page shows but cannot store");
-    require(textOf(*again) == text, "a definition that changes when it is stored unchanged");
-    const auto stored = parseTrendDefinition(trendDefinitionBytes(*again), TrendFileSize::Exact);
-    require(stored && textOf(*stored) == text, "a definition that its own file does not give back");
 }
 
 } // namespace
@@ -98,13 +118,18 @@ Target facilityRequests()
         const auto request = static_cast<FacilityRequest>(input.take<u8>() % static_cast<u8>(FacilityRequest::Count));
         const u8 choice = input.take<u8>();
         const std::string text(asText(input.takeBytes(bytes.size())));
+        // A file to import that does not load is left as it is: only the others must parse.
+        std::string imported;
+        std::vector<u8> before;
         switch (request) {
         case FacilityRequest::Applications: webAppSetApplications(text); break;
         case FacilityRequest::TrendFiles: webAppSetTrendFiles(text); break;
         case FacilityRequest::DataPoints: webAppSetDataPoints(text); break;
         case FacilityRequest::ImportList: {
             const facility::ListInfo& list = facility::lists()[choice % (facility::listCount - 1)];
-            fileReplace(site->path(list.title), bytesOfText(text));
+            imported = site->path(list.title);
+            before = fileReadAll(imported).value_or(std::vector<u8>());
+            fileReplace(imported, bytesOfText(text));
             const RegAddr changed{site->facility, 104, 1u + list.timeSlot};
             writeRegU32(changed, regU32(changed) + 1);
             break;
@@ -113,9 +138,10 @@ Target facilityRequests()
         case FacilityRequest::Count: break;
         }
         site->device.step();
-        requireWellFormed(site->path("Facility"));
-        for (const facility::ListInfo& list : facility::lists())
-            requireWellFormed(site->path(list.title));
+        if (!imported.empty() && !isWellFormed(imported))
+            fileReplace(imported, before);
+        for (const std::string& path : site->xmlFiles())
+            requireWellFormed(path);
         requireWellFormed("\\qddpxml.cfg");
         requireWellFormed("\\Flash\\web\\OperatorLayout.xml", PathKind::Absolute);
     };
@@ -134,16 +160,20 @@ Target trendDefinitions()
         if ((choice & 2) != 0) {
             const auto size = (choice & 4) != 0 ? TrendFileSize::Counted : TrendFileSize::Exact;
             if (const auto definition = parseTrendDefinition(rest, size))
-                roundTrip(*definition, analysis);
+                requireStoredAsItIs(*definition, analysis);
             return;
         }
         const auto [head, items] = splitAtFirst(asText(rest), itemEnd);
-        if (const auto definition = analysis ? analysisDefinitionOf(head, items) : trendDefinitionOf(head, items))
-            roundTrip(*definition, analysis);
+        if (const auto definition = analysis ? analysisDefinitionOf(head, items) : trendDefinitionOf(head, items)) {
+            requireEditedAsItIs(*definition, analysis);
+            requireStoredAsItIs(*definition, analysis);
+        }
         isTrendName(asText(rest));
+        // A text of a page ends at its first zero.
+        const std::string_view text = asText(rest).substr(0, asText(rest).find('\0'));
+        const std::string element = "<a b=\"" + xmlEscaped(text) + "\">" + xmlEscaped(text) + "</a>";
         pugi::xml_document escaped;
-        require(escaped.load_string(("<a b=\"" + xmlEscaped(asText(rest)) + "\"/>").c_str()),
-                "an escaped text that breaks its element");
+        require(escaped.load_buffer(element.data(), element.size()), "an escaped text that breaks its element");
     };
 }
 
