@@ -172,7 +172,8 @@ Target analysisBlocks()
             return;
         }
         const u8 slot = choice % 3 == 0 ? master : client;
-        writeRegU16({slot, 107, 0}, input.take<u8>() % 16);
+        constexpr u8 streamsCounted = 107; // an array, whose first word has bit s - 1 for stream s
+        writeRegU16({slot, streamsCounted, 0}, input.take<u8>() % 16);
         apps->serve(slot, input);
         // The records that meter runs take must be made of numbers.
         for (u8 stream = 0; stream < 4; ++stream) {

@@ -130,6 +130,7 @@ Target facilityRequests()
             imported = site->path(list.title);
             before = fileReadAll(imported).value_or(std::vector<u8>());
             fileReplace(imported, bytesOfText(text));
+            // Array 104 holds the times at which the lists changed, from index 1; a new one has the file imported.
             const RegAddr changed{site->facility, 104, 1u + list.timeSlot};
             writeRegU32(changed, regU32(changed) + 1);
             break;
