@@ -88,29 +88,38 @@ private:
             break;
         }
         case 2: reply = {static_cast<u8>(question[0] | exceptionFlag), input.take<u8>()}; break;
-        default: reply = shapedReply(question, input);
+        default: reply = shapedReply(transaction, input);
         }
         return transaction.isAnsweredBy(reply) ? transaction.accept(reply) : PollStatus::noReply;
     }
 
-    static Pdu shapedReply(const Pdu& question, Input& input)
+    /// A register's value is two bytes, or four where the format keeps a 32-bit value in one register: the size that
+    /// the transaction takes is the one given.
+    static Pdu shapedReply(const Transaction& transaction, Input& input)
     {
+        const Pdu& question = transaction.pdu();
         const auto function = static_cast<Function>(question[0]);
         const size_t quantity = question.size() >= 5 ? size_t{question[3]} << 8 | question[4] : 0;
-        size_t bytes = 0;
+        std::vector<size_t> sizes;
         switch (function) {
         case Function::ReadCoils:
-        case Function::ReadDiscreteInputs: bytes = (quantity + 7) / 8; break;
+        case Function::ReadDiscreteInputs: sizes = {(quantity + 7) / 8}; break;
         case Function::ReadHoldingRegisters:
-        case Function::ReadInputRegisters: bytes = 2 * quantity; break;
+        case Function::ReadInputRegisters: sizes = {2 * quantity, 4 * quantity}; break;
         default:
             return {question.begin(),
                     question.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(5, question.size()))};
         }
-        Pdu reply{question[0], static_cast<u8>(bytes)};
-        const ConstBytes data = input.takeBytes(bytes);
-        reply.insert(reply.end(), data.begin(), data.end());
-        reply.resize(2 + bytes);
+        const auto withSize = [&](size_t bytes) {
+            Pdu reply{question[0], static_cast<u8>(bytes)};
+            reply.resize(2 + bytes);
+            return reply;
+        };
+        const auto fits = std::ranges::find_if(
+            sizes, [&](size_t bytes) { return bytes <= mostBytesRead && transaction.isAnsweredBy(withSize(bytes)); });
+        Pdu reply = withSize(fits == sizes.end() ? sizes.front() : *fits);
+        const ConstBytes data = input.takeBytes(reply.size() - 2);
+        std::ranges::copy(data, reply.begin() + 2);
         return reply;
     }
 
