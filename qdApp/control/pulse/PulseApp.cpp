@@ -52,14 +52,18 @@ CpulseApp::CpulseApp(const AppSetup& setup) : CqdApp(setup)
         config_.kFactor = 1;
         config_.windowSeconds = 60;
         configDirty_ = true;
-    } else if (!ReadStateFile()) {
-        state_ = {};
+        // A new accumulator continues nothing that its slot kept.
+        kept_.clear();
+    } else {
+        // What the battery kept is newer than the state file, which is left as it was when there is none.
+        ReadStateFile();
+        kept_.takeBack({writableBytesOf(state_)});
     }
     JoinSharedThread("Pulse Accumulator", threadPriority,
                      [](const AppGroup& apps) { apps.forEach<CpulseApp>(&CpulseApp::Accumulate); });
 }
 
-// Up to a minute of volume has not reached the state file yet.
+// Up to a minute of volume has not reached the state file yet, but it is kept in the battery store.
 CpulseApp::~CpulseApp()
 {
     if (FilesAreBeingRemoved())
@@ -83,6 +87,12 @@ void CpulseApp::WriteCfg()
 {
     const AppLock lock(*this);
     configDirty_ = !SaveCfgBlock(configFile, bytesOf(config_));
+}
+
+void CpulseApp::MarkStateDirty()
+{
+    stateDirty_ = true;
+    kept_.keep({bytesOf(state_)});
 }
 
 void CpulseApp::WriteStateFile()
@@ -117,8 +127,9 @@ void CpulseApp::Accumulate()
         CloseDay(now);
     if (periodElapsed(now, state_.lastSavedAt, statePeriod)) {
         state_.lastSavedAt = now;
-        MarkStateDirty();
+        stateDirty_ = true;
     }
+    kept_.keep({bytesOf(state_)});
     if (configDirty_)
         WriteCfg();
     if (stateDirty_)
@@ -186,6 +197,7 @@ void CpulseApp::ResetAll()
     state_.secondsInWindow = 0;
     state_.ratePerHour = state_.ratePerDay = 0;
     state_.lastResetAt = state_.lastContractHourAt = state_.windowStartedAt = now;
+    MarkStateDirty();
 }
 
 void addPulseApps(AppCatalog& catalog)

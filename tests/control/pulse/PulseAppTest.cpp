@@ -157,6 +157,34 @@ TEST_F(PulseAccumulator, TotalsAndSettingsOutliveARestart)
     EXPECT_EQ(readAll(), before);
 }
 
+// A cut keeps what was counted since the minute's save, a contract day that closed in between included, and an
+// accumulator that takes over the slot starts from nothing.
+TEST_F(PulseAccumulator, ACutLosesNoneOfTheSecondsCountedSinceTheSave)
+{
+    put(Pulses, 4);
+    const u32 nextHour = (nowSeconds() / secondsPerHour + 1) % 24;
+    ASSERT_EQ(set(0, 0, nextHour), 1u);
+    resetAndCloseWindow();
+    const double lastCrossing = get(5, 2);
+    ASSERT_TRUE(device.stepUntil([&] { return get(5, 2) != lastCrossing; }, secondsPerHour + 1));
+    device.step(30);
+    const double longTerm = get(3, 3), today = get(3, 4), previousDay = get(3, 2), seconds = get(2, 3);
+    ASSERT_EQ(today, 4 * 30);
+
+    device.cutPower();
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(get(3, 3), longTerm);
+    EXPECT_EQ(get(3, 4), today);
+    EXPECT_EQ(get(3, 2), previousDay) << "the day closed once";
+    EXPECT_EQ(get(5, 2), lastCrossing + secondsPerHour - u32(lastCrossing) % secondsPerHour);
+    EXPECT_EQ(get(2, 3), seconds);
+
+    device.step();
+    device.removeApp(slot);
+    ASSERT_EQ(device.addApp(AppType::PulseAccumulator), slot);
+    EXPECT_EQ(get(3, 3), 0) << "a new accumulator in the slot";
+}
+
 TEST_F(PulseAccumulator, WrittenSettingsAreLoggedOnceAndCommandsAlways)
 {
     const struct {
