@@ -81,8 +81,10 @@ CoilxferApp::CoilxferApp(const AppSetup& setup, OilTransferLinks links) : CqdApp
         settings_ = {};
         settings_.tankCount = 1;
         settingsChanged_ = true;
+        kept_.clear();
     }
     LoadTanks(settings_.tankCount);
+    TakeBackKept();
     if (settingsChanged_)
         WriteCfg();
     JoinSharedThread("Oil Transfer", threadPriority,
@@ -173,6 +175,29 @@ void CoilxferApp::SetTankCount(u8 count)
     settingsChanged_ = true;
     if (!scanned_)
         WriteCfg();
+}
+
+// What the battery kept is the newest of each record; a transfer starts again as after any load.
+void CoilxferApp::TakeBackKept()
+{
+    std::vector<Bytes> records;
+    for (Tank& tank : tanks_)
+        records.push_back(writableBytesOf(static_cast<TankRecord&>(tank)));
+    if (!kept_.takeBack(records))
+        return;
+    for (Tank& tank : tanks_) {
+        restartTransfer(tank);
+        clearTransferInputs(tank);
+        tank.changed = true;
+    }
+}
+
+void CoilxferApp::KeepInBattery()
+{
+    std::vector<ConstBytes> records;
+    for (const Tank& tank : tanks_)
+        records.push_back(bytesOf(static_cast<const TankRecord&>(tank)));
+    kept_.keep(records);
 }
 
 void CoilxferApp::MarkChanged(u32 tank)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/oil/OilRecords.h"
+#include "framework/BatteryKept.h"
 #include "units/SuBaseApp.h"
 
 #include <functional>
@@ -25,6 +26,9 @@ struct OilTransferLinks {
 ///       +--falls faster than the threshold--> Transfer --fall ends--> Settling --steady or settle time--> ticket, Idle
 ///                                                 ^                      |
 ///                                                 +-------falls again----+
+///
+/// The tanks' records are kept in the battery store after every scan, and taken back at start in place of their
+/// files, which are written only when something other than a count has changed.
 ///
 /// One shared thread scans every oil transfer app each second under the app's lock. It drops the lock to read the
 /// tanks' inputs, to pause while a published record is read, and around nothing else; whatever it holds of a tank
@@ -53,6 +57,8 @@ private:
     void SetTankCount(u8 count);
     void MarkChanged(u32 tank);
     void SaveChanged();
+    void TakeBackKept();
+    void KeepInBattery();
 
     // OilScan.cpp: a second.
     void Scan();
@@ -97,6 +103,7 @@ private:
     bool transferStarted_ = false;
     bool scanned_ = false; ///< a scan has saved what was changed
     LocalSeconds lastScan_ = 0;
+    BatteryKept kept_{*this, "Tank-n.cfg 1396", oil::mostTanks * sizeof(oil::TankRecord)};
 };
 
 /// The oil transfer app, with no tank gauge connected.
