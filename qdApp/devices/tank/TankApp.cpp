@@ -61,6 +61,7 @@ void CtankApp::Initialize()
         portSettings_.threadPriority = PortSettings::usualPriority;
     GetProtocol()->CreateModbusFolder();
     InitTanks();
+    TakeBackReadings();
     CcommApp::CreateProtocol(ProtocolType::TankGauge);
 }
 
@@ -190,6 +191,29 @@ void CtankApp::SaveTankBytes(u32 t, u32 offset, u32 size) const
     const std::string path = TankFile(t, inSettings ? "cfg" : "dat");
     ensureFile(path, inSettings ? settingsSize : dataSize);
     fileWriteTo(path, bytes, inSettings ? offset : offset - settingsSize);
+    if (!inSettings)
+        KeepReadings();
+}
+
+void CtankApp::TakeBackReadings()
+{
+    std::vector<Bytes> readings;
+    for (Record& tank : tanks_)
+        readings.push_back(writableBytesOf(tank).subspan(settingsSize));
+    if (!kept_.takeBack(readings))
+        return;
+    for (u32 t = 0; t < TankCount(); ++t) {
+        lastGoodLevels_[t] = {tanks_[t].level[0], tanks_[t].level[1]};
+        SaveTankBytes(t, settingsSize, dataSize);
+    }
+}
+
+void CtankApp::KeepReadings() const
+{
+    std::vector<ConstBytes> readings;
+    for (const Record& tank : tanks_)
+        readings.push_back(bytesOf(tank).subspan(settingsSize));
+    kept_.keep(readings);
 }
 
 void CtankApp::SetTankCount(u32 count)

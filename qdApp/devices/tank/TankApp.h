@@ -2,6 +2,7 @@
 
 #include "comm/CommApp.h"
 #include "devices/tank/TankStrapping.h"
+#include "framework/BatteryKept.h"
 
 namespace qd {
 
@@ -73,6 +74,9 @@ constexpr u32 dataSize = sizeof(Record) - settingsSize;
 /// says, one a tank, which this app writes; the readings arrive as register writes, the status last, and a good
 /// status turns the levels into volumes by the tank's strapping table and takes the contract day's figures.
 ///
+/// Whatever it writes of the readings it also keeps in the battery store, which a start takes back in place of the
+/// data files, whose writes a cut can take back.
+///
 /// It has no thread. Each register operation holds the lock to its end, file writes included; events, the layout
 /// and the facility are told with it released. `t` is a tank's number, from 0.
 class CtankApp : public CcommApp {
@@ -111,6 +115,8 @@ private:
     /// Of the record's bytes from `offset` on, in whichever file holds them.
     void SaveTankBytes(u32 t, u32 offset, u32 size) const;
     void SetTankCount(u32 count);
+    void TakeBackReadings();
+    void KeepReadings() const;
 
     // Readings: TankReadings.cpp.
     void StoreLevel(u32 t, u32 which, float reading);
@@ -128,6 +134,8 @@ private:
     std::vector<tank::Record> tanks_;
     /// The levels of each tank's last good poll, which a poll that reports an error puts back.
     std::vector<std::array<float, 2>> lastGoodLevels_;
+    /// The readings of every tank, the day's figures among them, as they were last written to the data files.
+    mutable BatteryKept kept_{*this, "DKTVnnn.dat 82", tank::mostTanks* tank::dataSize};
 };
 
 /// `LevelToVolume` of the first tank gauge app, which stays alive and locked for the call; 0 when there is none.
