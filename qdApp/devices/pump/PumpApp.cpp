@@ -64,15 +64,19 @@ CpumpApp::CpumpApp(const AppSetup& setup) : CcommApp(setup, {AppType::Pump, vers
 void CpumpApp::Initialize()
 {
     UseHost(ProtocolType::ModbusRtuHost);
-    if (!ReadCfg()) {
+    const bool hadSettings = ReadCfg();
+    if (!hadSettings) {
         pumpCount_ = 1;
         SetDefaultPortSettings();
+        kept_.clear();
     } else if (portSettings_.threadPriority < PortSettings::mostUrgentPriority) {
         portSettings_.threadPriority = PortSettings::usualPriority;
     }
     if (eventLogLength_ == 0)
         eventLogLength_ = pump::defaultEventLogLength;
     AllocPumps(pumpCount_);
+    if (hadSettings)
+        TakeBackStatistics();
     GetProtocol()->CreateModbusFolder();
     CreateProtocol(std::exchange(portSettings_.protocolType, ProtocolType::ModbusRtuHost));
     WriteCfg();
