@@ -22,12 +22,32 @@ enum Tag : u8 { NoteTag, OptionsTag, CountsTag, WiringTag, TimesTag, ValuesTag, 
 /// Counts of this version have the too-fast arrivals in the place of the late ones.
 constexpr u16 countsVersionWithoutTooFast = 8;
 
+/// What the battery store keeps of a well.
+struct [[gnu::packed]] KeptCounts {
+    Statistics statistics;
+    std::array<u16, 12> counts;
+    u32 secondsToday;
+    float travelMiles;
+};
+
+constexpr u16 Counts::*keptCounts[] = {&Counts::fast,         &Counts::slow,    &Counts::normal,
+                                       &Counts::late,         &Counts::missed,  &Counts::normalInARow,
+                                       &Counts::swabsDone,    &Counts::blows,   &Counts::tooFastInARow,
+                                       &Counts::missedInARow, &Counts::tooFast, &Counts::firstRuns};
+static_assert(std::size(keptCounts) == std::tuple_size_v<decltype(KeptCounts::counts)>);
+
 } // namespace
+
+CplungerApp::CplungerApp(const AppSetup& setup) : CqdApp(setup), kept_(*this, "plunger counts 1", sizeof(KeptCounts)) {}
 
 void CplungerApp::Restart()
 {
     LoadDefaults();
     const bool hadSettings = ReadCfg();
+    if (hadSettings)
+        TakeBackCounts();
+    else
+        kept_.clear();
     if (option_.flowSource == 0)
         ChooseFlowSource();
     // A new well's tubing takes the units of the source that it has just found.
@@ -63,6 +83,27 @@ void CplungerApp::RunPass()
     WriteValveOutputs();
     if (std::exchange(settingWritten_, false))
         SaveDirty();
+    KeepCounts();
+}
+
+void CplungerApp::TakeBackCounts()
+{
+    KeptCounts kept{};
+    if (!kept_.takeBack({writableBytesOf(kept)}))
+        return;
+    statistics_ = kept.statistics;
+    for (size_t i = 0; i < std::size(keptCounts); ++i)
+        count_.*keptCounts[i] = kept.counts[i];
+    time_.secondsToday = kept.secondsToday;
+    value_.travelMiles = kept.travelMiles;
+}
+
+void CplungerApp::KeepCounts()
+{
+    KeptCounts kept{statistics_, {}, time_.secondsToday, value_.travelMiles};
+    for (size_t i = 0; i < std::size(keptCounts); ++i)
+        kept.counts[i] = count_.*keptCounts[i];
+    kept_.keep({bytesOf(kept)});
 }
 
 void CplungerApp::MarkSettingWritten()
