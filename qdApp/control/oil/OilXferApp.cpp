@@ -177,7 +177,8 @@ void CoilxferApp::SetTankCount(u8 count)
         WriteCfg();
 }
 
-// What the battery kept is the newest of each record; a transfer starts again as after any load.
+// What the battery kept is the newest of each record. A transfer starts again as after any load, but the day goes on
+// from the volumes that opened it, or its production would lose what the tank took in before the cut.
 void CoilxferApp::TakeBackKept()
 {
     std::vector<Bytes> records;
@@ -189,6 +190,7 @@ void CoilxferApp::TakeBackKept()
         restartTransfer(tank);
         clearTransferInputs(tank);
         tank.changed = true;
+        tank.dayGoesOn = true;
     }
 }
 

@@ -156,6 +156,24 @@ TEST_F(OilSite, ACutKeepsTheCountsOfEveryTank)
     EXPECT_EQ(counts(), before);
 }
 
+// The histories start again after a cut, but the day's production goes on from the volume that opened the day.
+TEST_F(OilSite, ACutKeepsWhatTheTankTookInToday)
+{
+    setUpTank(0, 70);
+    stepToMidMinute();
+    device.step(2 * 60);
+    putLevel(0, 130);
+    device.step(2 * 60);
+    const float change = 10 * volumePerLevel;
+    ASSERT_EQ(get(0, Floats, 48), change);
+
+    device.cutPower();
+    device.boot();
+    device.step(2 * 60);
+    EXPECT_EQ(get(0, Floats, 48), change);
+    EXPECT_EQ(get(0, Floats, 55), 120 * volumePerLevel) << "the opening volume of the day";
+}
+
 // A file of the first version holds the record up to the day's production figures.
 TEST_F(OilSite, ATankFileOfTheFirstVersionIsTakenAndUpgraded)
 {
