@@ -28,6 +28,9 @@ struct [[gnu::packed]] KeptCounts {
     std::array<u16, 12> counts;
     u32 secondsToday;
     float travelMiles;
+    /// The day that they belong to, which the settings file may not have seen end.
+    LocalSeconds contractHourSeen;
+    u8 dayEnded;
 };
 
 constexpr u16 Counts::*keptCounts[] = {&Counts::fast,         &Counts::slow,    &Counts::normal,
@@ -38,7 +41,7 @@ static_assert(std::size(keptCounts) == std::tuple_size_v<decltype(KeptCounts::co
 
 } // namespace
 
-CplungerApp::CplungerApp(const AppSetup& setup) : CqdApp(setup), kept_(*this, "plunger counts 1", sizeof(KeptCounts)) {}
+CplungerApp::CplungerApp(const AppSetup& setup) : CqdApp(setup), kept_(*this, "plunger counts 2", sizeof(KeptCounts)) {}
 
 void CplungerApp::Restart()
 {
@@ -96,11 +99,13 @@ void CplungerApp::TakeBackCounts()
         count_.*keptCounts[i] = kept.counts[i];
     time_.secondsToday = kept.secondsToday;
     value_.travelMiles = kept.travelMiles;
+    time_.contractHourSeen = kept.contractHourSeen;
+    option_.dayEnded = kept.dayEnded;
 }
 
 void CplungerApp::KeepCounts()
 {
-    KeptCounts kept{statistics_, {}, time_.secondsToday, value_.travelMiles};
+    KeptCounts kept{statistics_, {}, time_.secondsToday, value_.travelMiles, time_.contractHourSeen, option_.dayEnded};
     for (size_t i = 0; i < std::size(keptCounts); ++i)
         kept.counts[i] = count_.*keptCounts[i];
     kept_.keep({bytesOf(kept)});

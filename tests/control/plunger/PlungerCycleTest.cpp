@@ -103,6 +103,19 @@ TEST_F(Well, ACutKeepsTheDaysStatisticsAndTheArrivalCounts)
     device.cutPower();
     device.boot(TestDevice::Boot::AtTheStartGate);
     EXPECT_EQ(counted(), before);
+
+    // A day that ends after the last save of the settings ends once.
+    wire(16, Input);
+    device.step(5);
+    put(Input, 5000);
+    device.step(2);
+    const auto ended = counted();
+    ASSERT_GE(ended[5], before[1]) << "open yesterday";
+    device.cutPower();
+    device.boot();
+    device.step(2);
+    EXPECT_EQ(get(29, 6), ended[5]);
+    EXPECT_EQ(get(29, 8), ended[7]) << "arrivals yesterday";
 }
 
 TEST_F(Well, AFailedWellStaysShutThroughAPowerCut)
