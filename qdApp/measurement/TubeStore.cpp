@@ -28,6 +28,26 @@ size_t hashOf(const FileWrite& file)
 
 } // namespace
 
+void appendJournalEntry(std::vector<u8>& journal, const FileWrite& write)
+{
+    append(journal, bytesOf(JournalEntry{write.file, write.offset, static_cast<u32>(write.bytes.size())}));
+    append(journal, write.bytes);
+}
+
+std::vector<FileWrite> journalEntries(ConstBytes journal)
+{
+    std::vector<FileWrite> writes;
+    for (ConstBytes left = journal; left.size() >= sizeof(JournalEntry);) {
+        const auto entry = load<JournalEntry>(left);
+        left = left.subspan(sizeof entry);
+        if (static_cast<size_t>(entry.file) >= tubeFileCount || entry.length > left.size())
+            break;
+        writes.push_back({entry.file, entry.offset, {left.begin(), left.begin() + entry.length}});
+        left = left.subspan(entry.length);
+    }
+    return writes;
+}
+
 TubeFileSet& TubeFileSet::add(TubeFile file, u16 version)
 {
     files_.push_back({file, FileWrite::wholeFile, {}});
@@ -41,7 +61,11 @@ TubeFileSet& TubeFileSet::raw(ConstBytes value)
 }
 
 TubeFileReader::TubeFileReader(std::string_view path, AppType type)
-    : content_(fileReadAll(path).value_or(std::vector<u8>()))
+    : TubeFileReader(fileReadAll(path).value_or(std::vector<u8>()), type)
+{
+}
+
+TubeFileReader::TubeFileReader(std::vector<u8> content, AppType type) : content_(std::move(content))
 {
     CfgHeader3 header{};
     isOpen_ = raw(header) && header.type == type;
@@ -127,10 +151,8 @@ bool TubeStore::writeJournal(std::span<const FileWrite> files)
 {
     std::vector<u8> journal;
     for (const auto writes : {std::span<const FileWrite>(records_), files})
-        for (const FileWrite& write : writes) {
-            append(journal, bytesOf(JournalEntry{write.file, write.offset, static_cast<u32>(write.bytes.size())}));
-            append(journal, write.bytes);
-        }
+        for (const FileWrite& write : writes)
+            appendJournalEntry(journal, write);
     const bool written = fileReplace(journalPath_, journal);
     journalExists_ = journalExists_ || written;
     return written;
@@ -147,14 +169,8 @@ void TubeStore::playJournal()
     const auto journal = fileReadAll(journalPath_);
     if (!journal)
         return;
-    for (ConstBytes left = *journal; left.size() >= sizeof(JournalEntry);) {
-        const auto entry = load<JournalEntry>(left);
-        left = left.subspan(sizeof entry);
-        if (static_cast<size_t>(entry.file) >= tubeFileCount || entry.length > left.size())
-            break;
-        apply({entry.file, entry.offset, {left.begin(), left.begin() + entry.length}});
-        left = left.subspan(entry.length);
-    }
+    for (const FileWrite& write : journalEntries(*journal))
+        apply(write);
     journalExists_ = true;
     removeJournal();
 }

@@ -35,6 +35,11 @@ struct FileWrite {
     std::vector<u8> bytes;
 };
 
+/// Appends the write to a journal: its file, offset and length, then its bytes.
+void appendJournalEntry(std::vector<u8>& journal, const FileWrite& write);
+/// The writes of a journal, up to the first that is cut short or names no file.
+std::vector<FileWrite> journalEntries(ConstBytes journal);
+
 /// The new contents of some files, copied in one go under the run's lock and written later without it:
 ///
 ///     files.add(TubeFile::MeterConfig, 5).block(settings_).headedBlock(5, ownSettings_);
@@ -71,6 +76,8 @@ private:
 class TubeFileReader {
 public:
     TubeFileReader(std::string_view path, AppType type);
+    /// Of a file's contents as they are held elsewhere.
+    TubeFileReader(std::vector<u8> content, AppType type);
 
     explicit operator bool() const { return isOpen_; }
     u16 version() const { return version_; }

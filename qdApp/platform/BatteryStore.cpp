@@ -3,8 +3,8 @@
 #include "platform/Board.h"
 #include "platform/MappedFile.h"
 
-#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace qd {
@@ -24,21 +24,27 @@ struct Seal {
 };
 static_assert(sizeof(Seal) == 32);
 
-/// A quick 64-bit hash, a word at a time: enough to tell a torn copy, not meant to withstand an adversary.
+/// A quick 64-bit hash, four words at a time in four lanes: enough to tell a torn copy, not meant to withstand an
+/// adversary.
 u64 checkOf(ConstBytes head, ConstBytes block)
 {
     constexpr u64 prime1 = 0x9E3779B185EBCA87;
     constexpr u64 prime2 = 0xC2B2AE3D27D4EB4F;
-    u64 hash = prime2;
-    const auto mix = [&](u64 word) { hash = std::rotl(hash ^ (word * prime1), 31) * prime2; };
+    const auto mix = [](u64 hash, u64 word) { return std::rotl(hash ^ (word * prime1), 31) * prime2; };
+    u64 a = prime1, b = prime2, c = ~prime1, d = ~prime2;
     for (const ConstBytes part : {head, block}) {
         size_t at = 0;
-        for (; at + sizeof(u64) <= part.size(); at += sizeof(u64))
-            mix(load<u64>(part, at));
-        if (at < part.size())
-            mix(load<u64>(part.subspan(at)));
-        mix(part.size());
+        for (; at + 4 * sizeof(u64) <= part.size(); at += 4 * sizeof(u64)) {
+            a = mix(a, load<u64>(part, at));
+            b = mix(b, load<u64>(part, at + 8));
+            c = mix(c, load<u64>(part, at + 16));
+            d = mix(d, load<u64>(part, at + 24));
+        }
+        for (; at < part.size(); at += sizeof(u64))
+            a = mix(a, load<u64>(part, at));
+        b = mix(b, part.size());
     }
+    const u64 hash = mix(mix(mix(a, b), c), d);
     return hash ^ (hash >> 29);
 }
 
@@ -98,11 +104,11 @@ bool BatteryStore::save(u64 owner, ConstBytes block)
     const Bytes bytes = copy(which);
     // Unsealed first: while the block is being written the copy is not whole, whatever the bytes say.
     store(bytes, u32{0}, offsetof(Seal, mark));
-    std::ranges::copy(block, bytes.begin() + sizeof(Seal));
+    std::memcpy(bytes.data() + sizeof(Seal), block.data(), block.size());
 
     Seal seal{Seal::expectedMark, static_cast<u32>(block.size()), owner, lastSequence_ + 1, 0};
     seal.check = checkOf(bytesOf(seal).first(sealedHead), block);
-    std::ranges::copy(bytesOf(seal), bytes.begin());
+    std::memcpy(bytes.data(), &seal, sizeof seal);
     lastSequence_ = seal.sequence;
     newest_ = which;
     return true;

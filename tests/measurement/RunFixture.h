@@ -8,6 +8,7 @@
 #include "support/TestDevice.h"
 
 #include <gmock/gmock.h>
+#include <random>
 
 namespace qd::test {
 
@@ -73,6 +74,42 @@ protected:
         ASSERT_TRUE(deleteTree(directory));
         ASSERT_TRUE(restoreFromCold(directory));
         device.boot();
+    }
+
+    /// The registers that every run shows of its totals, counters and open records: today's and the accumulated
+    /// energy, this month's volume and energy, and the numbers of the running log period and day.
+    static constexpr std::pair<u32, u32> commonTotals[] = {{3, 71}, {3, 84}, {3, 75}, {3, 77}, {1, 17}, {1, 16}};
+
+    /// Measures for a while and cuts the power, again and again: after each start, before it measures again, every
+    /// register of `totals` and of `commonTotals` reads what it did before the cut. Some cuts fall in the second that
+    /// closed a log period, whose records had no time to reach the flash.
+    void expectCutsLoseNothing(std::initializer_list<std::pair<u32, u32>> totals, u32 logPeriod)
+    {
+        std::vector<std::pair<u32, u32>> all(totals);
+        all.insert(all.end(), std::begin(commonTotals), std::end(commonTotals));
+        const auto read = [&] {
+            std::vector<double> values;
+            for (const auto& [array, index] : all)
+                values.push_back(get(array, index));
+            return values;
+        };
+        std::mt19937 random(slot);
+        for (u32 cut = 0; cut < 6; ++cut) {
+            SCOPED_TRACE(cut);
+            device.step(std::uniform_int_distribution<u32>(1, 3 * logPeriod)(random));
+            if (cut % 2 == 1) {
+                device.step(logPeriod - 1 - nowSeconds() % logPeriod);
+                fileSystem().faults().cutPowerAfter(0);
+                device.step();
+            }
+            const std::vector<double> before = read();
+            device.cutPower();
+            device.boot(TestDevice::Boot::AtTheStartGate);
+            EXPECT_EQ(read(), before);
+            device.step(3);
+        }
+        EXPECT_GT(get(1, 17), 2);
+        EXPECT_GT(get(all[0].first, all[0].second), 0) << "nothing flowed";
     }
 
     u32 download(ConstBytes record)
