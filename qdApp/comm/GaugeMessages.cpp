@@ -37,6 +37,11 @@ std::optional<GaugeReading> parseFromStart(std::string_view text)
 
 } // namespace
 
+bool isPossibleGaugeReading(const GaugeReading& reading)
+{
+    return reading.level1 >= 0 && reading.level2 >= 0;
+}
+
 std::string gaugeQuery(u8 address)
 {
     return fmt::format("U{:02}?\r\n", address);

@@ -18,6 +18,9 @@ struct GaugeReading {
     bool operator==(const GaugeReading&) const = default;
 };
 
+/// Whether a gauge can have read it: a level below the bottom of the tank it cannot.
+bool isPossibleGaugeReading(const GaugeReading& reading);
+
 /// "U07?" and a line end.
 std::string gaugeQuery(u8 address);
 

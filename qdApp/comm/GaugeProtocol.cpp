@@ -76,7 +76,8 @@ void CthProtocol::Poll()
     }
 }
 
-// The status comes last: it makes the tank app work out its volumes from the rest.
+// The status comes last: it makes the tank app work out its volumes from the rest. A reply with values that no gauge
+// can give fails as a silent gauge does, and none of its values is stored.
 void CthProtocol::PollGauge(const GaugeRequest& request, Codes& last)
 {
     const auto address =
@@ -87,16 +88,24 @@ void CthProtocol::PollGauge(const GaugeRequest& request, Codes& last)
     const GaugeSettings now = Snapshot(settings);
     LineReader reader(*address);
     if (Exchange(bytesOfText(gaugeQuery(*address)), &reader, {now.delays.keyMs, now.delays.unkeyMs}, now.retries)) {
+        if (!isPossibleGaugeReading(reader.reading))
+            return Fail(request, static_cast<u8>(TankPollStatus::Invalid));
         const std::string gauge = fmt::format("Tank {} ID: {}", tankOf(request) + 1, *address);
         LogChange(gauge, "Error", last.error, reader.reading.error);
         LogChange(gauge, "Warning", last.warning, reader.reading.warning);
         Store(request.targets, reader.reading);
         ReportStatus(request.targets.status, PollStatus::success);
     } else if (IsWanted()) {
-        bus_.writeNumber(TankRegister::pollFailure.next(tankOf(request)).in(request.targets.address.app),
-                         ValueKind::Bit, 1);
-        ReportStatus(request.targets.status, PollStatus::noReply);
+        Fail(request, PollStatus::noReply);
     }
+}
+
+// The tank marks its readings as failed first, and then takes the status.
+void CthProtocol::Fail(const GaugeRequest& request, u8 status)
+{
+    bus_.writeNumber(TankRegister::pollFailure.next(tankOf(request)).in(request.targets.address.app), ValueKind::Bit,
+                     1);
+    ReportStatus(request.targets.status, status);
 }
 
 void CthProtocol::Store(const GaugeRequest::Targets& targets, const GaugeReading& reading)

@@ -36,6 +36,7 @@ private:
     void Poll() override;
     void PollGauge(const GaugeRequest& request, Codes& last);
     void Store(const GaugeRequest::Targets& targets, const GaugeReading& reading);
+    void Fail(const GaugeRequest& request, u8 status);
     void LogChange(std::string_view gauge, std::string_view what, u32& last, u32 code);
 
     WatchedFiles<GaugeRequest> files_;

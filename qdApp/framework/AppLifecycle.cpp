@@ -157,9 +157,10 @@ bool reloadAppSlot(u32 appNumber, u8 value)
         return resizeAppTable(value) > 0;
     const u32 slot = appNumber - 1;
     const auto record = slot < getAppCount() ? readAppTableRecord(slot) : std::nullopt;
-    if (record)
-        createAppInSlot(slot, static_cast<AppType>(value), record->directoryRecord);
-    return record.has_value();
+    if (!record)
+        return false;
+    createAppInSlot(slot, static_cast<AppType>(value), record->directoryRecord);
+    return getAppType(slot) == static_cast<AppType>(value);
 }
 
 bool loadAppTable()

@@ -19,7 +19,8 @@ void createAppInSlot(u32 slot, AppType type, std::string_view directoryRecord = 
 void destroyAppInSlot(u32 slot, AppFiles files);
 
 /// App number 0: resizes the stored table to `value` slots, true when it grew. Any other: makes that app one of type
-/// `value`, in the slot's directory.
+/// `value`, in the slot's directory, true when the slot then holds one (or is spare, for 255). A type that the factory
+/// refuses, or a second app of a type that allows one, leaves the slot spare and answers false.
 bool reloadAppSlot(u32 appNumber, u8 value);
 
 /// Creates the apps of the stored table. False when there is none.

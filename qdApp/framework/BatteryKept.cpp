@@ -33,7 +33,8 @@ BatteryKept::~BatteryKept()
 u64 BatteryKept::Owner()
 {
     if (!owner_)
-        owner_ = stableHash(fmt::format("{} {} {}", static_cast<u32>(app_.GetType()), app_.AppDir(), layout_));
+        owner_ = stableHash(
+            fmt::format("{} {} {} {}", static_cast<u32>(app_.GetType()), app_.AppDir(), layout_, store_->capacity()));
     return *owner_;
 }
 

@@ -23,9 +23,9 @@ class CqdBaseApp;
 ///     kept_.keep({bytesOf(state_)});               // after every second and every change of the data
 ///     kept_.clear();                               // a reset: what was kept no longer applies
 ///
-/// The copy is the slot's, and belongs to the app's type, directory and `layout` (a text that changes whenever the
-/// blocks do): another app in the slot, or a program with other blocks, starts from its files. An app whose files are
-/// removed takes its copy with it. Calls take turns under the app's lock; `keep` makes no system call.
+/// The copy is the slot's, and belongs to the app's type, directory, capacity and `layout` (a text that changes
+/// whenever the blocks do): another app in the slot, or a program with other blocks, starts from its files. An app
+/// whose files are removed takes its copy with it. Calls take turns under the app's lock; `keep` makes no system call.
 class BatteryKept {
 public:
     /// `capacity`: the most bytes that the blocks will ever hold.

@@ -228,6 +228,10 @@ protected:
     /// The alarms of this second that do not depend on the meter: power, contacts, no-flow input, pressure,
     /// temperature, and `data_.flow.status`.
     Flags<TubeAlarm> CommonAlarms() const;
+    /// Sets or clears `OverRange` in `status` by whether `reading`, in its source's unit, lies above the top of the
+    /// source's calibrated span; `wasOver` is the mark of the second before. Each change of the mark is recorded, with
+    /// the top of the span and the reading in the run's unit. A source without a span is never over it.
+    void MarkOverRange(TubeInput input, RegAddr source, StatusFloat reading, Flags<InputStatus>& status, bool wasOver);
     /// Adds the rate of the second times `scale` toward the contact's set point.
     void AccumulatePulseOutput(size_t contact, double scale);
 

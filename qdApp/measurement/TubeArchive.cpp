@@ -23,9 +23,7 @@ u32 firstOfDays(TubeFile file, const Log& log, const Log& daily, u32 days, u8 co
 {
     if (days == 0)
         return Query::nothing;
-    const s64 now = nowSeconds();
-    const s64 intoDay = (now + secondsPerDay - contractHour * secondsPerHour) % secondsPerDay;
-    const s64 cutoff = now - intoDay - s64{days - 1} * secondsPerDay;
+    const s64 cutoff = contractDaysBegin(nowSeconds(), days, contractHour);
 
     std::optional<u16> firstDay;
     daily.ring.scanBack(daily.newest, [&](const RecordRing::Head& day) {

@@ -67,8 +67,8 @@ struct PressureInput {
     float asRead;
     float held; ///< follows `value` unless the analog values are held
     float flowPeriodAverage;
-    float spare16;
-    float value; ///< of this second: live or fixed, and absolute
+    float lastGood; ///< `value` of the last second whose reading its source stood by, before the gauge offset
+    float value;    ///< of this second: live or fixed, and absolute
     Flags<InputStatus> heldStatus;
     u8 spare26[6];
 };

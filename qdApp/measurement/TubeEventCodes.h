@@ -160,6 +160,8 @@ enum class TubeEvent : u16 {
     DpBaseValue = 728,
     PressureBaseValue = 729,
     TemperatureBaseValue = 730,
+    DpOverRange = 731,       ///< old: the top of the calibrated span; new: the reading, above it or back within it
+    PressureOverRange = 732, ///< the same
 
     /// A code above this one is never recorded: it stands for a byte whose bits have an event each.
     FlagRegisters = 1000,

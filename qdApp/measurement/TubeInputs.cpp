@@ -31,16 +31,21 @@ void CtubeApp::ReadStaticPressure(bool read, bool use)
 {
     const AnalogInputSettings& settings = config_.pressure;
     PressureInput& input = data_.pressure;
+    const bool wasOverRange = input.status.has(InputStatus::OverRange);
     input.status = InputStatus::Valid;
     input.asRead = settings.fixed;
+    bool disowned = false;
 
     if (read && !isNullRegAddr(settings.source)) {
         const StatusFloat reading = ReadSource(TubeInput::Pressure, settings.source);
         input.status = statusOf(reading);
+        disowned = !input.status.has(InputStatus::Valid) || input.status.has(InputStatus::Failed);
         input.asRead = ConvertReading(TubeInput::Pressure, reading.value);
         testLimits(input.status, input.asRead, settings);
+        MarkOverRange(TubeInput::Pressure, settings.source, reading, input.status, wasOverRange);
         if (input.asRead <= 0) {
-            input.status.set(InputStatus::Zero);
+            // A failed transmitter's zero is no pressure of the line, and must not stop the flow.
+            input.status.set(InputStatus::Zero, !disowned);
             if (!data_.holdAnalogValues)
                 input.asRead = 0;
         }
@@ -51,6 +56,12 @@ void CtubeApp::ReadStaticPressure(bool read, bool use)
     input.status.set(InputStatus::Gauge, config_.options.has(TubeOption::GaugePressure));
 
     input.value = use ? input.asRead : settings.fixed;
+    // Until the failure hold begins, and so for the hold itself, a reading that its source disowns gives way to
+    // the last good one: the line flows on at the rate before the failure.
+    if (use && disowned)
+        input.value = input.lastGood;
+    else if (use)
+        input.lastGood = input.value;
     SubstitutePressure();
     if (input.status.has(InputStatus::Gauge))
         input.value += GaugeOffset();
@@ -107,7 +118,7 @@ Flags<TubeAlarm> CtubeApp::CommonAlarms() const
                             TubeAlarm high) {
         alarms.set(onFault, status.has(fault));
         alarms.set(low, status.has(InputStatus::BelowLowLimit));
-        alarms.set(high, status.has(InputStatus::AboveHighLimit));
+        alarms.set(high, status.has({InputStatus::AboveHighLimit, InputStatus::OverRange}));
     };
     using enum TubeAlarm;
     report(data_.pressure.status, InputStatus::Failed, PressureFault, PressureLow, PressureHigh);

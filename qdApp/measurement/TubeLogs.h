@@ -2,6 +2,7 @@
 
 #include "measurement/TubeDescriptors.h"
 #include "measurement/TubeStore.h"
+#include "qdCommon/Time.h"
 
 /// \file
 /// What tells the three logs apart, for code that serves them alike.
@@ -26,6 +27,13 @@ constexpr std::optional<TubeFile> logOfArray(u32 array)
     if (array == Logs || array == DescribedLogs)
         return TubeFile::LogRecords;
     return std::nullopt;
+}
+
+/// When the earliest of the last `days` contract days began, the running day being the first of them; `days` > 0.
+constexpr s64 contractDaysBegin(s64 now, u32 days, u8 contractHour)
+{
+    const s64 intoDay = (now + secondsPerDay - contractHour * secondsPerHour) % secondsPerDay;
+    return now - intoDay - s64{days - 1} * secondsPerDay;
 }
 
 } // namespace qd

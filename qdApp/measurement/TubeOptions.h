@@ -143,6 +143,7 @@ enum class InputStatus : u16 {
     Failed = 0x0004,
     Zero = 0x0008, ///< not above 0 or below the cut-off; of a rate: no flow
     BackFlow = 0x0010,
+    OverRange = 0x0020, ///< above the top of its transmitter's calibrated span
     Valid = 0x4000,
     Gauge = 0x8000,
 };

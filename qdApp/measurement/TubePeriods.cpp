@@ -154,9 +154,10 @@ void CtubeApp::AccumulateDaily(LogRecordBuffer& log, DailyRecordBuffer&)
         extendRecord(log, config_, data_.logPeriod.previous, data_.logPeriodExtra.previous, data_.logSeconds.previous);
 }
 
+/// The running period's record: its time and number, and zeros in every field, the meter class's too.
 void CtubeApp::BuildLogRecord(LogRecordBuffer& log)
 {
-    log.base = {};
+    log = {};
     log.base.time = data_.logStart;
     log.base.sequence = data_.logSequence;
     seal(log.base);

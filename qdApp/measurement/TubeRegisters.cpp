@@ -196,7 +196,9 @@ RegisterArray TubeRegisterTables::words()
         reg(3, "Unit variants offered", allowed[&AllowedValueMasks::unitVariants]).readOnly(),
         reg(4, "Compressibility methods offered", allowed[&AllowedValueMasks::fpvMethods]).readOnly(),
         reg(5, "Live-analysis period", config()[&C::analysisPeriod]).unit("s").logs(E::AnalysisPeriod),
-        reg(TubeRegister::calcPeriod.index, "Calculation period", config()[&C::calcPeriod]).unit("s").writes(&CtubeApp::WriteCalcPeriod),
+        // A period of 0 s would never end, and with it no log period: refused. Longer than the longest is cut to it.
+        reg(TubeRegister::calcPeriod.index, "Calculation period", config()[&C::calcPeriod]).unit("s")
+            .within(1, std::numeric_limits<u16>::max()).writes(&CtubeApp::WriteCalcPeriod),
         capacity(TubeRegister::dailyCapacity.index, "Daily records kept", TubeFile::DailyRecords, E::DailyCapacity),
         capacity(TubeRegister::logCapacity.index, "Log records kept", TubeFile::LogRecords, E::LogCapacity),
         capacity(TubeRegister::eventCapacity.index, "Events kept", TubeFile::EventRecords, E::EventCapacity),

@@ -23,11 +23,15 @@ constexpr ClockField clockFields[] = {
     {&DateRecord::hour, 0, 23},  {&DateRecord::minute, 0, 59}, {&DateRecord::second, 0, 59},
 };
 
-/// Six numbers in their ranges, with any one character between them.
+/// Six numbers in their ranges, with any one character between them. A text that ends after the date, or part of the
+/// way through the time, leaves the rest of the time 0.
 std::optional<DateRecord> parseClockText(std::string_view text)
 {
+    constexpr size_t dateFields = 3;
     DateRecord date{};
     for (const ClockField& field : clockFields) {
+        if (text.empty() && &field >= clockFields + dateFields)
+            break;
         const std::optional<s64> value = takeInteger(text);
         if (!value || !field.allows(*value))
             return std::nullopt;

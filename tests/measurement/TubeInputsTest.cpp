@@ -35,9 +35,10 @@ TEST_F(InputsTest, ReadingsGetTheirStatusAndSubstitutes)
         u16 source, status;
         float used;
     } cases[] = {
-        {true, 3000, 0x0001, 0x4002, 3000}, {true, 50, 0x0005, 0x4004, 50},     {true, -2, 0x0001, 0x4009, 0},
-        {true, 50, 0x0000, 0x0000, 50},     {true, 50, 0x8001, 0xC000, 64.73f}, {false, 1200, 0x0001, 0x4004, 60},
-        {false, -5, 0x0001, 0x4001, -5},
+        // A pressure that its source disowns, failed or not valid, gives way to the last good one.
+        {true, 3000, 0x0001, 0x4002, 3000}, {true, 50, 0x0005, 0x4004, 3000},  {true, -2, 0x0001, 0x4009, 0},
+        {true, 50, 0x0001, 0x4000, 50},     {true, 0, 0x0005, 0x4004, 50},     {true, 70, 0x0000, 0x0000, 50},
+        {true, 50, 0x8001, 0xC000, 64.73f}, {false, 1200, 0x0001, 0x4004, 60}, {false, -5, 0x0001, 0x4001, -5},
     };
     for (const auto& c : cases) {
         setAnalog(c.pressure ? pressureInput : temperatureInput, c.reading, c.source);

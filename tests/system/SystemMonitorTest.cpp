@@ -2,6 +2,7 @@
 #include "platform/Inputs.h"
 #include "platform/Power.h"
 #include "platform/Registry.h"
+#include "system/Restarts.h"
 #include "system/SystemDevice.h"
 
 namespace qd::test {
@@ -67,6 +68,20 @@ TEST_F(SystemMonitor, RestartsAreCountedByTheirReason)
     writeText({0, 0, 0}, "warm");
     device.step();
     EXPECT_THAT(restarts(), ElementsAre(0, 0, 1, 1));
+}
+
+// The board may wake from a sleep with the bits of a watchdog timeout: that start is the wake-up, and no watchdog
+// restart. The sleep is over after it.
+TEST(SystemRestarts, AWakeUpIsNoWatchdogRestart)
+{
+    constexpr u32 watchdogBits = ResetReason::powerFail | ResetReason::watchdog;
+    SystemState state{};
+    state.asleep = 1;
+    EXPECT_EQ(describeRestart(state, watchdogBits), "Wakeup from Sleep");
+    countRestart(state, watchdogBits, false);
+    EXPECT_EQ(state.watchdogRestarts, 0u);
+    countRestart(state, watchdogBits, false);
+    EXPECT_EQ(state.watchdogRestarts, 1u);
 }
 
 TEST_F(SystemMonitor, AnAppThatKeepsItsLockMakesTheWatchdogRestartTheDevice)

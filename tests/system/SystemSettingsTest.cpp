@@ -131,7 +131,8 @@ TEST_F(SystemSettings, SettingTheClockTellsTheLogAndTheMeterRuns)
     EXPECT_EQ(linesOf("Date/Time Set From"), 1);
     EXPECT_THAT(neighbours.notices, ElementsAre(SystemNotice{1, before, 1709816709}));
 
-    for (const char* text : {"", "noon", "3/7/24", "0/7/24 1:2:3", "3/32/24 1:2:3", "3/7/2024 1:2:3", "3/7/24 24:0:0"})
+    for (const char* text :
+         {"", "noon", "3/7", "3/7/24 noon", "0/7/24 1:2:3", "3/32/24 1:2:3", "3/7/2024 1:2:3", "3/7/24 24:0:0"})
         EXPECT_EQ(writeText({0, 0, 3}, text), 0u) << text;
     EXPECT_EQ(writeRegU16({0, 8, 2}, 13), 2u);
     EXPECT_THAT(textOf({0, 0, 3}), Pair("03/07/24 13:05:09", 17));
@@ -144,6 +145,12 @@ TEST_F(SystemSettings, SettingTheClockTellsTheLogAndTheMeterRuns)
     writeRegU8({0, 7, 16}, 200);
     writeRegU8({0, 7, 17}, 1);
     EXPECT_EQ(regString({0, 0, 24}) + "|" + regString({0, 0, 23}), "24/03/07|09.05.09");
+
+    // A date alone is its midnight; a time cut short has its other fields 0.
+    EXPECT_EQ(writeText({0, 0, 3}, "3/8/24"), 7u);
+    EXPECT_EQ(regString({0, 0, 24}) + "|" + regString({0, 0, 23}), "24/03/08|00.00.00");
+    EXPECT_EQ(writeText({0, 0, 3}, "3/8/24 13:05"), 13u);
+    EXPECT_EQ(regString({0, 0, 23}), "13.05.00");
 }
 
 TEST_F(SystemSettings, NetworkSettingsAreKeptInTheRegistry)
@@ -189,6 +196,10 @@ TEST_F(SystemSettings, DeploymentStatusCarriesATwelveHourTime)
     system->SetDeployStatus(std::string(70, 'x'), CsysApp::DeployStatus::Error);
     EXPECT_EQ(regString({0, 0, 29}), "3/7/2024  0:30: 0 AM");
     EXPECT_EQ(regString({0, 0, 28}), std::string(64, 'x'));
+
+    system->SetDateTime(timeOf("03/07/24 12:00:00"));
+    system->SetDeployStatus("SUCCESS", CsysApp::DeployStatus::Success);
+    EXPECT_EQ(regString({0, 0, 29}), "3/7/2024 12: 0: 0 PM") << "noon";
 }
 
 TEST_F(SystemSettings, DumpFoldersArePrunedFromTheFirstName)

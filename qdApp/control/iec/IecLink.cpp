@@ -114,10 +114,7 @@ void CiecApp::ServeOneRequest()
         return;
     }
     Count(RequestReceived);
-    std::optional<std::vector<u8>> reply = serveRequest(*request, Slot());
-    if (!reply)
-        return;
-    if (queues_->sendReply(std::move(*reply))) {
+    if (queues_->sendReply(serveRequest(*request, Slot()))) {
         failures_ = 0;
         Count(ReplySent);
     } else {
@@ -221,7 +218,8 @@ void CiecApp::ConnectResource()
         connection = runtime_->connect(resource, queues_);
     if (connection == 0) {
         queues_.reset();
-        runtime_->terminate(resource);
+        // A kill that got no completion counts as a lost command; any other end of the stop, with the failed calls.
+        Count(runtime_->terminate(resource) == Outcome::NoCompletion ? CommandLost : CallFailed);
         machineLaunched_ = false;
         runtimeState_ = NoState;
         if (++failures_ > 1) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace qd::iec {
 namespace {
@@ -76,17 +77,19 @@ void writeValue(u8 type, RegAddr address, ConstBytes from)
 
 } // namespace
 
-std::optional<std::vector<u8>> serveRequest(ConstBytes request, u8 ownSlot)
+std::vector<u8> serveRequest(ConstBytes request, u8 ownSlot)
 {
-    if (request.size() < sizeof(RequestHeader))
-        return std::nullopt;
-    RequestHeader header = load<RequestHeader>(request);
+    // The runtime waits for a reply to each request: one too short for its header is answered with the bytes it has
+    // of one, the rest 0, and names no entry.
+    std::vector<u8> head(sizeof(RequestHeader));
+    std::copy_n(request.begin(), std::min(request.size(), head.size()), head.begin());
+    RequestHeader header = load<RequestHeader>(head);
     const std::optional<Layout> layout = layoutOf(header.valueType);
     const auto direction = static_cast<Direction>(header.direction);
     if (!layout || (direction != Direction::Read && direction != Direction::Write))
-        return std::vector<u8>(request.begin(), request.begin() + sizeof header);
+        return head;
 
-    const size_t room = request.size() - sizeof header;
+    const size_t room = request.size() - std::min(request.size(), sizeof header);
     if (direction == Direction::Read) {
         const u32 n = std::min<u32>({header.count, layout->most, static_cast<u32>(room / sizeof(RegAddr))});
         std::vector<u8> reply(sizeof header + size_t{n} * layout->valueSize);
@@ -107,7 +110,7 @@ std::optional<std::vector<u8>> serveRequest(ConstBytes request, u8 ownSlot)
         writeValue(header.valueType, addressAt(request, entry, ownSlot),
                    request.subspan(entry + valueOffset, layout->valueSize));
     }
-    return std::vector<u8>(request.begin(), request.begin() + sizeof header);
+    return head;
 }
 
 } // namespace qd::iec

@@ -2,7 +2,6 @@
 
 #include "platform/Bytes.h"
 
-#include <optional>
 #include <vector>
 
 namespace qd::iec {
@@ -21,7 +20,8 @@ constexpr u8 ownApp = 255;
 
 /// Reads or writes the registers that a request of the runtime names, through the typed register functions, and
 /// gives the reply. `ownSlot` takes the place of app 255. Only entries that lie wholly inside the request are served;
-/// a request shorter than its header gets no reply. Takes the locks of the apps it reaches, one register at a time.
-std::optional<std::vector<u8>> serveRequest(ConstBytes request, u8 ownSlot);
+/// a request shorter than its header is answered with a header and serves none. Takes the locks of the apps it
+/// reaches, one register at a time.
+std::vector<u8> serveRequest(ConstBytes request, u8 ownSlot);
 
 } // namespace qd::iec

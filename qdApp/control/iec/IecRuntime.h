@@ -63,6 +63,7 @@ public:
     /// True when the runtime confirmed it.
     virtual bool disconnect(u32 connection) = 0;
     virtual Outcome launchMachine(u16 resource) = 0;
+    /// Stops the resource's kernel, and kills it when the stop is not done: NoCompletion when the kill got none.
     virtual Outcome terminate(u16 resource) = 0;
     virtual Outcome kernelState(u32 connection, s32& state) = 0;
     virtual Outcome command(u32 connection, ResourceCommand command) = 0;

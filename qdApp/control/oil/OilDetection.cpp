@@ -335,17 +335,16 @@ void CoilxferApp::CloseTicket(Tank& tank)
     tank.changed = true;
 }
 
-// Without the tank gauge, or for a tank number that names none of its tanks, the volume is in proportion to the
-// level, as the tank's latest good reading has it.
+// Without the tank gauge the volume is in proportion to the level, as the tank's latest good reading has it. A tank
+// number that names none of the gauge's tanks (0 among them) has no volume at any level.
 float CoilxferApp::LevelToVolume(const Tank& tank, float level)
 {
-    if (links_.volumeAtLevel && tank.tankNumber != 0) {
+    if (links_.volumeAtLevel) {
         const u32 slot = findAppOfType(AppType::TankGauge);
         if (const AppRef gauge = slot < getAppCount() ? getApp(slot) : AppRef()) {
             const AppLock lock(*gauge);
             const u32 index = tank.tankNumber - 1u;
-            if (index < regU16(TankRegister::tankCount.in(slot)))
-                return links_.volumeAtLevel(*gauge, index, level);
+            return index < regU16(TankRegister::tankCount.in(slot)) ? links_.volumeAtLevel(*gauge, index, level) : 0.0f;
         }
     }
     return tank.level1 != 0 ? level * (tank.volume1 + tank.volume2) / tank.level1 : 0.0f;

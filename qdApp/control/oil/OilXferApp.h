@@ -103,7 +103,7 @@ private:
     bool transferStarted_ = false;
     bool scanned_ = false; ///< a scan has saved what was changed
     LocalSeconds lastScan_ = 0;
-    BatteryKept kept_{*this, "Tank-n.cfg 1396", oil::mostTanks * sizeof(oil::TankRecord)};
+    BatteryKept kept_{*this, "Tank-n.cfg", oil::mostTanks * sizeof(oil::TankRecord)};
 };
 
 /// The oil transfer app, with no tank gauge connected.

@@ -41,7 +41,7 @@ static_assert(std::size(keptCounts) == std::tuple_size_v<decltype(KeptCounts::co
 
 } // namespace
 
-CplungerApp::CplungerApp(const AppSetup& setup) : CqdApp(setup), kept_(*this, "plunger counts 2", sizeof(KeptCounts)) {}
+CplungerApp::CplungerApp(const AppSetup& setup) : CqdApp(setup), kept_(*this, "plunger counts", sizeof(KeptCounts)) {}
 
 void CplungerApp::Restart()
 {

@@ -106,7 +106,7 @@ private:
     pulse::State state_{};
     bool configDirty_ = false, stateDirty_ = false;
     bool held_ = false;
-    BatteryKept kept_{*this, "Pulse.dat 84", sizeof(pulse::State)};
+    BatteryKept kept_{*this, "Pulse.dat", sizeof(pulse::State)};
 };
 
 void addPulseApps(AppCatalog& catalog);

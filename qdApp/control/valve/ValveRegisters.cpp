@@ -85,7 +85,7 @@ struct ValveRegisters {
             reg(4, "Analog valve", config[&C::AnalogValveEnable].as<u8>()).then(&App::ConfigureOutputs),
             reg(5, "The entry holds a new nomination", config[&C::entry][&NominationEntry::isNew]),
             reg(6, "A nomination is active", nomination[&Nomination::active]),
-            reg(7, "Command").reads(modeIndex).ignoresOutside(0, std::size(commandsByIndex) - 1).writes(setModeIndex),
+            reg(7, "Command").reads(modeIndex).within(0, std::size(commandsByIndex) - 1).writes(setModeIndex),
             reg(8, "Slot of the meter run", config[&C::Tube]).then(&App::SetupSourceRegisters),
             reg(9, "Module number", config[&C::moduleNumber]).then(&App::ConfigureOutputs),
             reg(10, "Slot of the I/O app", config[&C::ioSlot]),

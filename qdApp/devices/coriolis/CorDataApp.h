@@ -39,11 +39,16 @@ protected:
 private:
     struct Tables;
 
-    /// What a device's periodic read has to leave as it found when one of its values is not a number.
+    /// What a device's periodic read found before it: a read that brings a value no meter can give fails, and
+    /// leaves all of them as they were, so that none of its values shows as current.
     struct PeriodicRead {
         float meterStatus = 0;
+        float massFlowRate = 0;
         float density = 0;
-        bool refused = false; ///< a value was not finite
+        float forwardKgPerS = 0;
+        float reverseKgPerS = 0;
+        u16 flowDirection = 0;
+        bool refused = false; ///< a value was one that no meter can give
     };
 
     // Devices and files: CorDataApp.cpp.
@@ -63,6 +68,8 @@ private:
     void CountAppCompletion(u16 status);
     void ApplyErrorPolicy(CorDeviceRecord& device);
     bool StoreMassFlow(u32 d, float rate);
+    /// Whether a value of the periodic read (item of array 110) is one that a meter can give.
+    static bool CanBeRead(const CorDeviceRecord& device, u32 item, float value);
     void SetUnitSystem(u32 d);
     void CheckMeterUnits(u32 d);
     void RequestConfigRead(u32 d);
@@ -101,6 +108,7 @@ private:
     std::vector<CorDeviceRecord> devices_;
     std::vector<PeriodicRead> periodicReads_;
     u16 sequence_ = 0;        ///< of the next request: device times 49 plus row
+    u16 offered_ = 0;         ///< the sequence number of the request last handed to the host
     u16 appCommStatus_ = 255; ///< of the last request of any device
     u16 spareWord_ = 0;
     u32 spareCounter_ = 0;

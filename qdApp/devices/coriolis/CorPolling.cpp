@@ -88,6 +88,14 @@ struct UnitCodes {
 constexpr UnitCodes siCodes{73, 92}; // kg/s, kg/m3
 constexpr UnitCodes usCodes{80, 94}; // lb/s, lb/ft3
 constexpr float kgPerLb = 0.453592f;
+constexpr float kgPerM3PerLbPerFt3 = 16.018463f;
+
+// No meter states its capacity among the registers read here, so a rate is held to what no Coriolis meter comes near
+// (36 000 tonnes an hour), and a density to what no matter reaches (the densest element is about 22 600 kg/m3).
+constexpr float mostKgPerS = 10000;
+constexpr float mostKgPerM3 = 30000;
+/// Status values lie below 2 to the 32nd: the status is a word of 32 bits, carried as a float.
+constexpr float statusValues = 4294967296.0f;
 
 UnitCodes expectedCodes(const CorDeviceRecord& device)
 {
@@ -127,9 +135,10 @@ u32 CCorDataApp::NextRequest()
                 device.lastPeriodicTrigger = now;
             }
             device.periodicDue = due;
-            periodicReads_[d] = {device.meterStatus, device.density};
+            periodicReads_[d] = {device.meterStatus,   device.massFlowRate,  device.density,
+                                 device.forwardKgPerS, device.reverseKgPerS, device.flowDirection};
         }
-        ++sequence_;
+        offered_ = sequence_++;
         return OfferRequest(BuildRequest(d, row));
     }
 }
@@ -151,11 +160,15 @@ PollRequest CCorDataApp::BuildRequest(u32 d, const CorRequestRow& row)
 void CCorDataApp::OnPollComplete(u32 d, u16 status)
 {
     CorDeviceRecord& device = devices_[d];
-    // A value that is not a number fails the read that brought it, and leaves what the read found.
+    // A value that no meter can give fails the read that brought it, which leaves what was there before it.
     PeriodicRead& read = periodicReads_[d];
-    if (std::exchange(read.refused, false)) {
+    if (offered_ == d * requestsPerDevice && std::exchange(read.refused, false)) {
         device.meterStatus = read.meterStatus;
+        device.massFlowRate = read.massFlowRate;
         device.density = read.density;
+        device.forwardKgPerS = read.forwardKgPerS;
+        device.reverseKgPerS = read.reverseKgPerS;
+        device.flowDirection = read.flowDirection;
         if (status == PollStatus::success)
             status = PollStatus::cannotSend;
     }
@@ -221,7 +234,7 @@ void CCorDataApp::ApplyErrorPolicy(CorDeviceRecord& device)
 bool CCorDataApp::StoreMassFlow(u32 d, float rate)
 {
     CorDeviceRecord& device = devices_[d];
-    if (!std::isfinite(rate)) {
+    if (!CanBeRead(device, massFlowRate.index, rate)) {
         periodicReads_[d].refused = true;
         return false;
     }
@@ -231,6 +244,19 @@ bool CCorDataApp::StoreMassFlow(u32 d, float rate)
     }
     device.massFlowRate = rate;
     publishRates(device);
+    return true;
+}
+
+bool CCorDataApp::CanBeRead(const CorDeviceRecord& device, u32 item, float value)
+{
+    if (!std::isfinite(value))
+        return false;
+    if (item == massFlowRate.index)
+        return std::fabs(value) * (device.usUnits ? kgPerLb : 1) <= mostKgPerS;
+    if (item == measuredDensity.index)
+        return value >= 0 && value * (device.usUnits ? kgPerM3PerLbPerFt3 : 1) <= mostKgPerM3;
+    if (item == meterStatus.index)
+        return value >= 0 && value < statusValues && std::trunc(value) == value;
     return true;
 }
 

@@ -167,11 +167,13 @@ bool CCorDataApp::WriteValue(u32 index, float value)
         return false;
     if (item.kind == ValueItem::Rate)
         return StoreMassFlow(d, value);
-    // Nothing that is not finite reaches a meter run, nor a read that brought such a value.
-    if (!std::isfinite(value) && item.kind != ValueItem::Parameter) {
-        periodicReads_[d].refused = periodicReads_[d].refused || item.kind == ValueItem::Reading;
+    // Nothing that is not finite reaches a meter run, nor a read that brought a value that no meter can give.
+    if (item.kind == ValueItem::Reading && !CanBeRead(*device, index % valuesPerDevice, value)) {
+        periodicReads_[d].refused = true;
         return false;
     }
+    if (!std::isfinite(value) && item.kind != ValueItem::Parameter)
+        return false;
     if (item.kind == ValueItem::Shown && !device->usUnits)
         return true;
     float& stored = fieldAt<float>(*device, item.offset);

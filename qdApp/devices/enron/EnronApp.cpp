@@ -155,6 +155,7 @@ void CEnronIfcApp::AllocDevices(u32 count)
         DeleteDeviceFiles(count, old);
     devices_ = std::move(table);
     capacities_ = std::move(capacities);
+    resetPoints_ = {};
     block_.deviceCount = static_cast<u8>(count);
     const std::string system = [this] {
         const AppUnlock unlock(*this);

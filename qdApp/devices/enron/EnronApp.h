@@ -3,6 +3,9 @@
 #include "comm/CommApp.h"
 #include "measurement/TubeRecords.h"
 
+#include <array>
+#include <optional>
+
 namespace qd {
 
 namespace enron {
@@ -139,6 +142,7 @@ private:
     u32 EventBlockSize(u32 d);
     void UpdatePendingCount(u32 log);
     void ResetEventPositions(u32 d);
+    bool RecordedBeforeReset(u32 d, u16 sequence);
     void OnMeterChanged(u32 d, u8 slot);
     void InitEventRegisterList(u32 d, u8 group);
     u16 EventListEntry(u32 d, u32 code) const;
@@ -167,6 +171,13 @@ private:
     std::vector<enron::Device> devices_;
     /// The event capacity of each log's meter run, as last read, so that logging an event need not ask the run.
     std::vector<u32> capacities_;
+    /// The run's newest event when a device's positions were last reset, kept until the first event after it: a run
+    /// tells of its events at its next file pass, so it may yet tell of some that it had recorded by then.
+    struct ResetPoint {
+        u16 newestEvent;
+        u16 eventCapacity;
+    };
+    std::array<std::optional<ResetPoint>, enron::mostDevices> resetPoints_{};
 };
 
 void addEnronApps(AppCatalog& catalog);

@@ -4,6 +4,7 @@
 #include "comm/ModbusSlave.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "measurement/RecordRing.h"
 #include "measurement/TubeApp.h"
 #include "measurement/TubeRegisters.h"
 #include "qdCommon/Files.h"
@@ -199,18 +200,34 @@ void CEnronIfcApp::ResetEventPositions(u32 d)
 {
     const auto meter = DeviceMeter(d);
     u16 sequence = 0;
+    u16 capacity = 0;
     if (meter) {
         const AppUnlock unlock(*this);
         sequence = meterValue<u16>(meter->slot, TubeRegister::eventSequence);
+        capacity = meterValue<u16>(meter->slot, TubeRegister::eventCapacity);
     }
     Device* device = Dev(d);
     if (!device)
         return;
+    resetPoints_[d] = meter ? std::optional(ResetPoint{sequence, capacity}) : std::nullopt;
     const u32 wrap = Wrap(d);
     const u16 position = meter && wrap != 0 ? static_cast<u16>(sequence % wrap) : 0;
     device->sentPosition = device->acknowledgedPosition = device->writePosition = position;
     device->pendingCount = 0;
     device->pendingEvents = 0;
+}
+
+// Events are told in the order of their numbers, so the first one after the reset point ends the look back.
+bool CEnronIfcApp::RecordedBeforeReset(u32 d, u16 sequence)
+{
+    std::optional<ResetPoint>& point = resetPoints_[d];
+    if (!point)
+        return false;
+    const SequenceSpace numbers(point->eventCapacity);
+    if (numbers.distance(sequence, point->newestEvent) < numbers.capacity())
+        return true;
+    point.reset();
+    return false;
 }
 
 // At most the newest K events are pending: older ones drop out of the host's view.
@@ -239,7 +256,7 @@ void CEnronIfcApp::LogMeterEvent(const TubeEventNotice& notice)
     u32 d = 0;
     while (d < DeviceCount() && !(devices_[d].meterSlot == notice.slot && DeviceMeter(d)))
         ++d;
-    if (d >= DeviceCount())
+    if (d >= DeviceCount() || RecordedBeforeReset(d, notice.record.sequence))
         return;
     const u32 log = LogOf(d);
     RefreshCapacity(log);

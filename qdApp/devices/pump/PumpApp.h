@@ -179,7 +179,7 @@ private:
     u8 eventLogLength_ = pump::defaultEventLogLength;
     std::vector<Pump> pumps_;
     u8 current_ = 0;
-    BatteryKept kept_{*this, "pump statistics 76", mostPumps * sizeof(pump::KeptStatistics)};
+    BatteryKept kept_{*this, "pump statistics", mostPumps * sizeof(pump::KeptStatistics)};
 };
 
 /// A pump's registers as its polling reads and fills them.
@@ -193,6 +193,7 @@ public:
     void logEvent(u8 code) override;
     void driveTypeCheck(u32 request) override;
     u32 command() override;
+    pump::ScaleFactors scaleFactors() override;
 
 private:
     CpumpApp& app_;

@@ -15,6 +15,14 @@ PumpWriteMap::Reader readerOf(PumpRegisterAccess& access)
     return [&access](u8 array, u16 index) { return access.read(array, index); };
 }
 
+/// Whether a value row fills one of the pump's scale factors (its settings, array 104 of group 0).
+bool isScaleFactor(const PumpDecodeEntry& value)
+{
+    constexpr u16 factors[] = {SettingFloat::scale1, SettingFloat::scale2, SettingFloat::scale3, SettingFloat::scale4,
+                               SettingFloat::scale5};
+    return value.array == 104 && std::ranges::find(factors, value.index) != std::end(factors);
+}
+
 /// The next position of a group, back to its first after its last.
 u8 advance(u8 position, u8 first, u8 size)
 {
@@ -49,7 +57,7 @@ void PumpPoller::restartStartup()
 }
 
 const PollRequest* PumpPoller::step(u8 controlMode, u16 disableMask, bool commandPending, const RequestTarget& target,
-                                    PumpRegisterAccess& access, const ScaleFactors& factors)
+                                    PumpRegisterAccess& access)
 {
     if (!tables || tables->schedule.rowCount == 0)
         return nullptr;
@@ -63,7 +71,7 @@ const PollRequest* PumpPoller::step(u8 controlMode, u16 disableMask, bool comman
 
     if (startupActive && modeOk) {
         const u32 n = startupPosition + 1u;
-        const bool built = allowed(n, disableMask) && buildTableWrite(n, target, access, factors);
+        const bool built = allowed(n, disableMask) && buildTableWrite(n, target, access);
         if (++startupPosition >= s.startupFirst + s.startupSize) {
             startupActive = false;
             startupPosition = s.startupFirst;
@@ -75,13 +83,13 @@ const PollRequest* PumpPoller::step(u8 controlMode, u16 disableMask, bool comman
         const u32 n = s.primaryWrite + 1u;
         if (allowed(n, disableMask)) {
             primaryArmed = false;
-            if (buildTableWrite(n, target, access, factors))
+            if (buildTableWrite(n, target, access))
                 return sent(n, false);
         }
     }
     if (writeDue && controlMode != ControlMode::off) {
         writeDue = false;
-        if (allowed(1, disableMask) && buildPendingWrite(target, access, factors))
+        if (allowed(1, disableMask) && buildPendingWrite(target, access))
             return sent(1, false);
     }
     if (alternate == 0 && modeOk && s.fastSize != 0) {
@@ -124,7 +132,7 @@ const PollRequest* PumpPoller::step(u8 controlMode, u16 disableMask, bool comman
         if (allowed(n, disableMask)) {
             const PumpRequestEntry* row = tables->request(n);
             const bool asWrite = row && (row->flags & RowFlag::groupWrite) != 0;
-            if (asWrite ? buildTableWrite(n, target, access, factors) : buildRead(n, target))
+            if (asWrite ? buildTableWrite(n, target, access) : buildRead(n, target))
                 return sent(n, !asWrite);
         }
     }
@@ -142,8 +150,7 @@ bool PumpPoller::buildRead(u32 n, const RequestTarget& target)
     return true;
 }
 
-bool PumpPoller::buildTableWrite(u32 n, const RequestTarget& target, PumpRegisterAccess& access,
-                                 const ScaleFactors& factors)
+bool PumpPoller::buildTableWrite(u32 n, const RequestTarget& target, PumpRegisterAccess& access)
 {
     const PumpRequestEntry* row = tables->request(n);
     if (!row || row->count == 0)
@@ -156,7 +163,7 @@ bool PumpPoller::buildTableWrite(u32 n, const RequestTarget& target, PumpRegiste
             return false;
         words.assign(row->count, 0);
     } else {
-        auto taken = writeMap.takeRow(*row, row->count, readerOf(access), factors);
+        auto taken = writeMap.takeRow(*row, row->count, readerOf(access), access.scaleFactors());
         if (!taken)
             return false;
         words = std::move(*taken);
@@ -167,9 +174,9 @@ bool PumpPoller::buildTableWrite(u32 n, const RequestTarget& target, PumpRegiste
     return true;
 }
 
-bool PumpPoller::buildPendingWrite(const RequestTarget& target, PumpRegisterAccess& access, const ScaleFactors& factors)
+bool PumpPoller::buildPendingWrite(const RequestTarget& target, PumpRegisterAccess& access)
 {
-    const auto run = writeMap.takePending(writeResume, target.byteWide, readerOf(access), factors);
+    const auto run = writeMap.takePending(writeResume, target.byteWide, readerOf(access), access.scaleFactors());
     if (!run || run->requestRow >= tables->requests.size())
         return false;
     const PumpRequestEntry& row = tables->requests[run->requestRow];
@@ -181,7 +188,7 @@ bool PumpPoller::buildPendingWrite(const RequestTarget& target, PumpRegisterAcce
     return true;
 }
 
-bool PumpPoller::onStatus(u32 n, u8 s, u32 now, PumpRegisterAccess& access, const ScaleFactors& factors)
+bool PumpPoller::onStatus(u32 n, u8 s, u32 now, PumpRegisterAccess& access)
 {
     if (n >= std::size(status))
         return false;
@@ -194,7 +201,7 @@ bool PumpPoller::onStatus(u32 n, u8 s, u32 now, PumpRegisterAccess& access, cons
         failures = 0;
         commState = communicating;
         if (!writeTypeAwaited_ && awaited > 1)
-            decodeAnswer(access, factors);
+            decodeAnswer(access);
         return true;
     }
     if (failures < failuresBeforeLoss) {
@@ -216,29 +223,38 @@ bool PumpPoller::onStatus(u32 n, u8 s, u32 now, PumpRegisterAccess& access, cons
     return true;
 }
 
-void PumpPoller::decodeAnswer(PumpRegisterAccess& access, const ScaleFactors& factors)
+void PumpPoller::decodeAnswer(PumpRegisterAccess& access)
 {
     const PumpRequestEntry* row = tables ? tables->request(awaited) : nullptr;
     if (!row)
         return;
-    u32 pointer = row->rawBase;
+    decodeRows(*row, access, true);
+    decodeRows(*row, access, false);
+    if ((row->flags & RowFlag::driveCheck) != 0)
+        access.driveTypeCheck(awaited);
+}
+
+// One pass over the answer: the rows that fill a scale factor, or all the others.
+void PumpPoller::decodeRows(const PumpRequestEntry& row, PumpRegisterAccess& access, bool factors)
+{
+    const ScaleFactors scale = access.scaleFactors();
+    u32 pointer = row.rawBase;
     // A loopback's answer carries no values for the raw words: the host takes it only when it echoes the test word.
-    const bool loopback = static_cast<ModbusFunction>(row->function) == ModbusFunction::Diagnostics;
-    for (const PumpDecodeEntry& value : tables->valuesOf(*row)) {
+    const bool loopback = static_cast<ModbusFunction>(row.function) == ModbusFunction::Diagnostics;
+    for (const PumpDecodeEntry& value : tables->valuesOf(row)) {
         const u32 taken = wordsTaken(value);
-        std::vector<u16> words(std::max<u32>(taken, 3));
-        for (u32 i = 0; i < words.size(); ++i)
-            words[i] = loopback ? (pointer == row->rawBase && i == 0 ? loopbackWord : 0)
-                                : access.rawWord(rawWordItem(pointer, i));
-        if (value.array >= 100 && value.array <= 104)
-            if (const auto results = decodeValue(value, words, factors))
+        if (value.array >= 100 && value.array <= 104 && isScaleFactor(value) == factors) {
+            std::vector<u16> words(std::max<u32>(taken, 3));
+            for (u32 i = 0; i < words.size(); ++i)
+                words[i] = loopback ? (pointer == row.rawBase && i == 0 ? loopbackWord : 0)
+                                    : access.rawWord(rawWordItem(pointer, i));
+            if (const auto results = decodeValue(value, words, scale))
                 for (u32 k = 0; k < results->size(); ++k)
                     access.store(value.array, static_cast<u16>(value.index + k), (*results)[k]);
+        }
         if ((value.format & ValueFormat::sameWord) == 0)
             pointer += taken;
     }
-    if ((row->flags & RowFlag::driveCheck) != 0)
-        access.driveTypeCheck(awaited);
 }
 
 } // namespace qd::pump

@@ -16,6 +16,8 @@ public:
     virtual void driveTypeCheck(u32 request) = 0;
     /// The drive command of the type; the number of registers it queued.
     virtual u32 command() = 0;
+    /// The pump's scale factors as they stand now, after whatever an answer has just stored.
+    virtual ScaleFactors scaleFactors() = 0;
 
 protected:
     ~PumpRegisterAccess() = default;
@@ -39,12 +41,14 @@ public:
     /// flags) are cleared as they are taken. The command step only queues the command's words, and the pass goes
     /// on; the write step sends them.
     const PollRequest* step(u8 controlMode, u16 disableMask, bool commandPending, const RequestTarget& target,
-                            PumpRegisterAccess& access, const ScaleFactors& factors);
+                            PumpRegisterAccess& access);
 
     /// The status of request n (below 40) as the protocol reports it; 0 is success. False for n above 39.
-    bool onStatus(u32 n, u8 status, u32 now, PumpRegisterAccess& access, const ScaleFactors& factors);
+    bool onStatus(u32 n, u8 status, u32 now, PumpRegisterAccess& access);
 
-    void decodeAnswer(PumpRegisterAccess& access, const ScaleFactors& factors);
+    /// Stores the values of the awaited request's answer. The scale factors that it carries are stored first, and
+    /// its other values are scaled by them, wherever the factors stand in the answer.
+    void decodeAnswer(PumpRegisterAccess& access);
 
     const DriveTables* tables = nullptr;
     bool writeDue = false, commandDue = false, backgroundDue = false, intervalDue = false;
@@ -67,8 +71,9 @@ private:
     bool allowed(u32 n, u16 mask) const { return n >= 16 || (mask & (1u << n)) == 0; }
     bool isWriteType() const;
     bool buildRead(u32 n, const RequestTarget& target);
-    bool buildTableWrite(u32 n, const RequestTarget& target, PumpRegisterAccess& access, const ScaleFactors& f);
-    bool buildPendingWrite(const RequestTarget& target, PumpRegisterAccess& access, const ScaleFactors& f);
+    bool buildTableWrite(u32 n, const RequestTarget& target, PumpRegisterAccess& access);
+    bool buildPendingWrite(const RequestTarget& target, PumpRegisterAccess& access);
+    void decodeRows(const PumpRequestEntry& row, PumpRegisterAccess& access, bool factors);
     void restartStartup();
     bool writeTypeAwaited_ = false;
 };

@@ -20,8 +20,6 @@ namespace StateByte = pump::StateByte;
 namespace StateLong = pump::StateLong;
 namespace DriveType = pump::DriveType;
 
-constexpr u8 firstPumpArray = PumpArray::bytes;
-
 /// The items of a drive type's settings (group 2) or values (group 3) in an array: what a read takes and what an
 /// answer may fill.
 struct DriveItems {
@@ -131,6 +129,11 @@ void CpumpApp::Access::driveTypeCheck(u32 request)
 u32 CpumpApp::Access::command()
 {
     return app_.Command(p_);
+}
+
+pump::ScaleFactors CpumpApp::Access::scaleFactors()
+{
+    return app_.FactorsOf(app_.pumps_[p_]);
 }
 
 std::optional<CpumpApp::Item> CpumpApp::At(u32 index, bool byGroup)
@@ -301,10 +304,10 @@ bool CpumpApp::WriteExternal(u8 array, u32 index, PumpValue value)
     case PumpArray::longs: return group == 3 && SendToDrive(pump, array, at->inPump, value) > 0;
     case PumpArray::words: return SendToDrive(pump, array, at->inPump, value) > 0;
     case PumpArray::floats:
-        if (pump.poller.writeMap.find(array, at->inPump)) {
-            SendToDrive(pump, array, at->inPump, value);
-            return true;
-        }
+        // A value that cannot be sent (divided by a scale factor of 0) is refused: the drive's answer alone
+        // stores it.
+        if (pump.poller.writeMap.find(array, at->inPump))
+            return SendToDrive(pump, array, at->inPump, value) > 0;
         if (!StoreValue(array, pump, at->inPump, value))
             return false;
         if (group == 2)
@@ -441,7 +444,7 @@ bool CpumpApp::WriteStatus(u32 index, u8 status)
         return false;
     Pump& pump = *at->pump;
     Access access(*this, at->p);
-    return pump.poller.onStatus(at->item, status, nowSeconds(), access, FactorsOf(pump));
+    return pump.poller.onStatus(at->item, status, nowSeconds(), access);
 }
 
 std::optional<u32> CpumpApp::ReadRequestLong(u8 array, u32 index)

@@ -117,7 +117,7 @@ std::optional<u32> CpumpApp::NextRequest(u32 index)
     Access access(*this, p);
     const PollRequest* block =
         pump.poller.step(pump.config.bytes[Setting::controlMode], pump.config.words[SettingWord::requestDisableMask],
-                         pump.state.bytes[StateByte::command] != 0, TargetOf(p), access, FactorsOf(pump));
+                         pump.state.bytes[StateByte::command] != 0, TargetOf(p), access);
     return block ? OfferRequest(*block) : 0u;
 }
 

@@ -146,6 +146,7 @@ void CtankApp::LoadTank(u32 t)
         fileReadFrom(data, bytes.subspan(settingsSize));
     Record& tank = tanks_[t];
     tank.strapPointCount = static_cast<u8>(std::min<u32>(tank.strapPointCount, mostStrapPoints));
+    CutBackStrapPoints(t);
     lastGoodLevels_[t] = {tank.level[0], tank.level[1]};
 }
 
@@ -220,6 +221,13 @@ void CtankApp::SetTankCount(u32 count)
 {
     block_.tankCount = static_cast<u16>(std::min(count, mostTanks));
     InitTanks();
+}
+
+bool CtankApp::CutBackStrapPoints(u32 t)
+{
+    Record& tank = tanks_[t];
+    const u8 count = static_cast<u8>(pointsBeforeZeroHeight(tank.strapPoints, tank.strapPointCount));
+    return std::exchange(tank.strapPointCount, count) != count;
 }
 
 float CtankApp::LevelToVolume(u32 t, float level)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/CommApp.h"
+#include "devices/tank/TankRegisters.h"
 #include "devices/tank/TankStrapping.h"
 #include "framework/BatteryKept.h"
 
@@ -20,8 +21,6 @@ struct [[gnu::packed]] AppBlock {
 };
 static_assert(sizeof(AppBlock) == 69 && offsetof(AppBlock, tankCount) == 65);
 
-enum class TankPollStatus : u8 { Success, CrcError, Invalid, Timeout };
-
 /// A tank: its settings, which "\DKTVnnn.cfg" holds, and its readings, which "\DKTVnnn.dat" holds.
 struct [[gnu::packed]] Record {
     // Settings.
@@ -33,7 +32,7 @@ struct [[gnu::packed]] Record {
     u8 reserved12[4];
     u32 dutyCycle; ///< s between polls; 0 every second
     u8 contractHour;
-    u8 strapPointCount; ///< as written; the table uses its leading points that rise
+    u8 strapPointCount; ///< never counts a point of height 0; the table uses its leading points that rise
     StrapPoint strapPoints[mostStrapPoints];
     FixedText<65> name;
     u8 temperatureUnitsCode;
@@ -117,6 +116,8 @@ private:
     void SetTankCount(u32 count);
     void TakeBackReadings();
     void KeepReadings() const;
+    /// Cuts the count of strapping points back to those before the first of height 0. True when it changed.
+    bool CutBackStrapPoints(u32 t);
 
     // Readings: TankReadings.cpp.
     void StoreLevel(u32 t, u32 which, float reading);
@@ -135,7 +136,7 @@ private:
     /// The levels of each tank's last good poll, which a poll that reports an error puts back.
     std::vector<std::array<float, 2>> lastGoodLevels_;
     /// The readings of every tank, the day's figures among them, as they were last written to the data files.
-    mutable BatteryKept kept_{*this, "DKTVnnn.dat 82", tank::mostTanks* tank::dataSize};
+    mutable BatteryKept kept_{*this, "DKTVnnn.dat", tank::dataSize* tank::mostTanks};
 };
 
 /// `LevelToVolume` of the first tank gauge app, which stays alive and locked for the call; 0 when there is none.

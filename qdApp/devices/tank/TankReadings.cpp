@@ -92,15 +92,21 @@ void CtankApp::RollContractDay(Record& tank)
     }
 }
 
+// Nothing of the failed reading may pass for a current one: the temperature goes with the levels, and an error code
+// of 0 gives way to one that says that there is no reading. A code that the gauge gave stays.
 void CtankApp::InvalidateReadings(u32 t)
 {
     Record* const tank = Tank(t);
     if (!tank || block_.holdReadings != 0)
         return;
-    tank->level[0] = tank->level[1] = invalidReading;
+    tank->level[0] = tank->level[1] = tank->temperature = invalidReading;
     tank->volume[0] = tank->volume[1] = tank->roomVolume = invalidReading;
+    if (tank->errorCode[0] == 0)
+        tank->errorCode[0] = TankRegister::noReadingCode;
     SaveTankBytes(t, offsetof(Record, level), sizeof tank->level);
+    SaveTankBytes(t, offsetof(Record, temperature), sizeof tank->temperature);
     SaveTankBytes(t, offsetof(Record, volume), sizeof tank->volume + sizeof tank->roomVolume);
+    SaveTankBytes(t, offsetof(Record, errorCode), sizeof tank->errorCode[0]);
 }
 
 // What the tank can still take above level 1, as a height; none when it stands at or above its capacity.

@@ -20,11 +20,23 @@ constexpr AppRegister tankCount{107, 0};   ///< u16
 constexpr AppRegister tankName{117, 0};    ///< text, of the first tank; the others follow it
 constexpr AppRegister pollFailure{126, 0}; ///< u8, the same
 
+/// Error code 1 of a tank whose gauge gave no reading that can be used, unless the gauge gave a code of its own. A
+/// gauge's codes have four decimal digits.
+constexpr u16 noReadingCode = 0xFFFF;
+
 constexpr unsigned gaugeBytesPerTank = 3;
 constexpr unsigned errorCodesPerTank = 4;
 constexpr unsigned readingsPerTank = 6;
 constexpr unsigned pollBytesPerTank = 3;
 
 } // namespace TankRegister
+
+/// The poll status of a tank, register 105.1 and the like.
+enum class TankPollStatus : u8 {
+    Success,
+    CrcError,
+    Invalid, ///< the gauge answered with values that no gauge can give
+    Timeout,
+};
 
 } // namespace qd

@@ -22,6 +22,14 @@ int nearestStep(double fraction, int denominator)
 
 } // namespace
 
+u32 pointsBeforeZeroHeight(std::span<const StrapPoint> points, u32 count)
+{
+    u32 before = 0;
+    while (before < count && before < points.size() && points[before].height != 0.0f)
+        ++before;
+    return before;
+}
+
 u32 usableStrapPoints(std::span<const StrapPoint> points, u32 count)
 {
     u32 usable = 0;

@@ -18,6 +18,10 @@ struct [[gnu::packed]] StrapPoint {
 };
 static_assert(sizeof(StrapPoint) == 8);
 
+/// How many of the first `count` points come before the first whose height is 0: a point of no height has not been
+/// measured yet, so a table ends before it. A tank keeps its count of points cut back to this.
+u32 pointsBeforeZeroHeight(std::span<const StrapPoint> points, u32 count);
+
 /// How many of the first `count` points make a table: those that rise from above 0 without a break. A table that
 /// was being written in another order holds the points that already make sense.
 u32 usableStrapPoints(std::span<const StrapPoint> points, u32 count);

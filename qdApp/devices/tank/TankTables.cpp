@@ -12,6 +12,10 @@ using App = CtankApp;
 
 namespace {
 
+/// The count of a tank's strapping points, and the code that its writes are logged by.
+constexpr u32 strapCountArray = 108;
+constexpr u32 strapCountEvent = 5;
+
 /// The registers that a write logs, and the codes that the event log knows them by. A row matches the index `first`
 /// and, for a step other than 0, each `step` further on up to the number of tanks.
 struct Described {
@@ -32,7 +36,7 @@ std::vector<Described> describedRegisters()
         {2, "Tank Bias Level 1", RegTypeFLOAT, 4, 101, 0, 2},
         {3, "Tank Bias Level 2", RegTypeFLOAT, 4, 101, 1, 2},
         {4, "Tank Number of Tanks", RegTypeUINT, 2, TankRegister::tankCount.array, TankRegister::tankCount.index, 0},
-        {5, "Tank Number of Cal Points", RegTypeUINT, 1, 108, 0, 1},
+        {strapCountEvent, "Tank Number of Cal Points", RegTypeUINT, 1, strapCountArray, 0, 1},
     };
     for (u32 point = 0; point < mostStrapPoints; ++point)
         rows.push_back({6 + point, fmt::format("Tank Cal Height {}", point + 1), RegTypeFLOAT, 4, 109, point, 10});
@@ -121,6 +125,7 @@ struct CtankApp::Tables {
     static std::vector<RegisterArray> Readings();
     static std::vector<RegisterArray> Texts();
     static bool WriteTankCount(App& app, u16 count);
+    static void CutBackAfterHeight(App& app, u32 element);
     static void TankCountChanged(App& app);
 };
 
@@ -142,11 +147,13 @@ std::vector<RegisterArray> CtankApp::Tables::Settings()
                 .writes(&Tables::WriteTankCount).afterUnlock(&Tables::TankCountChanged),
             reg(1, "Hold the readings of a gauge that fails (not 0)", block[&AppBlock::holdReadings]).onChange(&App::WriteCfg),
         }),
-        registerArray<u8>(108, "Cal points", {
-            setting<u8>("Tank Number of Cal Points", offsetof(Record, strapPointCount)).clampedTo(0, mostStrapPoints).logs(5),
+        registerArray<u8>(strapCountArray, "Cal points", {
+            setting<u8>("Tank Number of Cal Points", offsetof(Record, strapPointCount)).clampedTo(0, mostStrapPoints)
+                .thenBeforeLog([](App& app, u32 t) { app.CutBackStrapPoints(t); }).logs(strapCountEvent),
         }),
         registerArray<float>(109, "Cal heights", {
-            setting<float>("Tank Cal Height, logged as 6 to 15 by point", run(mostStrapPoints, offsetof(Record, strapPoints), sizeof(StrapPoint))).logs(6),
+            setting<float>("Tank Cal Height, logged as 6 to 15 by point", run(mostStrapPoints, offsetof(Record, strapPoints), sizeof(StrapPoint))).logs(6)
+                .then(&Tables::CutBackAfterHeight),
         }),
         registerArray<float>(110, "Cal factors", {
             setting<float>("Tank Cal Factor, logged as 16 to 25 by point",
@@ -193,7 +200,7 @@ std::vector<RegisterArray> CtankApp::Tables::Readings()
                          offsetof(Record, previousDayVolume) + 4}, 4};
     return {
         registerArray<u16>(TankRegister::errorCode.array, "Error codes", {
-            anyReg("Error code 1 and 2 (low 16 bits), and two that hold nothing, 4 a tank")
+            anyReg("Error code 1 and 2 (low 16 bits; 65535: no reading), and two that hold nothing, 4 a tank")
                 .reads([](App& app, u32 e) -> std::optional<u16> {
                     const Record* const tank = tankOf(app, e / 4);
                     return tank && e % 4 < 2 ? std::optional(static_cast<u16>(tank->errorCode[e % 4])) : std::nullopt;
@@ -294,6 +301,18 @@ bool CtankApp::Tables::WriteTankCount(App& app, u16 count)
                         bytesOf(count)});
     app.SetTankCount(count);
     return true;
+}
+
+// A height of 0 ends the table there: the count of points follows, and is logged as a write of it would be.
+void CtankApp::Tables::CutBackAfterHeight(App& app, u32 element)
+{
+    const u32 t = element / mostStrapPoints;
+    const u8 before = app.tanks_[t].strapPointCount;
+    if (!app.CutBackStrapPoints(t))
+        return;
+    const u8 after = app.tanks_[t].strapPointCount;
+    app.OnLoggedChange({strapCountArray, t, strapCountEvent, "", RegTypeUCHAR, bytesOf(before), bytesOf(after)});
+    app.SaveTankBytes(t, offsetof(Record, strapPointCount), sizeof after);
 }
 
 // The pages show the tanks, so their layout is built anew, and the facility notes the count.

@@ -96,12 +96,14 @@ void Caga3App::ReadDiffPressure()
     data_.inputFaults.set(InputFault::Meter, failed);
 
     Flags<InputStatus>& status = meter_.dpStatus;
+    const bool wasOverRange = status.has(InputStatus::OverRange);
     status = {};
     status.set(InputStatus::Valid, reading.isGood());
     status.set(InputStatus::Failed, failed);
     status.set(InputStatus::AboveHighLimit, dp > settings_.dpHighLimit);
     status.set(InputStatus::BelowLowLimit, dp < settings_.dpLowLimit);
     status.set(InputStatus::BackFlow, dp < settings_.backFlowDp);
+    MarkOverRange(TubeInput::Primary, settings_.dpSource, reading, status, wasOverRange);
     if (isCutOff() && !data_.holdAnalogValues)
         meter_.dp = 0;
 
@@ -161,7 +163,7 @@ Flags<TubeAlarm> Caga3App::AlarmsOfSecond() const
 {
     Flags<TubeAlarm> alarms = CommonAlarms();
     alarms.set(TubeAlarm::MeterLow, meter_.dpStatus.has(InputStatus::BelowLowLimit));
-    alarms.set(TubeAlarm::MeterHigh, meter_.dpStatus.has(InputStatus::AboveHighLimit));
+    alarms.set(TubeAlarm::MeterHigh, meter_.dpStatus.has({InputStatus::AboveHighLimit, InputStatus::OverRange}));
     alarms.set(TubeAlarm::MeterFault, meter_.dpStatus.has(InputStatus::Failed));
     alarms.set(TubeAlarm::BackFlow, meter_.dpStatus.has(InputStatus::BackFlow));
     alarms.set(TubeAlarm::CalculationError, data_.flow.status.has(InputStatus::Failed));

@@ -54,6 +54,9 @@ struct SuCoriolisRegisterTables : SuRegisterRows<Caga7App> {
     static RegisterArray options()
     {
         return registerArray<u8>(6, "Meter options", {
+            // The whole byte of which 6.2 to 6.4 are the fields; it is written through them.
+            shown(5, "Volume units: power of ten of the uncorrected (bits 5-7) and corrected (2-4) volume, rate time base (0-1)",
+                  config()[&TubeConfig::unitOptions]),
             recalculating(reg(7, "Mass Based Heating Value", settings()[&Settings::heatingValueByMass]), TubeEvent::HeatingValueBasis),
             shown(8, "Status byte of older data files", coriolis()[&Data::statusByte]),
             reg(9, "Stored setting", settings()[&Settings::storedBytes][0]),

@@ -1,7 +1,10 @@
 #include "web/records/TubeExports.h"
 
 #include "framework/AppTable.h"
+#include "framework/Registers.h"
 #include "measurement/TubeDescriptors.h"
+#include "measurement/TubeLogs.h"
+#include "measurement/TubeRegisters.h"
 #include "native/local/LocalRequests.h"
 #include "web/events/EnumTexts.h"
 #include "web/events/EventFormat.h"
@@ -113,8 +116,9 @@ size_t marginOf(TubeLog log)
 }
 
 /// The header alone, then each record but the running one (of the daily and log records, the last) whose time is
-/// set, while the margin stays free.
-std::string formatRecords(TubeLog log, MeterKind kind, ConstBytes records, u32 recordSize, size_t capacity)
+/// set and not before `earliest`, while the margin stays free.
+std::string formatRecords(TubeLog log, MeterKind kind, ConstBytes records, u32 recordSize, size_t capacity,
+                          s64 earliest)
 {
     std::string text(exportHeader(log, kind));
     u32 count = records.size() / recordSize;
@@ -123,7 +127,7 @@ std::string formatRecords(TubeLog log, MeterKind kind, ConstBytes records, u32 r
     const Columns columns = log == TubeLog::Daily ? dailyColumns(kind) : logColumns(kind);
     for (u32 i = 0; i < count; ++i) {
         const ConstBytes record = records.subspan(size_t{i} * recordSize, recordSize);
-        if (load<u32>(record) == 0)
+        if (load<u32>(record) == 0 || load<u32>(record) < earliest)
             continue;
         if (capacity < text.size() + marginOf(log))
             break;
@@ -268,8 +272,12 @@ std::optional<std::string> collectTubeRecords(TubeLog log, u32 slot, u32 n, size
     if (reply.size() < sizeof descriptor || size == 0 || first > reply.size() ||
         size_t{count} * size > reply.size() - first)
         return std::string();
+    // Events by days begin with the newest of the day before the first; the page shows the days asked for.
+    const s64 earliest = log == TubeLog::Events && n > 0
+                             ? contractDaysBegin(nowSeconds(), n + 1, regU8(TubeRegister::contractHour.in(slot)))
+                             : 0;
     return formatRecords(log, meterKindOf(getAppType(slot)), ConstBytes(reply).subspan(first, size_t{count} * size),
-                         size, capacity);
+                         size, capacity, earliest);
 }
 
 } // namespace qd::records

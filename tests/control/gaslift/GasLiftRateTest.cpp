@@ -88,8 +88,7 @@ TEST_F(Lift, CriticalRateMakeUpAndValveSetPointFollowTheTurnerEquation)
 {
     wireProcess();
     setAll({{1, 0, 2}, {1, 30, 1}, {1, 40, 0}});
-    for (const RateCase& c : rateCases) {
-        SCOPED_TRACE(testing::Message() << "P " << c.pressure << ", units " << +c.units);
+    const auto feed = [&](const RateCase& c) {
         writeRegU8(meterRun::volumeUnits.in(meter), c.units);
         put(Tubing, c.pressure);
         put(Temperature, c.temperature);
@@ -101,6 +100,10 @@ TEST_F(Lift, CriticalRateMakeUpAndValveSetPointFollowTheTurnerEquation)
                 {3, 27, c.gasGravity},
                 {3, 42, c.credit},
                 {3, 21, c.multiplier}});
+    };
+    for (const RateCase& c : rateCases) {
+        SCOPED_TRACE(testing::Message() << "P " << c.pressure << ", units " << +c.units);
+        feed(c);
         device.step();
         EXPECT_EQ(get(1, 13), c.units);
         expectNear(get(3, 16), c.critical, "critical rate");
@@ -111,6 +114,21 @@ TEST_F(Lift, CriticalRateMakeUpAndValveSetPointFollowTheTurnerEquation)
         EXPECT_EQ(regU16(valveApp::featureWord.in(valve)) & 0x601, 0x601);
         EXPECT_EQ(get(1, 29), 6); // Critical
     }
+
+    // With 1.26 = 5 a new make-up rate reaches the set point on the fifth pass after the last one that did.
+    feed(rateCases[0]);
+    setAll({{1, 26, 5}});
+    ASSERT_TRUE(device.stepUntil([&] { return get(1, 27) == 4; }, 10));
+    const double kept = get(3, 35);
+    put(Rate, 20000);
+    for (int pass = 1; pass < 5; ++pass) {
+        device.step();
+        EXPECT_EQ(get(3, 35), kept) << pass;
+        EXPECT_EQ(get(1, 27), 4 - pass);
+    }
+    device.step();
+    EXPECT_NE(get(3, 35), kept);
+    EXPECT_EQ(get(1, 27), 4);
 }
 
 TEST_F(Lift, AKeptRateIsNotScaledAgainAndABrokenOneNeverReachesTheValve)

@@ -214,30 +214,40 @@ TEST_F(IecInterface, ServesRequestsThatFitTheirMessage)
     store(request, RequestHeader{0x01020304, 0, 3, 2000});
     for (u32 i = 0; i < 2000; ++i)
         store(request, RegAddr{ownApp, 255, 254}, 8 + 4 * i);
-    std::optional<std::vector<u8>> reply = serveRequest(request, slot);
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->size(), 8u + 4 * 1024);
-    EXPECT_EQ(load<RequestHeader>(*reply).count, 1024);
-    EXPECT_EQ(load<RequestHeader>(*reply).tag, 0x01020304u);
-    EXPECT_EQ(load<s32>(*reply, 8 + 4 * 1023), 7);
+    std::vector<u8> reply = serveRequest(request, slot);
+    EXPECT_EQ(reply.size(), 8u + 4 * 1024);
+    EXPECT_EQ(load<RequestHeader>(reply).count, 1024);
+    EXPECT_EQ(load<RequestHeader>(reply).tag, 0x01020304u);
+    EXPECT_EQ(load<s32>(reply, 8 + 4 * 1023), 7);
+    // 64-bit values: 512 at most.
+    store(request, RequestHeader{0x01020304, 0, 12, 600});
+    reply = serveRequest(request, slot);
+    EXPECT_EQ(load<RequestHeader>(reply).count, 512);
+    EXPECT_EQ(reply.size(), 8u + 8 * 512);
+    EXPECT_EQ(load<s64>(reply, 8 + 8 * 511), 7);
 
+    store(request, RequestHeader{0x01020304, 0, 3, 2000});
     request.resize(8 + 4 * 3 + 2);
     reply = serveRequest(request, slot);
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(load<RequestHeader>(*reply).count, 3);
-    EXPECT_EQ(reply->size(), 8u + 12);
-    EXPECT_FALSE(serveRequest(std::span(request).first(7), slot));
+    EXPECT_EQ(load<RequestHeader>(reply).count, 3);
+    EXPECT_EQ(reply.size(), 8u + 12);
+    // Seven bytes: the tag and the count's low byte, answered with no value.
+    store(request, RequestHeader{0x01020304, 0, 3, 0x0103});
+    reply = serveRequest(std::span(request).first(7), slot);
+    EXPECT_EQ(reply.size(), 8u);
+    EXPECT_EQ(load<RequestHeader>(reply).tag, 0x01020304u);
+    EXPECT_EQ(load<RequestHeader>(reply).count, 0);
 
     // A write of 64-bit values: address, padding, value. Type 7 is no value type and touches nothing.
     std::vector<u8> write(8 + 16);
     store(write, RequestHeader{9, 1, 13, 1});
     store(write, RegAddr{ownApp, 255, 252}, 8);
     store(write, u64{5}, 16);
-    EXPECT_EQ(serveRequest(write, slot)->size(), 8u);
+    EXPECT_EQ(serveRequest(write, slot).size(), 8u);
     EXPECT_EQ(status(252), 5u);
     store(write, RequestHeader{9, 1, 7, 1});
     store(write, u64{9}, 16);
-    EXPECT_EQ(serveRequest(write, slot)->size(), 8u);
+    EXPECT_EQ(serveRequest(write, slot).size(), 8u);
     EXPECT_EQ(status(252), 5u);
 }
 

@@ -18,7 +18,8 @@ using namespace iec;
 struct RuntimeModel {
     std::mutex mutex;
     std::vector<u16> stored{1}, active{1};
-    bool kernelRunning = false, dialogOpens = true;
+    bool kernelRunning = false, dialogOpens = true, connects = true;
+    Outcome kernelStop = Outcome::Done;
     u32 kernelStarts = 0, processStops = 0;
     s32 state = Ready;
     std::vector<ResourceCommand> commands;
@@ -64,14 +65,17 @@ public:
     }
     u32 connect(u16, std::shared_ptr<QueuePair> queues) override
     {
-        return under(model_, [&](RuntimeModel& m) { return m.queues = queues, ++m.connections; });
+        return under(model_, [&](RuntimeModel& m) { return m.connects ? (m.queues = queues, ++m.connections) : 0u; });
     }
     bool disconnect(u32) override
     {
         return under(model_, [](RuntimeModel& m) { return m.queues.reset(), ++m.disconnections; });
     }
     Outcome launchMachine(u16) override { return Outcome::Done; }
-    Outcome terminate(u16) override { return Outcome::Done; }
+    Outcome terminate(u16) override
+    {
+        return under(model_, [](RuntimeModel& m) { return m.kernelStop; });
+    }
     Outcome kernelState(u32, s32& state) override
     {
         return under(model_, [&](RuntimeModel& m) { return state = m.state, Outcome::Done; });
@@ -241,6 +245,21 @@ TEST_F(IecLink, LeavesAResourceThatIsNotStoredOrHeldByAnotherApp)
     ASSERT_TRUE(device.stepUntil([&] { return counter(ResourceHeldElsewhere) > 0; }, 40));
     EXPECT_EQ(counter(Connected), 0u);
     EXPECT_EQ(status(247), 30u);
+}
+
+// A connection that fails stops the resource's kernel, and each stop is counted by how it ended.
+TEST_F(IecLink, CountsHowTheKernelStoppedAfterAFailedConnection)
+{
+    under(model, [](RuntimeModel& m) { return m.connects = false; });
+    slot = device.addApp(AppType::Iec);
+    ASSERT_TRUE(device.stepUntil([&] { return counter(ConnectFailed) > 0; }, 20));
+    EXPECT_EQ(counter(CallFailed), counter(ConnectFailed)) << "stopped";
+    EXPECT_EQ(counter(CommandLost), 0u);
+
+    under(model, [](RuntimeModel& m) { return m.kernelStop = Outcome::NoCompletion; });
+    const u32 before = counter(ConnectFailed);
+    ASSERT_TRUE(device.stepUntil([&] { return counter(ConnectFailed) > before; }, 20));
+    EXPECT_EQ(counter(CommandLost), counter(ConnectFailed) - before) << "killed without completion";
 }
 
 TEST_F(IecLink, EndsTheRuntimeAfterRepeatedDialogFailuresAndGivesItTimeToGo)

@@ -69,6 +69,30 @@ struct GaugedTanks : testing::Test {
         writeRegFloat(readings.next(9).in(gauge), level * 2);
     }
     FakeGauge& fake() { return static_cast<FakeGauge&>(*getApp(gauge)); }
+    /// The gauge's second tank at 70 deg F, falling from 120 to 100 a level a minute once the oil tanks' histories
+    /// have settled; true once each of the first `tanks` oil tanks has a ticket.
+    bool loadOut(u32 tanks)
+    {
+        using glossary::tankGauge::readings;
+        writeRegFloat(readings.next(8).in(gauge), 70.0f);
+        putLevel(120);
+        if (!device.stepUntil([&] { return get(0, 6) == 1; }, 61) ||
+            !device.stepUntil([] { return nowSeconds() % 60 == 30; }, 60))
+            return false;
+        device.step(6 * 60);
+        for (int level = 119; level >= 100; --level) {
+            putLevel(static_cast<float>(level));
+            device.step(60);
+        }
+        return device.stepUntil(
+            [&] {
+                for (u32 tank = 0; tank < tanks; ++tank)
+                    if (get(13 * tank + 3, 9) != 1)
+                        return false;
+                return true;
+            },
+            1200);
+    }
 
     TestDevice device{addOperationsApps, addSystemApps, addGauge};
     const u8 gauge = device.addApp(AppType::TankGauge);
@@ -96,22 +120,36 @@ TEST_F(GaugedTanks, ALinkedTankReadsTheGaugeAndTakesItsVolumesUnderItsLock)
     EXPECT_EQ(input(2, 0), readings.next(12).in(gauge));
 
     ASSERT_EQ(set(0, 2, 1), 1u) << "enabled";
-    writeRegFloat(readings.next(8).in(gauge), 70.0f);
-    putLevel(120);
-    ASSERT_TRUE(device.stepUntil([&] { return get(0, 6) == 1; }, 61));
-    ASSERT_TRUE(device.stepUntil([] { return nowSeconds() % 60 == 30; }, 60));
-    device.step(6 * 60);
-    for (int level = 119; level >= 100; --level) {
-        putLevel(static_cast<float>(level));
-        device.step(60);
-    }
-    ASSERT_TRUE(device.stepUntil([&] { return get(3, 9) == 1; }, 1200)) << "ticketed";
+    ASSERT_TRUE(loadOut(1)) << "ticketed";
     EXPECT_EQ(get(4, 6), 120);
     EXPECT_EQ(get(4, 7), 100);
     EXPECT_NEAR(get(4, 10), (120 * 2 + 1000) - (100 * 2 + 1000), 1e-3) << "by the gauge's table";
     EXPECT_NEAR(get(1, 7), 120 * 2 + 1000, 1e-3) << "start volume 1";
     EXPECT_GT(fake().calls, 0u);
     EXPECT_EQ(fake().callsUnderLock, fake().calls);
+}
+
+// A tank number that names none of the gauge's tanks, 0 or one past its count, gives no volume at any level, where
+// the proportional rule of the tank's own reading would give one.
+TEST_F(GaugedTanks, ATankThatTheGaugeLacksHasNoVolume)
+{
+    using glossary::tankGauge::readings;
+    ASSERT_EQ(writeRegU8({slot, 255, 0}, 2), 1u);
+    for (const auto& [tank, number] : {std::pair{0u, 3}, {1u, 0}}) {
+        for (const auto& [item, reading] : {std::pair{0u, 0u}, {1u, 3u}, {5u, 2u}}) {
+            const RegAddr source = readings.next(6 + reading).in(gauge);
+            ASSERT_EQ(writeRegister({slot, 13 * tank + 5, item}, bytesOf(source)), 4u);
+        }
+        ASSERT_EQ(set(13 * tank, 1, number), 1u);
+        ASSERT_EQ(set(13 * tank, 2, 1), 1u) << "enabled";
+    }
+    ASSERT_TRUE(loadOut(2)) << "ticketed";
+    for (const u32 tank : {0u, 1u}) {
+        EXPECT_EQ(get(13 * tank + 4, 6), 120) << tank;
+        EXPECT_EQ(get(13 * tank + 1, 7), 0) << "start volume 1 of " << tank;
+        EXPECT_EQ(get(13 * tank + 4, 10), 0) << "gross volume 1 of " << tank;
+    }
+    EXPECT_EQ(fake().calls, 0u);
 }
 
 /// The program's own tank gauge app, one tank strapped 2 units a quarter inch up to 110 in and 3 above, so that a
@@ -147,11 +185,11 @@ struct RealGauge : testing::Test {
 TEST_F(RealGauge, ATicketTakesItsVolumesFromTheGaugesStrappingAndSurvivesARestart)
 {
     setGauge(107, 0, 1);
-    setGauge(108, 0, 2);
     setGauge(109, 0, 110);
     setGauge(109, 1, 150);
     setGauge(110, 0, 2);
     setGauge(110, 1, 3);
+    setGauge(108, 0, 2);
     poll(120);
     ASSERT_FLOAT_EQ(regFloat({gauge, 103, 3}), 1000) << "the gauge's volume 1";
     ASSERT_EQ(set(1, 25, 38.5), 4u) << "observed API gravity";

@@ -117,5 +117,27 @@ TEST_F(OilSite, EveryLoadOutGetsOneTicketWithItsStandardVolumes)
     EXPECT_EQ(regU8({slot, 255, 0}), 3);
 }
 
+// A tank that is filled again above its opening level before the ticket closes: the ticket shows no volume, and the
+// day takes the rise as it was, 1.5 a level.
+TEST_F(OilSite, ARefillBeforeTheTicketCountsAgainstTheDayButNotOnTheTicket)
+{
+    setUpTank(0, 85);
+    ASSERT_TRUE(device.stepUntil([&] { return get(0, Bytes0, HistoriesReady) == 1; }, 61));
+    stepToMidMinute();
+    for (int minute = 0; minute < 6; ++minute)
+        stepMinute();
+    for (int level = 119; level >= 100; --level) {
+        putLevel(0, static_cast<float>(level));
+        stepMinute();
+    }
+    ASSERT_EQ(get(0, Bytes0, TransferOpen), 1);
+    putLevel(0, 130);
+    ASSERT_TRUE(device.stepUntil([&] { return get(0, Longs, ticketCount) == 1; }, 1200));
+    EXPECT_EQ(get(0, Ticket, OpeningLevel1), 120);
+    EXPECT_EQ(get(0, Ticket, ClosingLevel1), 130);
+    EXPECT_EQ(get(0, Ticket, GrossVolume1), 0);
+    EXPECT_NEAR(get(0, Floats, 44), -10 * volumePerLevel, 1e-4) << "volume 1 transferred today";
+}
+
 } // namespace
 } // namespace qd::test

@@ -59,8 +59,8 @@ TEST_F(Adding, ForcesAndHoldsLastUntilTheHostFallsSilent)
     EXPECT_EQ(seen.result, 5);
     device.step(29);
     EXPECT_EQ(regFloat(sum), 7);
-    device.step(2);
-    EXPECT_EQ(regFloat(sum), 5);
+    device.step();
+    EXPECT_EQ(regFloat(sum), 5) << "released in the 30th second after the last access";
 
     force({.output = 7, .forced = Force::Output});
     EXPECT_EQ(writeRegU8(at(121), 1), 0u);

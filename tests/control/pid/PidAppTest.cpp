@@ -1,4 +1,5 @@
 #include "control/pid/PidApps.h"
+#include "control/pid/PidLoop.h"
 #include "framework/CfgHeaders.h"
 #include "io/IoApps.h"
 #include "platform/Inputs.h"
@@ -72,6 +73,28 @@ TEST_F(Pid, IntegralActionHoldsAProcessAtItsSetpointAndWindsUpNoFurtherThanItsLi
     set(0, 40);
     run(300);
     EXPECT_NEAR(process, 40, 0.01);
+}
+
+// K 1, Kp 0.5, Td 2 s, F 2 s, Ti 4 s, Ts 1 s; the loop at 20 while the valve is at 10, setpoint 10, process 0.
+// First step: e 10, de 10, f 0 + 1/2 (10 - 0) = 5, I 10 / 4 = 2.5, D 2 (5 - 0) = 10, change 5 + 2.5 + 10 = 17.5,
+// feedback (10 - 20) / (0.5 x 4) = -5: 32.5. Second: de 0, f 5 + 1/2 (0 - 5) = 2.5, D 2 (2.5 - 5) = -5,
+// change 0 + 2.5 - 5 = -2.5, feedback (10 - 32.5) / 2 = -11.25: 18.75.
+TEST(PidLaw, TheDerivativeFollowsTheFilteredChangeAndTheFeedbackPullsTowardTheValve)
+{
+    PidLoop loop;
+    loop.settings = {.workingSetpoint = 10,
+                     .scaleFactor = 1,
+                     .proportional = 0.5f,
+                     .derivativeTime = 2,
+                     .derivativeFilter = 2,
+                     .integralTime = 4,
+                     .interval = 1};
+    loop.initialized = true;
+    loop.output = 20;
+    for (const float expected : {32.5f, 18.75f}) {
+        loop.Step(0, 10, false);
+        EXPECT_EQ(loop.output, expected);
+    }
 }
 
 TEST_F(Pid, AReadingThatIsNotFiniteDoesNotEndTheControl)

@@ -209,7 +209,7 @@ TEST_F(Valve, RegistersThatDoMoreThanStore)
     command(1);
     EXPECT_EQ(regU16({slot, 1, 2}), upstream | stepOpen) << "a new command is latched anew";
     EXPECT_EQ(regU8({slot, 0, 7}), 1);
-    command(13);
+    EXPECT_EQ(writeRegU8({slot, 0, 7}, 13), 0u) << "a command that has no code";
     EXPECT_EQ(regU16({slot, 1, 2}), upstream | stepOpen);
     writeRegU16({slot, 1, 2}, 9);
     EXPECT_EQ(regU8({slot, 0, 7}), 0xFF);

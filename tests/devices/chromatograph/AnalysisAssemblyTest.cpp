@@ -32,11 +32,26 @@ const Polled withoutHeavies{{14, 1.5f}, {17, 0.8f}, {0, 85},   {1, 7},     {2, 3
 
 TEST(AnalysisAssembly, HexanesPlusSplitByTheFixedSharesOfItsCode)
 {
+    // 0.3 of hexanes-plus by the shares of each code of the fraction: hexane, heptane and octane.
+    const struct {
+        u16 code;
+        float shares[3];
+    } codes[] = {
+        {8, {0.142398f, 0.10602f, 0.051582f}},
+        {9, {0.15f, 0.15f, 0}},
+        {10, {0.15f, 0.075f, 0.075f}},
+        {11, {0.171429f, 0.085716f, 0.042855f}},
+    };
+    for (const auto& [code, shares] : codes) {
+        Polled polled = withoutHeavies;
+        polled.codes[9] = code;
+        const LiveAnalysisRecord split = polled.map();
+        for (u32 k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(split[Gas::nC6 + k], shares[k]) << "code " << code << ", C" << 6 + k;
+    }
+
     LiveAnalysisRecord record = withoutHeavies.map();
     EXPECT_TRUE(completeAndCheck(record, {}).empty());
-    EXPECT_FLOAT_EQ(record[Gas::nC6], 0.142398f);
-    EXPECT_FLOAT_EQ(record[Gas::nC7], 0.10602f);
-    EXPECT_FLOAT_EQ(record[Gas::nC8], 0.051582f);
     EXPECT_FLOAT_EQ(record[HexanesPlus], 0.3f);
     EXPECT_EQ(record[Gas::nC9], 0);
     EXPECT_EQ(record[Gas::Ar], 0);

@@ -41,27 +41,42 @@ TEST_F(Coriolis, SetsTheMeterUpThenReadsItOnceASecond)
     EXPECT_THAT(meter.requests(), Contains("f16 38+2 0049 005C")) << "both codes in one request";
 }
 
-TEST_F(Coriolis, ARateThatIsNotANumberFailsItsRead)
+// A rate of 10 000 kg/s is beyond any Coriolis meter; no matter is denser than 30 000 kg/m3; a status value is a
+// whole number of 32 bits.
+TEST_F(Coriolis, AReadingThatNoMeterCanGiveFailsItsRead)
 {
     startPolling();
-    for (const float bad : {NAN, INFINITY}) {
-        meter.setFloat(247, bad);
-        meter.setFloat(249, 0.07f);
+    const struct {
+        float status, rate, density;
+    } cases[] = {
+        {0, NAN, 0.07f},   {0, INFINITY, 0.07f}, {0, 1.57e31f, 0.07f}, {0, -1.57e31f, 0.07f},
+        {0, 22100, 0.07f}, {0, 30, -0.07f},      {0, 30, 1900},        {0, 30, NAN},
+        {-1, 30, 0.07f},   {4.3e9f, 30, 0.07f},  {0.5f, 30, 0.07f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.status << " " << c.rate << " lb/s " << c.density << " lb/ft3");
+        meter.setFloat(245, c.status);
+        meter.setFloat(247, c.rate);
+        meter.setFloat(249, c.density);
         device.step(2);
         EXPECT_EQ(value(0), 24);
         EXPECT_NEAR(value(1), 10.886208, 1e-5);
         EXPECT_EQ(value(38), 0.05f) << "the read brought nothing";
+        EXPECT_EQ(value(39), 0);
         EXPECT_EQ(word(0), 0);
         EXPECT_EQ(status(), 254);
     }
-    EXPECT_GE(counter(4), 2u);
+    EXPECT_GE(counter(4), std::size(cases));
+    meter.setFloat(245, 4);
     meter.setFloat(247, -2);
+    meter.setFloat(249, 0.07f);
     device.step(2);
     EXPECT_EQ(status(), 0);
     EXPECT_EQ(word(0), 1);
     EXPECT_NEAR(value(2), 0.907184, 1e-6);
     EXPECT_EQ(value(1), 0);
     EXPECT_EQ(value(38), 0.07f);
+    EXPECT_EQ(value(39), 4);
 }
 
 TEST_F(Coriolis, ASilentMeterReachesItsLimitAndOneAnswerClearsIt)
@@ -90,6 +105,16 @@ TEST_F(Coriolis, ASilentMeterReachesItsLimitAndOneAnswerClearsIt)
     EXPECT_EQ(counter(9) & limitMetBit, 0u);
     EXPECT_EQ(value(0), 24);
     EXPECT_EQ(counter(1), 7u);
+
+    // A last good rate in reverse: the fixed rate is published in reverse too.
+    meter.setFloat(247, -2);
+    ASSERT_TRUE(device.stepUntil([&] { return value(0) == -2; }, 5));
+    meter.silence(true);
+    ASSERT_TRUE(device.stepUntil([&] { return counter(8) == 7; }, 20));
+    EXPECT_EQ(value(0), -5);
+    EXPECT_EQ(word(0), 1);
+    EXPECT_NEAR(value(2), 5 * kgPerLb, 1e-6);
+    EXPECT_EQ(value(1), 0);
 }
 
 TEST_F(Coriolis, ADeviceThatIsNotScannedPublishesNoRate)

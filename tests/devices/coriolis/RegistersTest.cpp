@@ -130,19 +130,23 @@ TEST_F(Coriolis, RegistersThatDoNotExistRefuse)
         EXPECT_EQ(writeRegFloat(at(110, rate), NAN), 0u) << "110." << rate;
 }
 
-TEST_F(Coriolis, TheStatusValueSaturatesIntoItsTwoWords)
+// The status value is a word of 32 bits carried as a float: anything else is no status, and is refused.
+TEST_F(Coriolis, TheStatusValueIsAWordOf32BitsInItsTwoHalves)
 {
     struct Case {
         float status;
         u16 high, low;
     };
-    for (const Case& c : {Case{65537, 1, 1}, {-5, 0, 0}, {1e12f, 0xFFFF, 0xFFFF}, {3.9f, 0, 3}}) {
+    for (const Case& c : {Case{65537, 1, 1}, {4294967040.0f, 0xFFFF, 0xFF00}, {0, 0, 0}, {2, 0, 2}}) {
         set(110, 39, c.status);
         EXPECT_EQ(word(8), c.high) << c.status;
         EXPECT_EQ(word(9), c.low) << c.status;
     }
-    EXPECT_EQ(writeRegFloat(at(110, 39), NAN), 0u);
-    EXPECT_EQ(value(39), 3.9f);
+    for (const float refused : {-5.0f, 1e12f, 4294967296.0f, 3.9f, NAN}) {
+        EXPECT_EQ(writeRegFloat(at(110, 39), refused), 0u) << refused;
+        EXPECT_EQ(value(39), 2) << refused;
+        EXPECT_EQ(word(9), 2) << refused;
+    }
 }
 
 // A meter run writes 0 to the status word and to both halves of the status value after each of its periods.

@@ -145,7 +145,7 @@ TEST_F(WithRun, ABadOrSilentTransmitterChangesWhatItShould)
 {
     writeRegU16(glossary::commApp::replyTimeout.in(interface), 100);
     settle();
-    for (const float bad : {NAN, INFINITY}) {
+    for (const float bad : {NAN, INFINITY, 1.57e31f, -1.57e31f}) {
         SCOPED_TRACE(bad);
         stepToEndOf(10);
         meter.setFloat(247, bad);

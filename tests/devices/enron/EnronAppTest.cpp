@@ -1,5 +1,7 @@
 #include "devices/enron/EnronApp.h"
 #include "comm/Peer.h"
+#include "framework/AppLifecycle.h"
+#include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "io/IoApps.h"
 #include "measurement/TubeRecords.h"
@@ -128,6 +130,28 @@ TEST_F(Enron, EventsAreAnsweredOldestFirstUntilTheHostAcknowledgesThem)
     ASSERT_EQ(second.size(), 40u);
     EXPECT_EQ(second.substr(0, 8), "02081F46") << "8006: the contract hour in device 1's block";
     EXPECT_EQ(second.substr(32, 8), be(6.0f));
+}
+
+// A run tells of its events at its next file pass. A new run given to a device before that pass has already recorded
+// its cold start, which is behind the device's positions: the host sees only what the run records afterwards.
+TEST_F(Enron, OnlyEventsRecordedAfterTheMeterIsAssignedReachTheHost)
+{
+    u8 fresh = enron + 1;
+    while (getAppType(fresh) != AppType::None)
+        ++fresh;
+    createAppInSlot(fresh, AppType::LinearRun);
+    ASSERT_EQ(writeRegU8({enron, 104, 4}, fresh), 1u);
+    device.step(3);
+    EXPECT_EQ(regU16({enron, 105, 4}), 0) << "the cold start";
+
+    // The contract hour is a byte: its old value is that byte, not the four bytes that the run keeps it in.
+    const DateRecord when = secondsToDate(nowSeconds());
+    const u8 oldHour = regU8(run::contractHour.in(fresh));
+    writeRegU8(run::contractHour.in(fresh), 7);
+    writeRegU8(run::contractHour.in(fresh), 9);
+    device.step(2);
+    EXPECT_EQ(read(host(), 32, 1),
+              eventOnWire(7006, when, static_cast<float>(oldHour), 7.0f) + eventOnWire(7006, when, 7.0f, 9.0f));
 }
 
 TEST_F(Enron, TwentyChangesComeInBlocksOfTwelveWhileAnotherHostReadsArchives)

@@ -8,6 +8,8 @@
 namespace qd::pump {
 namespace {
 
+constexpr ScaleFactors factors{2, 1, 0.569f, 1, 1};
+
 /// A pump's registers, its raw answer words and its events, as the poller sees them.
 struct FakePump final : PumpRegisterAccess {
     std::map<std::pair<u8, u16>, PumpValue> values;
@@ -21,11 +23,11 @@ struct FakePump final : PumpRegisterAccess {
     void logEvent(u8 code) override { events.push_back(code); }
     void driveTypeCheck(u32 request) override { checks.push_back(request); }
     u32 command() override { return 0; }
+    ScaleFactors scaleFactors() override { return factors; }
     float at(u8 array, u16 index) { return values[{array, index}].real; }
 };
 
 constexpr RequestTarget pumpOne{.slot = 5, .pump = 0, .station = 1};
-constexpr ScaleFactors factors{2, 1, 0.569f, 1, 1};
 constexpr u8 automatic = 2;
 
 /// The request numbers of the blocks sent in so many steps, the timed steps due in turn as the pump's timers make
@@ -37,9 +39,9 @@ std::vector<u32> sentRequests(PumpPoller& poller, FakePump& pump, u32 steps)
         poller.backgroundDue = i % 3 == 0;
         poller.intervalDue = i % 3 == 1;
         poller.writeDue = i % 3 == 2;
-        if (const PollRequest* block = poller.step(automatic, 0, false, pumpOne, pump, factors)) {
+        if (const PollRequest* block = poller.step(automatic, 0, false, pumpOne, pump)) {
             sent.push_back(block->status.index % 1000);
-            poller.onStatus(block->status.index % 1000, 0, 100 + i, pump, factors);
+            poller.onStatus(block->status.index % 1000, 0, 100 + i, pump);
         }
     }
     return sent;
@@ -71,7 +73,7 @@ TEST(PumpPoller, EachTypeSendsItsGroups)
     EXPECT_TRUE(sentRequests(poller, pump, 10).empty());
     // Off: nothing at all.
     poller.select(driveTables(6));
-    EXPECT_EQ(poller.step(0, 0, false, pumpOne, pump, factors), nullptr);
+    EXPECT_EQ(poller.step(0, 0, false, pumpOne, pump), nullptr);
 }
 
 TEST(PumpPoller, AnswersLandScaledAndFailuresLeaveThemAlone)
@@ -83,18 +85,18 @@ TEST(PumpPoller, AnswersLandScaledAndFailuresLeaveThemAlone)
     pump.raw[0] = 480;
     pump.raw[4] = 1000;
     poller.awaited = 2;
-    ASSERT_TRUE(poller.onStatus(2, 0, 50, pump, factors));
+    ASSERT_TRUE(poller.onStatus(2, 0, 50, pump));
     EXPECT_FLOAT_EQ(pump.at(104, 112), 480.0f);
     EXPECT_FLOAT_EQ(pump.at(104, 111), 2000.0f);
     EXPECT_EQ(pump.checks, std::vector<u32>{2});
 
     pump.raw[0] = 999;
-    ASSERT_TRUE(poller.onStatus(2, 2, 51, pump, factors)); // the drive's exception 2
+    ASSERT_TRUE(poller.onStatus(2, 2, 51, pump)); // the drive's exception 2
     EXPECT_FLOAT_EQ(pump.at(104, 112), 480.0f);
     EXPECT_EQ(poller.status[2], 2);
     EXPECT_EQ(poller.status[22], 2);
     EXPECT_EQ(poller.counters[22], 1u);
-    EXPECT_FALSE(poller.onStatus(40, 0, 52, pump, factors));
+    EXPECT_FALSE(poller.onStatus(40, 0, 52, pump));
 }
 
 TEST(PumpPoller, ASilentDriveIsLostAtTheSeventhFailureAndBackAtTheNextAnswer)
@@ -103,19 +105,19 @@ TEST(PumpPoller, ASilentDriveIsLostAtTheSeventhFailureAndBackAtTheNextAnswer)
     PumpPoller poller;
     poller.select(driveTables(0));
     poller.awaited = 3;
-    poller.onStatus(3, 1, 0, pump, factors);
+    poller.onStatus(3, 1, 0, pump);
     EXPECT_FALSE(poller.startupActive) << "a type without start-up writes starts none";
     for (u32 i = 1; i < 6; ++i)
-        poller.onStatus(3, 255, i, pump, factors);
+        poller.onStatus(3, 255, i, pump);
     EXPECT_EQ(poller.commState, PumpPoller::commUnknown) << "a drive that never answered is not communicating";
     EXPECT_TRUE(pump.events.empty());
-    poller.onStatus(3, 255, 7, pump, factors);
-    poller.onStatus(3, 255, 8, pump, factors);
+    poller.onStatus(3, 255, 7, pump);
+    poller.onStatus(3, 255, 8, pump);
     EXPECT_EQ(poller.commState, PumpPoller::commLost);
     EXPECT_EQ(pump.events, std::vector<u8>{13});
     EXPECT_EQ(poller.status[3], PumpPoller::noStatusYet);
     EXPECT_EQ(poller.readFailures, 8u);
-    poller.onStatus(3, 0, 9, pump, factors);
+    poller.onStatus(3, 0, 9, pump);
     EXPECT_EQ(poller.commState, PumpPoller::communicating);
 }
 

@@ -154,6 +154,20 @@ std::optional<PollRequest> pollUntil(const PumpApp& t, F&& wanted, u8 status, u3
     return std::nullopt;
 }
 
+/// Answer words by position in the answer.
+using Words = std::vector<std::pair<u32, u16>>;
+
+/// Polls until the pump sends its request n, answering the others with success, and answers it with these words.
+void answerRequest(const PumpApp& t, u32 n, const Words& words)
+{
+    const std::optional<PollRequest> read = pollUntil(
+        t, [n](const PollRequest& r) { return PumpApp::requestOf(r) == n; }, 0, 200);
+    ASSERT_TRUE(read) << "request " << n;
+    for (const auto& [position, word] : words)
+        EXPECT_NE(writeRegU16(read->list.at(position), word), 0u);
+    EXPECT_NE(writeRegU8(read->status, 0), 0u);
+}
+
 TEST_F(PumpApp, ASilentDriveIsLostAtTheSeventhFailureAndOneAnswerEndsIt)
 {
     set(100, 2, 1);
@@ -229,6 +243,22 @@ TEST_F(PumpApp, AManualStartGoesToTheDriveAsItsStartWord)
     EXPECT_EQ(std::bit_cast<u32>(write->list[0]) & 0xFFFF, 170u);
     EXPECT_EQ(byte(100), 0) << "the command is done";
     EXPECT_EQ(byte(127), 7);
+}
+
+// 104.204 goes to the drive divided by scale factor 2, which is 0 until the drive's answer gives one: such a write
+// can neither be sent nor stored, and is refused.
+TEST_F(PumpApp, ADriveSettingThatCannotBeSentIsRefused)
+{
+    set(100, 2, 1);
+    EXPECT_EQ(writeRegFloat(at(104, 204), 60.0f), 0u);
+    answerRequest(*this, 3, {{2, 0x000C}}); // scale factor 2: the time code 12, 6
+    EXPECT_NE(writeRegFloat(at(104, 204), 60.0f), 0u);
+    const auto isWrite = [](const PollRequest& r) { return r.flags.has(RequestFlag::ListHoldsData); };
+    const std::optional<PollRequest> write = pollUntil(*this, isWrite, 0);
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->firstRegister, 237) << "word 3 of request 3 (230), two drive registers a word, from 1";
+    ASSERT_EQ(write->list.size(), 1u);
+    EXPECT_EQ(std::bit_cast<u32>(write->list[0]) & 0xFFFF, 10u) << "its high byte, 60 / 6";
 }
 
 /// A drive of type 0 as the host reaches it: its fast read reports the motor current (word 7) and a fault code
@@ -535,7 +565,7 @@ TEST_F(PumpApp, TimeOfDayWindowsAndTheFirstOfSeveralStopCauses)
 struct DecodeCase {
     u8 type;
     u32 n;
-    std::vector<std::pair<u32, u16>> words;
+    Words words;
     u32 array, index;
     double expected;
 };
@@ -579,15 +609,82 @@ TEST_F(PumpApp, EachDriveTypeDecodesItsAnswersWithItsScalesFactorsAndTimeCodes)
             set(104, 13, 3);
         }
         set(100, 2, 1);
-        const auto isIt = [&](const PollRequest& r) { return requestOf(r) == c.n; };
-        const std::optional<PollRequest> read = pollUntil(*this, isIt, 0, 200);
-        ASSERT_TRUE(read) << int(c.type) << " request " << c.n;
-        for (const auto& [position, word] : c.words)
-            EXPECT_NE(writeRegU16(read->list.at(position), word), 0u);
-        EXPECT_NE(writeRegU8(read->status, 0), 0u);
+        answerRequest(*this, c.n, c.words);
         EXPECT_NEAR(regDouble(at(c.array, c.index)), c.expected, 1e-5 * std::max(1.0, std::abs(c.expected)))
             << int(c.type) << " request " << c.n << ": " << c.array << "." << c.index;
         set(100, 2, 0);
+    }
+}
+
+/// A drive answering its request n with these words, or, for n = 0, scale factors written as settings (item of
+/// array 104, value).
+struct Answer {
+    u32 n;
+    Words words;
+};
+
+struct ScaledCase {
+    u8 type;
+    u32 array, index;
+    std::vector<Answer> first;
+    double expected;
+    std::vector<Answer> changed; ///< a factor changes
+    double expectedAfter;
+};
+
+// Worked by hand from the drive tables:
+// - Drive type 0, request 2: scale factor 1 is the time code in the high byte of word 9, times 0.1; 0x1E is 30,
+//   30 x 0.5 = 15, so 1.5. Word 4 is 104.111, a signed word times scale factor 1: 40 x 1.5 = 60. The factor stands
+//   after the value in the answer, and still scales it.
+// - Drive type 0, request 3: scale factor 2 is the time code in the low byte of word 2, 0x0C = 12, 12 x 0.5 = 6.
+//   104.204 and 104.205 are the high and low bytes of word 3 times it, 0x0A x 6 = 60 and 5 x 6 = 30; 104.207 is the
+//   high byte of word 8 times it and 0.1, 0x32 x 6 x 0.1 = 30. The code 0x14 then gives 10: 100, 50 and 50.
+TEST_F(PumpApp, ScaledValuesFollowTheirFactorsFromTheFirstAnswerOn)
+{
+    const Words factor1Of15{{4, 40}, {9, 0x1E00}}, factor1Of1{{4, 40}, {9, 0x1400}};
+    const Words factor2Of6{{2, 0x000C}, {3, 0x0A05}, {8, 0x3200}}, factor2Of10{{2, 0x0014}, {3, 0x0A05}, {8, 0x3200}};
+    // Drive type 6 reads its factors with request 12: factor 1 a signed word 4, factor 2 word 7 times 0.1. Its
+    // request 3 scales word 1 by factor 1 and 0.00005, and word 2 by factor 2 and 0.0001.
+    const Answer factorsOf6{12, {{4, 2}, {7, 30}}}, factorsOf6Changed{12, {{4, 4}, {7, 10}}};
+    const Answer currents{3, {{1, 2000}, {2, 5000}}};
+    const ScaledCase cases[] = {
+        {0, 104, 111, {{2, factor1Of15}}, 60.0, {{2, factor1Of1}}, 40.0},
+        {0, 104, 204, {{3, factor2Of6}}, 60.0, {{3, factor2Of10}}, 100.0},
+        {0, 104, 205, {{3, factor2Of6}}, 30.0, {{3, factor2Of10}}, 50.0},
+        {0, 104, 207, {{3, factor2Of6}}, 30.0, {{3, factor2Of10}}, 50.0},
+        {8, 104, 118, {{2, {{7, 10}, {9, 0x1E00}}}}, 15.0, {{2, {{7, 10}, {9, 0x1400}}}}, 10.0},
+        {8, 104, 204, {{3, factor2Of6}}, 60.0, {{3, factor2Of10}}, 100.0},
+        {5, 104, 109, {{2, {{6, 8}, {9, 0x1E00}}}}, 12.0, {{2, {{6, 8}, {9, 0x1400}}}}, 8.0},
+        {5, 104, 207, {{3, factor2Of6}}, 30.0, {{3, factor2Of10}}, 50.0},
+        {6, 104, 313, {factorsOf6, currents}, 0.2, {factorsOf6Changed, currents}, 0.4},
+        {6, 104, 314, {factorsOf6, currents}, 1.5, {factorsOf6Changed, currents}, 0.5},
+        // The other types' factors are settings: 1000 x 0.569, then x 2; 100 x 1.0, then x 3.
+        {1, 104, 301, {{2, {{2, 1000}}}}, 569.0, {{0, {{14, 2}}}, {2, {{2, 1000}}}}, 2000.0},
+        {2, 104, 301, {{2, {{2, 1000}}}}, 569.0, {{0, {{14, 2}}}, {2, {{2, 1000}}}}, 2000.0},
+        {7, 104, 200, {{2, {{3, 100}}}}, 100.0, {{0, {{12, 3}}}, {2, {{3, 100}}}}, 300.0},
+    };
+    for (const ScaledCase& c : cases) {
+        slot = device.addApp(AppType::Pump); // every case from a pump's defaults
+        set(100, 1, c.type);
+        set(100, 9, 0); // the interval group every evaluation
+        set(100, 2, 1);
+        const auto serve = [&](const std::vector<Answer>& answers) {
+            for (const Answer& a : answers) {
+                if (a.n == 0) {
+                    for (const auto& [item, value] : a.words)
+                        set(104, item, value);
+                    continue;
+                }
+                answerRequest(*this, a.n, a.words);
+            }
+        };
+        const auto near = [](double expected) { return 1e-5 * std::max(1.0, std::abs(expected)); };
+        serve(c.first);
+        EXPECT_NEAR(regDouble(at(c.array, c.index)), c.expected, near(c.expected))
+            << int(c.type) << ": " << c.array << "." << c.index << " on the first answer";
+        serve(c.changed);
+        EXPECT_NEAR(regDouble(at(c.array, c.index)), c.expectedAfter, near(c.expectedAfter))
+            << int(c.type) << ": " << c.array << "." << c.index << " at once after its factor changed";
     }
 }
 

@@ -1,6 +1,8 @@
 #include "SimulatedGauges.h"
 #include "comm/CommApps.h"
+#include "comm/CommRegisters.h"
 #include "devices/tank/TankApp.h"
+#include "devices/tank/TankRegisters.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "qdCommon/Time.h"
@@ -26,11 +28,11 @@ struct GaugeBus : testing::Test {
     {
         constexpr float heights[] = {12, 36, 60, 96};
         constexpr float factors[] = {1.5f, 2, 2.5f, 3};
-        set(108, t, 4);
         for (u32 point = 0; point < 4; ++point) {
             set(109, 10 * t + point, heights[point]);
             set(110, 10 * t + point, factors[point]);
         }
+        set(108, t, 4);
     }
     /// Until both gauges have been asked again, and their answers taken.
     bool pollBoth()
@@ -119,6 +121,39 @@ TEST_F(GaugeBus, ASilentGaugeFailsItsTankAloneAndAnErrorKeepsTheLastLevels)
     EXPECT_EQ(number(103, 5), 0);
     EXPECT_FLOAT_EQ(number(103, 9), 4 * (18 + 48 + 14 * 2.5f) - 60) << "recovered";
     EXPECT_FLOAT_EQ(number(103, 11), 936 - 4 * (18 + 48 + 14 * 2.5f));
+}
+
+// A level below the bottom of the tank is no reading, and neither is silence: both fail, and nothing of the tank's
+// last reading goes on looking current.
+TEST_F(GaugeBus, AReadingThatNoGaugeCanGiveFailsAndLeavesNothingLookingCurrent)
+{
+    const auto polls = [this](CommCounter which) {
+        return regU32(CommRegister::counters.next(static_cast<u16>(which)).in(slot));
+    };
+    ASSERT_TRUE(pollBoth());
+    const u32 readAt = regU32(at(104, 0));
+    const u32 good = polls(CommCounter::GoodPolls), failed = polls(CommCounter::FailedPolls);
+    gauges.setReply(7, "U07D-05.00F068E0000W0000");
+    gauges.setReply(8, "");
+    ASSERT_TRUE(pollBoth());
+    for (const u32 t : {0u, 1u}) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(number(103, 6 * t), -1);
+        EXPECT_EQ(number(103, 6 * t + 2), -1) << "the temperature";
+        EXPECT_EQ(number(103, 6 * t + 3), -1);
+        EXPECT_EQ(regU16(at(102, 4 * t)), TankRegister::noReadingCode);
+    }
+    EXPECT_EQ(regU8(at(105, 1)), 2) << "invalid";
+    EXPECT_EQ(regU32(at(104, 0)), readAt) << "the time of the last good reading";
+    EXPECT_EQ(polls(CommCounter::GoodPolls), good);
+    EXPECT_GT(polls(CommCounter::FailedPolls), failed);
+
+    gauges.setReply(7, "U07D071.25F070E0000W0000");
+    ASSERT_TRUE(pollBoth());
+    EXPECT_EQ(number(103, 2), 70);
+    EXPECT_EQ(regU16(at(102, 0)), 0);
+    EXPECT_FLOAT_EQ(number(103, 3), 645);
+    EXPECT_GT(polls(CommCounter::GoodPolls), good);
 }
 
 } // namespace

@@ -22,17 +22,17 @@ struct TankTest : testing::Test {
     }
     std::string file(std::string_view name) const { return "\\qdData\\Level-1\\" + std::string(name); }
 
-    /// Four points of tank t: 12, 36, 60 and 96 in, with 1.5, 2, 2.5 and 3 units of volume a quarter inch, written
-    /// count first, as a download in register order writes them.
+    /// Four points of tank t: 12, 36, 60 and 96 in, with 1.5, 2, 2.5 and 3 units of volume a quarter inch. The count
+    /// comes last: it never counts a point that has no height yet.
     void strap(u32 t) const
     {
         constexpr float heights[] = {12, 36, 60, 96};
         constexpr float factors[] = {1.5f, 2, 2.5f, 3};
-        set(108, t, 4);
         for (u32 point = 0; point < 4; ++point)
             set(109, 10 * t + point, heights[point]);
         for (u32 point = 0; point < 4; ++point)
             set(110, 10 * t + point, factors[point]);
+        set(108, t, 4);
     }
     /// A reading as the protocol stores it: the levels and codes first, the status last.
     void poll(u32 t, float level1, float level2 = 0, u16 error = 0) const

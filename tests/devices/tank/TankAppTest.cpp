@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fmt/core.h>
+#include <fstream>
 #include <thread>
 
 namespace qd::test {
@@ -79,11 +80,54 @@ TEST_F(TankTest, ARegisterIndexFindsItsTankAndItem)
     EXPECT_EQ(writeRegisterV(slot, 102, 2, u16{5}), 2u) << "taken, and nothing is kept";
     EXPECT_EQ(readsBytes(at(102, 2)), 0u);
     EXPECT_EQ(readsBytes(at(100, 6)), 0u) << "no third tank";
+    for (u32 point = 0; point < 10; ++point)
+        set(109, 10 + point, 12.0 * (point + 1));
     set(108, 1, 12);
     EXPECT_EQ(regU8(at(108, 1)), 10) << "ten points at most";
     EXPECT_EQ(text(117, 1), "Tank 2");
     writeRegString(at(117, 1), std::string(80, 'x'));
     EXPECT_EQ(text(117, 1), std::string(64, 'x'));
+}
+
+TEST_F(TankTest, TheCountOfPointsEndsBeforeAPointOfNoHeight)
+{
+    set(107, 0, 1);
+    for (const auto& [point, height] : {std::pair{0u, 10.0}, {1u, 20.0}, {2u, 0.0}, {3u, 40.0}})
+        set(109, point, height);
+    set(108, 0, 4);
+    EXPECT_EQ(regU8(at(108, 0)), 2);
+    EXPECT_EQ(u16{newestEvent().eventCode}, 5);
+    EXPECT_EQ(newestEvent().newValue[0], 2) << "the event tells the count that is kept";
+    set(109, 2, 30);
+    EXPECT_EQ(regU8(at(108, 0)), 2) << "a height does not make the count grow";
+    set(108, 0, 4);
+
+    // A height of 0 written into the table cuts the count there, and that is logged as a change of the count.
+    const u16 before = newestEvent().sequence;
+    set(109, 3, 0);
+    EXPECT_EQ(regU8(at(108, 0)), 3);
+    const EventRecord event = newestEvent();
+    EXPECT_EQ(u16(event.sequence - before), 2) << "the height, then the count";
+    EXPECT_EQ(u16{event.eventCode}, 5);
+    EXPECT_EQ(event.text.view(), "Tank Number of Cal Points (" + formatDottedAddress(at(108, 0)) + ")");
+    EXPECT_EQ(event.oldValue[0], 4);
+    EXPECT_EQ(event.newValue[0], 3);
+    set(109, 3, 40);
+    device.restart();
+    EXPECT_EQ(regU8(at(108, 0)), 3) << "kept";
+
+    // A file that counts a point of no height, as a table written before the count was kept so.
+    set(108, 0, 4);
+    device.shutDown();
+    {
+        std::fstream cfg(device.root() + "/fs/qdData/Level-1/DKTV000.cfg",
+                         std::ios::in | std::ios::out | std::ios::binary);
+        const float none = 0;
+        cfg.seekp(offsetof(tank::Record, strapPoints) + sizeof(StrapPoint));
+        cfg.write(reinterpret_cast<const char*>(&none), sizeof none);
+    }
+    device.boot();
+    EXPECT_EQ(regU8(at(108, 0)), 1);
 }
 
 TEST_F(TankTest, ASuccessfulPollGivesTheVolumesByTheStrapping)
@@ -237,10 +281,11 @@ TEST_F(TankTest, SettingsAreLoggedUnderTheirDescribedCodes)
         u16 code;
         std::string name;
     } cases[] = {
-        {101, 3, 1.5, 3, "Tank Bias Level 2"},  {108, 2, 4, 5, "Tank Number of Cal Points"},
-        {109, 3, 5, 9, "Tank Cal Height 4"},    {109, 13, 7, 9, "Tank Cal Height 4"},
-        {110, 29, 2, 25, "Tank Cal Factor 10"}, {111, 2, 60, 26, "Tank Duty Cycle"},
-        {115, 2, 6, 27, "Tank Contract Hour"},  {107, 0, 40, 4, "Tank Number of Tanks"},
+        {101, 3, 1.5, 3, "Tank Bias Level 2"},       {109, 20, 12, 6, "Tank Cal Height 1"},
+        {108, 2, 4, 5, "Tank Number of Cal Points"}, {109, 3, 5, 9, "Tank Cal Height 4"},
+        {109, 13, 7, 9, "Tank Cal Height 4"},        {110, 29, 2, 25, "Tank Cal Factor 10"},
+        {111, 2, 60, 26, "Tank Duty Cycle"},         {115, 2, 6, 27, "Tank Contract Hour"},
+        {107, 0, 40, 4, "Tank Number of Tanks"},
     };
     for (const auto& [array, index, value, code, name] : cases) {
         const u16 before = newestEvent().sequence;

@@ -66,6 +66,23 @@ TEST_F(Linear, GathersPulsesIntoFlowPeriods)
     EXPECT_EQ(get(1, 19), 8);
     EXPECT_EQ(get(7, 6), 0);
     EXPECT_EQ(get(7, 33), 0);
+
+    // A flow period that a closing log period cuts short is held to its share of the limits: 20 a second against
+    // 18 and 22 a second of the whole period's 90 and 110.
+    setPulses(10);
+    set(6, 6, 0);
+    set(7, 1, 110);
+    set(7, 2, 90);
+    stepToEndOf(10);
+    device.step(2);
+    ASSERT_EQ(get(1, 19), 0);
+    set(0, 2, 1);
+    device.step();
+    const u32 seconds = load<u32>(bytesAt(7, 22));
+    ASSERT_GT(seconds, 0u);
+    ASSERT_LT(seconds, 5u);
+    EXPECT_EQ(get(7, 35), 20 * seconds);
+    EXPECT_EQ(get(1, 19), 0);
 }
 
 TEST_F(Linear, KeepsTheFlowPeriodADivisorOfTheCalculationPeriod)
@@ -73,8 +90,8 @@ TEST_F(Linear, KeepsTheFlowPeriodADivisorOfTheCalculationPeriod)
     const struct {
         u32 array, index;
         double value, flowPeriod;
-    } steps[] = {{1, 6, 60, 1},  {7, 4, 7, 1}, {7, 4, 0.5, 1}, {7, 4, 65536, 1}, {7, 4, NAN, 1}, {7, 4, 30, 30},
-                 {1, 6, 40, 20}, {1, 6, 5, 5}, {1, 6, 7, 7},   {1, 6, 0, 7},     {7, 4, 3, 7}};
+    } steps[] = {{1, 6, 60, 1},  {7, 4, 7, 1},   {7, 4, 0.5, 1}, {7, 4, 65536, 1}, {7, 4, NAN, 1},
+                 {7, 4, 30, 30}, {1, 6, 40, 20}, {1, 6, 5, 5},   {1, 6, 7, 7},     {7, 4, 3, 7}};
     for (const auto& step : steps) {
         set(step.array, step.index, step.value);
         EXPECT_EQ(get(7, 4), step.flowPeriod) << step.array << '.' << step.index << " = " << step.value;

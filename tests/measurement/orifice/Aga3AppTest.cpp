@@ -1,12 +1,16 @@
 #include "measurement/orifice/Aga3App.h"
 
 #include "gasprops/Nx19.h"
+#include "io/IoApps.h"
+#include "io/IoRegisters.h"
 #include "measurement/orifice/OrificeFixture.h"
+#include "platform/Inputs.h"
 
 namespace qd::test {
 namespace {
 
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::IsEmpty;
 
 /// The base class as it stands, which the program itself never creates.
@@ -150,6 +154,25 @@ TEST_F(Aga3App, MeasuresOnWithTheHeldValuesDuringACalibration)
     EXPECT_THAT(eventsOf([&] { set(7, 0, 0.25); }), ElementsAre(87));
     EXPECT_EQ(event().newValue.as<float>(), 0.25f);
     EXPECT_EQ(get(7, 0), 0);
+}
+
+TEST_F(Aga3App, AFailedPressureInputMeasuresAtTheLastGoodPressureThroughItsHold)
+{
+    set(2, 0, 60);
+    connect(0, at(3, 78)); // the fixed pressure, read as a live one
+    stepToEndOf(60);
+    device.step(10);
+    connect(0, {200, 7, 0}); // a transmitter that does not answer, for 18 s
+    device.step(18);
+    ASSERT_EQ(get(0, 70), 1);
+    EXPECT_EQ(get(3, 87), 100);
+    connect(0, at(3, 78));
+    stepToEndOf(60);
+    device.step();
+    ASSERT_EQ(get(0, 70), 0);
+    // The whole minute at the reference flow, in thousands of cubic feet.
+    EXPECT_THAT(logRecord(0).volume, WithinPpm(referenceScfPerHour / 60 / 1000, 10));
+    EXPECT_THAT(logRecord(0).pressure, WithinPpm(100, 10));
 }
 
 TEST_F(Aga3App, ShowsRatesAndVolumesInTheChosenScale)
@@ -332,6 +355,77 @@ TEST_F(Aga3App, ShowsEveryFieldOfTheMethodAsADownloadLeftIt)
         for (size_t i = 0; i < sent.size(); ++i)
             EXPECT_EQ(shown[i], sent[i]) << "method " << form.method << ", byte " << i;
     }
+}
+
+/// A run on the board's own inputs, which the I/O app calibrates over 0 to 250 inH2O and 0 to 1500 psia.
+struct OnBoardInputs : OrificeFixture {
+    OnBoardInputs()
+        : OrificeFixture([](AppCatalog& catalog) {
+              catalog.add<PlainOrifice>(AppType::OrificeRun);
+              addIoApps(catalog);
+          })
+    {
+        read(50, 500);
+        inputs().set("temperature", 68);
+        connect(0, {io, IoRegister::AnalogInputs, 1});
+        connect(1, {io, IoRegister::AnalogInputs, 0});
+        connect(2, {io, IoRegister::AnalogInputs, 2});
+        device.step(2);
+    }
+    static void read(double dp, double pressure)
+    {
+        inputs().set("differential_pressure", dp);
+        inputs().set("static_pressure", pressure);
+    }
+    /// Takes points 1 and 5 of the differential's calibration at those readings.
+    void calibrateDp(float low, float high)
+    {
+        constexpr u32 commit = 15; // the step that stores what was taken
+        const auto field = [this](u32 step) { return RegAddr{io, IoRegister::CalibrationFields, step}; };
+        for (const auto& [step, value] : {std::pair{1u, low}, {5u, high}}) {
+            inputs().set("differential_pressure", value);
+            ASSERT_EQ(writeRegFloat(field(step), value), 4u);
+        }
+        ASSERT_EQ(writeRegFloat(field(commit), 0), 4u);
+    }
+
+    const u8 io = device.addApp(AppType::Io);
+};
+
+TEST_F(OnBoardInputs, AnInputBeyondItsCalibratedSpanIsMarkedUntilItComesBack)
+{
+    constexpr u16 overRange = 0x0020;
+    const struct {
+        double dp, pressure;
+        std::vector<int> events;
+        bool dpOver, pressureOver;
+    } steps[] = {
+        {250, 1500, {}, false, false},        {287.5, 1500, {731}, true, false}, {625, 1500, {}, true, false},
+        {249, 1725, {731, 732}, false, true}, {50, 500, {732}, false, false},
+    };
+    for (const auto& step : steps) {
+        read(step.dp, step.pressure);
+        EXPECT_THAT(eventsOf([&] { device.step(); }), ElementsAreArray(step.events)) << step.dp << " " << step.pressure;
+        EXPECT_EQ((regU16(at(1, 22)) & overRange) != 0, step.dpOver) << step.dp;
+        EXPECT_EQ((regU16(at(1, 20)) & overRange) != 0, step.pressureOver) << step.pressure;
+        const auto alarms = Flags<TubeAlarm>::fromWord(regU32(at(9, 1)));
+        EXPECT_EQ(alarms.has(TubeAlarm::MeterHigh), step.dpOver) << step.dp;
+        EXPECT_EQ(alarms.has(TubeAlarm::PressureHigh), step.pressureOver) << step.pressure;
+    }
+    // Each event holds the top of the span and the reading: one that went beyond it, or the first back within it.
+    EXPECT_EQ(event(0).oldValue.as<float>(), 1500);
+    EXPECT_EQ(event(0).newValue.as<float>(), 500);
+    EXPECT_EQ(event(1).newValue.as<float>(), 1725);
+    EXPECT_EQ(event(2).oldValue.as<float>(), 250);
+    EXPECT_EQ(event(2).newValue.as<float>(), 249);
+    EXPECT_EQ(event(3).newValue.as<float>(), 287.5);
+
+    calibrateDp(0, 400); // the span follows the calibration
+    read(287.5, 500);
+    EXPECT_THAT(eventsOf([&] { device.step(); }), IsEmpty());
+    read(450, 500);
+    EXPECT_THAT(eventsOf([&] { device.step(); }), ElementsAre(731));
+    EXPECT_EQ(event().oldValue.as<float>(), 400);
 }
 
 } // namespace

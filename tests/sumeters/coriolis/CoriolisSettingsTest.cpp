@@ -31,6 +31,17 @@ TEST_F(SuCoriolis, TakesOnlyFlowPeriodsThatDivideTheCalculationPeriod)
     }
 }
 
+TEST_F(SuCoriolis, ShowsItsVolumeUnitsByteWholeBesideItsFields)
+{
+    set(6, 2, 3);
+    set(6, 3, 3);
+    set(6, 4, 1);
+    EXPECT_EQ(get(6, 5), 3 * 32 + 3 * 4 + 1);
+    EXPECT_EQ(writeRegU8(at(6, 5), 0), 0u) << "written through its fields";
+    RegValueBuffer value{};
+    EXPECT_EQ(readRegister(at(6, 13), value), 0u) << "no such option";
+}
+
 TEST_F(SuCoriolis, ReadsItsMassLimitsAsTheyWereWritten)
 {
     set(6, 2, 3);

@@ -50,6 +50,8 @@ TEST_F(Nist14Liquid, MeasuresTheReferenceLiquidWithoutExpansion)
     EXPECT_NEAR(relative(atReferenceDensity(get(7, 41), liquidDensity), 31217.23), 0, 3e-5);
     EXPECT_NEAR(relative(atReferenceDensity(get(32, 18), liquidDensity), 297712.5), 0, 3e-5);
     EXPECT_EQ(get(32, 25), 1); // the liquid's phase fraction at flowing conditions
+    EXPECT_EQ(get(32, 65), 1); // and at base conditions, where the vapour's is 0
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
     // Where other apps read the run's rate: 7.17 on this run counts the seconds of the last minute.
     EXPECT_GT(get(7, 4), 0);
     EXPECT_EQ(get(3, 79), get(7, 4));

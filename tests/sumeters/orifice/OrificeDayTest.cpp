@@ -73,6 +73,11 @@ TEST_F(OrificeDay, RecordsAndTotalsAgreeWithRateTimesTimeOverAMonthEnd)
     expectDay(1, on(1, 31, 6), secondsPerDay);
     expectDay(0, on(2, 1, 6), secondsPerHour);
     expectAccumulated(25 * secondsPerHour);
+    // The running period's record has its time and number, and none of the closed one's mass or densities.
+    const std::vector<u8> running = bytesAt(TubeArray::Logs, regU16(glossary::meterRun::logSequence.in(slot)));
+    ASSERT_EQ(running.size(), 60u);
+    EXPECT_EQ(load<u32>(running), on(2, 1, 7));
+    EXPECT_THAT(std::vector<u8>(running.begin() + 40, running.end()), testing::Each(0));
 
     const double day = secondsPerDay, hour = secondsPerHour;
     const struct {

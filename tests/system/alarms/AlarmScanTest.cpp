@@ -152,8 +152,10 @@ TEST_F(Alarms, AnEnableRegisterAndASuspensionHoldAnAlarmBack)
 
 TEST_F(Alarms, SummariesTellTheClassesApartAndAddUpAllApps)
 {
-    const u8 priorities[] = {200, 255, 199};
-    for (u32 index = 0; index < 3; ++index) {
+    // 100 is the lowest of the mid class; 99 is in neither.
+    const u8 priorities[] = {200, 255, 199, 100, 99};
+    writeRegU8({slot, 103, 14}, std::size(priorities));
+    for (u32 index = 0; index < std::size(priorities); ++index) {
         defineHighAlarm(index);
         writeRegU8({slot, 123, index}, priorities[index]);
         feed(5, 1, index);
@@ -161,12 +163,14 @@ TEST_F(Alarms, SummariesTellTheClassesApartAndAddUpAllApps)
     const u8 second = device.addApp(AppType::Alarms);
     EXPECT_TRUE(fileExists("\\Alarms-2\\Alarms.cfg"));
     EXPECT_EQ(regU16({second, 124, 0}), 2);
-    EXPECT_EQ(regU16({second, 124, 1}), 1);
+    EXPECT_EQ(regU16({second, 124, 1}), 2);
     EXPECT_EQ(regS16({second, 128, 0}), -1);
     EXPECT_EQ(regS16({slot, 128, 0}), 1);
     EXPECT_EQ(regString({slot, 129, 2}), "High pressure 0");
+    EXPECT_EQ(regString({slot, 129, 1}) + "|" + regString({slot, 129, 3}), "High pressure 3|High pressure 2")
+        << "the newest and the oldest of the mid class";
     EXPECT_EQ(regU16({slot, 131, 200}), 1);
-    EXPECT_EQ(regU8({slot, 103, 21}), 3);
+    EXPECT_EQ(regU8({slot, 103, 21}), 5);
 }
 
 TEST_F(Alarms, TheHostGetsTheNewest255AlarmsUntilItAcknowledges)

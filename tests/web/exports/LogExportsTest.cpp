@@ -183,6 +183,8 @@ TEST(NodeScope, EachNodeTakesTheAppsOfItsTreeInOrderAndAStationDirectlyUnderTheF
 TEST(Severity, FollowsThePriorityBands)
 {
     EXPECT_EQ(exports::severityText(50), "General");
+    EXPECT_EQ(exports::severityText(99), "General");
+    EXPECT_EQ(exports::severityText(100), "Warning");
     EXPECT_EQ(exports::severityText(150), "Warning");
     EXPECT_EQ(exports::severityText(200), "Fault");
     EXPECT_EQ(exports::severityText(254), "Fault");

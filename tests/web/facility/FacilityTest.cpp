@@ -99,8 +99,11 @@ TEST_F(Facility, StartsWithItsFilesAndEmptyListsAndStaysAlone)
     for (u32 list = 1; list <= 10; ++list)
         EXPECT_EQ(count(list), 0u);
 
-    const u8 second = create(AppType::Facility);
-    EXPECT_NE(getAppType(second), AppType::Facility);
+    u8 second = 4;
+    while (getApp(second))
+        ++second;
+    EXPECT_EQ(writeRegU8({0, 3, second + 1u}, static_cast<u8>(AppType::Facility)), 0u);
+    EXPECT_EQ(regU8({0, 3, second + 1u}), static_cast<u8>(AppType::None));
     EXPECT_EQ(countAppsOfType(AppType::Facility), 1u);
 }
 

@@ -224,6 +224,21 @@ TEST_F(OrificeExports, EventsComeInWordsEachWithItsNumber)
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(sequenceOf(events.back()), regU16(meterRun::eventSequence.in(slot)));
     EXPECT_EQ(events.back()[0], dateOf(nowSeconds()));
+
+    // Of the last closed day and the running one: the events from 9:00 yesterday on, and none before.
+    writeRegU8(meterRun::contractHour.in(slot), 9);
+    for (const float value : {1041.5f, 1042.5f}) {
+        device.step(secondsPerDay);
+        set(3, 19, value);
+    }
+    const auto lastDays = recordsOf(webAppCollectEventTubeData(slot, 1));
+    ASSERT_FALSE(lastDays.empty());
+    const auto timeOf = [&](u16 sequence) { return recordAt<TubeEventRecord>(meterRun::eventRecords, sequence)->time; };
+    const LocalSeconds yesterday =
+        (nowSeconds() - 9 * secondsPerHour) / secondsPerDay * secondsPerDay - secondsPerDay + 9 * secondsPerHour;
+    EXPECT_GE(timeOf(sequenceOf(lastDays.front())), yesterday);
+    EXPECT_LT(timeOf(sequenceOf(lastDays.front()) - 1), yesterday);
+    EXPECT_EQ(sequenceOf(lastDays.back()), regU16(meterRun::eventSequence.in(slot)));
 }
 
 TEST(TubeExportText, AlarmCodesFollowTheBitsFromTheSecondByteOn)
