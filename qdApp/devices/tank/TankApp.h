@@ -136,7 +136,8 @@ private:
     /// The levels of each tank's last good poll, which a poll that reports an error puts back.
     std::vector<std::array<float, 2>> lastGoodLevels_;
     /// The readings of every tank, the day's figures among them, as they were last written to the data files.
-    mutable BatteryKept kept_{*this, "DKTVnnn.dat", tank::dataSize* tank::mostTanks};
+    static constexpr size_t keptCapacity = size_t{tank::dataSize} * tank::mostTanks;
+    mutable BatteryKept kept_{*this, "DKTVnnn.dat", keptCapacity};
 };
 
 /// `LevelToVolume` of the first tank gauge app, which stays alive and locked for the call; 0 when there is none.
