@@ -32,6 +32,17 @@ struct PulseAccumulator : testing::Test {
         const double started = get(5, 1);
         ASSERT_TRUE(device.stepUntil([&] { return get(5, 1) != started; }, 61));
     }
+    /// Makes the next hour the contract hour, starts anew and steps until the day closes there. Returns the time of
+    /// the contract hour before.
+    double stepToTheNextContractHour()
+    {
+        const u32 nextHour = (nowSeconds() / secondsPerHour + 1) % 24;
+        EXPECT_EQ(set(0, 0, nextHour), 1u);
+        resetAndCloseWindow();
+        const double lastCrossing = get(5, 2);
+        EXPECT_TRUE(device.stepUntil([&] { return get(5, 2) != lastCrossing; }, secondsPerHour + 1));
+        return lastCrossing;
+    }
 
     TestDevice device{addOperationsApps, addPulseApps, addSystemApps};
     Cells cells{device};
@@ -115,11 +126,7 @@ TEST_F(PulseAccumulator, NoKFactorMakesNoVolumeAndNoBadTotals)
 TEST_F(PulseAccumulator, TheContractDayClosesAtItsHour)
 {
     put(Pulses, 2);
-    const u32 nextHour = (nowSeconds() / secondsPerHour + 1) % 24;
-    ASSERT_EQ(set(0, 0, nextHour), 1u);
-    resetAndCloseWindow();
-    const double lastCrossing = get(5, 2);
-    ASSERT_TRUE(device.stepUntil([&] { return get(5, 2) != lastCrossing; }, secondsPerHour + 1));
+    stepToTheNextContractHour();
     EXPECT_EQ(u32(get(5, 2)) % secondsPerHour, 0u);
     EXPECT_EQ(get(3, 2), 2 * get(2, 1));
     EXPECT_GT(get(2, 1), 0);
@@ -162,11 +169,7 @@ TEST_F(PulseAccumulator, TotalsAndSettingsOutliveARestart)
 TEST_F(PulseAccumulator, ACutLosesNoneOfTheSecondsCountedSinceTheSave)
 {
     put(Pulses, 4);
-    const u32 nextHour = (nowSeconds() / secondsPerHour + 1) % 24;
-    ASSERT_EQ(set(0, 0, nextHour), 1u);
-    resetAndCloseWindow();
-    const double lastCrossing = get(5, 2);
-    ASSERT_TRUE(device.stepUntil([&] { return get(5, 2) != lastCrossing; }, secondsPerHour + 1));
+    const double lastCrossing = stepToTheNextContractHour();
     device.step(30);
     const double longTerm = get(3, 3), today = get(3, 4), previousDay = get(3, 2), seconds = get(2, 3);
     ASSERT_EQ(today, 4 * 30);
