@@ -22,14 +22,14 @@ BatteryKept::BatteryKept(const CqdBaseApp& app, std::string_view layout, size_t 
     image_.reserve(capacity);
 }
 
-// The members of the app are gone, but the app itself is not yet.
+// Runs as the app's members are destroyed, while its base, which knows whether its files go, is still there.
 BatteryKept::~BatteryKept()
 {
     if (app_.FilesAreBeingRemoved())
         clear();
 }
 
-// The app's type and directory are known once its constructor has begun.
+// The app's constructor sets its type and directory after its members are made: the owner is worked out at first use.
 u64 BatteryKept::Owner()
 {
     if (!owner_)
@@ -58,8 +58,19 @@ void BatteryKept::keep(std::span<const ConstBytes> blocks)
 {
     image_.clear();
     for (const ConstBytes block : blocks)
-        image_.insert(image_.end(), block.begin(), block.end());
+        add(block);
+    keepAdded();
+}
+
+void BatteryKept::add(ConstBytes block)
+{
+    image_.insert(image_.end(), block.begin(), block.end());
+}
+
+void BatteryKept::keepAdded()
+{
     store_->save(Owner(), image_);
+    image_.clear();
 }
 
 void BatteryKept::clear()

@@ -39,6 +39,10 @@ public:
     bool takeBack(std::initializer_list<Bytes> blocks) { return takeBack(std::span(blocks.begin(), blocks.size())); }
     void keep(std::span<const ConstBytes> blocks);
     void keep(std::initializer_list<ConstBytes> blocks) { keep(std::span(blocks.begin(), blocks.size())); }
+    /// The same a block at a time, for blocks that are not at hand together: `keepAdded` keeps what was added since
+    /// the last keep. Neither allocates once the capacity has been reached.
+    void add(ConstBytes block);
+    void keepAdded();
     void clear();
 
 private:

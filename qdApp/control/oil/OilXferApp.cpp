@@ -196,10 +196,9 @@ void CoilxferApp::TakeBackKept()
 
 void CoilxferApp::KeepInBattery()
 {
-    std::vector<ConstBytes> records;
     for (const Tank& tank : tanks_)
-        records.push_back(bytesOf(static_cast<const TankRecord&>(tank)));
-    kept_.keep(records);
+        kept_.add(bytesOf(static_cast<const TankRecord&>(tank)));
+    kept_.keepAdded();
 }
 
 void CoilxferApp::MarkChanged(u32 tank)

@@ -637,11 +637,8 @@ void CpumpApp::TakeBackStatistics()
 
 void CpumpApp::KeepStatisticsInBattery()
 {
-    std::vector<pump::KeptStatistics> kept(pumps_.size());
-    std::vector<ConstBytes> blocks;
-    for (u32 p = 0; p < pumps_.size(); ++p) {
-        const Pump& pump = pumps_[p];
-        pump::KeptStatistics& one = kept[p];
+    for (const Pump& pump : pumps_) {
+        pump::KeptStatistics one{};
         for (u32 i = 0; i < std::size(statisticWords); ++i)
             one.words[i] = pump.config.words[statisticWords[i]];
         for (u32 i = 0; i < std::size(statisticLongs); ++i)
@@ -649,9 +646,9 @@ void CpumpApp::KeepStatisticsInBattery()
         one.eventCounts = pump.state.eventCounts;
         one.runState = pump.state.bytes[StateByte::runState];
         one.contractHourDone = pump.state.contractHourDone;
-        blocks.push_back(bytesOf(one));
+        kept_.add(bytesOf(one));
     }
-    kept_.keep(blocks);
+    kept_.keepAdded();
 }
 
 void CpumpApp::KeepStatistics(u32 p)

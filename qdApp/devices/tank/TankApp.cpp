@@ -211,10 +211,9 @@ void CtankApp::TakeBackReadings()
 
 void CtankApp::KeepReadings() const
 {
-    std::vector<ConstBytes> readings;
     for (const Record& tank : tanks_)
-        readings.push_back(bytesOf(tank).subspan(settingsSize));
-    kept_.keep(readings);
+        kept_.add(bytesOf(tank).subspan(settingsSize));
+    kept_.keepAdded();
 }
 
 void CtankApp::SetTankCount(u32 count)
