@@ -77,14 +77,17 @@ CoilxferApp::CoilxferApp(const AppSetup& setup, OilTransferLinks links) : CqdApp
     SetIdentity(AppType::OilTransfer, version);
     CreateAppDir("OilXfer");
     SetDefaultOptions("wait=1.0");
-    if (!LoadCfgBlock(settingsFile, writableBytesOf(settings_))) {
+    const bool hadSettings = LoadCfgBlock(settingsFile, writableBytesOf(settings_));
+    if (!hadSettings) {
         settings_ = {};
         settings_.tankCount = 1;
         settingsChanged_ = true;
-        kept_.clear();
     }
-    LoadTanks(settings_.tankCount);
-    TakeBackKept();
+    // Only records that were all there continue what the battery kept.
+    if (LoadTanks(settings_.tankCount) && hadSettings)
+        TakeBackKept();
+    else
+        kept_.clear();
     if (settingsChanged_)
         WriteCfg();
     JoinSharedThread("Oil Transfer", threadPriority,
@@ -140,18 +143,22 @@ void CoilxferApp::WriteTankFile(u32 tank)
     record.changed = !saved;
 }
 
-void CoilxferApp::LoadTanks(u8 count)
+bool CoilxferApp::LoadTanks(u8 count)
 {
+    bool allRead = true;
     tanks_.assign(validCount(count), Tank{});
     for (u32 tank = 0; tank < tanks_.size(); ++tank) {
-        if (!ReadTankFile(tank, tanks_[tank]))
+        if (!ReadTankFile(tank, tanks_[tank])) {
             tanks_[tank] = newTank();
+            allRead = false;
+        }
         restartTransfer(tanks_[tank]);
         clearTransferInputs(tanks_[tank]);
         WriteTankFile(tank);
     }
     area_ = {};
     area_.periodicInterval = periodicMinutes;
+    return allRead;
 }
 
 // The same count changes nothing, and a new one keeps the tanks that remain as they are, with their transfers and

@@ -53,7 +53,8 @@ private:
     // OilXferApp.cpp: life and files.
     bool ReadTankFile(u32 tank, oil::Tank& record) const;
     void WriteTankFile(u32 tank);
-    void LoadTanks(u8 count);
+    /// True when every tank's file was read.
+    bool LoadTanks(u8 count);
     void SetTankCount(u8 count);
     void MarkChanged(u32 tank);
     void SaveChanged();

@@ -54,10 +54,12 @@ CpulseApp::CpulseApp(const AppSetup& setup) : CqdApp(setup)
         configDirty_ = true;
         // A new accumulator continues nothing that its slot kept.
         kept_.clear();
-    } else {
-        // What the battery kept is newer than the state file, which is left as it was when there is none.
-        ReadStateFile();
+    } else if (ReadStateFile()) {
+        // What the battery kept is newer than the state file.
         kept_.takeBack({writableBytesOf(state_)});
+    } else {
+        // Totals whose file is gone, as after a cold start, start again.
+        kept_.clear();
     }
     JoinSharedThread("Pulse Accumulator", threadPriority,
                      [](const AppGroup& apps) { apps.forEach<CpulseApp>(&CpulseApp::Accumulate); });

@@ -68,15 +68,17 @@ void CpumpApp::Initialize()
     if (!hadSettings) {
         pumpCount_ = 1;
         SetDefaultPortSettings();
-        kept_.clear();
     } else if (portSettings_.threadPriority < PortSettings::mostUrgentPriority) {
         portSettings_.threadPriority = PortSettings::usualPriority;
     }
     if (eventLogLength_ == 0)
         eventLogLength_ = pump::defaultEventLogLength;
     AllocPumps(pumpCount_);
-    if (hadSettings)
+    // Pumps whose files were not all there, as after a cold start, continue nothing.
+    if (hadSettings && pumpFilesWereThere_)
         TakeBackStatistics();
+    else
+        kept_.clear();
     GetProtocol()->CreateModbusFolder();
     CreateProtocol(std::exchange(portSettings_.protocolType, ProtocolType::ModbusRtuHost));
     WriteCfg();
@@ -119,9 +121,10 @@ void CpumpApp::AllocPumps(u8 count)
     pumps_.resize(count);
     pumpCount_ = count;
     current_ = 0;
+    pumpFilesWereThere_ = true;
     for (u32 p = 0; p < count; ++p) {
         SetPumpDefaults(p);
-        ReadPumpFile(p);
+        pumpFilesWereThere_ &= ReadPumpFile(p);
         Pump& pump = pumps_[p];
         float& level = pump.config.floats[SettingFloat::levelPerPsi];
         if (level == 0.0f)
@@ -241,15 +244,15 @@ bool CpumpApp::WritePumpFile(u32 p)
     return fileReplace(PumpFile(p), file);
 }
 
-void CpumpApp::ReadPumpFile(u32 p)
+bool CpumpApp::ReadPumpFile(u32 p)
 {
     const std::optional<std::vector<u8>> file = fileReadAll(PumpFile(p));
     CfgHeader3 head{};
     if (!file || file->size() < sizeof head)
-        return;
+        return false;
     std::memcpy(&head, file->data(), sizeof head);
     if (head.type != AppType::Pump)
-        return;
+        return false;
     Pump& pump = pumps_[p];
     PumpConfigRecord& c = pump.config;
     // The drive type comes first in the file, so its settings records are told apart by the type they were
@@ -293,6 +296,7 @@ void CpumpApp::ReadPumpFile(u32 p)
         at += record.length;
     }
     c.name.chars[sizeof c.name.chars - 1] = 0;
+    return true;
 }
 
 void CpumpApp::WriteEventLog(u32 p)

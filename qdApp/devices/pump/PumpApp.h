@@ -118,7 +118,8 @@ private:
     std::string PumpFile(u32 p) const;
     std::string EventLogFile(u32 p) const;
     bool WritePumpFile(u32 p);
-    void ReadPumpFile(u32 p);
+    /// False when the pump has no file of its own.
+    bool ReadPumpFile(u32 p);
     void WriteEventLog(u32 p);
     void ReadEventLog(u32 p);
     void StartSaveDelay(Pump& pump);
@@ -179,6 +180,7 @@ private:
     u8 eventLogLength_ = pump::defaultEventLogLength;
     std::vector<Pump> pumps_;
     u8 current_ = 0;
+    bool pumpFilesWereThere_ = false; ///< at the last allocation of the pumps
     BatteryKept kept_{*this, "pump statistics", mostPumps * sizeof(pump::KeptStatistics)};
 };
 

@@ -129,25 +129,32 @@ void CtankApp::InitTanks()
     if (!tanks_.empty())
         tanks_[0].lastPollGood = 1;
     lastGoodLevels_.assign(tanks_.size(), {});
+    tankFilesWereThere_ = true;
     for (u32 t = 0; t < TankCount(); ++t)
-        LoadTank(t);
+        tankFilesWereThere_ &= LoadTank(t);
     DeleteSurplusFiles();
     for (u32 t = 0; t < TankCount(); ++t)
         WriteRequestFile(t);
     WriteCfg();
 }
 
-void CtankApp::LoadTank(u32 t)
+bool CtankApp::LoadTank(u32 t)
 {
     const Bytes bytes = writableBytesOf(tanks_[t]);
+    bool read = true;
     if (const std::string settings = TankFile(t, "cfg"); ensureFile(settings, settingsSize))
         fileReadFrom(settings, bytes.first(settingsSize));
+    else
+        read = false;
     if (const std::string data = TankFile(t, "dat"); ensureFile(data, dataSize))
         fileReadFrom(data, bytes.subspan(settingsSize));
+    else
+        read = false;
     Record& tank = tanks_[t];
     tank.strapPointCount = static_cast<u8>(std::min<u32>(tank.strapPointCount, mostStrapPoints));
     CutBackStrapPoints(t);
     lastGoodLevels_[t] = {tank.level[0], tank.level[1]};
+    return read;
 }
 
 void CtankApp::DeleteSurplusFiles()
@@ -196,8 +203,13 @@ void CtankApp::SaveTankBytes(u32 t, u32 offset, u32 size) const
         KeepReadings();
 }
 
+// Tanks whose files were not all there, as after a cold start, continue nothing.
 void CtankApp::TakeBackReadings()
 {
+    if (!tankFilesWereThere_) {
+        kept_.clear();
+        return;
+    }
     std::vector<Bytes> readings;
     for (Record& tank : tanks_)
         readings.push_back(writableBytesOf(tank).subspan(settingsSize));

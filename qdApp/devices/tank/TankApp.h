@@ -108,7 +108,8 @@ private:
     u32 TankCount() const { return static_cast<u32>(tanks_.size()); }
     tank::Record* Tank(u32 t) { return t < tanks_.size() ? &tanks_[t] : nullptr; }
     std::string TankFile(u32 t, std::string_view extension) const;
-    void LoadTank(u32 t);
+    /// True when both of its files were there.
+    bool LoadTank(u32 t);
     void DeleteSurplusFiles();
     void WriteRequestFile(u32 t) const;
     /// Of the record's bytes from `offset` on, in whichever file holds them.
@@ -136,6 +137,7 @@ private:
     /// The levels of each tank's last good poll, which a poll that reports an error puts back.
     std::vector<std::array<float, 2>> lastGoodLevels_;
     /// The readings of every tank, the day's figures among them, as they were last written to the data files.
+    bool tankFilesWereThere_ = false; ///< at the last load of the tanks
     static constexpr size_t keptCapacity = size_t{tank::dataSize} * tank::mostTanks;
     mutable BatteryKept kept_{*this, "DKTVnnn.dat", keptCapacity};
 };

@@ -1,6 +1,7 @@
 #include "control/pulse/PulseApp.h"
 #include "../shutdown/Cells.h"
 #include "framework/Services.h"
+#include "qdCommon/Files.h"
 #include "qdCommon/Time.h"
 #include "support/SystemEvents.h"
 #include "system/SystemApps.h"
@@ -164,8 +165,7 @@ TEST_F(PulseAccumulator, TotalsAndSettingsOutliveARestart)
     EXPECT_EQ(readAll(), before);
 }
 
-// A cut keeps what was counted since the minute's save, a contract day that closed in between included, and an
-// accumulator that takes over the slot starts from nothing.
+// A cut keeps what was counted since the minute's save, a contract day that closed in between included.
 TEST_F(PulseAccumulator, ACutLosesNoneOfTheSecondsCountedSinceTheSave)
 {
     put(Pulses, 4);
@@ -182,10 +182,15 @@ TEST_F(PulseAccumulator, ACutLosesNoneOfTheSecondsCountedSinceTheSave)
     EXPECT_EQ(get(5, 2), lastCrossing + secondsPerHour - u32(lastCrossing) % secondsPerHour);
     EXPECT_EQ(get(2, 3), seconds);
 
-    device.step();
+    // Totals whose file is gone, as after a cold start, start again, and so does a new accumulator in the slot.
+    device.cutPower();
+    ASSERT_TRUE(fileDelete("\\qdData\\Pulse-1\\Pulse.dat"));
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(get(3, 3), 0);
+    ASSERT_TRUE(device.stepUntil([&] { return get(3, 3) > 0; }, 10));
     device.removeApp(slot);
     ASSERT_EQ(device.addApp(AppType::PulseAccumulator), slot);
-    EXPECT_EQ(get(3, 3), 0) << "a new accumulator in the slot";
+    EXPECT_EQ(get(3, 3), 0);
 }
 
 TEST_F(PulseAccumulator, WrittenSettingsAreLoggedOnceAndCommandsAlways)
