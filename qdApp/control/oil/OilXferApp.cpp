@@ -4,6 +4,7 @@
 #include "framework/SharedThread.h"
 #include "qdCommon/Files.h"
 
+#include <algorithm>
 #include <fmt/core.h>
 
 namespace qd {
@@ -94,12 +95,19 @@ CoilxferApp::CoilxferApp(const AppSetup& setup, OilTransferLinks links) : CqdApp
                      [](const AppGroup& apps) { apps.forEach<CoilxferApp>(&CoilxferApp::Scan); });
 }
 
-// A scan saves what was changed within the second, so only the last second can be unsaved here.
 CoilxferApp::~CoilxferApp()
 {
     if (FilesAreBeingRemoved())
         return;
-    SaveChanged();
+    // The counts change no record's file until something else does: every file is written, and whole on the flash
+    // they are the newest, so that what is put in their place while the device is off is what the next start reads.
+    const AppLock lock(*this);
+    for (u32 tank = 0; tank < tanks_.size(); ++tank)
+        WriteTankFile(tank);
+    if (settingsChanged_)
+        WriteCfg();
+    if (!settingsChanged_ && std::ranges::none_of(tanks_, [](const Tank& tank) { return tank.changed; }))
+        kept_.clear();
 }
 
 void CoilxferApp::WriteCfg()

@@ -31,6 +31,8 @@ struct [[gnu::packed]] KeptCounts {
     /// The day that they belong to, which the settings file may not have seen end.
     LocalSeconds contractHourSeen;
     u8 dayEnded;
+    /// Kept at an orderly stop that saved the settings whole: only the statistics, which no file holds, are taken back.
+    u8 statisticsOnly;
 };
 
 constexpr u16 Counts::*keptCounts[] = {&Counts::fast,         &Counts::slow,    &Counts::normal,
@@ -68,8 +70,14 @@ void CplungerApp::Restart()
 
 CplungerApp::~CplungerApp()
 {
-    if (!FilesAreBeingRemoved())
-        SaveDirty();
+    if (FilesAreBeingRemoved())
+        return;
+    // The settings file holds the counts as of the last 15 passes: it is written, and whole on the flash it is the
+    // newest, so that what is put in its place while the device is off is what the next start reads.
+    settingsDirty_ = true;
+    SaveDirty();
+    if (!settingsDirty_ && !cycleLogDirty_ && !eventLogDirty_)
+        KeepCounts(true);
 }
 
 void CplungerApp::RunPass()
@@ -95,6 +103,8 @@ void CplungerApp::TakeBackCounts()
     if (!kept_.takeBack({writableBytesOf(kept)}))
         return;
     statistics_ = kept.statistics;
+    if (kept.statisticsOnly)
+        return;
     for (size_t i = 0; i < std::size(keptCounts); ++i)
         count_.*keptCounts[i] = kept.counts[i];
     time_.secondsToday = kept.secondsToday;
@@ -103,9 +113,10 @@ void CplungerApp::TakeBackCounts()
     option_.dayEnded = kept.dayEnded;
 }
 
-void CplungerApp::KeepCounts()
+void CplungerApp::KeepCounts(bool statisticsOnly)
 {
-    KeptCounts kept{statistics_, {}, time_.secondsToday, value_.travelMiles, time_.contractHourSeen, option_.dayEnded};
+    KeptCounts kept{statistics_,   {}, time_.secondsToday, value_.travelMiles, time_.contractHourSeen, option_.dayEnded,
+                    statisticsOnly};
     for (size_t i = 0; i < std::size(keptCounts); ++i)
         kept.counts[i] = count_.*keptCounts[i];
     kept_.keep({bytesOf(kept)});

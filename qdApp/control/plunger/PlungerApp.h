@@ -20,7 +20,8 @@ namespace qd {
 /// Missed or too fast arrivals, or a shutdown by another app, lead to Failed, which only a reset leaves.
 ///
 /// The day's statistics, the arrival counts and the travel are kept in the battery store after every pass, and taken
-/// back at start in place of what the settings file, saved every 15 passes, holds of them.
+/// back at start in place of what the settings file, saved every 15 passes, holds of them. The statistics, which no
+/// file holds, outlive an orderly stop there too.
 ///
 /// Everything is guarded by the app's lock, and the private functions are called with it held. Those that reach other
 /// apps drop it meanwhile; the steps of the states never do, so a register write falls before or after one.
@@ -79,7 +80,8 @@ private:
     void SaveDirty();
     /// The statistics and the counts from the battery store, which are newer than the file's; after `ReadCfg`.
     void TakeBackCounts();
-    void KeepCounts();
+    /// `statisticsOnly`: the file holds the rest.
+    void KeepCounts(bool statisticsOnly = false);
     void MarkSettingsDirty() { settingsDirty_ = true; }
     /// A pass saves on its own only every fifteen seconds; a setting written from outside is saved by the next pass,
     /// and at once while none has run since the restart.

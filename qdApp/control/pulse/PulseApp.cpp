@@ -73,6 +73,10 @@ CpulseApp::~CpulseApp()
     if (configDirty_)
         WriteCfg();
     WriteStateFile();
+    // Whole on the flash, the files are the newest: what is put in their place while the device is off is what the
+    // next start reads.
+    if (!configDirty_ && !stateDirty_)
+        kept_.clear();
 }
 
 bool CpulseApp::ReadCfg()

@@ -362,7 +362,13 @@ void CpumpApp::RequestStop()
 {
     if (!FilesAreBeingRemoved()) {
         const AppLock lock(*this);
-        SaveWaitingPumps();
+        // Whole on the flash, the pump files are the newest: what is put in their place while the device is off is
+        // what the next start reads.
+        bool whole = true;
+        for (u32 p = 0; p < pumps_.size(); ++p)
+            whole &= WritePumpFile(p);
+        if (whole)
+            kept_.clear();
     }
     CcommApp::RequestStop();
 }

@@ -47,6 +47,14 @@ bool ensureFile(const std::string& path, u32 size)
 
 CtankApp::CtankApp(const AppSetup& setup) : CcommApp(setup, {AppType::TankGauge, version, "Level", "\\Master.cfg"}) {}
 
+// The data files are written as the readings change: when none of those writes failed, they are the newest, and what
+// is put in their place while the device is off is what the next start reads.
+CtankApp::~CtankApp()
+{
+    if (!FilesAreBeingRemoved() && !readingsUnwritten_)
+        kept_.clear();
+}
+
 void CtankApp::Initialize()
 {
     SetProtocol(ProtocolType::TankGauge, std::make_shared<CthProtocol>(*this));
@@ -198,9 +206,11 @@ void CtankApp::SaveTankBytes(u32 t, u32 offset, u32 size) const
     const bool inSettings = offset < settingsSize;
     const std::string path = TankFile(t, inSettings ? "cfg" : "dat");
     ensureFile(path, inSettings ? settingsSize : dataSize);
-    fileWriteTo(path, bytes, inSettings ? offset : offset - settingsSize);
-    if (!inSettings)
+    const bool written = fileWriteTo(path, bytes, inSettings ? offset : offset - settingsSize) == bytes.size();
+    if (!inSettings) {
+        readingsUnwritten_ |= !written;
         KeepReadings();
+    }
 }
 
 // Tanks whose files were not all there, as after a cold start, continue nothing.

@@ -81,6 +81,7 @@ constexpr u32 dataSize = sizeof(Record) - settingsSize;
 class CtankApp : public CcommApp {
 public:
     explicit CtankApp(const AppSetup& setup);
+    ~CtankApp() override;
 
     const RegisterMap& Registers() const override;
     u32 GetRegisterCount(u32 array) override;
@@ -137,7 +138,8 @@ private:
     /// The levels of each tank's last good poll, which a poll that reports an error puts back.
     std::vector<std::array<float, 2>> lastGoodLevels_;
     /// The readings of every tank, the day's figures among them, as they were last written to the data files.
-    bool tankFilesWereThere_ = false; ///< at the last load of the tanks
+    bool tankFilesWereThere_ = false;        ///< at the last load of the tanks
+    mutable bool readingsUnwritten_ = false; ///< a write of them to a data file failed
     static constexpr size_t keptCapacity = size_t{tank::dataSize} * tank::mostTanks;
     mutable BatteryKept kept_{*this, "DKTVnnn.dat", keptCapacity};
 };

@@ -163,6 +163,16 @@ TEST_F(PulseAccumulator, TotalsAndSettingsOutliveARestart)
     device.shutDown();
     device.boot(TestDevice::Boot::AtTheStartGate);
     EXPECT_EQ(readAll(), before);
+
+    // After an orderly stop, a state file put in place while the device is off is what it starts from.
+    const std::string stateFile = "\\qdData\\Pulse-1\\Pulse.dat";
+    const auto earlier = fileReadAll(stateFile);
+    ASSERT_TRUE(earlier);
+    device.step(5);
+    device.shutDown();
+    ASSERT_TRUE(fileReplace(stateFile, *earlier));
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(readAll(), before);
 }
 
 // A cut keeps what was counted since the minute's save, a contract day that closed in between included.
