@@ -42,7 +42,7 @@ TubeEvent restartEvent()
 } // namespace
 
 CtubeApp::CtubeApp(const AppSetup& setup, AppType type, u16 version, std::string_view internalName)
-    : CtrendApp(setup, type, version), internalName_(internalName)
+    : CtrendApp(setup, type, version), internalName_(internalName), batteryFiles_(type)
 {
     CreateAppDir(internalName);
     SetDefaultOptions("wait=1.0,delay=5");

@@ -476,6 +476,7 @@ private:
     u8 tubeIndex_ = 0;
     TubeStore store_;
     TubeBattery battery_;
+    TubeFileSet batteryFiles_; ///< what the battery store gets, made anew every second in the room of the last
     CFileQue logQueue_;
     CFileQue dailyQueue_;
     std::vector<TubeEventRecord> unwrittenEvents_;

@@ -89,13 +89,22 @@ void TubeBattery::save(std::span<const FileWrite> dataFiles)
 {
     if (!store_)
         return;
-    image_.clear();
     // Records first, oldest first, as the journal of the files has them.
+    heads_.clear();
     for (const Unsaved& unsaved : unsaved_)
-        appendJournalEntry(image_, unsaved.record);
+        heads_.push_back(journalHeadOf(unsaved.record));
     for (const FileWrite& file : dataFiles)
-        appendJournalEntry(image_, file);
-    store_->save(owner_, image_);
+        heads_.push_back(journalHeadOf(file));
+    parts_.clear();
+    const auto addPart = [&](const FileWrite& write) {
+        parts_.push_back(heads_[parts_.size() / 2]);
+        parts_.push_back(write.bytes);
+    };
+    for (const Unsaved& unsaved : unsaved_)
+        addPart(unsaved.record);
+    for (const FileWrite& file : dataFiles)
+        addPart(file);
+    store_->save(owner_, parts_);
 }
 
 } // namespace qd

@@ -28,7 +28,7 @@ public:
     const FileWrite* keptFile(TubeFile file) const;
     /// Ends the loading: the records of the copy that was held, which are not yet on the flash.
     std::vector<FileWrite> takeKeptRecords();
-    /// The files did not take the copy: it is left alone, and not taken again.
+    /// The copy did not load: the run reads its files instead, and the copy is not taken again.
     void dropKept() { kept_.clear(); }
     /// Forgets what the store holds, for a run that continues nothing.
     void clear();
@@ -57,7 +57,9 @@ private:
     std::vector<Unsaved> unsaved_;
     u64 serial_ = 0;
     std::vector<FileWrite> kept_;
-    std::vector<u8> image_; ///< kept between saves, so that a second allocates nothing for it
+    // Kept between saves, so that a second allocates nothing for them.
+    std::vector<JournalHead> heads_;
+    std::vector<ConstBytes> parts_;
 };
 
 } // namespace qd

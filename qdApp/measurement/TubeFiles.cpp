@@ -103,12 +103,16 @@ bool CtubeApp::LoadRunData()
         battery_.dropKept();
         return LoadTubeData();
     }
-    // The copy's records reach the flash with the first save, and stay in the store until they have.
+    // The copy's records go to the flash now, so that the logs read as they did before the cut; they stay in the store
+    // until they are there.
     MutexLock lock(store_.mutex());
     for (FileWrite& record : battery_.takeKeptRecords()) {
         battery_.addRecord(record);
         store_.addRecord(std::move(record));
     }
+    const u64 recordsTaken = battery_.markRecords();
+    if (store_.write({}) && !store_.hasRecords())
+        battery_.recordsWritten(recordsTaken);
     saveNeeded_ = true;
     return true;
 }
@@ -128,9 +132,9 @@ void CtubeApp::KeepInBattery()
     // After the stop every change is saved at once, and the store stays as the stop left it.
     if (stopped_)
         return;
-    TubeFileSet files(GetType());
-    SaveTubeData(files);
-    battery_.save(files.take());
+    batteryFiles_.restart();
+    SaveTubeData(batteryFiles_);
+    battery_.save(batteryFiles_.files());
 }
 
 void CtubeApp::LoadFpvCoefficients()

@@ -3,6 +3,7 @@
 #include "qdCommon/Files.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace qd {
 namespace {
@@ -28,9 +29,15 @@ size_t hashOf(const FileWrite& file)
 
 } // namespace
 
+JournalHead journalHeadOf(const FileWrite& write)
+{
+    static_assert(sizeof(JournalEntry) == sizeof(JournalHead));
+    return std::bit_cast<JournalHead>(JournalEntry{write.file, write.offset, static_cast<u32>(write.bytes.size())});
+}
+
 void appendJournalEntry(std::vector<u8>& journal, const FileWrite& write)
 {
-    append(journal, bytesOf(JournalEntry{write.file, write.offset, static_cast<u32>(write.bytes.size())}));
+    append(journal, journalHeadOf(write));
     append(journal, write.bytes);
 }
 
@@ -50,13 +57,18 @@ std::vector<FileWrite> journalEntries(ConstBytes journal)
 
 TubeFileSet& TubeFileSet::add(TubeFile file, u16 version)
 {
-    files_.push_back({file, FileWrite::wholeFile, {}});
+    if (used_ == files_.size())
+        files_.emplace_back();
+    FileWrite& write = files_[used_++];
+    write.file = file;
+    write.offset = FileWrite::wholeFile;
+    write.bytes.clear();
     return raw(bytesOf(CfgHeader3{type_, version}));
 }
 
 TubeFileSet& TubeFileSet::raw(ConstBytes value)
 {
-    append(files_.back().bytes, value);
+    append(files_[used_ - 1].bytes, value);
     return *this;
 }
 

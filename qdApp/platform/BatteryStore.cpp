@@ -24,28 +24,30 @@ struct Seal {
 };
 static_assert(sizeof(Seal) == 32);
 
-/// A quick 64-bit hash, four words at a time in four lanes: enough to tell a torn copy, not meant to withstand an
+/// A quick 64-bit hash in four lanes, a multiplication a word: enough to tell a torn copy, not meant to withstand an
 /// adversary.
 u64 checkOf(ConstBytes head, ConstBytes block)
 {
-    constexpr u64 prime1 = 0x9E3779B185EBCA87;
-    constexpr u64 prime2 = 0xC2B2AE3D27D4EB4F;
-    const auto mix = [](u64 hash, u64 word) { return std::rotl(hash ^ (word * prime1), 31) * prime2; };
-    u64 a = prime1, b = prime2, c = ~prime1, d = ~prime2;
+    constexpr u64 prime = 0x9E3779B185EBCA87;
+    const auto mix = [](u64 hash, u64 word) { return std::rotl(hash ^ word, 29) * prime; };
+    u64 a = prime, b = 2 * prime, c = 3 * prime, d = 4 * prime;
     for (const ConstBytes part : {head, block}) {
+        const u8* bytes = part.data();
         size_t at = 0;
         for (; at + 4 * sizeof(u64) <= part.size(); at += 4 * sizeof(u64)) {
-            a = mix(a, load<u64>(part, at));
-            b = mix(b, load<u64>(part, at + 8));
-            c = mix(c, load<u64>(part, at + 16));
-            d = mix(d, load<u64>(part, at + 24));
+            u64 words[4];
+            std::memcpy(words, bytes + at, sizeof words);
+            a = mix(a, words[0]);
+            b = mix(b, words[1]);
+            c = mix(c, words[2]);
+            d = mix(d, words[3]);
         }
         for (; at < part.size(); at += sizeof(u64))
             a = mix(a, load<u64>(part, at));
         b = mix(b, part.size());
     }
-    const u64 hash = mix(mix(mix(a, b), c), d);
-    return hash ^ (hash >> 29);
+    const u64 hash = mix(mix(mix(mix(0, a), b), c), d);
+    return hash ^ (hash >> 31);
 }
 
 constexpr size_t sealedHead = offsetof(Seal, check);
@@ -94,9 +96,12 @@ std::optional<u64> BatteryStore::wholeCopy(size_t which, const u64* owner) const
     return seal.sequence;
 }
 
-bool BatteryStore::save(u64 owner, ConstBytes block)
+bool BatteryStore::save(u64 owner, std::span<const ConstBytes> parts)
 {
-    if (!isOpen() || block.size() > capacity_) {
+    size_t size = 0;
+    for (const ConstBytes part : parts)
+        size += part.size();
+    if (!isOpen() || size > capacity_) {
         clear();
         return false;
     }
@@ -104,10 +109,15 @@ bool BatteryStore::save(u64 owner, ConstBytes block)
     const Bytes bytes = copy(which);
     // Unsealed first: while the block is being written the copy is not whole, whatever the bytes say.
     store(bytes, u32{0}, offsetof(Seal, mark));
-    std::memcpy(bytes.data() + sizeof(Seal), block.data(), block.size());
+    u8* to = bytes.data() + sizeof(Seal);
+    for (const ConstBytes part : parts) {
+        if (!part.empty())
+            std::memcpy(to, part.data(), part.size());
+        to += part.size();
+    }
 
-    Seal seal{Seal::expectedMark, static_cast<u32>(block.size()), owner, lastSequence_ + 1, 0};
-    seal.check = checkOf(bytesOf(seal).first(sealedHead), block);
+    Seal seal{Seal::expectedMark, static_cast<u32>(size), owner, lastSequence_ + 1, 0};
+    seal.check = checkOf(bytesOf(seal).first(sealedHead), bytes.subspan(sizeof(Seal), size));
     std::memcpy(bytes.data(), &seal, sizeof seal);
     lastSequence_ = seal.sequence;
     newest_ = which;

@@ -33,8 +33,16 @@ class MappedFile;
 /// whose size changed, starts without one. A store never holds a copy older than the last save it was given: a save
 /// that cannot be kept clears it instead.
 ///
+/// An app that counts uses it so (measurement/TubeBattery.h does, for the meter runs): it names the store after its
+/// slot, "slot-12"; its owner number hashes its type, its directory and the sizes of what it keeps. At start, when its
+/// files loaded, it takes back what the store holds in place of what they hold; when they did not (a new app in the
+/// slot), it clears the store. It saves after every second that changed a total or a counter, and whenever it writes
+/// the same values to its files, so that the store is never older than they are. After an orderly stop that left its
+/// files whole, it clears the store, so that files put in place while the device is off are what the next start reads.
+///
 /// Calls on one store take turns, under a lock of the caller's (its app's, say); stores of different names are
-/// independent. `save` copies the bytes and makes no system call; opening maps the file.
+/// independent. Make a store while the board exists; it belongs to that board. `save` copies the bytes and makes no
+/// system call; opening maps the file.
 class BatteryStore {
 public:
     /// `name`: letters, digits, '-' and '_'. A store that cannot be opened saves and loads nothing.
@@ -47,7 +55,9 @@ public:
     size_t capacity() const { return capacity_; }
 
     /// False when the store is not open or the block is larger than the capacity; the store is then empty.
-    bool save(u64 owner, ConstBytes block);
+    bool save(u64 owner, ConstBytes block) { return save(owner, std::span(&block, 1)); }
+    /// The block made of these parts, one after the other.
+    bool save(u64 owner, std::span<const ConstBytes> parts);
     /// The block of the newest copy that is whole and the owner's; nothing when there is none.
     std::optional<std::vector<u8>> load(u64 owner) const;
     /// Forgets both copies.
