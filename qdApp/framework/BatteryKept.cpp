@@ -56,10 +56,7 @@ bool BatteryKept::takeBack(std::span<const Bytes> blocks)
 
 void BatteryKept::keep(std::span<const ConstBytes> blocks)
 {
-    image_.clear();
-    for (const ConstBytes block : blocks)
-        add(block);
-    keepAdded();
+    store_->save(Owner(), blocks);
 }
 
 void BatteryKept::add(ConstBytes block)
