@@ -13,6 +13,7 @@
 #include "platform/Board.h"
 #include "platform/BoardFiles.h"
 #include "platform/Console.h"
+#include "platform/LetterCase.h"
 #include "platform/Sockets.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/NamedThreads.h"
@@ -43,6 +44,8 @@ constexpr std::string_view contentFolder = "\\flash\\web";
 constexpr std::string_view contentMarker = "\\flash\\web\\Webcontent.zip";
 constexpr char configScript[] = ".config";
 constexpr char portScript[] = "ManageServerCons.lsp";
+/// The one page that takes a password, in the letter case of the canonical path.
+constexpr std::string_view loginPage = "/lsp/authenticate.lsp";
 
 constexpr std::string_view certificateFile = "cacert.pem";
 constexpr std::string_view keyFile = "cakey.pem";
@@ -206,12 +209,15 @@ std::unique_ptr<kit::Server> WebServerHost::webServerCreateHttpServer(WebContent
     kit::ServerHooks hooks{
         .serve = [this](const kit::Request& request) { return serve(request); },
         .acceptsTls = [this] { return httpsAcceptHook(); },
+        // Only a login waits. A session is 31 random bits beside a user name, and a page that still polls with an
+        // expired one is no guesser; a valid session is never held up by what its address did.
         .waitBeforeServing = [](const kit::Request& request) -> std::optional<Milliseconds> {
-            if (!checksLoginOrSession(request))
+            if (!equalsIgnoreCase(request.path, loginPage))
                 return 0;
-            const LoginTurn turn = takeLoginTurn(request.peer);
+            const LoginTurn turn = takeLoginTurn(request.peer, kit::findField(request.data, "UserName").value_or(""));
             return turn.isRefused ? std::nullopt : std::optional(turn.wait);
         },
+        .isQuick = [](const kit::Request& request) { return !takesLong(request); },
         .onRequest = countHttpRequest,
         .onResponse =
             [this](kit::Status status, std::string_view head) {
@@ -229,6 +235,8 @@ bool WebServerHost::createInterpreter(kit::Server& server, const std::shared_ptr
     kit::InterpreterSettings settings{
         .content = content,
         .hiddenNames = {"certs", "manageservercons.lsp", "webcontent.zip"},
+        // A page of another site, or of another port of this host, may send the browser here, cookies and all.
+        .refusal = refusalOf,
         .deviceIdentity = deviceIdentity,
         .print = webServerPrint,
         .trace = webServerTraceWrite,
@@ -248,9 +256,6 @@ bool WebServerHost::createInterpreter(kit::Server& server, const std::shared_ptr
 
 kit::Response WebServerHost::serve(const kit::Request& request)
 {
-    // A page of another site, or of another port of this host, may send the browser here, cookies and all.
-    if (changesState(request) && isFromAnotherSite(request))
-        return kit::Response::error(kit::Status::Forbidden);
     const kit::Fields cookies = request.cookies();
     const WebCaller caller(kit::findField(cookies, "uname").value_or(""),
                            parseInt(kit::findField(cookies, "sessionId").value_or("-1")), request.peer);

@@ -169,16 +169,18 @@ void CmbServerProtocol::ServeClients(Listener& listener)
     }
 }
 
-// A full table gives up the connection that can best spare its place: first one whose peer has hung up or that is
-// silent for the receive time-out, then one that was opened and never asked anything, then the one silent the longest.
-// One that is in the middle of a request keeps its place; when every one is, the newcomer is turned away.
+// A full table gives up a connection that can spare its place: first one whose peer has hung up, then one that was
+// opened and never asked anything, then one that has been quiet the longest beyond `quietAfter`. One that is in the
+// middle of a request keeps its place, and so does every client that polls: when none can spare it, the newcomer is
+// turned away.
 bool CmbServerProtocol::MakeRoom(std::vector<std::unique_ptr<Client>>& clients)
 {
     const u64 now = realTimeMs();
-    const Milliseconds timeout = Snapshot(settings.receiveTimeoutMs);
+    const auto canSpare = [&](const Client& client) {
+        return !client.answered || now - client.lastHeardMs >= quietAfter;
+    };
     const auto rank = [&](const Client& client) {
-        const bool silent = now - client.lastHeardMs >= timeout;
-        return std::tuple(!silent, client.answered.load(), client.lastHeardMs.load());
+        return std::tuple(client.answered.load(), client.lastHeardMs.load());
     };
     // Looked at in this order, a request on its way from the socket to the deframer is seen at one step or another.
     const auto midRequest = [&](const Client& client, const PeerState& peer) {
@@ -194,7 +196,7 @@ bool CmbServerProtocol::MakeRoom(std::vector<std::unique_ptr<Client>>& clients)
             spared = it;
             break;
         }
-        if (!midRequest(**it, peer) && (spared == clients.end() || rank(**it) < rank(**spared)))
+        if (canSpare(**it) && !midRequest(**it, peer) && (spared == clients.end() || rank(**it) < rank(**spared)))
             spared = it;
     }
     if (spared == clients.end())

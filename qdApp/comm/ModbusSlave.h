@@ -70,8 +70,10 @@ private:
 /// and they spread over the processors.
 class CmbServerProtocol : public CmbsProtocol {
 public:
-    /// One more takes the place of a client that is not in the middle of a request, or is turned away.
-    static constexpr size_t mostClients = 32;
+    /// One more takes the place of a client that has hung up, never asked anything or gone quiet, or is turned away.
+    static constexpr size_t mostClients = 64;
+    /// A client that has asked within this much real time is polling and keeps its place, however slowly it polls.
+    static constexpr Milliseconds quietAfter = 60'000;
 
     using CmbsProtocol::CmbsProtocol;
     void Run() override;

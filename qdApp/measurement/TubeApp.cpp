@@ -169,7 +169,7 @@ void CtubeApp::RequestStop()
         saveNeeded_ = true;
         // Whole on the flash, the files are the newest: what is put in their place while the device is off is what
         // the next start reads.
-        if (Save(SaveScope::Pending))
+        if (Save(SaveScope::Pending).allOnFlash)
             battery_.clear();
     }
     NotifyInterfaceApps();

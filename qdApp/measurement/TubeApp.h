@@ -53,7 +53,8 @@ public:
     bool IsCalibrating() override;
 
     const RegisterMap& Registers() const override;
-    /// After every write that a register takes, under the lock: the run is saved at the next file pass.
+    /// After every write that a register takes, under the lock: the run is saved at the next file pass, or before
+    /// the answer to a write from outside (`SaveUnsaved`).
     void SettingsWritten();
     /// The same, once the lock is dropped: the interface apps hear of new events.
     void NotifyAfterWrite();
@@ -71,6 +72,8 @@ public:
 
     /// Saves all files now.
     void WriteCfg() override;
+    /// What the next file pass would save, now.
+    bool SaveUnsaved() override;
     void SaveToCold() override;
     /// Ends the measurement, then writes what is queued or unsaved.
     void RequestStop() override;
@@ -401,8 +404,7 @@ private:
     void RelayRecordFiles();
     void RecoverEvents();
     void RecoverLogPeriods();
-    /// True when the data files and every record are on the flash.
-    bool Save(SaveScope scope);
+    SaveOutcome Save(SaveScope scope);
     void SaveTubeConfig(TubeFileSet& files);
     void SaveTubeData(TubeFileSet& files);
     void TakeQueuedRecords(CFileQue& queue, TubeFile log);

@@ -153,6 +153,13 @@ void CtubeApp::WriteCfg()
     Save(SaveScope::Everything);
 }
 
+bool CtubeApp::SaveUnsaved()
+{
+    if (AppLock lock(*this); !saveNeeded_)
+        return true;
+    return !Save(SaveScope::Pending).failed;
+}
+
 void CtubeApp::SaveTubeConfig(TubeFileSet& files)
 {
     files.add(TubeFile::TubeConfig, configVersion).block(config_);
@@ -167,11 +174,11 @@ void CtubeApp::SaveTubeData(TubeFileSet& files)
 }
 
 /// Records and blocks are taken in one hold of the lock, so that they tell of the same second.
-bool CtubeApp::Save(SaveScope scope)
+SaveOutcome CtubeApp::Save(SaveScope scope)
 {
     AppLock lock(*this);
     if (FilesAreBeingRemoved())
-        return false;
+        return {};
     WriteWaitingEvents();
     const Flags<DebugOption> debug = data_.debug;
     const bool everything = scope == SaveScope::Everything;
@@ -196,7 +203,7 @@ bool CtubeApp::Save(SaveScope scope)
     if (!debug.has(DebugOption::SkipDailyRecords))
         TakeQueuedRecords(dailyQueue_, TubeFile::DailyRecords);
     if (!everything && !allowed && !store_.hasRecords())
-        return false;
+        return {};
 
     const u64 recordsTaken = battery_.markRecords();
     bool saved;
@@ -210,7 +217,7 @@ bool CtubeApp::Save(SaveScope scope)
     saveNeeded_ |= !saved;
     if (recordsWritten)
         battery_.recordsWritten(recordsTaken);
-    return withData && recordsWritten;
+    return {.failed = !saved, .allOnFlash = withData && recordsWritten};
 }
 
 void CtubeApp::TakeQueuedRecords(CFileQue& queue, TubeFile log)

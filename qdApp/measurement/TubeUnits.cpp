@@ -7,6 +7,8 @@
 #include "io/IoRegisters.h"
 #include "qdCommon/Text.h"
 
+#include <utility>
+
 /// \file
 /// What ties a run's units table to the devices that measure its inputs, and to its gas factors.
 
@@ -114,7 +116,7 @@ u32 CtubeApp::ParseUnitsRow(std::string_view text, bool quiet)
     if (!quiet)
         PushUnitCode(parsed->row, *parsed);
     if (parsed->row != gaugePressureRow)
-        row = *parsed;
+        FollowUnitsRow(parsed->row, std::exchange(row, *parsed));
 
     const bool linearKFactor = GetType() == AppType::LinearRun && parsed->row == kFactorRow && !quiet;
     if (linearKFactor || GetType() == AppType::CoriolisRun)

@@ -59,8 +59,34 @@ protected:
     /// An override with factors of its own calls this one.
     void UpdateUnitFactors() override { factors_ = SuUnitFactors::of(*this); }
 
+    /// A setting kept in the unit of a units row. When the row changes, the setting is converted into the new unit,
+    /// so that it goes on meaning what it meant: a base pressure of 14.73 psia becomes 101.56 kPa, not 14.73 kPa.
+    struct SettingInUnits {
+        u8 row;
+        void* value; ///< a float, which a packed block may hold unaligned
+    };
+    /// The base conditions, the barometric pressure, the fixed inputs and their limits, the geometry and the rate
+    /// limits. A class adds what it keeps of its own.
+    virtual std::vector<SettingInUnits> SettingsInUnits();
+    /// Those and the error limits of pressure and temperature in the class's own block.
+    template <class Block>
+    std::vector<SettingInUnits> SettingsInUnitsWith(Block& block)
+    {
+        std::vector<SettingInUnits> settings = SuMeterRun::SettingsInUnits();
+        settings.insert(settings.end(), {{SuRow::staticPressure, &block.pressureErrorLimits.low},
+                                         {SuRow::staticPressure, &block.pressureErrorLimits.high},
+                                         {SuRow::temperature, &block.temperatureErrorLimits.low},
+                                         {SuRow::temperature, &block.temperatureErrorLimits.high}});
+        return settings;
+    }
+    void FollowUnitsRow(u32 row, const UnitsRow& before) override;
+    /// Also a row of settings that would change its class, between whose units nothing converts.
+    std::optional<std::string> RefusedUnit(u32 row, const UnitsRow& to) override;
+
     // Inputs.
 
+    /// In the unit of the input's row, from a terminal that another reader may have given another unit.
+    StatusFloat ReadSource(TubeInput input, RegAddr source) override;
     float ConvertReading(TubeInput input, float value) override;
     float GaugeOffset() const override { return factors_.barometricToPressure(config_.calc.barometricPressure); }
     Extremes GetLimitTable() const override;

@@ -7,6 +7,10 @@
 #include "qdCommon/Time.h"
 #include "sumeters/SuMeterRun.h"
 
+#include <algorithm>
+#include <cstring>
+#include <fmt/core.h>
+
 /// \file
 /// The members of `SuMeterRun`, for the one source file that says `template class SuMeterRun<...>;` of a meter class.
 
@@ -68,6 +72,64 @@ void SuMeterRun<Meter>::ApplyUnits()
     for (const u8 row : {SuRow::temperature, SuRow::differentialPressure, SuRow::staticPressure})
         if (row != SuRow::differentialPressure || hasDifferential)
             this->OnUnitCodeChanged(row, this->GetUnitsRow(row).unitCode);
+}
+
+template <class Meter>
+auto SuMeterRun<Meter>::SettingsInUnits() -> std::vector<SettingInUnits>
+{
+    using namespace SuRow;
+    TubeCalcSettings& calc = config_.calc;
+    return {{length, &calc.orificeDiameter},
+            {length, &calc.pipeDiameter},
+            {staticPressure, &calc.basePressure},
+            {staticPressure, &config_.pressure.fixed},
+            {staticPressure, &config_.pressure.lowLimit},
+            {staticPressure, &config_.pressure.highLimit},
+            {barometricPressure, &calc.barometricPressure},
+            {temperature, &calc.baseTemperature},
+            {temperature, &config_.temperature.fixed},
+            {temperature, &config_.temperature.lowLimit},
+            {temperature, &config_.temperature.highLimit},
+            {expansion, &calc.orificeExpansion},
+            {expansion, &calc.pipeExpansion},
+            {rate, &config_.rateLowLimit},
+            {rate, &config_.rateHighLimit}};
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::FollowUnitsRow(u32 row, const UnitsRow& before)
+{
+    const UnitsRow now = this->GetUnitsRow(row);
+    if (classOf(now) != classOf(before))
+        return;
+    const UnitScale scale = scaleBetween(classOf(now), unitOf(before), unitOf(now));
+    for (const SettingInUnits& setting : SettingsInUnits()) {
+        float value;
+        std::memcpy(&value, setting.value, sizeof value);
+        value = scale(value);
+        if (setting.row == row && std::isfinite(value))
+            std::memcpy(setting.value, &value, sizeof value);
+    }
+    this->saveNeeded_ = true;
+}
+
+template <class Meter>
+std::optional<std::string> SuMeterRun<Meter>::RefusedUnit(u32 row, const UnitsRow& to)
+{
+    if (auto reason = Meter::RefusedUnit(row, to))
+        return reason;
+    const bool holdsSettings = std::ranges::any_of(SettingsInUnits(), [row](auto& s) { return s.row == row; });
+    if (holdsSettings && classOf(to) != classOf(this->GetUnitsRow(row)))
+        return fmt::format("its settings cannot be converted from class {} to class {}",
+                           this->GetUnitsRow(row).unitClass, to.unitClass);
+    return std::nullopt;
+}
+
+template <class Meter>
+StatusFloat SuMeterRun<Meter>::ReadSource(TubeInput input, RegAddr source)
+{
+    const u8 row = input == TubeInput::Pressure ? SuRow::staticPressure : SuRow::temperature;
+    return readInUnitOf(source, this->GetUnitsRow(row));
 }
 
 template <class Meter>

@@ -1,30 +1,38 @@
 #include "sumeters/SuUnitFactors.h"
 
+#include "framework/Registers.h"
+#include "measurement/IoPoints.h"
 #include "units/SuBaseApp.h"
 #include "units/UnitTable.h"
 
 namespace qd {
-namespace {
-
-UnitScale scaleOf(UnitClass unitClass, Unit from, Unit to)
+UnitScale scaleBetween(UnitClass unitClass, Unit from, Unit to)
 {
     if (unitClass == UnitClass::Temperature)
         return {temperatureScaleFactor(from.code, to.code), temperatureScaleOffset(from.code, to.code)};
     return {cSuBaseApp::ConvertUnits(1, unitClass, from, to)};
 }
 
-} // namespace
+StatusFloat readInUnitOf(RegAddr source, const UnitsRow& wanted)
+{
+    if (!isIoAppRegister(source))
+        return readRegisterAsStatusFloat(source);
+    const auto [reading, units] = readRegisterWithUnits(source);
+    if (!units || classOf(*units) != classOf(wanted) || !reading.isGood())
+        return reading;
+    return {scaleBetween(classOf(wanted), unitOf(*units), unitOf(wanted))(reading.value), reading.status};
+}
 
 UnitScale scaleFromRow(const cSuBaseApp& app, u32 row, Unit to)
 {
     const UnitsRow from = app.GetUnitsRow(row);
-    return scaleOf(classOf(from), unitOf(from), to);
+    return scaleBetween(classOf(from), unitOf(from), to);
 }
 
 UnitScale scaleToRow(const cSuBaseApp& app, Unit from, u32 row)
 {
     const UnitsRow to = app.GetUnitsRow(row);
-    return scaleOf(classOf(to), from, unitOf(to));
+    return scaleBetween(classOf(to), from, unitOf(to));
 }
 
 UnitScale scaleBetweenRows(const cSuBaseApp& app, u32 fromRow, u32 toRow)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/RegisterTypes.h"
 #include "measurement/UnitScale.h"
 #include "units/Units.h"
 
@@ -28,10 +29,16 @@ constexpr u8 longVolume = 59, longMass = 60, longEnergy = 61;
 constexpr u8 setPointVolume = 62;
 } // namespace SuRow
 
+/// Between two units of a class, with an offset where that is the temperature.
+UnitScale scaleBetween(UnitClass unitClass, Unit from, Unit to);
 /// In the class of `row`, with an offset where that is the temperature. The caller holds the app's lock.
 UnitScale scaleFromRow(const cSuBaseApp& app, u32 row, Unit to);
 UnitScale scaleToRow(const cSuBaseApp& app, Unit from, u32 row);
 UnitScale scaleBetweenRows(const cSuBaseApp& app, u32 fromRow, u32 toRow);
+
+/// A source's value in the unit of `wanted`. A source of the I/O apps may give it in the unit of another run that
+/// reads it too: its value is converted from the unit that it names. Any other value stays as it is.
+StatusFloat readInUnitOf(RegAddr source, const UnitsRow& wanted);
 
 /// The unit with its prefix, and with `timeBase` in place of its own time base and pulse bits.
 constexpr Unit withTimeBase(Unit unit, u16 timeBase)

@@ -4,6 +4,7 @@
 #include "units/UnitTable.h"
 #include "units/UnitsFile.h"
 
+#include <algorithm>
 #include <fmt/core.h>
 #include <utility>
 
@@ -38,8 +39,12 @@ bool cSuBaseApp::ReadUnitsFile(std::string_view name, bool notify)
         return false;
     const AppLock lock(*this);
     const auto previous = std::exchange(rows_, std::vector(table->begin(), table->end()));
-    if (notify)
-        OnUnitsTableReplaced(previous);
+    if (!notify)
+        return true;
+    for (u32 row = 0; row < std::min(previous.size(), rows_.size()); ++row)
+        if (!std::ranges::equal(bytesOf(previous[row]), bytesOf(rows_[row])))
+            FollowUnitsRow(row, previous[row]);
+    OnUnitsTableReplaced(previous);
     return true;
 }
 

@@ -20,6 +20,9 @@ public:
     bool InitDirectories() override;
     std::span<const UnitsRow> GetUnitsTable() override { return rows_; }
     void OnInputSourceChanged(u32 input) override;
+    /// Of a register whose row in `Registers()` is in the unit of a units row, that row. Nothing for registers of
+    /// fixed units, of several rows, or of none, and for an app without a table.
+    std::optional<UnitsRow> GetRegisterUnits(u32 array, u32 index) override;
 
     // The table and its file, which lies in the app's directory.
 
@@ -52,13 +55,15 @@ public:
     std::string GetUnitLabel(u32 row, bool gauge = false) const;
     std::string GetUnitLabelAddress(u32 row) const;
 
-    /// Both save the table and end in `ResetData`, even when nothing changed. `mask` is one of `UnitFlag`.
-    void SetUnitCode(u32 row, u8 code);
-    void SetUnitFlags(u32 row, u16 mask, u16 flags);
+    /// Both save the table and end in `ResetData`, even when nothing changed. `mask` is one of `UnitFlag`. False, with
+    /// the reason in the system log, for a unit that `RefusedUnit` turns away.
+    bool SetUnitCode(u32 row, u8 code);
+    bool SetUnitFlags(u32 row, u16 mask, u16 flags);
 
     /// The bytes of a block of `capacity` rows, of which `count` are filled; 0 when it does not fit.
     u32 ReadUnitsBlock(Bytes to, u16 capacity, u16 count) const;
-    /// 0 for a block of another format, or one that is shorter than it says. Tells `OnUnitRowsChanged`; saves nothing.
+    /// 0 for a block of another format, or one that is shorter than it says, and for one with a row that
+    /// `RefusedUnit` turns away. Tells `OnUnitRowsChanged`; saves nothing.
     u32 WriteUnitsBlock(ConstBytes block, u16 maximumRows);
 
     // Conversions. Between equal units the value comes back bit for bit.
@@ -103,7 +108,15 @@ protected:
     /// True for the rows that array 11 labels in their gauge form.
     virtual bool IsGaugeRow(u32 /*row*/) const { return false; }
 
+    /// Why the row may not become `to`, or nothing: by default a unit that its class does not have.
+    virtual std::optional<std::string> RefusedUnit(u32 row, const UnitsRow& to);
+    /// The row has just become what it is from `before`: what the app keeps in its unit follows, so that it means
+    /// what it meant. Before `OnUnitCodeChanged`, `OnUnitRowsChanged` and the save.
+    virtual void FollowUnitsRow(u32 /*row*/, const UnitsRow& /*before*/) {}
+
 private:
+    /// Logs the reason when `RefusedUnit` gives one.
+    bool Refuses(u32 row, const UnitsRow& to);
     float ConvertProduct(float perUnit, u32 perUnitRow, float amount, u32 amountRow, u16 amountFlags,
                          const UnitsRow& to) const;
 

@@ -1,10 +1,15 @@
 #include "framework/RegisterTable.h"
+#include "qdCommon/Logs.h"
+#include "qdCommon/Text.h"
 #include "units/BuiltInUnits.h"
 #include "units/SuBaseApp.h"
+#include "units/UnitTable.h"
 #include "units/UnitsFile.h"
 #include "units/UnitsRegisters.h"
 
 #include <algorithm>
+#include <fmt/core.h>
+#include <utility>
 
 namespace qd {
 
@@ -19,6 +24,18 @@ RegisterArray flagsColumn(u32 array, std::string name, u16 mask, int shift = 0)
                    .writes([=](cSuBaseApp& app, u32 row, u16 value) {
                        app.SetUnitFlags(row, mask, static_cast<u16>(value << shift));
                    }));
+}
+
+/// The n of "units row n", the unit that the register pages give such a register.
+std::optional<u32> unitsRowOf(const RegisterRow& row)
+{
+    constexpr std::string_view prefix = "units row ";
+    const std::string_view unit = row.unit();
+    if (!unit.starts_with(prefix))
+        return std::nullopt;
+    std::string_view digits = unit.substr(prefix.size());
+    const auto number = takeInteger(digits, 10);
+    return number && digits.empty() && *number >= 0 ? std::optional(static_cast<u32>(*number)) : std::nullopt;
 }
 
 } // namespace
@@ -55,6 +72,23 @@ RegisterArray cSuBaseApp::UnitsBlockArray(u16 rows)
             {anyReg("Units table").readsBytes(read).writesBytes(write)}};
 }
 
+std::optional<UnitsRow> cSuBaseApp::GetRegisterUnits(u32 array, u32 index)
+{
+    const RegisterArray* const registers = Registers().find(array);
+    if (!registers)
+        return std::nullopt;
+    for (const RegisterRow* row : registers->rows()) {
+        if (index < row->first() || index - row->first() >= row->count())
+            continue;
+        const auto unitsRow = unitsRowOf(*row);
+        const AppLock lock(*this);
+        if (!unitsRow || *unitsRow >= rows_.size())
+            return std::nullopt;
+        return rows_[*unitsRow];
+    }
+    return std::nullopt;
+}
+
 std::string cSuBaseApp::GetUnitLabel(u32 row, bool gauge) const
 {
     if (row >= rows_.size())
@@ -70,25 +104,50 @@ std::string cSuBaseApp::GetUnitLabelAddress(u32 row) const
     return formatDottedAddress(UnitsRegister::label.next(row).in(Slot()));
 }
 
-void cSuBaseApp::SetUnitCode(u32 row, u8 code)
+std::optional<std::string> cSuBaseApp::RefusedUnit(u32, const UnitsRow& to)
+{
+    if (unitTable().HasUnit(classOf(to), to.unitCode))
+        return std::nullopt;
+    return fmt::format("class {} has no unit {}", to.unitClass, to.unitCode);
+}
+
+bool cSuBaseApp::Refuses(u32 row, const UnitsRow& to)
+{
+    const auto reason = RefusedUnit(row, to);
+    if (reason)
+        writeSystemLog(fmt::format("App {}: units row {} not changed: {}", Slot(), row, *reason));
+    return reason.has_value();
+}
+
+bool cSuBaseApp::SetUnitCode(u32 row, u8 code)
 {
     const AppLock lock(*this);
     if (row >= rows_.size())
-        return;
+        return true;
+    UnitsRow changed = rows_[row];
+    changed.unitCode = code;
+    if (Refuses(row, changed))
+        return false;
     if (rows_[row].unitCode != code) {
-        rows_[row].unitCode = code;
+        const UnitsRow before = std::exchange(rows_[row], changed);
+        FollowUnitsRow(row, before);
         OnUnitCodeChanged(row, code);
     }
     SaveUnitsFile(true);
+    return true;
 }
 
-void cSuBaseApp::SetUnitFlags(u32 row, u16 mask, u16 flags)
+bool cSuBaseApp::SetUnitFlags(u32 row, u16 mask, u16 flags)
 {
     const AppLock lock(*this);
     if (row >= rows_.size())
-        return;
-    rows_[row].flags = static_cast<u16>((rows_[row].flags & ~mask) | (flags & mask));
+        return true;
+    const UnitsRow before = rows_[row];
+    rows_[row].flags = static_cast<u16>((before.flags & ~mask) | (flags & mask));
+    if (rows_[row].flags != before.flags)
+        FollowUnitsRow(row, before);
     SaveUnitsFile(true);
+    return true;
 }
 
 u32 cSuBaseApp::ReadUnitsBlock(Bytes to, u16 capacity, u16 count) const
@@ -116,12 +175,17 @@ u32 cSuBaseApp::WriteUnitsBlock(ConstBytes block, u16 maximumRows)
     if (header.format != UnitsBlockHeader::knownFormat || block.size() < sizeof header + count * rowSize)
         return 0;
 
+    std::vector<UnitsRow> sent(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(count));
+    for (size_t row = 0; row < count; ++row) {
+        copyBytes(writableBytesOf(sent[row]).first(rowSize), block.subspan(sizeof header + row * rowSize, rowSize));
+        if (!std::ranges::equal(bytesOf(sent[row]), bytesOf(rows_[row])) && Refuses(static_cast<u32>(row), sent[row]))
+            return 0;
+    }
     std::array<bool, unitsRowCount> changed{};
     for (size_t row = 0; row < count; ++row) {
-        const ConstBytes sent = block.subspan(sizeof header + row * rowSize, rowSize);
-        const Bytes own = writableBytesOf(rows_[row]).first(rowSize);
-        changed[row] = !std::ranges::equal(sent, own);
-        copyBytes(own, sent);
+        changed[row] = !std::ranges::equal(bytesOf(sent[row]), bytesOf(rows_[row]));
+        if (changed[row])
+            FollowUnitsRow(static_cast<u32>(row), std::exchange(rows_[row], sent[row]));
     }
     if (std::ranges::count(changed, true) > 0)
         OnUnitRowsChanged(changed);

@@ -69,6 +69,7 @@ public:
     /// By position in the whole table.
     std::optional<UnitRecord> GetUnitRecord(u32 index) const;
     std::optional<std::string> GetUnitName(u32 index) const;
+    bool HasUnit(UnitClass unitClass, u32 code) const { return Find(unitClass, code) != nullptr; }
 
     /// In single precision, without allocation. It is the source's flags that say whether prefix and time base count.
     /// A value whose class or units the table lacks stays as it is.

@@ -19,10 +19,9 @@ bool webAppValidateUser(std::string_view user, std::string_view password)
 {
     countWebEvent(&HttpStatistics::loginAttempts);
     const bool valid = CqdwebApp::ValidateWebUser(user, password);
-    if (!valid) {
+    if (!valid)
         countWebEvent(&HttpStatistics::loginFailures);
-        WebCaller::noteFailure();
-    }
+    WebCaller::noteLogin(user, valid);
     return valid;
 }
 

@@ -5,32 +5,44 @@
 #include <string>
 
 /// \file
-/// Holds back a client that keeps failing to log in or to name a live session, so that passwords and session numbers
-/// cannot be guessed at the speed of the network. It counts by the client's address: nobody else waits for its
-/// failures. Any thread.
+/// Holds back logins that keep failing, so that passwords cannot be guessed at the speed of the network. Failures are
+/// counted by the client's address, and by the user whose password was wrong, so that spreading the guesses over many
+/// addresses does not help: an address from which that user has logged in before is not held back for the user's
+/// failures, only for its own. Nothing but a login is ever held back. Each look-up takes the same time however many
+/// are counted, and the tables are bounded: beyond their size, the one that failed longest ago is forgotten. Any
+/// thread.
 
 namespace qd {
 
 /// A few failures are free; from then on each attempt waits twice as long as the one before, up to a limit. An
-/// address that has failed for none of that time is forgotten.
+/// address or user that has failed for none of that time is forgotten.
 struct LoginThrottleRules {
     unsigned freeFailures = 5;
     Milliseconds firstDelay = 1'000;
     Milliseconds longestDelay = 30'000;
     Milliseconds forgetAfter = 15 * 60'000;
+    size_t mostAddresses = 4096;
+    size_t mostUsers = 256;
+    size_t mostKnownAddresses = 4096; ///< of good logins, address and user
 };
 
-/// What an attempt from this address must do before it is looked at.
+/// What a login attempt must do before its password is looked at.
 struct LoginTurn {
     Milliseconds wait = 0;
-    /// An attempt of the address is waiting already: this one is refused without a look.
+    /// An attempt of the address, or for the user, is waiting already: this one is refused without a look.
     bool isRefused = false;
 };
 
-/// Takes the address's next turn: the first that waits goes first.
-LoginTurn takeLoginTurn(std::string_view address);
-/// A wrong password, or a session that is not valid. The first time that an address is held back, the security log
+/// Takes the next turn of an attempt from `address` to log in as `user`: the first that waits goes first.
+LoginTurn takeLoginTurn(std::string_view address, std::string_view user);
+/// A wrong password. `isUser` says whether `user` names one, whose failures are counted too: names that are no one's
+/// would only push real ones out of the table. The first time that an address or user is held back, the security log
 /// says so.
-void noteLoginFailure(std::string_view address);
+void noteLoginFailure(std::string_view address, std::string_view user, bool isUser);
+/// Forgets the address's failures, and remembers that `user` logs in from there.
+void noteLoginSuccess(std::string_view address, std::string_view user);
+
+/// How many addresses and users are remembered, for failures and for good logins together: for a test.
+size_t loginThrottleEntries();
 
 } // namespace qd

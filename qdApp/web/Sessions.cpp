@@ -119,13 +119,10 @@ int webAppCreateUserSession(std::string_view user)
 bool webAppIsUserSessionValid(std::string_view user, int id)
 {
     const s64 expiry = expiryNow();
-    const bool valid = withTable([&](SessionTable& table) {
+    return withTable([&](SessionTable& table) {
         const WebSession* const session = table.find(user, id);
         return session && static_cast<s64>(session->lastAccess) > expiry;
     });
-    if (!valid)
-        WebCaller::noteFailure();
-    return valid;
 }
 
 bool webAppRefreshUserSession(std::string_view user, int id)
@@ -177,10 +174,14 @@ WebCaller::~WebCaller()
     currentCaller = nullptr;
 }
 
-void WebCaller::noteFailure()
+void WebCaller::noteLogin(std::string_view user, bool isValid)
 {
-    if (currentCaller && !currentCaller->address_.empty())
-        noteLoginFailure(currentCaller->address_);
+    if (!currentCaller || currentCaller->address_.empty())
+        return;
+    if (isValid)
+        noteLoginSuccess(currentCaller->address_, user);
+    else
+        noteLoginFailure(currentCaller->address_, user, CqdwebApp::IsWebUser(user));
 }
 
 bool WebCaller::mayManage()

@@ -35,7 +35,7 @@ std::vector<std::string> webSessionUsers();
 /// is made, so they hold for every page and however a register is reached.
 class [[nodiscard]] WebCaller {
 public:
-    /// `address` is the client's, by which failed logins and session checks are counted (LoginThrottle.h).
+    /// `address` is the client's, by which logins are counted (LoginThrottle.h).
     WebCaller(std::string_view user, int sessionId, std::string_view address = "");
     ~WebCaller();
     WebCaller(const WebCaller&) = delete;
@@ -44,8 +44,8 @@ public:
     /// Whether the thread may change the web settings and users: it serves no request, logins are off, or the
     /// request's session is an administrator's.
     static bool mayManage();
-    /// Counts a failed login or session check against the client of the request that the thread serves, if any.
-    static void noteFailure();
+    /// Counts a login by the client of the request that the thread serves, if any, and by the user.
+    static void noteLogin(std::string_view user, bool isValid);
 
 private:
     const std::string user_;

@@ -111,6 +111,11 @@ bool CqdwebApp::IsWebAdmin(std::string_view name)
     return !name.empty() && user != users.end() && user->role == adminRole;
 }
 
+bool CqdwebApp::IsWebUser(std::string_view name)
+{
+    return !name.empty() && std::ranges::any_of(activeUsers(), isNamed(name));
+}
+
 std::string CqdwebApp::ListWebUsers(size_t capacity)
 {
     std::string list;

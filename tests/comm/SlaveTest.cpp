@@ -21,6 +21,18 @@ struct Slave : CommTest {
         writeRegU16(wordAt(0), 7);
     }
     Peer client() const { return Peer::connectedTo(hostPortOf502); }
+
+    /// A server with as many clients as it takes, each of which has asked once.
+    std::vector<Peer> fillEveryPlace()
+    {
+        speak(ProtocolType::ModbusTcpServer, "502");
+        std::vector<Peer> peers;
+        for (size_t i = 0; i < CmbServerProtocol::mostClients; ++i)
+            peers.push_back(client());
+        for (const Peer& peer : peers)
+            EXPECT_HEX(peer.ask(tcpRead, 11), tcpReply);
+        return peers;
+    }
 };
 
 TEST_F(Slave, ConvertsByTheRegistersTypeButPassesLongIntegersBitForBit)
@@ -57,15 +69,8 @@ TEST_F(Slave, NoticesMapFilesAndSkipsADamagedOne)
 
 TEST_F(Slave, ClientsThatStallOrVanishHoldUpNobody)
 {
-    const RegAddr receiveTimeoutMs{1, 1, 3};
-    speak(ProtocolType::ModbusTcpServer, "502");
-    std::vector<Peer> peers;
-    for (size_t i = 0; i < CmbServerProtocol::mostClients; ++i)
-        peers.push_back(client());
-    for (const Peer& peer : peers)
-        EXPECT_HEX(peer.ask(tcpRead, 11), tcpReply);
-
-    // Each is in the middle of a request, so a newcomer finds no room until one hangs up or its request goes stale.
+    std::vector<Peer> peers = fillEveryPlace();
+    // Each is in the middle of a request, so a newcomer finds no room until one hangs up.
     for (const Peer& peer : peers)
         peer.send(ConstBytes(tcpRead).first(9));
     EXPECT_TRUE(client().ask(tcpRead, 11).empty());
@@ -73,9 +78,21 @@ TEST_F(Slave, ClientsThatStallOrVanishHoldUpNobody)
     peers.push_back(client());
     EXPECT_HEX(peers.back().ask(joined(tcpRead, tcpRead), 22), tcpReply + tcpReply);
     EXPECT_HEX(peers[4].ask(ConstBytes(tcpRead).subspan(9), 11), tcpReply);
+}
 
-    writeRegU16(receiveTimeoutMs, 100);
-    EXPECT_TRUE(eventually([&] { return client().ask(tcpRead, 11).size() == 11; }));
+TEST_F(Slave, AClientThatPollsKeepsItsPlaceHoweverSlowlyAndANewcomerIsTurnedAway)
+{
+    const RegAddr receiveTimeoutMs{1, 1, 3};
+    std::vector<Peer> peers = fillEveryPlace();
+
+    // Every one is quiet for longer than an unfinished request may take, as a poller is between its polls.
+    writeRegU16(receiveTimeoutMs, 1);
+    EXPECT_TRUE(client().ask(tcpRead, 11).empty());
+    for (const Peer& peer : peers)
+        EXPECT_HEX(peer.ask(tcpRead, 11), tcpReply);
+
+    peers[3].hangUp();
+    EXPECT_HEX(client().ask(tcpRead, 11), tcpReply);
 }
 
 TEST_F(Slave, APollerKeepsItsPlaceUnderAFloodOfIdleConnections)

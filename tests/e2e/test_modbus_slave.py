@@ -1,9 +1,11 @@
 """Other people's clients, and some badly behaved ones of our own, against the slave."""
 
+import contextlib
 import re
 import socket
 import struct
 import subprocess
+import threading
 import time
 
 import pytest
@@ -180,6 +182,53 @@ def test_sixteen_clients_are_served_beside_ones_that_stall_flood_or_vanish(site,
             assert all(len(client.makefile("rb").read(259)) == 259 for client in clients)
         for client in clients:
             client.close()
+
+
+@pytest.mark.parametrize("framing", ["tcp"])
+def test_sixty_four_busy_clients_lose_no_request_and_a_newcomer_is_turned_away(site, framing):
+    """Ten seconds: a table that gave a busy client's place away would do so at the first newcomer."""
+    busy_for, slow_pause, places = 10, 1.5, 64
+    clients = [socket.create_connection(("127.0.0.1", site.device.port(TESTED_PORT)), timeout=10) for _ in range(places)]
+    served, failed, done = [0] * places, [], threading.Event()
+
+    def poll(number):
+        # Every eighth polls as slowly as a host that asks once a second or less.
+        pause = slow_pause if number % 8 == 0 else 0
+        with clients[number] as client, contextlib.suppress(OSError):
+            reader = client.makefile("rb")
+            while not done.wait(pause if served[number] else 0):
+                transaction = served[number] % 65536
+                client.sendall(struct.pack(">HHH", transaction, 0, 6) + bytes.fromhex("01 03 0000 0001"))
+                if reader.read(11) != struct.pack(">HHH", transaction, 0, 5) + bytes.fromhex("01 03 02 0007"):
+                    break
+                served[number] += 1
+            else:
+                return
+        failed.append(number)
+
+    site.write(addresses(WORDS, 0, 1)[0], 7)
+    pollers = [threading.Thread(target=poll, args=(number,)) for number in range(places)]
+    for poller in pollers:
+        poller.start()
+    try:
+        wait_for(lambda: all(served) or failed, "every client's first reply")
+        started = time.monotonic()
+        turned_away = 0
+        while not failed and time.monotonic() - started < busy_for:
+            reply = b""
+            with socket.create_connection(("127.0.0.1", site.device.port(TESTED_PORT)), timeout=10) as newcomer:
+                with contextlib.suppress(ConnectionError):
+                    newcomer.sendall(bytes.fromhex("0001 0000 0006 01 03 0000 0001"))
+                    reply = newcomer.recv(11)
+            turned_away += reply == b""
+            time.sleep(1)
+    finally:
+        done.set()
+        for poller in pollers:
+            poller.join()
+    assert failed == []
+    assert turned_away >= busy_for - 1
+    assert min(served[1::8]) > 100 and min(served[::8]) >= busy_for / slow_pause
 
 
 @pytest.mark.parametrize("framing", ["rtu"])

@@ -1,6 +1,7 @@
 """Commissioning, and the sample site at work."""
 
 import math
+import re
 import shutil
 from concurrent.futures import ThreadPoolExecutor
 
@@ -40,6 +41,55 @@ def test_an_input_comes_in_the_runs_unit_whichever_was_set_first(device, writes)
     site = SampleSite(device).start()
     assert site.log_in().write(writes) == "true"
     wait_for(lambda: site.read(0, "f")[0] == pytest.approx(50 * 2.4884, rel=2e-3), "the differential in mbar")
+
+
+METRIC_RUN = """[slot 12 orifice]
+    16.2 = 0    # kPa
+    16.3 = 0
+    16.5 = 0    # deg C
+    4.0 = 5.4.1
+    4.1 = 5.4.0
+    4.2 = 5.4.2
+    [slot 13 units-conversion]
+    2.257 = 10.3.0      # the US run's static pressure,
+    3.257 = 255         # in its own unit,
+    4.257 = 33554432    # in kPa
+    """
+
+
+def test_each_run_that_reads_a_terminal_gets_it_in_its_own_units(device):
+    site = SampleSite(device, METRIC_RUN).start()
+    admin = site.log_in()
+    us_run = pytest.approx([500, 68, 50], rel=1e-6)
+    metric_run = pytest.approx([500 * 6.894757, 20, 50 * 0.24884], rel=2e-6)
+
+    def readings(slot):
+        return [float(value) for value in admin.read(f"{slot}.3.0~{slot}.3.3~{slot}.7.0").split("~")]
+
+    # The metric run told the terminals its units last; the US run tells them again.
+    for last in ("12.16.5=0", "10.16.5=1"):
+        assert admin.write(last) == "true"
+        wait_for(lambda: readings(10) == us_run and readings(12) == metric_run, f"both runs' readings after {last}")
+        assert admin.read("10.11.2~12.11.2~12.11.5") == "psia~kPa~deg C"
+
+    # A conversion to the source's own units converts from the unit of the run's register, and says so.
+    assert float(admin.read("13.0.257")) == pytest.approx(500 * 6.894757, rel=2e-6)
+    assert admin.read("13.1.257") == "kPa"
+
+
+def test_the_metric_example_of_the_units_page_measures_the_sample_gas(device):
+    # Beside it, on the same terminals, the sample's orifice run as it stands, in US units.
+    page = (PROJECT / "docs/registers/units.md").read_text()
+    example = re.search(r"```ini\n(.*?)```", page, re.S).group(1)
+    us_run = re.search(r"\[slot 10 orifice\]\n(.*?)\n\n", SAMPLE, re.S).group(1)
+    site = SampleSite(device, f"[slot 12 orifice]\n{us_run}\n{example}").start()
+    admin = site.log_in()
+    labels = admin.read("~".join(f"10.11.{row}" for row in (1, 2, 5, 17, 19, 20, 28))).split("~")
+    assert labels == ["mm", "kPa", "deg C", "kSm3", "Sm3/hr", "kSm3/dy", "GJ"]
+    site.let_seconds_pass()
+    metric, us = (float(value) for value in admin.read("10.7.19~12.7.19").split("~"))
+    assert metric == pytest.approx(us * 0.02831685, rel=2e-5)  # thousands of m3 and of cubic feet a day
+    assert metric == pytest.approx(121.70, abs=0.005)
 
 
 def test_a_site_file_connects_a_transmitter_and_polls_another_device(device, tmp_path):

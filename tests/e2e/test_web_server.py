@@ -22,13 +22,16 @@ def check_register_access(device, secure):
     assert client.log_in(password="wrong") == "Response=fail,Error=1"
     for by_query in (["-G"], []):
         assert client.read(SPARE_TEXT, *by_query) == "errorCode=602"
-        assert client.write(f"{SPARE_TEXT}=intruder", *by_query) == "errorCode=602"
+    assert client.write(f"{SPARE_TEXT}=intruder") == "errorCode=602"
 
     assert client.log_in() == LOGGED_IN
     assert client.read(SPARE_TEXT) == ""
-    for text, by_query in (("by query & more", ["-G"]), ("by form", [])):
-        assert client.write(f"{SPARE_TEXT}={text}", *by_query) == "true"
-        assert client.read(f"{SPARE_TEXT}~{WEB_SLOT}.102.1~200.1.1", *by_query) == f"{text}~4~???"
+    assert client.write(f"{SPARE_TEXT}=by form & more") == "true"
+    for by_query in (["-G"], []):
+        assert client.read(f"{SPARE_TEXT}~{WEB_SLOT}.102.1~200.1.1", *by_query) == "by form & more~4~???"
+    # A link or an image can send a plain read, which changes nothing.
+    assert client.status(f"/lsp/SetValuesInRegister.lsp?Register={SPARE_TEXT}=by+query") == 405
+    assert client.read(SPARE_TEXT, "-G") == "by form & more"
 
 
 def test_registers_need_a_session(device):
@@ -157,7 +160,7 @@ def test_public_pages_refuse_missing_and_mistyped_values_in_their_own_words(devi
         ("RefreshUserSession", (("userName", "raviz"), ("sessionId", "1e3"))): "errorCode=602",
     }
     for (page, values), answer in answers.items():
-        assert visitor.status(f"/lsp/{page}.lsp", *[w for v in values for w in ("--data-urlencode", "%s=%s" % v)]) == 200
+        assert visitor.status(f"/lsp/{page}.lsp", "-d", "", *[w for v in values for w in ("--data-urlencode", "%s=%s" % v)]) == 200
         assert visitor.page(page, **dict(values)) == answer, (page, values)
     session = next(line.split()[-1] for line in admin.jar.read_text().splitlines() if "\tsessionId\t" in line)
     for cookie in (f"sessionId={session}junk", "sessionId=", f"sessionId={session}.0"):
@@ -247,9 +250,11 @@ def test_only_the_devices_own_pages_change_its_state_and_none_is_framed(device):
         assert "x-frame-options: deny" in head and "frame-ancestors 'none'" in head, path
 
 
-def test_a_guesser_is_held_back_beside_an_untroubled_good_login(device):
+def test_a_guesser_is_held_back_beside_an_operator_at_the_same_address_and_untroubled_good_logins(device):
     admin = start_web_device(device)
     guesser, away = Curl(device, "guesser"), ["--interface", "127.0.0.2"]
+    operator = Curl(device, "operator")
+    assert operator.page("Authenticate", *away, UserName="raviz", Password="raviz") == LOGGED_IN
 
     def guess():
         return guesser.page("Authenticate", *away, UserName="raviz", Password="wrong")
@@ -262,22 +267,28 @@ def test_a_guesser_is_held_back_beside_an_untroubled_good_login(device):
         assert time.monotonic() - started >= held_for
 
     with concurrent.futures.ThreadPoolExecutor() as pool:
-        # One of two waits 4 s; the other is refused while it waits.
+        # The operator beside the guesser reads at full pace, and so does a page that polls with an expired session.
+        assert admin.write(f"{SPARE_TEXT}=beside") == "true"
+        reads = [pool.submit(operator.read, SPARE_TEXT, *away) for _ in range(5)]
+        polls = [pool.submit(guesser.page, "ValidateUserSession", *away, userName="raviz", sessionId=number)
+                 for number in range(8)]
+        assert [read.result() for read in reads] == ["beside"] * 5
+        assert [poll.result() for poll in polls] == ["false"] * 8
+
+        # One of two guesses waits 4 s; the other is refused while it waits.
         guesses = [pool.submit(guesser.status, "/lsp/Authenticate.lsp", *away, "-d", "UserName=raviz") for _ in range(2)]
         assert Curl(device, "user").log_in() == LOGGED_IN
         assert admin.read("0.0.2") != "errorCode=602"
         assert not all(guess.done() for guess in guesses)
         assert sorted(guess.result() for guess in guesses) == [200, 429]
 
-    session_guesser = ["--interface", "127.0.0.3"]
-    for number in range(5):
-        assert guesser.page("ValidateUserSession", *session_guesser, userName="raviz", sessionId=number) == "false"
-    with concurrent.futures.ThreadPoolExecutor() as pool:
-        statuses = pool.map(lambda _: guesser.status("/lsp/ValidateUserSession.lsp", *session_guesser), range(2))
-        assert sorted(statuses) == [200, 429]
+    # Guesses spread over other addresses are held back by the user that they guess, except where it logs in from.
+    started = time.monotonic()
+    assert Curl(device, "newcomer").page("Authenticate", "--interface", "127.0.0.4", UserName="raviz", Password="raviz") == LOGGED_IN
+    assert time.monotonic() - started >= 4
     log = (device.fs / "qdData/Security.log").read_bytes()
     assert log.count(b"Web logins from 127.0.0.2 held back after 5 failures") == 1
-    assert log.count(b"Web logins from 127.0.0.3 held back") == 1
+    assert log.count(b"Web logins as raviz held back after 5 failures") == 1
 
 
 def test_a_crowd_of_requests_is_each_answered_or_told_to_come_back(device):

@@ -1,8 +1,11 @@
 #include "qdCommon/Files.h"
 #include "web/LoginThrottle.h"
+#include "web/Sessions.h"
 #include "web/Statistics.h"
 #include "web/WebClock.h"
 #include "web/WebFixture.h"
+
+#include <fmt/format.h>
 
 namespace qd::test {
 namespace {
@@ -146,27 +149,69 @@ TEST_F(WebTest, SessionsTimeOutInRealTimeAndAreReusedOnlyThen)
     EXPECT_THAT(webAppGetStatistics(), EndsWith("Currently Active Users = e,c"));
 }
 
-TEST_F(WebTest, AFailingAddressWaitsLongerAtEachFailureUntilItHasBeenQuiet)
+/// A login attempt's wait, or -1 when it is refused.
+int waitOf(std::string_view address, std::string_view user = "raviz")
 {
-    const auto waitOf = [](std::string_view address) {
-        const LoginTurn turn = takeLoginTurn(address);
-        return turn.isRefused ? -1 : static_cast<int>(turn.wait);
-    };
+    const LoginTurn turn = takeLoginTurn(address, user);
+    return turn.isRefused ? -1 : static_cast<int>(turn.wait);
+}
+
+/// A login attempt as a page makes it, from that address.
+bool logIn(std::string_view address, std::string_view user, std::string_view password)
+{
+    const WebCaller caller("", noWebSession, address);
+    return webAppValidateUser(user, password);
+}
+
+TEST_F(WebTest, AFailingAddressWaitsLongerAtEachFailureUntilItHasBeenQuietOrLogsIn)
+{
     for (int failure = 0; failure < 5; ++failure) {
-        EXPECT_EQ(waitOf("10.0.0.9"), 0);
-        noteLoginFailure("10.0.0.9");
+        EXPECT_EQ(waitOf("10.0.0.9", "nobody"), 0);
+        EXPECT_FALSE(logIn("10.0.0.9", "nobody", "guess"));
     }
-    EXPECT_EQ(waitOf("10.0.0.9"), 1'000);
-    EXPECT_EQ(waitOf("10.0.0.9"), -1) << "one waits at a time";
-    EXPECT_EQ(waitOf("10.0.0.1"), 0);
+    EXPECT_EQ(waitOf("10.0.0.9", "nobody"), 1'000);
+    EXPECT_EQ(waitOf("10.0.0.9", "raviz"), -1) << "one waits at a time";
+    EXPECT_EQ(waitOf("10.0.0.1", "nobody"), 0);
 
     for (const int expected : {2'000, 4'000, 8'000, 16'000, 30'000, 30'000}) {
         passWebRealTime(30'000);
-        noteLoginFailure("10.0.0.9");
-        EXPECT_EQ(waitOf("10.0.0.9"), expected);
+        EXPECT_FALSE(logIn("10.0.0.9", "nobody", "guess"));
+        EXPECT_EQ(waitOf("10.0.0.9", "nobody"), expected);
     }
     passWebRealTime(15 * 60'000);
-    EXPECT_EQ(waitOf("10.0.0.9"), 0);
+    EXPECT_EQ(waitOf("10.0.0.9", "nobody"), 0);
+
+    for (int failure = 0; failure < 6; ++failure)
+        EXPECT_FALSE(logIn("10.0.0.9", "nobody", "guess"));
+    passWebRealTime(30'000);
+    EXPECT_GT(waitOf("10.0.0.9"), 0);
+    EXPECT_TRUE(logIn("10.0.0.9", "raviz", "raviz"));
+    EXPECT_EQ(waitOf("10.0.0.9", "nobody"), 0) << "a good login clears its address";
+}
+
+TEST_F(WebTest, AGuesserOverManyAddressesIsHeldBackByTheUserItGuessesInATableThatStaysBounded)
+{
+    ASSERT_EQ(webAppAddUser("operator", "op", "User"), 0);
+    EXPECT_TRUE(logIn("10.0.0.1", "raviz", "raviz"));
+
+    // One wrong password from each address: none of them is held, but the user is.
+    const LoginThrottleRules rules;
+    constexpr int addresses = 40'000;
+    for (int i = 0; i < addresses; ++i)
+        noteLoginFailure(fmt::format("10.1.{}.{}", i / 256, i % 256), "raviz", true);
+    EXPECT_EQ(loginThrottleEntries(), rules.mostAddresses + 2) << "the addresses, raviz's failures, its good login";
+    EXPECT_EQ(waitOf("10.1.0.0"), 30'000);
+    EXPECT_EQ(waitOf("10.2.0.0", "RAVIZ"), -1);
+    EXPECT_EQ(waitOf("10.2.0.0", "operator"), 0);
+    EXPECT_EQ(waitOf("10.0.0.1", "Raviz"), 0) << "where the user has logged in before";
+
+    // Names that are no one's are counted by their address only, so they cannot push a real user's count out.
+    passWebRealTime(rules.forgetAfter);
+    EXPECT_EQ(loginThrottleEntries(), 1u);
+    for (int i = 0; i < 2 * static_cast<int>(rules.mostUsers); ++i)
+        EXPECT_FALSE(logIn(fmt::format("10.3.{}.{}", i / 256, i % 256), fmt::format("guess{}", i), "x"));
+    EXPECT_EQ(waitOf("10.2.0.0", "guess1"), 0);
+    EXPECT_EQ(loginThrottleEntries(), 2 * rules.mostUsers + 1);
 }
 
 TEST_F(WebTest, StatisticsCountAndAClearKeepsSessionsAndTheContentSource)

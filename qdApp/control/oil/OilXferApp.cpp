@@ -226,6 +226,14 @@ void CoilxferApp::MarkChanged(u32 tank)
     }
 }
 
+bool CoilxferApp::SaveUnsaved()
+{
+    SaveChanged();
+    const AppLock lock(*this);
+    return FilesAreBeingRemoved() ||
+           (!settingsChanged_ && std::ranges::none_of(tanks_, [](const Tank& tank) { return tank.changed != 0; }));
+}
+
 void CoilxferApp::SaveChanged()
 {
     const AppLock lock(*this);

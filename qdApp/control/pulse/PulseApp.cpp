@@ -101,6 +101,18 @@ void CpulseApp::MarkStateDirty()
     kept_.keep({bytesOf(state_)});
 }
 
+bool CpulseApp::SaveUnsaved()
+{
+    const AppLock lock(*this);
+    if (FilesAreBeingRemoved())
+        return true;
+    if (configDirty_)
+        WriteCfg();
+    if (stateDirty_)
+        WriteStateFile();
+    return !configDirty_ && !stateDirty_;
+}
+
 void CpulseApp::WriteStateFile()
 {
     const AppLock lock(*this);

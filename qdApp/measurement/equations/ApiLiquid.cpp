@@ -112,8 +112,8 @@ void factorsAtBase(const LiquidMethod& method, LiquidState& state)
     state.flowingDensity = state.baseDensity * state.ctpl;
 }
 
-/// The step size of the iteration by the current estimate: products 1 to 4 by density band, the band's lower
-/// bound inclusive; a density in no band keeps `previous`.
+} // namespace
+
 double densityDerivativeFactor(LiquidProduct product, double rho, double previous)
 {
     switch (product) {
@@ -135,8 +135,6 @@ double densityDerivativeFactor(LiquidProduct product, double rho, double previou
     default: return 0;
     }
 }
-
-} // namespace
 
 void waterFactors(const LiquidMethod& method, LiquidState& state)
 {

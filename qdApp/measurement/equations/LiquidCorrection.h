@@ -201,6 +201,11 @@ VolumeCorrectionError apiFactorsFromBase(const LiquidContext& context, LiquidSta
 /// estimate kept.
 VolumeCorrectionError apiBaseFromObserved(const LiquidContext& context, LiquidState& state);
 
+/// Dalpha of that iteration: how fast alpha60 falls as the base density estimate `rho` (kg/m3) rises, so that each
+/// step is close to Newton's. The refined products take it by density band, each band's lower bound included; an
+/// estimate in no band keeps `previous`. 0 for the products without calculated alpha60.
+double densityDerivativeFactor(LiquidProduct product, double rho, double previous);
+
 /// Water's CTL (its density at the flowing temperature over that at 60 deg F) and CPL; no limits, no user factors.
 void waterFactors(const LiquidMethod& method, LiquidState& state);
 

@@ -83,7 +83,9 @@ LiquidDirection liquidDirection(bool measuredDensity, bool enteredAtFlowing, flo
 {
     if (measuredDensity || enteredAtFlowing)
         return LiquidDirection::ObservedToBase;
-    constexpr float near = 1e-5f;
+    // Wide enough for the float in which the run keeps them in its own units: 60 deg F is 519.67 deg R, which a
+    // float holds only to 3e-5.
+    constexpr float near = 1e-4f;
     if (std::fabs(baseDegF - 60) < near && std::fabs(basePsia - 14.696f) < near)
         return LiquidDirection::BaseToFlowing;
     return LiquidDirection::None;

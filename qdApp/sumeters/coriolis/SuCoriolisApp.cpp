@@ -90,4 +90,9 @@ void addCoriolisRunApps(AppCatalog& catalog)
     catalog.add<CsuCoriolisApp>(AppType::CoriolisRun);
 }
 
+auto CsuCoriolisApp::SettingsInUnits() -> std::vector<SettingInUnits>
+{
+    return SettingsInUnitsWith(su_);
+}
+
 } // namespace qd

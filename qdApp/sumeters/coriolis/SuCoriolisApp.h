@@ -54,6 +54,7 @@ private:
     void ClearCalcData() override;
     void ApplyUnits() override;
     void UpdateUnitFactors() override;
+    std::vector<SettingInUnits> SettingsInUnits() override;
     const Aga7Units& Units() const override { return units_; }
 
     // Files, each one block: SuCoriolisFiles.cpp.

@@ -137,4 +137,19 @@ bool SuDpMeterRun::ReadLegacyAccumulators(TubeFileReader& file)
     return true;
 }
 
+auto SuDpMeterRun::SettingsInUnits() -> std::vector<SettingInUnits>
+{
+    std::vector<SettingInUnits> settings = SettingsInUnitsWith(su_);
+    settings.insert(settings.end(), {{ReferenceTemperatureRow(), &su_.orificeReferenceTemperature},
+                                     {ReferenceTemperatureRow(true), &su_.pipeReferenceTemperature},
+                                     {SuRow::differentialPressure, &settings_.fixedDp},
+                                     {SuRow::differentialPressure, &settings_.dpLowLimit},
+                                     {SuRow::differentialPressure, &settings_.dpHighLimit},
+                                     {SuRow::differentialPressure, &settings_.dpZeroCutoff},
+                                     {SuRow::differentialPressure, &settings_.backFlowDp},
+                                     {SuRow::differentialPressure, &su_.dpErrorLimits.low},
+                                     {SuRow::differentialPressure, &su_.dpErrorLimits.high}});
+    return settings;
+}
+
 } // namespace qd

@@ -42,6 +42,18 @@ protected:
     bool ChangeCalcMethod(CalcMethod from, CalcMethod to) override;
     void ApplyMethodDefaults(CalcMethod from, CalcMethod to) override;
     void UpdateUnitFactors() override;
+    /// In the unit of row 3, as the other inputs are read.
+    StatusFloat ReadDpSource() override
+    {
+        return readInUnitOf(settings_.dpSource, GetUnitsRow(SuRow::differentialPressure));
+    }
+    /// With the reference temperatures of the plate and the pipe.
+    std::vector<SettingInUnits> SettingsInUnits() override;
+    /// The row in whose unit the reference temperature of the plate, or of the pipe, is kept.
+    virtual u8 ReferenceTemperatureRow(bool pipe = false) const
+    {
+        return pipe ? SuRow::pipeReferenceTemperature : SuRow::orificeReferenceTemperature;
+    }
     void ClearCalcData() override;
 
     // Files. `Own` is what the class adds to the common settings or results.

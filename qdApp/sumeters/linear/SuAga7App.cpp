@@ -127,4 +127,9 @@ void addLinearApps(AppCatalog& catalog)
     catalog.add<CsuAga7App>(AppType::LinearRun);
 }
 
+auto CsuAga7App::SettingsInUnits() -> std::vector<SettingInUnits>
+{
+    return SettingsInUnitsWith(su_);
+}
+
 } // namespace qd

@@ -48,6 +48,7 @@ private:
 
     void ApplyUnits() override;
     void UpdateUnitFactors() override;
+    std::vector<SettingInUnits> SettingsInUnits() override;
     const Aga7Units& Units() const override { return units_; }
 
     // SuAga7Measurement.cpp.

@@ -144,13 +144,10 @@ void CsuAga7LiqApp::StartMeter(bool configured)
     if (!isLiquidFlowInputCode(liquid.flowInputType))
         liquid.flowInputType = 0;
 
-    // Liquids are measured at 60 deg F and one atmosphere, whatever the files say.
     TubeCalcSettings& calc = config_.calc;
     calc.method = CalcMethod::ApiLiquid;
     calc.unitSystem = UnitSystem::Metric;
     calc.unitVariant = static_cast<u8>(UnitSystem::Metric);
-    calc.baseTemperature = static_cast<float>(liquidFactors_.degFToTemperature(60.0f));
-    calc.basePressure = static_cast<float>(liquidFactors_.psiToPressure(14.696f));
     RepairDensityRows();
     ApplyUnits();
     liquid.userDensityConverted = static_cast<float>(DensityToKgPerM3(liquid.userDensity));
@@ -267,6 +264,21 @@ void CsuAga7LiqApp::ApplyUnits()
     su_.kFactors.followUnits(*this);
 }
 
+auto CsuAga7LiqApp::SettingsInUnits() -> std::vector<SettingInUnits>
+{
+    using namespace SuRow;
+    LiquidOptions& liquid = Liquid();
+    std::vector<SettingInUnits> settings = SettingsInUnitsWith(liquid);
+    settings.insert(settings.end(), {{length, &liquid.pipeDiameter},
+                                     {staticPressure, &liquid.equilibriumVaporPressure},
+                                     {expansion, &liquid.userAlpha60},
+                                     {shownRate, &liquid.grossFlowRateLowLimit},
+                                     {shownRate, &liquid.grossFlowRateHighLimit},
+                                     {periodMass, &liquid.periodMassLowLimit},
+                                     {periodMass, &liquid.periodMassHighLimit}});
+    return settings;
+}
+
 void CsuAga7LiqApp::FollowPulseUnits()
 {
     const LiquidFlowInput input = FlowInput();
@@ -336,6 +348,10 @@ void CsuAga7LiqApp::UpdateUnitFactors()
         .logToTotalMass = between(logMass, totalMass),
         .indicatedRateToShown = scaleBetweenRows(*this, uncorrectedRate, shownUncorrectedRate),
     };
+    // Liquids are measured at 60 deg F and one atmosphere, whatever the files say, and in the units of the rows as
+    // they are now: a base temperature left at 60 after row 5 became deg C would be 140 deg F.
+    config_.calc.baseTemperature = static_cast<float>(liquidFactors_.degFToTemperature(60.0f));
+    config_.calc.basePressure = static_cast<float>(liquidFactors_.psiToPressure(14.696f));
     units_ = {.psia = toPsi,
               .degF = toDegF,
               .poundsPerCubicFoot = scaleFromRow(*this, density, {UnitCode::lbmPerFt3}),

@@ -85,6 +85,7 @@ private:
     bool IsGaugeRow(u32 row) const override { return row == CommonUnitsRow::staticPressure; }
     void ApplyUnits() override;
     void UpdateUnitFactors() override;
+    std::vector<SettingInUnits> SettingsInUnits() override;
     const Aga7Units& Units() const override { return units_; }
     /// Rows 51, 52 and 58 follow the quantity that a pulse stands for, and whether K factors are pulses first.
     void FollowPulseUnits();

@@ -105,15 +105,20 @@ void CsuNist14App::ClearCalcData()
 
 bool CsuNist14App::SkipSecond(LocalSeconds now)
 {
-    const auto read = [](RegAddr source) {
-        return isNullRegAddr(source) ? StatusFloat{0, StatusFloat::good} : readRegisterAsStatusFloat(source);
+    struct Source {
+        RegAddr address;
+        UnitsRow unit; ///< of the run's row, into which a terminal's value is converted
     };
-    RegAddr pressure, temperature, dp;
+    const auto read = [](const Source& source) {
+        return isNullRegAddr(source.address) ? StatusFloat{0, StatusFloat::good}
+                                             : readInUnitOf(source.address, source.unit);
+    };
+    Source pressure, temperature, dp;
     {
         const AppLock lock(*this);
-        pressure = config_.pressure.source;
-        temperature = config_.temperature.source;
-        dp = settings_.dpSource;
+        pressure = {config_.pressure.source, GetUnitsRow(SuRow::staticPressure)};
+        temperature = {config_.temperature.source, GetUnitsRow(SuRow::temperature)};
+        dp = {settings_.dpSource, GetUnitsRow(SuRow::differentialPressure)};
     }
     // The sources are read without the run's lock, like the run's own registers by any other app.
     Nist14Second second{.time = now, .temperature = read(temperature), .queuedAtMs = uptimeMs()};

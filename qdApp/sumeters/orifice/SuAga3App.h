@@ -21,6 +21,7 @@ private:
     bool ReadAppCfg() override { return ReadSettingsFile(spareSettings_); }
     bool ReadAppData() override;
     void UpdateUnitFactors() override;
+    u8 ReferenceTemperatureRow(bool) const override { return SuRow::temperature; }
 
     bool Calculates(CalcMethod method) const override;
     /// The compressibilities are shown even while Fpv is kept out of the flow.

@@ -99,6 +99,8 @@ TEST(LiquidCorrection, CorrectsEachCommodityGroupToTheReferenceFigures)
         {"gasoline at 60 API", LiquidProduct::Gasoline, false, kgPerM3FromApiGravity(60), 120, 214.7,
          kgPerM3FromApiGravity(60), 708.9615, 0.958520, 1.001985},
         {"water", LiquidProduct::Water, false, 999.0, 80, 114.7, 999.0, 996.8980, 0.997587, 1.000310},
+        // Above 40 deg C water has an equation of its own: 980.656 kg/m3 at 65.5556 deg C.
+        {"hot water", LiquidProduct::Water, false, 999.0, 150, 114.7, 999.0, 980.9600, 0.981622, 1.000326},
     };
     for (const auto& c : cases) {
         Correction run(c.product, c.degF, c.psia);
@@ -147,6 +149,28 @@ TEST(LiquidCorrection, TheIterationFromTheObservedDensityReturnsTheBaseDensityOf
             expectDensity(run.state.baseDensity, c.base, "base density found again");
         }
     }
+}
+
+TEST(LiquidCorrection, StepsTheIterationByTheProductsDensityBand)
+{
+    // Gasoline's alpha60 = K0 / rho^2 + K1 / rho falls about 1.53 times as fast as rho rises at 700 kg/m3:
+    // rho dalpha/drho = -(2 K0 / rho^2 + K1 / rho) = -1.134e-3 for alpha60 = 7.41e-4. Lube oil's K1 / rho alone
+    // falls as fast as rho rises.
+    const struct {
+        LiquidProduct product;
+        double rho, previous, dAlpha;
+    } cases[] = {
+        {LiquidProduct::CrudeOil, 700, 0, 2.0},     {LiquidProduct::LubeOil, 900, 0, 1.0},
+        {LiquidProduct::Gasoline, 610.6, 0, 1.5},   {LiquidProduct::Gasoline, 700, 0, 1.5},
+        {LiquidProduct::JetFuel, 770.352, 0, 8.5},  {LiquidProduct::TransitionDiesel, 780, 0, 8.5},
+        {LiquidProduct::JetFuel, 787.5195, 0, 2.0}, {LiquidProduct::FuelOil, 838.3127, 0, 1.3},
+        {LiquidProduct::FuelOil, 1000, 0, 1.3},     {LiquidProduct::FuelOil, 1163.5, 1.3, 1.3},
+        {LiquidProduct::Gasoline, 600, 8.5, 8.5},   {LiquidProduct::SpecialApplication, 700, 1.5, 0},
+        {LiquidProduct::Water, 999, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(densityDerivativeFactor(c.product, c.rho, c.previous), c.dAlpha)
+            << static_cast<int>(c.product) << " at " << c.rho;
 }
 
 TEST(LiquidCorrection, ConvergesWhetherOrNotEachFactorEntersTheCombinedOne)

@@ -1,4 +1,6 @@
 #include "sumeters/liquid/SuLiquidFixture.h"
+#include "units/UnitsFile.h"
+#include "units/UnitsRegisters.h"
 
 namespace qd::test {
 namespace {
@@ -96,6 +98,42 @@ TEST_F(SteadyCrude, GivesTheVolumesRatesAndTotalsOfASecond)
     EXPECT_THAT(get(36, 50) / gross, WithinPpm(0.98, 2));
     EXPECT_THAT(get(36, 51) / gross, WithinPpm(0.02, 20));
     EXPECT_THAT(get(36, 54), WithinPpm(gross, 1));
+}
+
+TEST_F(SteadyCrude, StaysAt60DegFAndOneAtmosphereThroughEveryChangeOfUnits)
+{
+    // The indicated standard volume of 50 US gal at 104 deg F, as above: with base conditions read in the new units
+    // CTL and CPL would be 1, and 36.27 would read 50.
+    constexpr double standardVolume = 49.072128;
+    const auto changeRows = [this](u8 temperatureCode, u8 pressureCode) {
+        std::vector<u8> block = bytesAt(UnitsArray::table);
+        block[sizeof(UnitsBlockHeader) + 5 * sizeof(UnitsRow) + offsetof(UnitsRow, unitCode)] = temperatureCode;
+        block[sizeof(UnitsBlockHeader) + 2 * sizeof(UnitsRow) + offsetof(UnitsRow, unitCode)] = pressureCode;
+        ASSERT_NE(writeRegister(at(UnitsArray::table, 0), block), 0u);
+    };
+    const struct {
+        const char* how;
+        std::function<void()> change;
+        double degF, psia; ///< 104 deg F and 314.7 psia in the new units
+        double base[2];    ///< 7.15 and 7.16
+    } cases[] = {
+        {"deg C", [this] { set(UnitsArray::codes, 5, UnitCode::degC); }, 40, 314.7, {14.696, 15.555556}},
+        {"kPa", [this] { set(UnitsArray::codes, 2, UnitCode::kPa); }, 40, 2169.78, {101.32535, 15.555556}},
+        {"deg R and bar, in one block",
+         [&] { changeRows(UnitCode::degR, UnitCode::bar); },
+         563.67,
+         21.6978,
+         {1.0132535, 519.67}},
+        {"back", [&] { changeRows(UnitCode::degF, UnitCode::psi); }, 104, 314.7, {14.696, 60}},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        conditions(c.degF, c.psia);
+        device.step(3);
+        EXPECT_NEAR(get(36, 27), standardVolume, 5e-6) << c.how;
+        EXPECT_THAT(get(7, 15), WithinPpm(c.base[0], 0.2)) << c.how;
+        EXPECT_THAT(get(7, 16), WithinPpm(c.base[1], 0.2)) << c.how;
+    }
 }
 
 TEST_F(SteadyCrude, LogsAClosedPeriodWithItsAveragesAndTotalizer)

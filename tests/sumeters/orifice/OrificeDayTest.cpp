@@ -164,23 +164,29 @@ TEST_F(OrificeDay, LogsTheDifferentialsExtremesAndAGaugePressure)
 
 TEST_F(OrificeDay, JudgesATemperatureTransmitterByTheRangeOfItsRowsUnit)
 {
-    // From -300 to 1100 deg F in each unit, and in deg F for a code that is no temperature unit.
+    // From -300 to 1100 deg F in each unit; a code that is no temperature unit is refused, and deg F stays. A failed
+    // reading gives way to the fixed 68 deg F, which follows the unit.
     const struct {
         u8 unitCode;
         float reading;
         bool failed;
-    } cases[] = {{3, 88.0f, true},  {3, 88.8f, false},   {3, 867.0f, true},  {0, -185.0f, true},  {0, 593.0f, false},
-                 {0, 600.0f, true}, {1, -300.0f, false}, {1, 1101.0f, true}, {4, 1099.0f, false}, {4, 1101.0f, true}};
+        float fixed;
+    } cases[] = {{3, 88.0f, true, 293.15f}, {3, 88.8f, false, 293.15f}, {3, 867.0f, true, 293.15f},
+                 {0, -185.0f, true, 20},    {0, 593.0f, false, 20},     {0, 600.0f, true, 20},
+                 {1, -300.0f, false, 68},   {1, 1101.0f, true, 68},     {4, 1099.0f, false, 68},
+                 {4, 1101.0f, true, 68}};
     const RegAddr temperature{device.addApp(AppType::Io), StandInApp::analogs, 1};
     connect(2, temperature);
-    for (const auto& [unitCode, reading, failed] : cases) {
+    for (const auto& [unitCode, reading, failed, fixed] : cases) {
         SCOPED_TRACE(testing::Message() << "unit " << int{unitCode} << ", " << reading);
-        set(16, 5, unitCode);
+        const bool isTemperature = unitCode <= UnitCode::kelvin;
+        EXPECT_EQ(writeRegU8(at(16, 5), unitCode), isTemperature ? 1u : 0u);
+        EXPECT_EQ(get(16, 5), isTemperature ? unitCode : UnitCode::degF);
         MeterRig::setAnalog(temperature, reading);
         device.step();
         EXPECT_EQ(get(0, 4), failed ? 0x80 : 0);
         EXPECT_EQ(regU16(at(1, 21)) & 0x04, failed ? 0x04 : 0);
-        EXPECT_FLOAT_EQ(get(3, 88), failed ? 68 : reading);
+        EXPECT_NEAR(get(3, 88), failed ? fixed : reading, 1e-4);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "framework/AppTable.h"
 #include "qdCommon/Files.h"
 #include "sumeters/orifice/SuOrificeFixture.h"
+#include "units/UnitsFile.h"
+#include "units/UnitsRegisters.h"
 
 #include <optional>
 
@@ -30,6 +32,58 @@ TEST_F(SuOrifice, RecordsEveryLoggedSettingOfItsOwn)
         EXPECT_EQ(number(event().newValue), 3);
     }
     EXPECT_THAT(eventsOf([&] { set(32, 10, 1e5), set(32, 3, -1); }), IsEmpty());
+}
+
+TEST_F(SuOrifice, SettingsFollowTheirUnitsSoThatTheFlowStaysTheSame)
+{
+    device.step(2);
+    const double rate = get(7, 19);
+    EXPECT_THAT(rate, WithinPpm(454.545, 5)); // MSCF a day, as with the defaults
+    const double bore = get(7, 8), pipe = get(7, 9), expansion = get(3, 14);
+
+    // Lengths in mm, pressures in kPa and temperatures in deg C; the expansion coefficients per deg C, and the
+    // barometric pressure in bar, by a block of rows.
+    set(UnitsArray::codes, 1, UnitCode::mm);
+    set(UnitsArray::codes, 2, UnitCode::kPa);
+    set(UnitsArray::codes, 5, UnitCode::degC);
+    std::vector<u8> block = bytesAt(UnitsArray::table);
+    const auto codeInBlock = [&block](u32 row) -> u8& {
+        return block[sizeof(UnitsBlockHeader) + row * sizeof(UnitsRow) + offsetof(UnitsRow, unitCode)];
+    };
+    codeInBlock(4) = UnitCode::bar;
+    codeInBlock(6) = UnitCode::perDegC;
+    ASSERT_NE(writeRegister(at(UnitsArray::table, 0), block), 0u);
+    device.step(2);
+
+    const struct {
+        u32 array, index;
+        double value;
+    } followed[] = {
+        {7, 8, bore * 25.4},
+        {7, 9, pipe * 25.4},
+        {3, 14, expansion * 1.8},
+        {7, 10, 14.73 * 6.894757},
+        {3, 78, 100 * 6.894757},
+        {3, 16, 14.73 * 0.06894757},
+        {7, 11, 15.555556},
+        {3, 4, 20},
+        {32, 3, 20},
+        {32, 4, 20},
+    };
+    for (const auto& [array, index, value] : followed)
+        EXPECT_THAT(get(array, index), WithinPpm(value, 0.5)) << array << "." << index;
+    EXPECT_THAT(get(7, 19), WithinPpm(rate, 2));
+
+    // What cannot follow is refused, and nothing changes: a code that the class lacks, a row of settings that would
+    // change its class.
+    EXPECT_EQ(writeRegU8(at(UnitsArray::codes, 5), 9), 0u);
+    EXPECT_EQ(get(UnitsArray::codes, 5), UnitCode::degC);
+    block = bytesAt(UnitsArray::table);
+    block[sizeof(UnitsBlockHeader) + 2 * sizeof(UnitsRow) + offsetof(UnitsRow, unitClass)] =
+        static_cast<u8>(UnitClass::Temperature);
+    EXPECT_EQ(writeRegister(at(UnitsArray::table, 0), block), 0u);
+    EXPECT_EQ(regString(at(UnitsArray::labels, 2)), "kPa");
+    EXPECT_THAT(get(7, 10), WithinPpm(14.73 * 6.894757, 0.5));
 }
 
 TEST_F(SuOrifice, AChangeOfMethodMovesOnlyStandardCoefficients)
