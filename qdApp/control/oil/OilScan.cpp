@@ -95,7 +95,6 @@ void CoilxferApp::Scan()
         tanks_[0].changed = true;
         transferStarted_ = false;
     }
-    KeepInBattery();
     SaveChanged();
     scanned_ = true;
 }

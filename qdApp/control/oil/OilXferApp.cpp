@@ -237,6 +237,8 @@ bool CoilxferApp::SaveUnsaved()
 void CoilxferApp::SaveChanged()
 {
     const AppLock lock(*this);
+    // The store is never older than the files, or a start would take back less than they hold.
+    KeepInBattery();
     for (u32 tank = 0; tank < tanks_.size(); ++tank)
         if (tanks_[tank].changed)
             WriteTankFile(tank);

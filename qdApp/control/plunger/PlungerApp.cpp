@@ -173,6 +173,8 @@ void CplungerApp::WriteCfg()
     const AppLock lock(*this);
     File file = CreateCfg(MakeAppPath(configFile));
     settingsDirty_ = !(writeTaggedRecords(file, CfgRecords()) && file.close());
+    // The store is never older than the file, or a start would take back less than it holds.
+    KeepCounts();
 }
 
 void CplungerApp::AllocCycleLog()

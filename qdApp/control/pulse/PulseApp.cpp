@@ -116,6 +116,8 @@ bool CpulseApp::SaveUnsaved()
 void CpulseApp::WriteStateFile()
 {
     const AppLock lock(*this);
+    // The store is never older than the file, or a start would take back less than it holds.
+    kept_.keep({bytesOf(state_)});
     stateDirty_ = !SaveCfgBlock(stateFile, bytesOf(state_));
 }
 

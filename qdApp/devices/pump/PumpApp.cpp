@@ -241,6 +241,8 @@ bool CpumpApp::WritePumpFile(u32 p)
         else
             appendRecord(file, 104, recordVersion, firstBytes(d.floats[0], record.bytes));
     }
+    // The store is never older than the file, or a start would take back less than it holds.
+    KeepStatisticsInBattery();
     return fileReplace(PumpFile(p), file);
 }
 

@@ -116,6 +116,12 @@ TEST_F(Well, ACutKeepsTheDaysStatisticsAndTheArrivalCounts)
     device.step(2);
     EXPECT_EQ(get(29, 6), ended[5]);
     EXPECT_EQ(get(29, 8), ended[7]) << "arrivals yesterday";
+
+    // A count written from outside is on the flash once the write is answered, and the store does not undo it.
+    ASSERT_EQ(set(2, 10, 7), 2u);
+    device.cutPower();
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(get(2, 10), 7);
 }
 
 TEST_F(Well, AFailedWellStaysShutThroughAPowerCut)
