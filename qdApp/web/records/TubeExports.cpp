@@ -232,15 +232,17 @@ std::string_view exportHeader(TubeLog log, MeterKind kind)
     return {};
 }
 
+/// Position 12 is the bit of external power, which is set in every second that the board has it: a state, not an
+/// alarm, so that "LL" on it would stand on every record of a healthy site. The column leaves it out.
 std::string formatTubeAlarmFlags(MeterKind kind, std::array<u8, 3> bytes)
 {
     static constexpr std::string_view differential[24] = {
         "AH ", "AL ", "DH ", "DL ", "ZF ", "BF ", "RS ", "AC ", "TE ", "AE ", "DE ", "LC ",
-        "LL ", "AN ", "MG ", "CE ", "",    "",    "",    "",    "FH ", "FL ", "TH ", "TL ",
+        "",    "AN ", "MG ", "CE ", "",    "",    "",    "",    "FH ", "FL ", "TH ", "TL ",
     };
     static constexpr std::string_view linear[24] = {
         "AH ", "AL ", "UH ", "UL ", "ZF ", "BF ", "RS ", "AC ", "TE ", "AE ", "DE ", "LC ",
-        "LL ", "AN ", "MG ", "CE ", "CM ", "ID ", "EH ", "EL ", "FH ", "FL ", "TH ", "TL ",
+        "",    "AN ", "MG ", "CE ", "CM ", "ID ", "EH ", "EL ", "FH ", "FL ", "TH ", "TL ",
     };
     const auto& codes = kind == MeterKind::Differential ? differential : linear;
     std::string text;
