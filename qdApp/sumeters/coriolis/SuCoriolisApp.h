@@ -39,6 +39,12 @@ private:
 
     CoriolisDevice Device() const { return {su_.flowRegister.app, su_.device}; }
 
+public:
+    /// Where the mass of a second comes from, register 6.15. Only an interface app whose device has its serial link
+    /// on gives mass; otherwise the run counts the pulses of 4.3, and reads 0 without them.
+    enum class MassSource : u8 { Pulses = 0, Interface = 1, NoInterface = 2, SerialLinkOff = 3 };
+
+private:
     SuSums& Sums() override { return accumulators_.sums; }
     SuTotals& Totals() override { return results_.totals; }
     ErrorLimits ErrorLimitsOf(TubeInput input) const override;
@@ -72,6 +78,9 @@ private:
     bool Calculates(CalcMethod method) const override;
     float VolumePerPulse(float pulses) override;
     bool UsesSerialLink() const;
+    MassSource FindMassSource() const;
+    /// Says once in the system log, when it begins, that 35.0 names a register that gives no mass.
+    void NoteMassSource(MassSource source);
     MeterSecond ReadMeterSecond() override;
     Flags<InputStatus> FlowPeriodStatus(float pulses, float mass, float share) const override;
     void AccumulateSecond() override;
@@ -131,6 +140,7 @@ private:
     CoriolisFactors coriolisFactors_;
     UnitScale uncorrectedRateToShown_;
     bool showingPulses_ = false; ///< ends the circle when the pulse input leads back to register 7.47
+    MassSource massSource_ = MassSource::Pulses;
 };
 
 struct AppCatalog;
