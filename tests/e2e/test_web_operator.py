@@ -13,6 +13,8 @@ ORIFICE, LINEAR, THIRD_RUN, PLUNGER = 10, 11, 12, 13
 ORIFICE_TYPE, PLUNGER_TYPE = 20, 65
 SHOWN_RATES = {ORIFICE: "7.19", LINEAR: "7.6"}  # in the units of units row 20, which the label 11.20 names
 RATE_UNIT = "MCF/dy"
+PLUNGER_STATES = ("Failed", "Closing the valve", "Valve closed", "Plunger arriving", "Blow valve open",
+                  "Plunger arrived", "After flow")
 
 
 def shown(browser, slot, register):
@@ -89,4 +91,6 @@ def test_the_operator_page_shows_each_run_with_its_rate_and_unit_and_a_new_run_u
     pressure_unit = curl.read(f"{ORIFICE}.11.2")
     assert pressure_unit
     wait_for(lambda: (shown(browser, PLUNGER, "5.5") or ("", ""))[1] == pressure_unit, "the casing pressure's unit")
+    # Its state in words.
+    wait_for(lambda: (shown(browser, PLUNGER, "1.18") or ("", ""))[0] in PLUNGER_STATES, "the plunger's state")
     browser.check_layout("operator")

@@ -3,6 +3,7 @@
 #include "measurement/linear/Aga7App.h"
 #include "sumeters/SuMeterRun.h"
 #include "sumeters/coriolis/CoriolisDevice.h"
+#include "sumeters/coriolis/CoriolisRunRegisters.h"
 #include "sumeters/coriolis/SuCoriolisBlocks.h"
 
 namespace qd {
@@ -38,13 +39,6 @@ private:
     };
 
     CoriolisDevice Device() const { return {su_.flowRegister.app, su_.device}; }
-
-public:
-    /// Where the mass of a second comes from, register 6.15. Only an interface app whose device has its serial link
-    /// on gives mass; otherwise the run counts the pulses of 4.3, and reads 0 without them.
-    enum class MassSource : u8 { Pulses = 0, Interface = 1, NoInterface = 2, SerialLinkOff = 3 };
-
-private:
     SuSums& Sums() override { return accumulators_.sums; }
     SuTotals& Totals() override { return results_.totals; }
     ErrorLimits ErrorLimitsOf(TubeInput input) const override;

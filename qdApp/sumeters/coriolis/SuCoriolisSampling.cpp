@@ -31,7 +31,7 @@ bool CsuCoriolisApp::UsesSerialLink() const
     return Device().word(CoriolisRegister::useSerialLink) != 0;
 }
 
-CsuCoriolisApp::MassSource CsuCoriolisApp::FindMassSource() const
+MassSource CsuCoriolisApp::FindMassSource() const
 {
     if (su_.flowRegister == RegAddr{})
         return MassSource::Pulses;

@@ -57,8 +57,8 @@ std::vector<std::string> systemLogLines()
 // A flow register that names a plain float gives no mass: the run says so once, in its status and in the log.
 TEST_F(WithInterface, SaysWhereItsMassComesFrom)
 {
-    using Source = CsuCoriolisApp::MassSource;
-    const auto source = [&] { return static_cast<Source>(regU8(at(6, 15))); };
+    using Source = MassSource;
+    const auto source = [&] { return static_cast<Source>(regU8(CoriolisRunRegister::massSource.in(slot))); };
     device.step(2);
     EXPECT_EQ(source(), Source::Interface);
 

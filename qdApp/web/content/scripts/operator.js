@@ -11,7 +11,7 @@ const LAYOUT_EVERY = 20;
 const SPARE_TYPES = ["255", UNREADABLE];
 const NO_APPS = "No app of this device shows live values.";
 
-let definitions = new Map(); // app type -> [{ reg, name, unit, unitReg }]
+let definitions = new Map(); // app type -> [{ reg, name, unit, unitReg, unitApp, states }]
 let refreshes = 0;
 
 async function fetchXml(path) {
@@ -38,6 +38,7 @@ async function loadDefinitions() {
         unit: value.getAttribute("unit") ?? "",
         unitReg: value.getAttribute("unitReg"),
         unitApp: value.getAttribute("unitApp"),
+        states: new Map([...value.querySelectorAll("State")].map((s) => [s.getAttribute("value"), s.getAttribute("text")])),
       })),
     ]),
   );
@@ -85,9 +86,11 @@ function rowOf(tile, address, name) {
 
 const CANNOT_READ = "cannot be read";
 
-function shownValue(text) {
+/** A state in its words, where the app gives words for it; any other value as a number. */
+function shownValue(text, states) {
   if (text === UNREADABLE) return CANNOT_READ;
   if (text === "") return "—";
+  if (states?.has(text.trim())) return states.get(text.trim());
   const number = Number(text);
   if (!Number.isFinite(number) || !/^-?[0-9.]+$/.test(text)) return text;
   const magnitude = Math.abs(number);
@@ -121,11 +124,11 @@ async function showValues(apps) {
   let at = 0;
   for (const [position, app] of apps.entries()) {
     const tile = tileOf(app);
-    for (const [i, { reg, name, unit, unitReg }] of app.values.entries()) {
+    for (const [i, { reg, name, unit, unitReg, states }] of app.values.entries()) {
       const row = rowOf(tile, `${app.slot}.${reg}`, name);
       const [value, label] = [answers[at++], labelOf.get(labelsOfApps[position][i])];
       row.classList.toggle("unreadable", value === UNREADABLE);
-      row.cells[1].textContent = shownValue(value);
+      row.cells[1].textContent = shownValue(value, states);
       row.cells[1].dataset.raw = value;
       row.cells[2].textContent = unitReg ? (label === UNREADABLE ? "" : label ?? "") : unit;
     }
