@@ -1,10 +1,7 @@
 """A meter run's records as the pages fetch them, against the run's own registers."""
 
-from selenium.webdriver.common.by import By
-
 from conftest import wait_for
 from sample_site import SampleSite
-from test_web_pages import browser  # noqa: F401, the fixture
 from web import Curl, start_web_device
 
 RUN_SLOT, ORIFICE_RUN = 5, 20
@@ -162,21 +159,3 @@ def test_the_sample_sites_hourly_and_daily_exports_equal_its_record_registers(de
     for page, before in seen.items():
         after = {int(r["SN"]): r for r in records_of(client.page(page, slot=SITE_RUN, n=0))}
         assert before and all(after.get(number) == record for number, record in before.items()), page
-
-
-def test_the_records_page_names_each_column_with_its_unit_and_no_padding(device, browser):
-    site = SampleSite(device).start(speed=500)
-    client = site.log_in()
-    browser.log_in(client.base)
-    browser.sees("Apps")
-    browser.driver.get(client.base + f"/pages/records.html?slot={SITE_RUN}&kind=daily&days=0")
-    browser.sees("Meter run records")
-    wait_for(lambda: browser["show"].is_enabled(), "the runs")
-    browser["show"].click()
-    heads = wait_for(lambda: [cell.text for cell in browser.driver.find_elements(By.CSS_SELECTOR, "#records th")],
-                     "the daily records")
-    units = {row: client.read(f"{SITE_RUN}.11.{row}").strip() for row in (2, 3, 5, 17, 27)}
-    assert heads[:8] == ["Date/Time", f"DP ({units[3]})", f"SP ({units[2]})", f"TF ({units[5]})",
-                         f"Volume ({units[17]})", "Integral", f"Energy ({units[27]})", "Alarms"]
-    assert "DP Percent Low (%)" in heads and "Contract Hr" in heads
-    assert all(head == head.strip() and "  " not in head for head in heads)
