@@ -1,0 +1,77 @@
+"""What the docs say a user sees: the blocks of the first hour's own apps commissioned as they stand, fed as the page
+says, and the figures that the page gives; and the web page's own example."""
+
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+from conftest import PROJECT, wait_for
+from sample_site import SampleSite
+
+FIRST_HOUR = (PROJECT / "docs/first-hour.md").read_text()
+PUMP_DRIVE_PORT = 602  # of the device, as the page's pump block names it
+
+
+def own_apps():
+    """Each section of "Apps of your own": its title, its site block, the registers it reads and what they read."""
+    part = FIRST_HOUR.split("## 9. Apps of your own", 1)[1]
+    sections = []
+    for section in re.split(r"\n### ", part)[1:]:
+        title = section.splitlines()[0]
+        block = re.search(r"```ini\n(.*?)```", section, re.S).group(1)
+        registers, answer = re.search(r"-d 'Register=([^']*)'\n(.*)\n```", section).groups()
+        sections.append((title, block, registers, answer))
+    return sections
+
+
+def same(read, given):
+    """A number to the digits that the page gives, or a text as it stands."""
+    read, given = read.strip(), given.strip()
+    try:
+        return float(read) == pytest.approx(float(given), rel=1e-4, abs=1e-6)
+    except ValueError:
+        return read == given
+
+
+def test_each_app_of_the_first_hour_shows_the_figure_that_its_section_gives(device, tmp_path):
+    sections = own_apps()
+    assert [title for title, *_ in sections] == ["A cone run", "A crude-oil liquid run", "A Coriolis run", "A tank",
+                                                 "A pump"]
+    site = SampleSite(device, "".join(block for _, block, *_ in sections))
+    # The drive, started as the pump's section says, from its own lines.
+    words = re.search(r'echo "([^"]*)" > /tmp/drive/words', FIRST_HOUR).group(1)
+    (tmp_path / "words").write_text(words + "\n")
+    drive = subprocess.Popen([sys.executable, "-B", Path(__file__).with_name("pump_drive.py"), "tcp",
+                              str(device.port(PUMP_DRIVE_PORT)), str(tmp_path), "1"])
+    try:
+        site.start()
+        admin = site.log_in()
+
+        def differing():
+            """The sections whose registers do not read what the page gives, and what they read."""
+            found = {}
+            for title, _, registers, answer in sections:
+                read, expected = (admin.read(registers) or "").split("~"), answer.split("~")
+                if len(read) != len(expected) or not all(map(same, read, expected)):
+                    found[title] = "~".join(read)
+            return found
+
+        # The rates settle within seconds; the pump waits for its first poll.
+        try:
+            wait_for(lambda: not differing(), "every section's figure", 60)
+        except AssertionError:
+            pytest.fail(f"read otherwise than the page says: {differing()}")
+    finally:
+        drive.kill()
+        drive.wait()
+
+
+def test_the_web_pages_example_reads_the_sample_site(device):
+    page = (PROJECT / "docs/web.md").read_text()
+    registers, answer = re.search(r"GetValuesFromRegister.lsp -d Register=(\S+) +# (.*)", page).groups()
+    site = SampleSite(device).start()
+    read = site.log_in().read(registers).split("~")
+    assert len(read) == 2 and read[0] == answer.split("~")[0] and same(read[1], answer.split("~")[1])
