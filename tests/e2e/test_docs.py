@@ -36,6 +36,17 @@ def same(read, given):
         return read == given
 
 
+def test_an_app_pages_block_is_the_one_that_the_first_hour_runs():
+    blocks = {block.splitlines()[0]: block for _, block, *_ in own_apps()}
+    shown = {}
+    for page in (PROJECT / "docs/registers").glob("*.md"):
+        for block in re.findall(r"```ini\n(.*?)```", page.read_text(), re.S):
+            if block.splitlines()[0] in blocks:
+                assert block == blocks[block.splitlines()[0]], page.name
+                shown[page.name] = block
+    assert sorted(shown) == ["coriolis.md", "pump.md", "tank.md"]
+
+
 def test_each_app_of_the_first_hour_shows_the_figure_that_its_section_gives(device, tmp_path):
     sections = own_apps()
     assert [title for title, *_ in sections] == ["A cone run", "A crude-oil liquid run", "A Coriolis run", "A tank",
