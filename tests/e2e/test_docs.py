@@ -22,9 +22,14 @@ def own_apps():
     for section in re.split(r"\n### ", part)[1:]:
         title = section.splitlines()[0]
         block = re.search(r"```ini\n(.*?)```", section, re.S).group(1)
-        registers, answer = re.search(r"-d 'Register=([^']*)'\n(.*)\n```", section).groups()
-        sections.append((title, block, registers, answer))
+        if web := re.search(r"-d 'Register=([^']*)'\n(.*)\n```", section):
+            sections.append((title, block, *web.groups()))
     return sections
+
+
+def enron_host():
+    """The host's command of the Enron section, and what it printed."""
+    return re.search(r"\$ python3 -c '(.*)'\n(.*)\n```", FIRST_HOUR.split("### An Enron view", 1)[1]).groups()
 
 
 def same(read, given):
@@ -49,9 +54,10 @@ def test_an_app_pages_block_is_the_one_that_the_first_hour_runs():
 
 def test_each_app_of_the_first_hour_shows_the_figure_that_its_section_gives(device, tmp_path):
     sections = own_apps()
-    assert [title for title, *_ in sections] == ["A cone run", "A crude-oil liquid run", "A Coriolis run", "A tank",
-                                                 "A pump"]
-    site = SampleSite(device, "".join(block for _, block, *_ in sections))
+    assert [title for title, *_ in sections] == ["A cone run", "A nozzle run", "A wedge run", "A NIST14 gas run",
+                                                 "A crude-oil liquid run", "A Coriolis run", "A tank", "A pump"]
+    enron = re.search(r"```ini\n(\[slot \d+ enron\].*?)```", FIRST_HOUR, re.S).group(1)
+    site = SampleSite(device, "".join(block for _, block, *_ in sections) + enron)
     # The drive, started as the pump's section says, from its own lines.
     words = re.search(r'echo "([^"]*)" > /tmp/drive/words', FIRST_HOUR).group(1)
     (tmp_path / "words").write_text(words + "\n")
@@ -75,6 +81,12 @@ def test_each_app_of_the_first_hour_shows_the_figure_that_its_section_gives(devi
             wait_for(lambda: not differing(), "every section's figure", 60)
         except AssertionError:
             pytest.fail(f"read otherwise than the page says: {differing()}")
+
+        # The Enron host's own command, on this device's port.
+        command, printed = enron_host()
+        command = command.replace("port=8603", f"port={device.port(603)}")
+        floats = subprocess.run([sys.executable, "-c", command], capture_output=True, text=True, check=True).stdout
+        assert eval(floats) == pytest.approx(eval(printed), rel=1e-4)
     finally:
         drive.kill()
         drive.wait()
