@@ -12,7 +12,6 @@ from conftest import PROJECT, wait_for
 from sample_site import SampleSite
 
 FIRST_HOUR = (PROJECT / "docs/first-hour.md").read_text()
-PUMP_DRIVE_PORT = 602  # of the device, as the page's pump block names it
 
 
 def own_apps():
@@ -52,20 +51,34 @@ def test_an_app_pages_block_is_the_one_that_the_first_hour_runs():
     assert sorted(shown) == ["coriolis.md", "pump.md", "tank.md"]
 
 
+def peer_word(word, device, folder):
+    """A port of the page's device at the default offset becomes that of this device; the page's folder the test's."""
+    if re.fullmatch(r"8\d\d\d", word):
+        return str(device.port(int(word) - 8000))
+    return str(folder) if word == "/tmp/drive" else word
+
+
 def test_each_app_of_the_first_hour_shows_the_figure_that_its_section_gives(device, tmp_path):
     sections = own_apps()
     assert [title for title, *_ in sections] == ["A cone run", "A nozzle run", "A wedge run", "A NIST14 gas run",
-                                                 "A crude-oil liquid run", "A Coriolis run", "A tank", "A pump"]
+                                                 "A crude-oil liquid run", "A Coriolis run", "A tank", "A pump",
+                                                 "A chromatograph", "A chromatograph client", "A chromatograph slave"]
     enron = re.search(r"```ini\n(\[slot \d+ enron\].*?)```", FIRST_HOUR, re.S).group(1)
     site = SampleSite(device, "".join(block for _, block, *_ in sections) + enron)
-    # The drive, started as the pump's section says, from its own lines.
+    # The simulated peers, started as the page says, on this device's ports and in a folder of the test's.
     words = re.search(r'echo "([^"]*)" > /tmp/drive/words', FIRST_HOUR).group(1)
     (tmp_path / "words").write_text(words + "\n")
-    drive = subprocess.Popen([sys.executable, "-B", Path(__file__).with_name("pump_drive.py"), "tcp",
-                              str(device.port(PUMP_DRIVE_PORT)), str(tmp_path), "1"])
+    peers, senders = [], []
+    for line in re.findall(r"^python3 (tests/e2e/.*)$", FIRST_HOUR, re.M):
+        command = [sys.executable, "-B", *(peer_word(word, device, tmp_path) for word in line.split())]
+        (senders if "forward" in command else peers).append(command)
+    assert len(peers) == 3 and len(senders) == 1
+    processes = [subprocess.Popen(command, cwd=PROJECT) for command in peers]
     try:
         site.start()
         admin = site.log_in()
+        for command in senders:
+            wait_for(lambda: subprocess.run(command, cwd=PROJECT, capture_output=True).returncode == 0, command)
 
         def differing():
             """The sections whose registers do not read what the page gives, and what they read."""
@@ -88,8 +101,9 @@ def test_each_app_of_the_first_hour_shows_the_figure_that_its_section_gives(devi
         floats = subprocess.run([sys.executable, "-c", command], capture_output=True, text=True, check=True).stdout
         assert eval(floats) == pytest.approx(eval(printed), rel=1e-4)
     finally:
-        drive.kill()
-        drive.wait()
+        for process in processes:
+            process.kill()
+            process.wait()
 
 
 def test_the_web_pages_example_reads_the_sample_site(device):
