@@ -48,7 +48,8 @@ def test_an_app_pages_block_is_the_one_that_the_first_hour_runs():
             if block.splitlines()[0] in blocks:
                 assert block == blocks[block.splitlines()[0]], page.name
                 shown[page.name] = block
-    assert sorted(shown) == ["coriolis.md", "pump.md", "tank.md"]
+    assert sorted(shown) == ["chromatograph-client.md", "chromatograph-slave.md", "chromatograph.md", "coriolis.md",
+                             "pump.md", "tank.md"]
 
 
 def peer_word(word, device, folder):
