@@ -41,7 +41,8 @@ def same(read, given):
 
 
 def test_an_app_pages_block_is_the_one_that_the_first_hour_runs():
-    blocks = {block.splitlines()[0]: block for _, block, *_ in own_apps()}
+    part = FIRST_HOUR.split("## 9. Apps of your own", 1)[1]
+    blocks = {block.splitlines()[0]: block for block in re.findall(r"```ini\n(.*?)```", part, re.S)}
     shown = {}
     for page in (PROJECT / "docs/registers").glob("*.md"):
         for block in re.findall(r"```ini\n(.*?)```", page.read_text(), re.S):
@@ -49,7 +50,7 @@ def test_an_app_pages_block_is_the_one_that_the_first_hour_runs():
                 assert block == blocks[block.splitlines()[0]], page.name
                 shown[page.name] = block
     assert sorted(shown) == ["chromatograph-client.md", "chromatograph-slave.md", "chromatograph.md", "coriolis.md",
-                             "pump.md", "tank.md"]
+                             "enron.md", "liquid.md", "nist14-gas.md", "pump.md", "tank.md"]
 
 
 def peer_word(word, device, folder):
