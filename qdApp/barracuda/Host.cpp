@@ -230,6 +230,7 @@ std::unique_ptr<kit::Server> WebServerHost::webServerCreateHttpServer(WebContent
             const LoginTurn turn = takeLoginTurn(request.peer, kit::findField(request.data, "UserName").value_or(""));
             return turn.isRefused ? std::nullopt : std::optional(turn.wait);
         },
+        .isQuick = [](const kit::Request& request) { return !takesLong(request); },
         .onRequest = countHttpRequest,
         .onResponse =
             [this](kit::Status status, std::string_view head) {
@@ -247,6 +248,8 @@ bool WebServerHost::createInterpreter(kit::Server& server, const std::shared_ptr
     kit::InterpreterSettings settings{
         .content = content,
         .hiddenNames = {"certs", "manageservercons.lsp", "webcontent.zip"},
+        // A page of another site, or of another port of this host, may send the browser here, cookies and all.
+        .refusal = refusalOf,
         .deviceIdentity = deviceIdentity,
         .print = webServerPrint,
         .trace = webServerTraceWrite,
@@ -266,9 +269,6 @@ bool WebServerHost::createInterpreter(kit::Server& server, const std::shared_ptr
 
 kit::Response WebServerHost::serve(const kit::Request& request)
 {
-    // A page of another site, or of another port of this host, may send the browser here, cookies and all.
-    if (changesState(request) && isFromAnotherSite(request))
-        return kit::Response::error(kit::Status::Forbidden);
     const kit::Fields cookies = request.cookies();
     const WebCaller caller(kit::findField(cookies, "uname").value_or(""),
                            parseInt(kit::findField(cookies, "sessionId").value_or("-1")), request.peer);

@@ -3,26 +3,83 @@
 #include "platform/LetterCase.h"
 
 #include <algorithm>
-#include <span>
 
 namespace qd {
 namespace {
 
 constexpr std::string_view readingMethods[] = {"GET", "HEAD", "OPTIONS"};
+constexpr std::string_view serverPageEnding = ".lsp";
 
-/// In the letter case of the canonical path.
-constexpr std::string_view pagesThatChangeState[] = {
-    "/lsp/authenticate.lsp",   "/lsp/logout.lsp",          "/lsp/setvaluesinregister.lsp", "/lsp/handlepost.lsp",
-    "/lsp/deletetmpfiles.lsp", "/lsp/setapplications.lsp", "/lsp/settrendfiles.lsp",       "/lsp/setdatapoints.lsp",
+enum PageTrait : u8 {
+    /// Changes nothing, so that a plain read and a link of another site may reach it. Any other server page, the
+    /// device's own and any that a content folder adds, answers only a POST from the device's own pages. The
+    /// landing page opens a session as any visitor would get it (none when a login is asked), and the addresses
+    /// of the page manager only lead to it; a typed address or a link of another site must reach them.
+    onlyReads = 1,
+    /// Its work grows with the records, files or package that it is asked for.
+    longWork = 2,
 };
 
-constexpr std::string_view serverPages = "/lsp/";
-constexpr std::string_view pagesWithoutCheck[] = {"/lsp/localhost.lsp", "/lsp/getconfiguration.lsp",
-                                                  "/lsp/getdevicedetail.lsp"};
+struct PageTraits {
+    std::string_view path; ///< in the letter case of the canonical path
+    u8 traits;
+};
 
-bool isOneOf(std::span<const std::string_view> pages, std::string_view path)
+constexpr PageTraits serverPageTraits[] = {
+    {"/lsp/localhost.lsp", onlyReads},
+    {"/appmgr/configure.lsp", onlyReads},
+    {"/appmgr/help.lsp", onlyReads},
+    {"/appmgr/application-list.lsp", onlyReads},
+    {"/appmgr/new-application.lsp", onlyReads},
+    {"/lsp/getdevicedetail.lsp", onlyReads},
+    {"/lsp/getconfiguration.lsp", onlyReads},
+    {"/lsp/validateusersession.lsp", onlyReads},
+    {"/lsp/verifyadminuser.lsp", onlyReads},
+    {"/lsp/getvaluesfromregister.lsp", onlyReads},
+    {"/lsp/getappslot.lsp", onlyReads},
+    {"/lsp/getboardtype.lsp", onlyReads},
+    {"/lsp/getcurrentactivealarms.lsp", onlyReads | longWork},
+    {"/lsp/getunacknowledgedalarms.lsp", onlyReads | longWork},
+    {"/lsp/getcurrentalarmlog.lsp", onlyReads | longWork},
+    {"/lsp/getcurrenthighestseverity.lsp", onlyReads},
+    {"/lsp/gethighestseveritytankalarm.lsp", onlyReads},
+    {"/lsp/getevents.lsp", onlyReads | longWork},
+    {"/lsp/collectdailytubedata.lsp", onlyReads | longWork},
+    {"/lsp/collectlogtubedata.lsp", onlyReads | longWork},
+    {"/lsp/collecteventtubedata.lsp", onlyReads | longWork},
+    {"/lsp/gettuberecval.lsp", onlyReads | longWork},
+    {"/lsp/getalltubesrecval.lsp", onlyReads | longWork},
+    {"/lsp/getalltubesdayrecval.lsp", onlyReads | longWork},
+    {"/lsp/calgettube.lsp", onlyReads},
+    {"/lsp/getpacketlogdata.lsp", onlyReads},
+    {"/lsp/getdirectoryfilelist.lsp", onlyReads},
+    {"/lsp/getrequestblocksregmapsdata.lsp", onlyReads | longWork},
+    {"/lsp/readfile.lsp", onlyReads | longWork},
+    {"/lsp/getallxmlchangetime.lsp", onlyReads},
+    {"/lsp/listtrendfiles.lsp", onlyReads},
+    {"/lsp/readtrendfile.lsp", onlyReads},
+    {"/lsp/gettrendvariablenames.lsp", onlyReads},
+    {"/lsp/gettrenddata.lsp", onlyReads | longWork},
+    {"/lsp/handlepost.lsp", longWork},
+};
+
+bool isPlainRead(const kit::Request& request)
 {
-    return std::ranges::any_of(pages, [&](std::string_view page) { return equalsIgnoreCase(page, path); });
+    return std::ranges::any_of(readingMethods,
+                               [&](std::string_view method) { return equalsIgnoreCase(method, request.method); });
+}
+
+bool hasTrait(std::string_view path, PageTrait trait)
+{
+    return std::ranges::any_of(serverPageTraits, [&](const PageTraits& page) {
+        return (page.traits & trait) != 0 && equalsIgnoreCase(page.path, path);
+    });
+}
+
+/// Every file of that ending runs as a page, wherever it lies.
+bool mayChangeState(std::string_view path)
+{
+    return endsWithIgnoreCase(path, serverPageEnding) && !hasTrait(path, onlyReads);
 }
 
 /// "host" or "host:port" with the port left out where it is the scheme's own.
@@ -47,14 +104,8 @@ bool isOwnAddress(std::string_view url, const kit::Request& request)
                                              withoutDefaultPort(host, request.isSecure));
 }
 
-} // namespace
-
-bool changesState(const kit::Request& request)
-{
-    const auto isPlainRead = [&](std::string_view method) { return equalsIgnoreCase(method, request.method); };
-    return std::ranges::none_of(readingMethods, isPlainRead) || isOneOf(pagesThatChangeState, request.path);
-}
-
+/// True when the browser says that the page that sent it came from another address, port or scheme. A client that
+/// says nothing, such as a program or a typed address, is taken to be the device's own.
 bool isFromAnotherSite(const kit::Request& request)
 {
     // Fetch metadata comes even where the page keeps its address to itself, as for an image or a link.
@@ -68,13 +119,23 @@ bool isFromAnotherSite(const kit::Request& request)
     return false;
 }
 
-} // namespace qd
+} // namespace
 
-namespace qd {
-
-bool checksLoginOrSession(const kit::Request& request)
+std::optional<kit::Response> refusalOf(const kit::Request& request)
 {
-    return startsWithIgnoreCase(request.path, serverPages) && !isOneOf(pagesWithoutCheck, request.path);
+    const bool changesState = !isPlainRead(request) || mayChangeState(request.path);
+    if (changesState && isFromAnotherSite(request))
+        return kit::Response::error(kit::Status::Forbidden);
+    if (!isPlainRead(request) || !mayChangeState(request.path))
+        return std::nullopt;
+    kit::Response refusal = kit::Response::error(kit::Status::MethodNotAllowed);
+    refusal.setHeader("Allow", "POST");
+    return refusal;
+}
+
+bool takesLong(const kit::Request& request)
+{
+    return hasTrait(request.path, longWork);
 }
 
 } // namespace qd

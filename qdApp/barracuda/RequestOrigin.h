@@ -3,21 +3,20 @@
 #include "barracuda/kit/Http.h"
 
 /// \file
-/// Whether a request comes from one of the device's own pages. A browser sends a page's requests to any address that
-/// the page names, and with the device's cookies; only the headers that it writes itself say where the page came from.
+/// What a request to a server page may do, and whether it may change the device's state. A browser sends a page's
+/// requests to any address that the page names, and with the device's cookies: a link or an image of another site, even
+/// of another port of this host, can send a plain read to any server page, and a form of it a POST. Only the headers
+/// that the browser writes itself say where the page came from.
 
 namespace qd {
 
-/// Any method but a plain read, and the pages that log in or out, write registers, install or delete files whatever
-/// the method: a link or an image can send those too.
-bool changesState(const kit::Request& request);
+/// Nothing when the request may be served. Otherwise the refusal: 403 for a request that could change something and
+/// that the browser says comes from another site, 405 for a plain read of a server page that may change something.
+/// A server page is taken to change something unless it is named as one that only reads.
+std::optional<kit::Response> refusalOf(const kit::Request& request);
 
-/// True when the browser says that the page that sent it came from another address, port or scheme. A client that
-/// says nothing, such as a program or a typed address, is taken to be the device's own.
-bool isFromAnotherSite(const kit::Request& request);
-
-/// The pages that log in or check a session: all server pages but the landing page and the two that any visitor
-/// and the watchdog read.
-bool checksLoginOrSession(const kit::Request& request);
+/// A request to one of the pages whose work grows with the records, files or package that they are asked for. However
+/// many of those run, the server keeps a worker for the others, such as a read of a register.
+bool takesLong(const kit::Request& request);
 
 } // namespace qd

@@ -179,4 +179,11 @@ bool DeviceBus::writeBytes(RegAddr address, ConstBytes value)
     return !isNullRegAddr(address) && writeRegister(address, value) != 0;
 }
 
+bool DeviceBus::keepWrites(const std::function<void()>& writes)
+{
+    SaveBeforeAnswer request;
+    writes();
+    return request.save();
+}
+
 } // namespace qd

@@ -17,6 +17,8 @@ public:
     Element element(RegAddr address) override;
     size_t readBytes(RegAddr address, Bytes into) override;
     bool writeBytes(RegAddr address, ConstBytes value) override;
+    /// Each app that the writes reached has saved them.
+    bool keepWrites(const std::function<void()>& writes) override;
 };
 
 } // namespace qd

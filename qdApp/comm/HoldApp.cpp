@@ -226,6 +226,15 @@ void CholdApp::SaveBeforeFirstPass()
         SaveArrays();
 }
 
+bool CholdApp::SaveUnsaved()
+{
+    if (HoldsLock())
+        return true;
+    SaveArrays();
+    const AppLock lock(*this);
+    return unsaved_.none() || FilesAreBeingRemoved();
+}
+
 void CholdApp::SaveArrays()
 {
     const MutexLock saving(saving_);

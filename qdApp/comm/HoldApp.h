@@ -23,6 +23,8 @@ public:
     bool SetStation(std::string_view station) override { return SetStationIn(holding_.station, station); }
 
     void WriteCfg() override;
+    /// The arrays that wait for the thread's save. An app that writes its own arrays under its lock leaves them to it.
+    bool SaveUnsaved() override;
     /// Every file of the directory. Call it without the lock.
     void SaveToCold() override;
     void RequestStop() override;

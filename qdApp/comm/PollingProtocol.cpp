@@ -18,8 +18,11 @@ void PollingProtocol::Run()
     while (waitTick() && IsWanted()) {
         const u64 start = uptimeMs();
         const u16 delay = Snapshot(pollDelayMs);
-        if (Snapshot(pollEnabled) && (delay == 0 || sleepMs(delay)))
+        if (Snapshot(pollEnabled) && (delay == 0 || sleepMs(delay))) {
+            // The values that a poll brings in are the device's own: their apps save them on their passes.
+            const OwnWrites own;
             Poll();
+        }
         Count(CommCounter::Overruns, uptimeMs() - start > tickPeriod);
     }
     port_.reset();

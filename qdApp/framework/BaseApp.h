@@ -99,6 +99,10 @@ public:
 
     /// Saves the app's settings. Called with or without the lock.
     virtual void WriteCfg();
+    /// Writes now what the writes so far have left to a later pass of the app's thread, so that a write is on the
+    /// flash before it is answered (Registers.h). Called without the app's lock, though perhaps under its caller's.
+    /// False when something could not be saved. An app that saves each write as it comes keeps nothing back.
+    virtual bool SaveUnsaved() { return true; }
     /// Copies the "*.cfg" and "*.cal" files of the app's directory to cold storage.
     virtual void SaveToCold();
 

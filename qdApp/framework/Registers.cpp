@@ -2,8 +2,20 @@
 
 #include "framework/AppRegistry.h"
 
+#include <algorithm>
+
 namespace qd {
 namespace {
+
+/// The apps that the writes of this thread's request have reached, by slot, to be saved before it is answered. Only
+/// the slot is held, not the app: a later write of the same request may remove it, and must not wait for the request.
+struct UnsavedApps {
+    unsigned depth = 0;
+    bool ownWrites = false; ///< within an `OwnWrites` that no request has followed
+    std::vector<std::pair<u32, const CqdBaseApp*>> apps;
+};
+
+thread_local UnsavedApps unsaved;
 
 /// One call on the slot's app; a result of zero or nothing when the slot is empty.
 template <class Call>
@@ -13,7 +25,68 @@ auto onApp(u32 slot, Call call)
     return app ? call(*app) : decltype(call(*app)){};
 }
 
+/// The same for a call that may change the app, which is then on the flash when the result is given.
+template <class Call>
+u32 changingApp(u32 slot, Call call)
+{
+    if (unsaved.ownWrites)
+        return onApp(slot, call);
+    SaveBeforeAnswer request;
+    u32 result = 0;
+    if (const AppRef app = appRegistry().app(slot)) {
+        result = call(*app);
+        if (result != 0)
+            saveBeforeAnswer(*app);
+    }
+    return request.save() ? result : 0;
+}
+
 } // namespace
+
+SaveBeforeAnswer::SaveBeforeAnswer() : withinOwnWrites_(std::exchange(unsaved.ownWrites, false))
+{
+    ++unsaved.depth;
+}
+
+SaveBeforeAnswer::~SaveBeforeAnswer()
+{
+    std::ignore = save();
+}
+
+bool SaveBeforeAnswer::save()
+{
+    if (!std::exchange(open_, false))
+        return true;
+    unsaved.ownWrites = withinOwnWrites_;
+    if (unsaved.depth-- > 1)
+        return true;
+    // A save that writes registers in turn adds its apps behind the others; each app saves once.
+    ++unsaved.depth;
+    bool saved = true;
+    for (size_t next = 0; next < unsaved.apps.size(); ++next) {
+        const auto [slot, written] = unsaved.apps[next];
+        if (const AppRef app = appRegistry().app(slot); app && &*app == written)
+            saved = app->SaveUnsaved() && saved;
+    }
+    unsaved.apps.clear();
+    --unsaved.depth;
+    return saved;
+}
+
+OwnWrites::OwnWrites() : withinOwnWrites_(std::exchange(unsaved.ownWrites, true)) {}
+
+OwnWrites::~OwnWrites()
+{
+    unsaved.ownWrites = withinOwnWrites_;
+}
+
+void saveBeforeAnswer(const CqdBaseApp& app)
+{
+    if (unsaved.depth == 0 || unsaved.ownWrites ||
+        std::ranges::find(unsaved.apps, std::pair(u32{app.Slot()}, &app)) != unsaved.apps.end())
+        return;
+    unsaved.apps.emplace_back(app.Slot(), &app);
+}
 
 u32 readRegister(u32 slot, u32 array, u32 index, Bytes to)
 {
@@ -22,12 +95,12 @@ u32 readRegister(u32 slot, u32 array, u32 index, Bytes to)
 
 u32 writeRegister(u32 slot, u32 array, u32 index, ConstBytes from)
 {
-    return onApp(slot, [&](CqdBaseApp& app) { return app.WriteRegister(array, index, from); });
+    return changingApp(slot, [&](CqdBaseApp& app) { return app.WriteRegister(array, index, from); });
 }
 
 u32 requestRegister(u32 slot, u32 array, u32 index, RegisterRequest& request)
 {
-    return onApp(slot, [&](CqdBaseApp& app) { return app.ServeRequest(array, index, request); });
+    return changingApp(slot, [&](CqdBaseApp& app) { return app.ServeRequest(array, index, request); });
 }
 
 u32 readAppRecord(u32 slot, u32 array, u32 index, Bytes to)
@@ -37,7 +110,7 @@ u32 readAppRecord(u32 slot, u32 array, u32 index, Bytes to)
 
 u32 writeAppRecord(u32 slot, u32 array, u32 index, ConstBytes from)
 {
-    return onApp(slot, [&](CqdBaseApp& app) { return app.WriteStructure(array, index, from); });
+    return changingApp(slot, [&](CqdBaseApp& app) { return app.WriteStructure(array, index, from); });
 }
 
 RegType getRegisterType(u32 slot, u32 array)

@@ -8,6 +8,8 @@
 
 namespace qd {
 
+class CqdBaseApp;
+
 // Values in the array's own type. The result is the bytes moved, never more than the span holds; 0 when refused.
 
 u32 readRegister(u32 slot, u32 array, u32 index, Bytes to);
@@ -31,6 +33,43 @@ u32 writeRegisterV(u32 slot, u32 array, u32 index, const T& value)
     store(buffer, value);
     return writeRegister(slot, array, index, buffer);
 }
+
+/// A write is answered only once what it changed is on the flash. Each write through these functions ends by having
+/// the apps that it reached save what they would otherwise keep for a later pass (`CqdBaseApp::SaveUnsaved`), and
+/// returns 0 when that fails. A request that writes many registers holds one of these meanwhile, so that each app
+/// saves once, at `save`, before the request is answered. They nest: only the outermost on a thread saves.
+class [[nodiscard]] SaveBeforeAnswer {
+public:
+    SaveBeforeAnswer();
+    ~SaveBeforeAnswer(); ///< saves, unless `save` has
+    SaveBeforeAnswer(const SaveBeforeAnswer&) = delete;
+    SaveBeforeAnswer& operator=(const SaveBeforeAnswer&) = delete;
+
+    /// False when an app could not save. An inner one leaves the saving, and its result, to the outermost.
+    bool save();
+
+private:
+    bool open_ = true;
+    bool withinOwnWrites_;
+};
+
+/// The writes that the device makes of its own accord on this thread, as a pass of an app's thread or a poll does:
+/// nobody waits for their answer, and their apps save them on their passes, lest the flash be written at every one.
+/// A request answered meanwhile holds a `SaveBeforeAnswer` of its own, which this does not touch.
+class [[nodiscard]] OwnWrites {
+public:
+    OwnWrites();
+    ~OwnWrites();
+    OwnWrites(const OwnWrites&) = delete;
+    OwnWrites& operator=(const OwnWrites&) = delete;
+
+private:
+    bool withinOwnWrites_;
+};
+
+/// An app that a write changed without passing these functions, as a page's facility command does, is saved with the
+/// writes of the request in progress on this thread. Outside a request it does nothing: the app's pass saves.
+void saveBeforeAnswer(const CqdBaseApp& app);
 
 u32 requestRegister(u32 slot, u32 array, u32 index, RegisterRequest& request);
 u32 readAppRecord(u32 slot, u32 array, u32 index, Bytes to);

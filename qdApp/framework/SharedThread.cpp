@@ -1,6 +1,7 @@
 #include "framework/SharedThread.h"
 
 #include "framework/AppRegistry.h"
+#include "framework/Registers.h"
 #include "qdCommon/NamedThreads.h"
 
 #include <map>
@@ -58,6 +59,8 @@ void serve(const std::string& key, const std::string& options, const std::functi
         if (!(pace ? pace() : waitTick()))
             return;
         sharedThreads().listMembers(key, anchors);
+        // What a pass writes of its own accord, its apps save on their passes.
+        const OwnWrites own;
         pass(AppGroup(anchors));
     }
 }

@@ -6,6 +6,7 @@
 #include "measurement/UnitSystem.h"
 #include "qdCommon/Files.h"
 
+#include <fmt/format.h>
 #include <mutex>
 
 namespace qd {
@@ -82,6 +83,60 @@ bool CtubeApp::LoadTubeData()
     return loaded && ReadAppData();
 }
 
+TubeFileReader CtubeApp::OpenTubeFile(TubeFile file) const
+{
+    if (const FileWrite* kept = battery_.keptFile(file))
+        return {kept->bytes, GetType()};
+    return {store_.path(file), GetType()};
+}
+
+/// A run whose files were not all there continues nothing of the store, which may be another's that had the slot.
+bool CtubeApp::LoadRunData()
+{
+    if (newTube_) {
+        battery_.clear();
+        return LoadTubeData();
+    }
+    if (!battery_.takeBack())
+        return LoadTubeData();
+    if (!LoadTubeData()) {
+        battery_.dropKept();
+        return LoadTubeData();
+    }
+    // The copy's records go to the flash now, so that the logs read as they did before the cut; they stay in the store
+    // until they are there.
+    MutexLock lock(store_.mutex());
+    for (FileWrite& record : battery_.takeKeptRecords()) {
+        battery_.addRecord(record);
+        store_.addRecord(std::move(record));
+    }
+    const u64 recordsTaken = battery_.markRecords();
+    if (store_.write({}) && !store_.hasRecords())
+        battery_.recordsWritten(recordsTaken);
+    saveNeeded_ = true;
+    return true;
+}
+
+u64 CtubeApp::BatteryOwner() const
+{
+    const std::string layout = fmt::format("{} {} {} {} {} {}", static_cast<u32>(GetType()), internalName_, AppDir(),
+                                           sizeof(TubeData), logFormat_.size, dailyFormat_.size);
+    u64 hash = 0xCBF29CE484222325; // FNV-1a, so that the number stays the same from one build to the next
+    for (const char c : layout)
+        hash = (hash ^ static_cast<u8>(c)) * 0x100000001B3;
+    return hash;
+}
+
+void CtubeApp::KeepInBattery()
+{
+    // After the stop every change is saved at once, and the store stays as the stop left it.
+    if (stopped_)
+        return;
+    batteryFiles_.restart();
+    SaveTubeData(batteryFiles_);
+    battery_.save(batteryFiles_.files());
+}
+
 void CtubeApp::LoadFpvCoefficients()
 {
     if (OpenTubeFile(TubeFile::Coefficients).raw(fpv_))
@@ -98,6 +153,13 @@ void CtubeApp::WriteCfg()
     Save(SaveScope::Everything);
 }
 
+bool CtubeApp::SaveUnsaved()
+{
+    if (AppLock lock(*this); !saveNeeded_)
+        return true;
+    return !Save(SaveScope::Pending).failed;
+}
+
 void CtubeApp::SaveTubeConfig(TubeFileSet& files)
 {
     files.add(TubeFile::TubeConfig, configVersion).block(config_);
@@ -112,11 +174,11 @@ void CtubeApp::SaveTubeData(TubeFileSet& files)
 }
 
 /// Records and blocks are taken in one hold of the lock, so that they tell of the same second.
-void CtubeApp::Save(SaveScope scope)
+SaveOutcome CtubeApp::Save(SaveScope scope)
 {
     AppLock lock(*this);
     if (FilesAreBeingRemoved())
-        return;
+        return {};
     WriteWaitingEvents();
     const Flags<DebugOption> debug = data_.debug;
     const bool everything = scope == SaveScope::Everything;
@@ -126,8 +188,12 @@ void CtubeApp::Save(SaveScope scope)
     TubeFileSet files(GetType());
     if (everything || (allowed && !debug.has(DebugOption::SkipConfig)))
         SaveTubeConfig(files);
-    if (everything || (allowed && !debug.has(DebugOption::SkipData)))
+    const bool withData = everything || (allowed && !debug.has(DebugOption::SkipData));
+    if (withData) {
         SaveTubeData(files);
+        // The store is never older than the files, or a start would take back less than they hold.
+        KeepInBattery();
+    }
 
     std::unique_lock storeLock(store_.mutex());
     if (everything)
@@ -137,15 +203,21 @@ void CtubeApp::Save(SaveScope scope)
     if (!debug.has(DebugOption::SkipDailyRecords))
         TakeQueuedRecords(dailyQueue_, TubeFile::DailyRecords);
     if (!everything && !allowed && !store_.hasRecords())
-        return;
+        return {};
 
+    const u64 recordsTaken = battery_.markRecords();
     bool saved;
+    bool recordsWritten;
     {
         AppUnlock unlock(*this);
         saved = store_.write(files.take());
+        recordsWritten = saved && !store_.hasRecords();
         storeLock.unlock();
     }
     saveNeeded_ |= !saved;
+    if (recordsWritten)
+        battery_.recordsWritten(recordsTaken);
+    return {.failed = !saved, .allOnFlash = withData && recordsWritten};
 }
 
 void CtubeApp::TakeQueuedRecords(CFileQue& queue, TubeFile log)
@@ -184,6 +256,7 @@ bool CtubeApp::EmptyRecordFile(TubeFile log)
     } else {
         TakeQueuedRecords(log == TubeFile::LogRecords ? logQueue_ : dailyQueue_, log);
         store_.dropRecords(log);
+        battery_.dropRecords(log);
     }
     return true;
 }

@@ -1,4 +1,5 @@
 #include "framework/AppTable.h"
+#include "framework/Registers.h"
 #include "web/Api.h"
 #include "web/ApiLists.h"
 #include "web/WebFacility.h"
@@ -15,8 +16,11 @@ bool handOver(std::string_view list, Handle handle)
     std::vector<WebFacility::Record> records;
     for (const std::string_view item : listItems(list))
         records.push_back(split(item, fieldSeparator));
+    // The facility app is saved before the page has its answer.
+    SaveBeforeAnswer request;
     const auto facility = getAppAs<WebFacility>(findAppOfType(AppType::Facility));
-    return !facility || ((*facility).*handle)(records);
+    const bool handled = !facility || ((*facility).*handle)(records);
+    return request.save() && handled;
 }
 
 } // namespace

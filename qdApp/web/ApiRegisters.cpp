@@ -1,4 +1,5 @@
 #include "framework/AppTable.h"
+#include "framework/Registers.h"
 #include "qdCommon/Time.h"
 #include "web/Api.h"
 #include "web/ApiLists.h"
@@ -45,14 +46,19 @@ bool writePairs(std::string_view pairs, WebFacility* facility)
 } // namespace
 
 // The facility's node names may be exchanged within one list; they are checked once it has been written.
+// The page has its answer once every app that the pairs changed has saved them, once.
 bool webAppSetValues(std::string_view pairs)
 {
+    SaveBeforeAnswer request;
     const auto facility = getAppAs<WebFacility>(findAppOfType(AppType::Facility));
-    if (!facility)
-        return writePairs(pairs, nullptr);
+    if (!facility) {
+        const bool written = writePairs(pairs, nullptr);
+        return request.save() && written;
+    }
     facility->BeginWebBatch();
     const bool written = writePairs(pairs, &*facility);
-    return facility->EndWebBatch() && written;
+    const bool namesHold = facility->EndWebBatch();
+    return request.save() && namesHold && written;
 }
 
 std::string webAppGetDeviceName()

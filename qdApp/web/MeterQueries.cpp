@@ -65,6 +65,26 @@ bool isMeterRun(u32 slot)
     return isInCategory(getAppType(slot), AppCategory::Measurement);
 }
 
+/// What one run's values may take of the answer for all runs.
+constexpr size_t runTextCapacity = 4096;
+
+/// The newest of `count` values whose text, joined by commas, is shorter than `capacity`. Each costs a read of the
+/// run's record file, so the reads end where the text is full: the largest count asks no more of the device than its
+/// answer can hold.
+std::vector<std::string> newestValues(u32 slot, u32 array, const RecordColumns& columns, u16 count, size_t capacity)
+{
+    std::vector<std::string> values;
+    size_t size = 0;
+    for (u32 record = 0; record < count; ++record) {
+        std::string value = columns.format(CqdwebApp::ReadTubeRecordRegister(slot, array, columns.firstIndex + record));
+        size += value.size() + (record > 0 ? 1 : 0);
+        if (size >= capacity)
+            break;
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
 /// The I/O point that feeds one of a run's inputs. Nothing when it is fed from elsewhere.
 std::optional<RegAddr> findInputPoint(u32 slot, MeterInput input)
 {
@@ -162,25 +182,40 @@ RegValueBuffer CqdwebApp::ReadTubeRecordRegister(u32 slot, u32 array, u32 index)
     return value;
 }
 
-std::optional<std::string> CqdwebApp::GetTubeRecordValues(u32 slot, u32 array, u16 count)
+std::optional<std::string> CqdwebApp::GetTubeRecordValues(u32 slot, u32 array, u16 count, size_t capacity)
 {
     const RecordColumns* columns = findColumns(array);
     if (!isMeterRun(slot) || !columns || count == 0)
         return std::nullopt;
-    std::vector<std::string> values;
-    for (u32 record = 0; record < count; ++record)
-        values.push_back(columns->format(ReadTubeRecordRegister(slot, array, columns->firstIndex + record)));
-    return fmt::format("{}", fmt::join(values, ","));
+    return fmt::format("{}", fmt::join(newestValues(slot, array, *columns, count, capacity), ","));
 }
 
-std::optional<std::string> CqdwebApp::GetAllTubesRecordValues(u32 array, u16 count)
+std::optional<std::string> CqdwebApp::GetAllTubesRecordValues(u32 array, u16 count, size_t capacity)
 {
-    std::vector<std::string> runs;
-    for (const u8 slot : slotsIn(AppCategory::Measurement)) {
-        if (const auto values = GetTubeRecordValues(slot, array, count))
-            runs.push_back(fmt::format("{},{}", slot, *values));
+    const RecordColumns* columns = findColumns(array);
+    std::vector<std::pair<u8, std::vector<std::string>>> runs;
+    for (const u8 slot : slotsIn(AppCategory::Measurement))
+        if (columns && count > 0 && isMeterRun(slot))
+            runs.emplace_back(slot, newestValues(slot, array, *columns, count, runTextCapacity));
+
+    // The page splits the answer by the count, so every run shows as many values as all of them can.
+    size_t size = runs.size() - 1;
+    for (const auto& [slot, values] : runs)
+        size += fmt::formatted_size("{}", slot);
+    size_t shown = 0;
+    while (!runs.empty()) {
+        for (const auto& [slot, values] : runs)
+            size += shown < values.size() ? values[shown].size() + 1 : capacity;
+        if (size >= capacity)
+            break;
+        ++shown;
     }
-    return runs.empty() ? std::nullopt : std::optional(fmt::format("{}", fmt::join(runs, ",")));
+    if (shown == 0)
+        return std::nullopt;
+    std::vector<std::string> texts;
+    for (const auto& [slot, values] : runs)
+        texts.push_back(fmt::format("{},{}", slot, fmt::join(values.begin(), values.begin() + shown, ",")));
+    return fmt::format("{}", fmt::join(texts, ","));
 }
 
 } // namespace qd

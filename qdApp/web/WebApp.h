@@ -119,10 +119,11 @@ public:
     static bool SetTubeCalibrationValue(u32 slot, MeterInput input, u32 parameter, float value);
     /// All zero for an array that holds no records.
     static RegValueBuffer ReadTubeRecordRegister(u32 slot, u32 array, u32 index);
-    /// One field of the newest `count` records, joined by commas.
-    static std::optional<std::string> GetTubeRecordValues(u32 slot, u32 array, u16 count);
-    /// The same for every run, each behind its slot.
-    static std::optional<std::string> GetAllTubesRecordValues(u32 array, u16 count);
+    /// One field of the newest `count` records, joined by commas; fewer where the text would not be shorter than
+    /// `capacity`.
+    static std::optional<std::string> GetTubeRecordValues(u32 slot, u32 array, u16 count, size_t capacity);
+    /// The same for every run, each behind its slot, and each with as many values as all of them can show.
+    static std::optional<std::string> GetAllTubesRecordValues(u32 array, u16 count, size_t capacity);
 
     // Tanks (TankQueries.cpp), named as "name,slot".
 

@@ -73,7 +73,7 @@ TEST_F(HostTest, TheBindingChecksAndConvertsArguments)
     for (const auto& [call, answer] : cases) {
         putContent("call.lsp", std::string("<?lsp local _, r = pcall(function() return qdLuaBinding.") + call +
                                    " end) response:write(swig_type(r), ' ', r) ?>");
-        EXPECT_THAT(connect().get("/call.lsp"), EndsWith(answer));
+        EXPECT_THAT(connect().post("/call.lsp", ""), EndsWith(answer));
     }
 }
 
@@ -81,7 +81,7 @@ TEST_F(HostTest, TracedResponsesShowNoCookieValues)
 {
     startWithFolderContent();
     putContent("page.lsp", "<?lsp ba.traceresponses(true) response:setcookie('sessionId', 'secret', {}) ?>");
-    EXPECT_THAT(connect().get("/page.lsp"), HasSubstr("secret"));
+    EXPECT_THAT(connect().post("/page.lsp", ""), HasSubstr("secret"));
     EXPECT_THAT(trace(), HasSubstr("Set-Cookie: sessionId=;"));
     EXPECT_THAT(trace(), Not(HasSubstr("secret")));
 }
@@ -121,7 +121,7 @@ TEST_F(HostTest, WhileItsLogCannotBeOpenedTheServerPrintsAndTriesAgain)
     EXPECT_THAT(console, HasSubstr("quendaris: web server: fatal error (ecode1=102, ecode2=0, file=Host.cpp"));
 
     fileSystem().remove("\\HttpTrace.txt");
-    EXPECT_THAT(connect().get("/fail.lsp"), HasSubstr("500"));
+    EXPECT_THAT(connect().post("/fail.lsp", ""), HasSubstr("500"));
     EXPECT_EQ(trace(), "/fail.lsp error: again.\n");
 }
 
@@ -144,7 +144,8 @@ TEST_F(HostTest, PortsAndProbesFollowTheAppAndSessionsOutliveIt)
     device_.step(121);
     EXPECT_THAT(webAppGetStatistics(), ContainsRegex("HTTP Requests Received = 3\r.*Normal Responses Sent = 3\r"));
 
-    const std::string login = connect().get("/lsp/Authenticate.lsp?UserName=raviz&Password=raviz");
+    EXPECT_THAT(connect().get("/lsp/Authenticate.lsp?UserName=raviz&Password=raviz"), StartsWith("HTTP/1.1 405"));
+    const std::string login = connect().post("/lsp/Authenticate.lsp", "UserName=raviz&Password=raviz");
     EXPECT_THAT(login, HasSubstr("uname=raviz; Path=/; Domain=device\r\n"));
     const std::string id = std::to_string(std::stoi(login.substr(login.find("sessionId=") + 10)));
 
@@ -158,9 +159,10 @@ TEST_F(HostTest, PortsAndProbesFollowTheAppAndSessionsOutliveIt)
                                        {"DeleteTmpfiles", "false"},
                                        {"LogOut", "true"},
                                        {"RefreshUserSession", "errorCode=602"}}) {
-        const std::string query = ".lsp?appName=VURav+Ezovuv&userName=raviz&sessionId=" + id;
-        EXPECT_THAT(connect().get(std::string("/lsp/") + page + query, "Cookie: uname=raviz; sessionId=" + id + "\r\n"),
-                    EndsWith(answer))
+        const std::string form = "appName=VURav+Ezovuv&userName=raviz&sessionId=" + id;
+        EXPECT_THAT(
+            connect().post(std::string("/lsp/") + page + ".lsp", form, "Cookie: uname=raviz; sessionId=" + id + "\r\n"),
+            EndsWith(answer))
             << page;
     }
     EXPECT_THAT(trace(), HasSubstr("Log out: session ended\n"));

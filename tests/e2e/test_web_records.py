@@ -1,5 +1,8 @@
 """A meter run's records as the pages fetch them, against the run's own registers."""
 
+import concurrent.futures
+import time
+
 from conftest import wait_for
 from sample_site import SampleSite
 from web import Curl, start_web_device
@@ -159,3 +162,21 @@ def test_the_sample_sites_hourly_and_daily_exports_equal_its_record_registers(de
     for page, before in seen.items():
         after = {int(r["SN"]): r for r in records_of(client.page(page, slot=SITE_RUN, n=0))}
         assert before and all(after.get(number) == record for number, record in before.items()), page
+
+
+def test_exports_at_their_largest_count_are_answered_beside_a_plain_read(device):
+    runs = {slot: ORIFICE_RUN for slot in range(10, 14)}
+    admin = start_web_device(device, runs)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=9) as pool:
+        exports = [pool.submit(admin.page, "GetAllTubesRecVal", array=array, index=65535) for array in (205, 225) * 4]
+        started = time.monotonic()
+        assert admin.read("0.0.8") == ""
+        read_took = time.monotonic() - started
+        answers = [export.result() for export in exports]
+    assert read_took < 1, read_took
+    for answer in answers:
+        fields = answer.split(",")
+        # Each run behind its slot, each with as many of its newest volumes as the answer holds for all.
+        shown = len(fields) // len(runs) - 1
+        assert shown > 100 and fields[:: shown + 1] == [str(slot) for slot in runs], answer[:200]
+        assert len(answer) < 40960

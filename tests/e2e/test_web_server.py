@@ -22,13 +22,16 @@ def check_register_access(device, secure):
     assert client.log_in(password="wrong") == "Response=fail,Error=1"
     for by_query in (["-G"], []):
         assert client.read(SPARE_TEXT, *by_query) == "errorCode=602"
-        assert client.write(f"{SPARE_TEXT}=intruder", *by_query) == "errorCode=602"
+    assert client.write(f"{SPARE_TEXT}=intruder") == "errorCode=602"
 
     assert client.log_in() == LOGGED_IN
     assert client.read(SPARE_TEXT) == ""
-    for text, by_query in (("by query & more", ["-G"]), ("by form", [])):
-        assert client.write(f"{SPARE_TEXT}={text}", *by_query) == "true"
-        assert client.read(f"{SPARE_TEXT}~{WEB_SLOT}.102.1~200.1.1", *by_query) == f"{text}~4~???"
+    assert client.write(f"{SPARE_TEXT}=by form & more") == "true"
+    for by_query in (["-G"], []):
+        assert client.read(f"{SPARE_TEXT}~{WEB_SLOT}.102.1~200.1.1", *by_query) == "by form & more~4~???"
+    # A link or an image can send a plain read, which changes nothing.
+    assert client.status(f"/lsp/SetValuesInRegister.lsp?Register={SPARE_TEXT}=by+query") == 405
+    assert client.read(SPARE_TEXT, "-G") == "by form & more"
 
 
 def test_registers_need_a_session(device):
@@ -159,7 +162,7 @@ def test_public_pages_refuse_missing_and_mistyped_values_in_their_own_words(devi
         ("RefreshUserSession", (("userName", "raviz"), ("sessionId", "1e3"))): "errorCode=602",
     }
     for (page, values), answer in answers.items():
-        assert visitor.status(f"/lsp/{page}.lsp", *[w for v in values for w in ("--data-urlencode", "%s=%s" % v)]) == 200
+        assert visitor.status(f"/lsp/{page}.lsp", "-d", "", *[w for v in values for w in ("--data-urlencode", "%s=%s" % v)]) == 200
         assert visitor.page(page, **dict(values)) == answer, (page, values)
     session = next(line.split()[-1] for line in admin.jar.read_text().splitlines() if "\tsessionId\t" in line)
     for cookie in (f"sessionId={session}junk", "sessionId=", f"sessionId={session}.0"):

@@ -38,8 +38,10 @@ class Curl:
         return int(self.get(path, "-o", "/dev/null", "-w", "%{http_code}", *options) or 0)
 
     def page(self, name, *options, **values):
+        """A POST, as the device's own pages send; with the option -G a plain read."""
         fields = [word for item in values.items() for word in ("--data-urlencode", "%s=%s" % item)]
-        return self.get(f"/lsp/{name}.lsp", *options, *fields)
+        says_how = any(option in ("-d", "-F", "-G") for option in options)
+        return self.get(f"/lsp/{name}.lsp", *options, *(fields or ([] if says_how else ["-d", ""])))
 
     def log_in(self, user="raviz", password="raviz"):
         return self.page("Authenticate", UserName=user, Password=password)

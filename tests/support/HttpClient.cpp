@@ -81,6 +81,14 @@ std::string HttpClient::get(const std::string& target, const std::string& header
     return readToEnd();
 }
 
+std::string HttpClient::post(const std::string& target, std::string_view form, const std::string& headers)
+{
+    send("POST " + target + " HTTP/1.1\r\nHost: device:8080\r\nConnection: close\r\n" + headers +
+         "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(form.size()) +
+         "\r\n\r\n" + std::string(form));
+    return readToEnd();
+}
+
 int HttpClient::freePortOffset()
 {
     // Below the ports that the host hands out by itself.

@@ -20,6 +20,8 @@ public:
     std::string readToEnd();
     /// Sends a last request, whose extra `headers` each end in CR LF, and reads to the end.
     std::string get(const std::string& target, const std::string& headers = "");
+    /// The same with a form body, as the device's own pages send it.
+    std::string post(const std::string& target, std::string_view form, const std::string& headers = "");
 
     /// A port offset under which the device's ports 80 and 443 are free, and kept from other tests until this process
     /// ends.

@@ -7,6 +7,8 @@ namespace qd::test {
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
 
 constexpr std::string_view settingsFile = "\\WebApplication.cfg";
 
@@ -248,10 +250,35 @@ TEST_F(WebTest, RecordValuesStartAtTheArraysFirstIndex)
         run.put(209, index, -index);
         run.put(229, index, -index);
     }
-    EXPECT_EQ(CqdwebApp::GetTubeRecordValues(5, 209, 2), "0,-1");
-    EXPECT_EQ(CqdwebApp::GetTubeRecordValues(5, 229, 2), "-1,-2");
-    EXPECT_EQ(CqdwebApp::GetTubeRecordValues(5, 203, 2), std::nullopt);
-    EXPECT_EQ(CqdwebApp::GetAllTubesRecordValues(225, 1), "5,0.000000,6,1.500000");
+    EXPECT_EQ(CqdwebApp::GetTubeRecordValues(5, 209, 2, 8192), "0,-1");
+    EXPECT_EQ(CqdwebApp::GetTubeRecordValues(5, 229, 2, 8192), "-1,-2");
+    EXPECT_EQ(CqdwebApp::GetTubeRecordValues(5, 203, 2, 8192), std::nullopt);
+    EXPECT_EQ(CqdwebApp::GetAllTubesRecordValues(225, 1, 40960), "5,0.000000,6,1.500000");
+}
+
+TEST_F(WebTest, RecordValuesAtTheLargestCountReadNoMoreThanTheAnswerHolds)
+{
+    ScriptedApp& gas = add(AppType::OrificeRun);
+    ScriptedApp& liquid = add(AppType::LiquidRun);
+    gas.put(205, 0, 1.5f);
+    for (u32 age = 0; age < 400; ++age)
+        liquid.put(205, age, 123456.5f);
+
+    // "1.500000", then "0.000000" for the records that the run does not hold: 910 of them and their commas are the
+    // most that stay below 8192 bytes.
+    const auto one = CqdwebApp::GetTubeRecordValues(5, 205, 0xFFFF, 8192);
+    ASSERT_TRUE(one.has_value());
+    EXPECT_EQ(one->size(), 910 * 9 - 1);
+    EXPECT_THAT(*one, StartsWith("1.500000,0.000000,"));
+    EXPECT_LE(gas.arrays[205].reads, 911u);
+
+    // A run has 4096 bytes, in which 292 of "123456.500000," fit; the other run shows as many.
+    const auto all = CqdwebApp::GetAllTubesRecordValues(205, 0xFFFF, 40960);
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ(std::ranges::count(*all, ','), 2 * (1 + 292) - 1);
+    EXPECT_THAT(*all, StartsWith("5,1.500000,0.000000,"));
+    EXPECT_THAT(*all, HasSubstr(",0.000000,6,123456.500000,"));
+    EXPECT_LE(liquid.arrays[205].reads, 293u);
 }
 
 TEST_F(WebTest, ATanksSeverityIsThatOfItsWorstAlarm)

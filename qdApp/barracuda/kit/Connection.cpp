@@ -114,7 +114,8 @@ Task<> Connection::receive()
         asio::steady_timer hold(dispatcher_.context, std::chrono::milliseconds(*wait));
         co_await hold.async_wait(use_awaitable);
     }
-    dispatcher_.workers.submit([self = shared_from_this(), &request] { self->serve(request); });
+    dispatcher_.workers.submit([self = shared_from_this(), &request] { self->serve(request); },
+                               dispatcher_.hooks.isQuick(request));
 }
 
 Task<> Connection::receiveMore()

@@ -179,6 +179,8 @@ Response Interpreter::serve(const Request& request)
 {
     if (isHidden(request.path))
         return Response::error(Status::NotFound);
+    if (auto refusal = settings_.refusal(request))
+        return std::move(*refusal);
     if (request.method != "GET" && request.method != "HEAD" && request.method != "POST") {
         Response refusal = Response::error(Status::MethodNotAllowed);
         refusal.setHeader("Allow", "GET, HEAD, POST");

@@ -13,6 +13,10 @@ struct InterpreterSettings {
     /// Top-level names of the content, in lower case, that no URL reaches. Nor does any reach a Lua module or a name
     /// that begins with a dot.
     std::vector<std::string> hiddenNames;
+    /// Asked for each request to a path that URLs reach, before any script runs; a response refuses the request.
+    std::function<std::optional<Response>(const Request&)> refusal = [](const Request&) {
+        return std::optional<Response>();
+    };
     /// Stands in when the content has no certificate of its own.
     std::function<std::optional<Identity>()> deviceIdentity;
     std::function<void(std::string_view)> print;

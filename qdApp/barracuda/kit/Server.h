@@ -30,6 +30,8 @@ struct ServerHooks {
     std::function<std::optional<Milliseconds>(const Request&)> waitBeforeServing = [](const Request&) {
         return std::optional<Milliseconds>(0);
     };
+    /// False for a request whose work can take long: all but one worker may serve those at once.
+    std::function<bool(const Request&)> isQuick = [](const Request&) { return true; };
     std::function<void(bool isSecure)> onRequest = [](bool) {};
     std::function<void(Status, std::string_view head)> onResponse = [](Status, std::string_view) {};
 };

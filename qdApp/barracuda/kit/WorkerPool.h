@@ -3,30 +3,43 @@
 #include "platform/Threads.h"
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace qd::kit {
 
 /// The threads that run requests. They are threads of the board, and each starts only when it is first needed.
+/// Where there are two or more, long jobs take all but one of them, so that a quick one never waits behind them.
 class WorkerPool {
 public:
-    WorkerPool(size_t limit, u8 priority) : limit_(limit), priority_(priority) {}
+    WorkerPool(size_t limit, u8 priority) : limit_(limit), longLimit_(limit > 1 ? limit - 1 : 1), priority_(priority) {}
     ~WorkerPool() { stop(); }
 
     /// Never waits. After `stop` the job is dropped.
-    void submit(std::function<void()> job);
+    void submit(std::function<void()> job, bool isQuick = true);
     /// Asks the running jobs to stop, waits for them and drops the others.
     void stop();
 
 private:
+    struct Job {
+        std::function<void()> run;
+        bool isQuick;
+    };
+
     void work();
-    std::function<void()> takeJob();
+    std::optional<Job> takeJob();
+    void finishLongJob();
+    /// Under `mutex_`.
+    bool canTake(const Job& job) const { return job.isQuick || longRunning_ < longLimit_; }
+    void updateHasJobs();
 
     const size_t limit_;
+    const size_t longLimit_;
     const u8 priority_;
     Event hasJobs_;
     Mutex mutex_;
-    std::deque<std::function<void()>> jobs_;
+    std::deque<Job> jobs_;
+    size_t longRunning_ = 0;
     std::vector<std::unique_ptr<Thread>> threads_;
     std::atomic<size_t> unfinished_ = 0;
     bool stopped_ = false;

@@ -311,7 +311,13 @@ Pdu Responder::answer(ConstBytes request) const
     reply.push_back(request[0]);
     Service service(*this, request, reply);
     const auto* served = findServed(request[0]);
-    const Exception exception = served ? (service.*served->serve)() : Exception::IllegalFunction;
+    Exception exception = Exception::IllegalFunction;
+    if (served && served->writes) {
+        // A write is answered once it is kept, and a failure to keep it is the device's.
+        if (!bus.keepWrites([&] { exception = (service.*served->serve)(); }) && exception == Exception::None)
+            exception = Exception::DeviceFailure;
+    } else if (served)
+        exception = (service.*served->serve)();
     if (exception != Exception::None)
         reply = {static_cast<u8>(request[0] | exceptionFlag), static_cast<u8>(exception)};
     return reply;

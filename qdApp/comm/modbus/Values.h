@@ -3,6 +3,7 @@
 #include "comm/modbus/Pdu.h"
 #include "qdCommon/RegAddr.h"
 
+#include <functional>
 #include <optional>
 
 namespace qd {
@@ -40,6 +41,12 @@ public:
     /// The register's bytes, and how many they are.
     virtual size_t readBytes(RegAddr address, Bytes into) = 0;
     virtual bool writeBytes(RegAddr address, ConstBytes value) = 0;
+    /// Runs the writes of one request. True once what they changed is kept, so that the request may be answered.
+    virtual bool keepWrites(const std::function<void()>& writes)
+    {
+        writes();
+        return true;
+    }
 };
 
 /// Moves values between device registers and their form on the wire: big-endian, in whole 16-bit words.

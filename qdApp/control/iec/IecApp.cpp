@@ -114,6 +114,14 @@ void CiecApp::WriteCfg()
         settingsChanged_ = true;
 }
 
+bool CiecApp::SaveUnsaved()
+{
+    if (!settingsChanged_ || FilesAreBeingRemoved())
+        return true;
+    WriteCfg();
+    return !settingsChanged_;
+}
+
 /// The resource of the n-th resource file of the runtime's folder, for the n-th app; n itself when there are fewer.
 void CiecApp::ChooseResource()
 {

@@ -4,6 +4,7 @@
 #include "framework/SharedThread.h"
 #include "qdCommon/Files.h"
 
+#include <algorithm>
 #include <fmt/core.h>
 
 namespace qd {
@@ -183,6 +184,14 @@ void CoilxferApp::MarkChanged(u32 tank)
         if (!scanned_)
             WriteTankFile(tank);
     }
+}
+
+bool CoilxferApp::SaveUnsaved()
+{
+    SaveChanged();
+    const AppLock lock(*this);
+    return FilesAreBeingRemoved() ||
+           (!settingsChanged_ && std::ranges::none_of(tanks_, [](const Tank& tank) { return tank.changed != 0; }));
 }
 
 void CoilxferApp::SaveChanged()

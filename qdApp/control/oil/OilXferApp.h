@@ -41,6 +41,7 @@ public:
     bool SetName(std::string_view name) override { return SetNameIn(settings_.name, name); }
     bool SetStation(std::string_view station) override { return SetStationIn(settings_.station, station); }
     void WriteCfg() override;
+    bool SaveUnsaved() override;
     void SaveToCold() override;
 
 private:

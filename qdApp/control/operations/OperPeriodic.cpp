@@ -1,5 +1,6 @@
 #include "control/operations/Evaluation.h"
 #include "control/operations/Operands.h"
+#include "framework/Registers.h"
 #include "framework/Runtime.h"
 #include "platform/Board.h"
 
@@ -22,6 +23,8 @@ void CoperApp::StartPeriodicThread()
 // The thread ends by itself when its work is gone, so whoever empties a table need not wait for it.
 void CoperApp::RunPeriodicOperations()
 {
+    // What the passes write is the device's own: the apps that they write save it on their own passes.
+    const OwnWrites own;
     while (waitTick()) {
         const MutexLock pass(board().part<PeriodicPassLock>());
         const AppLock lock(*this);

@@ -62,9 +62,11 @@ CpadctlApp::CpadctlApp(const AppSetup& setup) : CqdApp(setup)
 
 CpadctlApp::~CpadctlApp()
 {
-    // An orderly stop keeps what the last minute changed.
-    if (!FilesAreBeingRemoved())
+    // An orderly stop keeps the tables as they stand, with what the scans found since the last save.
+    if (!FilesAreBeingRemoved()) {
+        MarkDirty(SettingsDirty | WellsDirty | GroupsDirty | LogDirty);
         SaveDirty();
+    }
 }
 
 void CpadctlApp::Initialize()
@@ -145,6 +147,13 @@ void CpadctlApp::WriteLogFile()
 {
     if (logFile.save(*this, log_))
         dirty_ &= ~LogDirty;
+}
+
+bool CpadctlApp::SaveUnsaved()
+{
+    const AppLock lock(*this);
+    SaveDirty();
+    return dirty_ == 0 || FilesAreBeingRemoved();
 }
 
 void CpadctlApp::SaveDirty()

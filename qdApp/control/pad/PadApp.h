@@ -30,6 +30,7 @@ public:
 
     void Initialize() override;
     void WriteCfg() override;
+    bool SaveUnsaved() override;
     void SaveToCold() override;
     void PrepareForSleep() override;
 

@@ -3,6 +3,7 @@
 #include "control/operations/Nesting.h"
 #include "control/pid/PidApps.h"
 #include "framework/AppCatalog.h"
+#include "framework/Registers.h"
 #include "framework/Runtime.h"
 #include "qdCommon/Numbers.h"
 
@@ -99,6 +100,8 @@ void CpidApp::ProcessControlThread()
     /// A fraction of a second in the loop interval is dropped, unless it is nearly a whole one.
     constexpr float intervalSlack = -0.95f;
 
+    // What the loop writes is the device's own: the apps that it writes save it on their own passes.
+    const OwnWrites own;
     const AppLock lock(*this);
     for (const Loop loop : {Primary, Override})
         loops_[loop].Step(ReadProcessValue(loop), 0, true);

@@ -142,6 +142,15 @@ void CplungerApp::SaveEventLog()
     eventLogDirty_ = false;
 }
 
+bool CplungerApp::SaveUnsaved()
+{
+    const AppLock lock(*this);
+    if (!std::exchange(settingWritten_, false) && !settingsDirty_)
+        return true;
+    SaveDirty();
+    return !settingsDirty_ || FilesAreBeingRemoved();
+}
+
 void CplungerApp::SaveDirty()
 {
     if (cycleLogDirty_)

@@ -31,6 +31,7 @@ public:
     bool SetStation(std::string_view station) override { return SetStationIn(descriptor_.station, station); }
 
     void WriteCfg() override;
+    bool SaveUnsaved() override;
     void SaveToCold() override;
     /// Takes as long as a valve pulse, so that none is cut short.
     void PrepareForSleep() override;

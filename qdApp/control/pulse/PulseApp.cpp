@@ -85,6 +85,18 @@ void CpulseApp::WriteCfg()
     configDirty_ = !SaveCfgBlock(configFile, bytesOf(config_));
 }
 
+bool CpulseApp::SaveUnsaved()
+{
+    const AppLock lock(*this);
+    if (FilesAreBeingRemoved())
+        return true;
+    if (configDirty_)
+        WriteCfg();
+    if (stateDirty_)
+        WriteStateFile();
+    return !configDirty_ && !stateDirty_;
+}
+
 void CpulseApp::WriteStateFile()
 {
     const AppLock lock(*this);

@@ -80,6 +80,7 @@ public:
     bool SetName(std::string_view name) override { return SetNameIn(config_.name, name); }
     bool SetStation(std::string_view station) override { return SetStationIn(config_.station, station); }
     void WriteCfg() override;
+    bool SaveUnsaved() override;
     void SaveToCold() override;
 
 private:

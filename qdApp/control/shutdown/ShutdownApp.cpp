@@ -212,6 +212,14 @@ void cShutdownApp::WriteCfg()
     file.close();
 }
 
+bool cShutdownApp::SaveUnsaved()
+{
+    const AppLock lock(*this);
+    if (dirty_ && !FilesAreBeingRemoved())
+        SaveDataFiles();
+    return true;
+}
+
 void cShutdownApp::SaveDataFiles()
 {
     WriteCfg();

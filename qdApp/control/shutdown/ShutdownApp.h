@@ -26,6 +26,7 @@ public:
     bool SetName(std::string_view name) override { return SetNameIn(descriptor_.name, name); }
     bool SetStation(std::string_view station) override { return SetStationIn(descriptor_.station, station); }
     void WriteCfg() override;
+    bool SaveUnsaved() override;
     void SaveToCold() override;
     /// Shuts a running site down first.
     void PrepareForSleep() override;

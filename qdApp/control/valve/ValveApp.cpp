@@ -96,6 +96,17 @@ void CvalveApp::WriteCfg()
         state_.saveRequest = true;
 }
 
+bool CvalveApp::SaveUnsaved()
+{
+    const AppLock lock(*this);
+    if (!state_.saveRequest)
+        return true;
+    state_.saveRequest = false;
+    WriteCfg();
+    WriteStateFile();
+    return !state_.saveRequest;
+}
+
 void CvalveApp::WriteStateFile()
 {
     const AppLock lock(*this);

@@ -17,6 +17,7 @@ public:
 
     void Initialize() override;
     void WriteCfg() override;
+    bool SaveUnsaved() override;
     const RegisterMap& Registers() const override;
     std::string GetName() override { return GetNameFrom(config_.name); }
     bool SetName(std::string_view name) override { return SetNameIn(config_.name, name); }

@@ -32,6 +32,8 @@ void writeOutput(RegAddr output, T value)
 void CvalveApp::ControlLoop()
 {
     constexpr Milliseconds longPass = 60'000;
+    // What the loop writes is the device's own: the apps that it writes save it on their own passes.
+    const OwnWrites own;
     const AppLock lock(*this);
     looping_ = true;
     FindModules();

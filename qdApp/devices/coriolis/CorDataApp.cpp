@@ -132,6 +132,15 @@ void CCorDataApp::WriteCfg()
     }
 }
 
+bool CCorDataApp::SaveUnsaved()
+{
+    if (!HoldsLock()) {
+        const AppLock lock(*this);
+        SaveIfDirty();
+    }
+    return CcommApp::SaveUnsaved();
+}
+
 void CCorDataApp::SaveIfDirty()
 {
     if (std::exchange(configChanged_, false))

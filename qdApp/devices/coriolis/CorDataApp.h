@@ -29,6 +29,8 @@ public:
     void Initialize() override;
     /// The main file, the protocol's, the data block and every device's file.
     void WriteCfg() override;
+    /// The devices' files that wait for a pass, and the holding arrays.
+    bool SaveUnsaved() override;
     /// A Modbus host in any case, RTU unless ASCII or TCP is asked for, and always fed from 254.0.
     void CreateProtocol(ProtocolType type) override;
 

@@ -98,6 +98,13 @@ bool CramsApp::ReadDat()
            LoadCfgBlock(stateFile, writableBytesOf(state_));
 }
 
+bool CramsApp::SaveUnsaved()
+{
+    const AppLock lock(*this);
+    SaveChanges();
+    return !definitionsChanged_ && !stateChanged_ && !configChanged_;
+}
+
 /// What cannot be saved now is tried again after the next scan.
 void CramsApp::SaveChanges()
 {

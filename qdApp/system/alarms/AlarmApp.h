@@ -32,6 +32,7 @@ public:
 
     void Initialize() override;
     void WriteCfg() override;
+    bool SaveUnsaved() override;
     void SaveToCold() override;
     void OnSettingWritten() override;
 

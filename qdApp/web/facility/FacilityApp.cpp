@@ -182,6 +182,23 @@ bool CfacilityApp::WriteList(Kind kind, bool withXml)
 void CfacilityApp::MarkList(Kind kind)
 {
     listDirty_.set(listIndex(kind));
+    saveBeforeAnswer(*this);
+}
+
+void CfacilityApp::MarkCfg()
+{
+    cfgDirty_ = true;
+    saveBeforeAnswer(*this);
+}
+
+// A page that has replaced an XML file writes its change time: the file is taken in before the model is written over
+// it.
+bool CfacilityApp::SaveUnsaved()
+{
+    const AppLock lock(*this);
+    ImportChangedFiles();
+    SaveMarked();
+    return FilesAreBeingRemoved() || (!cfgDirty_ && listDirty_.none());
 }
 
 void CfacilityApp::SaveMarked()

@@ -78,6 +78,7 @@ public:
     std::string GetStation() override { return GetStationFrom(cfg_.station); }
     bool SetStation(std::string_view station) override { return SetStationIn(cfg_.station, station); }
     void WriteCfg() override;
+    bool SaveUnsaved() override;
     void Initialize() override;
     void RequestStop() override;
 
@@ -139,8 +140,9 @@ private:
     bool DeleteNode(Kind kind, u32 position);
     /// The record file and, with `withXml`, the XML file. False when the record file could not be written.
     bool WriteList(Kind kind, bool withXml = true);
+    /// The thread saves what is marked every second tick; a write from outside has it saved before it is answered.
     void MarkList(Kind kind);
-    void MarkCfg() { cfgDirty_ = true; }
+    void MarkCfg();
     void SaveMarked();
 
     // The name rules.

@@ -15,6 +15,7 @@ using records::TubeLog;
 /// The buffers that the pages have always been given.
 constexpr size_t dailyCapacity = 40960, logCapacity = 262144, eventCapacity = 102400;
 constexpr size_t dayValuesCapacity = 40960;
+constexpr size_t tubeValuesCapacity = 8192, allTubesValuesCapacity = 40960;
 /// The only parameter of an input's I/O point that the pages may read or set: its calibrated offset.
 constexpr int pageParameter = 6;
 
@@ -87,7 +88,7 @@ std::string webAppCollectEventTubeData(int slot, int n)
 std::string webAppGetTubeRecVal(int slot, int array, int count)
 {
     const auto values = slot >= 0 && array > 0 && isCount(count)
-                            ? CqdwebApp::GetTubeRecordValues(slot, array, static_cast<u16>(count))
+                            ? CqdwebApp::GetTubeRecordValues(slot, array, static_cast<u16>(count), tubeValuesCapacity)
                             : std::nullopt;
     return values.value_or("Error while fetching tube record");
 }
@@ -95,8 +96,9 @@ std::string webAppGetTubeRecVal(int slot, int array, int count)
 std::string webAppGetAllTubesRecVal(int array, int count)
 {
     const bool offered = array == TubeArray::LogVolumeByAge || array == TubeArray::DayVolumeByAge;
-    const auto values =
-        offered && isCount(count) ? CqdwebApp::GetAllTubesRecordValues(array, static_cast<u16>(count)) : std::nullopt;
+    const auto values = offered && isCount(count)
+                            ? CqdwebApp::GetAllTubesRecordValues(array, static_cast<u16>(count), allTubesValuesCapacity)
+                            : std::nullopt;
     return values.value_or("Error while fetching all tubes' record");
 }
 

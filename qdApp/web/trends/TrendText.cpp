@@ -514,7 +514,9 @@ std::optional<TrendDefinitionImage> analysisDefinitionOf(std::string_view headTe
 
 bool isTrendName(std::string_view name)
 {
-    return isPlainName(name) && name.size() <= longestTrendName;
+    // The pages trim what is typed, and show a name as HTML does, without blanks at its ends: a name with them would
+    // name a file that no page can reach.
+    return isPlainName(name) && name.size() <= longestTrendName && name.front() != ' ' && name.back() != ' ';
 }
 
 std::string xmlEscaped(std::string_view text)

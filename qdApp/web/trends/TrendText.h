@@ -39,7 +39,8 @@ std::optional<TrendDefinitionImage> analysisDefinitionOf(std::string_view head, 
 /// For an attribute or the content of an element.
 std::string xmlEscaped(std::string_view text);
 
-/// One name in a folder, short enough that the path in either trend app's folder fits a host's request.
+/// One name in a folder, without a blank at either end, short enough that the path in either trend app's folder fits
+/// a host's request.
 bool isTrendName(std::string_view name);
 
 } // namespace qd

@@ -5,6 +5,7 @@
 #include "support/HttpClient.h"
 
 #include <gmock/gmock.h>
+#include <list>
 
 namespace qd::kit {
 namespace {
@@ -17,10 +18,13 @@ using testing::StartsWith;
 /// A server with one worker, whose pages are the files of a folder.
 class ServerTest : public testing::Test {
 protected:
-    void start(ServerSettings settings = {})
+    void start(ServerSettings settings = {}, std::function<bool(const Request&)> isQuick = {})
     {
         fileSystem().createFolder("\\site");
-        server_.emplace(settings, ServerHooks{.serve = [this](const Request& r) { return interpreter_->serve(r); }});
+        ServerHooks hooks{.serve = [this](const Request& r) { return interpreter_->serve(r); }};
+        if (isQuick)
+            hooks.isQuick = std::move(isQuick);
+        server_.emplace(settings, std::move(hooks));
         interpreter_.emplace(*server_, InterpreterSettings{.content = openDiskIo("\\site"),
                                                            .trace = [this](std::string_view text) { trace_ += text; }});
         put("start", "ba.create.resrdr(nil, 0, ba.openio()):insert()");
@@ -121,6 +125,16 @@ TEST_F(ServerTest, AStalledUploadTimesOutAndFreesItsWorker)
                 "Expect: 100-continue\r\n\r\n");
     EXPECT_EQ(client.readToEnd(), "HTTP/1.1 100 Continue\r\n\r\n");
     EXPECT_THAT(get("/result.lsp"), EndsWith("false"));
+}
+
+TEST_F(ServerTest, LongRequestsLeaveAWorkerForQuickOnes)
+{
+    start({.workers = 2}, [](const Request& request) { return request.path != "/slow.lsp"; });
+    put("slow.lsp", "<?lsp ba.sleep(1000) ?>"); // until the server stops, for the board's time stands still
+    std::list<HttpClient> slow;
+    for (int request = 0; request < 3; ++request)
+        slow.emplace_back(listener_->port()).send("GET /slow.lsp HTTP/1.1\r\n\r\n");
+    EXPECT_THAT(get("/ok.lsp"), EndsWith("fine"));
 }
 
 TEST_F(ServerTest, APortIsFreeAsSoonAsItsListenerIsGone)

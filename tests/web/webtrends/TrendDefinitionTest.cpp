@@ -150,7 +150,8 @@ TEST_F(TrendDefinitions, ABadItemOrNameIsRefusedAndChangesNothing)
     EXPECT_EQ(setUp("Well", headText.substr(0, headText.rfind('^')), items), "1");
     EXPECT_EQ(setUp("Well", headText, short14, 4), "1~Well");
     EXPECT_EQ(setUp("Well", headText, {items[0], "", items[1]}), "1");
-    for (const std::string_view name : {"..\\..\\appTable.cfg", "..\\appTable.cfg", "log\\Well", "/Well", ".."}) {
+    for (const std::string_view name :
+         {"..\\..\\appTable.cfg", "..\\appTable.cfg", "log\\Well", "/Well", "..", "Well ", " Well"}) {
         for (const int kind : {0, 2, 4})
             EXPECT_THAT(setUp(name, headText, items, kind), testing::StartsWith("1")) << name << " " << kind;
         for (const int kind : {0, 2})
@@ -161,6 +162,7 @@ TEST_F(TrendDefinitions, ABadItemOrNameIsRefusedAndChangesNothing)
     EXPECT_FALSE(fileExists("\\appTable.cfg", PathKind::Absolute));
     EXPECT_FALSE(fileExists("\\Flash\\appTable.cfg", PathKind::Absolute));
     EXPECT_FALSE(fileExists("\\Flash\\web\\Temp\\Well", PathKind::Absolute));
+    EXPECT_TRUE(definitionFile("Well ").empty());
 
     EXPECT_EQ(definitionFile("Well"), file);
     const u32 newest = regU32(column(0, 0, 1));
