@@ -108,9 +108,18 @@ def test_each_app_of_the_first_hour_shows_the_figure_that_its_section_gives(devi
             process.wait()
 
 
-def test_the_web_pages_example_reads_the_sample_site(device):
+def test_the_web_pages_example_reads_the_sample_site_and_every_page_links_the_other_pages(device):
     page = (PROJECT / "docs/web.md").read_text()
     registers, answer = re.search(r"GetValuesFromRegister.lsp -d Register=(\S+) +# (.*)", page).groups()
     site = SampleSite(device).start()
-    read = site.log_in().read(registers).split("~")
+    admin = site.log_in()
+    read = admin.read(registers).split("~")
     assert len(read) == 2 and read[0] == answer.split("~")[0] and same(read[1], answer.split("~")[1])
+
+    pages = {"admin.html", "operator.html", "alarms.html", "records.html", "trends.html"}
+    for name in pages:
+        html = admin.get(f"/pages/{name}")
+        header = html.split("<header", 1)[1].split("</header>", 1)[0]
+        links, in_header = (set(re.findall(r'href="([a-z]+\.html)"', text)) for text in (html, header))
+        # The operator page leaves the way to the configuration out of its header.
+        assert links == pages - {name} and links - in_header <= {"admin.html"}, name
