@@ -514,6 +514,9 @@ constexpr Row rows[] = {
     {724, 994, "Flowing Density Source"},
     {725, 5, "User Entered Base Density"},
     {726, 5, "User Entered Flow Density"},
+    // Ours: an input beyond its transmitter's calibrated span, and back within it; old the top, new the reading.
+    {731, 5, "DP Over Calibrated Span"},
+    {732, 5, "SP Over Calibrated Span"},
 };
 
 static_assert(std::ranges::is_sorted(rows, std::less{}, &Row::code) &&
