@@ -223,11 +223,13 @@ std::unique_ptr<kit::Server> WebServerHost::webServerCreateHttpServer(WebContent
         .serve = [this](const kit::Request& request) { return serve(request); },
         .acceptsTls = [this] { return httpsAcceptHook(); },
         // Only a login waits. A session is 31 random bits beside a user name, and a page that still polls with an
-        // expired one is no guesser; a valid session is never held up by what its address did.
+        // expired one is no guesser; a valid session is never held up by what its address did. The user is read as
+        // the login page reads it, by either spelling of its name, or a guesser could spell his way around the count.
         .waitBeforeServing = [](const kit::Request& request) -> std::optional<Milliseconds> {
             if (!equalsIgnoreCase(request.path, loginPage))
                 return 0;
-            const LoginTurn turn = takeLoginTurn(request.peer, kit::findField(request.data, "UserName").value_or(""));
+            const LoginTurn turn =
+                takeLoginTurn(request.peer, kit::findRequestValue(request.data, "userName").value_or(""));
             return turn.isRefused ? std::nullopt : std::optional(turn.wait);
         },
         .isQuick = [](const kit::Request& request) { return !takesLong(request); },

@@ -110,7 +110,7 @@ def test_each_app_of_the_first_hour_shows_the_figure_that_its_section_gives(devi
 
 def test_the_web_pages_example_reads_the_sample_site_and_every_page_links_the_other_pages(device):
     page = (PROJECT / "docs/web.md").read_text()
-    registers, answer = re.search(r"GetValuesFromRegister.lsp -d Register=(\S+) +# (.*)", page).groups()
+    registers, answer = re.search(r"GetValuesFromRegister.lsp -d register=(\S+) +# (.*)", page).groups()
     site = SampleSite(device).start()
     admin = site.log_in()
     read = admin.read(registers).split("~")

@@ -284,9 +284,10 @@ def test_a_guesser_is_held_back_beside_an_operator_at_the_same_address_and_untro
         assert not all(guess.done() for guess in guesses)
         assert sorted(guess.result() for guess in guesses) == [200, 429]
 
-    # Guesses spread over other addresses are held back by the user that they guess, except where it logs in from.
+    # Guesses spread over other addresses are held back by the user that they guess, except where it logs in from,
+    # by whichever spelling of the names they came.
     started = time.monotonic()
-    assert Curl(device, "newcomer").page("Authenticate", "--interface", "127.0.0.4", UserName="raviz", Password="raviz") == LOGGED_IN
+    assert Curl(device, "newcomer").page("Authenticate", "--interface", "127.0.0.4", userName="raviz", password="raviz") == LOGGED_IN
     assert time.monotonic() - started >= 4
     log = (device.fs / "qdData/Security.log").read_bytes()
     assert log.count(b"Web logins from 127.0.0.2 held back after 5 failures") == 1
