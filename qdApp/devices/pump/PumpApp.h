@@ -125,7 +125,7 @@ private:
     void StartSaveDelay(Pump& pump);
     void SaveWaitingPumps();
 
-    // Registers: PumpRegisters.cpp.
+    // Registers: PumpRegisters.cpp; the values by group, PumpValues.cpp.
     std::optional<Item> At(u32 index, bool byGroup);
     std::optional<pump::PumpValue> ReadValue(u8 array, Pump& pump, u16 inPump);
     bool StoreValue(u8 array, Pump& pump, u16 inPump, pump::PumpValue value);
@@ -133,6 +133,7 @@ private:
     bool WriteExternal(u8 array, u32 index, pump::PumpValue value);
     template <class T>
     std::optional<T> ReadAs(u8 array, u32 index);
+    /// For the types of the value columns.
     template <class T>
     bool WriteAs(u8 array, u32 index, T value);
     std::optional<std::string> ReadText(u32 index);
