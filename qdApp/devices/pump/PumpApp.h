@@ -131,9 +131,9 @@ private:
     bool StoreValue(u8 array, Pump& pump, u16 inPump, pump::PumpValue value);
     u32 SendToDrive(Pump& pump, u8 array, u16 inPump, pump::PumpValue value);
     bool WriteExternal(u8 array, u32 index, pump::PumpValue value);
+    /// For the types of the value columns, which PumpValues.cpp instantiates.
     template <class T>
     std::optional<T> ReadAs(u8 array, u32 index);
-    /// For the types of the value columns.
     template <class T>
     bool WriteAs(u8 array, u32 index, T value);
     std::optional<std::string> ReadText(u32 index);
