@@ -68,13 +68,15 @@ private:
     Readings ReadInputs(u32 tank);
     void TakeInputs(oil::Tank& record, const Readings& readings);
     void LinkGaugeInputs(oil::Tank& record);
-    void CheckLevelAlarms(oil::Tank& record);
-    /// True when the levels were taken.
-    bool ReadLevels(oil::Tank& record, const Readings& readings);
-    void CheckLevelSpike(oil::Tank& record, float level);
     void CountRunTime(oil::Tank& record);
     void RollDay(oil::Tank& record);
+    /// True when the levels were taken.
+    bool ReadLevels(oil::Tank& record, const Readings& readings);
+    // OilLevels.cpp
+    void CheckLevelAlarms(oil::Tank& record);
+    void CheckLevelSpike(oil::Tank& record, float level);
     void CheckLevelDrop(oil::Tank& record);
+    // OilPublishing.cpp
     void RaiseRecordFlags(oil::Tank& record, u32 tank);
     void PublishRecords(u32 tank);
     void BuildRecord(oil::Kind kind, oil::Tank& record);

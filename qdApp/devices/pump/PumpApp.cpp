@@ -87,14 +87,7 @@ void CpumpApp::Initialize()
 void CpumpApp::SetDefaultPortSettings()
 {
     portSettings_.protocolType = ProtocolType::ModbusRtuHost;
-    portSettings_.baudCode = baudCode9600;
-    portSettings_.dataBits = 8;
-    portSettings_.parity = Parity::None;
-    portSettings_.stopBits = 1;
-    portSettings_.lineInterface = LineInterface::Rs485;
-    portSettings_.timeoutMs = 50;
-    portSettings_.interruptPriority = PortSettings::usualInterruptPriority;
-    portSettings_.threadPriority = PortSettings::usualPriority;
+    setSerialDefaults(portSettings_, {.dataBits = 8, .parity = Parity::None, .timeoutMs = 50});
 
     ModbusHostSettings& host = GetProtocolAs<CmbhProtocol>()->settings;
     host.delays = {.keyMs = 10, .unkeyMs = 1};

@@ -125,12 +125,13 @@ private:
     void StartSaveDelay(Pump& pump);
     void SaveWaitingPumps();
 
-    // Registers: PumpRegisters.cpp.
+    // Registers: PumpRegisters.cpp; the values by group, PumpValues.cpp.
     std::optional<Item> At(u32 index, bool byGroup);
     std::optional<pump::PumpValue> ReadValue(u8 array, Pump& pump, u16 inPump);
     bool StoreValue(u8 array, Pump& pump, u16 inPump, pump::PumpValue value);
     u32 SendToDrive(Pump& pump, u8 array, u16 inPump, pump::PumpValue value);
     bool WriteExternal(u8 array, u32 index, pump::PumpValue value);
+    /// For the types of the value columns, which PumpValues.cpp instantiates.
     template <class T>
     std::optional<T> ReadAs(u8 array, u32 index);
     template <class T>
@@ -150,30 +151,34 @@ private:
     bool WriteCount(u8 count);
     bool WriteLogLength(u8 length);
 
-    // Polling and status: PumpStatus.cpp.
+    // The poll step: PumpStatus.cpp.
     std::optional<u32> NextRequest(u32 index);
     void Evaluate(u32 p);
     void RunTimers(u32 p);
+    void LogEvent(u32 p, u8 code);
+    pump::ScaleFactors FactorsOf(const Pump& pump) const;
+    pump::RequestTarget TargetOf(u32 p) const;
+    bool PollEnabled();
+    void SetPollEnabled(bool on);
+    // Inputs and conditions: PumpConditions.cpp.
     void ReadInputs(Pump& pump);
     void EvaluateConditions(Pump& pump);
     void EvaluateLevel(Pump& pump);
     void EvaluateCurrentBand(Pump& pump);
     void EvaluateRestart(Pump& pump);
+    // The run decision: PumpDecision.cpp.
     void Decide(u32 p);
+    // Drive commands: PumpDriveCommands.cpp.
+    u32 Command(u32 p);
+    void DriveTypeCheck(u32 p, u32 request);
+    bool ResetOnItsWay(Pump& pump);
+    // Statistics: PumpStatistics.cpp.
     void KeepStatistics(u32 p);
     /// The day's run and stop minutes go on from what the pump file holds.
     void ResumeDay(Pump& pump);
     /// From the battery store, which is newer than the pump files; after `AllocPumps`.
     void TakeBackStatistics();
     void KeepStatisticsInBattery();
-    void LogEvent(u32 p, u8 code);
-    u32 Command(u32 p);
-    void DriveTypeCheck(u32 p, u32 request);
-    bool ResetOnItsWay(Pump& pump);
-    pump::ScaleFactors FactorsOf(const Pump& pump) const;
-    pump::RequestTarget TargetOf(u32 p) const;
-    bool PollEnabled();
-    void SetPollEnabled(bool on);
 
     u8 pumpCount_ = 1;
     u8 spare_ = 0;

@@ -78,14 +78,7 @@ void CtankApp::SetDefaultPortSettings()
     constexpr u16 gaugeTimeoutMs = 5000;
     constexpr u16 keyDelayMs = 10;
     portSettings_.name = "Depth Keeper";
-    portSettings_.baudCode = baudCode9600;
-    portSettings_.dataBits = 7;
-    portSettings_.parity = Parity::Even;
-    portSettings_.stopBits = 1;
-    portSettings_.lineInterface = LineInterface::Rs485;
-    portSettings_.timeoutMs = gaugeTimeoutMs;
-    portSettings_.interruptPriority = PortSettings::usualInterruptPriority;
-    portSettings_.threadPriority = PortSettings::usualPriority;
+    setSerialDefaults(portSettings_, {.dataBits = 7, .parity = Parity::Even, .timeoutMs = gaugeTimeoutMs});
     GaugeSettings& gauge = GetProtocolAs<CthProtocol>()->settings;
     gauge.delays = {.keyMs = keyDelayMs, .unkeyMs = keyDelayMs};
     gauge.folder = "";
