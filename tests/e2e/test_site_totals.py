@@ -62,8 +62,8 @@ def read_until_killed(site, device, seconds, chance):
         now = read_all(site)
         steps = {name: max(steps[name], now[name] - values[name]) for name in values}
         values = now
-    read_at = read_clock(site)
     values = read_all(site)
+    read_at = read_clock(site)  # after the values, which are of this second or one before it
     time.sleep(chance.uniform(0, 0.2))
     device.kill()
     # Lockstep time keeps its distance from the host's clock in this file at every step, so that it goes on from there.
@@ -85,11 +85,10 @@ def test_a_cut_costs_at_most_the_second_in_progress(device):
         for name, value in after.items():
             assert value >= before[name], f"{name} went back at cut {attempt}: {before[name]} to {value}"
         for name, per_second in rates.items():
-            # A run that was not cut counts every second up to the cut; this one may lose the second in progress. One
-            # second more each for the totals read in the second after the clock's, and the host's second turning
-            # between the device's last step and the cut.
+            # A run that was not cut counts every second up to the cut; this one may lose the second in progress, and
+            # the cut's second is one late when the host's second turned between the device's last step and the cut.
             uncut = before[name] + per_second * (cut_at - read_at)
-            assert after[name] >= uncut - 3 * per_second, (
+            assert after[name] >= uncut - 2 * per_second, (
                 f"{name} at cut {attempt}: {(uncut - after[name]) / per_second:.1f} s short of an uncut run")
             # What the restart shows is the last second kept, which is at most one second after the cut.
             assert after[name] <= uncut + 2 * per_second, f"{name} gained at cut {attempt}"
