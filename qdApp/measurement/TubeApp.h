@@ -333,6 +333,7 @@ protected:
 
     RecordRing Ring(TubeFile log) const;
     /// Of the record `age` places back: 0 is the newest closed log period, the running day, or the newest event.
+    /// `noSequence` for an age that the ring cannot hold.
     u16 SequenceByAge(TubeFile log, u32 age) const;
     /// Fills `into` from `offset` within a record, with the lock dropped meanwhile. Returns the bytes read.
     u32 ReadRecordPart(TubeFile log, u32 sequence, Bytes into, u32 offset = 0);
