@@ -93,6 +93,10 @@ def test_a_cut_costs_at_most_the_second_in_progress(device):
         after = read_all(site)  # the flow thread waits out the start gate meanwhile
         for name, value in after.items():
             assert value >= before[name], f"{name} went back at cut {attempt}: {before[name]} to {value}"
+            # Nor more than the steps of the seconds up to the cut and the one in progress.
+            if name in COUNTED:
+                limit = steps[name] * (cut_at - read_at + 2) * 1.0001
+                assert value - before[name] <= limit, f"{name} gained at cut {attempt}"
         for name, per_second in rates.items():
             # A run that was not cut counts every second up to the cut; this one may lose the second in progress, and
             # the cut's second is one late when the host's second turned between the device's last step and the cut.
