@@ -1,12 +1,13 @@
 """The sample site, killed at random moments while gas flows: no total, counter or open record reads less after the
 start than it did before the cut, and the runs' totals are at most a second of flow short of what a run that was not
-cut would have counted by then."""
+cut would have counted by then. Some starts are cut too, before they complete."""
 
 import random
 import struct
+import subprocess
 import time
 
-from conftest import wait_for
+from conftest import PROGRAM, wait_for
 from sample_site import LINEAR_RATE, ORIFICE_RATE, SampleSite
 
 SPEED = 20  # a second of the device is 50 ms, in which the values are read many times over
@@ -80,6 +81,18 @@ def read_until_killed(site, device, seconds, chance):
     return values, steps, read_at, int(time.time()) + offset
 
 
+def cut_the_start(device, chance):
+    """The power goes again at a random moment of the start; a start that ends on finding the one before it cut short
+    is run through. What a start that passed its gate measured before the cut is the device's to keep."""
+    command = [PROGRAM, "--root", device.root, "--port-offset", device.offset, "--speed", SPEED]
+    command = [str(word) for word in command]
+    with subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as starting:
+        time.sleep(chance.uniform(0, 0.6))
+        starting.kill()
+    if "BootFlag = 1" in (device.root / "board/registry.ini").read_text():
+        assert subprocess.run(command, timeout=60, stdout=subprocess.DEVNULL).returncode == 0
+
+
 def test_a_cut_costs_at_most_the_second_in_progress(device):
     chance = random.Random(3)
     site = SampleSite(device, SITE).start(speed=SPEED)
@@ -88,13 +101,16 @@ def test_a_cut_costs_at_most_the_second_in_progress(device):
     for attempt in range(15):
         before, seen, read_at, cut_at = read_until_killed(site, device, chance.uniform(0.3, 2.5), chance)
         steps = {name: max(steps[name], seen[name]) for name in steps}
+        start_was_cut = attempt % 3 == 2
+        if start_was_cut:
+            cut_the_start(device, chance)
         device.start(speed=SPEED)
         site.connect()
         after = read_all(site)  # the flow thread waits out the start gate meanwhile
         for name, value in after.items():
             assert value >= before[name], f"{name} went back at cut {attempt}: {before[name]} to {value}"
             # Nor more than the steps of the seconds up to the cut and the one in progress.
-            if name in COUNTED:
+            if name in COUNTED and not start_was_cut:
                 limit = steps[name] * (cut_at - read_at + 2) * 1.0001
                 assert value - before[name] <= limit, f"{name} gained at cut {attempt}"
         for name, per_second in rates.items():
@@ -104,6 +120,6 @@ def test_a_cut_costs_at_most_the_second_in_progress(device):
             assert after[name] >= uncut - 2 * per_second, (
                 f"{name} at cut {attempt}: {(uncut - after[name]) / per_second:.1f} s short of an uncut run")
             # What the restart shows is the last second kept, which is at most one second after the cut.
-            assert after[name] <= uncut + 2 * per_second, f"{name} gained at cut {attempt}"
+            assert start_was_cut or after[name] <= uncut + 2 * per_second, f"{name} gained at cut {attempt}"
     assert all(steps[name] > 0 for name in COUNTED), steps
     assert after["orifice: log period"] > 5
