@@ -197,5 +197,12 @@ TEST_F(Nist14Run, APowerCutCostsNoSecondThatWasMeasured)
     expectCutsLoseNothing({{7, 6}, {7, 7}}, 60);
 }
 
+TEST_F(Nist14Liquid, APowerCutCostsNoSecondThatWasMeasured)
+{
+    startReferenceLiquid();
+    set(2, 0, 60);
+    expectCutsLoseNothing({{7, 6}, {7, 7}}, 60);
+}
+
 } // namespace
 } // namespace qd::test
