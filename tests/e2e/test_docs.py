@@ -32,8 +32,9 @@ def enron_host():
 
 
 def same(read, given):
-    """A number to the digits that the page gives, or a text as it stands."""
-    read, given = read.strip(), given.strip()
+    """A number to the digits that the page gives, or a text as it stands; none with blanks about it."""
+    if read != read.strip() or given != given.strip():
+        return False
     try:
         return float(read) == pytest.approx(float(given), rel=1e-4, abs=1e-6)
     except ValueError:

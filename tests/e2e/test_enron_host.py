@@ -9,7 +9,7 @@ SITE = """
 [slot 10 orifice]
 [slot 12 enron]
 0.6 = 12            # Modbus TCP server
-3.3 = 502           # port
+3.3 = 603           # port
 104.4 = 10          # device 1 presents the orifice run
 """
 
@@ -18,10 +18,11 @@ def test_the_documented_read_gives_the_host_value(device):
     done = commission(device, SITE)
     assert done.returncode == 0, done.stderr
     device.start()
-    wait_for(lambda: is_listening(device.port(502)), "the Enron view's port")
+    wait_for(lambda: is_listening(device.port(603)), "the Enron view's port")
     page = (PROJECT / "docs/modbus.md").read_text()
     code = re.search(r"Enron form\)\n.*?```python\n(.*?)```", page, re.S).group(1)
-    code = code.replace("port=8503", f"port={device.port(502)}")
+    assert "port=8603" in code  # the port of the view on registers/enron.md, at the default offset
+    code = code.replace("port=8603", f"port={device.port(603)}")
     names = {}
     exec(code, names)  # pylint: disable=exec-used
     names["client"].close()

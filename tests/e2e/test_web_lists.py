@@ -112,10 +112,11 @@ def test_a_runs_records_as_a_table_and_as_the_same_csv_file(device, browser, tmp
     browser.sees("Turbine run: daily records")
     assert table(browser, "records") == [["The run holds no daily records yet."]]
     # Each column in its unit, without the blanks that the export pads two of them with.
-    unit = {row: web.read(f"{TURBINE}.11.{row}").strip() for row in (2, 5, 17, 27)}
+    unit = {row: web.read(f"{TURBINE}.11.{row}").strip() for row in (2, 5, 17, 23, 27)}
     pressure, temperature = [f"{name} ({unit[row]})" for name, row in (("SP", 2), ("TF", 5))]
     assert columns(browser, "records") == [
-        "Date/Time", "Count", pressure, temperature, f"Volume ({unit[17]})", "Avol", f"Energy ({unit[27]})", "Alarms",
+        "Date/Time", "Count", pressure, temperature, f"Volume ({unit[17]})", f"Avol ({unit[23]})",
+        f"Energy ({unit[27]})", "Alarms",
         "Cnt Min", "Cnt Max", "Avol Percent Low (%)", "Avol Percent Hi (%)", f"SP Min ({unit[2]})",
         f"SP Max ({unit[2]})", "SP Percent Low (%)", "SP Percent Hi (%)", f"TF Min ({unit[5]})", f"TF Max ({unit[5]})",
         "TF Percent Low (%)", "TF Percent Hi (%)", "Contract Hr", "Period Time", "Flow Time", "SN"]

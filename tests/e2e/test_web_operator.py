@@ -2,6 +2,7 @@
 
 import time
 
+import pytest
 from selenium.webdriver.common.by import By
 
 from conftest import wait_for
@@ -10,8 +11,8 @@ from test_web_alarms import ALARMED_SITE
 from test_web_pages import browser  # noqa: F401, the fixture
 from web import WEB_SLOT
 
-ORIFICE, LINEAR, THIRD_RUN, PLUNGER = 10, 11, 12, 13
-ORIFICE_TYPE, PLUNGER_TYPE = 20, 65
+ORIFICE, LINEAR, THIRD_RUN, PLUNGER, LIQUID = 10, 11, 12, 13, 14
+ORIFICE_TYPE, PLUNGER_TYPE, LIQUID_TYPE = 20, 65, 107
 SHOWN_RATES = {ORIFICE: "7.19", LINEAR: "7.6"}  # in the units of units row 20, which the label 11.20 names
 RATE_UNIT = "MCF/dy"
 PLUNGER_STATES = ("Failed", "Closing the valve", "Valve closed", "Plunger arriving", "Blow valve open",
@@ -94,6 +95,16 @@ def test_the_operator_page_shows_each_run_with_its_rate_and_unit_and_a_new_run_u
     wait_for(lambda: (shown(browser, PLUNGER, "5.5") or ("", ""))[1] == pressure_unit, "the casing pressure's unit")
     # Its state in words.
     wait_for(lambda: (shown(browser, PLUNGER, "1.18") or ("", ""))[0] in PLUNGER_STATES, "the plunger's state")
+
+    # A liquid run labels units row 2 in its gauge form, so its card shows the pressure that it logs, gauge, and not
+    # the static pressure, which is absolute unless the transmitter is gauge.
+    assert curl.write(f"0.3.{LIQUID + 1}={LIQUID_TYPE}") == "true"
+    wait_for(lambda: shown(browser, LIQUID, "36.78"), "the liquid run's pressure")
+    value, unit = shown(browser, LIQUID, "36.78")
+    assert unit == curl.read(f"{LIQUID}.11.2") == "psig"
+    static, barometer = float(curl.read(f"{LIQUID}.3.0")), float(curl.read(f"{LIQUID}.3.16"))
+    assert float(value) == pytest.approx(static - barometer, abs=0.01)
+    assert not browser.driver.find_elements(By.CSS_SELECTOR, f'[data-slot="{LIQUID}"] tr[data-reg="{LIQUID}.3.0"]')
     browser.check_layout("operator")
 
 

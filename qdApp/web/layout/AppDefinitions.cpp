@@ -8,6 +8,7 @@
 #include "io/IoRegisters.h"
 #include "measurement/MeterResults.h"
 #include "sumeters/coriolis/CoriolisRunRegisters.h"
+#include "sumeters/liquid/LiquidRunRegisters.h"
 #include "system/SystemRegisters.h"
 #include "units/UnitsRegisters.h"
 #include "web/WebRegisters.h"
@@ -157,6 +158,8 @@ std::vector<OperatorValue> operatorValuesOf(AppType type)
         std::vector<OperatorValue> values = meterRunValues(*results);
         if (type == AppType::CoriolisRun)
             values.push_back({CoriolisRunRegister::massSource});
+        if (type == AppType::LiquidRun)
+            values.front() = {LiquidRunRegister::flowingPressure, "Flowing pressure"};
         return values;
     }
     if (isInCategory(type, AppCategory::PlungerLift))

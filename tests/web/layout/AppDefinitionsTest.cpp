@@ -4,6 +4,7 @@
 #include "devices/tank/TankApp.h"
 #include "framework/AppTable.h"
 #include "sumeters/coriolis/SuCoriolisApp.h"
+#include "sumeters/liquid/SuLiquidApp.h"
 #include "support/TestDevice.h"
 #include "system/SystemApps.h"
 
@@ -23,6 +24,7 @@ void addCardApps(AppCatalog& catalog)
     addTankApps(catalog);
     addPlungerApps(catalog);
     addCoriolisRunApps(catalog);
+    addLiquidApps(catalog);
 }
 
 /// What the operator page is given for an app of each of these types.
@@ -30,7 +32,7 @@ struct OperatorCards : ::testing::Test {
     OperatorCards()
     {
         std::vector<CqdBaseApp*> apps;
-        for (const AppType type : {AppType::TankGauge, AppType::Plunger, AppType::CoriolisRun})
+        for (const AppType type : {AppType::TankGauge, AppType::Plunger, AppType::CoriolisRun, AppType::LiquidRun})
             apps.push_back(&*getApp(device.addApp(type)));
         EXPECT_TRUE(document.load_string(operatorAppDefinitions(apps).c_str()));
     }
@@ -60,6 +62,10 @@ TEST_F(OperatorCards, NameEachValueAsAUserReadsItWithItsUnit)
     EXPECT_STREQ(valueOf(AppType::TankGauge, "103.0").attribute("name").value(), "Level of tank 1");
     EXPECT_STREQ(valueOf(AppType::TankGauge, "103.0").attribute("unit").value(), "in");
     EXPECT_STREQ(valueOf(AppType::Plunger, "5.5").attribute("name").value(), "Casing pressure");
+    // The liquid run labels units row 2 in the gauge form, so its card shows the gauge pressure that it logs.
+    EXPECT_STREQ(valueOf(AppType::LiquidRun, "36.78").attribute("name").value(), "Flowing pressure");
+    EXPECT_STREQ(valueOf(AppType::LiquidRun, "36.78").attribute("unitReg").value(), "11.2");
+    EXPECT_FALSE(valueOf(AppType::LiquidRun, "3.0"));
     for (const pugi::xpath_node value : document.select_nodes("//Value")) {
         const std::string name = value.node().attribute("name").value();
         EXPECT_THAT(name, Not(HasSubstr(", logged as")));

@@ -13,8 +13,11 @@ const SPARE_TYPES = ["255", "???"];
 
 let shown = null; // { run, kind, list }
 
-/** The units row of each column that has one, by the column's first word; records keep the units of the log. */
-const UNIT_ROWS = { SP: 2, PF: 2, DP: 3, TF: 5, Volume: 17, Energy: 27, Mass: 12 };
+/**
+ * The units row of each column that has one, by the column's first word; records keep the units of the log. The
+ * actual and indicated volumes are the uncorrected totals, the liquid run's net standard volume its corrected total.
+ */
+const UNIT_ROWS = { SP: 2, PF: 2, DP: 3, TF: 5, Volume: 17, Avol: 23, Indicated: 23, Net: 18, Energy: 27, Mass: 12 };
 
 /**
  * The column names as a user reads them: without the blanks that the device pads some with, and with the unit of the
