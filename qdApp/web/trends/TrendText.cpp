@@ -501,6 +501,11 @@ std::optional<TrendDefinitionImage> analysisDefinitionOf(std::string_view headTe
     if (!parsed)
         return std::nullopt;
     auto& [head, items, definition] = *parsed;
+    // A selectable array is one of four; any other position would be stored as an array that reads back as another
+    // mode, and the definition would change each time a page stores it again.
+    const s64 arrayPosition = parseInt64(head[3]);
+    if (parseInt64(head[4]) == 1 && (arrayPosition < 0 || arrayPosition > lastSelectableArray - firstSelectableArray))
+        return std::nullopt;
     TrendSettings& settings = definition.head.settings;
     settings.flags = 1;
     settings.sampleInterval = unsignedIn(head[5]);
