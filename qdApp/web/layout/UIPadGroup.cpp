@@ -241,12 +241,12 @@ void CUIPadGroup::AssignStationApps(std::string_view station, const pugi::xml_no
 
 bool CUIPadGroup::NamesOnlySlots(const pugi::xml_node& station) const
 {
-    // Every App element counts, wherever it stands in the station, and so does every element in Apps, whatever its
-    // name, since the apps are assigned from those: what is stored is read back by the pages. A slot given twice
+    // Every App element counts, wherever it stands in the station, and so does every element in an Apps, whatever
+    // its name, since the apps are assigned from those, and the file keeps the station as written. A slot given twice
     // is no slot: the first would be assigned, and no strict reader takes the file.
-    const pugi::xml_node apps = station.child("Apps");
     const auto namesSlot = [&](const pugi::xml_node& node) {
-        if (node.type() != pugi::node_element || (node.parent() != apps && std::string_view(node.name()) != "App"))
+        if (node.type() != pugi::node_element ||
+            (std::string_view(node.parent().name()) != "Apps" && std::string_view(node.name()) != "App"))
             return true;
         const pugi::xml_attribute slot = node.attribute("slot");
         for (pugi::xml_attribute other = slot.next_attribute(); other; other = other.next_attribute())
