@@ -83,6 +83,18 @@ void runStartScript(kit::Interpreter& interpreter, const std::string& name)
     }
 }
 
+/// Where the ports that the trace names by the device's numbers listen on the host, as " (127.0.0.1:8080)".
+std::string hostPortsText(u16 httpPort, u16 httpsPort)
+{
+    if (httpPort == noPort && httpsPort == noPort)
+        return {};
+    if (httpsPort == noPort)
+        return fmt::format(" ({})", hostAddressOf(httpPort));
+    if (httpPort == noPort)
+        return fmt::format(" ({})", hostAddressOf(httpsPort));
+    return fmt::format(" ({}, {})", hostAddressOf(httpPort), hostAddressOf(httpsPort));
+}
+
 } // namespace
 
 void addWebApps(AppCatalog& catalog)
@@ -141,8 +153,9 @@ void WebServerHost::callManageServerConnections(u16 httpPort, u16 httpsPort)
     const auto error = interpreter_->call([&](lua_State* lua) {
         lua_getglobal(lua, "manageServerConnections");
         lua_call(lua, kit::pushNumber(lua, httpPort) + kit::pushNumber(lua, httpsPort), 2);
-        webServerPrint(lua_toboolean(lua, 1) ? fmt::format("OK. Ports {}:{}\n", httpPort, httpsPort)
-                                             : fmt::format("Operation failed: {}\n", luaL_tolstring(lua, 2, nullptr)));
+        webServerPrint(lua_toboolean(lua, 1)
+                           ? fmt::format("OK. Ports {}:{}{}\n", httpPort, httpsPort, hostPortsText(httpPort, httpsPort))
+                           : fmt::format("Operation failed: {}\n", luaL_tolstring(lua, 2, nullptr)));
     });
     if (error)
         webServerPrint(fmt::format("Script failed:{}\n", *error));

@@ -177,7 +177,9 @@ bool CmbServerProtocol::MakeRoom(std::vector<std::unique_ptr<Client>>& clients)
 {
     const u64 now = realTimeMs();
     const auto canSpare = [&](const Client& client) {
-        return !client.answered || now - client.lastHeardMs >= quietAfter;
+        // The client's own thread may have heard it since `now` was taken: that is no quiet, not one of ages.
+        const u64 heard = client.lastHeardMs;
+        return !client.answered || (heard < now && now - heard >= quietAfter);
     };
     const auto rank = [&](const Client& client) {
         return std::tuple(client.answered.load(), client.lastHeardMs.load());

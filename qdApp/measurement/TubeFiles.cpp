@@ -1,5 +1,6 @@
 #include "measurement/TubeApp.h"
 
+#include "framework/BatteryKept.h"
 #include "gasprops/gasfactors/GasFactors.h"
 #include "measurement/TubeLegacyData.h"
 #include "measurement/TubeLogs.h"
@@ -119,12 +120,8 @@ bool CtubeApp::LoadRunData()
 
 u64 CtubeApp::BatteryOwner() const
 {
-    const std::string layout = fmt::format("{} {} {} {} {} {}", static_cast<u32>(GetType()), internalName_, AppDir(),
-                                           sizeof(TubeData), logFormat_.size, dailyFormat_.size);
-    u64 hash = 0xCBF29CE484222325; // FNV-1a, so that the number stays the same from one build to the next
-    for (const char c : layout)
-        hash = (hash ^ static_cast<u8>(c)) * 0x100000001B3;
-    return hash;
+    return stableHash(fmt::format("{} {} {} {} {} {}", static_cast<u32>(GetType()), internalName_, AppDir(),
+                                  sizeof(TubeData), logFormat_.size, dailyFormat_.size));
 }
 
 void CtubeApp::KeepInBattery()

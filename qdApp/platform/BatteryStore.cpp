@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace qd {
@@ -146,6 +147,12 @@ void BatteryStore::clear()
         return;
     for (size_t which = 0; which < 2; ++which)
         store(copy(which), u32{0}, offsetof(Seal, mark));
+}
+
+void forgetBatteryStores()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(board().boardFile("battery"), ignored);
 }
 
 } // namespace qd

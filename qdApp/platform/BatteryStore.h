@@ -74,4 +74,8 @@ private:
     size_t newest_ = 1; ///< the copy that the last save wrote; the next writes the other
 };
 
+/// What a lost cell takes with it: every store of the board. For a start whose battery-kept data is gone, before any
+/// store is opened.
+void forgetBatteryStores();
+
 } // namespace qd

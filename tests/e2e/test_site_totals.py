@@ -10,8 +10,9 @@ from sample_site import SampleSite
 
 SPEED = 20  # a second of the device is 50 ms, in which the values are read many times over
 
-# What accumulates, as "slot.array.index": the orifice run (10), the turbine run (11). Another app's totals are added
-# here, with the site text that sets up the app.
+# What accumulates, as "slot.array.index": the orifice run (10), the turbine run (11), a pulse accumulator (12) on the
+# turbine's pulses and an oil transfer (13) whose tank reads its level from the static pressure. Another app's totals
+# are added here, with the site text that sets up the app.
 COUNTED = {
     "orifice: accumulated volume": "10.7.21",
     "orifice: today's volume": "10.7.22",
@@ -23,6 +24,12 @@ COUNTED = {
     "turbine: accumulated uncorrected volume": "11.7.12",
     "turbine: accumulated energy": "11.3.84",
     "turbine: this month's volume": "11.3.75",
+    "pulses: long-term volume": "12.3.3",
+    "pulses: today's volume": "12.3.4",
+    "pulses: seconds since the reset": "12.2.3",
+    "oil tank: off minutes": "13.3.12",
+    "oil tank: level reads": "13.3.23",
+    "oil tank: good level reads": "13.3.24",
 }
 # Counters that only go up while the day lasts: the numbers of the running log period and day.
 NUMBERED = {
@@ -33,6 +40,8 @@ NUMBERED = {
 }
 COUNTED_AT, NUMBERED_AT = 2000, 2100
 SITE = "".join(f"[slot {run}]\n2.0 = 60\n" for run in ("10 orifice", "11 linear")) + (
+    "[slot 12 pulse]\n4.0 = 5.0.100\n3.0 = 0.5\n"
+    "[slot 13 oil-transfer]\n0.2 = 1\n5.0 = 5.4.1\n"
     "[slot 1 communications]\n"
     f"map from {COUNTED_AT} as float = {' '.join(COUNTED.values())}\n"
     f"map from {NUMBERED_AT} as u16 = {' '.join(NUMBERED.values())}\n")

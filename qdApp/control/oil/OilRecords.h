@@ -232,6 +232,8 @@ struct TankHistories {
 
 struct Tank : TankRecord, TankHistories {
     bool changed = false; ///< the file is to be written
+    /// Taken back from the battery store: the histories start again, but the day's opening volumes stand.
+    bool dayGoesOn = false;
 };
 
 /// The common ticket inputs from this one on belong to one transfer, and are cleared when no transfer is open.

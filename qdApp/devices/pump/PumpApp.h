@@ -4,6 +4,7 @@
 #include "devices/pump/PumpEventLog.h"
 #include "devices/pump/PumpPoller.h"
 #include "devices/pump/PumpRegisters.h"
+#include "framework/BatteryKept.h"
 #include "qdCommon/Fields.h"
 
 #include <array>
@@ -37,6 +38,19 @@ struct PumpState {
     bool contractHourDone = false; ///< the day was rolled over in this contract hour
     bool resetQueued = false;      ///< the pending fault reset is in its word for the drive
 };
+
+namespace pump {
+/// What the battery store keeps of a pump between the saves of its file: the run and stop statistics, which the file
+/// holds only to the minute, and the counts of its events, which it does not hold.
+struct [[gnu::packed]] KeptStatistics {
+    std::array<u16, 10> words;
+    std::array<u32, 8> longs;
+    std::array<u16, 11> eventCounts;
+    u8 runState;
+    u8 contractHourDone;
+};
+static_assert(sizeof(KeptStatistics) == 76);
+} // namespace pump
 
 /// Drive settings (group 2, saved) and drive values (group 3): which items a drive type has is its own.
 struct PumpDriveBlock {
@@ -104,7 +118,8 @@ private:
     std::string PumpFile(u32 p) const;
     std::string EventLogFile(u32 p) const;
     bool WritePumpFile(u32 p);
-    void ReadPumpFile(u32 p);
+    /// False when the pump has no file of its own.
+    bool ReadPumpFile(u32 p);
     void WriteEventLog(u32 p);
     void ReadEventLog(u32 p);
     void StartSaveDelay(Pump& pump);
@@ -148,6 +163,9 @@ private:
     void KeepStatistics(u32 p);
     /// The day's run and stop minutes go on from what the pump file holds.
     void ResumeDay(Pump& pump);
+    /// From the battery store, which is newer than the pump files; after `AllocPumps`.
+    void TakeBackStatistics();
+    void KeepStatisticsInBattery();
     void LogEvent(u32 p, u8 code);
     u32 Command(u32 p);
     void DriveTypeCheck(u32 p, u32 request);
@@ -162,6 +180,8 @@ private:
     u8 eventLogLength_ = pump::defaultEventLogLength;
     std::vector<Pump> pumps_;
     u8 current_ = 0;
+    bool pumpFilesWereThere_ = false; ///< at the last allocation of the pumps
+    BatteryKept kept_{*this, "pump statistics", mostPumps * sizeof(pump::KeptStatistics)};
 };
 
 /// A pump's registers as its polling reads and fills them.

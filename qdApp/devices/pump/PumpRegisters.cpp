@@ -493,6 +493,8 @@ bool CpumpApp::WriteCount(u8 count)
     SetPollEnabled(false);
     SaveWaitingPumps();
     AllocPumps(count);
+    // The statistics started again: a cut must not bring back the old ones.
+    KeepStatisticsInBattery();
     SetPollEnabled(polling);
     WriteAppData();
     return true;

@@ -139,6 +139,7 @@ void CpumpApp::LogEvent(u32 p, u8 code)
     if (code >= 1 && code <= 11)
         ++s.eventCounts[code - 1u];
     WriteEventLog(p);
+    KeepStatisticsInBattery();
 }
 
 u32 CpumpApp::Command(u32 p)
@@ -598,6 +599,58 @@ void CpumpApp::ResumeDay(Pump& pump)
     pump.state.longs[StateLong::stoppedToday] = u32{pump.config.words[SettingWord::stopMinutesToday]} * 60;
 }
 
+namespace {
+
+constexpr u8 statisticWords[] = {SettingWord::runMinutesToday,   SettingWord::runMinutesYesterday,
+                                 SettingWord::stopMinutesToday,  SettingWord::stopMinutesYesterday,
+                                 SettingWord::startsToday,       SettingWord::stopsToday,
+                                 SettingWord::startsYesterday,   SettingWord::stopsYesterday,
+                                 SettingWord::faultedStopsToday, SettingWord::faultedStopsYesterday};
+constexpr u8 statisticLongs[] = {StateLong::sinceStart,       StateLong::sinceStop,    StateLong::minutesSinceStart,
+                                 StateLong::minutesSinceStop, StateLong::runningToday, StateLong::stoppedToday,
+                                 StateLong::lastStart,        StateLong::lastStop};
+static_assert(std::size(statisticWords) == std::tuple_size_v<decltype(pump::KeptStatistics::words)>);
+static_assert(std::size(statisticLongs) == std::tuple_size_v<decltype(pump::KeptStatistics::longs)>);
+
+} // namespace
+
+void CpumpApp::TakeBackStatistics()
+{
+    std::vector<pump::KeptStatistics> kept(pumps_.size());
+    std::vector<Bytes> blocks;
+    for (pump::KeptStatistics& one : kept)
+        blocks.push_back(writableBytesOf(one));
+    if (!kept_.takeBack(blocks))
+        return;
+    for (u32 p = 0; p < pumps_.size(); ++p) {
+        Pump& pump = pumps_[p];
+        const pump::KeptStatistics& one = kept[p];
+        for (u32 i = 0; i < std::size(statisticWords); ++i)
+            pump.config.words[statisticWords[i]] = one.words[i];
+        for (u32 i = 0; i < std::size(statisticLongs); ++i)
+            pump.state.longs[statisticLongs[i]] = one.longs[i];
+        pump.state.eventCounts = one.eventCounts;
+        pump.state.bytes[StateByte::runState] = one.runState;
+        pump.state.contractHourDone = one.contractHourDone != 0;
+    }
+}
+
+void CpumpApp::KeepStatisticsInBattery()
+{
+    for (const Pump& pump : pumps_) {
+        pump::KeptStatistics one{};
+        for (u32 i = 0; i < std::size(statisticWords); ++i)
+            one.words[i] = pump.config.words[statisticWords[i]];
+        for (u32 i = 0; i < std::size(statisticLongs); ++i)
+            one.longs[i] = pump.state.longs[statisticLongs[i]];
+        one.eventCounts = pump.state.eventCounts;
+        one.runState = pump.state.bytes[StateByte::runState];
+        one.contractHourDone = pump.state.contractHourDone;
+        kept_.add(bytesOf(one));
+    }
+    kept_.keepAdded();
+}
+
 void CpumpApp::KeepStatistics(u32 p)
 {
     Pump& pump = pumps_[p];
@@ -654,6 +707,7 @@ void CpumpApp::KeepStatistics(u32 p)
     if (wasRunning != (s.bytes[StateByte::runState] != 0) || minutesBefore[0] != w[SettingWord::runMinutesToday] ||
         minutesBefore[1] != w[SettingWord::stopMinutesToday])
         StartSaveDelay(pump);
+    KeepStatisticsInBattery();
 }
 
 } // namespace qd

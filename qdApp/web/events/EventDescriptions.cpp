@@ -1,5 +1,7 @@
 #include "web/events/EventDescriptions.h"
 
+#include "framework/AppTypes.h"
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -526,8 +528,22 @@ static_assert(std::ranges::all_of(rows, [](const Row& row) { return !row.text.em
 
 } // namespace
 
-std::optional<EventDescription> describeTubeEvent(u32 code)
+/// The texts of a code that a kind of meter logs for a setting of its own.
+struct MeterRow {
+    AppType meter;
+    u16 code;
+    std::string_view text;
+};
+
+constexpr MeterRow meterRows[] = {
+    {AppType::ConeRun, 61, "Cone Diameter"},
+};
+
+std::optional<EventDescription> describeTubeEvent(u32 code, u8 meterType)
 {
+    for (const MeterRow& own : meterRows)
+        if (static_cast<u8>(own.meter) == meterType && own.code == code)
+            return EventDescription{own.text, describeTubeEvent(code)->valueFormat};
     const auto row = std::ranges::lower_bound(rows, code, std::less{}, [](const Row& r) { return u32(r.code); });
     if (row == std::end(rows) || row->code != code)
         return std::nullopt;

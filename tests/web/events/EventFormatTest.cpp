@@ -1,6 +1,7 @@
 #include "web/events/EventFormat.h"
 #include "web/events/EventDescriptions.h"
 
+#include "framework/AppTypes.h"
 #include "framework/RegisterTypes.h"
 #include "measurement/TubeRecords.h"
 
@@ -88,6 +89,15 @@ TEST(EventFormat, MeterRunEventLines)
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatTubeEventLine(c.record), c.line);
+}
+
+TEST(EventFormat, AConeNamesItsOwnDiameter)
+{
+    const TubeEventRecord record = event(61, bitsOf(1.5f), bitsOf(2.0f), 3);
+    EXPECT_EQ(formatTubeEventLine(record, static_cast<u8>(AppType::ConeRun)),
+              "02/29/2024 13:05:09,Cone Diameter,1.500000,2.000000,3");
+    EXPECT_EQ(formatTubeEventLine(record, static_cast<u8>(AppType::OrificeRun)),
+              "02/29/2024 13:05:09,Orifice Diameter,1.500000,2.000000,3");
 }
 
 TEST(EventFormat, ValueFormsWithoutAFormatterAreEmpty)
