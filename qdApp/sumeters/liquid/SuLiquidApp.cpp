@@ -269,13 +269,14 @@ auto CsuAga7LiqApp::SettingsInUnits() -> std::vector<SettingInUnits>
     using namespace SuRow;
     LiquidOptions& liquid = Liquid();
     std::vector<SettingInUnits> settings = SettingsInUnitsWith(liquid);
-    settings.insert(settings.end(), {{length, &liquid.pipeDiameter},
-                                     {staticPressure, &liquid.equilibriumVaporPressure},
-                                     {expansion, &liquid.userAlpha60},
-                                     {shownRate, &liquid.grossFlowRateLowLimit},
-                                     {shownRate, &liquid.grossFlowRateHighLimit},
-                                     {periodMass, &liquid.periodMassLowLimit},
-                                     {periodMass, &liquid.periodMassHighLimit}});
+    // The floats lie unaligned in the packed block; they are reached through void* alone.
+    settings.insert(settings.end(), {{length, static_cast<void*>(&liquid.pipeDiameter)},
+                                     {staticPressure, static_cast<void*>(&liquid.equilibriumVaporPressure)},
+                                     {expansion, static_cast<void*>(&liquid.userAlpha60)},
+                                     {shownRate, static_cast<void*>(&liquid.grossFlowRateLowLimit)},
+                                     {shownRate, static_cast<void*>(&liquid.grossFlowRateHighLimit)},
+                                     {periodMass, static_cast<void*>(&liquid.periodMassLowLimit)},
+                                     {periodMass, static_cast<void*>(&liquid.periodMassHighLimit)}});
     return settings;
 }
 

@@ -1,5 +1,6 @@
 #include "framework/Registers.h"
 #include "qdCommon/Files.h"
+#include "qdCommon/Text.h"
 #include "qdCommon/Time.h"
 #include "system/SystemRegisters.h"
 #include "web/facility/FacilityApp.h"
@@ -54,6 +55,14 @@ struct TextWriter : pugi::xml_writer {
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
 };
 
+/// False for a number that a byte cannot hold, such as a slot beyond the table or below 0: cut to its low byte it
+/// would name another app.
+bool fitsItsRegister(RegType type, const char* text, unsigned long number)
+{
+    constexpr unsigned long largestByte = 0xFF;
+    return type != RegTypeUCHAR || (number <= largestByte && trimLeft(text).find('-') != 0);
+}
+
 /// The value of an element's text in a register's layout; nothing when it is no such value.
 std::optional<RegValueBuffer> parseValue(RegType type, const char* text)
 {
@@ -76,7 +85,7 @@ std::optional<RegValueBuffer> parseValue(RegType type, const char* text)
     }
     default: {
         unsigned long number = 0;
-        if (std::sscanf(text, "%lu", &number) != 1)
+        if (std::sscanf(text, "%lu", &number) != 1 || !fitsItsRegister(type, text, number))
             return std::nullopt;
         store(value, static_cast<u32>(number));
         return value;

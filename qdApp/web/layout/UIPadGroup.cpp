@@ -241,10 +241,20 @@ void CUIPadGroup::AssignStationApps(std::string_view station, const pugi::xml_no
 
 bool CUIPadGroup::NamesOnlySlots(const pugi::xml_node& station) const
 {
-    // Every App element counts, wherever it stands in the station: what is stored is read back by the pages.
-    return !station.find_node([&](const pugi::xml_node& node) {
-        return std::string_view(node.name()) == "App" && !slotIn(node.attribute("slot"), slotCount_);
-    });
+    // Every App element counts, wherever it stands in the station, and so does every element in an Apps, whatever
+    // its name, since the apps are assigned from those, and the file keeps the station as written. A slot given twice
+    // is no slot: the first would be assigned, and no strict reader takes the file.
+    const auto namesSlot = [&](const pugi::xml_node& node) {
+        if (node.type() != pugi::node_element ||
+            (std::string_view(node.parent().name()) != "Apps" && std::string_view(node.name()) != "App"))
+            return true;
+        const pugi::xml_attribute slot = node.attribute("slot");
+        for (pugi::xml_attribute other = slot.next_attribute(); other; other = other.next_attribute())
+            if (std::string_view(other.name()) == "slot")
+                return false;
+        return slotIn(slot, slotCount_).has_value();
+    };
+    return !station.find_node([&](const pugi::xml_node& node) { return !namesSlot(node); });
 }
 
 bool CUIPadGroup::ExpandAppNodes(pugi::xml_document& document)

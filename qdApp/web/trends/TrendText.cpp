@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <span>
 
 namespace qd {
@@ -75,6 +76,13 @@ u8 codeAt(const u8 (&list)[N], std::string_view position, u8 fallback)
 u32 unsignedIn(std::string_view field)
 {
     return static_cast<u32>(parseInt64(field));
+}
+
+/// A number beyond a float is held at the largest one: as infinity its text would read back as no number, 0.
+float floatIn(std::string_view field)
+{
+    constexpr double largest = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(parseDouble(field), -largest, largest));
 }
 
 Operand bytesOfSource(const TrendSource& source)
@@ -145,7 +153,7 @@ Operand operandOf(u8 kind, std::span<const std::string_view> fields)
     case Kind::S32:
     case Kind::U32:
     case Kind::Item: store(value, unsignedIn(number)); break;
-    case Kind::Float: store(value, static_cast<float>(parseDouble(number))); break;
+    case Kind::Float: store(value, floatIn(number)); break;
     case Kind::None: break;
     default:
         return registerOperand(static_cast<u8>(parseInt64(fields[0])), static_cast<u8>(parseInt64(fields[1])),
@@ -253,8 +261,8 @@ TrendItemDefinition trendItemOf(const Fields& fields)
     const u8 statistic = codeAt(statistics, fields[6], defaultStatistic);
     settings.statistic = static_cast<TrendStatistic>(statistic);
     settings.type = static_cast<TrendType>(codeAt(valueTypes, fields[7], defaultValueType));
-    settings.hostValues[0] = static_cast<float>(parseDouble(fields[8]));
-    settings.hostValues[1] = static_cast<float>(parseDouble(fields[9]));
+    settings.hostValues[0] = floatIn(fields[8]);
+    settings.hostValues[1] = floatIn(fields[9]);
     u8 condition = 0;
     Operand second{};
     if (needsRegisterOperand(statistic)) {
@@ -387,8 +395,8 @@ void fillAnalysisItems(TrendDefinitionImage& definition, const Fields& head, con
     for (size_t i = 0; i < items.size(); ++i) {
         TrendItemDefinition& item = definition.items[i];
         item.name = items[i][0];
-        item.settings.hostValues[0] = static_cast<float>(parseDouble(items[i][1]));
-        item.settings.hostValues[1] = static_cast<float>(parseDouble(items[i][2]));
+        item.settings.hostValues[0] = floatIn(items[i][1]);
+        item.settings.hostValues[1] = floatIn(items[i][2]);
         item.settings.type = static_cast<TrendType>(defaultValueType);
         u8 array = analysisValueArray;
         u8 statistic = averageOrCurrent;
@@ -501,6 +509,11 @@ std::optional<TrendDefinitionImage> analysisDefinitionOf(std::string_view headTe
     if (!parsed)
         return std::nullopt;
     auto& [head, items, definition] = *parsed;
+    // A selectable array is one of four; any other position would be stored as an array that reads back as another
+    // mode, and the definition would change each time a page stores it again.
+    const s64 arrayPosition = parseInt64(head[3]);
+    if (parseInt64(head[4]) == 1 && (arrayPosition < 0 || arrayPosition > lastSelectableArray - firstSelectableArray))
+        return std::nullopt;
     TrendSettings& settings = definition.head.settings;
     settings.flags = 1;
     settings.sampleInterval = unsignedIn(head[5]);

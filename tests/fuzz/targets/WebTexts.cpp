@@ -105,6 +105,7 @@ void requireEditedAsItIs(const TrendDefinitionImage& definition, bool analysis)
     const auto [head, items] = splitAtFirst(std::string_view(text).substr(0, text.size() - 1), itemEnd);
     const auto again = analysis ? analysisDefinitionOf(head, items) : trendDefinitionOf(head, items);
     require(again.has_value(), "a definition that the page shows but cannot store");
+    require(textOf(*again, analysis) == text, "a definition that changes when it is stored unchanged");
 }
 
 } // namespace

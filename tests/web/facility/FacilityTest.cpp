@@ -311,6 +311,25 @@ TEST_F(Facility, XmlFilesCarryRegistersAndImportOnlyWhatLoads)
               "N?rth?");
 }
 
+TEST_F(Facility, AnImportedSlotBeyondAByteIsSkippedAndNamesNoOtherApp)
+{
+    ASSERT_TRUE(webAppSetApplications(fmt::format("{}^Facility^TRUE", run)));
+    device.step(2);
+    const std::string file = path("Application.xml");
+    const std::string original = *fileReadText(file);
+    const std::string slot = fmt::format(">{}</AppSlot>", run);
+    ASSERT_NE(original.find(slot), std::string::npos);
+    // Cut to a byte, each would be the transmitter app's slot.
+    for (const std::string& beyond : {fmt::format("{}", 256 + transmitters), fmt::format("-{}", 256 - transmitters)}) {
+        std::string changed = original;
+        changed.replace(changed.find(slot), slot.size(), ">" + beyond + "</AppSlot>");
+        fileReplace(file, bytesOfText(changed));
+        ASSERT_NE(writeRegU32(at(104, 3), regU32(at(104, 3)) + 1), 0u);
+        device.step(1);
+        EXPECT_EQ(regU8(at(124, 0)), run) << beyond;
+    }
+}
+
 TEST_F(Facility, RestartReadsTheModelAndALostConfigurationKeepsTheLists)
 {
     ASSERT_NE(writeRegU16(at(105, 2), 2), 0u);

@@ -181,6 +181,11 @@ TEST_F(Layout, StoresAStationAsWrittenAndGivesItOnlyTheAppsOfItsSlots)
             update(fmt::format(R"(1^0^0^<Station name="Far"><App slot="{}"/><App slot="{}"/></Station>)", tank, bad)),
             0u)
             << bad << " directly under the station";
+        // Every element in Apps is assigned its slot, whatever its name; a slot given twice is read as its first.
+        for (const std::string& apps :
+             {fmt::format(R"(<app slot="{}"/>)", bad), fmt::format(R"(<App slot="{}" slot="{}"/>)", tank, bad),
+              fmt::format(R"(</Apps><Apps><app slot="{}"/>)", bad)})
+            EXPECT_EQ(update(fmt::format(R"(1^0^0^<Station name="Far"><Apps>{}</Apps></Station>)", apps)), 0u) << apps;
         EXPECT_EQ(
             update(fmt::format(R"(1^0^0^<Station name="Far"><Apps><App slot="{}"/><App/></Apps></Station>)", tank)), 0u)
             << "an app without a slot";

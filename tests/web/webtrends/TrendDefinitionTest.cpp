@@ -260,6 +260,13 @@ TEST_F(TrendDefinitions, AnAnalysisReadsTheArrayOfItsModeAndComparesWithTheRunsF
     // An analysis item has four fields.
     EXPECT_EQ(setupTrendFile(3, "Three", fmt::format("Gas^0^{}^0^0^60^60^1^10^1^0", run), "C1^1.5^7"), "1~Three");
     EXPECT_FALSE(fileExists("\\Flash\\web\\Temp\\Three", PathKind::Absolute));
+    // A selectable array is one of four: another would be read back in another mode, and stored again as another.
+    for (const std::string_view position : {"4", "5", "-1", "41"}) {
+        EXPECT_EQ(setupTrendFile(3, "Four", fmt::format("Gas^0^{}^{}^1^60^60^1^10^1^0", run, position), "C1^1.5^2.5^7"),
+                  "1~Four")
+            << position;
+        EXPECT_FALSE(fileExists("\\Flash\\web\\Temp\\Four", PathKind::Absolute)) << position;
+    }
 }
 
 TEST_F(TrendDefinitions, ReadingRefusesFilesThatDoNotHoldTheirItems)
