@@ -220,12 +220,6 @@ TEST(AnsweredWritesOfEveryApp, OutliveACutThatFollowsAtOnce)
         EXPECT_EQ(regDouble(written[i]), settings[i].value) << static_cast<int>(settings[i].type);
 }
 
-} // namespace
-} // namespace qd::test
-
-namespace qd::test {
-namespace {
-
 /// A setting of every kind of app, written from a page and cut off at once.
 TEST(AnsweredWritesOfEveryApp, OutliveACutAfterAPagesWrite)
 {
