@@ -54,8 +54,8 @@ FACILITY, HOLDING_WIRE = 12, 1000
 @pytest.mark.parametrize("speed", [1, 1000])
 def test_what_was_answered_outlives_a_cut_that_follows_at_once(device, speed):
     """A setting of the orifice run, the facility's name and the device's station and host names over the web, and a
-    holding register over Modbus, each answered, and the power gone at once. Above speed 1 the host is not asked to sync, but the
-    order is the same."""
+    holding register over Modbus, each answered, and the power gone at once. Above speed 1 the host is not asked to
+    sync, but the order is the same."""
     site = SampleSite(device).start(speed=speed)
     web = site.log_in()
     assert web.write(f"0.3.{FACILITY + 1}=108") == "true"
