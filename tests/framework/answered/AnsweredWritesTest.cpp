@@ -190,7 +190,8 @@ TEST_F(AnsweredWrites, AWriteThatCannotBeSavedIsRefused)
     EXPECT_NE(writeRegFloat(boreIn(run), 3.0f), 0u);
 }
 
-/// The apps that save on their threads' passes, a setting of each, written as a host would and cut off at once.
+/// The apps that save on their threads' passes, a setting of each, written as a host would and cut off at once; on a
+/// full flash, refused.
 TEST(AnsweredWritesOfEveryApp, OutliveACutThatFollowsAtOnce)
 {
     TestDevice device{{addAllApps}};
@@ -212,6 +213,10 @@ TEST(AnsweredWritesOfEveryApp, OutliveACutThatFollowsAtOnce)
         written.push_back({slot, static_cast<u8>(array), static_cast<u16>(index)});
     }
     device.step(3);
+    fileSystem().faults().setDiskFull(true);
+    for (size_t i = 0; i < std::size(settings); ++i)
+        EXPECT_EQ(writeRegDouble(written[i], settings[i].value + 1), 0u) << static_cast<int>(settings[i].type);
+    fileSystem().faults().setDiskFull(false);
     for (size_t i = 0; i < std::size(settings); ++i)
         ASSERT_NE(writeRegDouble(written[i], settings[i].value), 0u) << static_cast<int>(settings[i].type);
     device.cutPower();
