@@ -225,7 +225,8 @@ TEST(AnsweredWritesOfEveryApp, OutliveACutThatFollowsAtOnce)
         EXPECT_EQ(regDouble(written[i]), settings[i].value) << static_cast<int>(settings[i].type);
 }
 
-/// A setting of every kind of app, written from a page and cut off at once.
+/// A setting of every kind of app, written from a page and cut off at once. On a full flash the write is refused, and
+/// once there is room, the same value written again is saved, though the app already holds it.
 TEST(AnsweredWritesOfEveryApp, OutliveACutAfterAPagesWrite)
 {
     TestDevice device{{addAllApps}};
@@ -270,6 +271,11 @@ TEST(AnsweredWritesOfEveryApp, OutliveACutAfterAPagesWrite)
         written.push_back(fmt::format("{}.{}", slot, address));
     }
     device.step(3);
+    fileSystem().faults().setDiskFull(true);
+    for (size_t i = 0; i < std::size(settings); ++i)
+        EXPECT_FALSE(webAppSetValues(fmt::format("{}={}", written[i], settings[i].value)))
+            << static_cast<int>(settings[i].type);
+    fileSystem().faults().setDiskFull(false);
     for (size_t i = 0; i < std::size(settings); ++i)
         EXPECT_TRUE(webAppSetValues(fmt::format("{}={}", written[i], settings[i].value))) << written[i];
     device.cutPower();
