@@ -18,11 +18,19 @@ install_packages() {
 }
 
 # build PRESET [TARGET...]: builds those targets, or all, in build/PRESET. CMAKE_BUILD_PARALLEL_LEVEL limits the jobs.
+# One build at a time in a folder: scripts/run and scripts/test started together in one clone would otherwise both
+# configure it, and the second finds it half made. The other waits, and says so.
 build() {
     local preset=$1
     shift
     (
         cd "$project"
+        mkdir -p build
+        exec {lock}>"build/.$preset.lock"
+        if ! flock -n "$lock"; then
+            echo "Waiting for the other build in build/$preset to finish"
+            flock "$lock"
+        fi
         [[ -f build/$preset/build.ninja ]] || cmake --preset "$preset" --log-level=WARNING
         cmake --build --preset "$preset" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" ${1:+--target "$@"}
     ) >&2

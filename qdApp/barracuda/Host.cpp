@@ -83,6 +83,18 @@ void runStartScript(kit::Interpreter& interpreter, const std::string& name)
     }
 }
 
+/// Where the ports that the trace names by the device's numbers listen on the host, as " (127.0.0.1:8080)".
+std::string hostPortsText(u16 httpPort, u16 httpsPort)
+{
+    if (httpPort == noPort && httpsPort == noPort)
+        return {};
+    if (httpsPort == noPort)
+        return fmt::format(" ({})", hostAddressOf(httpPort));
+    if (httpPort == noPort)
+        return fmt::format(" ({})", hostAddressOf(httpsPort));
+    return fmt::format(" ({}, {})", hostAddressOf(httpPort), hostAddressOf(httpsPort));
+}
+
 } // namespace
 
 void addWebApps(AppCatalog& catalog)
@@ -141,8 +153,9 @@ void WebServerHost::callManageServerConnections(u16 httpPort, u16 httpsPort)
     const auto error = interpreter_->call([&](lua_State* lua) {
         lua_getglobal(lua, "manageServerConnections");
         lua_call(lua, kit::pushNumber(lua, httpPort) + kit::pushNumber(lua, httpsPort), 2);
-        webServerPrint(lua_toboolean(lua, 1) ? fmt::format("OK. Ports {}:{}\n", httpPort, httpsPort)
-                                             : fmt::format("Operation failed: {}\n", luaL_tolstring(lua, 2, nullptr)));
+        webServerPrint(lua_toboolean(lua, 1)
+                           ? fmt::format("OK. Ports {}:{}{}\n", httpPort, httpsPort, hostPortsText(httpPort, httpsPort))
+                           : fmt::format("Operation failed: {}\n", luaL_tolstring(lua, 2, nullptr)));
     });
     if (error)
         webServerPrint(fmt::format("Script failed:{}\n", *error));
@@ -210,11 +223,13 @@ std::unique_ptr<kit::Server> WebServerHost::webServerCreateHttpServer(WebContent
         .serve = [this](const kit::Request& request) { return serve(request); },
         .acceptsTls = [this] { return httpsAcceptHook(); },
         // Only a login waits. A session is 31 random bits beside a user name, and a page that still polls with an
-        // expired one is no guesser; a valid session is never held up by what its address did.
+        // expired one is no guesser; a valid session is never held up by what its address did. The user is read as
+        // the login page reads it, by either spelling of its name, or a guesser could spell his way around the count.
         .waitBeforeServing = [](const kit::Request& request) -> std::optional<Milliseconds> {
             if (!equalsIgnoreCase(request.path, loginPage))
                 return 0;
-            const LoginTurn turn = takeLoginTurn(request.peer, kit::findField(request.data, "UserName").value_or(""));
+            const LoginTurn turn =
+                takeLoginTurn(request.peer, kit::findRequestValue(request.data, "userName").value_or(""));
             return turn.isRefused ? std::nullopt : std::optional(turn.wait);
         },
         .isQuick = [](const kit::Request& request) { return !takesLong(request); },

@@ -169,6 +169,11 @@ void CmbServerProtocol::ServeClients(Listener& listener)
     }
 }
 
+bool CmbServerProtocol::MaySpare(bool answered, u64 heardMs, u64 nowMs)
+{
+    return !answered || (nowMs > heardMs && nowMs - heardMs >= quietAfter);
+}
+
 // A full table gives up a connection that can spare its place: first one whose peer has hung up, then one that was
 // opened and never asked anything, then one that has been quiet the longest beyond `quietAfter`. One that is in the
 // middle of a request keeps its place, and so does every client that polls: when none can spare it, the newcomer is
@@ -176,9 +181,7 @@ void CmbServerProtocol::ServeClients(Listener& listener)
 bool CmbServerProtocol::MakeRoom(std::vector<std::unique_ptr<Client>>& clients)
 {
     const u64 now = realTimeMs();
-    const auto canSpare = [&](const Client& client) {
-        return !client.answered || now - client.lastHeardMs >= quietAfter;
-    };
+    const auto canSpare = [&](const Client& client) { return MaySpare(client.answered, client.lastHeardMs, now); };
     const auto rank = [&](const Client& client) {
         return std::tuple(client.answered.load(), client.lastHeardMs.load());
     };

@@ -78,6 +78,11 @@ public:
     using CmbsProtocol::CmbsProtocol;
     void Run() override;
 
+    /// Whether a client that is not in the middle of a request may give its place up at `nowMs`: one that has never
+    /// been answered, or one that has been heard of nothing for `quietAfter`. Its thread may have heard it since the
+    /// look began, and then it has just asked.
+    static bool MaySpare(bool answered, u64 heardMs, u64 nowMs);
+
 private:
     struct Client;
     void ServeClients(Listener& listener);

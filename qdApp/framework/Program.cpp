@@ -3,6 +3,7 @@
 #include "framework/AppLifecycle.h"
 #include "framework/AppRegistry.h"
 #include "framework/AppTable.h"
+#include "platform/BatteryStore.h"
 #include "platform/Display.h"
 #include "platform/Power.h"
 #include "platform/Registry.h"
@@ -134,6 +135,9 @@ void Program::startUp()
     appRegistry().root = root_.get();
     showStartupBanner();
     runtimeFlags().coldStart = root_->InitDirectories();
+    // The cell that kept the data folder kept the apps' battery stores too: a start from cold storage has neither.
+    if (runtimeFlags().coldStart)
+        forgetBatteryStores();
 
     const u8 priority = thisThread::priority();
     thisThread::setPriority(urgentPriority);

@@ -45,6 +45,9 @@ private:
     u16 capacity_;
 };
 
+/// Above the largest number of every ring: a read of it finds nothing.
+constexpr u16 noSequence = 0xFFFF;
+
 /// A circular file of records of one size, each of which starts with its time and carries its sequence number. The
 /// object only describes the file, which it opens for each operation: copy it under the run's lock and use it without.
 class RecordRing {

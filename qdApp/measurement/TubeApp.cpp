@@ -42,7 +42,7 @@ TubeEvent restartEvent()
 } // namespace
 
 CtubeApp::CtubeApp(const AppSetup& setup, AppType type, u16 version, std::string_view internalName)
-    : CtrendApp(setup, type, version), internalName_(internalName)
+    : CtrendApp(setup, type, version), internalName_(internalName), batteryFiles_(type)
 {
     CreateAppDir(internalName);
     SetDefaultOptions("wait=1.0,delay=5");
@@ -55,7 +55,8 @@ void CtubeApp::Initialize()
     const bool configured = LoadTubeConfig();
     if (!configured)
         SetDefaultSettings();
-    if (!configured || !LoadTubeData())
+    battery_.open(Slot(), BatteryOwner());
+    if (!configured || !LoadRunData())
         StartNewRun();
     LoadFpvCoefficients();
     StartRecords();
@@ -101,6 +102,7 @@ void CtubeApp::StartNewRun()
 {
     RestartPeriodSums();
     newTube_ = true;
+    battery_.clear();
 }
 
 void CtubeApp::StartRecords()
@@ -165,7 +167,10 @@ void CtubeApp::RequestStop()
 {
     if (AppLock lock(*this); !std::exchange(stopped_, true)) {
         saveNeeded_ = true;
-        Save(SaveScope::Pending);
+        // Whole on the flash, the files are the newest: what is put in their place while the device is off is what
+        // the next start reads.
+        if (Save(SaveScope::Pending).allOnFlash)
+            battery_.clear();
     }
     NotifyInterfaceApps();
     CtrendApp::RequestStop();

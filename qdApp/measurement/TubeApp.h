@@ -5,6 +5,7 @@
 #include "measurement/HostRecordParts.h"
 #include "measurement/RecordRing.h"
 #include "measurement/TrendApp.h"
+#include "measurement/TubeBattery.h"
 #include "measurement/TubeData.h"
 #include "measurement/TubeDescriptors.h"
 #include "measurement/TubeRegisters.h"
@@ -36,6 +37,7 @@ class ConfigFields;
 ///     Init();                          // the defaults of every run, the threads
 ///     PrepareMeterBlocks();            // the meter's blocks before its files are read
 ///     if (!LoadTubeConfig()) SetDefaultSettings();
+///     LoadRunData();                   // the data of the battery store's copy, when it kept one, else of the files
 ///     if (either failed) StartNewRun();   // every totals group afresh
 ///     LoadFpvCoefficients();
 ///     StartRecords();                  // record files, start events, start-up state
@@ -116,7 +118,8 @@ protected:
     virtual void WriteAppData(TubeFileSet& files) = 0;
     virtual bool ReadAppCfg() = 0;
     virtual bool ReadAppData() = 0;
-    TubeFileReader OpenTubeFile(TubeFile file) const { return {store_.path(file), GetType()}; }
+    /// At start, a data file comes from the battery store when that kept a newer copy than the flash.
+    TubeFileReader OpenTubeFile(TubeFile file) const;
 
     // The second, in the order of the calls: TubePipeline.cpp, TubePeriods.cpp, TubeContractDay.cpp.
 
@@ -330,6 +333,7 @@ protected:
 
     RecordRing Ring(TubeFile log) const;
     /// Of the record `age` places back: 0 is the newest closed log period, the running day, or the newest event.
+    /// `noSequence` for an age that the ring cannot hold.
     u16 SequenceByAge(TubeFile log, u32 age) const;
     /// Fills `into` from `offset` within a record, with the lock dropped meanwhile. Returns the bytes read.
     u32 ReadRecordPart(TubeFile log, u32 sequence, Bytes into, u32 offset = 0);
@@ -380,6 +384,12 @@ private:
     void LoadFpvCoefficients();
     /// A run that continues nothing: every totals group starts afresh, whichever file was missing.
     void StartNewRun();
+    /// From the battery store, when it kept a copy of this run, else from the files. False when neither loads.
+    bool LoadRunData();
+    /// Whose copies the battery store holds: the app, and the layout of its files and records.
+    u64 BatteryOwner() const;
+    /// Seals the data as it stands, with the records not yet on the flash, in the battery store.
+    void KeepInBattery();
     /// The current copy of every group, and the seconds and flow times that go with them.
     void RestartPeriodSums();
     /// Creates or recovers the record files and records the start.
@@ -395,11 +405,11 @@ private:
     void RelayRecordFiles();
     void RecoverEvents();
     void RecoverLogPeriods();
-    /// False when a file could not be written.
-    bool Save(SaveScope scope);
+    SaveOutcome Save(SaveScope scope);
     void SaveTubeConfig(TubeFileSet& files);
     void SaveTubeData(TubeFileSet& files);
     void TakeQueuedRecords(CFileQue& queue, TubeFile log);
+    bool QueueRecord(CFileQue& queue, TubeFile log, ConstBytes record);
     bool EmptyRecordFile(TubeFile log);
     void ResizeRecordFile(TubeFile log, u16 capacity, TubeEvent event);
 
@@ -468,6 +478,8 @@ private:
     const std::string internalName_;
     u8 tubeIndex_ = 0;
     TubeStore store_;
+    TubeBattery battery_;
+    TubeFileSet batteryFiles_; ///< what the battery store gets, made anew every second in the room of the last
     CFileQue logQueue_;
     CFileQue dailyQueue_;
     std::vector<TubeEventRecord> unwrittenEvents_;

@@ -97,9 +97,13 @@ u16 CtubeApp::NewestSequence(TubeFile log) const
     return log == TubeFile::LogRecords ? data_.logSequence : data_.dailySequence;
 }
 
+// A ring holds a record a slot: an age that goes round it comes back to the slot of a newer record, which is no record
+// of that age. Such an age names no number, and its read finds nothing.
 u16 CtubeApp::SequenceByAge(TubeFile log, u32 age) const
 {
-    return Ring(log).numbers().back(NewestSequence(log), log == TubeFile::LogRecords ? age + 1 : age);
+    const SequenceSpace numbers = Ring(log).numbers();
+    const u32 steps = log == TubeFile::LogRecords ? age + 1 : age;
+    return steps < numbers.capacity() ? numbers.back(NewestSequence(log), steps) : noSequence;
 }
 
 u32 CtubeApp::ReadRecordPart(TubeFile log, u32 sequence, Bytes into, u32 offset)

@@ -1,11 +1,13 @@
 #include "measurement/TubeApp.h"
 
+#include "framework/BatteryKept.h"
 #include "gasprops/gasfactors/GasFactors.h"
 #include "measurement/TubeLegacyData.h"
 #include "measurement/TubeLogs.h"
 #include "measurement/UnitSystem.h"
 #include "qdCommon/Files.h"
 
+#include <fmt/format.h>
 #include <mutex>
 
 namespace qd {
@@ -82,6 +84,56 @@ bool CtubeApp::LoadTubeData()
     return loaded && ReadAppData();
 }
 
+TubeFileReader CtubeApp::OpenTubeFile(TubeFile file) const
+{
+    if (const FileWrite* kept = battery_.keptFile(file))
+        return {kept->bytes, GetType()};
+    return {store_.path(file), GetType()};
+}
+
+/// A run whose files were not all there continues nothing of the store, which may be another's that had the slot.
+bool CtubeApp::LoadRunData()
+{
+    if (newTube_) {
+        battery_.clear();
+        return LoadTubeData();
+    }
+    if (!battery_.takeBack())
+        return LoadTubeData();
+    if (!LoadTubeData()) {
+        battery_.dropKept();
+        return LoadTubeData();
+    }
+    // The copy's records go to the flash now, so that the logs read as they did before the cut; they stay in the store
+    // until they are there.
+    MutexLock lock(store_.mutex());
+    for (FileWrite& record : battery_.takeKeptRecords()) {
+        battery_.addRecord(record);
+        store_.addRecord(std::move(record));
+    }
+    const u64 recordsTaken = battery_.markRecords();
+    if (store_.write({}) && !store_.hasRecords())
+        battery_.recordsWritten(recordsTaken);
+    saveNeeded_ = true;
+    return true;
+}
+
+u64 CtubeApp::BatteryOwner() const
+{
+    return stableHash(fmt::format("{} {} {} {} {} {}", static_cast<u32>(GetType()), internalName_, AppDir(),
+                                  sizeof(TubeData), logFormat_.size, dailyFormat_.size));
+}
+
+void CtubeApp::KeepInBattery()
+{
+    // After the stop every change is saved at once, and the store stays as the stop left it.
+    if (stopped_)
+        return;
+    batteryFiles_.restart();
+    SaveTubeData(batteryFiles_);
+    battery_.save(batteryFiles_.files());
+}
+
 void CtubeApp::LoadFpvCoefficients()
 {
     if (OpenTubeFile(TubeFile::Coefficients).raw(fpv_))
@@ -102,7 +154,7 @@ bool CtubeApp::SaveUnsaved()
 {
     if (AppLock lock(*this); !saveNeeded_)
         return true;
-    return Save(SaveScope::Pending);
+    return !Save(SaveScope::Pending).failed;
 }
 
 void CtubeApp::SaveTubeConfig(TubeFileSet& files)
@@ -119,11 +171,11 @@ void CtubeApp::SaveTubeData(TubeFileSet& files)
 }
 
 /// Records and blocks are taken in one hold of the lock, so that they tell of the same second.
-bool CtubeApp::Save(SaveScope scope)
+SaveOutcome CtubeApp::Save(SaveScope scope)
 {
     AppLock lock(*this);
     if (FilesAreBeingRemoved())
-        return true;
+        return {};
     WriteWaitingEvents();
     const Flags<DebugOption> debug = data_.debug;
     const bool everything = scope == SaveScope::Everything;
@@ -133,8 +185,12 @@ bool CtubeApp::Save(SaveScope scope)
     TubeFileSet files(GetType());
     if (everything || (allowed && !debug.has(DebugOption::SkipConfig)))
         SaveTubeConfig(files);
-    if (everything || (allowed && !debug.has(DebugOption::SkipData)))
+    const bool withData = everything || (allowed && !debug.has(DebugOption::SkipData));
+    if (withData) {
         SaveTubeData(files);
+        // The store is never older than the files, or a start would take back less than they hold.
+        KeepInBattery();
+    }
 
     std::unique_lock storeLock(store_.mutex());
     if (everything)
@@ -144,16 +200,21 @@ bool CtubeApp::Save(SaveScope scope)
     if (!debug.has(DebugOption::SkipDailyRecords))
         TakeQueuedRecords(dailyQueue_, TubeFile::DailyRecords);
     if (!everything && !allowed && !store_.hasRecords())
-        return true;
+        return {};
 
+    const u64 recordsTaken = battery_.markRecords();
     bool saved;
+    bool recordsWritten;
     {
         AppUnlock unlock(*this);
         saved = store_.write(files.take());
+        recordsWritten = saved && !store_.hasRecords();
         storeLock.unlock();
     }
     saveNeeded_ |= !saved;
-    return saved;
+    if (recordsWritten)
+        battery_.recordsWritten(recordsTaken);
+    return {.failed = !saved, .allOnFlash = withData && recordsWritten};
 }
 
 void CtubeApp::TakeQueuedRecords(CFileQue& queue, TubeFile log)
@@ -192,6 +253,7 @@ bool CtubeApp::EmptyRecordFile(TubeFile log)
     } else {
         TakeQueuedRecords(log == TubeFile::LogRecords ? logQueue_ : dailyQueue_, log);
         store_.dropRecords(log);
+        battery_.dropRecords(log);
     }
     return true;
 }

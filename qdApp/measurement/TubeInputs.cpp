@@ -57,9 +57,10 @@ void CtubeApp::ReadStaticPressure(bool read, bool use)
 
     input.value = use ? input.asRead : settings.fixed;
     // Until the failure hold begins, and so for the hold itself, a reading that its source disowns gives way to
-    // the last good one: the line flows on at the rate before the failure.
+    // the last good one: the line flows on at the rate before the failure. Before any good one, the fixed pressure
+    // stands in: no line flows at 0 psia.
     if (use && disowned)
-        input.value = input.lastGood;
+        input.value = input.lastGood > 0 ? input.lastGood : settings.fixed;
     else if (use)
         input.lastGood = input.value;
     SubstitutePressure();

@@ -203,12 +203,22 @@ void CtubeApp::FillDailyAverages(float, DailyRecordBuffer& daily)
 
 bool CtubeApp::QueueLogRecord(const LogRecordBuffer& log)
 {
-    return logQueue_.Add(bytesOf(log).first(logFormat_.size));
+    return QueueRecord(logQueue_, TubeFile::LogRecords, bytesOf(log).first(logFormat_.size));
 }
 
 bool CtubeApp::QueueDailyRecord(const DailyRecordBuffer& daily)
 {
-    return dailyQueue_.Add(bytesOf(daily).first(dailyFormat_.size));
+    return QueueRecord(dailyQueue_, TubeFile::DailyRecords, bytesOf(daily).first(dailyFormat_.size));
+}
+
+/// The battery store keeps the record too, until it is on the flash.
+bool CtubeApp::QueueRecord(CFileQue& queue, TubeFile log, ConstBytes record)
+{
+    if (!queue.Add(record))
+        return false;
+    const RecordRing ring = Ring(log);
+    battery_.addRecord({log, ring.offsetOf(ring.sequenceOf(record)), {record.begin(), record.end()}});
+    return true;
 }
 
 } // namespace qd

@@ -32,6 +32,7 @@ void CtubeApp::OnSecond(LocalSeconds now)
         saveNeeded_ = true;
     }
     statistics_ = PassStatistics::shared();
+    KeepInBattery();
 }
 
 void CtubeApp::FollowSleepRequest()

@@ -53,6 +53,8 @@ void CtubeApp::RecoverLogPeriods()
 {
     const RecordRing logs = Ring(TubeFile::LogRecords);
     const RecordRing days = Ring(TubeFile::DailyRecords);
+    // The records of a period closed again are written here, or not at all.
+    const u64 recordsBefore = battery_.markRecords();
 
     for (u32 found = 0; found < logs.numbers().capacity(); ++found) {
         const auto closed = findRecord<TubeLogRecord>(logs, data_.logSequence, data_.logStart);
@@ -77,6 +79,7 @@ void CtubeApp::RecoverLogPeriods()
             if (!kept || kept->periodSeconds < rebuilt.periodSeconds)
                 days.write(*record);
         }
+        battery_.dropRecordsAfter(recordsBefore);
     }
 }
 

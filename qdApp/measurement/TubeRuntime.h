@@ -76,4 +76,10 @@ enum class SaveScope {
     Everything, ///< records and all files, changed or not
 };
 
+/// What a save did. Nothing to save, or a run whose files are being removed, is neither a failure nor all on the flash.
+struct SaveOutcome {
+    bool failed = false;     ///< a file could not be written
+    bool allOnFlash = false; ///< the data files and every record are on the flash now
+};
+
 } // namespace qd

@@ -3,6 +3,7 @@
 #include "qdCommon/Files.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace qd {
 namespace {
@@ -28,20 +29,55 @@ size_t hashOf(const FileWrite& file)
 
 } // namespace
 
+JournalHead journalHeadOf(const FileWrite& write)
+{
+    static_assert(sizeof(JournalEntry) == sizeof(JournalHead));
+    return std::bit_cast<JournalHead>(JournalEntry{write.file, write.offset, static_cast<u32>(write.bytes.size())});
+}
+
+void appendJournalEntry(std::vector<u8>& journal, const FileWrite& write)
+{
+    append(journal, journalHeadOf(write));
+    append(journal, write.bytes);
+}
+
+std::vector<FileWrite> journalEntries(ConstBytes journal)
+{
+    std::vector<FileWrite> writes;
+    for (ConstBytes left = journal; left.size() >= sizeof(JournalEntry);) {
+        const auto entry = load<JournalEntry>(left);
+        left = left.subspan(sizeof entry);
+        if (static_cast<size_t>(entry.file) >= tubeFileCount || entry.length > left.size())
+            break;
+        writes.push_back({entry.file, entry.offset, {left.begin(), left.begin() + entry.length}});
+        left = left.subspan(entry.length);
+    }
+    return writes;
+}
+
 TubeFileSet& TubeFileSet::add(TubeFile file, u16 version)
 {
-    files_.push_back({file, FileWrite::wholeFile, {}});
+    if (used_ == files_.size())
+        files_.emplace_back();
+    FileWrite& write = files_[used_++];
+    write.file = file;
+    write.offset = FileWrite::wholeFile;
+    write.bytes.clear();
     return raw(bytesOf(CfgHeader3{type_, version}));
 }
 
 TubeFileSet& TubeFileSet::raw(ConstBytes value)
 {
-    append(files_.back().bytes, value);
+    append(files_[used_ - 1].bytes, value);
     return *this;
 }
 
 TubeFileReader::TubeFileReader(std::string_view path, AppType type)
-    : content_(fileReadAll(path).value_or(std::vector<u8>()))
+    : TubeFileReader(fileReadAll(path).value_or(std::vector<u8>()), type)
+{
+}
+
+TubeFileReader::TubeFileReader(std::vector<u8> content, AppType type) : content_(std::move(content))
 {
     CfgHeader3 header{};
     isOpen_ = raw(header) && header.type == type;
@@ -127,10 +163,8 @@ bool TubeStore::writeJournal(std::span<const FileWrite> files)
 {
     std::vector<u8> journal;
     for (const auto writes : {std::span<const FileWrite>(records_), files})
-        for (const FileWrite& write : writes) {
-            append(journal, bytesOf(JournalEntry{write.file, write.offset, static_cast<u32>(write.bytes.size())}));
-            append(journal, write.bytes);
-        }
+        for (const FileWrite& write : writes)
+            appendJournalEntry(journal, write);
     const bool written = fileReplace(journalPath_, journal);
     journalExists_ = journalExists_ || written;
     return written;
@@ -147,14 +181,8 @@ void TubeStore::playJournal()
     const auto journal = fileReadAll(journalPath_);
     if (!journal)
         return;
-    for (ConstBytes left = *journal; left.size() >= sizeof(JournalEntry);) {
-        const auto entry = load<JournalEntry>(left);
-        left = left.subspan(sizeof entry);
-        if (static_cast<size_t>(entry.file) >= tubeFileCount || entry.length > left.size())
-            break;
-        apply({entry.file, entry.offset, {left.begin(), left.begin() + entry.length}});
-        left = left.subspan(entry.length);
-    }
+    for (const FileWrite& write : journalEntries(*journal))
+        apply(write);
     journalExists_ = true;
     removeJournal();
 }

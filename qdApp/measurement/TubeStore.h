@@ -35,6 +35,14 @@ struct FileWrite {
     std::vector<u8> bytes;
 };
 
+/// What comes before a write's bytes in a journal: its file, offset and length.
+using JournalHead = std::array<u8, 9>;
+JournalHead journalHeadOf(const FileWrite& write);
+/// Appends the write to a journal: its head, then its bytes.
+void appendJournalEntry(std::vector<u8>& journal, const FileWrite& write);
+/// The writes of a journal, up to the first that is cut short or names no file.
+std::vector<FileWrite> journalEntries(ConstBytes journal);
+
 /// The new contents of some files, copied in one go under the run's lock and written later without it:
 ///
 ///     files.add(TubeFile::MeterConfig, 5).block(settings_).headedBlock(5, ownSettings_);
@@ -59,11 +67,21 @@ public:
         return raw(bytesOf(CfgHeader3{type_, version})).block(value);
     }
 
-    std::vector<FileWrite> take() { return std::move(files_); }
+    std::vector<FileWrite> take()
+    {
+        files_.resize(used_);
+        used_ = 0;
+        return std::move(files_);
+    }
+    /// What was added since the last `take` or `restart`.
+    std::span<const FileWrite> files() const { return {files_.data(), used_}; }
+    /// Starts the set again, keeping the room of the files before: a set that is made every second allocates nothing.
+    void restart() { used_ = 0; }
 
 private:
     AppType type_;
     std::vector<FileWrite> files_;
+    size_t used_ = 0;
 };
 
 /// Reads what a TubeFileSet wrote. Every read of a file that is missing, or of another type of app, fails; one that
@@ -71,6 +89,8 @@ private:
 class TubeFileReader {
 public:
     TubeFileReader(std::string_view path, AppType type);
+    /// Of a file's contents as they are held elsewhere.
+    TubeFileReader(std::vector<u8> content, AppType type);
 
     explicit operator bool() const { return isOpen_; }
     u16 version() const { return version_; }

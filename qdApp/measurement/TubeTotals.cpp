@@ -140,6 +140,7 @@ void CtubeApp::ResetMeasurementData()
     ClearCalcData();
     ApplyUnits();
     data_.holdAnalogValues = hold;
+    battery_.clear();
     Save(SaveScope::Everything);
 }
 

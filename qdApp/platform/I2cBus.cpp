@@ -2,48 +2,15 @@
 
 #include "platform/Board.h"
 #include "platform/Inputs.h"
+#include "platform/MappedFile.h"
 #include "platform/Power.h"
 
 #include <algorithm>
 #include <array>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qd {
 namespace {
-
-/// A board file as memory. What is stored outlives the process without a system call, which matters for a record that
-/// is rewritten every second.
-class MappedFile {
-public:
-    MappedFile(std::string_view name, size_t size)
-    {
-        const int file = open(board().boardFile(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, DEFFILEMODE);
-        if (file < 0)
-            return;
-        if (posix_fallocate(file, 0, static_cast<off_t>(size)) == 0) {
-            if (void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0); mapped != MAP_FAILED)
-                bytes_ = {static_cast<u8*>(mapped), size};
-        }
-        close(file);
-    }
-    ~MappedFile()
-    {
-        if (!bytes_.empty())
-            munmap(bytes_.data(), bytes_.size());
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    /// Empty when the file could not be made.
-    Bytes bytes() const { return bytes_; }
-
-private:
-    Bytes bytes_;
-};
 
 /// All of the board's devices are cells behind an address pointer, which moves on with each byte and wraps.
 struct Device {
@@ -71,7 +38,7 @@ struct Device {
 
 struct I2cBus::Devices {
     std::mutex mutex;
-    MappedFile memory{"nvram.bin", 8192};
+    host::MappedFile memory{board().boardFile("nvram.bin"), 8192};
     std::array<u8, 16> clockRegisters{};
     std::array<u8, 64> identityRegisters{};
     const std::array<Device, 3> all{{

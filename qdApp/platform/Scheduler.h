@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Permit.h"
 #include "platform/Threads.h"
 
 #include <atomic>
@@ -15,42 +16,11 @@
 
 namespace qd {
 
-/// Tells the processor that the thread spins.
-inline void relaxWhileSpinning()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
-/// futex(2) on a word of this process's own, `until` in absolute steady time for the waits that take a bitset.
-long futex(std::atomic<u32>& word, int operation, u32 value, const timespec* until = nullptr);
-
 enum class Activity : u8 {
     Running,
     Waiting,     ///< for board time, a mutex, an event or a thread
     HostIdle,    ///< in pollHost, HostWait::Idle
     HostForReply ///< in pollHost, HostWait::ForReply
-};
-
-/// A binary semaphore for one waiting thread. Its release is a store, and a call of the host only when the waiter has
-/// gone to sleep: a thread that is woken while it still looks costs its waker nothing. On a host CPU of its own the
-/// waiter spins a little before it sleeps; where it shares one with its wakers, as in lockstep, it yields instead.
-class Permit {
-public:
-    void release();
-    void acquire(bool yielding);
-    /// False when the time came first.
-    bool tryAcquireUntil(std::chrono::steady_clock::time_point until);
-
-private:
-    enum State : u32 { empty, given, sleeping };
-    bool take();
-    bool look(bool yielding);
-
-    std::atomic<u32> state_ = empty;
 };
 
 /// What the scheduler knows of a thread, whether or not the board started it.
@@ -173,6 +143,19 @@ private:
     ThreadState* tester_ = nullptr;
     std::thread driver_;
 };
+
+// A woken thread counts as working from here on, before the host gets round to running it.
+template <class Predicate>
+void Scheduler::wakeIf(Predicate predicate)
+{
+    std::erase_if(parked_, [&](const Parked& parked) {
+        if (!predicate(parked))
+            return false;
+        setActivity(*parked.thread, Activity::Running);
+        waking_.push_back(parked.thread);
+        return true;
+    });
+}
 
 Scheduler& scheduler();
 

@@ -21,9 +21,10 @@ std::string formatInteger(ConstBytes value)
     return std::to_string(load<Integer>(value));
 }
 
+/// Six decimals and no padding: a value below 10 reads as its digits, as a larger one does.
 std::string formatFloat(ConstBytes value)
 {
-    return fmt::format("{:9.6f}", load<float>(value));
+    return fmt::format("{:.6f}", load<float>(value));
 }
 
 std::string formatText(ConstBytes value)

@@ -64,15 +64,16 @@ void installSdCollection(SdCollection* collection)
     installedCollection.store(collection);
 }
 
-// The bytes of the text, its zero among them, once there is a file to collect into; refused otherwise.
+// The bytes of the text, its zero among them, once there is a file to collect into; refused otherwise, and when
+// the command cannot be read whole.
 u32 CqdwebApp::WriteCollectionCommand(u32 index, ConstBytes text)
 {
     SdCollection* const collection = installedCollection.load();
-    if (!collection)
+    const std::string_view command = textIn(text);
+    if (!collection || !collection->IsWellFormed(command))
         return 0;
     if (index == 0)
         collectionPath_ = collection->CreateCollectionFile();
-    const std::string_view command = textIn(text);
     collection->RunCollection(collectionPath_, command);
     const bool hasFile = collectionPath_ && fileExists(*collectionPath_, PathKind::Absolute);
     return hasFile ? static_cast<u32>(std::min(command.size() + 1, text.size())) : 0;

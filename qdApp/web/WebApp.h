@@ -49,6 +49,8 @@ public:
     virtual ~SdCollection() = default;
     /// Creates the collection file anew, empty; its path, or nothing when it could not be created.
     virtual std::optional<std::string> CreateCollectionFile() = 0;
+    /// False for a command that cannot be read whole, which is refused before anything is created or asked.
+    virtual bool IsWellFormed(std::string_view command) const = 0;
     /// Runs a command, "N slot-word slot-word ...", appending to the file at `path` (none: nothing is appended).
     virtual void RunCollection(const std::optional<std::string>& path, std::string_view command) = 0;
 };

@@ -99,9 +99,9 @@ TEST_F(HostTest, WithoutItsPortScriptNoPortOpens)
 TEST_F(HostTest, AFatalErrorIsLoggedAndTheServerGoesOn)
 {
     startWithFolderContent("error('broken', 0)");
-    EXPECT_THAT(traceLines(),
-                ElementsAre(".config error: broken.",
-                            StartsWith("Fatal error: ecode1=102, ecode2=0, file=Host.cpp, line="), "OK. Ports 80:0"));
+    EXPECT_THAT(traceLines(), ElementsAre(".config error: broken.",
+                                          StartsWith("Fatal error: ecode1=102, ecode2=0, file=Host.cpp, line="),
+                                          StartsWith("OK. Ports 80:0 (127.0.0.1:")));
     EXPECT_TRUE(connect().isConnected());
 }
 
@@ -113,7 +113,9 @@ TEST_F(HostTest, WhileItsLogCannotBeOpenedTheServerPrintsAndTriesAgain)
     testing::internal::CaptureStderr();
     startWithFolderContent("error('broken', 0)");
     const std::string console = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), ".config error: broken.\nOK. Ports 80:0\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        fmt::format(".config error: broken.\nOK. Ports 80:0 (127.0.0.1:{})\n", device_.options().portOffset + 80));
     EXPECT_THAT(console, HasSubstr("quendaris: cannot open the web server's log HttpTrace.txt"));
     EXPECT_THAT(console, HasSubstr("quendaris: web server: fatal error (ecode1=21, ecode2=77, file=Trace.cpp"));
     EXPECT_THAT(console, HasSubstr("quendaris: web server: fatal error (ecode1=102, ecode2=0, file=Host.cpp"));
@@ -133,7 +135,7 @@ TEST_F(HostTest, TheServersOwnTextsGoToItsLogAndTheConsoleSaysWhereItListens)
     const auto address = fmt::format("127.0.0.1:{}", device_.options().portOffset + 80);
     EXPECT_THAT(console, HasSubstr("quendaris: web listens on " + address + "\n"));
     EXPECT_THAT(console, Not(HasSubstr("Ports")));
-    EXPECT_THAT(traceLines(), ElementsAre("Server listening on IPv4 port\t80", "OK. Ports 80:0"));
+    EXPECT_THAT(traceLines(), ElementsAre("Server listening on IPv4 port\t80", "OK. Ports 80:0 (" + address + ")"));
 }
 
 TEST_F(HostTest, PortsAndProbesFollowTheAppAndSessionsOutliveIt)

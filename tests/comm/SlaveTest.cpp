@@ -95,6 +95,25 @@ TEST_F(Slave, AClientThatPollsKeepsItsPlaceHoweverSlowlyAndANewcomerIsTurnedAway
     EXPECT_HEX(client().ask(tcpRead, 11), tcpReply);
 }
 
+TEST(ModbusServerPlaces, OnlyAClientNeverAnsweredOrQuietForAMinuteGivesItsPlaceUp)
+{
+    constexpr u64 now = 1'000'000, minute = CmbServerProtocol::quietAfter;
+    struct Case {
+        bool answered;
+        u64 heardMs;
+        bool maySpare;
+    };
+    const Case cases[] = {
+        {false, now, true},              // opened, and never asked anything
+        {true, now - minute, true},      // quiet for a minute
+        {true, now - minute + 1, false}, // a slow poller
+        {true, now, false},
+        {true, now + 500, false}, // heard by its thread after the look began
+    };
+    for (const auto& [answered, heardMs, maySpare] : cases)
+        EXPECT_EQ(CmbServerProtocol::MaySpare(answered, heardMs, now), maySpare) << answered << " " << heardMs;
+}
+
 TEST_F(Slave, APollerKeepsItsPlaceUnderAFloodOfIdleConnections)
 {
     speak(ProtocolType::ModbusTcpServer, "502");

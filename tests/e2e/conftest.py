@@ -22,8 +22,9 @@ DEVICE_PORTS = (80, 443, 502)
 PORT_LOCKS = Path(os.environ.get("TMPDIR") or "/tmp") / "quendaris-ports"
 
 
-def wait_for(condition, what, seconds=60):
-    """Returns the condition's first true result."""
+def wait_for(condition, what, seconds=180):
+    """Returns the condition's first true result. The time allowed is generous: it is spent only by a test that fails,
+    and a machine that runs the sanitizer builds beside other work can take a minute for what takes a second alone."""
     deadline = time.monotonic() + seconds
     while not (result := condition()):
         assert time.monotonic() < deadline, f"gave up waiting for {what}"

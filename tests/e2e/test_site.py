@@ -3,11 +3,12 @@
 import math
 import re
 import shutil
+import subprocess
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-from conftest import PROJECT, wait_for
+from conftest import PROGRAM, PROJECT, wait_for
 from modbus_site import NullModem
 from sample_site import LINEAR_RATE, ORIFICE_RATE, SAMPLE, SampleSite, commission
 from test_modbus_host import meter
@@ -150,7 +151,7 @@ def test_clients_are_served_while_apps_come_and_go(device):
 @pytest.mark.parametrize("lines, complaint", [
     ("what is this", "expected a [heading]"),
     ("[slot 12 toaster]", "'toaster' is none of"),
-    ("[slot 10 linear]", "already holds"),
+    ("[slot 10 linear]", "slot 10 already holds an app of another kind (orifice); the slots free for a new app: 12 to"),
     ("[slot 12 trend]", "not a second one"),
     ("[slot 10 orifice]\n7.8 = two", "'two' is not a number"),
     ("[slot 10 orifice]\n0.0 = 24", "does not take '24'"),
@@ -165,6 +166,20 @@ def test_a_bad_line_is_named_and_nothing_is_made(device, lines, complaint):
     assert done.returncode == 1
     assert f"test.site:{len(text.splitlines())}: " in done.stderr and complaint in done.stderr
     assert [path.name for path in device.root.parent.iterdir()] == ["test.site"]
+
+
+def test_commission_names_the_ports_that_the_device_will_listen_on(device):
+    file = device.root.parent / "test.site"
+    file.write_text(SAMPLE)
+    done = subprocess.run([PROGRAM.with_name("commission"), file, device.root, "--port-offset", "26000", "--listen",
+                           "127.0.0.2"], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert "--listen 127.0.0.2 --port-offset 26000\n" in done.stdout
+    assert "each port moved by 26000: the web on http://127.0.0.2:26080/" in done.stdout
+    assert "Modbus TCP on port 26502" in done.stdout
+    refused = subprocess.run([PROGRAM.with_name("commission"), file, device.root, "--port-offset", "x"],
+                             capture_output=True, text=True)
+    assert refused.returncode == 2 and "usage:" in refused.stderr
 
 
 def test_a_device_is_never_commissioned_twice(device):

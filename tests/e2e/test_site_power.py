@@ -68,6 +68,6 @@ def test_what_was_answered_outlives_a_cut_that_follows_at_once(device, speed):
         device.kill()
         site.start(speed=speed)
         web = site.log_in()
-        assert web.read(f"10.7.8~{FACILITY}.100.1") == f"{bore:9.6f}~{name}"
+        assert web.read(f"10.7.8~{FACILITY}.100.1") == f"{bore:.6f}~{name}"
         assert site.read(HOLDING_WIRE, "H") == (held,)
         assert web.read("0.0.4~0.0.15") == f"{station}~{host}"

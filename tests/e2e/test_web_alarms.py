@@ -11,15 +11,19 @@ ALARM_LOG = "8,App Name,Date/Time,Severity,Description,App:Alm Num,Value,State,S
 EVENT_LIST = "6,App Name,Date/Time,Description,Old Value,New Value,Seq Num"
 
 
-def test_views_of_a_device_without_a_facility_model_hold_their_headers_alone(device):
+def test_without_a_facility_model_the_device_is_the_one_node(device):
     admin = start_web_device(device)
     node = {"nodeName": "Pad A", "extraAddresses": "0.7.0,0.7.1"}
-    for scope in ("Facility", "SubFacility", "Station"):
+    for scope in ("SubFacility", "Station"):
         assert admin.page("GetCurrentActiveAlarms", **node, scopeName=scope) == ALARM_LIST
         assert admin.page("GetUnAcknowledgedAlarms", **node, scopeName=scope) == ALARM_LIST
         assert admin.page("GetCurrentAlarmLog", **node, scopeName=scope) == ALARM_LOG
         assert admin.page("GetEvents", nodeName="Pad A", scopeName=scope) == EVENT_LIST
         assert admin.page("GetCurrentHighestSeverity", **node, scopeName=scope) == "0"
+    # The device has no alarm app; its system events are all the facility's.
+    assert admin.page("GetCurrentActiveAlarms", **node, scopeName="Facility") == ALARM_LIST
+    assert admin.page("GetCurrentHighestSeverity", **node, scopeName="Facility") == "0"
+    assert admin.page("GetEvents", nodeName="this device", scopeName="Facility").startswith(EVENT_LIST)
     assert admin.page("GetCurrentActiveAlarms", **node, scopeName="station") == ""
     assert admin.page("GetEvents", scopeName="Station") == ""
     assert admin.page("GetCurrentHighestSeverity", **node, scopeName="Zone") == "0"
@@ -114,6 +118,16 @@ def test_an_alarm_in_words_from_its_onset_to_its_end(device):
     assert [row[2:5] for row in rows] == [["Warning", "High heating value", "9:1"]] * 2
     assert [(row[6], int(row[7])) for row in rows] == [("Active", sequence), ("Inactive", sequence + 1)]
     assert rows[0][5] == "1045.500000"
+
+
+def test_the_sample_sites_own_alarm_shows_without_a_facility_app(device):
+    web = SampleSite(device, ALARMED_SITE).start(speed=500).log_in()
+    device_node = {"nodeName": "this device", "scopeName": "Facility", "extraAddresses": ""}
+    assert web.write("10.3.19=1045.5") == "true"
+    active = wait_for(lambda: records_of(web.page("GetCurrentActiveAlarms", **device_node)), "the alarm")
+    assert [row[0] for row in active] == ["Orifice run"]
+    assert active[0][2:4] == ["Warning", "High heating value"]
+    assert web.page("GetCurrentHighestSeverity", **device_node) == "2"
 
 
 def test_a_plungers_settings_in_words_newest_first(device):

@@ -73,7 +73,7 @@ def test_a_runs_records_as_a_table_and_as_the_same_csv_file(device, browser, tmp
     browser.log_in(web.base)
     browser.sees("Apps")
     browser.driver.get(web.base + "/pages/alarms.html")
-    browser.sees("This device has no facility app.")
+    browser.sees("This device has no facility app, so the lists hold the alarms and events of all its apps.")
     browser.driver.get(web.base + "/pages/records.html")
     wait_for(browser["run"].is_enabled, "the meter runs")
     runs = [option.text for option in browser["run"].find_elements(By.TAG_NAME, "option")]
@@ -83,7 +83,9 @@ def test_a_runs_records_as_a_table_and_as_the_same_csv_file(device, browser, tmp
     browser["run"].send_keys(Keys.HOME)
     browser["days"].send_keys(Keys.ENTER)
     browser.sees("Orifice run: hourly records")
-    assert columns(browser, "records") == ["Date/Time", "DP", "SP", "TF", "Integral", "Volume", "Energy", "Alarms",
+    unit = {row: web.read(f"{ORIFICE}.11.{row}").strip() for row in (2, 3, 5, 17, 27)}
+    assert columns(browser, "records") == ["Date/Time", f"DP ({unit[3]})", f"SP ({unit[2]})", f"TF ({unit[5]})",
+                                           "Integral", f"Volume ({unit[17]})", f"Energy ({unit[27]})", "Alarms",
                                            "Flow Time", "Period Time", "SN"]
     shown = table(browser, "records")
     exported = {row[-1]: row for row in records_of(web.page("CollectLogTubeData", slot=ORIFICE, n=0))}
@@ -109,3 +111,11 @@ def test_a_runs_records_as_a_table_and_as_the_same_csv_file(device, browser, tmp
     browser["days"].send_keys(Keys.ENTER)
     browser.sees("Turbine run: daily records")
     assert table(browser, "records") == [["The run holds no daily records yet."]]
+    # Each column in its unit, without the blanks that the export pads two of them with.
+    unit = {row: web.read(f"{TURBINE}.11.{row}").strip() for row in (2, 5, 17, 27)}
+    pressure, temperature = [f"{name} ({unit[row]})" for name, row in (("SP", 2), ("TF", 5))]
+    assert columns(browser, "records") == [
+        "Date/Time", "Count", pressure, temperature, f"Volume ({unit[17]})", "Avol", f"Energy ({unit[27]})", "Alarms",
+        "Cnt Min", "Cnt Max", "Avol Percent Low (%)", "Avol Percent Hi (%)", f"SP Min ({unit[2]})",
+        f"SP Max ({unit[2]})", "SP Percent Low (%)", "SP Percent Hi (%)", f"TF Min ({unit[5]})", f"TF Max ({unit[5]})",
+        "TF Percent Low (%)", "TF Percent Hi (%)", "Contract Hr", "Period Time", "Flow Time", "SN"]

@@ -6,6 +6,7 @@ from selenium.webdriver.common.by import By
 
 from conftest import wait_for
 from sample_site import SampleSite
+from test_web_alarms import ALARMED_SITE
 from test_web_pages import browser  # noqa: F401, the fixture
 from web import WEB_SLOT
 
@@ -13,6 +14,8 @@ ORIFICE, LINEAR, THIRD_RUN, PLUNGER = 10, 11, 12, 13
 ORIFICE_TYPE, PLUNGER_TYPE = 20, 65
 SHOWN_RATES = {ORIFICE: "7.19", LINEAR: "7.6"}  # in the units of units row 20, which the label 11.20 names
 RATE_UNIT = "MCF/dy"
+PLUNGER_STATES = ("Failed", "Closing the valve", "Valve closed", "Plunger arriving", "Blow valve open",
+                  "Plunger arrived", "After flow")
 
 
 def shown(browser, slot, register):
@@ -89,4 +92,21 @@ def test_the_operator_page_shows_each_run_with_its_rate_and_unit_and_a_new_run_u
     pressure_unit = curl.read(f"{ORIFICE}.11.2")
     assert pressure_unit
     wait_for(lambda: (shown(browser, PLUNGER, "5.5") or ("", ""))[1] == pressure_unit, "the casing pressure's unit")
+    # Its state in words.
+    wait_for(lambda: (shown(browser, PLUNGER, "1.18") or ("", ""))[0] in PLUNGER_STATES, "the plunger's state")
     browser.check_layout("operator")
+
+
+def test_an_app_in_alarm_is_marked_without_a_facility_app(device, browser):
+    site = SampleSite(device, ALARMED_SITE).start(speed=500)
+    curl = site.log_in()
+    browser.log_in(curl.base)
+    browser.sees("Apps")
+    browser.driver.get(curl.base + "/pages/operator.html")
+    browser.sees("Orifice run")
+    mark = f'[data-slot="{ORIFICE}"] .alarm-mark'
+    assert not browser.driver.find_elements(By.CSS_SELECTOR, mark)
+    assert curl.write(f"{ORIFICE}.3.19=1045.5") == "true"
+    wait_for(lambda: [found.text for found in browser.driver.find_elements(By.CSS_SELECTOR, mark)]
+             == ["In alarm: Warning. See the alarms"], "the orifice run's alarm")
+    assert not browser.driver.find_elements(By.CSS_SELECTOR, f'[data-slot="{LINEAR}"] .alarm-mark')

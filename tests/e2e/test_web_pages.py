@@ -31,7 +31,7 @@ class Browser:
 
     def log_in(self, url, user="raviz", password="raviz"):
         self.driver.get(url)
-        self.driver.find_element(By.NAME, "UserName").send_keys(user, Keys.TAB, password, Keys.ENTER)
+        self.driver.find_element(By.NAME, "userName").send_keys(user, Keys.TAB, password, Keys.ENTER)
 
     def check_layout(self, name):
         for width in (PHONE_WIDTH, DESK_WIDTH):

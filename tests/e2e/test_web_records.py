@@ -92,7 +92,7 @@ DAILY_HEADER = ("25,Date/Time,DP,SP,TF,Volume,Integral,Energy,Alarms,DP Min,DP M
 # Of the run's records by age: by the log's first array, the columns from DP on.
 COLUMNS_BY_AGE = {"DP": 1, "SP": 0, "TF": 2, "Integral": 4, "Volume": 5, "Energy": 6, "Flow Time": 7,
                   "Period Time": 8, "Alarms": 9}
-DIFFERENTIAL_ALARMS = ["AH", "AL", "DH", "DL", "ZF", "BF", "RS", "AC", "TE", "AE", "DE", "LC", "LL", "AN", "MG", "CE",
+DIFFERENTIAL_ALARMS = ["AH", "AL", "DH", "DL", "ZF", "BF", "RS", "AC", "TE", "AE", "DE", "LC", "", "AN", "MG", "CE",
                        "", "", "", "", "FH", "FL", "TH", "TL"]
 
 

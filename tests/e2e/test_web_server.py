@@ -68,12 +68,14 @@ def test_the_console_tells_where_the_web_listens_and_the_log_keeps_the_rest(devi
     console = device.console()
     assert f"quendaris: web listens on 127.0.0.1:{device.port(80)}\n" in console
     assert f"switches it on, on 127.0.0.1:{device.port(443)}\n" in console
-    for text in ("Server listening", "SSL not enabled", "OK. Ports", "Opening trace file", "Log out"):
+    for text in ("Server listening", "HTTPS listens once", "OK. Ports", "Opening trace file", "Log out"):
         assert text not in console, text
     assert "\ntrue\n" not in console
     log = web_log(device)
-    for text in ("Server listening on IPv4 port 80", "SSL not enabled", "OK. Ports 80:0", "OK. Ports 0:0",
-                 "Log out: session ended"):
+    # The device's ports, and where they listen on the host.
+    web = f"127.0.0.1:{device.port(80)}"
+    for text in (f"Server listening on IPv4 port 80 (host port {device.port(80)})", f"OK. Ports 80:0 ({web})",
+                 "HTTPS listens once it is switched on", "OK. Ports 0:0", "Log out: session ended"):
         assert text in log, text
 
 
@@ -282,9 +284,10 @@ def test_a_guesser_is_held_back_beside_an_operator_at_the_same_address_and_untro
         assert not all(guess.done() for guess in guesses)
         assert sorted(guess.result() for guess in guesses) == [200, 429]
 
-    # Guesses spread over other addresses are held back by the user that they guess, except where it logs in from.
+    # Guesses spread over other addresses are held back by the user that they guess, except where it logs in from,
+    # by whichever spelling of the names they came.
     started = time.monotonic()
-    assert Curl(device, "newcomer").page("Authenticate", "--interface", "127.0.0.4", UserName="raviz", Password="raviz") == LOGGED_IN
+    assert Curl(device, "newcomer").page("Authenticate", "--interface", "127.0.0.4", userName="raviz", password="raviz") == LOGGED_IN
     assert time.monotonic() - started >= 4
     log = (device.fs / "qdData/Security.log").read_bytes()
     assert log.count(b"Web logins from 127.0.0.2 held back after 5 failures") == 1

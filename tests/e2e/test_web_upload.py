@@ -4,6 +4,7 @@ import os
 import stat
 import struct
 import subprocess
+import time
 import zipfile
 
 import pytest
@@ -78,6 +79,23 @@ def test_a_package_that_does_not_fit_leaves_nothing_but_its_error(device, admin)
 
     oversize = f"Content-Length: {int(admin.read('0.9.3')) // 2}"
     assert NO_SPACE in admin.upload(saved(device, padded), "-H", oversize)
+
+
+def test_a_zip_bomb_is_refused_before_it_is_unpacked_and_the_next_upload_is_taken(device, admin):
+    files = package_files(admin.read("0.0.1")[:7])
+    bomb = zipped({**files, "web/zeros": bytes(200_000_000)})
+    assert len(bomb) < 1_000_000
+    # As it is, and claiming a small size for its zeros, which unpacking finds out at once.
+    for archive, error in ((bomb, NO_SPACE), (with_stated_size(bomb, 1000), NOT_EXTRACTED)):
+        started = time.monotonic()
+        assert admin.upload(saved(device, archive)) == f"#@603#@0.7.26=0~0.0.28={error} "
+        # Unpacked, it would take minutes: the bound only tells a refusal from that.
+        assert time.monotonic() - started < 30
+        assert not (device.fs / "Flash/Deploy").exists()
+    assert admin.page("CheckDeployFolder") == "699 "
+    answer = admin.upload(saved(device, zipped(files)))
+    assert answer == "#@200#@0.7.26=0~0.0.28=SUCCESS: Deployment successful. "
+    wait_until_serving(device, 2)
 
 
 def test_what_an_earlier_upload_left_is_cleared_first(device, admin):

@@ -44,13 +44,13 @@ class Curl:
         return self.get(f"/lsp/{name}.lsp", *options, *(fields or ([] if says_how else ["-d", ""])))
 
     def log_in(self, user="raviz", password="raviz"):
-        return self.page("Authenticate", UserName=user, Password=password)
+        return self.page("Authenticate", userName=user, password=password)
 
     def read(self, addresses, *options):
-        return self.page("GetValuesFromRegister", *options, Register=addresses)
+        return self.page("GetValuesFromRegister", *options, register=addresses)
 
     def write(self, pairs, *options):
-        return self.page("SetValuesInRegister", *options, Register=pairs)
+        return self.page("SetValuesInRegister", *options, register=pairs)
 
     def upload(self, package, *options):
         return self.page("Handlepost", "-F", f"package=@{package}", *options)

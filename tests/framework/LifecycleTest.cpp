@@ -2,6 +2,7 @@
 #include "framework/AppTable.h"
 #include "framework/AppTableFiles.h"
 #include "framework/ProbeApp.h"
+#include "platform/BatteryStore.h"
 #include "platform/Display.h"
 #include "platform/TickDevice.h"
 #include "qdCommon/Files.h"
@@ -197,6 +198,20 @@ TEST_F(Lifecycle, AColdStartThatLosesPowerGoesOnAtTheNextStart)
     fileDelete("\\Probe-1\\well.cfg");
     device.restart();
     EXPECT_FALSE(fileExists("\\Probe-1\\well.cfg"));
+}
+
+// The cell that kept the data folder kept the battery stores: a start that finds the folder gone finds no store either,
+// or an app would take back counts that belong to nothing that the cold copy restores.
+TEST_F(Lifecycle, AColdStartFindsNoBatteryStore)
+{
+    const u8 counted[] = {1, 2, 3};
+    BatteryStore("slot-4", sizeof counted).save(7, counted);
+    device.restart();
+    EXPECT_TRUE(BatteryStore("slot-4", sizeof counted).load(7)) << "an ordinary start keeps it";
+    device.shutDown();
+    deleteTree(dataRoot, PathKind::Absolute);
+    device.restart();
+    EXPECT_FALSE(BatteryStore("slot-4", sizeof counted).load(7));
 }
 
 TEST_F(Lifecycle, AnAppRestoredFromColdStorageComesBackWholeOrNotAtAll)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/AppTable.h"
+#include "measurement/TubeApp.h"
 #include "measurement/TubeDescriptors.h"
 #include "measurement/TubeRequests.h"
 #include "qdCommon/Files.h"
@@ -8,6 +9,7 @@
 #include "support/TestDevice.h"
 
 #include <gmock/gmock.h>
+#include <random>
 
 namespace qd::test {
 
@@ -73,6 +75,62 @@ protected:
         ASSERT_TRUE(deleteTree(directory));
         ASSERT_TRUE(restoreFromCold(directory));
         device.boot();
+    }
+
+    /// The registers that every run shows of its totals, counters and open records: today's and the accumulated
+    /// energy, this month's volume and energy, and the numbers of the running log period and day.
+    static constexpr std::pair<u32, u32> commonTotals[] = {{3, 71}, {3, 84}, {3, 75}, {3, 77}, {1, 17}, {1, 16}};
+
+    /// Measures for a while and cuts the power, again and again: after each start, before it measures again, every
+    /// register of `totals` and of `commonTotals`, the last closed log period and the running and the last day read
+    /// what they did before the cut. Some cuts fall in the second that closed a log period, whose records had no time
+    /// to reach the flash, and the last in the second that closed a day.
+    void expectCutsLoseNothing(std::initializer_list<std::pair<u32, u32>> totals, u32 logPeriod)
+    {
+        std::vector<std::pair<u32, u32>> all(totals);
+        all.insert(all.end(), std::begin(commonTotals), std::end(commonTotals));
+        const auto read = [&] {
+            std::vector<double> values;
+            for (const auto& [array, index] : all)
+                values.push_back(get(array, index));
+            return values;
+        };
+        // Of the newest closed records, as the run keeps them and as its logs hold them after the start, what tells a
+        // short one or one written twice; a meter may lay out its own fields otherwise in its logs.
+        const auto closedRecords = [&](bool kept) {
+            const TubeData& data = getAppAs<CtubeApp>(slot)->Data();
+            const auto log = kept ? data.lastLogRecord : load<TubeLogRecord>(bytesAt(TubeArray::LogsByAge, 0));
+            const TubeDailyRecord day = data.dailySequence == 0 ? TubeDailyRecord{}
+                                        : kept                  ? data.lastDailyRecord
+                                               : load<TubeDailyRecord>(bytesAt(TubeArray::DaysByAge, 1));
+            return std::vector<u32>{log.time,     log.sequence, log.flowSeconds, log.periodSeconds, day.time,
+                                    day.sequence, day.firstLog, day.lastLog,     day.flowSeconds,   day.periodSeconds};
+        };
+        std::mt19937 random(slot);
+        constexpr u32 cuts = 7;
+        for (u32 cut = 0; cut < cuts; ++cut) {
+            SCOPED_TRACE(cut);
+            device.step(std::uniform_int_distribution<u32>(1, 3 * logPeriod)(random));
+            if (cut == cuts - 1) {
+                set(0, 0, (nowSeconds() / secondsPerHour + 1) % 24); // the contract hour: the next full hour
+                device.step(secondsPerHour - 1 - nowSeconds() % secondsPerHour);
+            } else if (cut % 2 == 1)
+                device.step(logPeriod - 1 - nowSeconds() % logPeriod);
+            if (cut % 2 == 1 || cut == cuts - 1) {
+                fileSystem().faults().cutPowerAfter(0);
+                device.step();
+            }
+            const std::vector<double> before = read();
+            const std::vector<u32> records = closedRecords(true);
+            device.cutPower();
+            device.boot(TestDevice::Boot::AtTheStartGate);
+            EXPECT_EQ(read(), before);
+            EXPECT_EQ(closedRecords(false), records);
+            device.step(3);
+        }
+        EXPECT_GT(get(1, 17), 2);
+        EXPECT_GT(get(1, 16), 0) << "no day closed";
+        EXPECT_GT(get(all[0].first, all[0].second), 0) << "nothing flowed";
     }
 
     u32 download(ConstBytes record)

@@ -67,6 +67,25 @@ TEST_F(EventsTest, EveryLoggedSettingRecordsItsOldAndNewValueOnce)
             EXPECT_TRUE(!row->event() || covered.contains({array, row->first()})) << row->name();
 }
 
+TEST_F(EventsTest, AnAgeBeyondTheRingNamesNoRecordRatherThanANewerOne)
+{
+    constexpr u16 kept = 5;
+    writeRegisterV(run, 1, 9, kept);
+    for (int change = 0; change < 2 * kept; ++change)
+        writeRegisterV(run, 3, 4, 50.f + static_cast<float>(change));
+    const SequenceSpace numbers(kept);
+    const u16 newest = regU16(at(1, 18));
+
+    EXPECT_EQ(event(0).sequence, newest);
+    EXPECT_EQ(event(kept - 1).sequence, numbers.back(newest, kept - 1));
+    std::array<u8, 256> buffer{};
+    for (const u32 age : {u32{kept}, u32{kept} + 1, 3u * kept})
+        EXPECT_EQ(readRegister(run, TubeArray::EventsByAge, age, buffer), 0u) << age;
+    // A field of a log record by age goes the same way: the running record stands in the ring beside the closed ones.
+    writeRegisterV(run, 1, 8, kept);
+    EXPECT_EQ(readRegister(run, TubeArray::LogPressureByAge, kept - 1, buffer), 0u);
+}
+
 TEST_F(EventsTest, FlagRegistersRecordEachBitInTheOrderOfTheCodes)
 {
     writeRegU8(at(0, 6), 0);

@@ -75,8 +75,9 @@ TEST(PowerCut, AtEveryWriteOfThePassThatClosesAPeriodAndADay)
         rig.device.boot();
         EXPECT_EQ(regFloat(rig.at(3, 19)), 1111);
         EXPECT_EQ(rig.event(2).code, TubeEvent::PowerFailureRestart);
+        // The battery store kept the second in which the period and the day closed, whatever the flash lost.
         const double seconds = rig.meter().data_.calc.accumulatedVolume.corrected / rig.volumePerSecond;
-        EXPECT_THAT(std::lround(seconds), testing::AllOf(testing::Ge(180), testing::Le(240)));
+        EXPECT_EQ(std::lround(seconds), 240);
 
         rig.device.step(130);
         expectLogsAddUp(rig);
@@ -123,6 +124,32 @@ TEST_F(FilesTest, RecordsThatAreAheadOfTheSavedDataStand)
     expectKept({days[0]}, recordsIn<TubeDailyRecord>(path("Test.DPR")));
     EXPECT_EQ(LocalSeconds{log(0).time}, on(3, 5, 0, 2));
     EXPECT_LT(u16{log(0).periodSeconds}, 120);
+}
+
+/// What the battery store gives back at the start after a cut, before the run measures again.
+TEST_F(FilesTest, ACutKeepsARestartOfTheTotalsAndTheSecondsAfterTheClockWentBack)
+{
+    beginAt(on(3, 4, 10));
+    device.step(100);
+    meter().ResetData();
+    device.cutPower();
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(meter().data_.logSeconds.current, 0u);
+    EXPECT_EQ(meter().data_.logPeriod.current.flowSeconds, 0u);
+
+    device.step(70);
+    setClock(nowSeconds() - secondsPerHour);
+    device.step(5);
+    const TubeData before = meter().data_;
+    ASSERT_GT(before.logSeconds.current + before.logSeconds.previous, 0u);
+    device.cutPower();
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    const TubeData& after = meter().data_;
+    EXPECT_EQ(after.calc.accumulatedVolume.corrected, before.calc.accumulatedVolume.corrected);
+    EXPECT_TRUE(std::ranges::equal(bytesOf(after.logPeriod), bytesOf(before.logPeriod)));
+    EXPECT_TRUE(std::ranges::equal(bytesOf(after.day), bytesOf(before.day)));
+    EXPECT_EQ(after.logSeconds.current, before.logSeconds.current);
+    EXPECT_EQ(after.logSequence, before.logSequence);
 }
 
 TEST_F(FilesTest, AnOrderlyStopLosesNothing)

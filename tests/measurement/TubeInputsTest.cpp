@@ -49,6 +49,18 @@ TEST_F(InputsTest, ReadingsGetTheirStatusAndSubstitutes)
     }
 }
 
+// A run that has had no good pressure yet, such as one whose transmitter has failed since it was commissioned, falls
+// back on its fixed pressure: at 0 psia it would measure nothing.
+TEST_F(InputsTest, APressureFailedBeforeAnyGoodReadingGivesWayToTheFixedOne)
+{
+    meter().data_.pressure.lastGood = 0;
+    writeRegFloat(at(3, 78), 450);
+    setAnalog(pressureInput, 50, 0x0004);
+    device.step();
+    EXPECT_EQ(regU16(at(1, 20)), 0x0004);
+    EXPECT_FLOAT_EQ(regFloat(at(3, 87)), 450);
+}
+
 TEST_F(InputsTest, SevenFailingSecondsHoldTheInputsAndSevenGoodOnesFreeThem)
 {
     setAnalog(pressureInput, 100, 0);

@@ -20,7 +20,7 @@ TEST_F(WebTest, SettingsAreKeptInTheirFile)
     EXPECT_EQ(webAppGetValues("4.102.0~4.103.0~4.101.0~4.102.4~4.0.0"), "1~12.500000~???~???~");
     device_.restart();
     EXPECT_EQ(webAppGetConfigurationValue(3), "65537");
-    EXPECT_EQ(webAppGetValues("4.101.3~4.103.0"), "7~ 0.000000");
+    EXPECT_EQ(webAppGetValues("4.101.3~4.103.0"), "7~0.000000");
 
     device_.shutDown();
     fileReplace(settingsFile, std::vector<u8>{0, 1, 9, 0, 0, 0, 255, 255, 255, 255});
@@ -71,10 +71,10 @@ TEST_F(WebTest, RegistersAreWrittenAndReadAsTextByTheirType)
         {RegTypeUINT, 2, "-2", "65534"},
         {RegTypeSLONG, 4, "-70000", "-70000"},
         {RegTypeULONG, 4, "-1", "4294967295"},
-        {RegTypeFLOAT, 4, "1.5e0", " 1.500000"},
+        {RegTypeFLOAT, 4, "1.5e0", "1.500000"},
         {RegTypeSTRING, 65, std::string(70, 't'), std::string(64, 't')},
         {RegTypeREGISTER, 4, "1.2.40000", "1.2.40000"},
-        {11, 4, "2", " 2.000000"},
+        {11, 4, "2", "2.000000"},
         {12, 4, "-0.125", "-0.125000"},
         {13, 4, "4000000000", "4000000000"},
         {14, 1, "300", "44"},

@@ -59,6 +59,32 @@ u8 slotOf(const Line& heading)
     return static_cast<u8>(heading.toWholeNumber(heading.words[1], 0, getAppCount() - 1));
 }
 
+/// The word of a site file for the kind, or the kind's name where a site file cannot make it.
+std::string keywordOf(AppType type)
+{
+    const auto* const known = std::ranges::find(appKeywords, type, &std::pair<AppType, std::string_view>::first);
+    return std::string(known == std::end(appKeywords) ? getAppTypeName(type) : known->second);
+}
+
+/// The slots without an app, as runs: "5, 12 to 253". The first four always hold the system and its ports.
+std::string freeSlots()
+{
+    std::vector<std::pair<u32, u32>> runs;
+    for (u32 slot = 4; slot < getAppCount(); ++slot) {
+        if (getApp(slot))
+            continue;
+        if (!runs.empty() && runs.back().second + 1 == slot)
+            runs.back().second = slot;
+        else
+            runs.emplace_back(slot, slot);
+    }
+    std::string text;
+    for (const auto& [first, last] : runs)
+        text += (text.empty() ? "" : ", ") +
+                (first == last ? fmt::format("{}", first) : fmt::format("{} to {}", first, last));
+    return text.empty() ? "none" : text;
+}
+
 void createApp(const Line& heading)
 {
     const u8 slot = slotOf(heading);
@@ -66,7 +92,9 @@ void createApp(const Line& heading)
     if (!getApp(slot))
         createAppInSlot(slot, type);
     else if (getAppType(slot) != type)
-        heading.reject(fmt::format("slot {} already holds an app of another kind", slot));
+        heading.reject(
+            fmt::format("slot {} already holds an app of another kind ({}); the slots free for a new app: {}", slot,
+                        keywordOf(getAppType(slot)), freeSlots()));
     if (!getApp(slot))
         heading.reject("the device does not take this app, or not a second one");
 }

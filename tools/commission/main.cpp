@@ -1,6 +1,8 @@
 // Stands in for the factory: turns a site file into a device that is ready to start.
 //
-//     commission site/sample.site device
+//     commission site/sample.site device [--port-offset N] [--listen ADDRESS]
+//
+// The options change only what it says about reaching the device once it runs with the same options.
 
 #include "Commissioning.h"
 
@@ -9,6 +11,8 @@
 #include <fmt/core.h>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <span>
 #include <unistd.h>
 
 namespace {
@@ -41,8 +45,14 @@ void commissionInto(const std::vector<site::Section>& sections, const fs::path& 
     fs::rename(staging / "fs", root / "fs");
 }
 
+/// Where the program that starts on the device will listen: scripts/run passes on its own options.
+struct Listening {
+    std::string address = "127.0.0.1";
+    unsigned portOffset = 8000;
+};
+
 /// What a person who commissioned a device wants to know next: what is in it, and how to start and reach it.
-void describe(const std::vector<site::Section>& sections, const fs::path& root)
+void describe(const std::vector<site::Section>& sections, const fs::path& root, const Listening& listening)
 {
     std::map<int, std::string> apps;
     for (const site::Section& section : sections) {
@@ -53,19 +63,44 @@ void describe(const std::vector<site::Section>& sections, const fs::path& root)
     fmt::print("Made a device in {} with these apps:\n", root.string());
     for (const auto& [slot, app] : apps)
         fmt::print("  slot {:>3}  {}\n", slot, app);
-    fmt::print("Start it with: build/release/quendaris --root {}\n"
-               "It listens on 127.0.0.1, each port moved by 8000: the web on http://127.0.0.1:8080/ when it has a web "
-               "app, Modbus TCP on port 8502 when a communications app serves it.\n"
+    const std::string& at = listening.address;
+    const unsigned offset = listening.portOffset;
+    fmt::print("Start it with: build/release/quendaris --root {}{}{}\n"
+               "It listens on {}, each port moved by {}: the web on http://{}:{}/ when it has a web app, Modbus TCP on "
+               "port {} when a communications app serves it.\n"
                "The web login is raviz, password raviz, unless {} says otherwise.\n",
-               root.string(), (root / "board/settings.ini").string());
+               root.string(), at == "127.0.0.1" ? "" : fmt::format(" --listen {}", at),
+               offset == 8000 ? "" : fmt::format(" --port-offset {}", offset), at, offset, at, 80 + offset,
+               502 + offset, (root / "board/settings.ini").string());
+}
+
+/// The options after the two arguments; nullopt for one that is not known or a number that is not a port offset.
+std::optional<Listening> listeningOf(std::span<char* const> options)
+{
+    Listening listening;
+    if (options.size() % 2 != 0)
+        return std::nullopt;
+    for (size_t i = 0; i < options.size(); i += 2) {
+        const std::string_view option = options[i];
+        const std::string value = options[i + 1];
+        const bool number = !value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == value.npos;
+        if (option == "--listen")
+            listening.address = value;
+        else if (option == "--port-offset" && number && std::stoul(value) <= 65535 - 502)
+            listening.portOffset = static_cast<unsigned>(std::stoul(value));
+        else
+            return std::nullopt;
+    }
+    return listening;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fmt::print(stderr, "usage: commission SITE-FILE ROOT\n");
+    const auto listening = argc >= 3 ? listeningOf(std::span(argv + 3, argc - 3)) : std::nullopt;
+    if (!listening) {
+        fmt::print(stderr, "usage: commission SITE-FILE ROOT [--port-offset N] [--listen ADDRESS]\n");
         return 2;
     }
     std::error_code ignored;
@@ -78,7 +113,7 @@ int main(int argc, char** argv)
             throw std::runtime_error(fmt::format("cannot read {}", argv[1]));
         const auto sections = site::parseSiteFile(text);
         commissionInto(sections, root, staging);
-        describe(sections, root);
+        describe(sections, root, *listening);
         result = 0;
     } catch (const site::SiteError& error) {
         fmt::print(stderr, "{}:{}: {}\n", argv[1], error.line, error.what());

@@ -31,6 +31,7 @@ const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"TankRegister", {AppType::TankGauge}},
     {"ShutdownRegister", {AppType::Shutdown}},
     {"CoriolisRegister", {AppType::CoriolisInterface}},
+    {"CoriolisRunRegister", {AppType::CoriolisRun}},
     {"HostRegister", {AppType::HostInterface}},
     {"PumpRegister", {AppType::Pump}},
     {"Nist14Register", {AppType::Nist14GasRun, AppType::Nist14LiquidRun}},

@@ -22,7 +22,9 @@ std::optional<Connection::Time> Connection::idleSince(Time now) const
 {
     if (isRefused_)
         return std::nullopt;
-    if (isAnswered_)
+    // A request that waits its turn is given up first: many of them, each from an address of its own, must not keep
+    // out a client whose request may go at once.
+    if (isAnswered_ || isHeldBack_)
         return Time::min();
     boost::system::error_code ignored;
     if (isWithWorker_ || parser_.isComplete() || socket_.available(ignored) > 0)
@@ -111,8 +113,11 @@ Task<> Connection::receive()
         co_return;
     }
     if (*wait > 0) {
-        asio::steady_timer hold(dispatcher_.context, std::chrono::milliseconds(*wait));
-        co_await hold.async_wait(use_awaitable);
+        // Closing the connection cancels the wait.
+        isHeldBack_ = true;
+        timer_.expires_after(std::chrono::milliseconds(*wait));
+        co_await timer_.async_wait(use_awaitable);
+        isHeldBack_ = false;
     }
     dispatcher_.workers.submit([self = shared_from_this(), &request] { self->serve(request); },
                                dispatcher_.hooks.isQuick(request));

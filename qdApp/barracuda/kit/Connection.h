@@ -46,7 +46,7 @@ public:
     bool isRefused() const { return isRefused_; }
     /// Since when the connection has waited for its client, without a request in hand: nothing when it has one,
     /// when bytes of it wait unread, when the request is being served or answered, or when a newcomer's first
-    /// request may be on the way.
+    /// request may be on the way. A request that is held back before its turn counts as idle for ever.
     std::optional<Time> idleSince(Time now) const;
 
 private:
@@ -78,6 +78,7 @@ private:
     bool saidContinue_ = false;
     bool hasBeenHeard_ = false;
     bool isAnswered_ = false; ///< for good: the last response has gone out
+    bool isHeldBack_ = false; ///< its whole request waits for its turn before a worker gets it
     Time lastHeard_;          ///< the last bytes received, or the last response sent
 
     std::optional<std::string> bodyPiece_; ///< the worker's, once the event is set

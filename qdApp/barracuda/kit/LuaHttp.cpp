@@ -37,7 +37,7 @@ int requestHeader(lua_State* lua)
 
 int requestData(lua_State* lua)
 {
-    return pushText(lua, findField(exchange().request.data, checkText(lua, 2)));
+    return pushText(lua, findRequestValue(exchange().request.data, checkText(lua, 2)));
 }
 
 int requestCookie(lua_State* lua)

@@ -26,7 +26,7 @@ struct ServerHooks {
     std::function<Response(const Request&)> serve;
     std::function<bool()> acceptsTls = [] { return true; };
     /// How long a whole request waits before a worker gets it, which holds no worker meanwhile; nothing refuses it
-    /// with 429.
+    /// with 429. A full table closes a connection that waits so before any other.
     std::function<std::optional<Milliseconds>(const Request&)> waitBeforeServing = [](const Request&) {
         return std::optional<Milliseconds>(0);
     };

@@ -36,6 +36,19 @@ std::optional<std::string_view> findField(const Fields& fields, std::string_view
     return found->value;
 }
 
+std::optional<std::string_view> findRequestValue(const Fields& fields, std::string_view name)
+{
+    const auto isThatName = [name](const Field& field) {
+        return field.name.size() == name.size() &&
+               (name.empty() || (lowerCase(field.name[0]) == lowerCase(name[0]) &&
+                                 std::string_view(field.name).substr(1) == name.substr(1)));
+    };
+    const auto found = std::ranges::find_if(fields, isThatName);
+    if (found == fields.end())
+        return std::nullopt;
+    return found->value;
+}
+
 std::string percentDecode(std::string_view text)
 {
     std::string decoded;

@@ -17,6 +17,11 @@ using Fields = std::vector<Field>;
 
 /// The value of the first field of exactly that name.
 std::optional<std::string_view> findField(const Fields& fields, std::string_view name);
+/// The value of a page's request value `name`, such as "fileName": the first field of that name, or of that name with
+/// its first letter in the other case ("FileName"). The pages' names begin with a small letter; older pages and
+/// scripts sent some with a capital, and still may. Whichever of the two comes first counts, so that every reader of
+/// one request sees the same value.
+std::optional<std::string_view> findRequestValue(const Fields& fields, std::string_view name);
 
 /// A '%' without two hexadecimal digits stands for itself.
 std::string percentDecode(std::string_view text);

@@ -17,4 +17,16 @@ LineFormat PortSettings::lineFormat() const
             .stopBits = static_cast<u8>(stopBits == 2 ? 2 : 1)};
 }
 
+void setSerialDefaults(PortSettings& settings, const SerialDefaults& line)
+{
+    settings.baudCode = baudCode9600;
+    settings.dataBits = line.dataBits;
+    settings.parity = line.parity;
+    settings.stopBits = 1;
+    settings.lineInterface = LineInterface::Rs485;
+    settings.timeoutMs = line.timeoutMs;
+    settings.interruptPriority = line.interruptPriority;
+    settings.threadPriority = line.threadPriority;
+}
+
 } // namespace qd

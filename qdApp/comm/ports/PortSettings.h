@@ -64,4 +64,16 @@ static_assert(sizeof(PortSettings) == 160);
 static_assert(offsetof(PortSettings, portType) == 135 && offsetof(PortSettings, timeoutMs) == 144);
 static_assert(offsetof(PortSettings, interruptPriority) == 151 && offsetof(PortSettings, threadPriority) == 156);
 
+/// What a serial master or slave sets its line to before its settings are stored, besides 9600 baud, one stop bit
+/// and RS-485, which they all start with.
+struct SerialDefaults {
+    u8 dataBits;
+    Parity parity;
+    u16 timeoutMs;
+    u8 interruptPriority = PortSettings::usualInterruptPriority;
+    u8 threadPriority = PortSettings::usualPriority;
+};
+/// Leaves the name, the port and the protocol as they are.
+void setSerialDefaults(PortSettings& settings, const SerialDefaults& line);
+
 } // namespace qd

@@ -159,8 +159,10 @@ void CoilxferApp::InitHistories(Tank& tank, LocalSeconds now)
         tank.times[i] = now - secondsPerMinute * i;
     tank.referenceLevel1 = tank.previousMinuteLevel1 = tank.level1;
     tank.referenceLevel2 = tank.level2;
-    tank.openingVolume1 = tank.volume1;
-    tank.openingVolume2 = tank.volume2;
+    if (!std::exchange(tank.dayGoesOn, false)) {
+        tank.openingVolume1 = tank.volume1;
+        tank.openingVolume2 = tank.volume2;
+    }
     tank.state = TransferState::Idle;
     tank.historiesReady = 1;
 }

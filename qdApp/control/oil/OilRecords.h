@@ -232,7 +232,26 @@ struct TankHistories {
 
 struct Tank : TankRecord, TankHistories {
     bool changed = false; ///< the file is to be written
+    /// Taken back from the battery store: the histories start again, but the day's opening volumes stand.
+    bool dayGoesOn = false;
 };
+
+inline void setAlarm(Tank& tank, Alarm bit, bool on)
+{
+    const auto mask = static_cast<u16>(bit);
+    tank.alarmWord = static_cast<u16>(on ? tank.alarmWord | mask : tank.alarmWord & ~mask);
+}
+
+/// The flag that tells a tank's record of this kind is due.
+inline u8& flagOf(Tank& tank, Kind kind)
+{
+    return kind == Ticket ? tank.ticketFlag : tank.recordFlag[kind];
+}
+
+inline float percentOf(float part, float whole)
+{
+    return whole != 0 ? part / whole * 100 : 0.0f;
+}
 
 /// The common ticket inputs from this one on belong to one transfer, and are cleared when no transfer is open.
 constexpr u32 firstTransferInput = 4;

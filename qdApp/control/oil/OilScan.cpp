@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
+/// \file
+/// A second of the oil transfer app: what each tank's inputs and levels read, its run time and the roll of its day.
+
 namespace qd {
 
 using namespace oil;
@@ -17,8 +20,6 @@ using namespace oil;
 namespace {
 
 constexpr Milliseconds recordPause{700};
-constexpr u8 mostCounted = 127;
-constexpr float invalidVolume = -999.0f;
 
 std::optional<float> finiteFloat(RegAddr address)
 {
@@ -31,22 +32,6 @@ std::optional<float> finiteFloat(RegAddr address)
 std::optional<u8> byteOf(RegAddr address)
 {
     return isNullRegAddr(address) ? std::nullopt : std::optional(regU8(address));
-}
-
-void setAlarm(Tank& tank, Alarm bit, bool on)
-{
-    const auto mask = static_cast<u16>(bit);
-    tank.alarmWord = static_cast<u16>(on ? tank.alarmWord | mask : tank.alarmWord & ~mask);
-}
-
-u8& flagOf(Tank& tank, Kind kind)
-{
-    return kind == Ticket ? tank.ticketFlag : tank.recordFlag[kind];
-}
-
-float percentOf(float part, float whole)
-{
-    return whole != 0 ? part / whole * 100 : 0.0f;
 }
 
 } // namespace
@@ -217,19 +202,6 @@ void CoilxferApp::LinkGaugeInputs(Tank& tank)
     tank.inputs[ErrorCode] = TankRegister::errorCode.next(TankRegister::errorCodesPerTank * t).in(slot);
 }
 
-void CoilxferApp::CheckLevelAlarms(Tank& tank)
-{
-    setAlarm(tank, Alarm::StatusInput, tank.statusA != 0 || tank.statusB != 0);
-    if (tank.percentFull > tank.highHighPercent) {
-        setAlarm(tank, Alarm::HighHigh, true);
-    } else if (tank.percentFull > tank.highPercent) {
-        setAlarm(tank, Alarm::High, true);
-    } else if (tank.percentFull < tank.alarmResetPercent) {
-        setAlarm(tank, Alarm::High, false);
-        setAlarm(tank, Alarm::HighHigh, false);
-    }
-}
-
 // A level that is not a number is a failed read, as a negative one is.
 bool CoilxferApp::ReadLevels(Tank& tank, const Readings& readings)
 {
@@ -272,22 +244,6 @@ bool CoilxferApp::ReadLevels(Tank& tank, const Readings& readings)
     return taken;
 }
 
-void CoilxferApp::CheckLevelSpike(Tank& tank, float level)
-{
-    if (std::fabs(level - tank.averagedLevel1[0]) > tank.spikeLimit) {
-        tank.spikeLevel = level;
-        if (!tank.spikePending) {
-            tank.spikePending = 1;
-            setAlarm(tank, Alarm::Spike, true);
-        }
-    } else if (tank.spikePending) {
-        if (std::fabs(level - tank.spikeLevel) > tank.spikeLimit)
-            tank.spikeLevel = level;
-        else
-            tank.spikePending = 0;
-    }
-}
-
 void CoilxferApp::CountRunTime(Tank& tank)
 {
     if (tank.run != 0)
@@ -323,169 +279,6 @@ void CoilxferApp::RollDay(Tank& tank)
     tank.changed = true;
     tank.recordFlag[Daily] = 1;
     area_.pending[Daily] = 1;
-}
-
-void CoilxferApp::CheckLevelDrop(Tank& tank)
-{
-    const bool steady = tank.state == TransferState::Idle || tank.state == TransferState::Rising;
-    const bool dropped = tank.level1 + tank.levelDropLimit < tank.lastHourlyLevel && steady && !tank.justTicketed;
-    tank.levelDrop = dropped;
-    setAlarm(tank, Alarm::LevelDrop, dropped);
-    tank.lastHourlyLevel = tank.level1;
-    tank.justTicketed = 0;
-}
-
-void CoilxferApp::RaiseRecordFlags(Tank& tank, u32 index)
-{
-    if (index == 0)
-        ++area_.periodicCounter;
-    if (area_.periodicCounter >= area_.periodicInterval) {
-        area_.pending[Periodic] = 1;
-        tank.recordFlag[Periodic] = 1;
-        if (index + 1 == tanks_.size())
-            area_.periodicCounter = 0;
-    }
-    if (tank.alarmWord != 0) {
-        area_.pending[AlarmRecord] = 1;
-        tank.recordFlag[AlarmRecord] = 1;
-    }
-    if (++tank.minuteCounter >= tank.logPeriod) {
-        tank.logPulse = 1;
-        tank.minuteCounter = 0;
-    }
-    if (tank.transferOpen && !tank.wasOpen) {
-        tank.wasOpen = 1;
-        tank.logPulse = 1;
-    } else if (!tank.transferOpen && tank.wasOpen) {
-        tank.ticketFlag = 1;
-        area_.pending[Ticket] = 1;
-        tank.minuteCounter = 0;
-        tank.wasOpen = 0;
-    }
-    if (tank.transferOpen)
-        tank.logPulse = 1;
-}
-
-void CoilxferApp::PublishRecords(u32 index)
-{
-    Tank& tank = tanks_[index];
-    for (u8 k = 0; k < kindCount; ++k) {
-        const auto kind = static_cast<Kind>(k);
-        if (area_.pending[kind] && flagOf(tank, kind) && !area_.ready[kind]) {
-            BuildRecord(kind, tank);
-            area_.ready[kind] = 1;
-            flagOf(tank, kind) = 0;
-        }
-    }
-}
-
-bool CoilxferApp::PauseAfterPublishing(u32 tank) const
-{
-    return area_.ready[Daily] || area_.ready[Periodic] || area_.ready[AlarmRecord] ||
-           (area_.ready[Ticket] && tank == 0);
-}
-
-void CoilxferApp::BuildRecord(Kind kind, Tank& tank)
-{
-    RecordArea& a = area_;
-    const LocalSeconds now = nowSeconds();
-    switch (kind) {
-    case Daily:
-        a.dailyFlags = {tank.bswValid, tank.gravityInRange,
-                        static_cast<u8>(std::min<u32>(tank.errorReads, mostCounted)),
-                        static_cast<u8>(std::min<u32>(tank.ticketsSinceDaily, mostCounted))};
-        a.daily = {tank.level1,
-                   tank.levelInvalid ? invalidVolume : tank.volume1,
-                   tank.temperature,
-                   tank.level2,
-                   tank.previousDailyValue,
-                   tank.batteryVoltage,
-                   percentOf(static_cast<float>(tank.goodReads), static_cast<float>(tank.reads)),
-                   tank.volume2,
-                   tank.volume1PreviousDay};
-        a.dailyVolumes = {tank.volume2PreviousDay, tank.production1, tank.production2, tank.totalProduction};
-        a.dailyTank = tank.tankNumber;
-        a.dailyError = tank.lastErrorCode;
-        a.dailyTicketWord = tank.ticketWord;
-        a.dailyTime = now;
-        a.dailyCode = 4;
-        tank.lastErrorCode = 0;
-        tank.ticketsSinceDaily = 0;
-        tank.reads = tank.goodReads = tank.errorReads = 0;
-        break;
-    case Periodic:
-        a.periodicFlags = {tank.bswValid, tank.gravityInRange, tank.run, tank.statusC};
-        a.periodic = {tank.level1,
-                      tank.volume1,
-                      tank.temperature,
-                      tank.level2,
-                      0,
-                      tank.dailyValue,
-                      tank.previousDailyValue,
-                      0,
-                      tank.batteryVoltage,
-                      tank.runPercent};
-        a.periodicTank = tank.tankNumber;
-        a.periodicError = tank.errorCode;
-        a.periodicTime = now;
-        a.periodicCode = 2;
-        break;
-    case AlarmRecord:
-        a.alarmFlags = {tank.bswValid, tank.gravityInRange, tank.statusA, tank.statusB, tank.run, tank.statusC};
-        a.alarm = {tank.level1, tank.volume1, tank.temperature, tank.level2, tank.batteryVoltage, tank.runPercent};
-        a.alarmWord = tank.alarmWord;
-        a.alarmTank = tank.tankNumber;
-        a.alarmError = tank.errorCode;
-        a.alarmTime = now;
-        a.alarmCode = 2;
-        tank.alarmWord &= keptAfterAlarmRecord;
-        break;
-    case Ticket: {
-        a.ticketStatusA = tank.statusA;
-        a.ticketStatusB = tank.statusB;
-        a.ticket = {tank.startTemperature,
-                    tank.endTemperature,
-                    tank.averageTemperature,
-                    tank.apiAt60,
-                    tank.bsw,
-                    tank.openingLevel1,
-                    tank.closingLevel1,
-                    tank.level1Drop,
-                    tank.netStandardVolume,
-                    tank.grossStandardVolume,
-                    tank.grossVolume1,
-                    tank.volume2Transferred,
-                    tank.gravityTemperature,
-                    tank.ctl,
-                    tank.openingLevel2,
-                    tank.closingLevel2,
-                    0,
-                    0,
-                    tank.level2Drop,
-                    tank.totalGross};
-        a.ticketType = static_cast<u16>(tank.ticketType);
-        a.ticketTank = tank.tankNumber;
-        auto& longs = a.ticketLongs;
-        // Two tickets never share a start time.
-        longs.startTime = tank.startTime == longs.startTime ? tank.startTime + 1 : tank.startTime;
-        longs.endTime = tank.endTime;
-        longs.ticketWord = tank.ticketWord;
-        longs.input2 = tank.input2;
-        longs.input5 = tank.input5;
-        longs.input9 = tank.input9;
-        longs.input10 = tank.input10;
-        longs.input8 = tank.input8;
-        longs.ticketCount = tank.ticketCount;
-        longs.input11 = tank.input11;
-        longs.input12 = tank.input12;
-        longs.input6 = tank.input6;
-        longs.input3 = tank.input3;
-        longs.input7 = tank.input7;
-        a.ticketCode = 2;
-        break;
-    }
-    default: break;
-    }
 }
 
 } // namespace qd

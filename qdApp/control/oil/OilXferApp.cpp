@@ -78,24 +78,36 @@ CoilxferApp::CoilxferApp(const AppSetup& setup, OilTransferLinks links) : CqdApp
     SetIdentity(AppType::OilTransfer, version);
     CreateAppDir("OilXfer");
     SetDefaultOptions("wait=1.0");
-    if (!LoadCfgBlock(settingsFile, writableBytesOf(settings_))) {
+    const bool hadSettings = LoadCfgBlock(settingsFile, writableBytesOf(settings_));
+    if (!hadSettings) {
         settings_ = {};
         settings_.tankCount = 1;
         settingsChanged_ = true;
     }
-    LoadTanks(settings_.tankCount);
+    // Only records that were all there continue what the battery kept.
+    if (LoadTanks(settings_.tankCount) && hadSettings)
+        TakeBackKept();
+    else
+        kept_.clear();
     if (settingsChanged_)
         WriteCfg();
     JoinSharedThread("Oil Transfer", threadPriority,
                      [](const AppGroup& apps) { apps.forEach<CoilxferApp>(&CoilxferApp::Scan); });
 }
 
-// A scan saves what was changed within the second, so only the last second can be unsaved here.
 CoilxferApp::~CoilxferApp()
 {
     if (FilesAreBeingRemoved())
         return;
-    SaveChanged();
+    // The counts change no record's file until something else does: every file is written, and whole on the flash
+    // they are the newest, so that what is put in their place while the device is off is what the next start reads.
+    const AppLock lock(*this);
+    for (u32 tank = 0; tank < tanks_.size(); ++tank)
+        WriteTankFile(tank);
+    if (settingsChanged_)
+        WriteCfg();
+    if (!settingsChanged_ && std::ranges::none_of(tanks_, [](const Tank& tank) { return tank.changed; }))
+        kept_.clear();
 }
 
 void CoilxferApp::WriteCfg()
@@ -139,18 +151,22 @@ void CoilxferApp::WriteTankFile(u32 tank)
     record.changed = !saved;
 }
 
-void CoilxferApp::LoadTanks(u8 count)
+bool CoilxferApp::LoadTanks(u8 count)
 {
+    bool allRead = true;
     tanks_.assign(validCount(count), Tank{});
     for (u32 tank = 0; tank < tanks_.size(); ++tank) {
-        if (!ReadTankFile(tank, tanks_[tank]))
+        if (!ReadTankFile(tank, tanks_[tank])) {
             tanks_[tank] = newTank();
+            allRead = false;
+        }
         restartTransfer(tanks_[tank]);
         clearTransferInputs(tanks_[tank]);
         WriteTankFile(tank);
     }
     area_ = {};
     area_.periodicInterval = periodicMinutes;
+    return allRead;
 }
 
 // The same count changes nothing, and a new one keeps the tanks that remain as they are, with their transfers and
@@ -176,6 +192,30 @@ void CoilxferApp::SetTankCount(u8 count)
         WriteCfg();
 }
 
+// What the battery kept is the newest of each record. A transfer starts again as after any load, but the day goes on
+// from the volumes that opened it, or its production would lose what the tank took in before the cut.
+void CoilxferApp::TakeBackKept()
+{
+    std::vector<Bytes> records;
+    for (Tank& tank : tanks_)
+        records.push_back(writableBytesOf(static_cast<TankRecord&>(tank)));
+    if (!kept_.takeBack(records))
+        return;
+    for (Tank& tank : tanks_) {
+        restartTransfer(tank);
+        clearTransferInputs(tank);
+        tank.changed = true;
+        tank.dayGoesOn = true;
+    }
+}
+
+void CoilxferApp::KeepInBattery()
+{
+    for (const Tank& tank : tanks_)
+        kept_.add(bytesOf(static_cast<const TankRecord&>(tank)));
+    kept_.keepAdded();
+}
+
 void CoilxferApp::MarkChanged(u32 tank)
 {
     if (Tank* const record = TankAt(tank)) {
@@ -197,6 +237,8 @@ bool CoilxferApp::SaveUnsaved()
 void CoilxferApp::SaveChanged()
 {
     const AppLock lock(*this);
+    // The store is never older than the files, or a start would take back less than they hold.
+    KeepInBattery();
     for (u32 tank = 0; tank < tanks_.size(); ++tank)
         if (tanks_[tank].changed)
             WriteTankFile(tank);

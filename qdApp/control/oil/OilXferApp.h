@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/oil/OilRecords.h"
+#include "framework/BatteryKept.h"
 #include "units/SuBaseApp.h"
 
 #include <functional>
@@ -26,6 +27,9 @@ struct OilTransferLinks {
 ///                                                 ^                      |
 ///                                                 +-------falls again----+
 ///
+/// The tanks' records are kept in the battery store after every scan, and taken back at start in place of their
+/// files, which are written only when something other than a count has changed.
+///
 /// One shared thread scans every oil transfer app each second under the app's lock. It drops the lock to read the
 /// tanks' inputs, to pause while a published record is read, and around nothing else; whatever it holds of a tank
 /// is taken again by index afterwards, since a write of the tank count may have replaced the tanks meanwhile. The
@@ -50,10 +54,13 @@ private:
     // OilXferApp.cpp: life and files.
     bool ReadTankFile(u32 tank, oil::Tank& record) const;
     void WriteTankFile(u32 tank);
-    void LoadTanks(u8 count);
+    /// True when every tank's file was read.
+    bool LoadTanks(u8 count);
     void SetTankCount(u8 count);
     void MarkChanged(u32 tank);
     void SaveChanged();
+    void TakeBackKept();
+    void KeepInBattery();
 
     // OilScan.cpp: a second.
     void Scan();
@@ -61,13 +68,15 @@ private:
     Readings ReadInputs(u32 tank);
     void TakeInputs(oil::Tank& record, const Readings& readings);
     void LinkGaugeInputs(oil::Tank& record);
-    void CheckLevelAlarms(oil::Tank& record);
-    /// True when the levels were taken.
-    bool ReadLevels(oil::Tank& record, const Readings& readings);
-    void CheckLevelSpike(oil::Tank& record, float level);
     void CountRunTime(oil::Tank& record);
     void RollDay(oil::Tank& record);
+    /// True when the levels were taken.
+    bool ReadLevels(oil::Tank& record, const Readings& readings);
+    // OilLevels.cpp
+    void CheckLevelAlarms(oil::Tank& record);
+    void CheckLevelSpike(oil::Tank& record, float level);
     void CheckLevelDrop(oil::Tank& record);
+    // OilPublishing.cpp
     void RaiseRecordFlags(oil::Tank& record, u32 tank);
     void PublishRecords(u32 tank);
     void BuildRecord(oil::Kind kind, oil::Tank& record);
@@ -98,6 +107,7 @@ private:
     bool transferStarted_ = false;
     bool scanned_ = false; ///< a scan has saved what was changed
     LocalSeconds lastScan_ = 0;
+    BatteryKept kept_{*this, "Tank-n.cfg", oil::mostTanks * sizeof(oil::TankRecord)};
 };
 
 /// The oil transfer app, with no tank gauge connected.

@@ -22,12 +22,37 @@ enum Tag : u8 { NoteTag, OptionsTag, CountsTag, WiringTag, TimesTag, ValuesTag, 
 /// Counts of this version have the too-fast arrivals in the place of the late ones.
 constexpr u16 countsVersionWithoutTooFast = 8;
 
+/// What the battery store keeps of a well.
+struct [[gnu::packed]] KeptCounts {
+    Statistics statistics;
+    std::array<u16, 12> counts;
+    u32 secondsToday;
+    float travelMiles;
+    /// The day that they belong to, which the settings file may not have seen end.
+    LocalSeconds contractHourSeen;
+    u8 dayEnded;
+    /// Kept at an orderly stop that saved the settings whole: only the statistics, which no file holds, are taken back.
+    u8 statisticsOnly;
+};
+
+constexpr u16 Counts::*keptCounts[] = {&Counts::fast,         &Counts::slow,    &Counts::normal,
+                                       &Counts::late,         &Counts::missed,  &Counts::normalInARow,
+                                       &Counts::swabsDone,    &Counts::blows,   &Counts::tooFastInARow,
+                                       &Counts::missedInARow, &Counts::tooFast, &Counts::firstRuns};
+static_assert(std::size(keptCounts) == std::tuple_size_v<decltype(KeptCounts::counts)>);
+
 } // namespace
+
+CplungerApp::CplungerApp(const AppSetup& setup) : CqdApp(setup), kept_(*this, "plunger counts", sizeof(KeptCounts)) {}
 
 void CplungerApp::Restart()
 {
     LoadDefaults();
     const bool hadSettings = ReadCfg();
+    if (hadSettings)
+        TakeBackCounts();
+    else
+        kept_.clear();
     if (option_.flowSource == 0)
         ChooseFlowSource();
     // A new well's tubing takes the units of the source that it has just found.
@@ -45,8 +70,14 @@ void CplungerApp::Restart()
 
 CplungerApp::~CplungerApp()
 {
-    if (!FilesAreBeingRemoved())
-        SaveDirty();
+    if (FilesAreBeingRemoved())
+        return;
+    // The settings file holds the counts as of the last 15 passes: it is written, and whole on the flash it is the
+    // newest, so that what is put in its place while the device is off is what the next start reads.
+    settingsDirty_ = true;
+    SaveDirty();
+    if (!settingsDirty_ && !cycleLogDirty_ && !eventLogDirty_)
+        KeepCounts(true);
 }
 
 void CplungerApp::RunPass()
@@ -63,6 +94,32 @@ void CplungerApp::RunPass()
     WriteValveOutputs();
     if (std::exchange(settingWritten_, false))
         SaveDirty();
+    KeepCounts();
+}
+
+void CplungerApp::TakeBackCounts()
+{
+    KeptCounts kept{};
+    if (!kept_.takeBack({writableBytesOf(kept)}))
+        return;
+    statistics_ = kept.statistics;
+    if (kept.statisticsOnly)
+        return;
+    for (size_t i = 0; i < std::size(keptCounts); ++i)
+        count_.*keptCounts[i] = kept.counts[i];
+    time_.secondsToday = kept.secondsToday;
+    value_.travelMiles = kept.travelMiles;
+    time_.contractHourSeen = kept.contractHourSeen;
+    option_.dayEnded = kept.dayEnded;
+}
+
+void CplungerApp::KeepCounts(bool statisticsOnly)
+{
+    KeptCounts kept{statistics_,   {}, time_.secondsToday, value_.travelMiles, time_.contractHourSeen, option_.dayEnded,
+                    statisticsOnly};
+    for (size_t i = 0; i < std::size(keptCounts); ++i)
+        kept.counts[i] = count_.*keptCounts[i];
+    kept_.keep({bytesOf(kept)});
 }
 
 void CplungerApp::MarkSettingWritten()
@@ -116,6 +173,8 @@ void CplungerApp::WriteCfg()
     const AppLock lock(*this);
     File file = CreateCfg(MakeAppPath(configFile));
     settingsDirty_ = !(writeTaggedRecords(file, CfgRecords()) && file.close());
+    // The store is never older than the file, or a start would take back less than it holds.
+    KeepCounts();
 }
 
 void CplungerApp::AllocCycleLog()

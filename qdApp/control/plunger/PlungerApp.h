@@ -3,6 +3,7 @@
 #include "control/TaggedRecords.h"
 #include "control/plunger/PlungerLogs.h"
 #include "control/plunger/PlungerRecords.h"
+#include "framework/BatteryKept.h"
 #include "units/SuBaseApp.h"
 
 namespace qd {
@@ -17,6 +18,10 @@ namespace qd {
 ///           +----------------------------+-------+-------+--------------------+
 ///
 /// Missed or too fast arrivals, or a shutdown by another app, lead to Failed, which only a reset leaves.
+///
+/// The day's statistics, the arrival counts and the travel are kept in the battery store after every pass, and taken
+/// back at start in place of what the settings file, saved every 15 passes, holds of them. The statistics, which no
+/// file holds, outlive an orderly stop there too.
 ///
 /// Everything is guarded by the app's lock, and the private functions are called with it held. Those that reach other
 /// apps drop it meanwhile; the steps of the states never do, so a register write falls before or after one.
@@ -40,7 +45,7 @@ public:
     virtual std::optional<std::string> GetSourceUnitsLabel(u32 /*quantity*/) { return ""; }
 
 protected:
-    explicit CplungerApp(const AppSetup& setup) : CqdApp(setup) {}
+    explicit CplungerApp(const AppSetup& setup);
     /// Last thing in a constructor.
     void Restart();
 
@@ -74,6 +79,10 @@ private:
     void WriteCycleLog();
     void SaveEventLog();
     void SaveDirty();
+    /// The statistics and the counts from the battery store, which are newer than the file's; after `ReadCfg`.
+    void TakeBackCounts();
+    /// `statisticsOnly`: the file holds the rest.
+    void KeepCounts(bool statisticsOnly = false);
     void MarkSettingsDirty() { settingsDirty_ = true; }
     /// A pass saves on its own only every fifteen seconds; a setting written from outside is saved by the next pass,
     /// and at once while none has run since the restart.
@@ -230,6 +239,7 @@ private:
     Pulses mainPulses_{}, blowPulses_{}, catcherPulses_{};
     u32 arrivalHold_ = 0;
     std::array<float, 60> casingSamples_{}; ///< newest first
+    BatteryKept kept_;
 };
 
 } // namespace qd

@@ -68,6 +68,7 @@ void CplungerApp::ResetCounters()
     value_.travelMiles = 0;
     statistics_.cycles = 0;
     statistics_.countersResetAt = time_.now;
+    KeepCounts();
 }
 
 void CplungerApp::ResetRemotely()

@@ -50,7 +50,7 @@ struct DayStatistics {
     float percentClosed, percentOpen;
 };
 
-/// Not saved.
+/// In no file: the battery store keeps them.
 struct Statistics {
     LocalSeconds controllerResetAt, countersResetAt;
     u32 cycles;

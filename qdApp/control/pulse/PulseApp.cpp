@@ -52,14 +52,20 @@ CpulseApp::CpulseApp(const AppSetup& setup) : CqdApp(setup)
         config_.kFactor = 1;
         config_.windowSeconds = 60;
         configDirty_ = true;
-    } else if (!ReadStateFile()) {
-        state_ = {};
+        // A new accumulator continues nothing that its slot kept.
+        kept_.clear();
+    } else if (ReadStateFile()) {
+        // What the battery kept is newer than the state file.
+        kept_.takeBack({writableBytesOf(state_)});
+    } else {
+        // Totals whose file is gone, as after a cold start, start again.
+        kept_.clear();
     }
     JoinSharedThread("Pulse Accumulator", threadPriority,
                      [](const AppGroup& apps) { apps.forEach<CpulseApp>(&CpulseApp::Accumulate); });
 }
 
-// Up to a minute of volume has not reached the state file yet.
+// Up to a minute of volume has not reached the state file yet, but it is kept in the battery store.
 CpulseApp::~CpulseApp()
 {
     if (FilesAreBeingRemoved())
@@ -67,6 +73,10 @@ CpulseApp::~CpulseApp()
     if (configDirty_)
         WriteCfg();
     WriteStateFile();
+    // Whole on the flash, the files are the newest: what is put in their place while the device is off is what the
+    // next start reads.
+    if (!configDirty_ && !stateDirty_)
+        kept_.clear();
 }
 
 bool CpulseApp::ReadCfg()
@@ -85,6 +95,12 @@ void CpulseApp::WriteCfg()
     configDirty_ = !SaveCfgBlock(configFile, bytesOf(config_));
 }
 
+void CpulseApp::MarkStateDirty()
+{
+    stateDirty_ = true;
+    kept_.keep({bytesOf(state_)});
+}
+
 bool CpulseApp::SaveUnsaved()
 {
     const AppLock lock(*this);
@@ -100,6 +116,8 @@ bool CpulseApp::SaveUnsaved()
 void CpulseApp::WriteStateFile()
 {
     const AppLock lock(*this);
+    // The store is never older than the file, or a start would take back less than it holds.
+    kept_.keep({bytesOf(state_)});
     stateDirty_ = !SaveCfgBlock(stateFile, bytesOf(state_));
 }
 
@@ -129,8 +147,9 @@ void CpulseApp::Accumulate()
         CloseDay(now);
     if (periodElapsed(now, state_.lastSavedAt, statePeriod)) {
         state_.lastSavedAt = now;
-        MarkStateDirty();
+        stateDirty_ = true;
     }
+    kept_.keep({bytesOf(state_)});
     if (configDirty_)
         WriteCfg();
     if (stateDirty_)
@@ -198,6 +217,7 @@ void CpulseApp::ResetAll()
     state_.secondsInWindow = 0;
     state_.ratePerHour = state_.ratePerDay = 0;
     state_.lastResetAt = state_.lastContractHourAt = state_.windowStartedAt = now;
+    MarkStateDirty();
 }
 
 void addPulseApps(AppCatalog& catalog)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/BatteryKept.h"
 #include "units/SuBaseApp.h"
 
 namespace qd {
@@ -67,6 +68,9 @@ float volumeOfPulses(u32 pulses, float kFactor, KFactorType type);
 /// Turns the pulses that another register counts each second into volume: a total since the last reset, a contract
 /// day and a window, whose end gives the rates per hour and per day. A hold input stops the volume but not the clock.
 ///
+/// The state is kept in the battery store after every second, and taken back at start in place of the state file,
+/// which is saved once a minute.
+///
 /// One shared thread serves every pulse accumulator. Its pass and the register accesses take the app's lock; the two
 /// inputs are read before the pass takes it.
 class CpulseApp : public CqdApp {
@@ -93,7 +97,8 @@ private:
     void CloseDay(LocalSeconds now);
     void ResetLongTerm();
     void ResetAll();
-    void MarkStateDirty() { stateDirty_ = true; }
+    /// The state changed outside the second's count: a cut must not take it back.
+    void MarkStateDirty();
 
     static RegisterArray ByteArray();
     static std::vector<RegisterArray> OtherArrays();
@@ -102,6 +107,7 @@ private:
     pulse::State state_{};
     bool configDirty_ = false, stateDirty_ = false;
     bool held_ = false;
+    BatteryKept kept_{*this, "Pulse.dat", sizeof(pulse::State)};
 };
 
 void addPulseApps(AppCatalog& catalog);

@@ -43,14 +43,7 @@ void CCorDataApp::Initialize()
 void CCorDataApp::SetDefaultPortSettings()
 {
     portSettings_.protocolType = ProtocolType::ModbusRtuHost;
-    portSettings_.baudCode = baudCode9600;
-    portSettings_.dataBits = 8;
-    portSettings_.parity = Parity::Odd;
-    portSettings_.stopBits = 1;
-    portSettings_.lineInterface = LineInterface::Rs485;
-    portSettings_.timeoutMs = 1000;
-    portSettings_.interruptPriority = PortSettings::usualInterruptPriority;
-    portSettings_.threadPriority = PortSettings::usualPriority;
+    setSerialDefaults(portSettings_, {.dataBits = 8, .parity = Parity::Odd, .timeoutMs = 1000});
 
     // Two registers a float, low word first, numbered from 1.
     ModbusHostSettings& host = GetProtocolAs<CmbhProtocol>()->settings;

@@ -112,7 +112,6 @@ private:
     u16 sequence_ = 0;        ///< of the next request: device times 49 plus row
     u16 offered_ = 0;         ///< the sequence number of the request last handed to the host
     u16 appCommStatus_ = 255; ///< of the last request of any device
-    u16 spareWord_ = 0;
     u32 spareCounter_ = 0;
     float spareValue_ = 0;
     u32 appCounters_[4] = {}; ///< completions, failures, and the same again

@@ -10,9 +10,14 @@ namespace qd {
 struct CorDataBlock {
     u16 deviceCount;
     FixedText<65> text; ///< "None" unless a host sets it; nothing reads it
-    u8 reserved67[101];
+    u8 reserved67;
+    /// Register 100.2, which nothing reads either. A host reads it back, so it is kept across a restart; files
+    /// written before it was kept hold 0 here, as a first start gives.
+    u16 spareWord;
+    u8 reserved70[98];
 };
-static_assert(sizeof(CorDataBlock) == 168 && offsetof(CorDataBlock, text) == 2);
+static_assert(sizeof(CorDataBlock) == 168 && offsetof(CorDataBlock, text) == 2 &&
+              offsetof(CorDataBlock, spareWord) == 68);
 
 /// Counters of one device's completed requests.
 struct CorPollCounters {

@@ -34,7 +34,7 @@ std::vector<RegisterArray> CCorDataApp::Tables::App()
                 .writes([](CCorDataApp& app, u16 count) { app.AllocDevices(static_cast<u8>(count)); })
                 .then(ConfigChanged).unit("0 to 255; a larger value gives its low byte"),
             reg(1, "Status of the last request of any device", place(&CCorDataApp::appCommStatus_)).readOnly(),
-            reg(2, "Spare word", place(&CCorDataApp::spareWord_)).then(ConfigChanged),
+            reg(2, "Spare word", place(&CCorDataApp::data_)[&CorDataBlock::spareWord]).then(ConfigChanged),
         }),
         registerArray<u32>(appCounters, "Requests of all devices", {
             regs(0, 4, "Completed, failed, and again completed and failed", place(&CCorDataApp::appCounters_).each())

@@ -68,14 +68,9 @@ void CEnronIfcApp::SetDefaultPortSettings()
     constexpr u16 keyDelayMs = 5;
     constexpr u8 interruptPriority = 101;
     portSettings_.protocolType = ProtocolType::ModbusAsciiSlave;
-    portSettings_.baudCode = baudCode9600;
-    portSettings_.dataBits = 7;
-    portSettings_.parity = Parity::Even;
-    portSettings_.stopBits = 1;
-    portSettings_.lineInterface = LineInterface::Rs485;
-    portSettings_.timeoutMs = timeoutMs;
-    portSettings_.interruptPriority = interruptPriority;
-    portSettings_.threadPriority = PortSettings::usualPriority;
+    setSerialDefaults(
+        portSettings_,
+        {.dataBits = 7, .parity = Parity::Even, .timeoutMs = timeoutMs, .interruptPriority = interruptPriority});
     if (const auto slave = GetProtocolAs<CmbsProtocol>()) {
         slave->settings.delays = {.keyMs = keyDelayMs, .unkeyMs = keyDelayMs};
         slave->settings.format = {};

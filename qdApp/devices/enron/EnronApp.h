@@ -164,7 +164,7 @@ private:
     /// Parameter 6 of the I/O point behind the run's temperature input; none for another input.
     static std::optional<RegAddr> TemperatureParameter(const Meter& meter);
 
-    // Clock: EnronTables.cpp.
+    // Clock: EnronDeviceFields.cpp.
     bool SetClockFromFloat(u32 d, float value, bool date);
 
     enron::DataBlock block_{};

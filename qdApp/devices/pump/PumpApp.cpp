@@ -64,7 +64,8 @@ CpumpApp::CpumpApp(const AppSetup& setup) : CcommApp(setup, {AppType::Pump, vers
 void CpumpApp::Initialize()
 {
     UseHost(ProtocolType::ModbusRtuHost);
-    if (!ReadCfg()) {
+    const bool hadSettings = ReadCfg();
+    if (!hadSettings) {
         pumpCount_ = 1;
         SetDefaultPortSettings();
     } else if (portSettings_.threadPriority < PortSettings::mostUrgentPriority) {
@@ -73,6 +74,11 @@ void CpumpApp::Initialize()
     if (eventLogLength_ == 0)
         eventLogLength_ = pump::defaultEventLogLength;
     AllocPumps(pumpCount_);
+    // Pumps whose files were not all there, as after a cold start, continue nothing.
+    if (hadSettings && pumpFilesWereThere_)
+        TakeBackStatistics();
+    else
+        kept_.clear();
     GetProtocol()->CreateModbusFolder();
     CreateProtocol(std::exchange(portSettings_.protocolType, ProtocolType::ModbusRtuHost));
     WriteCfg();
@@ -81,14 +87,7 @@ void CpumpApp::Initialize()
 void CpumpApp::SetDefaultPortSettings()
 {
     portSettings_.protocolType = ProtocolType::ModbusRtuHost;
-    portSettings_.baudCode = baudCode9600;
-    portSettings_.dataBits = 8;
-    portSettings_.parity = Parity::None;
-    portSettings_.stopBits = 1;
-    portSettings_.lineInterface = LineInterface::Rs485;
-    portSettings_.timeoutMs = 50;
-    portSettings_.interruptPriority = PortSettings::usualInterruptPriority;
-    portSettings_.threadPriority = PortSettings::usualPriority;
+    setSerialDefaults(portSettings_, {.dataBits = 8, .parity = Parity::None, .timeoutMs = 50});
 
     ModbusHostSettings& host = GetProtocolAs<CmbhProtocol>()->settings;
     host.delays = {.keyMs = 10, .unkeyMs = 1};
@@ -115,9 +114,10 @@ void CpumpApp::AllocPumps(u8 count)
     pumps_.resize(count);
     pumpCount_ = count;
     current_ = 0;
+    pumpFilesWereThere_ = true;
     for (u32 p = 0; p < count; ++p) {
         SetPumpDefaults(p);
-        ReadPumpFile(p);
+        pumpFilesWereThere_ &= ReadPumpFile(p);
         Pump& pump = pumps_[p];
         float& level = pump.config.floats[SettingFloat::levelPerPsi];
         if (level == 0.0f)
@@ -234,18 +234,20 @@ bool CpumpApp::WritePumpFile(u32 p)
         else
             appendRecord(file, 104, recordVersion, firstBytes(d.floats[0], record.bytes));
     }
+    // The store is never older than the file, or a start would take back less than it holds.
+    KeepStatisticsInBattery();
     return fileReplace(PumpFile(p), file);
 }
 
-void CpumpApp::ReadPumpFile(u32 p)
+bool CpumpApp::ReadPumpFile(u32 p)
 {
     const std::optional<std::vector<u8>> file = fileReadAll(PumpFile(p));
     CfgHeader3 head{};
     if (!file || file->size() < sizeof head)
-        return;
+        return false;
     std::memcpy(&head, file->data(), sizeof head);
     if (head.type != AppType::Pump)
-        return;
+        return false;
     Pump& pump = pumps_[p];
     PumpConfigRecord& c = pump.config;
     // The drive type comes first in the file, so its settings records are told apart by the type they were
@@ -289,6 +291,7 @@ void CpumpApp::ReadPumpFile(u32 p)
         at += record.length;
     }
     c.name.chars[sizeof c.name.chars - 1] = 0;
+    return true;
 }
 
 void CpumpApp::WriteEventLog(u32 p)
@@ -354,7 +357,13 @@ void CpumpApp::RequestStop()
 {
     if (!FilesAreBeingRemoved()) {
         const AppLock lock(*this);
-        SaveWaitingPumps();
+        // Whole on the flash, the pump files are the newest: what is put in their place while the device is off is
+        // what the next start reads.
+        bool whole = true;
+        for (u32 p = 0; p < pumps_.size(); ++p)
+            whole &= WritePumpFile(p);
+        if (whole)
+            kept_.clear();
     }
     CcommApp::RequestStop();
 }

@@ -4,6 +4,7 @@
 #include "devices/pump/PumpEventLog.h"
 #include "devices/pump/PumpPoller.h"
 #include "devices/pump/PumpRegisters.h"
+#include "framework/BatteryKept.h"
 #include "qdCommon/Fields.h"
 
 #include <array>
@@ -37,6 +38,19 @@ struct PumpState {
     bool contractHourDone = false; ///< the day was rolled over in this contract hour
     bool resetQueued = false;      ///< the pending fault reset is in its word for the drive
 };
+
+namespace pump {
+/// What the battery store keeps of a pump between the saves of its file: the run and stop statistics, which the file
+/// holds only to the minute, and the counts of its events, which it does not hold.
+struct [[gnu::packed]] KeptStatistics {
+    std::array<u16, 10> words;
+    std::array<u32, 8> longs;
+    std::array<u16, 11> eventCounts;
+    u8 runState;
+    u8 contractHourDone;
+};
+static_assert(sizeof(KeptStatistics) == 76);
+} // namespace pump
 
 /// Drive settings (group 2, saved) and drive values (group 3): which items a drive type has is its own.
 struct PumpDriveBlock {
@@ -104,18 +118,20 @@ private:
     std::string PumpFile(u32 p) const;
     std::string EventLogFile(u32 p) const;
     bool WritePumpFile(u32 p);
-    void ReadPumpFile(u32 p);
+    /// False when the pump has no file of its own.
+    bool ReadPumpFile(u32 p);
     void WriteEventLog(u32 p);
     void ReadEventLog(u32 p);
     void StartSaveDelay(Pump& pump);
     void SaveWaitingPumps();
 
-    // Registers: PumpRegisters.cpp.
+    // Registers: PumpRegisters.cpp; the values by group, PumpValues.cpp.
     std::optional<Item> At(u32 index, bool byGroup);
     std::optional<pump::PumpValue> ReadValue(u8 array, Pump& pump, u16 inPump);
     bool StoreValue(u8 array, Pump& pump, u16 inPump, pump::PumpValue value);
     u32 SendToDrive(Pump& pump, u8 array, u16 inPump, pump::PumpValue value);
     bool WriteExternal(u8 array, u32 index, pump::PumpValue value);
+    /// For the types of the value columns, which PumpValues.cpp instantiates.
     template <class T>
     std::optional<T> ReadAs(u8 array, u32 index);
     template <class T>
@@ -135,33 +151,42 @@ private:
     bool WriteCount(u8 count);
     bool WriteLogLength(u8 length);
 
-    // Polling and status: PumpStatus.cpp.
+    // The poll step: PumpStatus.cpp.
     std::optional<u32> NextRequest(u32 index);
     void Evaluate(u32 p);
     void RunTimers(u32 p);
+    void LogEvent(u32 p, u8 code);
+    pump::ScaleFactors FactorsOf(const Pump& pump) const;
+    pump::RequestTarget TargetOf(u32 p) const;
+    bool PollEnabled();
+    void SetPollEnabled(bool on);
+    // Inputs and conditions: PumpConditions.cpp.
     void ReadInputs(Pump& pump);
     void EvaluateConditions(Pump& pump);
     void EvaluateLevel(Pump& pump);
     void EvaluateCurrentBand(Pump& pump);
     void EvaluateRestart(Pump& pump);
+    // The run decision: PumpDecision.cpp.
     void Decide(u32 p);
-    void KeepStatistics(u32 p);
-    /// The day's run and stop minutes go on from what the pump file holds.
-    void ResumeDay(Pump& pump);
-    void LogEvent(u32 p, u8 code);
+    // Drive commands: PumpDriveCommands.cpp.
     u32 Command(u32 p);
     void DriveTypeCheck(u32 p, u32 request);
     bool ResetOnItsWay(Pump& pump);
-    pump::ScaleFactors FactorsOf(const Pump& pump) const;
-    pump::RequestTarget TargetOf(u32 p) const;
-    bool PollEnabled();
-    void SetPollEnabled(bool on);
+    // Statistics: PumpStatistics.cpp.
+    void KeepStatistics(u32 p);
+    /// The day's run and stop minutes go on from what the pump file holds.
+    void ResumeDay(Pump& pump);
+    /// From the battery store, which is newer than the pump files; after `AllocPumps`.
+    void TakeBackStatistics();
+    void KeepStatisticsInBattery();
 
     u8 pumpCount_ = 1;
     u8 spare_ = 0;
     u8 eventLogLength_ = pump::defaultEventLogLength;
     std::vector<Pump> pumps_;
     u8 current_ = 0;
+    bool pumpFilesWereThere_ = false; ///< at the last allocation of the pumps
+    BatteryKept kept_{*this, "pump statistics", mostPumps * sizeof(pump::KeptStatistics)};
 };
 
 /// A pump's registers as its polling reads and fills them.

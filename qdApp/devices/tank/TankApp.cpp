@@ -47,6 +47,14 @@ bool ensureFile(const std::string& path, u32 size)
 
 CtankApp::CtankApp(const AppSetup& setup) : CcommApp(setup, {AppType::TankGauge, version, "Level", "\\Master.cfg"}) {}
 
+// The data files are written as the readings change: when none of those writes failed, they are the newest, and what
+// is put in their place while the device is off is what the next start reads.
+CtankApp::~CtankApp()
+{
+    if (!FilesAreBeingRemoved() && !readingsUnwritten_)
+        kept_.clear();
+}
+
 void CtankApp::Initialize()
 {
     SetProtocol(ProtocolType::TankGauge, std::make_shared<CthProtocol>(*this));
@@ -61,6 +69,7 @@ void CtankApp::Initialize()
         portSettings_.threadPriority = PortSettings::usualPriority;
     GetProtocol()->CreateModbusFolder();
     InitTanks();
+    TakeBackReadings();
     CcommApp::CreateProtocol(ProtocolType::TankGauge);
 }
 
@@ -69,14 +78,7 @@ void CtankApp::SetDefaultPortSettings()
     constexpr u16 gaugeTimeoutMs = 5000;
     constexpr u16 keyDelayMs = 10;
     portSettings_.name = "Depth Keeper";
-    portSettings_.baudCode = baudCode9600;
-    portSettings_.dataBits = 7;
-    portSettings_.parity = Parity::Even;
-    portSettings_.stopBits = 1;
-    portSettings_.lineInterface = LineInterface::Rs485;
-    portSettings_.timeoutMs = gaugeTimeoutMs;
-    portSettings_.interruptPriority = PortSettings::usualInterruptPriority;
-    portSettings_.threadPriority = PortSettings::usualPriority;
+    setSerialDefaults(portSettings_, {.dataBits = 7, .parity = Parity::Even, .timeoutMs = gaugeTimeoutMs});
     GaugeSettings& gauge = GetProtocolAs<CthProtocol>()->settings;
     gauge.delays = {.keyMs = keyDelayMs, .unkeyMs = keyDelayMs};
     gauge.folder = "";
@@ -128,25 +130,32 @@ void CtankApp::InitTanks()
     if (!tanks_.empty())
         tanks_[0].lastPollGood = 1;
     lastGoodLevels_.assign(tanks_.size(), {});
+    tankFilesWereThere_ = true;
     for (u32 t = 0; t < TankCount(); ++t)
-        LoadTank(t);
+        tankFilesWereThere_ &= LoadTank(t);
     DeleteSurplusFiles();
     for (u32 t = 0; t < TankCount(); ++t)
         WriteRequestFile(t);
     WriteCfg();
 }
 
-void CtankApp::LoadTank(u32 t)
+bool CtankApp::LoadTank(u32 t)
 {
     const Bytes bytes = writableBytesOf(tanks_[t]);
+    bool read = true;
     if (const std::string settings = TankFile(t, "cfg"); ensureFile(settings, settingsSize))
         fileReadFrom(settings, bytes.first(settingsSize));
+    else
+        read = false;
     if (const std::string data = TankFile(t, "dat"); ensureFile(data, dataSize))
         fileReadFrom(data, bytes.subspan(settingsSize));
+    else
+        read = false;
     Record& tank = tanks_[t];
     tank.strapPointCount = static_cast<u8>(std::min<u32>(tank.strapPointCount, mostStrapPoints));
     CutBackStrapPoints(t);
     lastGoodLevels_[t] = {tank.level[0], tank.level[1]};
+    return read;
 }
 
 void CtankApp::DeleteSurplusFiles()
@@ -190,7 +199,36 @@ void CtankApp::SaveTankBytes(u32 t, u32 offset, u32 size) const
     const bool inSettings = offset < settingsSize;
     const std::string path = TankFile(t, inSettings ? "cfg" : "dat");
     ensureFile(path, inSettings ? settingsSize : dataSize);
-    fileWriteTo(path, bytes, inSettings ? offset : offset - settingsSize);
+    const bool written = fileWriteTo(path, bytes, inSettings ? offset : offset - settingsSize) == bytes.size();
+    if (!inSettings) {
+        readingsUnwritten_ |= !written;
+        KeepReadings();
+    }
+}
+
+// Tanks whose files were not all there, as after a cold start, continue nothing.
+void CtankApp::TakeBackReadings()
+{
+    if (!tankFilesWereThere_) {
+        kept_.clear();
+        return;
+    }
+    std::vector<Bytes> readings;
+    for (Record& tank : tanks_)
+        readings.push_back(writableBytesOf(tank).subspan(settingsSize));
+    if (!kept_.takeBack(readings))
+        return;
+    for (u32 t = 0; t < TankCount(); ++t) {
+        lastGoodLevels_[t] = {tanks_[t].level[0], tanks_[t].level[1]};
+        SaveTankBytes(t, settingsSize, dataSize);
+    }
+}
+
+void CtankApp::KeepReadings() const
+{
+    for (const Record& tank : tanks_)
+        kept_.add(bytesOf(tank).subspan(settingsSize));
+    kept_.keepAdded();
 }
 
 void CtankApp::SetTankCount(u32 count)

@@ -3,6 +3,7 @@
 #include "comm/CommApp.h"
 #include "devices/tank/TankRegisters.h"
 #include "devices/tank/TankStrapping.h"
+#include "framework/BatteryKept.h"
 
 namespace qd {
 
@@ -72,11 +73,15 @@ constexpr u32 dataSize = sizeof(Record) - settingsSize;
 /// says, one a tank, which this app writes; the readings arrive as register writes, the status last, and a good
 /// status turns the levels into volumes by the tank's strapping table and takes the contract day's figures.
 ///
+/// Whatever it writes of the readings it also keeps in the battery store, which a start takes back in place of the
+/// data files, whose writes a cut can take back.
+///
 /// It has no thread. Each register operation holds the lock to its end, file writes included; events, the layout
 /// and the facility are told with it released. `t` is a tank's number, from 0.
 class CtankApp : public CcommApp {
 public:
     explicit CtankApp(const AppSetup& setup);
+    ~CtankApp() override;
 
     const RegisterMap& Registers() const override;
     u32 GetRegisterCount(u32 array) override;
@@ -104,12 +109,15 @@ private:
     u32 TankCount() const { return static_cast<u32>(tanks_.size()); }
     tank::Record* Tank(u32 t) { return t < tanks_.size() ? &tanks_[t] : nullptr; }
     std::string TankFile(u32 t, std::string_view extension) const;
-    void LoadTank(u32 t);
+    /// True when both of its files were there.
+    bool LoadTank(u32 t);
     void DeleteSurplusFiles();
     void WriteRequestFile(u32 t) const;
     /// Of the record's bytes from `offset` on, in whichever file holds them.
     void SaveTankBytes(u32 t, u32 offset, u32 size) const;
     void SetTankCount(u32 count);
+    void TakeBackReadings();
+    void KeepReadings() const;
     /// Cuts the count of strapping points back to those before the first of height 0. True when it changed.
     bool CutBackStrapPoints(u32 t);
 
@@ -129,6 +137,11 @@ private:
     std::vector<tank::Record> tanks_;
     /// The levels of each tank's last good poll, which a poll that reports an error puts back.
     std::vector<std::array<float, 2>> lastGoodLevels_;
+    /// The readings of every tank, the day's figures among them, as they were last written to the data files.
+    bool tankFilesWereThere_ = false;        ///< at the last load of the tanks
+    mutable bool readingsUnwritten_ = false; ///< a write of them to a data file failed
+    static constexpr size_t keptCapacity = size_t{tank::dataSize} * tank::mostTanks;
+    mutable BatteryKept kept_{*this, "DKTVnnn.dat", keptCapacity};
 };
 
 /// `LevelToVolume` of the first tank gauge app, which stays alive and locked for the call; 0 when there is none.

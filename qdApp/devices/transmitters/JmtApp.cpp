@@ -36,14 +36,9 @@ void CjmtApp::Initialize()
 void CjmtApp::SetDefaultPortSettings()
 {
     portSettings_.protocolType = ProtocolType::ModbusRtuHost;
-    portSettings_.baudCode = baudCode9600;
-    portSettings_.dataBits = 8;
-    portSettings_.parity = {};
-    portSettings_.stopBits = 1;
-    portSettings_.lineInterface = LineInterface::Rs485;
-    portSettings_.timeoutMs = 100;
-    portSettings_.interruptPriority = PortSettings::usualInterruptPriority;
-    portSettings_.threadPriority = PortSettings::mostUrgentPriority;
+    setSerialDefaults(
+        portSettings_,
+        {.dataBits = 8, .parity = {}, .timeoutMs = 100, .threadPriority = PortSettings::mostUrgentPriority});
 
     ModbusHostSettings& host = GetProtocolAs<CmbhProtocol>()->settings;
     host.delays = {.keyMs = 5, .unkeyMs = 5};

@@ -155,7 +155,8 @@ struct Aga7RegisterTables : TubeRegisterRows {
         return {
             volumeLimit(1, "High volume limit of a flow period", &Aga7MeterSettings::volumeHighLimit),
             volumeLimit(2, "Low volume limit of a flow period", &Aga7MeterSettings::volumeLowLimit),
-            reg(3, "K Factor", settings()[&Aga7MeterSettings::kFactor]).logs(TubeEvent::KFactor),
+            // Volume a pulse, or pulses a volume where the run counts pulses first: row 58 says which, and in what.
+            reg(3, "K Factor", settings()[&Aga7MeterSettings::kFactor]).unit("units row 58").logs(TubeEvent::KFactor),
             reg(4, "Flow Period(Seconds)", settings()[&Aga7MeterSettings::flowPeriod]).unit("s").writes(&Caga7App::WriteFlowPeriod),
             reg(5, "Fixed Sp Value", config()[&TubeConfig::pressure][&AnalogInputSettings::fixed]).unit("units row 2")
                 .logs(TubeEvent::FixedPressure),

@@ -3,6 +3,7 @@
 #include "measurement/linear/Aga7App.h"
 #include "sumeters/SuMeterRun.h"
 #include "sumeters/coriolis/CoriolisDevice.h"
+#include "sumeters/coriolis/CoriolisRunRegisters.h"
 #include "sumeters/coriolis/SuCoriolisBlocks.h"
 
 namespace qd {
@@ -38,7 +39,6 @@ private:
     };
 
     CoriolisDevice Device() const { return {su_.flowRegister.app, su_.device}; }
-
     SuSums& Sums() override { return accumulators_.sums; }
     SuTotals& Totals() override { return results_.totals; }
     ErrorLimits ErrorLimitsOf(TubeInput input) const override;
@@ -73,6 +73,9 @@ private:
     bool Calculates(CalcMethod method) const override;
     float VolumePerPulse(float pulses) override;
     bool UsesSerialLink() const;
+    MassSource FindMassSource() const;
+    /// Says once in the system log, when it begins, that 35.0 names a register that gives no mass.
+    void NoteMassSource(MassSource source);
     MeterSecond ReadMeterSecond() override;
     Flags<InputStatus> FlowPeriodStatus(float pulses, float mass, float share) const override;
     void AccumulateSecond() override;
@@ -132,6 +135,7 @@ private:
     CoriolisFactors coriolisFactors_;
     UnitScale uncorrectedRateToShown_;
     bool showingPulses_ = false; ///< ends the circle when the pulse input leads back to register 7.47
+    MassSource massSource_ = MassSource::Pulses;
 };
 
 struct AppCatalog;

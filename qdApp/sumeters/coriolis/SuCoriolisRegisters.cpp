@@ -64,6 +64,9 @@ struct SuCoriolisRegisterTables : SuRegisterRows<Caga7App> {
             reg(11, "Stored setting", settings()[&Settings::storedBytes][2]),
             reg(12, "Stored setting", settings()[&Settings::storedBytes][3]),
             reg(14, "Coriolis device number", settings()[&Settings::device]).within(0, 7),
+            reg(CoriolisRunRegister::massSource.index, "Mass source: 0 pulses of 4.3, 1 the Coriolis interface of 35.0, 2 pulses, for 35.0 names no "
+                    "Coriolis interface, 3 pulses, for the interface's serial link is off")
+                .reads([](Run& run) { return static_cast<u8>(run.massSource_); }),
         }).extending();
     }
 
@@ -164,8 +167,9 @@ struct SuCoriolisRegisterTables : SuRegisterRows<Caga7App> {
             {options(), values(),
              registerArray<RegText>(11, "Unit labels", {reg(SuRow::kFactor, "K-factor unit").reads(kFactorLabel)})
                  .extending(),
-             registerArray<RegAddr>(35, "Flow register",
-                                    {reg(0, "Flow register", settings()[&Settings::flowRegister])}),
+             registerArray<RegAddr>(
+                 CoriolisRunRegister::flowRegister.array, "Flow register",
+                 {reg(CoriolisRunRegister::flowRegister.index, "Flow register", settings()[&Settings::flowRegister])}),
              registerArray<float>(214, "Reserved", {}), registerArray<float>(234, "Reserved", {})});
     }
 };

@@ -1,8 +1,14 @@
 #include "framework/Registers.h"
+#include "qdCommon/Logs.h"
 #include "qdCommon/Time.h"
 #include "sumeters/coriolis/SuCoriolisApp.h"
 
+#include <fmt/format.h>
+
 namespace qd {
+
+using namespace CoriolisRegister;
+
 namespace {
 
 /// The methods that stand for a linear meter's calculation.
@@ -25,10 +31,34 @@ bool CsuCoriolisApp::UsesSerialLink() const
     return Device().word(CoriolisRegister::useSerialLink) != 0;
 }
 
+MassSource CsuCoriolisApp::FindMassSource() const
+{
+    if (su_.flowRegister == RegAddr{})
+        return MassSource::Pulses;
+    if (!Device().present())
+        return MassSource::NoInterface;
+    return UsesSerialLink() ? MassSource::Interface : MassSource::SerialLinkOff;
+}
+
+void CsuCoriolisApp::NoteMassSource(MassSource source)
+{
+    if (source == massSource_)
+        return;
+    massSource_ = source;
+    const u8 interface = su_.flowRegister.app;
+    if (source == MassSource::NoInterface)
+        writeSystemLog(
+            fmt::format("Coriolis run {}: 35.0 names no Coriolis interface; it counts pulses of 4.3", Slot()));
+    else if (source == MassSource::SerialLinkOff)
+        writeSystemLog(fmt::format("Coriolis run {}: {} (serial link) is 0; it counts pulses of 4.3", Slot(),
+                                   formatDottedAddress(useSerialLink.next(wordsPerDevice * su_.device).in(interface))));
+}
+
 /// Through the serial link the flow register holds the mass of the second, in kg, and no pulses come.
 CsuCoriolisApp::MeterSecond CsuCoriolisApp::ReadMeterSecond()
 {
-    const bool serialLink = UsesSerialLink();
+    NoteMassSource(FindMassSource());
+    const bool serialLink = massSource_ == MassSource::Interface;
     coriolis_.flowValue = regFloat(su_.flowRegister);
     if (serialLink)
         return {0, coriolis_.flowValue};

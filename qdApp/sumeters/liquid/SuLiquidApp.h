@@ -93,7 +93,7 @@ private:
     void SetPulseUnitRows();
     void RestoreFromOpenRecords();
 
-    // SuLiquidMeasurement.cpp: the second and the calculation period.
+    // SuLiquidMeasurement.cpp: the second.
     float ReadPulseInput() override;
     float VolumePerPulse(float reading) override;
     Extremes FlowPeriodLimits() const override;
@@ -101,17 +101,20 @@ private:
     void AccumulateSecond() override;
     void SamplePulses() override;
     void UpdateDerivedRates() override {}
+    // SuLiquidCorrection.cpp: the calculation period.
     PeriodAmounts CalculateAga7Volume() override;
     void CorrectDensity(LiquidState& liquid, LiquidEvents& events);
     LiquidMethod Method() const;
     LiquidLimits LoadLimits() const;
     void StoreLimits(const LiquidLimits& limits);
+    // SuLiquidTotals.cpp
     void AccumulateTotals(const PeriodAmounts& amounts, double uncorrectedVolume) override;
     void StoreCalcResults(const PeriodAmounts& amounts) override;
     void SetPeriodAverages(double weight);
     void ResetTotals(TotalsGroup group) override;
     void ResetPrevTotals(TotalsGroup group) override;
     void RollTotals(TotalsGroup group) override;
+    // SuLiquidMeasurement.cpp: rates and densities.
     /// The mass rate of the second, in the units of row 15.
     float CalcMassFlowRate() const;
     float ReadU32() override;

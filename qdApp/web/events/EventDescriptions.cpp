@@ -1,5 +1,7 @@
 #include "web/events/EventDescriptions.h"
 
+#include "framework/AppTypes.h"
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -514,6 +516,9 @@ constexpr Row rows[] = {
     {724, 994, "Flowing Density Source"},
     {725, 5, "User Entered Base Density"},
     {726, 5, "User Entered Flow Density"},
+    // Ours: an input beyond its transmitter's calibrated span, and back within it; old the top, new the reading.
+    {731, 5, "DP Over Calibrated Span"},
+    {732, 5, "SP Over Calibrated Span"},
 };
 
 static_assert(std::ranges::is_sorted(rows, std::less{}, &Row::code) &&
@@ -523,8 +528,22 @@ static_assert(std::ranges::all_of(rows, [](const Row& row) { return !row.text.em
 
 } // namespace
 
-std::optional<EventDescription> describeTubeEvent(u32 code)
+/// The texts of a code that a kind of meter logs for a setting of its own.
+struct MeterRow {
+    AppType meter;
+    u16 code;
+    std::string_view text;
+};
+
+constexpr MeterRow meterRows[] = {
+    {AppType::ConeRun, 61, "Cone Diameter"},
+};
+
+std::optional<EventDescription> describeTubeEvent(u32 code, u8 meterType)
 {
+    for (const MeterRow& own : meterRows)
+        if (static_cast<u8>(own.meter) == meterType && own.code == code)
+            return EventDescription{own.text, describeTubeEvent(code)->valueFormat};
     const auto row = std::ranges::lower_bound(rows, code, std::less{}, [](const Row& r) { return u32(r.code); });
     if (row == std::end(rows) || row->code != code)
         return std::nullopt;

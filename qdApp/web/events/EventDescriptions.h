@@ -28,7 +28,9 @@ struct EventDescription {
 /// Event codes run from 0 to one less than this.
 constexpr u32 tubeEventCodeCount = 733;
 
-/// Nothing for a code beyond the table or one without a description.
-std::optional<EventDescription> describeTubeEvent(u32 code);
+/// Nothing for a code beyond the table or one without a description. A meter whose setting of a code is not the one
+/// that the code is named after (the diameter of a cone is no orifice's) has a text of its own: `meterType` is the
+/// run's app type, or 0 for the common text.
+std::optional<EventDescription> describeTubeEvent(u32 code, u8 meterType = 0);
 
 } // namespace qd::webtext

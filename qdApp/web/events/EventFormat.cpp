@@ -153,7 +153,7 @@ std::string formatTubeEventValue(u32 value, s32 valueFormat)
     }
 }
 
-std::string formatTubeEventLine(const TubeEventRecord& record)
+std::string formatTubeEventLine(const TubeEventRecord& record, u8 meterType)
 {
     const u32 code = u16(record.code);
     const u16 sequence = record.sequence;
@@ -163,7 +163,7 @@ std::string formatTubeEventLine(const TubeEventRecord& record)
         std::swap(oldValue, newValue);
 
     std::string line = formatDateTime(record.time) + ",";
-    const std::optional<EventDescription> description = describeTubeEvent(code);
+    const std::optional<EventDescription> description = describeTubeEvent(code, meterType);
     if (!description)
         return line + fmt::sprintf("Event Number %u,,,%u", code, sequence);
     if (record.code == TubeEvent::Marker && std::bit_cast<float>(newValue) == EventMarker::databaseCollected)

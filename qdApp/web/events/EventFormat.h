@@ -17,8 +17,9 @@ namespace qd::webtext {
 std::string formatTubeEventValue(u32 value, s32 valueFormat);
 
 /// Five columns joined by commas: date and time, event, old value, new value, sequence number.
-/// The description's own commas become blanks, so that the columns stay five.
-std::string formatTubeEventLine(const TubeEventRecord& record);
+/// The description's own commas become blanks, so that the columns stay five. `meterType` is the app type of the run
+/// that logged it, for the codes that a kind of meter names in its own words.
+std::string formatTubeEventLine(const TubeEventRecord& record, u8 meterType = 0);
 
 /// The words for the value of a control app's event, by the app's type and the event code; empty where there are
 /// none.

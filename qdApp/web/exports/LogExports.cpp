@@ -143,30 +143,44 @@ std::string_view severityText(u8 priority)
     return texts[CqdwebApp::AlarmLevelOf(priority) - 1];
 }
 
+namespace {
+
+/// The node that a view reads; nothing where there is none. Without a facility model only the facility is a node,
+/// and it is the whole device.
+std::optional<NodeScope> viewedNode(AlarmView view, Scope scope, std::string_view scopeText)
+{
+    const std::optional<WebFacility::Tree> tree = facilityTree();
+    if (!tree)
+        return scope == Scope::Facility ? std::optional(deviceNode()) : std::nullopt;
+    return view == AlarmView::Events ? resolveNode(*tree, scope, scopeText, false)
+                                     : alarmScope(*tree, scope, scopeText);
+}
+
+} // namespace
+
 std::string LogExports::Collect(AlarmView view, Scope scope, std::string_view scopeText, size_t capacity)
 {
     std::string text(webtext::headerOf(view));
-    const std::optional<WebFacility::Tree> tree = facilityTree();
-    if (!tree)
+    const std::optional<NodeScope> node = viewedNode(view, scope, scopeText);
+    if (!node)
         return text;
     if (view == AlarmView::Events)
-        collectEvents(text, scope, resolveNode(*tree, scope, scopeText, false), capacity);
+        collectEvents(text, scope, *node, capacity);
     else
-        collectAlarms(text, memberOf(view, scope), alarmScope(*tree, scope, scopeText), capacity);
+        collectAlarms(text, memberOf(view, scope), *node, capacity);
     return text;
 }
 
 std::optional<int> LogExports::HighestSeverity(Scope scope, std::string_view scopeText)
 {
-    const std::optional<WebFacility::Tree> tree = facilityTree();
-    if (!tree)
+    const std::optional<NodeScope> node = viewedNode(AlarmView::ActiveAlarms, scope, scopeText);
+    if (!node)
         return std::nullopt;
-    const NodeScope node = alarmScope(*tree, scope, scopeText);
     const bool withAddresses = scope != Scope::Facility;
     unsigned level = 0;
     for (const u8 slot : slotsOfType(AppType::Alarms))
         for (const AlarmReportRecord& alarm : CqdwebApp::ReadAlarmReports(AlarmAppRegister::activeReports.in(slot)))
-            if (node.holds(alarm.source, withAddresses))
+            if (node->holds(alarm.source, withAddresses))
                 level = std::max(level, CqdwebApp::AlarmLevelOf(alarm.priority));
     return static_cast<int>(level);
 }

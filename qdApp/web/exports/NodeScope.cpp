@@ -88,6 +88,15 @@ NodeScope resolveNode(const WebFacility::Tree& tree, Scope kind, std::string_vie
     return scope;
 }
 
+NodeScope deviceNode()
+{
+    NodeScope scope;
+    for (u32 slot = 0; slot < getAppCount(); ++slot)
+        if (getApp(slot))
+            scope.slots.push_back(static_cast<u8>(slot));
+    return scope;
+}
+
 std::optional<WebFacility::Tree> facilityTree()
 {
     const auto facility = getAppAs<WebFacility>(findAppOfType(AppType::Facility));

@@ -43,4 +43,8 @@ NodeScope resolveNode(const WebFacility::Tree& tree, Scope kind, std::string_vie
 /// The tree of the device's facility app; nothing without one.
 std::optional<WebFacility::Tree> facilityTree();
 
+/// Without a facility model the device is one node, the facility, with every app that it holds: the system app
+/// first, then the others in slot order.
+NodeScope deviceNode();
+
 } // namespace qd::exports

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fmt/format.h>
+#include <limits>
 
 namespace qd::exports {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 constexpr std::string_view collectionFolder = "\\SD Card\\web";
 constexpr size_t scannedCharacters = 1024;
 constexpr size_t longestWord = 67;
+constexpr u32 maxSlotNumber = 255;
 constexpr size_t fileNameField = 10;
 
 constexpr PacketHeader meterRunHeader = {0x15, 0x00, 0xEA, 0xFF, 0x02, 0x03, 0x07, 0xF7, 0x22, 0x00, 0x04, 0x00, 0x80,
@@ -155,17 +157,25 @@ CollectionCommand parseCollectionCommand(std::string_view text)
 {
     text = text.substr(0, scannedCharacters);
     CollectionCommand command;
-    std::string_view first = trim(text, " ");
-    if (const auto n = takeInteger(first))
-        command.n = static_cast<s32>(*n);
+    std::string_view first = trimLeft(text, " ");
+    first = first.substr(0, first.find(' '));
+    const auto n = takeInteger(first);
+    command.wellFormed =
+        n && first.empty() && *n >= std::numeric_limits<s32>::min() && *n <= std::numeric_limits<s32>::max();
+    command.n = command.wellFormed ? static_cast<s32>(*n) : 0;
     for (size_t blank = text.find(' '); blank != text.npos; blank = text.find(' ', blank + 1)) {
         std::string_view item = text.substr(blank + 1);
         item = item.substr(0, item.find(' '));
         const size_t dash = item.find('-');
         const std::string_view number = item.substr(0, dash), word = item.substr(dash + 1);
         if (dash == item.npos || number.empty() || !std::ranges::all_of(number, isDigit) || word.empty() ||
-            word.size() > longestWord)
+            word.size() > longestWord) {
+            // Blanks in a row separate nothing; anything else that is no item makes the command one to refuse.
+            command.wellFormed = command.wellFormed && item.empty();
             continue;
+        }
+        // A number beyond a byte names no slot: cut to its low byte it would collect another app.
+        command.wellFormed = command.wellFormed && number.size() <= 3 && parseUnsigned(number) <= maxSlotNumber;
         command.items.push_back({static_cast<u8>(parseUnsigned(number)), std::string(word)});
     }
     return command;
@@ -204,12 +214,19 @@ std::optional<std::string> SdCollector::CreateCollectionFile()
     return file && file.close() ? std::optional(path) : std::nullopt;
 }
 
+bool SdCollector::IsWellFormed(std::string_view command) const
+{
+    return parseCollectionCommand(command).wellFormed;
+}
+
 // Without a file nothing is asked: a meter run would record a collection that never took place.
 void SdCollector::RunCollection(const std::optional<std::string>& path, std::string_view command)
 {
     if (!path || !fileExists(*path, PathKind::Absolute))
         return;
     const CollectionCommand parsed = parseCollectionCommand(command);
+    if (!parsed.wellFormed)
+        return;
     for (const CollectionItem& item : parsed.items)
         collectAppDatabase(*path, item.slot, parsed.n, item.word);
 }

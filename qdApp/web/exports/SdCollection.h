@@ -16,6 +16,7 @@ namespace qd::exports {
 class SdCollector final : public SdCollection {
 public:
     std::optional<std::string> CreateCollectionFile() override;
+    bool IsWellFormed(std::string_view command) const override;
     void RunCollection(const std::optional<std::string>& path, std::string_view command) override;
 };
 
@@ -32,9 +33,11 @@ struct CollectionItem {
 struct CollectionCommand {
     s32 n = 0;
     std::vector<CollectionItem> items;
+    /// False when N is no number, or when something behind a blank is no item or names a slot beyond 255.
+    bool wellFormed = false;
 };
 /// N, then every item "slot-word" that follows a blank among the first 1024 characters. A word ends at the next
-/// blank; one longer than 67 characters is passed over.
+/// blank; one longer than 67 characters is passed over, and makes the command ill-formed.
 CollectionCommand parseCollectionCommand(std::string_view text);
 
 /// The analyser's item mask of a word of numbers joined by "-", added to `mask`.

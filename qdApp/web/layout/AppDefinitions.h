@@ -4,6 +4,8 @@
 
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 /// \file
 /// The content files that tell the pages what each app shows its operator: "appDefs/OperatorLayoutAppDefs.xml", one
@@ -19,8 +21,20 @@
 
 namespace qd {
 
+/// A value that an app shows its operator. Where the name, the unit or the words of its states are not given, they
+/// are its row's: its name without the remark behind it, and the states that the name lists ("Mass source: 0 pulses
+/// of 4.3, 1 the Coriolis interface of 35.0"). A State element gives the words of each value that has them:
+///
+///     <Value reg="1.18" name="Plunger state"><State value="0" text="Failed"/> ...</Value>
+struct OperatorValue {
+    AppRegister reg;
+    std::string_view name = {};
+    std::string_view unit = {};
+    std::span<const std::string_view> states = {};
+};
+
 /// The registers that an app of the type shows its operator, in the order shown; none for one that shows none.
-std::vector<AppRegister> operatorValuesOf(AppType type);
+std::vector<OperatorValue> operatorValuesOf(AppType type);
 
 /// From an app of every type that can be created.
 std::string operatorAppDefinitions(std::span<CqdBaseApp* const> apps);

@@ -70,7 +70,7 @@ bool CUIPadGroup::UpdateFromXml(u32 mode, std::string_view xml)
         return ExpandAppNodes(document) && StoreFacility(document.child("Facility"));
     const pugi::xml_node station = document.child("Station");
     // A station has a name and names its apps by slot; one that does not is refused whole.
-    if (*station.attribute("name").value() == '\0' || !NamesOnlySlots(station.child("Apps")))
+    if (*station.attribute("name").value() == '\0' || !NamesOnlySlots(station))
         return false;
     const bool stored = StoreStation(station);
     // The apps follow the station even when the file could not take it.

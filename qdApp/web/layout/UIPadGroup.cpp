@@ -239,11 +239,11 @@ void CUIPadGroup::AssignStationApps(std::string_view station, const pugi::xml_no
     }
 }
 
-bool CUIPadGroup::NamesOnlySlots(const pugi::xml_node& apps) const
+bool CUIPadGroup::NamesOnlySlots(const pugi::xml_node& station) const
 {
-    const auto children = apps.children();
-    return std::all_of(children.begin(), children.end(), [&](const pugi::xml_node& app) {
-        return slotIn(app.attribute("slot"), slotCount_).has_value();
+    // Every App element counts, wherever it stands in the station: what is stored is read back by the pages.
+    return !station.find_node([&](const pugi::xml_node& node) {
+        return std::string_view(node.name()) == "App" && !slotIn(node.attribute("slot"), slotCount_);
     });
 }
 

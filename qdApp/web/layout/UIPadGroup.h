@@ -49,8 +49,8 @@ public:
     void RenameAppStations(std::string_view oldName, std::string_view newName);
     /// The apps listed by slot in `apps` (App elements) get the station, and no others keep it.
     void AssignStationApps(std::string_view station, const pugi::xml_node& apps);
-    /// True when the slot of every App element is a decimal number below the slot count.
-    bool NamesOnlySlots(const pugi::xml_node& apps) const;
+    /// True when the slot of every App element of the station, at any depth, is a decimal number below the slot count.
+    bool NamesOnlySlots(const pugi::xml_node& station) const;
     void RemoveStationFromFile(std::string_view name);
     void RenameStationInFile(std::string_view oldName, std::string_view newName);
 

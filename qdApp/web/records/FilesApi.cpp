@@ -20,6 +20,8 @@ namespace {
 
 constexpr size_t packetLogCapacity = 20010;
 constexpr size_t fileListCapacity = 8192;
+/// The most that a page can answer, so a larger file is never read.
+constexpr size_t largestFileText = 1 << 20;
 constexpr AppRegister packetLogRecords{0, 19}; ///< of a communications app: its packet log's size in records
 
 /// A packet log: records of a time stamp, 80 characters and CR LF, and the counter behind them.
@@ -202,8 +204,9 @@ std::string webAppGetDirectoryFileList(int slot, std::string_view folder, std::s
 std::string webAppReadFile(std::string_view path)
 {
     const auto confinedPath = confinedDevicePath(path);
-    const auto content =
-        confinedPath && !isSecret(*confinedPath) ? fileReadAll(*confinedPath, PathKind::Absolute) : std::nullopt;
+    const bool isReadable =
+        confinedPath && !isSecret(*confinedPath) && fileSizeOf(*confinedPath, PathKind::Absolute) <= largestFileText;
+    const auto content = isReadable ? fileReadAll(*confinedPath, PathKind::Absolute) : std::nullopt;
     if (!content || content->empty())
         return fmt::format("Error while reading file {}", path);
     // The pages take the text up to its first zero byte.

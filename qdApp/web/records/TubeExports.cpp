@@ -117,9 +117,9 @@ size_t marginOf(TubeLog log)
 
 /// The header alone, then each record but the running one (of the daily and log records, the last) whose time is
 /// set and not before `earliest`, while the margin stays free.
-std::string formatRecords(TubeLog log, MeterKind kind, ConstBytes records, u32 recordSize, size_t capacity,
-                          s64 earliest)
+std::string formatRecords(TubeLog log, AppType type, ConstBytes records, u32 recordSize, size_t capacity, s64 earliest)
 {
+    const MeterKind kind = meterKindOf(type);
     std::string text(exportHeader(log, kind));
     u32 count = records.size() / recordSize;
     if (log != TubeLog::Events)
@@ -132,7 +132,7 @@ std::string formatRecords(TubeLog log, MeterKind kind, ConstBytes records, u32 r
         if (capacity < text.size() + marginOf(log))
             break;
         if (log == TubeLog::Events) {
-            text += ',' + webtext::formatTubeEventLine(load<TubeEventRecord>(record));
+            text += ',' + webtext::formatTubeEventLine(load<TubeEventRecord>(record), static_cast<u8>(type));
             continue;
         }
         for (const Column& column : columns)
@@ -232,15 +232,17 @@ std::string_view exportHeader(TubeLog log, MeterKind kind)
     return {};
 }
 
+/// Position 12 is the bit of external power, which is set in every second that the board has it: a state, not an
+/// alarm, so that "LL" on it would stand on every record of a healthy site. The column leaves it out.
 std::string formatTubeAlarmFlags(MeterKind kind, std::array<u8, 3> bytes)
 {
     static constexpr std::string_view differential[24] = {
         "AH ", "AL ", "DH ", "DL ", "ZF ", "BF ", "RS ", "AC ", "TE ", "AE ", "DE ", "LC ",
-        "LL ", "AN ", "MG ", "CE ", "",    "",    "",    "",    "FH ", "FL ", "TH ", "TL ",
+        "",    "AN ", "MG ", "CE ", "",    "",    "",    "",    "FH ", "FL ", "TH ", "TL ",
     };
     static constexpr std::string_view linear[24] = {
         "AH ", "AL ", "UH ", "UL ", "ZF ", "BF ", "RS ", "AC ", "TE ", "AE ", "DE ", "LC ",
-        "LL ", "AN ", "MG ", "CE ", "CM ", "ID ", "EH ", "EL ", "FH ", "FL ", "TH ", "TL ",
+        "",    "AN ", "MG ", "CE ", "CM ", "ID ", "EH ", "EL ", "FH ", "FL ", "TH ", "TL ",
     };
     const auto& codes = kind == MeterKind::Differential ? differential : linear;
     std::string text;
@@ -276,8 +278,8 @@ std::optional<std::string> collectTubeRecords(TubeLog log, u32 slot, u32 n, size
     const s64 earliest = log == TubeLog::Events && n > 0
                              ? contractDaysBegin(nowSeconds(), n + 1, regU8(TubeRegister::contractHour.in(slot)))
                              : 0;
-    return formatRecords(log, meterKindOf(getAppType(slot)), ConstBytes(reply).subspan(first, size_t{count} * size),
-                         size, capacity, earliest);
+    return formatRecords(log, getAppType(slot), ConstBytes(reply).subspan(first, size_t{count} * size), size, capacity,
+                         earliest);
 }
 
 } // namespace qd::records

@@ -17,6 +17,25 @@ TEST(Url, FormsAndCookiesAreDecoded)
     EXPECT_EQ(headerParameter(R"(form-data; filename="x; name=no"; NAME=yes ; z)", "name"), "yes");
 }
 
+TEST(Url, ARequestValueIsFoundWithItsFirstLetterInEitherCase)
+{
+    const struct {
+        const char* form;
+        std::optional<std::string_view> fileName;
+    } cases[] = {
+        {"fileName=a", "a"},
+        {"FileName=a", "a"},
+        {"FileName=a&fileName=b", "a"}, // the first of either spelling, for the page and the host alike
+        {"x=1&fileName=b&FileName=a", "b"},
+        {"filename=a&FILENAME=b&fileName", ""},
+        {"filename=a&fileNamE=b&ileName=c&fileName2=d", std::nullopt},
+    };
+    for (const auto& [form, fileName] : cases)
+        EXPECT_EQ(findRequestValue(parseForm(form), "fileName"), fileName) << form;
+    EXPECT_EQ(findRequestValue(parseForm("=a"), ""), "a");
+    EXPECT_EQ(findRequestValue(parseForm("kind=0"), "Kind"), "0");
+}
+
 TEST(Url, APathHasOneSpellingAndStaysBelowTheRoot)
 {
     EXPECT_EQ(canonicalUrlPath("/"), "/");

@@ -4,6 +4,7 @@
 #include "support/Folders.h"
 #include "support/HttpClient.h"
 
+#include <future>
 #include <gmock/gmock.h>
 #include <list>
 
@@ -18,12 +19,15 @@ using testing::StartsWith;
 /// A server with one worker, whose pages are the files of a folder.
 class ServerTest : public testing::Test {
 protected:
-    void start(ServerSettings settings = {}, std::function<bool(const Request&)> isQuick = {})
+    void start(ServerSettings settings = {}, std::function<bool(const Request&)> isQuick = {},
+               decltype(ServerHooks::waitBeforeServing) waitBeforeServing = {})
     {
         fileSystem().createFolder("\\site");
         ServerHooks hooks{.serve = [this](const Request& r) { return interpreter_->serve(r); }};
         if (isQuick)
             hooks.isQuick = std::move(isQuick);
+        if (waitBeforeServing)
+            hooks.waitBeforeServing = std::move(waitBeforeServing);
         server_.emplace(settings, std::move(hooks));
         interpreter_.emplace(*server_, InterpreterSettings{.content = openDiskIo("\\site"),
                                                            .trace = [this](std::string_view text) { trace_ += text; }});
@@ -113,6 +117,22 @@ TEST_F(ServerTest, AFullTableMakesWayOnlyByAnIdleConnectionAndElseAnswers503)
         answer = get("/ok.lsp"); // 503 while the first has its request in hand
     EXPECT_THAT(answer, EndsWith("fine"));
     EXPECT_THAT(first.readToEnd(), EndsWith("fine"));
+}
+
+TEST_F(ServerTest, ARequestThatIsHeldBackGivesWayToANewcomer)
+{
+    std::promise<void> heldBack;
+    start({.connections = 1}, {}, [&](const Request& request) -> std::optional<Milliseconds> {
+        if (request.path != "/held.lsp")
+            return 0;
+        heldBack.set_value();
+        return 60'000;
+    });
+    HttpClient held = connect();
+    held.send("GET /held.lsp HTTP/1.1\r\n\r\n");
+    heldBack.get_future().wait();
+    EXPECT_THAT(get("/ok.lsp"), EndsWith("fine"));
+    EXPECT_EQ(held.readToEnd(), "");
 }
 
 TEST_F(ServerTest, AStalledUploadTimesOutAndFreesItsWorker)

@@ -77,6 +77,27 @@ TEST_F(LiftLog, ATestWhoseNextRateIsZeroEndsAndMayStartTheIntermittentCycle)
     EXPECT_EQ(get(3, 35), 6);
 }
 
+// A cycle's count and volumes change only with its state, which saves the settings file: a cut keeps them.
+TEST_F(Lift, ACutKeepsTheIntermittentCyclesAndTheirVolumes)
+{
+    wireProcess();
+    setAll({{1, 0, 4}, {1, 30, 1}, {3, 55, 6}, {1, 43, 3}, {1, 44, 2}});
+    device.step();
+    ASSERT_EQ(set(1, 83, 1), 4u);
+    for (int second = 1; second <= 16; ++second) {
+        put(Volume, 10.0f * second);
+        device.step();
+    }
+    const auto counted = [&] { return std::vector{get(1, 46), get(3, 56), get(3, 57)}; };
+    const auto before = counted();
+    EXPECT_EQ(before[0], 2) << "cycles";
+    EXPECT_EQ(before[1], 70) << "a cycle's production: 10 a second for an on period and an off period, 7 s";
+
+    device.cutPower();
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(counted(), before);
+}
+
 TEST_F(LiftLog, AHoldDuringAStepRedoesTheStepForItsWholeOnTime)
 {
     setAll({{1, 0, 1}, {1, 30, 1}, {1, 82, 1}, {3, 110, 3.5}, {1, 47, 1}, {3, 60, 1.5}, {1, 50, 5}, {1, 60, 0}});

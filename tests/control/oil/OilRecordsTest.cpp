@@ -133,6 +133,47 @@ TEST_F(OilSite, SettingsReadTheSameAfterAWriteBackAndARestart)
     EXPECT_EQ(regU32({slot, 245, 2}), 77u);
 }
 
+// The counts of the minutes are in no file until something else changes: a cut keeps them all the same.
+TEST_F(OilSite, ACutKeepsTheCountsOfEveryTank)
+{
+    ASSERT_EQ(writeRegU8({slot, 255, 0}, 2), 1u);
+    setUpTank(0, 70);
+    setUpTank(1, 71);
+    stepToMidMinute();
+    device.step(4 * 60);
+    const auto counts = [&] {
+        std::vector<double> values;
+        for (u32 tank : {0u, 1u})
+            for (const u32 index : {11u, 12u, 17u, 23u, 24u})
+                values.push_back(get(tank, Longs, index));
+        return values;
+    };
+    const auto before = counts();
+    ASSERT_GE(before[3], 4) << "reads of tank 0";
+
+    device.cutPower();
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(counts(), before);
+}
+
+// The histories start again after a cut, but the day's production goes on from the volume that opened the day.
+TEST_F(OilSite, ACutKeepsWhatTheTankTookInToday)
+{
+    setUpTank(0, 70);
+    stepToMidMinute();
+    device.step(2 * 60);
+    putLevel(0, 130);
+    device.step(2 * 60);
+    const float change = 10 * volumePerLevel;
+    ASSERT_EQ(get(0, Floats, 48), change);
+
+    device.cutPower();
+    device.boot();
+    device.step(2 * 60);
+    EXPECT_EQ(get(0, Floats, 48), change);
+    EXPECT_EQ(get(0, Floats, 55), 120 * volumePerLevel) << "the opening volume of the day";
+}
+
 // A file of the first version holds the record up to the day's production figures.
 TEST_F(OilSite, ATankFileOfTheFirstVersionIsTakenAndUpgraded)
 {

@@ -79,6 +79,51 @@ TEST_F(Well, MissedArrivalsCloseTheWellAndThenFailIt)
     EXPECT_EQ(get(2, 5), 4);
 }
 
+// The day's statistics are in no file, and the arrivals reach one only with a change of state.
+TEST_F(Well, ACutKeepsTheDaysStatisticsAndTheArrivalCounts)
+{
+    start();
+    arriveAfter(8);
+    device.step(7);
+    const auto counted = [&] {
+        std::vector<double> values;
+        for (u32 index = 1; index <= 8; ++index)
+            values.push_back(get(29, index));
+        for (u32 index = 0; index <= 3; ++index)
+            values.push_back(get(40, index));
+        for (const u32 index : {8u, 9u, 10u, 13u})
+            values.push_back(get(2, index));
+        return values;
+    };
+    const auto before = counted();
+    EXPECT_EQ(get(29, 4), 1) << "an arrival today";
+    EXPECT_EQ(get(2, 10), 1) << "a normal arrival";
+    EXPECT_GT(get(29, 2), 8) << "seconds open today";
+
+    device.cutPower();
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(counted(), before);
+
+    // A day that ends after the last save of the settings ends once.
+    wire(16, Input);
+    device.step(5);
+    put(Input, 5000);
+    device.step(2);
+    const auto ended = counted();
+    ASSERT_GE(ended[5], before[1]) << "open yesterday";
+    device.cutPower();
+    device.boot();
+    device.step(2);
+    EXPECT_EQ(get(29, 6), ended[5]);
+    EXPECT_EQ(get(29, 8), ended[7]) << "arrivals yesterday";
+
+    // A count written from outside is on the flash once the write is answered, and the store does not undo it.
+    ASSERT_EQ(set(2, 10, 7), 2u);
+    device.cutPower();
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(get(2, 10), 7);
+}
+
 TEST_F(Well, AFailedWellStaysShutThroughAPowerCut)
 {
     set(2, 7, 1);
@@ -86,11 +131,13 @@ TEST_F(Well, AFailedWellStaysShutThroughAPowerCut)
     for (const u32 secondsFailed : {1, 60}) {
         runTo(Failed);
         device.step(secondsFailed);
+        const double open = get(29, 2), closed = get(29, 5);
         device.cutPower();
         device.boot();
         device.step(5);
         EXPECT_EQ(at(Valve), 0) << secondsFailed;
-        EXPECT_GT(get(40, 0), 50) << "shut for the time that was counted";
+        // The day goes on through the cut.
+        EXPECT_GT(get(29, 5) - closed, get(29, 2) - open) << "shut for the time that was counted";
         set(1, 8, 1);
     }
 }

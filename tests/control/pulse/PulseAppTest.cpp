@@ -1,6 +1,7 @@
 #include "control/pulse/PulseApp.h"
 #include "../shutdown/Cells.h"
 #include "framework/Services.h"
+#include "qdCommon/Files.h"
 #include "qdCommon/Time.h"
 #include "support/SystemEvents.h"
 #include "system/SystemApps.h"
@@ -31,6 +32,17 @@ struct PulseAccumulator : testing::Test {
         ASSERT_EQ(set(0, 3, 1), 1u);
         const double started = get(5, 1);
         ASSERT_TRUE(device.stepUntil([&] { return get(5, 1) != started; }, 61));
+    }
+    /// Makes the next hour the contract hour, starts anew and steps until the day closes there. Returns the time of
+    /// the contract hour before.
+    double stepToTheNextContractHour()
+    {
+        const u32 nextHour = (nowSeconds() / secondsPerHour + 1) % 24;
+        EXPECT_EQ(set(0, 0, nextHour), 1u);
+        resetAndCloseWindow();
+        const double lastCrossing = get(5, 2);
+        EXPECT_TRUE(device.stepUntil([&] { return get(5, 2) != lastCrossing; }, secondsPerHour + 1));
+        return lastCrossing;
     }
 
     TestDevice device{addOperationsApps, addPulseApps, addSystemApps};
@@ -115,11 +127,7 @@ TEST_F(PulseAccumulator, NoKFactorMakesNoVolumeAndNoBadTotals)
 TEST_F(PulseAccumulator, TheContractDayClosesAtItsHour)
 {
     put(Pulses, 2);
-    const u32 nextHour = (nowSeconds() / secondsPerHour + 1) % 24;
-    ASSERT_EQ(set(0, 0, nextHour), 1u);
-    resetAndCloseWindow();
-    const double lastCrossing = get(5, 2);
-    ASSERT_TRUE(device.stepUntil([&] { return get(5, 2) != lastCrossing; }, secondsPerHour + 1));
+    stepToTheNextContractHour();
     EXPECT_EQ(u32(get(5, 2)) % secondsPerHour, 0u);
     EXPECT_EQ(get(3, 2), 2 * get(2, 1));
     EXPECT_GT(get(2, 1), 0);
@@ -155,6 +163,44 @@ TEST_F(PulseAccumulator, TotalsAndSettingsOutliveARestart)
     device.shutDown();
     device.boot(TestDevice::Boot::AtTheStartGate);
     EXPECT_EQ(readAll(), before);
+
+    // After an orderly stop, a state file put in place while the device is off is what it starts from.
+    const std::string stateFile = "\\qdData\\Pulse-1\\Pulse.dat";
+    const auto earlier = fileReadAll(stateFile);
+    ASSERT_TRUE(earlier);
+    device.step(5);
+    device.shutDown();
+    ASSERT_TRUE(fileReplace(stateFile, *earlier));
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(readAll(), before);
+}
+
+// A cut keeps what was counted since the minute's save, a contract day that closed in between included.
+TEST_F(PulseAccumulator, ACutLosesNoneOfTheSecondsCountedSinceTheSave)
+{
+    put(Pulses, 4);
+    const double lastCrossing = stepToTheNextContractHour();
+    device.step(30);
+    const double longTerm = get(3, 3), today = get(3, 4), previousDay = get(3, 2), seconds = get(2, 3);
+    ASSERT_EQ(today, 4 * 30);
+
+    device.cutPower();
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(get(3, 3), longTerm);
+    EXPECT_EQ(get(3, 4), today);
+    EXPECT_EQ(get(3, 2), previousDay) << "the day closed once";
+    EXPECT_EQ(get(5, 2), lastCrossing + secondsPerHour - u32(lastCrossing) % secondsPerHour);
+    EXPECT_EQ(get(2, 3), seconds);
+
+    // Totals whose file is gone, as after a cold start, start again, and so does a new accumulator in the slot.
+    device.cutPower();
+    ASSERT_TRUE(fileDelete("\\qdData\\Pulse-1\\Pulse.dat"));
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(get(3, 3), 0);
+    ASSERT_TRUE(device.stepUntil([&] { return get(3, 3) > 0; }, 10));
+    device.removeApp(slot);
+    ASSERT_EQ(device.addApp(AppType::PulseAccumulator), slot);
+    EXPECT_EQ(get(3, 3), 0);
 }
 
 TEST_F(PulseAccumulator, WrittenSettingsAreLoggedOnceAndCommandsAlways)

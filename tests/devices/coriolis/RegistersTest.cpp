@@ -77,14 +77,19 @@ TEST_F(Coriolis, ARestartKeepsTheSettingsAndPollingGoesOn)
     set(110, 41, 0.004);
     set(110, 42, 500);
     set(110, 44, 3);
+    set(100, 2, 0x1234);
     const auto settings = [&] {
         return std::tuple(regString(at(111, 0)), word(13), word(14), value(41), value(42), value(44), word(4),
                           regU8(at(107, 3)), regU8(glossary::commApp::protocol.in(slot)),
-                          regString(glossary::commApp::portName.in(slot)), regU16(at(100, 0)));
+                          regString(glossary::commApp::portName.in(slot)), regU16(at(100, 0)), regU16(at(100, 2)));
     };
     const auto before = settings();
     device.restart();
     EXPECT_EQ(settings(), before);
+    // The spare word of the app sits in the data block, behind its text, where older files hold 0.
+    const auto block = fileReadAll(appFile("CorCfg.cfg"));
+    ASSERT_TRUE(block && block->size() == 168u);
+    EXPECT_EQ(load<u16>(*block, 68), 0x1234);
     meter.forget();
     device.step(3);
     EXPECT_THAT(meter.requests(), testing::Contains("f3 244+6"));

@@ -456,6 +456,36 @@ TEST_F(PumpApp, RunAndStopMinutesOfTheDayOutliveARestart)
     EXPECT_EQ(regU16(at(102, 5)), 2);
 }
 
+// The pump file waits for its save delay, and holds the day to the minute: a cut keeps every second and count.
+TEST_F(PumpApp, ACutBeforeTheSaveKeepsEverySecondAndCountOfTheDay)
+{
+    set(104, 12, 1.0);
+    set(102, 12, 600);
+    set(100, 2, 1);
+    DriveStandIn drive;
+    const auto evaluate = [&](u32 times) { drive.serveFor(*this, times); };
+    drive.running = true;
+    evaluate(90);
+    drive.running = false;
+    evaluate(30);
+    const auto day = [&] {
+        std::vector<u32> values;
+        for (const u32 item : {1u, 3u, 5u, 6u})
+            values.push_back(regU16(at(102, item)));
+        for (const u32 item : {104u, 105u, 108u, 109u, 111u, 112u})
+            values.push_back(regU32(at(103, item)));
+        return values;
+    };
+    const auto before = day();
+    EXPECT_EQ(before[2], 1u) << "a start";
+    EXPECT_EQ(before[3], 1u) << "a stop";
+    EXPECT_EQ(before[6] + before[7], 120u) << "seconds running and stopped";
+
+    device.cutPower();
+    device.boot();
+    EXPECT_EQ(day(), before);
+}
+
 TEST_F(PumpApp, TheContractHourMovesTheDayToThePreviousDayOnce)
 {
     set(104, 12, 1.0);

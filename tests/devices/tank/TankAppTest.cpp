@@ -1,6 +1,7 @@
 #include "Tank.h"
 
 #include "comm/GaugeMessages.h"
+#include "platform/FileSystem.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Time.h"
 #include "support/Glossary.h"
@@ -240,6 +241,35 @@ TEST_F(TankTest, TheContractHourTakesTheDayOnce)
     EXPECT_FLOAT_EQ(number(114, 2), -96);
     EXPECT_EQ(number(114, 1) + number(114, 3) + number(114, 5), 0) << "one level";
     EXPECT_EQ(text(106, 0), "12/29/26 06:05:00");
+}
+
+// The power fails as the new day is taken, before any of it reaches the data files: it comes back all the same.
+TEST_F(TankTest, ACutKeepsTheDayFiguresAndTheLatestReadings)
+{
+    set(107, 0, 2);
+    strap(1);
+    set(115, 2, 6);
+    setLocalTimeSeconds(dateToSeconds({12, 28, 26, 6, 10, 0}));
+    poll(1, 36);
+    setLocalTimeSeconds(dateToSeconds({12, 28, 26, 7, 0, 0}));
+    poll(1, 36);
+    setLocalTimeSeconds(dateToSeconds({12, 29, 26, 6, 10, 0}));
+    fileSystem().faults().cutPowerAfter(0);
+    poll(1, 60);
+    const auto readings = [&] {
+        std::vector<float> values;
+        for (u32 index = 0; index < 12; ++index)
+            values.push_back(number(114, index));
+        for (u32 index = 0; index < 12; ++index)
+            values.push_back(number(103, index));
+        return values;
+    };
+    const auto before = readings();
+    EXPECT_FLOAT_EQ(number(114, 6 + 2), 504 - 264) << "the change of tank 2's day";
+
+    device.cutPower();
+    device.boot();
+    EXPECT_EQ(readings(), before);
 }
 
 TEST_F(TankTest, SettingsAreLoggedUnderTheirDescribedCodes)

@@ -24,6 +24,12 @@ Target appFiles();
 Target gaugeReplies();
 Target siteFile();
 Target boardIniFiles();
+Target pumpReplies();
+Target analysisBlocks();
+Target coriolisReplies();
+Target facilityRequests();
+Target trendDefinitions();
+Target sdCollection();
 
 struct NamedTarget {
     std::string_view name; ///< of its folder in corpus/
@@ -31,10 +37,22 @@ struct NamedTarget {
 };
 
 inline constexpr NamedTarget targets[] = {
-    {"modbus-slave", modbusSlave}, {"modbus-host", modbusHost},     {"http-request", httpRequest},
-    {"package-zip", packageZip},   {"register-text", registerText}, {"register-writes", registerWrites},
-    {"app-files", appFiles},       {"gauge-replies", gaugeReplies}, {"site-file", siteFile},
+    {"modbus-slave", modbusSlave},
+    {"modbus-host", modbusHost},
+    {"http-request", httpRequest},
+    {"package-zip", packageZip},
+    {"register-text", registerText},
+    {"register-writes", registerWrites},
+    {"app-files", appFiles},
+    {"gauge-replies", gaugeReplies},
+    {"site-file", siteFile},
     {"board-ini", boardIniFiles},
+    {"pump-replies", pumpReplies},
+    {"analysis-blocks", analysisBlocks},
+    {"coriolis-replies", coriolisReplies},
+    {"facility-requests", facilityRequests},
+    {"trend-definitions", trendDefinitions},
+    {"sd-collection", sdCollection},
 };
 
 /// Hands out an input piece by piece, and zeros once it is used up.

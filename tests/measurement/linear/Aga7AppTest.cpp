@@ -323,6 +323,12 @@ TEST_F(Linear, ShowsEveryFieldAsADownloadLeftIt)
         EXPECT_FLOAT_EQ(load<float>(shown, offset), load<float>(sent, offset));
 }
 
+TEST_F(Linear, APowerCutCostsNoSecondThatWasMeasured)
+{
+    set(2, 0, 60);
+    expectCutsLoseNothing({{7, 8}, {7, 7}, {7, 12}, {7, 11}}, 60);
+}
+
 TEST_F(Linear, AWriteBeforeMeasurementBeginsOutlivesAPowerCut)
 {
     device.restart();

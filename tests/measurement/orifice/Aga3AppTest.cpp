@@ -265,6 +265,12 @@ TEST_F(Aga3App, AWriteBeforeMeasurementBeginsOutlivesAPowerCut)
     EXPECT_FLOAT_EQ(get(7, 8), 1.25);
 }
 
+TEST_F(Aga3App, APowerCutCostsNoSecondThatWasMeasured)
+{
+    set(2, 0, 60);
+    expectCutsLoseNothing({{7, 6}, {7, 7}, {7, 21}, {7, 22}}, 60);
+}
+
 TEST_F(Aga3App, ShowsEveryCommonFieldAsADownloadLeftIt)
 {
     using D = TubeConfigDownload;

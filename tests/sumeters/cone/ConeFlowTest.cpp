@@ -317,5 +317,11 @@ TEST_F(Cone, MeasuresNothingUnderAMethodThatItDoesNotOffer)
     EXPECT_NE(get(7, 59), beta); // method 2 still measures: 9 was refused
 }
 
+TEST_F(Cone, APowerCutCostsNoSecondThatWasMeasured)
+{
+    set(2, 0, 60);
+    expectCutsLoseNothing({{7, 6}, {7, 7}}, 60);
+}
+
 } // namespace
 } // namespace qd::test

@@ -136,5 +136,11 @@ TEST_F(SuCoriolis, LatchesAndClearsTheDeviceWordsEachPeriod)
     EXPECT_EQ(regU32(statusWord.in(interface)), 0u);
 }
 
+TEST_F(SuCoriolis, APowerCutCostsNoSecondThatWasMeasured)
+{
+    set(2, 0, 60);
+    expectCutsLoseNothing({{7, 8}, {7, 7}, {7, 12}, {7, 11}}, 60);
+}
+
 } // namespace
 } // namespace qd::test

@@ -1,7 +1,11 @@
 #include "devices/coriolis/CoriolisApps.h"
 #include "measurement/RunFixture.h"
+#include "qdCommon/Logs.h"
 #include "sumeters/coriolis/SuCoriolisApp.h"
 #include "support/Glossary.h"
+
+#include <algorithm>
+#include <fmt/format.h>
 
 namespace qd::test {
 namespace {
@@ -38,6 +42,39 @@ TEST_F(WithInterface, MeasuresTheMassThatTheInterfacePublishes)
     EXPECT_THAT(regFloat(forwardMassFlow.in(interface)), WithinPpm(24 * 0.45359237, 20));
     EXPECT_THAT(get(7, 84), WithinPpm(240.0, 20));
     EXPECT_THAT(get(7, 33), WithinPpm(5226.810812, 20));
+}
+
+/// The lines of the system log from the newest back.
+std::vector<std::string> systemLogLines()
+{
+    std::vector<std::string> lines;
+    for (u32 age = 0; const auto record = readSystemLog(age); ++age)
+        if (!record->message().empty())
+            lines.emplace_back(record->message());
+    return lines;
+}
+
+// A flow register that names a plain float gives no mass: the run says so once, in its status and in the log.
+TEST_F(WithInterface, SaysWhereItsMassComesFrom)
+{
+    using Source = MassSource;
+    const auto source = [&] { return static_cast<Source>(regU8(CoriolisRunRegister::massSource.in(slot))); };
+    device.step(2);
+    EXPECT_EQ(source(), Source::Interface);
+
+    EXPECT_EQ(writeRegister(at(35, 0), bytesOf(RegAddr{slot, 7, 3})), sizeof(RegAddr));
+    device.step(3);
+    EXPECT_EQ(source(), Source::NoInterface);
+    const std::string said =
+        fmt::format("Coriolis run {}: 35.0 names no Coriolis interface; it counts pulses of 4.3", slot);
+    EXPECT_EQ(std::ranges::count(systemLogLines(), said), 1);
+
+    EXPECT_EQ(writeRegister(at(35, 0), bytesOf(forwardMassFlow.in(interface))), sizeof(RegAddr));
+    ASSERT_NE(writeRegU16(CoriolisRegister::useSerialLink.in(interface), 0), 0u);
+    device.step(2);
+    EXPECT_EQ(source(), Source::SerialLinkOff);
+    EXPECT_EQ(systemLogLines().front(),
+              fmt::format("Coriolis run {}: {}.108.5 (serial link) is 0; it counts pulses of 4.3", slot, interface));
 }
 
 } // namespace

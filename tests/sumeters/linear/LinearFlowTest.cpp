@@ -260,5 +260,11 @@ TEST_F(SuLinear, ShowsBothOfYesterdaysVolumesInTheUnitOfTheTotals)
     EXPECT_THAT(load<float>(current, 170), WithinPpm(108 * m3PerFt3, 10));
 }
 
+TEST_F(SuLinear, APowerCutCostsNoSecondThatWasMeasured)
+{
+    set(2, 0, 60);
+    expectCutsLoseNothing({{7, 8}, {7, 7}, {7, 12}, {7, 11}}, 60);
+}
+
 } // namespace
 } // namespace qd::test

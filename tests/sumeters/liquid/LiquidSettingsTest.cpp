@@ -82,5 +82,11 @@ TEST_F(SuLiquid, ContinuesItsIndexOverARestartEarlyInTheDay)
     EXPECT_THAT(f32(86), WithinPpm(load<float>(bytesAt(TubeArray::LogsByAge, 1), 90), 1));
 }
 
+TEST_F(SuLiquid, APowerCutCostsNoSecondThatWasMeasured)
+{
+    set(2, 0, 60);
+    expectCutsLoseNothing({{7, 8}, {7, 7}, {7, 12}, {7, 11}}, 60);
+}
+
 } // namespace
 } // namespace qd::test

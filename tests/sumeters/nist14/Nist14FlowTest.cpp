@@ -190,5 +190,19 @@ TEST_F(Nist14Run, BaseConditionsOutsideTheEngineGiveNoVolumeUntilTheyAreMended)
     EXPECT_GT(get(7, 19), 0);
 }
 
+TEST_F(Nist14Run, APowerCutCostsNoSecondThatWasMeasured)
+{
+    startReferenceGas();
+    set(2, 0, 60);
+    expectCutsLoseNothing({{7, 6}, {7, 7}}, 60);
+}
+
+TEST_F(Nist14Liquid, APowerCutCostsNoSecondThatWasMeasured)
+{
+    startReferenceLiquid();
+    set(2, 0, 60);
+    expectCutsLoseNothing({{7, 6}, {7, 7}}, 60);
+}
+
 } // namespace
 } // namespace qd::test

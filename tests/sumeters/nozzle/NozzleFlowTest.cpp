@@ -185,5 +185,12 @@ TEST_F(SuNozzle, ADifferentialAboveTheStaticPressureMeasuresWithoutExpansion)
     }
 }
 
+TEST_F(SuNozzle, APowerCutCostsNoSecondThatWasMeasured)
+{
+    startWorkedGas();
+    set(2, 0, 60);
+    expectCutsLoseNothing({{7, 6}, {7, 7}}, 60);
+}
+
 } // namespace
 } // namespace qd::test

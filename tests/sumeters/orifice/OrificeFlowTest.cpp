@@ -323,5 +323,11 @@ TEST_F(SuOrifice, MeasuresAtTheFixedValuesWhileATransmitterIsSilent)
     }
 }
 
+TEST_F(SuOrifice, APowerCutCostsNoSecondThatWasMeasured)
+{
+    set(2, 0, 60);
+    expectCutsLoseNothing({{7, 6}, {7, 7}, {7, 21}, {7, 22}}, 60);
+}
+
 } // namespace
 } // namespace qd::test

@@ -80,5 +80,11 @@ TEST_F(SuWedgeLogs, KeepTheirMassesAndKd2OverARestart)
     EXPECT_EQ(closed(), before);
 }
 
+TEST_F(SuWedge, APowerCutCostsNoSecondThatWasMeasured)
+{
+    set(2, 0, 60);
+    expectCutsLoseNothing({{7, 6}, {7, 7}}, 60);
+}
+
 } // namespace
 } // namespace qd::test

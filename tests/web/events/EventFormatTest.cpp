@@ -1,6 +1,7 @@
 #include "web/events/EventFormat.h"
 #include "web/events/EventDescriptions.h"
 
+#include "framework/AppTypes.h"
 #include "framework/RegisterTypes.h"
 #include "measurement/TubeRecords.h"
 
@@ -35,9 +36,9 @@ TEST(EventDescriptions, EveryDescribedCodeAndNoOther)
     unsigned described = 0;
     for (u32 code = 0; code < tubeEventCodeCount + 10; ++code)
         described += describeTubeEvent(code).has_value();
-    EXPECT_EQ(described, 499u);
+    EXPECT_EQ(described, 501u);
     EXPECT_FALSE(describeTubeEvent(0));
-    EXPECT_FALSE(describeTubeEvent(732));
+    EXPECT_FALSE(describeTubeEvent(730));
     struct Row {
         u32 code;
         std::string_view text;
@@ -46,7 +47,8 @@ TEST(EventDescriptions, EveryDescribedCodeAndNoOther)
     for (const Row& row : {Row{85, "Heating value(Btu/SCF)", 5}, Row{210, "Multipoint Cal Meter Factor 10", 5},
                            Row{316, "VCone CF 15", 5}, Row{533, "Wedge Table Reynolds Number 15", 5},
                            Row{652, "System Up, (Run)", 998}, Row{685, "Battery aging (yy/mm/dd)", 25},
-                           Row{726, "User Entered Flow Density", 5}, Row{152, "AtoD failure ", 0}}) {
+                           Row{726, "User Entered Flow Density", 5}, Row{152, "AtoD failure ", 0},
+                           Row{731, "DP Over Calibrated Span", 5}, Row{732, "SP Over Calibrated Span", 5}}) {
         const auto description = describeTubeEvent(row.code);
         ASSERT_TRUE(description) << row.code;
         EXPECT_EQ(description->text, row.text);
@@ -66,6 +68,9 @@ TEST(EventFormat, MeterRunEventLines)
         {event(85, bitsOf(1000.0f), bitsOf(1045.5f), 3),
          "02/29/2024 13:05:09,Heating value(Btu/SCF),1000.000000,1045.500000,3"},
         {event(900, 1, 2, 7), "02/29/2024 13:05:09,Event Number 900,,,7"},
+        // An input beyond its transmitter's span: the top of the span, then the reading.
+        {event(731, bitsOf(250.0f), bitsOf(287.5f), 4),
+         "02/29/2024 13:05:09,DP Over Calibrated Span,250.000000,287.500000,4"},
         {event(0, 1, 2, 8), "02/29/2024 13:05:09,Event Number 0,,,8"},
         {event(11, 1, 2, 65535), "02/29/2024 13:05:09,Wakeup from sleep,,,65535"},
         // The description's comma becomes a blank; both columns come from the new value, an instant.
@@ -84,6 +89,15 @@ TEST(EventFormat, MeterRunEventLines)
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatTubeEventLine(c.record), c.line);
+}
+
+TEST(EventFormat, AConeNamesItsOwnDiameter)
+{
+    const TubeEventRecord record = event(61, bitsOf(1.5f), bitsOf(2.0f), 3);
+    EXPECT_EQ(formatTubeEventLine(record, static_cast<u8>(AppType::ConeRun)),
+              "02/29/2024 13:05:09,Cone Diameter,1.500000,2.000000,3");
+    EXPECT_EQ(formatTubeEventLine(record, static_cast<u8>(AppType::OrificeRun)),
+              "02/29/2024 13:05:09,Orifice Diameter,1.500000,2.000000,3");
 }
 
 TEST(EventFormat, ValueFormsWithoutAFormatterAreEmpty)

@@ -192,14 +192,27 @@ TEST(Severity, FollowsThePriorityBands)
     EXPECT_EQ(CqdwebApp::AlarmLevelOf(210), 3u);
 }
 
-TEST_F(ExportsTest, WithoutAFacilityModelEveryViewIsItsHeaderAlone)
+// Without a facility model the device is one node, the facility, whatever the page calls it; there are no others.
+TEST_F(ExportsTest, WithoutAFacilityModelTheDeviceIsTheOneNode)
 {
     defineHeatingValueAlarm(1, 1040, 150, "High heating value");
     writeRegFloat(glossary::meterRun::heatingValue.in(run), 1045.5);
     device.step(3);
-    EXPECT_EQ(webAppGetCurrentActiveAlarms("North Field", "", "Facility"), webtext::alarmListHeader);
-    EXPECT_EQ(webAppGetEvents("North Field", "Facility"), webtext::eventListHeader);
-    EXPECT_EQ(webAppGetCurrentHighestSeverity("North Field", "", "Facility"), 0);
+    const auto alarms = recordsOf(webAppGetCurrentActiveAlarms("Device", "", "Facility"));
+    ASSERT_THAT(alarms, SizeIs(1));
+    EXPECT_EQ(alarms[0][0], appName(run));
+    EXPECT_EQ(alarms[0][3], "High heating value");
+    EXPECT_EQ(alarms[0][2], "Warning");
+    EXPECT_EQ(webAppGetCurrentHighestSeverity("Device", "", "Facility"), 2);
+    EXPECT_EQ(webAppGetCurrentActiveAlarms("Well 7", "", "Station"), webtext::alarmListHeader);
+    EXPECT_EQ(webAppGetCurrentHighestSeverity("Well 7", "", "Station"), 0);
+
+    EventRecord event{.text = "Site note", .appSlot = run, .valueType = RegTypeSTRING};
+    writeRegister(glossary::systemApp::eventRecord, bytesOf(event));
+    device.step();
+    const auto events = recordsOf(webAppGetEvents("Device", "Facility"));
+    EXPECT_EQ(std::ranges::count_if(events, [](const auto& row) { return row[2] == "Site note"; }), 1);
+    EXPECT_EQ(webAppGetEvents("Pad A", "SubFacility"), webtext::eventListHeader);
 }
 
 /// An alarm app whose active list is whatever the test makes it.

@@ -192,6 +192,26 @@ TEST_F(SdCollectionTest, WithoutACollectionFileNoRunIsAskedAndNoneRecordsACollec
     EXPECT_EQ(newestEvent().time, marked);
 }
 
+TEST_F(SdCollectionTest, ACommandThatCannotBeReadWholeIsRefusedAndAsksNoRun)
+{
+    const std::string good = fmt::format("0 {}-0", run);
+    ASSERT_TRUE(command(0, good));
+    ASSERT_THAT(fileSystem().list("\\SD Card\\web"), SizeIs(1));
+    const std::string path = "\\SD Card\\web\\" + fileSystem().list("\\SD Card\\web")[0].name;
+    const auto before = fileReadAll(path, PathKind::Absolute);
+    const LocalSeconds marked = newestEvent().time;
+    device.step();
+
+    // Slot 256 + run, cut to a byte, would be the run.
+    for (const std::string& bad : {fmt::format("x {}-0", run), fmt::format("0 {}-0 junk", run),
+                                   fmt::format("0 {}-0 {}-", run, run), fmt::format("0 {}-0", 256 + run)}) {
+        for (const u32 index : {0u, 2u})
+            EXPECT_EQ(writeRegister({web, 0, index}, bytesOfText(bad + '\0')), 0u) << bad << " to index " << index;
+        EXPECT_EQ(fileReadAll(path, PathKind::Absolute), before) << bad;
+        EXPECT_EQ(newestEvent().time, marked) << bad;
+    }
+}
+
 TEST(SdCollectionFile, TheNameComesFromTheStationIdentifierAndIsOnePlainName)
 {
     struct Case {
@@ -220,7 +240,16 @@ TEST(SdCollectionCommand, NThenEachSlotAndWordBehindABlank)
     EXPECT_EQ(command.items[0].word, "0");
     EXPECT_EQ(command.items[1].slot, 7);
     EXPECT_EQ(command.items[1].word, "day1-day2");
+    EXPECT_FALSE(command.wellFormed);
     EXPECT_THAT(exports::parseCollectionCommand("0 " + std::string(1030, ' ') + "3-0").items, SizeIs(0));
+
+    for (const std::string& good :
+         std::vector<std::string>{"0", "41 3-0", "-1  3-0 255-x ", "7 3-" + std::string(67, 'w')})
+        EXPECT_TRUE(exports::parseCollectionCommand(good).wellFormed) << good;
+    for (const std::string& bad :
+         std::vector<std::string>{"", "x 3-0", "4x 3-0", "99999999999 3-0", "41 3-0 junk", "41 3-", "41 -4", "41 266-0",
+                                  "41 3-" + std::string(68, 'w')})
+        EXPECT_FALSE(exports::parseCollectionCommand(bad).wellFormed) << bad;
 }
 
 TEST(SdCollectionCommand, AnItemMaskSetsTheBitsOfEachNumberUpToTheFirstThatIsNone)

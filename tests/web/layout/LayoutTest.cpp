@@ -169,13 +169,18 @@ TEST_F(Layout, StoresAStationAsWrittenAndGivesItOnlyTheAppsOfItsSlots)
     ASSERT_EQ(tenth, 10);
     writeRegString(ofSlot(systemApp::appStations, shutdown), "Well 7");
 
-    // A station that names no slot of the table is refused whole. 266 cut to a byte would be slot 10.
-    for (const std::string_view bad : {"266", "256", "x", "", "-1"}) {
+    // A station that names no slot of the table is refused whole, whether its apps stand in Apps or directly under
+    // it. 266 cut to a byte would be slot 10, and so would 2^32 + 10 cut to 32 bits.
+    for (const std::string_view bad : {"266", "256", "x", "", "-1", "999", "4294967306", "10abc", "1e1"}) {
         EXPECT_EQ(update(fmt::format(R"(1^0^0^<Station name="Far"><Apps><App slot="{}"/><App slot="{}"/></Apps>)"
                                      R"(</Station>)",
                                      tank, bad)),
                   0u)
             << bad;
+        EXPECT_EQ(
+            update(fmt::format(R"(1^0^0^<Station name="Far"><App slot="{}"/><App slot="{}"/></Station>)", tank, bad)),
+            0u)
+            << bad << " directly under the station";
         EXPECT_EQ(
             update(fmt::format(R"(1^0^0^<Station name="Far"><Apps><App slot="{}"/><App/></Apps></Station>)", tank)), 0u)
             << "an app without a slot";

@@ -160,6 +160,13 @@ TEST_F(WebTest, AFileIsReadWholeFromAnAbsolutePathThatDoesNotClimb)
     for (const std::string_view refused :
          {"\\Flash\\empty.txt", "\\Flash\\missing.txt", "Flash\\note.txt", "\\Flash\\web\\..\\note.txt", ""})
         EXPECT_EQ(webAppReadFile(refused), fmt::format("Error while reading file {}", refused));
+
+    // A page answers at most 1 MiB: a larger file is refused before it is read.
+    const std::string largest(1 << 20, 'a');
+    ASSERT_TRUE(fileReplace("\\SD Card\\largest.txt", bytesOfText(largest), PathKind::Absolute));
+    ASSERT_TRUE(fileReplace("\\SD Card\\larger.txt", bytesOfText(largest + 'a'), PathKind::Absolute));
+    EXPECT_EQ(webAppReadFile("\\SD Card\\largest.txt"), largest);
+    EXPECT_EQ(webAppReadFile("\\SD Card\\larger.txt"), "Error while reading file \\SD Card\\larger.txt");
 }
 
 TEST_F(WebTest, TheWebUsersAndTheSecurityFileAreNeverHandedToAPage)

@@ -54,11 +54,12 @@ std::string real(float value)
     return fmt::format("{:9.3f}", value);
 }
 
-/// The codes of a differential run's alarm bits, from bit 7 of the second byte down to bit 0 of the third.
+/// The codes of a differential run's alarm bits, from bit 7 of the second byte down to bit 0 of the third; external
+/// power present (bit 3 of the first byte) is no alarm.
 std::string alarmCodes(const AlarmBytes& alarms)
 {
     constexpr std::string_view codes[24] = {"AH", "AL", "DH", "DL", "ZF", "BF", "RS", "AC", "TE", "AE", "DE", "LC",
-                                            "LL", "AN", "MG", "CE", "",   "",   "",   "",   "FH", "FL", "TH", "TL"};
+                                            "",   "AN", "MG", "CE", "",   "",   "",   "",   "FH", "FL", "TH", "TL"};
     const u8 ordered[3] = {alarms.bytes[1], alarms.bytes[0], alarms.bytes[2]};
     std::string text;
     for (u32 bit = 0; bit < 24; ++bit)
@@ -247,6 +248,11 @@ TEST(TubeExportText, AlarmCodesFollowTheBitsFromTheSecondByteOn)
     EXPECT_EQ(records::formatTubeAlarmFlags(MeterKind::Differential, {0, 0, 0xFF}), "FH FL TH TL ");
     EXPECT_EQ(records::formatTubeAlarmFlags(MeterKind::Linear, {0x20, 0, 0xC0}), "UH CM ID ");
     EXPECT_EQ(records::formatTubeAlarmFlags(MeterKind::Coriolis, {0, 0, 0}), "");
+    // A healthy site has external power in every second: its records carry the bit, and show no alarm for it.
+    const auto healthy = AlarmBytes::of(TubeAlarm::ExternalPower);
+    EXPECT_EQ(records::formatTubeAlarmFlags(MeterKind::Differential, {healthy.bytes[1], healthy.bytes[0], 0}), "");
+    const auto charger = AlarmBytes::of(Flags<TubeAlarm>::fromWord(0x18));
+    EXPECT_EQ(records::formatTubeAlarmFlags(MeterKind::Linear, {charger.bytes[1], charger.bytes[0], 0}), "LC ");
 }
 
 TEST(TubeExportText, EachKindOfMeterHasItsHeaders)

@@ -19,6 +19,9 @@ local SUCCESS, FAILURE = 200, 603
 
 -- The archive, its files and the installer's copy of them.
 local SPACE_FACTOR = 3
+-- What a package may hold once unpacked: the program and its pages take about 12 MB of the board's flash, which also
+-- keeps the cold copies of every app's settings. A package that claims more is refused before anything is unpacked.
+local PACKAGE_SPACE = 64 * 1024 * 1024
 local BLOCK_SIZE, PAUSE_MS = 512, 5
 
 local CLEANING_UP = "#@602#@ = ~ =ERROR:Upgrade Clean up operation in progress. Please try after sometime."
@@ -141,13 +144,14 @@ local function copyFile(archive, folder, name)
     return whole
 end
 
--- Returns nothing, or the result text of a failure.
+-- Returns nothing, or the result text of a failure. The sizes are those of the archive's directory; a member that
+-- inflates to more than its size fails its read, so what is written never exceeds them.
 local function copyEntries(archive, folder)
     local entries, size = archive:entries(), 0
     for _, entry in ipairs(entries) do
         size = size + entry.size
     end
-    if size > freeSpace() then
+    if size > math.min(PACKAGE_SPACE, freeSpace()) then
         return NO_SPACE
     end
     for _, entry in ipairs(entries) do

@@ -58,6 +58,10 @@ return {
         fixedMassFlowRate = {110, 44},
         commStatus = {112, 0},
     },
+    CoriolisRunRegister = {
+        flowRegister = {35, 0},
+        massSource = {6, 15},
+    },
     DisplayRegister = {
         heldInput = {0, 4},
     },

@@ -1,6 +1,6 @@
 <?lsp
 local session = require("session")
-local user, password = request:data("UserName"), request:data("Password")
+local user, password = request:data("userName"), request:data("password")
 if not user or not password then
     return print("Invalid or no parameter passed")
 end

@@ -1,5 +1,5 @@
 <?lsp
 if require("session").check() then
-    response:write(qdLuaBinding.webAppGetTrendVariableNames(request:data("FileName") or ""))
+    response:write(qdLuaBinding.webAppGetTrendVariableNames(request:data("fileName") or ""))
 end
 ?>

@@ -1,5 +1,5 @@
 <?lsp
 if require("session").check() then
-    response:write(qdLuaBinding.webAppGetValues(request:data("Register") or ""))
+    response:write(qdLuaBinding.webAppGetValues(request:data("register") or ""))
 end
 ?>

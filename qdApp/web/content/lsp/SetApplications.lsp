@@ -1,5 +1,5 @@
 <?lsp
 if require("session").check() then
-    response:write(qdLuaBinding.webAppSetApplications(request:data("Records") or ""))
+    response:write(qdLuaBinding.webAppSetApplications(request:data("records") or ""))
 end
 ?>

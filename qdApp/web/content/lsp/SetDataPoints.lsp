@@ -1,5 +1,5 @@
 <?lsp
 if require("session").check() then
-    response:write(qdLuaBinding.webAppSetDataPoints(request:data("Records") or ""))
+    response:write(qdLuaBinding.webAppSetDataPoints(request:data("records") or ""))
 end
 ?>

@@ -1,5 +1,5 @@
 <?lsp
 if require("session").check() then
-    response:write(qdLuaBinding.webAppSetTrendFiles(request:data("Records") or ""))
+    response:write(qdLuaBinding.webAppSetTrendFiles(request:data("records") or ""))
 end
 ?>

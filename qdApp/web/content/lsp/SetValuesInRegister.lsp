@@ -1,5 +1,5 @@
 <?lsp
 if require("session").check() then
-    response:write(qdLuaBinding.webAppSetValues(request:data("Register") or ""))
+    response:write(qdLuaBinding.webAppSetValues(request:data("register") or ""))
 end
 ?>

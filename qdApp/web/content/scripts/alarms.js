@@ -16,8 +16,11 @@ const EMPTY = {
   events: "No event of this node is logged.",
 };
 const SCOPES = { Facility: "facility", SubFacility: "sub-facility", Station: "station" };
+const WITHOUT_FACILITY =
+  "This device has no facility app, so the lists hold the alarms and events of all its apps. A facility app lists them by its sites and stations.";
 
 let chosen = null; // { scope, name }
+let withoutFacility = false;
 
 const range = (count) => Array.from({ length: count }, (_, n) => n);
 const countOf = (text) => (/^[0-9]+$/.test(text) ? Number(text) : 0);
@@ -113,7 +116,8 @@ async function refresh() {
   }
   if (node !== chosen) return;
   document.body.classList.toggle("stale", problems.length > 0);
-  say("page-message", [...new Set(problems)].join("\n"), problems.length ? "error" : "");
+  const note = withoutFacility ? WITHOUT_FACILITY : "";
+  say("page-message", problems.length ? [...new Set(problems)].join("\n") : note, problems.length ? "error" : "");
   if (problems.length === 0) element("updated").textContent = `Updated at ${new Date().toLocaleTimeString()}`;
 }
 
@@ -129,13 +133,15 @@ attempt("page-message", async () => {
   await showDevice("alarms and events");
   const slot = await facilitySlot();
   if (slot < 0) {
-    element("node").replaceChildren(option("Facility", "", "No facility model"));
-    say("page-message", "This device has no facility app. Alarms and events are listed by the nodes of a facility model: add a facility app and place the apps under its nodes.", "error");
-    for (const table of document.querySelectorAll("table[data-view]")) table.closest("section").hidden = true;
-    element("severity").hidden = true;
-    return;
+    // Without a facility model the device is the one node, and every app of it is in it.
+    const [station] = await read([SystemRegister.stationId]);
+    const name = station || "this device";
+    withoutFacility = true;
+    element("node").replaceChildren(option("Facility", name, `${name}, every app`));
+    say("page-message", WITHOUT_FACILITY);
+  } else {
+    offerNodes(await nodesOf(slot));
   }
-  offerNodes(await nodesOf(slot));
   choose();
   element("node").addEventListener("change", () => {
     choose();

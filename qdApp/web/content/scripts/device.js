@@ -63,7 +63,7 @@ export async function ask(page, values = {}) {
 
 export async function read(addresses) {
   if (addresses.length === 0) return [];
-  const text = await ask("GetValuesFromRegister", { Register: addresses.join("~") });
+  const text = await ask("GetValuesFromRegister", { register: addresses.join("~") });
   const values = addresses.length === 1 ? [text] : text.split("~");
   if (values.length === addresses.length) return values.map((value) => value.trim());
   // The answer was too long for the device, or a text in it holds the separator.
@@ -74,7 +74,7 @@ export async function read(addresses) {
 /** True when the register took the value. */
 export async function write(address, value) {
   if (/[~=]/.test(value)) throw new Refusal("A value cannot hold “~” or “=”.");
-  return (await ask("SetValuesInRegister", { Register: `${address}=${value}` })) === "true";
+  return (await ask("SetValuesInRegister", { register: `${address}=${value}` })) === "true";
 }
 
 export async function endSession() {

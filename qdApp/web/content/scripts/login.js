@@ -19,7 +19,7 @@ onSubmit("login", "login-message", async () => {
   const form = element("login");
   const answer = await ask("Authenticate", new FormData(form));
   if (answer.startsWith("Response=success")) return leave("../pages/admin.html");
-  form.elements.Password.select();
+  form.elements.password.select();
   const refusal = REFUSALS[answer] ?? "The device did not accept the login.";
   throw new Refusal(answer === NO_FREE_SESSION ? `${refusal}\n${await whenASessionFreesUp()}` : refusal);
 });

@@ -2,16 +2,20 @@
 // shows comes from the app definitions, which the device writes from its register tables; the apps themselves from
 // the app table, read anew each time, so that an app that is created appears under its name.
 
-import { Refusal, UNREADABLE, attempt, cookie, element, leaveWhenIdle, read, say, setUpLogOut } from "./device.js";
-import { SystemRegister, nth } from "./published.js";
+import { Refusal, UNREADABLE, ask, attempt, cookie, element, leaveWhenIdle, read, say, setUpLogOut } from "./device.js";
+import { FacilityRegister, SystemRegister, inSlot, nth } from "./published.js";
+import { parsedList } from "./lists.js";
 
 const REFRESH_MS = 3000;
 /** The layout changes seldom: it is read again on every so many refreshes. */
 const LAYOUT_EVERY = 20;
 const SPARE_TYPES = ["255", UNREADABLE];
 const NO_APPS = "No app of this device shows live values.";
+const FACILITY_APP_TYPE = "108";
+/** The device's alarm levels, 1 to 4. */
+const LEVELS = ["", "General", "Warning", "Fault", "System Fault"];
 
-let definitions = new Map(); // app type -> [{ reg, name, unit, unitReg }]
+let definitions = new Map(); // app type -> [{ reg, name, unit, unitReg, unitApp, states }]
 let refreshes = 0;
 
 async function fetchXml(path) {
@@ -38,19 +42,53 @@ async function loadDefinitions() {
         unit: value.getAttribute("unit") ?? "",
         unitReg: value.getAttribute("unitReg"),
         unitApp: value.getAttribute("unitApp"),
+        states: new Map([...value.querySelectorAll("State")].map((s) => [s.getAttribute("value"), s.getAttribute("text")])),
       })),
     ]),
   );
 }
 
-/** The apps of the table that show values, in slot order, with their names. */
+/** The apps of the table that show values, in slot order, with their names, and the facility app's slot (-1). */
 async function readApps() {
   const [count] = await read([SystemRegister.slotCount]);
   const slots = Array.from({ length: Number(count) || 0 }, (_, slot) => slot);
   const types = await read(slots.map((slot) => nth(SystemRegister.appTypes, slot)));
   const shown = slots.filter((slot) => !SPARE_TYPES.includes(types[slot]) && definitions.get(types[slot])?.length);
   const names = await read(shown.map((slot) => nth(SystemRegister.appNames, slot)));
-  return shown.map((slot, position) => ({ slot, name: names[position], values: definitions.get(types[slot]) }));
+  const apps = shown.map((slot, position) => ({ slot, name: names[position], values: definitions.get(types[slot]) }));
+  return { apps, facility: types.indexOf(FACILITY_APP_TYPE) };
+}
+
+/**
+ * The highest level of the active alarms of each app, by its name: of the facility's apps, or without a facility
+ * app of every app of the device. A list that cannot be had marks nothing.
+ */
+async function alarmLevels(facility) {
+  const [name] = facility < 0 ? ["this device"] : await read([inSlot(FacilityRegister.facilityName, facility)]);
+  let text;
+  try {
+    text = await ask("GetCurrentActiveAlarms", { nodeName: name, extraAddresses: "", scopeName: "Facility" });
+  } catch (error) {
+    if (!(error instanceof Refusal)) throw error;
+    return new Map();
+  }
+  const list = parsedList(text);
+  const levels = new Map();
+  for (const [app, , severity] of list?.rows ?? []) {
+    levels.set(app, Math.max(levels.get(app) ?? 0, LEVELS.indexOf(severity)));
+  }
+  return levels;
+}
+
+function markAlarm(tile, level) {
+  tile.classList.toggle("in-alarm", level > 0);
+  let mark = tile.querySelector(".alarm-mark");
+  if (level > 0 && !mark) {
+    mark = Object.assign(document.createElement("p"), { className: "alarm-mark" });
+    tile.querySelector("h2").after(mark);
+  }
+  if (level > 0) mark.innerHTML = `In alarm: ${LEVELS[level]}. <a href="alarms.html">See the alarms</a>`;
+  else mark?.remove();
 }
 
 function tileOf(app) {
@@ -85,9 +123,11 @@ function rowOf(tile, address, name) {
 
 const CANNOT_READ = "cannot be read";
 
-function shownValue(text) {
+/** A state in its words, where the app gives words for it; any other value as a number. */
+function shownValue(text, states) {
   if (text === UNREADABLE) return CANNOT_READ;
   if (text === "") return "—";
+  if (states?.has(text.trim())) return states.get(text.trim());
   const number = Number(text);
   if (!Number.isFinite(number) || !/^-?[0-9.]+$/.test(text)) return text;
   const magnitude = Math.abs(number);
@@ -112,7 +152,7 @@ async function labelAddresses(apps) {
   );
 }
 
-async function showValues(apps) {
+async function showValues(apps, levels) {
   const values = apps.flatMap((app) => app.values.map(({ reg }) => `${app.slot}.${reg}`));
   const labelsOfApps = await labelAddresses(apps);
   const labels = [...new Set(labelsOfApps.flat().filter(Boolean))];
@@ -121,11 +161,12 @@ async function showValues(apps) {
   let at = 0;
   for (const [position, app] of apps.entries()) {
     const tile = tileOf(app);
-    for (const [i, { reg, name, unit, unitReg }] of app.values.entries()) {
+    markAlarm(tile, levels.get(app.name) ?? 0);
+    for (const [i, { reg, name, unit, unitReg, states }] of app.values.entries()) {
       const row = rowOf(tile, `${app.slot}.${reg}`, name);
       const [value, label] = [answers[at++], labelOf.get(labelsOfApps[position][i])];
       row.classList.toggle("unreadable", value === UNREADABLE);
-      row.cells[1].textContent = shownValue(value);
+      row.cells[1].textContent = shownValue(value, states);
       row.cells[1].dataset.raw = value;
       row.cells[2].textContent = unitReg ? (label === UNREADABLE ? "" : label ?? "") : unit;
     }
@@ -154,8 +195,8 @@ async function refresh() {
   // Until the definitions have come, there is nothing to show: they are asked for again on every refresh.
   if (definitions.size === 0) await loadDefinitions();
   if (refreshes++ % LAYOUT_EVERY === 0) await attempt("page-message", showModules);
-  const apps = await readApps();
-  await showValues(apps);
+  const { apps, facility } = await readApps();
+  await showValues(apps, await alarmLevels(facility));
   document.body.classList.remove("stale");
   element("updated").textContent = `Updated at ${new Date().toLocaleTimeString()}`;
 }

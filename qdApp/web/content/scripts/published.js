@@ -60,6 +60,11 @@ export const CoriolisRegister = Object.freeze({
   commStatus: Object.freeze([112, 0]),
 });
 
+export const CoriolisRunRegister = Object.freeze({
+  flowRegister: Object.freeze([35, 0]),
+  massSource: Object.freeze([6, 15]),
+});
+
 export const DisplayRegister = Object.freeze({
   heldInput: Object.freeze([0, 4]),
 });

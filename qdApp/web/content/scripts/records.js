@@ -1,6 +1,6 @@
 // A meter run's hourly, daily and event records as the device exports them: a table, and the same as a CSV file.
 
-import { Refusal, ask, attempt, cookie, element, onSubmit, read, setUpLogOut } from "./device.js";
+import { Refusal, UNREADABLE, ask, attempt, cookie, element, onSubmit, read, setUpLogOut } from "./device.js";
 import { SystemRegister, nth } from "./published.js";
 import { csvOf, fileNamed, fillTable, parsedList, showDevice } from "./lists.js";
 
@@ -12,6 +12,23 @@ const KINDS = {
 const SPARE_TYPES = ["255", "???"];
 
 let shown = null; // { run, kind, list }
+
+/** The units row of each column that has one, by the column's first word; records keep the units of the log. */
+const UNIT_ROWS = { SP: 2, PF: 2, DP: 3, TF: 5, Volume: 17, Energy: 27, Mass: 12 };
+
+/**
+ * The column names as a user reads them: without the blanks that the device pads some with, and with the unit of the
+ * run that the column is in ("SP Min (psia)").
+ */
+async function namedColumns(slot, columns) {
+  const rowOf = (column) => (column.includes("Percent") ? null : UNIT_ROWS[column.trim().split(" ")[0]]);
+  const rows = [...new Set(columns.map(rowOf).filter(Boolean))];
+  const labels = new Map((await read(rows.map((row) => `${slot}.11.${row}`))).map((label, n) => [rows[n], label]));
+  return columns.map((column) => {
+    const label = column.includes("Percent") ? "%" : labels.get(rowOf(column));
+    return label && label !== UNREADABLE ? `${column.trim()} (${label.trim()})` : column.trim();
+  });
+}
 
 const range = (count) => Array.from({ length: count }, (_, n) => n);
 
@@ -50,6 +67,7 @@ async function show() {
   history.replaceState(null, "", `?${new URLSearchParams({ slot: run.slot, kind, days })}`);
   const list = parsedList(await ask(KINDS[kind].page, { slot: run.slot, n: days }));
   if (!list) throw new Refusal(`The device gives no records of slot ${run.slot}: it holds no meter run now.`);
+  if (kind !== "events") list.columns = await namedColumns(run.slot, list.columns);
   const span = days === 0 ? "every record" : `the last ${days} closed contract ${days === 1 ? "day" : "days"}`;
   element("shown-title").textContent = `${run.name}: ${KINDS[kind].words}`;
   element("shown-count").textContent = `${list.rows.length} ${list.rows.length === 1 ? "record" : "records"}, ${span}`;

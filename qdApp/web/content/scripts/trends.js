@@ -27,7 +27,7 @@ const numbers = (element) => element.textContent.split(",").filter((each) => eac
 
 /** The definition: its description and its variables in order, with their units. */
 async function definitionOf(name) {
-  const text = await ask("GetTrendVariableNames", { FileName: name });
+  const text = await ask("GetTrendVariableNames", { fileName: name });
   if (!text.startsWith("<tf")) {
     throw new Refusal(`The device has no trend file named “${name}”, or cannot read its definition.`);
   }
@@ -74,7 +74,7 @@ function markChosen() {
 
 /** The time column and one column a variable, oldest record first. */
 async function recordsOf(name, variables, records) {
-  const text = await ask("GetTrendData", { FileName: name, FirstVariable: 1, NumVariables: variables, NumRecords: records });
+  const text = await ask("GetTrendData", { fileName: name, firstVariable: 1, numVariables: variables, numRecords: records });
   if (text === "") return null;
   const [times, ...columns] = parsed(text, "trend records").documentElement.children;
   return { times: numbers(times), columns: columns.map(numbers) };

@@ -1,0 +1,137 @@
+#include "devices/pump/PumpApp.h"
+#include "devices/pump/PumpStep.h"
+#include "framework/Registers.h"
+#include "qdCommon/Time.h"
+
+/// \file
+/// The run and stop statistics of a pump: counted each evaluation, rolled at the contract hour and kept in the
+/// battery store between saves.
+
+namespace qd {
+namespace {
+
+using namespace pump;
+
+constexpr u8 stopWhileFaultedEvent = 15;
+constexpr float runningCurrent = 0.1f;
+
+} // namespace
+
+void CpumpApp::ResumeDay(Pump& pump)
+{
+    pump.state.longs[StateLong::runningToday] = u32{pump.config.words[SettingWord::runMinutesToday]} * 60;
+    pump.state.longs[StateLong::stoppedToday] = u32{pump.config.words[SettingWord::stopMinutesToday]} * 60;
+}
+
+namespace {
+
+constexpr u8 statisticWords[] = {SettingWord::runMinutesToday,   SettingWord::runMinutesYesterday,
+                                 SettingWord::stopMinutesToday,  SettingWord::stopMinutesYesterday,
+                                 SettingWord::startsToday,       SettingWord::stopsToday,
+                                 SettingWord::startsYesterday,   SettingWord::stopsYesterday,
+                                 SettingWord::faultedStopsToday, SettingWord::faultedStopsYesterday};
+constexpr u8 statisticLongs[] = {StateLong::sinceStart,       StateLong::sinceStop,    StateLong::minutesSinceStart,
+                                 StateLong::minutesSinceStop, StateLong::runningToday, StateLong::stoppedToday,
+                                 StateLong::lastStart,        StateLong::lastStop};
+static_assert(std::size(statisticWords) == std::tuple_size_v<decltype(pump::KeptStatistics::words)>);
+static_assert(std::size(statisticLongs) == std::tuple_size_v<decltype(pump::KeptStatistics::longs)>);
+
+} // namespace
+
+void CpumpApp::TakeBackStatistics()
+{
+    std::vector<pump::KeptStatistics> kept(pumps_.size());
+    std::vector<Bytes> blocks;
+    for (pump::KeptStatistics& one : kept)
+        blocks.push_back(writableBytesOf(one));
+    if (!kept_.takeBack(blocks))
+        return;
+    for (u32 p = 0; p < pumps_.size(); ++p) {
+        Pump& pump = pumps_[p];
+        const pump::KeptStatistics& one = kept[p];
+        for (u32 i = 0; i < std::size(statisticWords); ++i)
+            pump.config.words[statisticWords[i]] = one.words[i];
+        for (u32 i = 0; i < std::size(statisticLongs); ++i)
+            pump.state.longs[statisticLongs[i]] = one.longs[i];
+        pump.state.eventCounts = one.eventCounts;
+        pump.state.bytes[StateByte::runState] = one.runState;
+        pump.state.contractHourDone = one.contractHourDone != 0;
+    }
+}
+
+void CpumpApp::KeepStatisticsInBattery()
+{
+    for (const Pump& pump : pumps_) {
+        pump::KeptStatistics one{};
+        for (u32 i = 0; i < std::size(statisticWords); ++i)
+            one.words[i] = pump.config.words[statisticWords[i]];
+        for (u32 i = 0; i < std::size(statisticLongs); ++i)
+            one.longs[i] = pump.state.longs[statisticLongs[i]];
+        one.eventCounts = pump.state.eventCounts;
+        one.runState = pump.state.bytes[StateByte::runState];
+        one.contractHourDone = pump.state.contractHourDone;
+        kept_.add(bytesOf(one));
+    }
+    kept_.keepAdded();
+}
+
+void CpumpApp::KeepStatistics(u32 p)
+{
+    Pump& pump = pumps_[p];
+    PumpConfigRecord& c = pump.config;
+    PumpState& s = pump.state;
+    auto& w = c.words;
+    const bool wasRunning = s.bytes[StateByte::runState] != 0;
+    const u32 now = nowSeconds();
+    if (!(s.floats[StateFloat::current] >= runningCurrent)) {
+        if (wasRunning) {
+            ++w[SettingWord::stopsToday];
+            s.longs[StateLong::sinceStop] = 0;
+            s.longs[StateLong::lastStop] = now;
+            if (s.bytes[StateByte::faultState] != 0) {
+                ++w[SettingWord::faultedStopsToday];
+                LogEvent(p, stopWhileFaultedEvent);
+            }
+        }
+        ++s.longs[StateLong::stoppedToday];
+        ++s.longs[StateLong::sinceStop];
+        s.bytes[StateByte::runState] = 0;
+    } else {
+        s.floats[StateFloat::runningInput6] = s.floats[StateFloat::input6];
+        if (!wasRunning) {
+            ++w[SettingWord::startsToday];
+            s.longs[StateLong::sinceStart] = 0;
+            s.longs[StateLong::lastStart] = now;
+        }
+        ++s.longs[StateLong::runningToday];
+        ++s.longs[StateLong::sinceStart];
+        s.bytes[StateByte::runState] = 1;
+    }
+    const u16 minutesBefore[] = {w[SettingWord::runMinutesToday], w[SettingWord::stopMinutesToday]};
+    w[SettingWord::runMinutesToday] = static_cast<u16>(s.longs[StateLong::runningToday] / 60);
+    w[SettingWord::stopMinutesToday] = static_cast<u16>(s.longs[StateLong::stoppedToday] / 60);
+    s.longs[StateLong::minutesSinceStart] = static_cast<u16>(s.longs[StateLong::sinceStart] / 60);
+    s.longs[StateLong::minutesSinceStop] = static_cast<u16>(s.longs[StateLong::sinceStop] / 60);
+
+    const bool inContractHour = (now % secondsPerDay) / secondsPerHour == c.bytes[Setting::contractHour];
+    if (!inContractHour) {
+        s.contractHourDone = false;
+    } else if (!s.contractHourDone) {
+        s.contractHourDone = true;
+        w[SettingWord::runMinutesYesterday] = w[SettingWord::runMinutesToday];
+        w[SettingWord::stopMinutesYesterday] = w[SettingWord::stopMinutesToday];
+        w[SettingWord::startsYesterday] = w[SettingWord::startsToday];
+        w[SettingWord::stopsYesterday] = w[SettingWord::stopsToday];
+        w[SettingWord::faultedStopsYesterday] = w[SettingWord::faultedStopsToday];
+        s.longs[StateLong::runningToday] = s.longs[StateLong::stoppedToday] = 0;
+        w[SettingWord::runMinutesToday] = w[SettingWord::stopMinutesToday] = 0;
+        w[SettingWord::startsToday] = w[SettingWord::stopsToday] = w[SettingWord::faultedStopsToday] = 0;
+    }
+    // The statistics are in the pump file: they are saved after the delay whenever they change, once a minute.
+    if (wasRunning != (s.bytes[StateByte::runState] != 0) || minutesBefore[0] != w[SettingWord::runMinutesToday] ||
+        minutesBefore[1] != w[SettingWord::stopMinutesToday])
+        StartSaveDelay(pump);
+    KeepStatisticsInBattery();
+}
+
+} // namespace qd
