@@ -103,6 +103,10 @@ public:
     /// flash before it is answered (Registers.h). Called without the app's lock, though perhaps under its caller's.
     /// False when something could not be saved. An app that saves each write as it comes keeps nothing back.
     virtual bool SaveUnsaved() { return true; }
+    /// A request whose files could not all be written leaves the apps that it wrote owing a save: the next request
+    /// that writes one saves it whole (`WriteCfg`) first, as a write of the value that it already holds would not.
+    void OweSave() { saveOwed_ = true; }
+    bool TakeOwedSave() { return saveOwed_.exchange(false); }
     /// Copies the "*.cfg" and "*.cal" files of the app's directory to cold storage.
     virtual void SaveToCold();
 
@@ -196,6 +200,7 @@ private:
     std::atomic<u8> status_ = 0xFF;
     std::atomic<bool> stopRequested_ = false;
     std::atomic<bool> filesAreBeingRemoved_ = false;
+    std::atomic<bool> saveOwed_ = false;
 
     mutable Mutex mutex_;
     Event letGo_;

@@ -1,6 +1,7 @@
 #include "framework/Registers.h"
 
 #include "framework/AppRegistry.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 
@@ -43,7 +44,8 @@ u32 changingApp(u32 slot, Call call)
 
 } // namespace
 
-SaveBeforeAnswer::SaveBeforeAnswer() : withinOwnWrites_(std::exchange(unsaved.ownWrites, false))
+SaveBeforeAnswer::SaveBeforeAnswer()
+    : withinOwnWrites_(std::exchange(unsaved.ownWrites, false)), failuresBefore_(failedFileChangesOfThisThread())
 {
     ++unsaved.depth;
 }
@@ -65,12 +67,21 @@ bool SaveBeforeAnswer::save()
     bool saved = true;
     for (size_t next = 0; next < unsaved.apps.size(); ++next) {
         const auto [slot, written] = unsaved.apps[next];
-        if (const AppRef app = appRegistry().app(slot); app && &*app == written)
+        if (const AppRef app = appRegistry().app(slot); app && &*app == written) {
+            if (!app->HoldsLock() && app->TakeOwedSave())
+                app->WriteCfg();
             saved = app->SaveUnsaved() && saved;
+        }
     }
+    // An app that saves as each write comes has no word for a save that failed, but the file layer has.
+    const bool filesWritten = failedFileChangesOfThisThread() == failuresBefore_;
+    if (!filesWritten)
+        for (const auto& [slot, written] : unsaved.apps)
+            if (const AppRef app = appRegistry().app(slot); app && &*app == written)
+                app->OweSave();
     unsaved.apps.clear();
     --unsaved.depth;
-    return saved;
+    return saved && filesWritten;
 }
 
 OwnWrites::OwnWrites() : withinOwnWrites_(std::exchange(unsaved.ownWrites, true)) {}

@@ -45,12 +45,14 @@ public:
     SaveBeforeAnswer(const SaveBeforeAnswer&) = delete;
     SaveBeforeAnswer& operator=(const SaveBeforeAnswer&) = delete;
 
-    /// False when an app could not save. An inner one leaves the saving, and its result, to the outermost.
+    /// False when an app could not save, or a file that this thread changed meanwhile could not be written. An inner
+    /// one leaves the saving, and its result, to the outermost.
     bool save();
 
 private:
     bool open_ = true;
     bool withinOwnWrites_;
+    u64 failuresBefore_;
 };
 
 /// The writes that the device makes of its own accord on this thread, as a pass of an app's thread or a poll does:

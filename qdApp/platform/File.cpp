@@ -13,6 +13,17 @@ using host::Flash;
 
 namespace {
 constexpr u64 maxFileSize = std::numeric_limits<u32>::max();
+thread_local u64 failedChanges = 0;
+} // namespace
+
+u64 failedFileChangesOfThisThread()
+{
+    return failedChanges;
+}
+
+void countFailedFileChange()
+{
+    ++failedChanges;
 }
 
 template <class Change>
@@ -30,6 +41,8 @@ bool File::Open::modify(Flash::Change kind, u64 from, u64 to, Change change)
     }
     if (!done && draft)
         draft->spoilt = true;
+    if (!done)
+        countFailedFileChange();
     return done;
 }
 
@@ -56,6 +69,14 @@ bool File::Open::cutOldBytes(u64 from)
 }
 
 bool File::Open::putDraftInPlace()
+{
+    const bool placed = placeDraft();
+    if (!placed)
+        countFailedFileChange();
+    return placed;
+}
+
+bool File::Open::placeDraft()
 {
     struct stat written {};
     if (fstat(descriptor.get(), &written) != 0)

@@ -19,6 +19,14 @@ using host::Folder;
 
 namespace {
 
+/// A change to the flash that did not happen is counted for the thread that asked for it.
+bool counted(bool done)
+{
+    if (!done)
+        countFailedFileChange();
+    return done;
+}
+
 /// No path may hold a '<', so drafts can be neither listed nor opened.
 constexpr std::string_view draftPrefix = ".<draft>";
 constexpr int fileFlags = O_NOFOLLOW | O_CLOEXEC;
@@ -237,7 +245,9 @@ File FileSystem::openToRead(std::string_view path)
 
 File FileSystem::create(std::string_view path)
 {
-    return disk_->createDraft(path, DEFFILEMODE);
+    File draft = disk_->createDraft(path, DEFFILEMODE);
+    counted(static_cast<bool>(draft));
+    return draft;
 }
 
 std::optional<std::vector<u8>> FileSystem::readAll(std::string_view path)
@@ -316,13 +326,13 @@ bool FileSystem::remove(std::string_view path)
         const auto permit = disk_->flash.permit(Flash::Change::Names);
         const int kind = entry->isFolder() ? AT_REMOVEDIR : 0;
         if (!permit)
-            return false;
+            return counted(false);
         disk_->spares.drop(place.folder.hostPathOf(entry->name));
         if (unlinkat(place.folder.descriptor(), entry->name.c_str(), kind) != 0)
-            return false;
+            return counted(false);
         permit.forget(place.folder.hostPathOf(entry->name));
     }
-    return disk_->flash.syncFolder(place.folder.descriptor());
+    return counted(disk_->flash.syncFolder(place.folder.descriptor()));
 }
 
 bool FileSystem::move(std::string_view from, std::string_view to)
@@ -338,12 +348,12 @@ bool FileSystem::move(std::string_view from, std::string_view to)
             return false;
         const auto permit = disk_->flash.permit(Flash::Change::Names);
         if (!permit || renameat(sourceFolder, entry->name.c_str(), targetFolder, target.name.c_str()) != 0)
-            return false;
+            return counted(false);
         // After the move: a spare kept at the same time finds the old path gone.
         disk_->spares.drop(source.folder.hostPathOf(entry->name));
         permit.forget(source.folder.hostPathOf(entry->name));
     }
-    return disk_->flash.syncFolder(targetFolder) && disk_->flash.syncFolder(sourceFolder);
+    return counted(disk_->flash.syncFolder(targetFolder) && disk_->flash.syncFolder(sourceFolder));
 }
 
 bool FileSystem::copy(std::string_view from, std::string_view to)
@@ -355,7 +365,7 @@ bool FileSystem::copy(std::string_view from, std::string_view to)
     // A copy is as private, and as old, as what it was made from.
     File file = disk_->createDraft(to, (entry->permissions() & DEFFILEMODE) | S_IWUSR);
     if (!file)
-        return false;
+        return counted(false);
     file.write(*content);
     file.open_->writtenAt = disk_->describe(*entry).modified;
     return file.close();

@@ -161,4 +161,9 @@ private:
 
 FileSystem& fileSystem();
 
+/// How many of the changes to files that this thread has asked for have failed: a file not created, bytes not
+/// written, a file not put in its place or not synced. One that fails while a setting is written means the setting
+/// may not be on the flash.
+u64 failedFileChangesOfThisThread();
+
 } // namespace qd

@@ -87,11 +87,16 @@ struct File::Open {
     bool modify(host::Flash::Change kind, u64 from, u64 to, Change change);
     void stamp();
     bool cutOldBytes(u64 from);
+    /// Places the draft, and counts a failure.
     bool putDraftInPlace();
+    bool placeDraft();
     enum class Placed { Not, OverTheOld, Swapped };
     Placed takePlaceOf(const std::optional<host::Entry>& old, const std::string& name);
     void keepReplaced(const struct stat& replaced, ino_t successor);
     void dropDraft();
 };
+
+/// For `failedFileChangesOfThisThread`.
+void countFailedFileChange();
 
 } // namespace qd

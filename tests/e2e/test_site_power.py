@@ -53,18 +53,21 @@ FACILITY, HOLDING_WIRE = 12, 1000
 
 @pytest.mark.parametrize("speed", [1, 1000])
 def test_what_was_answered_outlives_a_cut_that_follows_at_once(device, speed):
-    """A setting of the orifice run and the facility's name over the web, and a holding register over Modbus, each
-    answered, and the power gone at once. Above speed 1 the host is not asked to sync, but the order is the same."""
+    """A setting of the orifice run, the facility's name and the device's station and host names over the web, and a
+    holding register over Modbus, each answered, and the power gone at once. Above speed 1 the host is not asked to
+    sync, but the order is the same."""
     site = SampleSite(device).start(speed=speed)
     web = site.log_in()
     assert web.write(f"0.3.{FACILITY + 1}=108") == "true"
     wait_for(lambda: web.read(f"0.3.{FACILITY + 1}") == "108", "the facility app")
     for attempt in range(1, 4):
         bore, name, held = 2 + attempt / 8, f"Station {attempt}", 100 + attempt
-        assert web.write(f"10.7.8={bore}~{FACILITY}.100.1={name}") == "true"
+        station, host = f"NORTH{attempt:05}", f"well-{attempt}"
+        assert web.write(f"10.7.8={bore}~{FACILITY}.100.1={name}~0.0.4={station}~0.0.15={host}") == "true"
         site.write(HOLDING_WIRE, "H", held)
         device.kill()
         site.start(speed=speed)
         web = site.log_in()
         assert web.read(f"10.7.8~{FACILITY}.100.1") == f"{bore:.6f}~{name}"
         assert site.read(HOLDING_WIRE, "H") == (held,)
+        assert web.read("0.0.4~0.0.15") == f"{station}~{host}"

@@ -105,6 +105,8 @@ std::vector<u8> serveRequest(ConstBytes request, u8 ownSlot)
     const u32 n = std::min<u32>({header.count, layout->most, static_cast<u32>(room / layout->writeEntry)});
     // The value of a 64-bit entry stands behind 4 bytes of padding.
     const u32 valueOffset = layout->writeEntry - layout->valueSize;
+    // The runtime waits for the reply: each app that the values reach saves them once, before it goes.
+    const SaveBeforeAnswer saving;
     for (u32 i = 0; i < n; ++i) {
         const size_t entry = sizeof header + size_t{i} * layout->writeEntry;
         writeValue(header.valueType, addressAt(request, entry, ownSlot),

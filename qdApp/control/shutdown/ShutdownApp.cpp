@@ -8,6 +8,8 @@
 
 #include <fmt/core.h>
 
+#include <tuple>
+
 namespace qd {
 
 using namespace shutdown;
@@ -42,16 +44,16 @@ public:
         File file = app_.OpenCfg(path_, header);
         file.read({reinterpret_cast<u8*>(points.data()), points.size() * sizeof(Point)});
     }
-    /// No table, no file.
-    void write(const std::vector<Point>& points) const
+    /// No table, no file. False when the file could not be written.
+    bool write(const std::vector<Point>& points) const
     {
         if (points.empty()) {
             fileDelete(path_);
-            return;
+            return true;
         }
         File file = app_.CreateCfg(path_);
-        file.write({reinterpret_cast<const u8*>(points.data()), points.size() * sizeof(Point)});
-        file.close();
+        const ConstBytes bytes{reinterpret_cast<const u8*>(points.data()), points.size() * sizeof(Point)};
+        return file.write(bytes) == bytes.size() && file.close();
     }
     /// The table in that size: the points that stay keep what they hold, saved or not, and the new ones are `blank`
     /// unless the file holds them.
@@ -197,6 +199,11 @@ bool cShutdownApp::ReadSafetyCfg()
 
 void cShutdownApp::WriteCfg()
 {
+    std::ignore = SaveCfg();
+}
+
+bool cShutdownApp::SaveCfg()
+{
     const AppLock lock(*this);
     File file = CreateCfg(MakeAppPath(configFile));
     const TaggedBlock blocks[] = {
@@ -207,29 +214,28 @@ void cShutdownApp::WriteCfg()
         {recordTagMark | FloatsTag, writableBytesOf(floats_)},
         {recordTagMark | WordsTag, writableBytesOf(words_)},
     };
-    writeTaggedRecords(file, blocks);
-    file.write(bytesOf(descriptor_));
-    file.close();
+    const bool written = writeTaggedRecords(file, blocks) && file.write(bytesOf(descriptor_)) == sizeof descriptor_;
+    return file.close() && written;
 }
 
 bool cShutdownApp::SaveUnsaved()
 {
     const AppLock lock(*this);
-    if (dirty_ && !FilesAreBeingRemoved())
-        SaveDataFiles();
-    return true;
+    return !dirty_ || FilesAreBeingRemoved() || SaveDataFiles();
 }
 
-void cShutdownApp::SaveDataFiles()
+// What could not be written stays marked, for the next pass to try again.
+bool cShutdownApp::SaveDataFiles()
 {
-    WriteCfg();
-    PointFile<DigitalPoint>(*this, digitalFile).write(digitals_);
-    PointFile<OutputPoint>(*this, outputFile).write(outputs_);
-    PointFile<AnalogPoint>(*this, analogFile).write(analogs_);
-    PointFile<Well>(*this, wellFile).write(wells_);
-    PointFile<LogEntry>(*this, logFile).write(log_);
-    dirty_ = false;
+    bool saved = SaveCfg();
+    saved = PointFile<DigitalPoint>(*this, digitalFile).write(digitals_) && saved;
+    saved = PointFile<OutputPoint>(*this, outputFile).write(outputs_) && saved;
+    saved = PointFile<AnalogPoint>(*this, analogFile).write(analogs_) && saved;
+    saved = PointFile<Well>(*this, wellFile).write(wells_) && saved;
+    saved = PointFile<LogEntry>(*this, logFile).write(log_) && saved;
+    dirty_ = !saved;
     dirtyTicks_ = 0;
+    return saved;
 }
 
 // Until the first second has passed, nothing would save a setting before a power cut.

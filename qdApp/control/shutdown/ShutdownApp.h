@@ -43,7 +43,9 @@ private:
     // ShutdownApp.cpp: life and files.
     bool ReadSafetyCfg();
     void LoadDefaults();
-    void SaveDataFiles();
+    /// False when a file could not be written.
+    bool SaveDataFiles();
+    bool SaveCfg();
     void MarkDirty();
     void AllocAnalogInputs(u8 count);
     void AllocDigitalInputs(u8 count);

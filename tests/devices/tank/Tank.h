@@ -34,9 +34,10 @@ struct TankTest : testing::Test {
             set(110, 10 * t + point, factors[point]);
         set(108, t, 4);
     }
-    /// A reading as the protocol stores it: the levels and codes first, the status last.
+    /// A reading as the protocol stores it: the levels and codes first, the status last, as the device's own writes.
     void poll(u32 t, float level1, float level2 = 0, u16 error = 0) const
     {
+        const OwnWrites own;
         set(102, 4 * t, error);
         set(103, 6 * t, level1);
         set(103, 6 * t + 1, level2);

@@ -2,6 +2,7 @@
 #include "comm/CommApps.h"
 #include "comm/DeviceBus.h"
 #include "comm/modbus/Responder.h"
+#include "control/iec/IecRequests.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "measurement/TubeRequests.h"
@@ -136,6 +137,49 @@ TEST_F(AnsweredWrites, TheFacilityKeepsItsNameAndThePlacesOfItsApps)
     EXPECT_GT(fileSizeOf(placed()), before);
 }
 
+/// A request that writes several settings of a run writes the run's files once, as a request of one setting does.
+TEST_F(AnsweredWrites, ARequestOfManySettingsSavesTheAppOnce)
+{
+    // The flow rate's high and low limits, whose changes log no event that would write files of its own.
+    const RegAddr limits[] = {{run, 7, 24}, {run, 7, 25}};
+    const auto modbus = [&](std::span<const float> values) {
+        DeviceBus bus;
+        const std::vector<ModbusMap> maps{{MapDataType::Float, 7000, {std::begin(limits), std::end(limits)}}};
+        const modbus::Responder slave{bus, maps};
+        std::vector<u8> request{0x10, 0x1B, 0x58, 0, u8(2 * values.size()), u8(4 * values.size())};
+        for (const float value : values)
+            for (int shift = 24; shift >= 0; shift -= 8)
+                request.push_back(u8(std::bit_cast<u32>(value) >> shift));
+        slave.answer(request);
+    };
+    const auto iec = [&](std::span<const float> values) {
+        std::vector<u8> request(sizeof(iec::RequestHeader) + 8 * values.size());
+        store(request, iec::RequestHeader{1, 1, 5, static_cast<u16>(values.size())});
+        for (size_t i = 0; i < values.size(); ++i) {
+            store(request, limits[i], sizeof(iec::RequestHeader) + 8 * i);
+            store(request, values[i], sizeof(iec::RequestHeader) + 8 * i + 4);
+        }
+        iec::serveRequest(request, 0);
+    };
+    const struct {
+        const char* way;
+        std::function<void(std::span<const float>)> write;
+    } ways[] = {{"Modbus", modbus}, {"IEC runtime", iec}};
+    float high = 90000;
+    for (const auto& [way, write] : ways) {
+        const auto writesOf = [&](std::vector<float> values) {
+            const u64 before = fileSystem().faults().writeCount();
+            write(values);
+            for (size_t i = 0; i < values.size(); ++i)
+                EXPECT_EQ(regFloat(limits[i]), values[i]) << way;
+            return fileSystem().faults().writeCount() - before;
+        };
+        const u64 ofOne = writesOf({high += 100});
+        EXPECT_GT(ofOne, 0u) << way;
+        EXPECT_EQ(writesOf({high += 100, high / 1000}), ofOne) << way;
+    }
+}
+
 /// A write whose save fails has not been kept, and is not answered as if it had.
 TEST_F(AnsweredWrites, AWriteThatCannotBeSavedIsRefused)
 {
@@ -146,7 +190,8 @@ TEST_F(AnsweredWrites, AWriteThatCannotBeSavedIsRefused)
     EXPECT_NE(writeRegFloat(boreIn(run), 3.0f), 0u);
 }
 
-/// The apps that save on their threads' passes, a setting of each, written as a host would and cut off at once.
+/// The apps that save on their threads' passes, a setting of each, written as a host would and cut off at once; on a
+/// full flash, refused.
 TEST(AnsweredWritesOfEveryApp, OutliveACutThatFollowsAtOnce)
 {
     TestDevice device{{addAllApps}};
@@ -168,12 +213,81 @@ TEST(AnsweredWritesOfEveryApp, OutliveACutThatFollowsAtOnce)
         written.push_back({slot, static_cast<u8>(array), static_cast<u16>(index)});
     }
     device.step(3);
+    fileSystem().faults().setDiskFull(true);
+    for (size_t i = 0; i < std::size(settings); ++i)
+        EXPECT_EQ(writeRegDouble(written[i], settings[i].value + 1), 0u) << static_cast<int>(settings[i].type);
+    fileSystem().faults().setDiskFull(false);
     for (size_t i = 0; i < std::size(settings); ++i)
         ASSERT_NE(writeRegDouble(written[i], settings[i].value), 0u) << static_cast<int>(settings[i].type);
     device.cutPower();
     device.boot();
     for (size_t i = 0; i < std::size(settings); ++i)
         EXPECT_EQ(regDouble(written[i]), settings[i].value) << static_cast<int>(settings[i].type);
+}
+
+/// A setting of every kind of app, written from a page and cut off at once. On a full flash the write is refused, and
+/// once there is room, the same value written again is saved, though the app already holds it.
+TEST(AnsweredWritesOfEveryApp, OutliveACutAfterAPagesWrite)
+{
+    TestDevice device{{addAllApps}};
+    const struct {
+        AppType type;
+        const char* address; ///< array and index
+        const char* value;
+    } settings[] = {
+        {AppType::System, "0.4", "NORTHFIELD"},
+        {AppType::Communications, "1.0", "1500"},
+        {AppType::HoldingRegisters, "255.255", "1"},
+        {AppType::Transmitters, "1.0", "1500"},
+        {AppType::Operations, "8.0", "1"},
+        {AppType::OrificeRun, "2.0", "900"},
+        {AppType::ConeRun, "2.0", "900"},
+        {AppType::LinearRun, "2.0", "900"},
+        {AppType::LiquidRun, "2.0", "900"},
+        {AppType::NozzleRun, "2.0", "900"},
+        {AppType::Nist14GasRun, "2.0", "900"},
+        {AppType::Nist14LiquidRun, "2.0", "900"},
+        {AppType::WedgeRun, "2.0", "900"},
+        {AppType::CoriolisRun, "2.0", "900"},
+        {AppType::UnitsConversion, "255.0", "3"},
+        {AppType::Pid, "252.2", "2.5"},
+        {AppType::GasLift, "1.4", "1234"},
+        {AppType::PadController, "0.0", "PadA"},
+        {AppType::Web, "102.0", "45"},
+        {AppType::PulseAccumulator, "0.0", "7"},
+        {AppType::CoriolisInterface, "100.0", "3"},
+        {AppType::HostInterface, "0.1", "North"},
+        {AppType::TankGauge, "107.0", "2"},
+        {AppType::ThermsMaster, "1.0", "1500"},
+        {AppType::KroClient, "1.0", "1500"},
+        {AppType::ThermsSlave, "1.0", "1500"},
+        {AppType::EnronInterface, "100.0", "2"},
+        {AppType::Pump, "1.0", "1500"},
+    };
+    std::vector<std::string> written;
+    for (const auto& [type, address, value] : settings) {
+        const u8 slot = type == AppType::System ? 0 : device.addApp(type);
+        ASSERT_EQ(getAppType(slot), type);
+        written.push_back(fmt::format("{}.{}", slot, address));
+    }
+    device.step(3);
+    fileSystem().faults().setDiskFull(true);
+    for (size_t i = 0; i < std::size(settings); ++i)
+        EXPECT_FALSE(webAppSetValues(fmt::format("{}={}", written[i], settings[i].value)))
+            << static_cast<int>(settings[i].type);
+    fileSystem().faults().setDiskFull(false);
+    for (size_t i = 0; i < std::size(settings); ++i)
+        EXPECT_TRUE(webAppSetValues(fmt::format("{}={}", written[i], settings[i].value))) << written[i];
+    device.cutPower();
+    device.boot();
+    // A page reads a float back in its own format: " 2.500000" for 2.5.
+    const auto same = [](const std::string& read, const char* value) {
+        char* end = nullptr;
+        const double number = std::strtod(value, &end);
+        return *end == '\0' ? std::strtod(read.c_str(), nullptr) == number : read == value;
+    };
+    for (size_t i = 0; i < std::size(settings); ++i)
+        EXPECT_PRED2(same, webAppGetValues(written[i]), settings[i].value) << static_cast<int>(settings[i].type);
 }
 
 } // namespace

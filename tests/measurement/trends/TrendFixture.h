@@ -69,13 +69,19 @@ struct TrendFixture : testing::Test {
         return call.result;
     }
 
-    TransferResult download(const Definition& definition, std::string path = "\\Trend\\Well", u8 app = 0)
+    /// The definition's file as a host's download brings it into `context`, in two blocks.
+    static void receive(FileTransferContext& context, const Definition& definition)
     {
         std::vector<u8> data = fileOf(definition);
         data.insert(data.begin(), 25 - 3, 0);
-        FileTransferContext context{.targetPath = std::move(path)};
         context.receiveBlock(Bytes(data).first(40), false);
         context.receiveBlock(Bytes(data).subspan(40), true);
+    }
+
+    TransferResult download(const Definition& definition, std::string path = "\\Trend\\Well", u8 app = 0)
+    {
+        FileTransferContext context{.targetPath = std::move(path)};
+        receive(context, definition);
         FileTransferRequest request;
         return transfer(app ? app : slot, FileTransfer::download, context, request);
     }

@@ -128,8 +128,14 @@ TEST_F(TrendTransfers, APowerCutInADownloadLeavesTheOldTrendOrTheNew)
             device.restart();
 
             fileSystem().faults().cutPowerAfter(writes);
-            download(changed);
+            FileTransferContext context{.targetPath = "\\Trend\\Well"};
+            receive(context, changed);
+            FileTransferRequest request;
+            FileTransfer call(context, request);
+            const u32 answered = requestRegister(slot, 255, FileTransfer::download, call);
             wasCut = fileSystem().faults().powerIsCut();
+            // A download that the cut cut short is not answered as taken.
+            EXPECT_EQ(answered, wasCut ? 0u : 82u);
             device.cutPower();
             device.boot();
             fileReplace("\\Trend\\Other", {}); // has the folder listed again
