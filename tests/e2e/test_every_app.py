@@ -1,0 +1,181 @@
+"""The site of every app: commissioned, started, and replayed for a day from a fixed clock."""
+
+import re
+import struct
+import xml.etree.ElementTree as ElementTree
+
+import pytest
+from pymodbus.client import ModbusTcpClient
+
+from conftest import PROJECT, is_listening, wait_for
+from sample_site import commission
+from test_web_alarms import records_of
+from web import LOGGED_IN, Curl, CONTENT
+
+SITE = (PROJECT / "site/every-app.site").read_text()
+KINDS = re.findall(r'\{AppType::\w+, "([a-z0-9-]+)"\}', (PROJECT / "tools/AppKeywords.h").read_text())
+PLACED = {int(slot): kind for slot, kind in re.findall(r"^\[slot (\d+) ([a-z0-9-]+)\]", SITE, re.M)}
+MADE = {**PLACED, 2: "communications", 3: "communications"}  # slots 1 to 3 always hold one
+RUNS = [slot for slot, kind in PLACED.items() if 10 <= slot <= 18]
+SHUTDOWN, PLUNGER, PID, OIL_TRANSFER = 27, 24, 23, 29
+SHUTDOWN_STATE, PLUNGER_STATE = 2000, 2001  # wire addresses of the station's map
+RUNNING, TRIPPED = 2, 4  # states of the shutdown
+ENRON_PORT = 2502  # under the device's offset
+SPARE = 255
+START = "01/15/24 23:58:00"  # two minutes before the contract day that the replay runs through
+DAY = "01/16/2024"
+
+
+def type_code(kind):
+    """As the page of the kind in docs/registers gives it."""
+    page = (PROJECT / f"docs/registers/{kind}.md").read_text()
+    return int(re.search(r"^App type (\d+)\.", page, re.M).group(1))
+
+
+def card_values():
+    """The registers that the operator page shows on each app's card, by type code."""
+    definitions = ElementTree.parse(CONTENT / "appDefs/OperatorLayoutAppDefs.xml").getroot()
+    return {int(app.get("type")): [value.get("reg") for value in app.iter("Value")] for app in definitions}
+
+
+@pytest.fixture
+def site(device):
+    done = commission(device, SITE)
+    assert done.returncode == 0, done.stderr
+    return device
+
+
+def log_in(device):
+    client = Curl(device, "admin")
+    wait_for(lambda: client.log_in() == LOGGED_IN, "the login")
+    return client
+
+
+def modbus(device, port=502):
+    wait_for(lambda: is_listening(device.port(port)), f"the Modbus server on {port}")
+    return ModbusTcpClient("127.0.0.1", port=device.port(port), timeout=30)
+
+
+def test_commissioning_makes_every_kind_of_app_in_its_slot(site):
+    assert sorted(PLACED.values()) == sorted(KINDS), "a kind of app that the site leaves out, or names twice"
+    table = (site.fs / "qdData/appTable.cfg").read_bytes()
+    types = {slot: table[66 * slot] for slot in range(len(table) // 66)}
+    assert {slot: code for slot, code in types.items() if code != SPARE} == {
+        slot: type_code(kind) for slot, kind in MADE.items()
+    }
+
+
+def test_the_device_starts_with_every_app_and_serves_its_pages_and_its_map(site):
+    site.start(speed=20)
+    startup = (site.fs / "qdData/Startup.log").read_text(errors="replace")
+    assert len(re.findall(r"^\S+ \S+ App \d+: ", startup, re.M)) == len(MADE), startup
+
+    admin = log_in(site)
+    assert admin.status("/") in (200, 302)
+    assert admin.status("/appDefs/OperatorLayoutAppDefs.xml") == 200
+    for slot, kind in MADE.items():
+        assert admin.read(f"0.3.{slot + 1}") == str(type_code(kind)), kind  # as the system app lists it
+        shown = card_values().get(type_code(kind), [])
+        if shown:
+            values = admin.read("~".join(f"{slot}.{reg}" for reg in shown)).split("~")
+            assert "???" not in values, (kind, dict(zip(shown, values)))
+
+    client = modbus(site)
+    rates = client.read_holding_registers(0, 20, slave=1)
+    assert not rates.isError()
+    floats = struct.unpack(">10f", struct.pack(">20H", *rates.registers))
+    assert floats[3] > 0 and floats[7] > 0, floats  # the orifice and turbine runs' rates
+    assert not client.read_holding_registers(1000, 100, slave=1).isError()
+    assert client.read_holding_registers(SHUTDOWN_STATE, 1, slave=1).registers == [RUNNING]
+    client.close()
+
+
+def state(client, address):
+    answer = client.read_holding_registers(address, 1, slave=1)
+    return None if answer.isError() else answer.registers[0]
+
+
+def set_input(device, key, value):
+    path = device.root / "board/inputs.ini"
+    others = [line for line in path.read_text().splitlines() if not line.startswith(key)]
+    draft = path.with_suffix(".new")
+    draft.write_text("\n".join(others + [f"{key} = {value}", ""]))
+    draft.replace(path)
+
+
+def replay_day(device):
+    """Runs the contract day at full speed, and plants a wellhead pressure beyond the shutdown's limit in it."""
+    stop_after = 120 + 24 * 3600 + 10
+    device.start("--start-at", START, "--stop-after", stop_after, speed=100000)
+    client, admin = modbus(device), log_in(device)
+    wait_for(lambda: state(client, SHUTDOWN_STATE) == RUNNING, "the shutdown running")
+    set_input(device, "analog_input_4", 950)
+    wait_for(lambda: state(client, SHUTDOWN_STATE) == TRIPPED, "the trip", 30)
+    set_input(device, "analog_input_4", 480)
+    wait_for(lambda: admin.write(f"{SHUTDOWN}.3.1=1") == "true" and state(client, SHUTDOWN_STATE) != TRIPPED, "a reset")
+    wait_for(lambda: state(client, SHUTDOWN_STATE) == RUNNING, "the restart", 30)
+    client.close()
+    process, device.process = device.process, None
+    assert process.wait(300) == 0, device.console()
+
+
+@pytest.fixture(scope="module")
+def replayed(tmp_path_factory):
+    """The day, replayed once for every test of it; then the device started again at speed 1, after that day."""
+    from conftest import Device
+
+    device = Device(tmp_path_factory.mktemp("every-app"))
+    try:
+        done = commission(device, SITE)
+        assert done.returncode == 0, done.stderr
+        replay_day(device)
+        device.start("--start-at", "01/17/24 00:00:30", speed=1)
+        yield device, log_in(device)
+    finally:
+        if device.process:
+            device.stop()
+        device.release_ports()
+
+
+def test_every_run_closed_the_hours_and_the_day(replayed):
+    _, admin = replayed
+    for slot in RUNS:
+        hours = [r[0] for r in records_of(admin.page("CollectLogTubeData", slot=slot, n=3)) if r[0].startswith(DAY)]
+        assert hours == [f"{DAY} {hour:02}:00:00" for hour in range(24)], (PLACED[slot], hours)
+        days = [r[0] for r in records_of(admin.page("CollectDailyTubeData", slot=slot, n=9))]
+        assert [day for day in days if day.startswith(DAY)] == [f"{DAY} 00:00:00"], (PLACED[slot], days)
+
+
+def test_the_wells_and_loops_did_their_work(replayed):
+    _, admin = replayed
+
+    def read(*addresses):
+        return [float(value) for value in admin.read("~".join(addresses)).split("~")]
+
+    cycles, = read(f"{PLUNGER}.29.1")
+    assert cycles >= 10, "an hour's flow and half an hour closed make more than ten cycles in a day"
+    texts = admin.read("~".join(f"{SHUTDOWN}.8.{n}" for n in range(10))).split("~")
+    assert any("SHUT/HI AI" in text for text in texts), texts
+    assert any(text.startswith("START/REM") for text in texts), texts
+    # The PID holds the flow through the control valve at 3000 MCF a day, with the valve near the opening at which
+    # the turbine run's rate gives it: 40 % x 3000 / 3092.
+    process_value, opening = read(f"{PID}.252.19", f"{PID}.252.23")
+    assert process_value == pytest.approx(3000, rel=0.01)
+    assert opening == pytest.approx(38.8, abs=1)
+
+
+def test_the_enron_view_serves_the_archives_of_the_gas_runs(replayed):
+    device, _ = replayed
+    client = modbus(device, ENRON_PORT)
+    for run in range(7):  # the eighth is the liquid run, which has none
+        for register, index in ((702 + 2 * run, 24), (701 + 2 * run, 2)):
+            answer = client.read_holding_registers(register, index, slave=1)
+            assert not answer.isError(), (run, register, answer)
+            assert any(answer.registers), (run, register)
+    client.close()
+
+
+@pytest.mark.xfail(strict=True, reason="no simulated tank gauge yet, so the tank gives no level to load out from")
+def test_the_oil_transfer_ticketed_a_load_out(replayed):
+    _, admin = replayed
+    assert float(admin.read(f"{OIL_TRANSFER}.254.7")) >= 1  # tickets counted
