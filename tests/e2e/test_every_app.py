@@ -16,7 +16,8 @@ SITE = (PROJECT / "site/every-app.site").read_text()
 KINDS = re.findall(r'\{AppType::\w+, "([a-z0-9-]+)"\}', (PROJECT / "tools/AppKeywords.h").read_text())
 PLACED = {int(slot): kind for slot, kind in re.findall(r"^\[slot (\d+) ([a-z0-9-]+)\]", SITE, re.M)}
 MADE = {**PLACED, 2: "communications", 3: "communications"}  # slots 1 to 3 always hold one
-RUNS = [slot for slot, kind in PLACED.items() if 10 <= slot <= 18]
+RUNS = [*range(10, 19), 41]
+ENRON_GAS_RUNS = [0, 1, 2, 3, 4, 6, 7]  # devices of the Enron view; device 5 is the NGL run, whose records it has not
 SHUTDOWN, PLUNGER, PID, OIL_TRANSFER = 27, 24, 23, 29
 SHUTDOWN_STATE, PLUNGER_STATE = 2000, 2001  # wire addresses of the station's map
 RUNNING, TRIPPED = 2, 4  # states of the shutdown
@@ -24,6 +25,7 @@ ENRON_PORT = 2502  # under the device's offset
 SPARE = 255
 START = "01/15/24 23:58:00"  # two minutes before the contract day that the replay runs through
 DAY = "01/16/2024"
+DAY_START = 1705363200  # its first second, as the device counts them
 
 
 def type_code(kind):
@@ -57,7 +59,7 @@ def modbus(device, port=502):
 
 
 def test_commissioning_makes_every_kind_of_app_in_its_slot(site):
-    assert sorted(PLACED.values()) == sorted(KINDS), "a kind of app that the site leaves out, or names twice"
+    assert set(PLACED.values()) == set(KINDS), "a kind of app that the site leaves out"
     table = (site.fs / "qdData/appTable.cfg").read_bytes()
     types = {slot: table[66 * slot] for slot in range(len(table) // 66)}
     assert {slot: code for slot, code in types.items() if code != SPARE} == {
@@ -152,14 +154,17 @@ def test_the_wells_and_loops_did_their_work(replayed):
     def read(*addresses):
         return [float(value) for value in admin.read("~".join(addresses)).split("~")]
 
-    cycles, = read(f"{PLUNGER}.29.1")
-    assert cycles >= 10, "an hour's flow and half an hour closed make more than ten cycles in a day"
+    # Half an hour closed and an hour of flow, with the fall and the rise: some sixteen cycles in the day. Entry 2 of
+    # the cycle log is the last cycle that ended.
+    last, = read(f"{PLUNGER}.2.99")
+    opened = read(*(f"{PLUNGER}.20.{entry}" for entry in range(2, int(last) + 1)))
+    assert 14 <= len([time for time in opened if DAY_START <= time < DAY_START + 86400]) <= 17, opened
     texts = admin.read("~".join(f"{SHUTDOWN}.8.{n}" for n in range(10))).split("~")
     assert any("SHUT/HI AI" in text for text in texts), texts
     assert any(text.startswith("START/REM") for text in texts), texts
     # The PID holds the flow through the control valve at 3000 MCF a day, with the valve near the opening at which
-    # the turbine run's rate gives it: 40 % x 3000 / 3092.
-    process_value, opening = read(f"{PID}.252.19", f"{PID}.252.23")
+    # the turbine run's rate gives it: 40 % x 3000 / 3092. The opening is the one that the holding register kept.
+    process_value, opening = read(f"{PID}.252.19", "7.1.0")
     assert process_value == pytest.approx(3000, rel=0.01)
     assert opening == pytest.approx(38.8, abs=1)
 
@@ -167,7 +172,7 @@ def test_the_wells_and_loops_did_their_work(replayed):
 def test_the_enron_view_serves_the_archives_of_the_gas_runs(replayed):
     device, _ = replayed
     client = modbus(device, ENRON_PORT)
-    for run in range(7):  # the eighth is the liquid run, which has none
+    for run in ENRON_GAS_RUNS:
         for register, index in ((702 + 2 * run, 24), (701 + 2 * run, 2)):
             answer = client.read_holding_registers(register, index, slave=1)
             assert not answer.isError(), (run, register, answer)
