@@ -8,7 +8,10 @@ import pytest
 from pymodbus.client import ModbusTcpClient
 
 from conftest import PROJECT, is_listening, wait_for
+from modbus_site import NullModem
 from sample_site import commission
+from test_modbus_host import meter
+from test_pump import drives
 from test_web_alarms import records_of
 from web import LOGGED_IN, Curl, CONTENT
 
@@ -18,7 +21,7 @@ PLACED = {int(slot): kind for slot, kind in re.findall(r"^\[slot (\d+) ([a-z0-9-
 MADE = {**PLACED, 2: "communications", 3: "communications"}  # slots 1 to 3 always hold one
 RUNS = [*range(10, 19), 41]
 ENRON_GAS_RUNS = [0, 1, 2, 3, 4, 6, 7]  # devices of the Enron view; device 5 is the NGL run, whose records it has not
-SHUTDOWN, PLUNGER, PID, OIL_TRANSFER = 27, 24, 23, 29
+SHUTDOWN, PLUNGER, PID, OIL_TRANSFER, NOZZLE, TRANSMITTERS, PUMPS = 27, 24, 23, 29, 14, 34, 39
 SHUTDOWN_STATE, PLUNGER_STATE = 2000, 2001  # wire addresses of the station's map
 RUNNING, TRIPPED = 2, 4  # states of the shutdown
 ENRON_PORT = 2502  # under the device's offset
@@ -90,6 +93,32 @@ def test_the_device_starts_with_every_app_and_serves_its_pages_and_its_map(site)
     assert not client.read_holding_registers(1000, 100, slave=1).isError()
     assert client.read_holding_registers(SHUTDOWN_STATE, 1, slave=1).registers == [RUNNING]
     client.close()
+
+
+def test_the_transmitter_and_the_pump_drives_answer_on_their_lines_and_none_is_lost(site, tmp_path):
+    lines = {}
+    try:
+        for name in ("COM1", "COM5"):
+            (tmp_path / name).mkdir()
+            lines[name] = NullModem(tmp_path / name)
+        serial = [word for name, line in lines.items() for word in ("--serial", f"{name}={line.device_end}")]
+        with meter("rtu", lines["COM1"].peer_end), drives("rtu", lines["COM5"].peer_end, tmp_path):
+            site.start(*serial, speed=20)
+            admin = log_in(site)
+
+            def polled():
+                return admin.read(f"{TRANSMITTERS}.206.0~{PUMPS}.100.109").split("~") == ["0", "1"]
+
+            wait_for(polled, "the answers of the transmitter and the drive")
+            # The nozzle run measures from the transmitter, at 250 mbar, 10 bar and 20 deg C.
+            def inputs():
+                return [float(value) for value in admin.read(f"{NOZZLE}.7.0~{NOZZLE}.3.0~{NOZZLE}.3.3").split("~")]
+
+            wait_for(lambda: inputs() == pytest.approx([100.466, 145.038, 68], abs=0.001), "the nozzle run's inputs", 25)
+            site.stop()
+    finally:
+        for line in lines.values():
+            line.unplug()
 
 
 def state(client, address):
