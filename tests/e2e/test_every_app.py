@@ -21,11 +21,12 @@ PLACED = {int(slot): kind for slot, kind in re.findall(r"^\[slot (\d+) ([a-z0-9-
 MADE = {**PLACED, 2: "communications", 3: "communications"}  # slots 1 to 3 always hold one
 RUNS = [*range(10, 19), 41]
 ENRON_GAS_RUNS = [0, 1, 2, 3, 4, 6, 7]  # devices of the Enron view; device 5 is the NGL run, whose records it has not
-SHUTDOWN, PLUNGER, PID, OIL_TRANSFER, NOZZLE, TRANSMITTERS, PUMPS = 27, 24, 23, 29, 14, 34, 39
+SHUTDOWN, PLUNGER, PID, OIL_TRANSFER, NOZZLE, TRANSMITTERS, PUMPS, FACILITY = 27, 24, 23, 29, 14, 34, 39, 40
 SHUTDOWN_STATE, PLUNGER_STATE = 2000, 2001  # wire addresses of the station's map
 RUNNING, TRIPPED = 2, 4  # states of the shutdown
 ENRON_PORT = 2502  # under the device's offset
 SPARE = 255
+WELL_APPS = [PLUNGER, 25, SHUTDOWN, OIL_TRANSFER, 30, PUMPS]
 START = "01/15/24 23:58:00"  # two minutes before the contract day that the replay runs through
 DAY = "01/16/2024"
 DAY_START = 1705363200  # its first second, as the device counts them
@@ -85,6 +86,11 @@ def test_the_device_starts_with_every_app_and_serves_its_pages_and_its_map(site)
             values = admin.read("~".join(f"{slot}.{reg}" for reg in shown)).split("~")
             assert "???" not in values, (kind, dict(zip(shown, values)))
 
+    # The facility model holds the meter runs, the wells and the devices that the site placed in it.
+    count = int(admin.read(f"{FACILITY}.105.3"))
+    placed = {int(slot) for slot in admin.read("~".join(f"{FACILITY}.124.{n}" for n in range(count))).split("~")}
+    assert {*RUNS, *WELL_APPS, TRANSMITTERS, 32, 35, 38} <= placed, placed
+
     client = modbus(site)
     rates = client.read_holding_registers(0, 20, slave=1)
     assert not rates.isError()
@@ -119,6 +125,12 @@ def test_the_transmitter_and_the_pump_drives_answer_on_their_lines_and_none_is_l
     finally:
         for line in lines.values():
             line.unplug()
+
+
+@pytest.mark.xfail(reason="the operator page's definitions give most kinds of app no value to show, and so no card")
+def test_the_operator_page_has_a_card_for_every_app():
+    cards = card_values()
+    assert [kind for kind in MADE.values() if not cards.get(type_code(kind))] == []
 
 
 def state(client, address):
