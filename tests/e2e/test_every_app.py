@@ -22,7 +22,7 @@ MADE = {**PLACED, 2: "communications", 3: "communications"}  # slots 1 to 3 alwa
 RUNS = [*range(10, 19), 41]
 ENRON_GAS_RUNS = [0, 1, 2, 3, 4, 6, 7]  # devices of the Enron view; device 5 is the NGL run, whose records it has not
 SHUTDOWN, PLUNGER, PID, OIL_TRANSFER, NOZZLE, TRANSMITTERS, PUMPS, FACILITY = 27, 24, 23, 29, 14, 34, 39, 40
-SHUTDOWN_STATE, PLUNGER_STATE = 2000, 2001  # wire addresses of the station's map
+SHUTDOWN_STATE, PLUNGER_STATE, CLOCK = 2000, 2001, 2002  # wire addresses of the station's map
 RUNNING, TRIPPED = 2, 4  # states of the shutdown
 ENRON_PORT = 2502  # under the device's offset
 SPARE = 255
@@ -30,6 +30,7 @@ WELL_APPS = [PLUNGER, 25, SHUTDOWN, OIL_TRANSFER, 30, PUMPS]
 START = "01/15/24 23:58:00"  # two minutes before the contract day that the replay runs through
 DAY = "01/16/2024"
 DAY_START = 1705363200  # its first second, as the device counts them
+PLANTED_AFTER = 20 * 3600  # seconds into the day
 
 
 def type_code(kind):
@@ -146,12 +147,19 @@ def set_input(device, key, value):
     draft.replace(path)
 
 
+def clock(client):
+    answer = client.read_holding_registers(CLOCK, 2, slave=1)
+    return 0 if answer.isError() else answer.registers[0] << 16 | answer.registers[1]
+
+
 def replay_day(device):
-    """Runs the contract day at full speed, and plants a wellhead pressure beyond the shutdown's limit in it."""
+    """Runs the contract day at full speed, and plants a wellhead pressure beyond the shutdown's limit in its last
+    hours: how long the pressure stands depends on how soon this test sees the trip."""
     stop_after = 120 + 24 * 3600 + 10
     device.start("--start-at", START, "--stop-after", stop_after, speed=100000)
     client, admin = modbus(device), log_in(device)
-    wait_for(lambda: state(client, SHUTDOWN_STATE) == RUNNING, "the shutdown running")
+    wait_for(lambda: clock(client) >= DAY_START + PLANTED_AFTER, "the hour of the planted pressure", 300)
+    assert state(client, SHUTDOWN_STATE) == RUNNING
     set_input(device, "analog_input_4", 950)
     wait_for(lambda: state(client, SHUTDOWN_STATE) == TRIPPED, "the trip", 30)
     set_input(device, "analog_input_4", 480)
@@ -195,11 +203,11 @@ def test_the_wells_and_loops_did_their_work(replayed):
     def read(*addresses):
         return [float(value) for value in admin.read("~".join(addresses)).split("~")]
 
-    # Half an hour closed and an hour of flow, with the fall and the rise: some sixteen cycles in the day. Entry 2 of
-    # the cycle log is the last cycle that ended.
+    # Half an hour closed and an hour of flow, with the minute of the fall and the rise: 13 cycles of 5464 s begin in
+    # the 20 hours before the planted pressure. Entry 2 of the cycle log is the last cycle that ended.
     last, = read(f"{PLUNGER}.2.99")
     opened = read(*(f"{PLUNGER}.20.{entry}" for entry in range(2, int(last) + 1)))
-    assert 14 <= len([time for time in opened if DAY_START <= time < DAY_START + 86400]) <= 17, opened
+    assert len([time for time in opened if DAY_START <= time < DAY_START + PLANTED_AFTER]) == 13, opened
     texts = admin.read("~".join(f"{SHUTDOWN}.8.{n}" for n in range(10))).split("~")
     assert any("SHUT/HI AI" in text for text in texts), texts
     assert any(text.startswith("START/REM") for text in texts), texts
