@@ -1,5 +1,6 @@
 """The site of every app: commissioned, started, and replayed for a day from a fixed clock."""
 
+import contextlib
 import re
 import struct
 import xml.etree.ElementTree as ElementTree
@@ -7,9 +8,9 @@ import xml.etree.ElementTree as ElementTree
 import pytest
 from pymodbus.client import ModbusTcpClient
 
-from conftest import PROJECT, is_listening, wait_for
+from conftest import PROJECT, Device, is_listening, wait_for
 from modbus_site import NullModem
-from sample_site import commission
+from sample_site import commission, set_input
 from test_modbus_host import meter
 from test_pump import drives
 from test_web_alarms import records_of
@@ -21,16 +22,20 @@ PLACED = {int(slot): kind for slot, kind in re.findall(r"^\[slot (\d+) ([a-z0-9-
 MADE = {**PLACED, 2: "communications", 3: "communications"}  # slots 1 to 3 always hold one
 RUNS = [*range(10, 19), 41]
 ENRON_GAS_RUNS = [0, 1, 2, 3, 4, 6, 7]  # devices of the Enron view; device 5 is the NGL run, whose records it has not
-SHUTDOWN, PLUNGER, PID, OIL_TRANSFER, NOZZLE, TRANSMITTERS, PUMPS, FACILITY = 27, 24, 23, 29, 14, 34, 39, 40
-SHUTDOWN_STATE, PLUNGER_STATE, CLOCK = 2000, 2001, 2002  # wire addresses of the station's map
+NOZZLE, PID, PLUNGER, GAS_LIFT, SHUTDOWN, OIL_TRANSFER, TANK = 14, 23, 24, 25, 27, 29, 30  # slots
+CORIOLIS, TRANSMITTERS, CHROMATOGRAPH, ENRON, PUMPS, FACILITY = 32, 34, 35, 38, 39, 40
+WELL_APPS = [PLUNGER, GAS_LIFT, SHUTDOWN, OIL_TRANSFER, TANK, PUMPS]
+SHUTDOWN_STATE, CLOCK = 2000, 2002  # wire addresses of the station's map
 RUNNING, TRIPPED = 2, 4  # states of the shutdown
 ENRON_PORT = 2502  # under the device's offset
 SPARE = 255
-WELL_APPS = [PLUNGER, 25, SHUTDOWN, OIL_TRANSFER, 30, PUMPS]
 START = "01/15/24 23:58:00"  # two minutes before the contract day that the replay runs through
 DAY = "01/16/2024"
 DAY_START = 1705363200  # its first second, as the device counts them
 PLANTED_AFTER = 20 * 3600  # seconds into the day
+# What the transmitter interface and the pump interface say of their devices: the transmitter's last poll (0 good), its
+# host's failed polls, the drive's link (1 communicating) and the newest of its events (13 the link lost).
+POLLS = [f"{TRANSMITTERS}.206.0", f"{TRANSMITTERS}.2.5", f"{PUMPS}.100.109", *(f"{PUMPS}.111.{n}" for n in range(5))]
 
 
 def type_code(kind):
@@ -90,7 +95,7 @@ def test_the_device_starts_with_every_app_and_serves_its_pages_and_its_map(site)
     # The facility model holds the meter runs, the wells and the devices that the site placed in it.
     count = int(admin.read(f"{FACILITY}.105.3"))
     placed = {int(slot) for slot in admin.read("~".join(f"{FACILITY}.124.{n}" for n in range(count))).split("~")}
-    assert {*RUNS, *WELL_APPS, TRANSMITTERS, 32, 35, 38} <= placed, placed
+    assert {*RUNS, *WELL_APPS, CORIOLIS, TRANSMITTERS, CHROMATOGRAPH, ENRON} <= placed, placed
 
     client = modbus(site)
     rates = client.read_holding_registers(0, 20, slave=1)
@@ -100,32 +105,6 @@ def test_the_device_starts_with_every_app_and_serves_its_pages_and_its_map(site)
     assert not client.read_holding_registers(1000, 100, slave=1).isError()
     assert client.read_holding_registers(SHUTDOWN_STATE, 1, slave=1).registers == [RUNNING]
     client.close()
-
-
-def test_the_transmitter_and_the_pump_drives_answer_on_their_lines_and_none_is_lost(site, tmp_path):
-    lines = {}
-    try:
-        for name in ("COM1", "COM5"):
-            (tmp_path / name).mkdir()
-            lines[name] = NullModem(tmp_path / name)
-        serial = [word for name, line in lines.items() for word in ("--serial", f"{name}={line.device_end}")]
-        with meter("rtu", lines["COM1"].peer_end), drives("rtu", lines["COM5"].peer_end, tmp_path):
-            site.start(*serial, speed=20)
-            admin = log_in(site)
-
-            def polled():
-                return admin.read(f"{TRANSMITTERS}.206.0~{PUMPS}.100.109").split("~") == ["0", "1"]
-
-            wait_for(polled, "the answers of the transmitter and the drive")
-            # The nozzle run measures from the transmitter, at 250 mbar, 10 bar and 20 deg C.
-            def inputs():
-                return [float(value) for value in admin.read(f"{NOZZLE}.7.0~{NOZZLE}.3.0~{NOZZLE}.3.3").split("~")]
-
-            wait_for(lambda: inputs() == pytest.approx([100.466, 145.038, 68], abs=0.001), "the nozzle run's inputs", 25)
-            site.stop()
-    finally:
-        for line in lines.values():
-            line.unplug()
 
 
 @pytest.mark.xfail(reason="the operator page's definitions give most kinds of app no value to show, and so no card")
@@ -139,24 +118,17 @@ def state(client, address):
     return None if answer.isError() else answer.registers[0]
 
 
-def set_input(device, key, value):
-    path = device.root / "board/inputs.ini"
-    others = [line for line in path.read_text().splitlines() if not line.startswith(key)]
-    draft = path.with_suffix(".new")
-    draft.write_text("\n".join(others + [f"{key} = {value}", ""]))
-    draft.replace(path)
-
-
 def clock(client):
     answer = client.read_holding_registers(CLOCK, 2, slave=1)
     return 0 if answer.isError() else answer.registers[0] << 16 | answer.registers[1]
 
 
-def replay_day(device):
+def replay_day(device, *options):
     """Runs the contract day at full speed, and plants a wellhead pressure beyond the shutdown's limit in its last
-    hours: how long the pressure stands depends on how soon this test sees the trip."""
+    hours: how long the pressure stands depends on how soon this test sees the trip. Returns what the pollers said
+    in the last minutes of the day."""
     stop_after = 120 + 24 * 3600 + 10
-    device.start("--start-at", START, "--stop-after", stop_after, speed=100000)
+    device.start("--start-at", START, "--stop-after", stop_after, *options, speed=100000)
     client, admin = modbus(device), log_in(device)
     wait_for(lambda: clock(client) >= DAY_START + PLANTED_AFTER, "the hour of the planted pressure", 300)
     assert state(client, SHUTDOWN_STATE) == RUNNING
@@ -165,23 +137,42 @@ def replay_day(device):
     set_input(device, "analog_input_4", 480)
     wait_for(lambda: admin.write(f"{SHUTDOWN}.3.1=1") == "true" and state(client, SHUTDOWN_STATE) != TRIPPED, "a reset")
     wait_for(lambda: state(client, SHUTDOWN_STATE) == RUNNING, "the restart", 30)
+    wait_for(lambda: clock(client) >= DAY_START + 86400 - 300, "the end of the day", 300)
+    polls = dict(zip(POLLS, admin.read("~".join(POLLS)).split("~")))
     client.close()
     process, device.process = device.process, None
     assert process.wait(300) == 0, device.console()
+    return polls
+
+
+@contextlib.contextmanager
+def peers(folder):
+    """The transmitter and the pump drive, each on a line of its own; gives the device's options for them."""
+    lines = {}
+    try:
+        for name in ("COM1", "COM5"):
+            (folder / name).mkdir()
+            lines[name] = NullModem(folder / name)
+        with meter("rtu", lines["COM1"].peer_end), drives("rtu", lines["COM5"].peer_end, folder):
+            yield [word for name, line in lines.items() for word in ("--serial", f"{name}={line.device_end}")]
+    finally:
+        for line in lines.values():
+            line.unplug()
 
 
 @pytest.fixture(scope="module")
 def replayed(tmp_path_factory):
-    """The day, replayed once for every test of it; then the device started again at speed 1, after that day."""
-    from conftest import Device
-
-    device = Device(tmp_path_factory.mktemp("every-app"))
+    """The day, replayed once for every test of it with the transmitter and the pump drive; then the device started
+    again at speed 1, after that day."""
+    folder = tmp_path_factory.mktemp("every-app")
+    device = Device(folder)
     try:
         done = commission(device, SITE)
         assert done.returncode == 0, done.stderr
-        replay_day(device)
+        with peers(folder) as serial:
+            polls = replay_day(device, *serial)
         device.start("--start-at", "01/17/24 00:00:30", speed=1)
-        yield device, log_in(device)
+        yield device, log_in(device), polls
     finally:
         if device.process:
             device.stop()
@@ -189,7 +180,7 @@ def replayed(tmp_path_factory):
 
 
 def test_every_run_closed_the_hours_and_the_day(replayed):
-    _, admin = replayed
+    _, admin, _ = replayed
     for slot in RUNS:
         hours = [r[0] for r in records_of(admin.page("CollectLogTubeData", slot=slot, n=3)) if r[0].startswith(DAY)]
         assert hours == [f"{DAY} {hour:02}:00:00" for hour in range(24)], (PLACED[slot], hours)
@@ -198,7 +189,7 @@ def test_every_run_closed_the_hours_and_the_day(replayed):
 
 
 def test_the_wells_and_loops_did_their_work(replayed):
-    _, admin = replayed
+    _, admin, _ = replayed
 
     def read(*addresses):
         return [float(value) for value in admin.read("~".join(addresses)).split("~")]
@@ -219,7 +210,7 @@ def test_the_wells_and_loops_did_their_work(replayed):
 
 
 def test_the_enron_view_serves_the_archives_of_the_gas_runs(replayed):
-    device, _ = replayed
+    device, _, _ = replayed
     client = modbus(device, ENRON_PORT)
     for run in ENRON_GAS_RUNS:
         for register, index in ((702 + 2 * run, 24), (701 + 2 * run, 2)):
@@ -231,5 +222,22 @@ def test_the_enron_view_serves_the_archives_of_the_gas_runs(replayed):
 
 @pytest.mark.xfail(strict=True, reason="no simulated tank gauge yet, so the tank gives no level to load out from")
 def test_the_oil_transfer_ticketed_a_load_out(replayed):
-    _, admin = replayed
-    assert float(admin.read(f"{OIL_TRANSFER}.254.7")) >= 1  # tickets counted
+    _, admin, _ = replayed
+    assert float(admin.read(f"{OIL_TRANSFER}.254.8")) >= 1  # tickets counted
+
+
+def test_the_transmitter_and_the_pump_drive_answered_all_day_and_none_was_lost(replayed):
+    _, admin, polls = replayed
+    link, failures, communicating, *events = polls.values()
+    # The first polls may go out before the transmitter has opened its line: a few failures, and no loss.
+    assert (link, communicating) == ("0", "1") and int(failures) <= 3, polls
+    assert "13" not in events, polls
+    # The nozzle run measured from the transmitter, at 250 mbar, 10 bar and 20 deg C, in every hour of the day.
+    hours = [r for r in records_of(admin.page("CollectLogTubeData", slot=NOZZLE, n=3)) if r[0].startswith(DAY)]
+    assert [[float(value) for value in r[1:4]] for r in hours] == [pytest.approx([100.466, 145.038, 68], abs=0.01)] * 24
+
+
+@pytest.mark.xfail(strict=True, reason="no simulated Coriolis transmitter, tank gauge or chromatograph yet")
+def test_the_coriolis_meter_the_tank_gauge_and_the_chromatograph_answered(replayed):
+    _, admin, _ = replayed
+    assert admin.read(f"{CORIOLIS}.112.0~{TANK}.105.1~{CHROMATOGRAPH}.124.3") == "0~0~0"
