@@ -7,6 +7,7 @@ import xml.etree.ElementTree as ElementTree
 
 import pytest
 from pymodbus.client import ModbusTcpClient
+from selenium.webdriver.common.by import By
 
 from conftest import PROJECT, Device, is_listening, wait_for
 from modbus_site import NullModem
@@ -14,6 +15,7 @@ from sample_site import commission, set_input
 from test_modbus_host import meter
 from test_pump import drives
 from test_web_alarms import records_of
+from test_web_pages import browser  # noqa: F401, the fixture
 from web import LOGGED_IN, Curl, CONTENT
 
 SITE = (PROJECT / "site/every-app.site").read_text()
@@ -105,6 +107,25 @@ def test_the_device_starts_with_every_app_and_serves_its_pages_and_its_map(site)
     assert not client.read_holding_registers(1000, 100, slave=1).isError()
     assert client.read_holding_registers(SHUTDOWN_STATE, 1, slave=1).registers == [RUNNING]
     client.close()
+
+
+def test_the_operator_page_shows_a_card_of_every_app_that_has_values_and_reads_them_all(site, browser):
+    site.start(speed=20)
+    admin = log_in(site)
+    browser.log_in(admin.base)
+    browser.driver.get(admin.base + "/pages/operator.html")
+    cards = card_values()
+    wanted = sorted(slot for slot, kind in MADE.items() if cards.get(type_code(kind)))
+
+    def shown():
+        tiles = browser.driver.find_elements(By.CSS_SELECTOR, "#app-tiles .card")
+        return sorted(int(tile.get_attribute("data-slot")) for tile in tiles)
+
+    wait_for(lambda: shown() == wanted, "a card for each app with values")
+    wait_for(lambda: not browser.driver.find_elements(By.XPATH, "//*[@id='app-tiles']//td[2][not(normalize-space())]"), "the values")
+    assert not browser.driver.find_elements(By.CSS_SELECTOR, "#app-tiles tr.unreadable")
+    assert "???" not in browser.driver.execute_script("return document.body.innerText")
+    browser.check_layout("every-app")
 
 
 @pytest.mark.xfail(reason="the operator page's definitions give most kinds of app no value to show, and so no card")
