@@ -121,7 +121,11 @@ def test_the_operator_page_shows_a_card_of_every_app_that_has_values_and_reads_t
         tiles = browser.driver.find_elements(By.CSS_SELECTOR, "#app-tiles .card")
         return sorted(int(tile.get_attribute("data-slot")) for tile in tiles)
 
-    wait_for(lambda: shown() == wanted, "a card for each app with values")
+    try:
+        wait_for(lambda: shown() == wanted, "a card for each app with values")
+    except AssertionError:
+        assert shown() == wanted  # which are missing
+        raise
     empty = "//*[@id='app-tiles']//td[2][not(normalize-space())]"
     wait_for(lambda: not browser.driver.find_elements(By.XPATH, empty), "the values")
     assert not browser.driver.find_elements(By.CSS_SELECTOR, "#app-tiles tr.unreadable")
