@@ -229,8 +229,9 @@ def test_the_wells_and_loops_did_their_work(replayed):
     assert any("SHUT/HI AI" in text for text in texts), texts
     assert any(text.startswith("START/REM") for text in texts), texts
     # The PID holds the flow through the control valve at 3000 MCF a day, with the valve near the opening at which
-    # the turbine run's rate gives it: 40 % x 3000 / 3092. The opening is the one that the holding register kept.
-    process_value, opening = read(f"{PID}.252.19", "7.1.0")
+    # the turbine run's rate gives it: 40 % x 3000 / 3092. The opening is the one that the holding register kept, and
+    # the flow is read again once the loop has taken a pass since the start.
+    process_value, opening = wait_for(lambda: (values := read(f"{PID}.252.19", "7.1.0"))[0] and values, "a pass")
     assert process_value == pytest.approx(3000, rel=0.01)
     assert opening == pytest.approx(38.8, abs=1)
 
