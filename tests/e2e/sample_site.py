@@ -54,8 +54,13 @@ class SampleSite:
         return client
 
     def set_input(self, key, value):
-        path = self.device.root / "board/inputs.ini"
-        others = [line for line in path.read_text().splitlines() if not line.startswith(key)]
-        draft = path.with_suffix(".new")
-        draft.write_text("\n".join(others + [f"{key} = {value}", ""]))
-        draft.replace(path)
+        set_input(self.device, key, value)
+
+
+def set_input(device, key, value):
+    """What a terminal of the board sees from now on."""
+    path = device.root / "board/inputs.ini"
+    others = [line for line in path.read_text().splitlines() if not line.startswith(key)]
+    draft = path.with_suffix(".new")
+    draft.write_text("\n".join(others + [f"{key} = {value}", ""]))
+    draft.replace(path)

@@ -1,0 +1,270 @@
+"""The site of every app: commissioned, started, and replayed for a day from a fixed clock."""
+
+import contextlib
+import re
+import struct
+import xml.etree.ElementTree as ElementTree
+
+import pytest
+from pymodbus.client import ModbusTcpClient
+from selenium.webdriver.common.by import By
+
+from conftest import PROJECT, Device, is_listening, wait_for
+from modbus_site import NullModem
+from sample_site import commission, set_input
+from test_modbus_host import meter
+from test_pump import drives
+from test_web_alarms import records_of
+from test_web_pages import browser  # noqa: F401, the fixture
+from web import LOGGED_IN, Curl, CONTENT
+
+SITE = (PROJECT / "site/every-app.site").read_text()
+KINDS = re.findall(r'\{AppType::\w+, "([a-z0-9-]+)"\}', (PROJECT / "tools/AppKeywords.h").read_text())
+PLACED = {int(slot): kind for slot, kind in re.findall(r"^\[slot (\d+) ([a-z0-9-]+)\]", SITE, re.M)}
+MADE = {**PLACED, 2: "communications", 3: "communications"}  # slots 1 to 3 always hold one
+RUNS = [*range(10, 19), 41]
+ENRON_GAS_RUNS = [0, 1, 2, 3, 4, 6, 7]  # devices of the Enron view; device 5 is the NGL run, whose records it has not
+NOZZLE, PID, PLUNGER, GAS_LIFT, SHUTDOWN, OIL_TRANSFER, TANK = 14, 23, 24, 25, 27, 29, 30  # slots
+CORIOLIS, TRANSMITTERS, CHROMATOGRAPH, ENRON, PUMPS, FACILITY = 32, 34, 35, 38, 39, 40
+WELL_APPS = [PLUNGER, GAS_LIFT, SHUTDOWN, OIL_TRANSFER, TANK, PUMPS]
+SHUTDOWN_STATE, CLOCK = 2000, 2002  # wire addresses of the station's map
+RUNNING, TRIPPED = 2, 4  # states of the shutdown
+ENRON_PORT = 2502  # under the device's offset
+SPARE = 255
+START = "01/15/24 23:58:00"  # two minutes before the contract day that the replay runs through
+DAY = "01/16/2024"
+DAY_START = 1705363200  # its first second, as the device counts them
+PLANTED_AFTER = 20 * 3600  # seconds into the day
+# What the transmitter interface and the pump interface say of their devices: the transmitter's last poll (0 good), its
+# host's failed polls, the drive's link (1 communicating) and the newest of its events (13 the link lost).
+POLLS = [f"{TRANSMITTERS}.206.0", f"{TRANSMITTERS}.2.5", f"{PUMPS}.100.109", *(f"{PUMPS}.111.{n}" for n in range(5))]
+
+
+def type_code(kind):
+    """As the page of the kind in docs/registers gives it."""
+    page = (PROJECT / f"docs/registers/{kind}.md").read_text()
+    return int(re.search(r"^App type (\d+)\.", page, re.M).group(1))
+
+
+def card_values():
+    """The registers that the operator page shows on each app's card, by type code."""
+    definitions = ElementTree.parse(CONTENT / "appDefs/OperatorLayoutAppDefs.xml").getroot()
+    return {int(app.get("type")): [value.get("reg") for value in app.iter("Value")] for app in definitions}
+
+
+@pytest.fixture
+def site(device):
+    done = commission(device, SITE)
+    assert done.returncode == 0, done.stderr
+    return device
+
+
+def log_in(device):
+    client = Curl(device, "admin")
+    wait_for(lambda: client.log_in() == LOGGED_IN, "the login")
+    return client
+
+
+def modbus(device, port=502):
+    wait_for(lambda: is_listening(device.port(port)), f"the Modbus server on {port}")
+    return ModbusTcpClient("127.0.0.1", port=device.port(port), timeout=30)
+
+
+def test_commissioning_makes_every_kind_of_app_in_its_slot(site):
+    assert set(PLACED.values()) == set(KINDS), "a kind of app that the site leaves out"
+    table = (site.fs / "qdData/appTable.cfg").read_bytes()
+    types = {slot: table[66 * slot] for slot in range(len(table) // 66)}
+    assert {slot: code for slot, code in types.items() if code != SPARE} == {
+        slot: type_code(kind) for slot, kind in MADE.items()
+    }
+
+
+def test_the_device_starts_with_every_app_and_serves_its_pages_and_its_map(site):
+    site.start(speed=20)
+    startup = (site.fs / "qdData/Startup.log").read_text(errors="replace")
+    assert len(re.findall(r"^\S+ \S+ App \d+: ", startup, re.M)) == len(MADE), startup
+
+    admin = log_in(site)
+    assert admin.status("/") in (200, 302)
+    assert admin.status("/appDefs/OperatorLayoutAppDefs.xml") == 200
+    for slot, kind in MADE.items():
+        assert admin.read(f"0.3.{slot + 1}") == str(type_code(kind)), kind  # as the system app lists it
+        shown = card_values().get(type_code(kind), [])
+        if shown:
+            values = admin.read("~".join(f"{slot}.{reg}" for reg in shown)).split("~")
+            assert "???" not in values, (kind, dict(zip(shown, values)))
+
+    # The facility model holds the meter runs, the wells and the devices that the site placed in it.
+    count = int(admin.read(f"{FACILITY}.105.3"))
+    placed = {int(slot) for slot in admin.read("~".join(f"{FACILITY}.124.{n}" for n in range(count))).split("~")}
+    assert {*RUNS, *WELL_APPS, CORIOLIS, TRANSMITTERS, CHROMATOGRAPH, ENRON} <= placed, placed
+
+    client = modbus(site)
+    rates = client.read_holding_registers(0, 20, slave=1)
+    assert not rates.isError()
+    floats = struct.unpack(">10f", struct.pack(">20H", *rates.registers))
+    assert floats[3] > 0 and floats[7] > 0, floats  # the orifice and turbine runs' rates
+    assert not client.read_holding_registers(1000, 100, slave=1).isError()
+    assert client.read_holding_registers(SHUTDOWN_STATE, 1, slave=1).registers == [RUNNING]
+    client.close()
+
+
+def test_the_operator_page_shows_a_card_of_every_app_that_has_values_and_reads_them_all(site, browser):
+    site.start(speed=20)
+    admin = log_in(site)
+    browser.log_in(admin.base)
+    browser.driver.get(admin.base + "/pages/operator.html")
+    cards = card_values()
+    wanted = sorted(slot for slot, kind in MADE.items() if cards.get(type_code(kind)))
+
+    def shown():
+        tiles = browser.driver.find_elements(By.CSS_SELECTOR, "#app-tiles .card")
+        return sorted(int(tile.get_attribute("data-slot")) for tile in tiles)
+
+    try:
+        wait_for(lambda: shown() == wanted, "a card for each app with values")
+    except AssertionError:
+        assert shown() == wanted  # which are missing
+        raise
+    empty = "//*[@id='app-tiles']//td[2][not(normalize-space())]"
+    wait_for(lambda: not browser.driver.find_elements(By.XPATH, empty), "the values")
+    assert not browser.driver.find_elements(By.CSS_SELECTOR, "#app-tiles tr.unreadable")
+    assert "???" not in browser.driver.execute_script("return document.body.innerText")
+    browser.check_layout("every-app")
+
+
+@pytest.mark.xfail(reason="the operator page's definitions give most kinds of app no value to show, and so no card")
+def test_the_operator_page_has_a_card_for_every_app():
+    cards = card_values()
+    assert [kind for kind in MADE.values() if not cards.get(type_code(kind))] == []
+
+
+def state(client, address):
+    answer = client.read_holding_registers(address, 1, slave=1)
+    return None if answer.isError() else answer.registers[0]
+
+
+def clock(client):
+    answer = client.read_holding_registers(CLOCK, 2, slave=1)
+    return 0 if answer.isError() else answer.registers[0] << 16 | answer.registers[1]
+
+
+def replay_day(device, *options):
+    """Runs the contract day at full speed, and plants a wellhead pressure beyond the shutdown's limit in its last
+    hours: how long the pressure stands depends on how soon this test sees the trip. Returns what the pollers said
+    in the last minutes of the day."""
+    stop_after = 120 + 24 * 3600 + 10
+    device.start("--start-at", START, "--stop-after", stop_after, *options, speed=100000)
+    client, admin = modbus(device), log_in(device)
+    wait_for(lambda: clock(client) >= DAY_START + PLANTED_AFTER, "the hour of the planted pressure", 300)
+    assert state(client, SHUTDOWN_STATE) == RUNNING
+    set_input(device, "analog_input_4", 950)
+    wait_for(lambda: state(client, SHUTDOWN_STATE) == TRIPPED, "the trip", 30)
+    set_input(device, "analog_input_4", 480)
+    wait_for(lambda: admin.write(f"{SHUTDOWN}.3.1=1") == "true" and state(client, SHUTDOWN_STATE) != TRIPPED, "a reset")
+    wait_for(lambda: state(client, SHUTDOWN_STATE) == RUNNING, "the restart", 30)
+    wait_for(lambda: clock(client) >= DAY_START + 86400 - 300, "the end of the day", 300)
+    polls = dict(zip(POLLS, admin.read("~".join(POLLS)).split("~")))
+    client.close()
+    process, device.process = device.process, None
+    assert process.wait(300) == 0, device.console()
+    return polls
+
+
+@contextlib.contextmanager
+def peers(folder):
+    """The transmitter and the pump drive, each on a line of its own; gives the device's options for them."""
+    lines = {}
+    try:
+        for name in ("COM1", "COM5"):
+            (folder / name).mkdir()
+            lines[name] = NullModem(folder / name)
+        with meter("rtu", lines["COM1"].peer_end), drives("rtu", lines["COM5"].peer_end, folder):
+            yield [word for name, line in lines.items() for word in ("--serial", f"{name}={line.device_end}")]
+    finally:
+        for line in lines.values():
+            line.unplug()
+
+
+@pytest.fixture(scope="module")
+def replayed(tmp_path_factory):
+    """The day, replayed once for every test of it with the transmitter and the pump drive; then the device started
+    again at speed 1, after that day."""
+    folder = tmp_path_factory.mktemp("every-app")
+    device = Device(folder)
+    try:
+        done = commission(device, SITE)
+        assert done.returncode == 0, done.stderr
+        with peers(folder) as serial:
+            polls = replay_day(device, *serial)
+        device.start("--start-at", "01/17/24 00:00:30", speed=1)
+        yield device, log_in(device), polls
+    finally:
+        if device.process:
+            device.stop()
+        device.release_ports()
+
+
+def test_every_run_closed_the_hours_and_the_day(replayed):
+    _, admin, _ = replayed
+    for slot in RUNS:
+        hours = [r[0] for r in records_of(admin.page("CollectLogTubeData", slot=slot, n=3)) if r[0].startswith(DAY)]
+        assert hours == [f"{DAY} {hour:02}:00:00" for hour in range(24)], (PLACED[slot], hours)
+        days = [r[0] for r in records_of(admin.page("CollectDailyTubeData", slot=slot, n=9))]
+        assert [day for day in days if day.startswith(DAY)] == [f"{DAY} 00:00:00"], (PLACED[slot], days)
+
+
+def test_the_wells_and_loops_did_their_work(replayed):
+    _, admin, _ = replayed
+
+    def read(*addresses):
+        return [float(value) for value in admin.read("~".join(addresses)).split("~")]
+
+    # Half an hour closed and an hour of flow, with the minute of the fall and the rise: 13 cycles of 5464 s begin in
+    # the 20 hours before the planted pressure. Entry 2 of the cycle log is the last cycle that ended.
+    last, = read(f"{PLUNGER}.2.99")
+    opened = read(*(f"{PLUNGER}.20.{entry}" for entry in range(2, int(last) + 1)))
+    assert len([time for time in opened if DAY_START <= time < DAY_START + PLANTED_AFTER]) == 13, opened
+    texts = admin.read("~".join(f"{SHUTDOWN}.8.{n}" for n in range(10))).split("~")
+    assert any("SHUT/HI AI" in text for text in texts), texts
+    assert any(text.startswith("START/REM") for text in texts), texts
+    # The PID holds the flow through the control valve at 3000 MCF a day, with the valve near the opening at which
+    # the turbine run's rate gives it: 40 % x 3000 / 3092. The opening is the one that the holding register kept, and
+    # the flow is read again once the loop has taken a pass since the start.
+    process_value, opening = wait_for(lambda: (values := read(f"{PID}.252.19", "7.1.0"))[0] and values, "a pass")
+    assert process_value == pytest.approx(3000, rel=0.01)
+    assert opening == pytest.approx(38.8, abs=1)
+
+
+def test_the_enron_view_serves_the_archives_of_the_gas_runs(replayed):
+    device, _, _ = replayed
+    client = modbus(device, ENRON_PORT)
+    for run in ENRON_GAS_RUNS:
+        for register, index in ((702 + 2 * run, 24), (701 + 2 * run, 2)):
+            answer = client.read_holding_registers(register, index, slave=1)
+            assert not answer.isError(), (run, register, answer)
+            assert any(answer.registers), (run, register)
+    client.close()
+
+
+@pytest.mark.xfail(strict=True, reason="no simulated tank gauge yet, so the tank gives no level to load out from")
+def test_the_oil_transfer_ticketed_a_load_out(replayed):
+    _, admin, _ = replayed
+    assert float(admin.read(f"{OIL_TRANSFER}.254.8")) >= 1  # tickets counted
+
+
+def test_the_transmitter_and_the_pump_drive_answered_all_day_and_none_was_lost(replayed):
+    _, admin, polls = replayed
+    link, failures, communicating, *events = polls.values()
+    # The first polls may go out before the transmitter has opened its line: a few failures, and no loss.
+    assert (link, communicating) == ("0", "1") and int(failures) <= 3, polls
+    assert "13" not in events, polls
+    # The nozzle run measured from the transmitter, at 250 mbar, 10 bar and 20 deg C, in every hour of the day.
+    hours = [r for r in records_of(admin.page("CollectLogTubeData", slot=NOZZLE, n=3)) if r[0].startswith(DAY)]
+    assert [[float(value) for value in r[1:4]] for r in hours] == [pytest.approx([100.466, 145.038, 68], abs=0.01)] * 24
+
+
+@pytest.mark.xfail(strict=True, reason="no simulated Coriolis transmitter, tank gauge or chromatograph yet")
+def test_the_coriolis_meter_the_tank_gauge_and_the_chromatograph_answered(replayed):
+    _, admin, _ = replayed
+    assert admin.read(f"{CORIOLIS}.112.0~{TANK}.105.1~{CHROMATOGRAPH}.124.3") == "0~0~0"
