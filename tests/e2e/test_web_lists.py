@@ -96,7 +96,7 @@ def test_a_runs_records_as_a_table_and_as_the_same_csv_file(device, browser, tmp
     browser.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(tmp_path)})
     browser["download"].click()
     file = tmp_path / "Orifice run hourly.csv"
-    wait_for(file.exists, "the download")
+    wait_for(lambda: file.exists() and file.stat().st_size > 0, "the download")
     with file.open(newline="") as lines:
         assert list(csv.reader(lines)) == [columns(browser, "records"), *shown]
 
