@@ -326,5 +326,33 @@ TEST_F(Well, AHighLineClosesAndHoldsAndThenForcesTheWellOpen)
     EXPECT_EQ(get(10, 1), 14);
 }
 
+// The total and the day's statistics are in no file: an orderly stop keeps them as a cut does.
+TEST_F(Well, TheTotalAndYesterdaysStatisticsOutlastAStopAndACut)
+{
+    wire(16, Input);
+    set(1, 4, 1);
+    start();
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        runTo(Closed);
+        runTo(Closing);
+    }
+    put(Input, 5000);
+    device.step(2);
+    const auto kept = [&] { return std::array{get(29, 1), get(29, 6), get(29, 7), get(29, 8)}; };
+    const auto before = kept();
+    ASSERT_GE(before[0], 3) << "cycles";
+    ASSERT_EQ(before[3], 3) << "arrivals yesterday";
+    ASSERT_GT(before[1] + before[2], 100) << "seconds open and closed yesterday";
+
+    device.shutDown();
+    device.boot();
+    EXPECT_EQ(kept(), before) << "after the orderly stop";
+    device.restart();
+    EXPECT_EQ(kept(), before) << "after a second one";
+    device.cutPower();
+    device.boot();
+    EXPECT_EQ(kept(), before) << "after the cut";
+}
+
 } // namespace
 } // namespace qd::test
