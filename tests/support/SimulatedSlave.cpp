@@ -1,5 +1,6 @@
 #include "support/SimulatedSlave.h"
 
+#include <fmt/core.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -33,6 +34,36 @@ SimulatedSlave::~SimulatedSlave()
 u16 SimulatedSlave::wordIn(const std::vector<u8>& frame, size_t at)
 {
     return static_cast<u16>(frame[at] << 8 | frame[at + 1]);
+}
+
+std::vector<u8> SimulatedSlave::answerFrom(const std::vector<u8>& frame, const std::function<u16&(u16)>& word,
+                                           bool takesSingle, std::string& heard)
+{
+    const u8 function = frame[1];
+    const u16 first = wordIn(frame, 2);
+    const u16 count = wordIn(frame, 4);
+    std::vector<u8> reply = {frame[0], function};
+    if (function == 3) {
+        reply.push_back(static_cast<u8>(2 * count));
+        for (u16 i = 0; i < count; ++i) {
+            const u16 value = word(static_cast<u16>(first + i));
+            reply.push_back(static_cast<u8>(value >> 8));
+            reply.push_back(static_cast<u8>(value));
+        }
+    } else if (function == 6 && takesSingle) {
+        word(first) = count;
+        heard += fmt::format(" {:04X}", count);
+        reply.insert(reply.end(), frame.begin() + 2, frame.begin() + 6);
+    } else if (function == 16) {
+        for (u16 i = 0; i < count; ++i) {
+            word(static_cast<u16>(first + i)) = wordIn(frame, 7 + 2 * i);
+            heard += fmt::format(" {:04X}", wordIn(frame, 7 + 2 * i));
+        }
+        reply.insert(reply.end(), frame.begin() + 2, frame.begin() + 6);
+    } else {
+        reply = {frame[0], static_cast<u8>(function | 0x80), 1};
+    }
+    return reply;
 }
 
 void SimulatedSlave::serve(std::stop_token stop)

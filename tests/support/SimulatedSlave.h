@@ -24,6 +24,11 @@ public:
 
     /// The big-endian word of a frame at that offset.
     static u16 wordIn(const std::vector<u8>& frame, size_t at);
+    /// The answer to function 3 from the words that `word` finds by their address on the wire, or to 16 (and 6, where
+    /// `takesSingle`) into them; exception 1 to any other function. The words written are added to `heard`, as
+    /// " 00AA".
+    static std::vector<u8> answerFrom(const std::vector<u8>& frame, const std::function<u16&(u16 address)>& word,
+                                      bool takesSingle, std::string& heard);
 
 private:
     void serve(std::stop_token stop);

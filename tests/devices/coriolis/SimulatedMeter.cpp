@@ -53,31 +53,12 @@ std::vector<u8> SimulatedMeter::answer(const std::vector<u8>& frame)
 {
     if (frame[0] != station || silent_)
         return {};
-    const u8 function = frame[1];
-    const u16 first = SimulatedSlave::wordIn(frame, 2);
-    const u16 count = SimulatedSlave::wordIn(frame, 4);
-    std::vector<u8> reply = {station, function};
-    {
-        const std::lock_guard lock(mutex_);
-        std::string heard = fmt::format("f{} {}+{}", function, first, count);
-        if (function == 3) {
-            reply.push_back(static_cast<u8>(2 * count));
-            for (u16 i = 0; i < count; ++i) {
-                const u16 word = registers_[static_cast<u16>(first + i)];
-                reply.push_back(static_cast<u8>(word >> 8));
-                reply.push_back(static_cast<u8>(word));
-            }
-        } else if (function == 16) {
-            for (u16 i = 0; i < count; ++i) {
-                registers_[static_cast<u16>(first + i)] = SimulatedSlave::wordIn(frame, 7 + 2 * i);
-                heard += fmt::format(" {:04X}", SimulatedSlave::wordIn(frame, 7 + 2 * i));
-            }
-            reply.insert(reply.end(), frame.begin() + 2, frame.begin() + 6);
-        } else {
-            reply = {station, static_cast<u8>(function | 0x80), 1};
-        }
-        requests_.push_back(heard);
-    }
+    const std::lock_guard lock(mutex_);
+    std::string heard =
+        fmt::format("f{} {}+{}", frame[1], SimulatedSlave::wordIn(frame, 2), SimulatedSlave::wordIn(frame, 4));
+    const auto word = [this](u16 address) -> u16& { return registers_[address]; };
+    std::vector<u8> reply = SimulatedSlave::answerFrom(frame, word, false, heard);
+    requests_.push_back(heard);
     return reply;
 }
 
