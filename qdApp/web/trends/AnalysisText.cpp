@@ -1,6 +1,5 @@
 #include "measurement/TubeRegisters.h"
 #include "qdCommon/Text.h"
-#include "web/ApiLists.h"
 #include "web/trends/TrendFields.h"
 
 #include <fmt/core.h>
@@ -129,27 +128,14 @@ void fillAnalysisItems(TrendDefinitionImage& definition, const Fields& head, con
     settings.stateSource = sourceOf(trigger);
 }
 
-} // namespace
-
-std::string analysisDefinitionText(const TrendDefinitionImage& definition)
+/// The head's settings and the items; false for a selectable array that is not one of the four.
+bool fillAnalysis(TrendDefinitionImage& definition, const Fields& head, const std::vector<Fields>& items)
 {
-    std::string text = analysisHeadText(definition) + itemSeparator;
-    for (const TrendItemDefinition& item : definition.items)
-        text.append(analysisItemText(item)).append(1, itemSeparator);
-    return text;
-}
-
-std::optional<TrendDefinitionImage> analysisDefinitionOf(std::string_view headText, std::string_view itemsText)
-{
-    auto parsed = parseText(headText, itemsText, {analysisHeadFields, analysisItemFields, AppType::AnalysisTrend});
-    if (!parsed)
-        return std::nullopt;
-    auto& [head, items, definition] = *parsed;
     // A selectable array is one of four; any other position would be stored as an array that reads back as another
     // mode, and the definition would change each time a page stores it again.
     const s64 arrayPosition = parseInt64(head[3]);
     if (parseInt64(head[4]) == 1 && (arrayPosition < 0 || arrayPosition > lastSelectableArray - firstSelectableArray))
-        return std::nullopt;
+        return false;
     TrendSettings& settings = definition.head.settings;
     settings.flags = 1;
     settings.sampleInterval = unsignedIn(head[5]);
@@ -158,7 +144,20 @@ std::optional<TrendDefinitionImage> analysisDefinitionOf(std::string_view headTe
     settings.layoutId = unsignedIn(head[10]);
     definition.items.resize(items.size());
     fillAnalysisItems(definition, head, items);
-    return layOut(definition) ? std::optional(std::move(definition)) : std::nullopt;
+    return true;
+}
+
+} // namespace
+
+std::string analysisDefinitionText(const TrendDefinitionImage& definition)
+{
+    return definitionText(definition, analysisHeadText, analysisItemText);
+}
+
+std::optional<TrendDefinitionImage> analysisDefinitionOf(std::string_view headText, std::string_view itemsText)
+{
+    return definitionOf(headText, itemsText,
+                        {analysisHeadFields, analysisItemFields, AppType::AnalysisTrend, fillAnalysis});
 }
 
 } // namespace qd

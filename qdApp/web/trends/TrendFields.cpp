@@ -24,6 +24,26 @@ std::optional<std::vector<Fields>> itemFields(std::string_view items, size_t cou
     return all;
 }
 
+/// Fills in the values' offsets, the record size, the item counts and the creation time. False when the record would
+/// be too large.
+bool layOut(TrendDefinitionImage& definition)
+{
+    u64 size = sizeof(LocalSeconds);
+    for (TrendItemDefinition& item : definition.items) {
+        item.settings.offset = static_cast<u32>(size);
+        size += trendSize(item.settings.type);
+    }
+    if (size > UINT32_MAX)
+        return false;
+    TrendSettings& settings = definition.head.settings;
+    settings.recordSize = settings.definedRecordSize = static_cast<u32>(size);
+    settings.firstItemCount = settings.itemCount = static_cast<u32>(definition.items.size());
+    settings.recordCount = 0;
+    settings.downloadTime = nowSeconds();
+    settings.capacity = std::max(settings.capacity, 1u);
+    return true;
+}
+
 } // namespace
 
 u32 unsignedIn(std::string_view field)
@@ -70,39 +90,33 @@ std::string join(const std::vector<std::string>& fields)
     return text;
 }
 
+std::string definitionText(const TrendDefinitionImage& definition, std::string (*headText)(const TrendDefinitionImage&),
+                           std::string (*itemText)(const TrendItemDefinition&))
+{
+    std::string text = headText(definition) + itemSeparator;
+    for (const TrendItemDefinition& item : definition.items)
+        text.append(itemText(item)).append(1, itemSeparator);
+    return text;
+}
+
 std::string text25(const FixedText<25>& field)
 {
     return std::string(textIn(bytesOf(field)));
 }
 
-std::optional<ParsedText> parseText(std::string_view headText, std::string_view itemsText, const TextForm& form)
+std::optional<TrendDefinitionImage> definitionOf(std::string_view headText, std::string_view itemsText,
+                                                 const TextForm& form)
 {
-    Fields head = split(headText, fieldSeparator);
-    auto items = itemFields(itemsText, form.itemFields);
+    const Fields head = split(headText, fieldSeparator);
+    const auto items = itemFields(itemsText, form.itemFields);
     if (head.size() != form.headFields || !items)
         return std::nullopt;
     TrendDefinitionImage definition;
     definition.head.header = {form.type, 1};
     definition.head.description = head[0];
-    return ParsedText{std::move(head), std::move(*items), std::move(definition)};
-}
-
-bool layOut(TrendDefinitionImage& definition)
-{
-    u64 size = sizeof(LocalSeconds);
-    for (TrendItemDefinition& item : definition.items) {
-        item.settings.offset = static_cast<u32>(size);
-        size += trendSize(item.settings.type);
-    }
-    if (size > UINT32_MAX)
-        return false;
-    TrendSettings& settings = definition.head.settings;
-    settings.recordSize = settings.definedRecordSize = static_cast<u32>(size);
-    settings.firstItemCount = settings.itemCount = static_cast<u32>(definition.items.size());
-    settings.recordCount = 0;
-    settings.downloadTime = nowSeconds();
-    settings.capacity = std::max(settings.capacity, 1u);
-    return true;
+    if (!form.fill(definition, head, *items) || !layOut(definition))
+        return std::nullopt;
+    return definition;
 }
 
 } // namespace qd::trendtext

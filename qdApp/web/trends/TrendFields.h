@@ -13,8 +13,8 @@
 
 /// \file
 /// Private to the texts of the trend pages: what the trend's and the analysis's texts share. The operands as their
-/// bytes, the codes that a page picks by position, the fields of a text, and the layout of the records that a parsed
-/// definition gets.
+/// bytes, the codes that a page picks by position, and the steps around a kind's own fields that write a whole text
+/// and read one.
 
 namespace qd::trendtext {
 
@@ -49,26 +49,24 @@ Operand registerOperand(u8 slot, AppRegister reg);
 
 /// The fields with "^" between them.
 std::string join(const std::vector<std::string>& fields);
+/// The head's text and each item's, each followed by "~".
+std::string definitionText(const TrendDefinitionImage& definition, std::string (*headText)(const TrendDefinitionImage&),
+                           std::string (*itemText)(const TrendItemDefinition&));
 std::string text25(const FixedText<25>& field);
 
-/// How many fields the head and each item of a text have, and the type of app whose definition it is.
+/// How a kind of definition is read from its text: how many fields the head and each item have, the type of app whose
+/// definition it is, and the step that takes the fields into a definition that holds the description. The step is
+/// false to refuse the text.
 struct TextForm {
     size_t headFields;
     size_t itemFields;
     AppType type;
+    bool (*fill)(TrendDefinitionImage& definition, const Fields& head, const std::vector<Fields>& items);
 };
 
-struct ParsedText {
-    Fields head;
-    std::vector<Fields> items;
-    TrendDefinitionImage definition;
-};
-
-/// The fields, and a definition of the app's type with the description; nothing when a count is wrong.
-std::optional<ParsedText> parseText(std::string_view headText, std::string_view itemsText, const TextForm& form);
-
-/// Places the items' values one after the other behind the time, by the sizes that the trend app stores, and fills in
-/// the record size, the item counts and the creation time. False when the record would be too large.
-bool layOut(TrendDefinitionImage& definition);
+/// Nothing when a count is wrong, the form's step refuses or the record would be too large. The items' values lie one
+/// after the other behind the time, by the sizes that the trend app stores.
+std::optional<TrendDefinitionImage> definitionOf(std::string_view headText, std::string_view itemsText,
+                                                 const TextForm& form);
 
 } // namespace qd::trendtext

@@ -1,7 +1,6 @@
 #include "web/trends/TrendFields.h"
 
 #include "qdCommon/Text.h"
-#include "web/ApiLists.h"
 
 #include <fmt/core.h>
 
@@ -185,22 +184,9 @@ TrendItemDefinition trendItemOf(const Fields& fields)
     return item;
 }
 
-} // namespace
-
-std::string trendDefinitionText(const TrendDefinitionImage& definition)
+/// The head's settings and the items.
+bool fillTrend(TrendDefinitionImage& definition, const Fields& head, const std::vector<Fields>& items)
 {
-    std::string text = trendHeadText(definition) + itemSeparator;
-    for (const TrendItemDefinition& item : definition.items)
-        text.append(trendItemText(item)).append(1, itemSeparator);
-    return text;
-}
-
-std::optional<TrendDefinitionImage> trendDefinitionOf(std::string_view headText, std::string_view itemsText)
-{
-    auto parsed = parseText(headText, itemsText, {trendHeadFields, trendItemFields, AppType::Trend});
-    if (!parsed)
-        return std::nullopt;
-    auto& [head, items, definition] = *parsed;
     TrendSettings& settings = definition.head.settings;
     settings.flags = parseInt64(head[1]) != 0 ? 1 : 2;
     const s64 trigger = parseInt64(head[2]);
@@ -218,7 +204,19 @@ std::optional<TrendDefinitionImage> trendDefinitionOf(std::string_view headText,
     settings.layoutId = unsignedIn(head[12]);
     for (const Fields& item : items)
         definition.items.push_back(trendItemOf(item));
-    return layOut(definition) ? std::optional(std::move(definition)) : std::nullopt;
+    return true;
+}
+
+} // namespace
+
+std::string trendDefinitionText(const TrendDefinitionImage& definition)
+{
+    return definitionText(definition, trendHeadText, trendItemText);
+}
+
+std::optional<TrendDefinitionImage> trendDefinitionOf(std::string_view headText, std::string_view itemsText)
+{
+    return definitionOf(headText, itemsText, {trendHeadFields, trendItemFields, AppType::Trend, fillTrend});
 }
 
 } // namespace qd
