@@ -69,6 +69,11 @@ void CtubeApp::WriteCalcPeriod(u16 seconds)
     ChangeSetting(config_.calcPeriod, std::min(seconds, longestCalcPeriod), TubeEvent::CalcPeriod);
 }
 
+float CtubeApp::ReadU32()
+{
+    return data_.flow.energyRate;
+}
+
 void CtubeApp::WriteHoldTimeout(u32 seconds)
 {
     config_.holdTimeout = seconds;
