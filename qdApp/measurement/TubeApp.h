@@ -65,7 +65,7 @@ public:
     /// A row's `logs` goes to the run's own event log. A change under the code of a diameter or of the Fb switch also
     /// asks for a new Fb, and one of the meter factor's kind for a volume reset.
     void OnLoggedChange(const RegisterChange& change) override;
-    void OnSettingWritten() override { saveNeeded_ = true; }
+    void OnSettingWritten() override;
 
     /// Runs the start-up sequence above, once, before the other threads may reach the run.
     void Initialize() final;

@@ -15,6 +15,11 @@ void CtubeApp::SettingsWritten()
         Save(SaveScope::Pending);
 }
 
+void CtubeApp::OnSettingWritten()
+{
+    saveNeeded_ = true;
+}
+
 void CtubeApp::NotifyAfterWrite()
 {
     if (!HoldsLock())
