@@ -1,6 +1,7 @@
 #pragma once
 
 #include "measurement/linear/Aga7App.h"
+#include "sumeters/KFactorTable.h"
 #include "sumeters/SuMeterRun.h"
 
 namespace qd {
@@ -10,6 +11,20 @@ namespace qd {
 class SuLinearRun : public SuMeterRun<Caga7App> {
 protected:
     using SuMeterRun::SuMeterRun;
+
+    virtual MultiKFactorTable& KFactorTable() = 0;
+    /// Those and the volume limits of a flow period, in the unit of the indicated volume.
+    template <class Block>
+    std::vector<SettingInUnits> LinearSettingsInUnitsWith(Block& block)
+    {
+        std::vector<SettingInUnits> settings = SettingsInUnitsWith(block);
+        settings.insert(settings.end(), {{SuRow::periodUncorrected, &settings_.volumeLowLimit},
+                                         {SuRow::periodUncorrected, &settings_.volumeHighLimit}});
+        return settings;
+    }
+    /// The K factors follow a change of the volume of their row as well, but not a change of which comes first, the
+    /// pulses or the volume: that is how they are entered, and the next ones are entered that way.
+    void FollowUnitsRow(u32 row, const UnitsRow& before) override;
 
     void AccumulateSecond() override;
     void AccumulateExtraTotals() override;
