@@ -22,8 +22,7 @@ protected:
                                          {SuRow::periodUncorrected, &settings_.volumeHighLimit}});
         return settings;
     }
-    /// The K factors follow a change of the volume of their row as well, but not a change of which comes first, the
-    /// pulses or the volume: that is how they are entered, and the next ones are entered that way.
+    /// The K factors follow their row as well.
     void FollowUnitsRow(u32 row, const UnitsRow& before) override;
 
     void AccumulateSecond() override;
