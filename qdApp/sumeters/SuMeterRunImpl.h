@@ -86,6 +86,7 @@ auto SuMeterRun<Meter>::SettingsInUnits() -> std::vector<SettingInUnits>
         {staticPressure, &config_.pressure.fixed},
         {staticPressure, &config_.pressure.lowLimit},
         {staticPressure, &config_.pressure.highLimit},
+        {staticPressure, &data_.pressure.lastGood}, // what a failure measures at
         {barometricPressure, &calc.barometricPressure},
         {temperature, &calc.baseTemperature},
         {temperature, &config_.temperature.fixed},
