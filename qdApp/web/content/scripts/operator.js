@@ -15,7 +15,8 @@ const FACILITY_APP_TYPE = "108";
 /** The device's alarm levels, 1 to 4. */
 const LEVELS = ["", "General", "Warning", "Fault", "System Fault"];
 
-let definitions = new Map(); // app type -> [{ reg, name, unit, unitReg, unitApp, states }]
+/** App type -> [{ reg, name, unit, unitReg, unitApp, unitBy, shownWhile, scale, states, units }] */
+let definitions = new Map();
 let refreshes = 0;
 
 async function fetchXml(path) {
@@ -31,6 +32,11 @@ async function fetchXml(path) {
   return document;
 }
 
+/** The words of each number that a value, or the register that selects its unit, can hold. */
+function wordsOf(value, tag) {
+  return new Map([...value.querySelectorAll(tag)].map((s) => [s.getAttribute("value"), s.getAttribute("text")]));
+}
+
 async function loadDefinitions() {
   const document = await fetchXml("../appDefs/OperatorLayoutAppDefs.xml");
   definitions = new Map(
@@ -42,7 +48,11 @@ async function loadDefinitions() {
         unit: value.getAttribute("unit") ?? "",
         unitReg: value.getAttribute("unitReg"),
         unitApp: value.getAttribute("unitApp"),
-        states: new Map([...value.querySelectorAll("State")].map((s) => [s.getAttribute("value"), s.getAttribute("text")])),
+        unitBy: value.getAttribute("unitBy"),
+        shownWhile: value.getAttribute("while"),
+        scale: Number(value.getAttribute("scale") ?? 1),
+        states: wordsOf(value, "State"),
+        units: wordsOf(value, "Unit"),
       })),
     ]),
   );
@@ -123,13 +133,13 @@ function rowOf(tile, address, name) {
 
 const CANNOT_READ = "cannot be read";
 
-/** A state in its words, where the app gives words for it; any other value as a number. */
-function shownValue(text, states) {
+/** A state in its words, where the app gives words for it; any other value as a number, in the unit shown. */
+function shownValue(text, states, scale = 1) {
   if (text === UNREADABLE) return CANNOT_READ;
-  if (text === "") return "—";
+  if (text.trim() === "") return "—";
   if (states?.has(text.trim())) return states.get(text.trim());
-  const number = Number(text);
-  if (!Number.isFinite(number) || !/^-?[0-9.]+$/.test(text)) return text;
+  const number = Number(text) * scale;
+  if (!Number.isFinite(number) || !/^-?[0-9.]+$/.test(text.trim())) return text;
   const magnitude = Math.abs(number);
   const decimals = Number.isInteger(number) ? 0 : magnitude >= 100 ? 2 : magnitude >= 1 ? 3 : 6;
   return number.toLocaleString(undefined, { maximumFractionDigits: decimals, useGrouping: false });
@@ -152,24 +162,49 @@ async function labelAddresses(apps) {
   );
 }
 
-async function showValues(apps, levels) {
+/** The unit of a value: its own, the label that a register holds, or the one that a register's code selects. */
+function unitOf({ unit, unitReg, unitBy, units }, label, code) {
+  if (unitBy) return units.get(code?.trim()) ?? "";
+  return unitReg ? (label === UNREADABLE ? "" : label ?? "") : unit;
+}
+
+/** The apps with the values that they show now: those of the first of a list only while the list is not empty. */
+async function presentValues(apps) {
+  const counts = [
+    ...new Set(apps.flatMap((app) => app.values.filter((v) => v.shownWhile).map((v) => `${app.slot}.${v.shownWhile}`))),
+  ];
+  const answers = new Map((await read(counts)).map((answer, i) => [counts[i], answer]));
+  const holdsAny = (count) => count !== UNREADABLE && count !== "" && Number(count) !== 0;
+  return apps.map((app) => ({
+    ...app,
+    values: app.values.filter((v) => !v.shownWhile || holdsAny(answers.get(`${app.slot}.${v.shownWhile}`))),
+  }));
+}
+
+async function showValues(listed, levels) {
+  const apps = await presentValues(listed);
   const values = apps.flatMap((app) => app.values.map(({ reg }) => `${app.slot}.${reg}`));
   const labelsOfApps = await labelAddresses(apps);
-  const labels = [...new Set(labelsOfApps.flat().filter(Boolean))];
+  const codes = [
+    ...new Set(apps.flatMap((app) => app.values.filter((v) => v.unitBy).map((v) => `${app.slot}.${v.unitBy}`))),
+  ];
+  const labels = [...new Set([...labelsOfApps.flat().filter(Boolean), ...codes])];
   const answers = await read([...values, ...labels]);
   const labelOf = new Map(labels.map((address, i) => [address, answers[values.length + i]]));
   let at = 0;
   for (const [position, app] of apps.entries()) {
     const tile = tileOf(app);
     markAlarm(tile, levels.get(app.name) ?? 0);
-    for (const [i, { reg, name, unit, unitReg, states }] of app.values.entries()) {
-      const row = rowOf(tile, `${app.slot}.${reg}`, name);
+    for (const [i, shown] of app.values.entries()) {
+      const row = rowOf(tile, `${app.slot}.${shown.reg}`, shown.name);
       const [value, label] = [answers[at++], labelOf.get(labelsOfApps[position][i])];
       row.classList.toggle("unreadable", value === UNREADABLE);
-      row.cells[1].textContent = shownValue(value, states);
+      row.cells[1].textContent = shownValue(value, shown.states, shown.scale);
       row.cells[1].dataset.raw = value;
-      row.cells[2].textContent = unitReg ? (label === UNREADABLE ? "" : label ?? "") : unit;
+      row.cells[2].textContent = unitOf(shown, label, shown.unitBy && labelOf.get(`${app.slot}.${shown.unitBy}`));
     }
+    const shown = new Set(app.values.map(({ reg }) => `${app.slot}.${reg}`));
+    for (const row of [...tile.querySelectorAll("tr[data-reg]")]) if (!shown.has(row.dataset.reg)) row.remove();
   }
   const kept = new Set(apps.map((app) => String(app.slot)));
   for (const tile of [...element("app-tiles").children]) if (!kept.has(tile.dataset.slot)) tile.remove();
