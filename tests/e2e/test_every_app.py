@@ -143,6 +143,12 @@ def test_the_operator_page_shows_a_card_of_every_app_that_has_values_and_reads_t
     except AssertionError:
         assert shown() == wanted  # which are missing
         raise
+    # The apps that measure, control and poll come first, and the device's own after them, each in slot order.
+    types = ElementTree.parse(CONTENT / "appDefs/OperatorLayoutAppDefs.xml").getroot()
+    serving = {int(app.get("type")) for app in types if app.get("kind") == "device"}
+    tiles = browser.driver.find_elements(By.CSS_SELECTOR, "#app-tiles .card")
+    order = [int(tile.get_attribute("data-slot")) for tile in tiles]
+    assert order == sorted(wanted, key=lambda slot: (type_code(MADE[slot]) in serving, slot))
     empty = "//*[@id='app-tiles']//td[2][not(normalize-space())]"
     wait_for(lambda: not browser.driver.find_elements(By.XPATH, empty), "the values")
     assert not browser.driver.find_elements(By.CSS_SELECTOR, "#app-tiles tr.unreadable")

@@ -166,6 +166,8 @@ std::string operatorAppDefinitions(std::span<CqdBaseApp* const> apps)
     for (CqdBaseApp* const app : apps) {
         pugi::xml_node definition = definitions.append_child("AppDef");
         definition.append_attribute("type") = static_cast<int>(app->GetType());
+        if (servesTheDevice(app->GetType()))
+            definition.append_attribute("kind") = "device";
         for (const OperatorValue& value : operatorValuesOf(app->GetType()))
             appendValue(definition, *app, fmt::format("{}.{}", value.reg.array, value.reg.index), value, true,
                         meter == apps.end() ? nullptr : *meter);

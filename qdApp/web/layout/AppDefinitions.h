@@ -58,6 +58,9 @@ struct OperatorValue {
 };
 /// The registers that an app of the type shows its operator, in the order shown; none for one that shows none.
 std::vector<OperatorValue> operatorValuesOf(AppType type);
+/// An app of the device itself (its clock, its links, its web server), whose card comes after those of the apps that
+/// measure, control and poll: the attribute kind="device" of its AppDef.
+bool servesTheDevice(AppType type);
 
 /// From an app of every type that can be created.
 std::string operatorAppDefinitions(std::span<CqdBaseApp* const> apps);

@@ -22,6 +22,8 @@
 #include "web/facility/FacilityRegisters.h"
 #include "web/layout/AppDefinitions.h"
 
+#include <algorithm>
+
 namespace qd {
 namespace {
 
@@ -297,6 +299,15 @@ Values deviceValues(AppType type)
 }
 
 } // namespace
+
+bool servesTheDevice(AppType type)
+{
+    constexpr AppType services[] = {AppType::System,        AppType::Communications,   AppType::Web,
+                                    AppType::Display,       AppType::HoldingRegisters, AppType::Trend,
+                                    AppType::AnalysisTrend, AppType::Alarms,           AppType::UnitsConversion,
+                                    AppType::HostInterface, AppType::Facility};
+    return std::ranges::find(services, type) != std::end(services);
+}
 
 std::vector<OperatorValue> operatorValuesOf(AppType type)
 {

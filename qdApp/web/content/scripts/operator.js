@@ -10,6 +10,8 @@ const REFRESH_MS = 3000;
 /** The layout changes seldom: it is read again on every so many refreshes. */
 const LAYOUT_EVERY = 20;
 const SPARE_TYPES = ["255", UNREADABLE];
+/** More than any slot: the place of a card of the device's own apps is this plus its slot. */
+const SLOTS_AT_MOST = 1000;
 const NO_APPS = "No app of this device shows live values.";
 const FACILITY_APP_TYPE = "108";
 /** The device's alarm levels, 1 to 4. */
@@ -17,6 +19,8 @@ const LEVELS = ["", "General", "Warning", "Fault", "System Fault"];
 
 /** App type -> [{ reg, name, unit, unitReg, unitApp, unitBy, shownWhile, scale, states, units }] */
 let definitions = new Map();
+/** The types of the apps of the device itself, whose cards come after those of the apps that measure and control. */
+let serving = new Set();
 let refreshes = 0;
 
 async function fetchXml(path) {
@@ -39,6 +43,9 @@ function wordsOf(value, tag) {
 
 async function loadDefinitions() {
   const document = await fetchXml("../appDefs/OperatorLayoutAppDefs.xml");
+  serving = new Set(
+    [...document.querySelectorAll("AppDef[kind=device]")].map((definition) => definition.getAttribute("type")),
+  );
   definitions = new Map(
     [...document.querySelectorAll("AppDef")].map((definition) => [
       definition.getAttribute("type"),
@@ -58,14 +65,22 @@ async function loadDefinitions() {
   );
 }
 
-/** The apps of the table that show values, in slot order, with their names, and the facility app's slot (-1). */
+/**
+ * The apps of the table that show values, in slot order, with their names and the places of their cards (the apps of
+ * the device itself last), and the facility app's slot (-1).
+ */
 async function readApps() {
   const [count] = await read([SystemRegister.slotCount]);
   const slots = Array.from({ length: Number(count) || 0 }, (_, slot) => slot);
   const types = await read(slots.map((slot) => nth(SystemRegister.appTypes, slot)));
   const shown = slots.filter((slot) => !SPARE_TYPES.includes(types[slot]) && definitions.get(types[slot])?.length);
   const names = await read(shown.map((slot) => nth(SystemRegister.appNames, slot)));
-  const apps = shown.map((slot, position) => ({ slot, name: names[position], values: definitions.get(types[slot]) }));
+  const apps = shown.map((slot, position) => ({
+    slot,
+    name: names[position],
+    values: definitions.get(types[slot]),
+    place: (serving.has(types[slot]) ? SLOTS_AT_MOST : 0) + slot,
+  }));
   return { apps, facility: types.indexOf(FACILITY_APP_TYPE) };
 }
 
@@ -107,11 +122,12 @@ function tileOf(app) {
     tile = document.createElement("section");
     tile.className = "card";
     tile.dataset.slot = app.slot;
+    tile.dataset.place = app.place;
     tile.setAttribute("aria-labelledby", `app-${app.slot}`);
     tile.innerHTML =
       `<h2 id="app-${app.slot}"></h2><table><thead class="unseen"><tr><th>Value</th><th>Reading</th><th>Unit</th>` +
       `</tr></thead><tbody></tbody></table>`;
-    const later = [...element("app-tiles").children].find((other) => Number(other.dataset.slot) > app.slot);
+    const later = [...element("app-tiles").children].find((other) => Number(other.dataset.place) > app.place);
     element("app-tiles").insertBefore(tile, later ?? null);
   }
   const heading = tile.querySelector("h2");
