@@ -153,16 +153,17 @@ def test_the_operator_page_shows_a_card_of_every_app_that_has_values_and_reads_t
     wait_for(lambda: not browser.driver.find_elements(By.XPATH, empty), "the values")
     assert not browser.driver.find_elements(By.CSS_SELECTOR, "#app-tiles tr.unreadable")
     assert "???" not in browser.driver.execute_script("return document.body.innerText")
-    # A value that has states reads as one of their words, and a unit that a code selects is shown.
+    # A state (a whole number of a value that has states) reads as one of their words, and a unit that a code selects
+    # is shown.
     rows = browser.driver.execute_script(
         "return [...document.querySelectorAll('#app-tiles tr[data-reg]')].map(row => [row.dataset.reg,"
-        " row.cells[1].textContent, row.cells[2].textContent])"
+        " row.cells[1].dataset.raw, row.cells[1].textContent, row.cells[2].textContent])"
     )
     definitions = {slot: card_definitions()[type_code(kind)] for slot, kind in MADE.items()}
-    for address, reading, unit in rows:
+    for address, raw, reading, unit in rows:
         slot, reg = address.split(".", 1)
         value = next(value for value in definitions[int(slot)] if value.get("reg") == reg)
-        if states := [state.get("text") for state in value.iter("State")]:
+        if (states := [state.get("text") for state in value.iter("State")]) and re.fullmatch(r"-?\d+", raw):
             assert reading in states, (PLACED[int(slot)], value.get("name"), reading)
         if value.get("unitBy"):
             assert unit, (PLACED[int(slot)], value.get("name"))

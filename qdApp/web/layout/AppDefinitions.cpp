@@ -117,7 +117,7 @@ void describeShown(pugi::xml_node value, const RegisterRow& row, const OperatorV
     std::vector<StateText> states(shown.states.begin(), shown.states.end());
     if (states.empty())
         for (const auto& [number, words] : inName)
-            states.push_back({number, words});
+            states.push_back({static_cast<s32>(number), words});
     appendStates(value, states);
     if (shown.scale != 1)
         value.append_attribute("scale") = shown.scale;

@@ -24,7 +24,7 @@ namespace qd {
 
 /// A number that a value or its unit register can hold, and the words that stand for it.
 struct StateText {
-    u32 value;
+    s32 value;
     std::string_view text;
 };
 

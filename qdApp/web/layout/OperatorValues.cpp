@@ -56,7 +56,7 @@ constexpr AppRegister pulseHourlyRate{3, 8};
 constexpr AppRegister transferState{0, 4}, oilLevel{1, 0}, oilVolume{1, 6}, oilPercentFull{1, 28};
 constexpr AppRegister oilTransferredToday{1, 44}, tickets{3, 9}, oilTanks{255, 0}; // of the first tank
 constexpr AppRegister protocolName{3, 1};                                          // every communications app
-constexpr AppRegister tankLevelText{112, 0}, tankVolume{103, 3}, tankReadAt{106, 0};
+constexpr AppRegister tankVolume{103, 3}, tankReadAt{106, 0};
 constexpr AppRegister analysisStatus{114, 0}, analysisTime{112, 0}, analysesCounted{117, 0};
 constexpr AppRegister goodPolls{124, 2}, failedPolls{124, 3}; // chromatograph
 constexpr AppRegister receivedTime{101, 0}, analysesReceived{102, 0};
@@ -96,6 +96,8 @@ constexpr StateText wellStatuses[] = {{0, "Disabled"}, {1, "Ready"}, {2, "Open"}
 constexpr StateText iecStates[] = {{0, "No runtime"}, {1, "Stopped"}, {4, "Ready"}, {5, "Running"}};
 constexpr StateText pollStatus[] = {{0, "Good"}, {255, "No reply"}};
 constexpr StateText requestStatus[] = {{0, "Good"}, {255, "Not polled yet"}};
+/// What a tank reads when its gauge gave no reading that can be used.
+constexpr StateText noReading[] = {{-1, "No reading"}};
 /// The gauge's own failures, then the host's.
 constexpr StateText tankPolls[] = {{0, "Good"},      {1, "Bad check sum"},    {2, "Values no gauge gives"},
                                    {3, "Timed out"}, {254, "Cannot be sent"}, {255, "No reply"}};
@@ -272,8 +274,8 @@ Values deviceValues(AppType type)
         return {{HostRegister::name, "Host"}, {HostRegister::station, "Station"}, {HostRegister::partNumber}};
     case AppType::TankGauge:
         return listed({TankRegister::tankCount, "Tanks"}, {{TankRegister::tankName, "Tank 1"},
-                                                           {tankLevelText, "Its level"},
-                                                           {tankVolume, "Its volume"},
+                                                           {TankRegister::level, "Its level", "in", noReading},
+                                                           {tankVolume, "Its volume", {}, noReading},
                                                            {TankRegister::pollStatus, "Its last poll", {}, tankPolls},
                                                            {tankReadAt, "Read at"}});
     case AppType::ThermsMaster:

@@ -94,6 +94,7 @@ TEST_F(OperatorCards, GiveStatesInWords)
     EXPECT_EQ(stateOf(AppType::OilTransfer, "0.4", 0), "Idle");
     EXPECT_EQ(stateOf(AppType::OilTransfer, "0.4", 3), "Settling");
     EXPECT_EQ(stateOf(AppType::TankGauge, "105.1", 255), "No reply");
+    EXPECT_EQ(stateOf(AppType::TankGauge, "103.3", -1), "No reading"); // the volume of a tank whose gauge failed
 }
 
 TEST_F(OperatorCards, ShowTheFirstOfAListOnlyWhileTheListHoldsAny)

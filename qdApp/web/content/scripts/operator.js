@@ -154,6 +154,7 @@ function shownValue(text, states, scale = 1) {
   if (text === UNREADABLE) return CANNOT_READ;
   if (text.trim() === "") return "—";
   if (states?.has(text.trim())) return states.get(text.trim());
+  if (states?.has(String(Number(text)))) return states.get(String(Number(text))); // a float, "-1.000000"
   const number = Number(text) * scale;
   if (!Number.isFinite(number) || !/^-?[0-9.]+$/.test(text.trim())) return text;
   const magnitude = Math.abs(number);
