@@ -100,7 +100,7 @@ TEST_F(OperatorCards, GiveStatesInWords)
 TEST_F(OperatorCards, ShowTheFirstOfAListOnlyWhileTheListHoldsAny)
 {
     EXPECT_FALSE(valueOf(AppType::TankGauge, "107.0").attribute("while"));
-    EXPECT_STREQ(valueOf(AppType::TankGauge, "112.0").attribute("while").value(), "107.0");
+    EXPECT_STREQ(valueOf(AppType::TankGauge, "103.0").attribute("while").value(), "107.0");
     EXPECT_STREQ(valueOf(AppType::Transmitters, "205.0").attribute("while").value(), "255.0");
 }
 
