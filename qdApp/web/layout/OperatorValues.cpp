@@ -70,8 +70,8 @@ constexpr StateText absentPresent[] = {{0, "Absent"}, {1, "Present"}};
 constexpr StateText plungerStates[] = {{0, "Failed"},           {1, "Closing the valve"}, {2, "Valve closed"},
                                        {3, "Plunger arriving"}, {4, "Blow valve open"},   {5, "Plunger arrived"},
                                        {6, "After flow"}};
-constexpr StateText shutdownStates[] = {
-    {0, "Disabled"}, {1, "Manual"}, {2, "Running"}, {3, "Starting"}, {4, "Shut down"}};
+constexpr StateText shutdownStates[] = {{0, "Disabled"}, {1, "Manual"},    {2, "Running"},
+                                        {3, "Starting"}, {4, "Shut down"}, {5, "Unknown"}};
 constexpr StateText massSources[] = {{0, "Pulses"},
                                      {1, "Coriolis interface"},
                                      {2, "Pulses: no Coriolis interface is named"},
@@ -94,8 +94,19 @@ constexpr StateText pidLoops[] = {{0, "Primary"}, {1, "Override"}};
 constexpr StateText pidControls[] = {{0, "Manual"}, {1, "Automatic"}};
 constexpr StateText wellStatuses[] = {{0, "Disabled"}, {1, "Ready"}, {2, "Open"}, {3, "Neither ready nor open"}};
 constexpr StateText iecStates[] = {{0, "No runtime"}, {1, "Stopped"}, {4, "Ready"}, {5, "Running"}};
-constexpr StateText pollStatus[] = {{0, "Good"}, {255, "No reply"}};
-constexpr StateText requestStatus[] = {{0, "Good"}, {255, "Not polled yet"}};
+/// The status of a Modbus poll: the device's exception codes, then the host's own.
+constexpr StateText pollStatus[] = {{0, "Good"},
+                                    {1, "Refused: the function"},
+                                    {2, "Refused: the register"},
+                                    {3, "Refused: the value"},
+                                    {254, "Cannot be sent"},
+                                    {255, "No reply"}};
+constexpr StateText requestStatus[] = {{0, "Good"},
+                                       {1, "Refused: the function"},
+                                       {2, "Refused: the register"},
+                                       {3, "Refused: the value"},
+                                       {254, "Cannot be sent"},
+                                       {255, "Not polled yet"}};
 /// What a tank reads when its gauge gave no reading that can be used.
 constexpr StateText noReading[] = {{-1, "No reading"}};
 /// The gauge's own failures, then the host's.
