@@ -149,12 +149,17 @@ function rowOf(tile, address, name) {
 
 const CANNOT_READ = "cannot be read";
 
-/** A state in its words, where the app gives words for it; any other value as a number, in the unit shown. */
+/** The words of a state, where the app gives words for it; a float's too ("-1.000000"). */
+function stateOf(text, states) {
+  return states?.get(text.trim()) ?? states?.get(String(Number(text)));
+}
+
+/** A state in its words; any other value as a number, in the unit shown. */
 function shownValue(text, states, scale = 1) {
   if (text === UNREADABLE) return CANNOT_READ;
   if (text.trim() === "") return "—";
-  if (states?.has(text.trim())) return states.get(text.trim());
-  if (states?.has(String(Number(text)))) return states.get(String(Number(text))); // a float, "-1.000000"
+  const state = stateOf(text, states);
+  if (state !== undefined) return state;
   const number = Number(text) * scale;
   if (!Number.isFinite(number) || !/^-?[0-9.]+$/.test(text.trim())) return text;
   const magnitude = Math.abs(number);
@@ -218,7 +223,8 @@ async function showValues(listed, levels) {
       row.classList.toggle("unreadable", value === UNREADABLE);
       row.cells[1].textContent = shownValue(value, shown.states, shown.scale);
       row.cells[1].dataset.raw = value;
-      row.cells[2].textContent = unitOf(shown, label, shown.unitBy && labelOf.get(`${app.slot}.${shown.unitBy}`));
+      const code = shown.unitBy && labelOf.get(`${app.slot}.${shown.unitBy}`);
+      row.cells[2].textContent = stateOf(value, shown.states) === undefined ? unitOf(shown, label, code) : "";
     }
     const shown = new Set(app.values.map(({ reg }) => `${app.slot}.${reg}`));
     for (const row of [...tile.querySelectorAll("tr[data-reg]")]) if (!shown.has(row.dataset.reg)) row.remove();
