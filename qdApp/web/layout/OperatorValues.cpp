@@ -34,8 +34,8 @@ constexpr AppRegister ofSystem(RegAddr address)
     return {address.array, address.index};
 }
 
-// Registers that only the cards read, by app; the apps' own tables name them, and the layout files are written
-// only when each has its row there.
+// Registers that only the cards read, each named after its app. The apps' own tables describe them: the layout files
+// are not written while one of these has no row there.
 constexpr AppRegister processorLoad{10, 0}, restarts{9, 25};        // system
 constexpr AppRegister displayLine{2, 0};                            // display
 constexpr AppRegister trendCount{240, 0}, trendDescription{242, 0}; // trend and analysis apps
@@ -62,7 +62,6 @@ constexpr AppRegister goodPolls{124, 2}, failedPolls{124, 3}; // chromatograph
 constexpr AppRegister receivedTime{101, 0}, analysesReceived{102, 0};
 constexpr AppRegister enronDevices{100, 0};
 constexpr AppRegister pumpRunState{100, 104}, pumpFaultState{100, 107}, pumpLink{100, 109}; // of the first pump
-constexpr AppRegister sessionCount = WebRegister::sessionCount;
 constexpr AppRegister facilityAppCount{105, 3};
 
 constexpr StateText noYes[] = {{0, "No"}, {1, "Yes"}};
@@ -231,7 +230,7 @@ Values controlValues(AppType type)
     case AppType::PadController: {
         Values values =
             listed({PadRegister::wellCount, "Wells"},
-                   {{PadRegister::wellName, "Well 1"}, {PadRegister::plungerState, "It is", {}, wellStatuses}});
+                   {{PadRegister::wellName, "Well 1"}, {PadRegister::plungerState, "State", {}, wellStatuses}});
         values.insert(values.begin(), {padName, "Pad"});
         return values;
     }
@@ -247,7 +246,7 @@ Values controlValues(AppType type)
         return listed({oilTanks, "Tanks"}, {{transferState, "Tank 1"},
                                             {oilLevel, "Its level"},
                                             {oilVolume, "Its volume"},
-                                            {oilPercentFull, "It is full", "%"},
+                                            {oilPercentFull, "Full", "%"},
                                             {oilTransferredToday, "Transferred today"},
                                             {tickets, "Tickets"}});
     case AppType::Operations:
@@ -303,7 +302,7 @@ Values deviceValues(AppType type)
     }
     case AppType::Pump:
         return listed({PumpRegister::pumpCount, "Pumps"}, {{PumpRegister::pumpName, "Pump 1"},
-                                                           {pumpRunState, "It is", {}, pumpRunStates},
+                                                           {pumpRunState, "State", {}, pumpRunStates},
                                                            {pumpFaultState, "Fault", {}, pumpFaultStates},
                                                            {PumpRegister::controlMode, "Control", {}, pumpModes},
                                                            {pumpLink, "Its drive", {}, pumpLinks}});
@@ -360,7 +359,7 @@ std::vector<OperatorValue> operatorValuesOf(AppType type)
         return {{WebRegister::loginRequired, "Login required", {}, noYes},
                 {WebRegister::httpsEnabled, "HTTPS", {}, noYes},
                 {WebRegister::sessionMinutes, "Session time-out"},
-                {sessionCount, "Sessions at once"},
+                {WebRegister::sessionCount, "Sessions at once"},
                 {WebRegister::contentSource, "Pages from", {}, contentSources}};
     case AppType::Facility:
         return {{FacilityRegister::facilityName, "Facility"},
