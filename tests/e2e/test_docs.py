@@ -50,8 +50,9 @@ def test_an_app_pages_block_is_the_one_that_the_first_hour_runs():
             if block.splitlines()[0] in blocks:
                 assert block == blocks[block.splitlines()[0]], page.name
                 shown[page.name] = block
-    assert sorted(shown) == ["chromatograph-client.md", "chromatograph-slave.md", "chromatograph.md", "coriolis.md",
-                             "enron.md", "liquid.md", "nist14-gas.md", "nist14-liquid.md", "pump.md", "tank.md"]
+    assert sorted(shown) == ["chromatograph-client.md", "chromatograph-slave.md", "chromatograph.md", "cone.md",
+                             "coriolis.md", "enron.md", "liquid.md", "nist14-gas.md", "nist14-liquid.md", "nozzle.md",
+                             "pump.md", "tank.md", "wedge.md"]
 
 
 def peer_word(word, device, folder):
