@@ -16,8 +16,9 @@ CUT_AT = 10 * 3600 + 1800  # seconds into the day: half way through an hour, wit
 # have passed their start gate: no app measures while the device is off or starting, as on a real board. Nothing that
 # was measured before the cut may be lost: the rest of the day's seconds are all in its records.
 SECONDS_LOST_AT_MOST = 20
-# The alarm log, with the number of records that it holds. The runs' event logs are read through the web.
-LOGS = {"qdData/Alarms/AlarmLog.alm": 500}
+# The system's event log and the alarm log, with the number of records that each holds. The runs' event logs are read
+# through the web.
+LOGS = {"qdData/Event.log": 400, "qdData/Alarms/AlarmLog.alm": 500}
 ALARMS, HIGH_PRESSURE = 9, 0  # the alarm app, and its definition of a high static pressure
 PULSES, OIL_TRANSFER = 28, 29
 LINEAR_FAMILY = {11, 15, 18}  # the runs that keep their accumulated volume in 7.8; the others in 7.6
@@ -68,9 +69,11 @@ def device_second_at_the_cut(device):
     return int(time.time()) + offset
 
 
-def acknowledge_a_high_pressure(device):
-    """The orifice run's 500 psia, above a limit brought down to 400; the operator acknowledges the alarm."""
+def change_and_acknowledge(device):
+    """A setting that the system's event log records, the pulse accumulator's window; and the orifice run's 500 psia,
+    above a limit brought down to 400, in alarm, which the operator acknowledges."""
     admin = log_in(device)
+    assert admin.write(f"{PULSES}.1.0=120") == "true"
     assert admin.write(f"{ALARMS}.126.{HIGH_PRESSURE}=400") == "true"
     wait_for(lambda: admin.read(ALARM_NOW) == "1~1", "the alarm")
     assert admin.write(f"{ALARMS}.132.{HIGH_PRESSURE}=0") == "true"
@@ -90,7 +93,7 @@ def cut(tmp_path_factory):
         assert done.returncode == 0, done.stderr
         with peers(folder) as serial:
             device.start("--start-at", START, *serial, speed=100000)
-            acknowledge_a_high_pressure(device)
+            change_and_acknowledge(device)
             client = modbus(device)
             wait_for(lambda: clock(client) >= DAY_START + CUT_AT - 3600, "an hour before the cut", 300)
             seen["records"] = exports(log_in(device))
