@@ -1,6 +1,7 @@
 """The site of every app, with its peers, cut off in the middle of a replayed day and started again: what it measured,
 counted and was told before the cut is all there at the end of the day."""
 
+import struct
 import time
 
 import pytest
@@ -41,6 +42,14 @@ COUNTED = {
 PID_OUTPUT, PID_VALUE = f"{PID}.252.23", f"{PID}.252.19"
 PLUNGER_STATE = f"{PLUNGER}.1.18"
 ALARM_NOW = f"{ALARMS}.122.{HIGH_PRESSURE}~{ALARMS}.132.{HIGH_PRESSURE}"  # in alarm, and not yet acknowledged
+
+
+def read_flowing(client):
+    """The accumulated volumes of the orifice and turbine runs and the device's second, from the station's map, each
+    with its run's volume a second."""
+    words = client.read_holding_registers(0, 20, slave=1).registers
+    floats = struct.unpack(">10f", struct.pack(">20H", *words))
+    return {"orifice": (floats[6], floats[3] / 86400), "turbine": (floats[9], floats[7] / 86400)}, clock(client)
 
 
 def read_counted(admin):
@@ -101,16 +110,19 @@ def cut(tmp_path_factory):
             admin = log_in(device)
             seen["counted"] = read_counted(admin)
             seen["pid"], seen["plunger"] = admin.read(f"{PID_OUTPUT}~{PLUNGER_STATE}").split("~")
+            seen["flowing"], seen["read at"] = read_flowing(client)
             device.kill()
+            seen["cut at"] = device_second_at_the_cut(device)
             client.close()
             seen["logs"] = kept_logs(device)
 
             device.start(*serial, speed=1)
+            client = modbus(device)
+            seen["flowing after"], _ = read_flowing(client)  # as the start found them, before the runs measure
             admin = log_in(device)
             seen["counted after"], seen["plunger after"] = read_counted(admin), admin.read(PLUNGER_STATE)
             # The loop's first passes: it reads its process value once the apps have passed their start gate.
             wait_for(lambda: float(admin.read(PID_VALUE)) > 0, "the loop's first pass", 60)
-            client = modbus(device)
             start, outputs = clock(client), []
             wait_for(lambda: outputs.append(float(admin.read(PID_OUTPUT))) or clock(client) > start + 3, "three passes")
             seen["pid after"], seen["alarm after"] = outputs, admin.read(ALARM_NOW)
@@ -147,6 +159,17 @@ def test_every_run_kept_each_hour_once_and_its_day_is_the_sum_of_them(cut):
         # Only the hour of the cuts is short, by the seconds that the device was off or starting.
         short = {opened(r)[-8:-6]: 3600 - int(r["Period Time"]) for r in hours if r["Period Time"] != "3600"}
         assert list(short) == [f"{CUT_AT // 3600:02}"] and 0 < sum(short.values()) <= SECONDS_LOST_AT_MOST, short
+
+
+def test_the_cut_cost_at_most_the_second_in_progress(cut):
+    """A run that was not cut would have counted every second up to the cut; this one may lose the second in progress,
+    and either second can be one out, as the host's second may turn between a read and the step that it saw."""
+    _, _, seen = cut
+    elapsed = seen["cut at"] - seen["read at"]
+    for run, (before, per_second) in seen["flowing"].items():
+        kept, _ = seen["flowing after"][run]
+        uncut = before + per_second * elapsed
+        assert uncut - 3 * per_second <= kept <= uncut + 2 * per_second, (run, (uncut - kept) / per_second, elapsed)
 
 
 def test_what_was_recorded_before_the_cut_is_still_there_as_it_was(cut):
