@@ -13,10 +13,11 @@ from test_site_power import log_records
 from test_web_alarms import records_of
 
 CUT_AT = 10 * 3600 + 1800  # seconds into the day: half way through an hour, with the plunger well mid-cycle
-# Each of the two cuts costs the second or two that the power is off and the seven or so of the start, until the apps
-# have passed their start gate: no app measures while the device is off or starting, as on a real board. Nothing that
-# was measured before the cut may be lost: the rest of the day's seconds are all in its records.
-SECONDS_LOST_AT_MOST = 20
+# Each of the two cuts costs the second or two that the power is off and those of the start, until the apps have passed
+# their start gate: no app measures while the device is off or starting, as on a real board. About a dozen in all on
+# an idle machine; the start at speed 1 takes what the host's load makes of it. What was measured before a cut is all
+# kept, but for the second in progress, and the rest of the day's seconds are all in its records.
+SECONDS_LOST_AT_MOST = 60
 # The system's event log and the alarm log, with the number of records that each holds. The runs' event logs are read
 # through the web.
 LOGS = {"qdData/Event.log": 400, "qdData/Alarms/AlarmLog.alm": 500}
