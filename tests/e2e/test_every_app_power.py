@@ -105,7 +105,7 @@ def cut(tmp_path_factory):
             device.start("--start-at", START, *serial, speed=100000)
             change_and_acknowledge(device)
             client = modbus(device)
-            wait_for(lambda: clock(client) >= DAY_START + CUT_AT - 3600, "an hour before the cut", 300)
+            wait_for(lambda: clock(client) >= DAY_START + CUT_AT - 3 * 3600, "hours before the cut", 300)
             seen["records"] = exports(log_in(device))
             wait_for(lambda: clock(client) >= DAY_START + CUT_AT, "the moment of the cut", 300)
             admin = log_in(device)
@@ -130,7 +130,8 @@ def cut(tmp_path_factory):
             device.kill()
             client.close()
 
-            rest = DAY_START + 86400 + 10 - device_second_at_the_cut(device)
+            seen["cut again at"] = device_second_at_the_cut(device)
+            rest = DAY_START + 86400 + 10 - seen["cut again at"]
             device.start(*serial, "--stop-after", rest, speed=100000)
             process, device.process = device.process, None
             assert process.wait(300) == 0, device.console()
@@ -147,7 +148,8 @@ def opened(record):
 
 
 def test_every_run_kept_each_hour_once_and_its_day_is_the_sum_of_them(cut):
-    _, admin, _ = cut
+    _, admin, seen = cut
+    hours_cut = {f"{(seen[moment] - DAY_START) // 3600:02}" for moment in ("cut at", "cut again at")}
     for run in RUNS:
         hours = [r for r in table(admin.page("CollectLogTubeData", slot=run, n=0)) if opened(r).startswith(DAY)]
         assert [opened(r) for r in hours] == [f"{DAY} {hour:02}:00:00" for hour in range(24)], PLACED[run]
@@ -157,9 +159,9 @@ def test_every_run_kept_each_hour_once_and_its_day_is_the_sum_of_them(cut):
         volume = "Net Standard Volume" if "Net Standard Volume" in day else "Volume"
         summed = sum(float(hour[volume]) for hour in hours)  # each to three places
         assert float(day[volume]) == pytest.approx(summed, rel=1e-5, abs=0.02), PLACED[run]
-        # Only the hour of the cuts is short, by the seconds that the device was off or starting.
+        # Only the hours of the cuts are short, by the seconds that the device was off or starting.
         short = {opened(r)[-8:-6]: 3600 - int(r["Period Time"]) for r in hours if r["Period Time"] != "3600"}
-        assert list(short) == [f"{CUT_AT // 3600:02}"] and 0 < sum(short.values()) <= SECONDS_LOST_AT_MOST, short
+        assert short and set(short) <= hours_cut and sum(short.values()) <= SECONDS_LOST_AT_MOST, (short, hours_cut)
 
 
 def test_the_cut_cost_at_most_the_second_in_progress(cut):
