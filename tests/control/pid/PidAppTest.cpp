@@ -8,6 +8,7 @@
 #include "support/TestDevice.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace qd {
@@ -217,7 +218,8 @@ TEST_F(Pid, AStartCarriesOnFromTheOutputThatTheValveKept)
         }
     };
     // Each pass after a start moves the valve no more than the loop moved it in the seconds before the cut.
-    const auto cutAndCarryOn = [&](std::string_view when, float mostMove, bool commandKept) {
+    const auto cutAndCarryOn = [&](std::string_view when, float mostMove, bool commandKept,
+                                   const std::function<void()>& atTheStart = {}) {
         SCOPED_TRACE(when);
         device.cutPower();
         device.boot(test::TestDevice::Boot::AtTheStartGate);
@@ -225,6 +227,10 @@ TEST_F(Pid, AStartCarriesOnFromTheOutputThatTheValveKept)
         if (!commandKept)
             writeRegFloat(valve, 0);
         commanded = commandKept;
+        if (atTheStart) {
+            run(1);
+            atTheStart();
+        }
         for (int pass = 0; pass < 5; ++pass) {
             const float before = opening;
             run(1);
@@ -249,6 +255,13 @@ TEST_F(Pid, AStartCarriesOnFromTheOutputThatTheValveKept)
     wire(3, position);
     run(100);
     cutAndCarryOn("with feedback", 0.1f, false);
+
+    // Back in Manual, the operator's output is where the valve is, and the change to Auto moves nothing.
+    choose(7, 0);
+    cutAndCarryOn("in Manual", 0.1f, true, [&] {
+        EXPECT_NEAR(get(23), opening, 0.01);
+        goAuto();
+    });
 }
 
 struct PidPulses : Pid {
@@ -312,6 +325,24 @@ TEST_F(PidPulses, LimitSwitchesStopAPulseOrLengthenIt)
     writeRegU32({slot, 251, 3}, 100);
     settle();
     EXPECT_EQ(left(49), 2000);
+}
+
+// An incremental output has no position to take back: a start sends nothing while the error stays as it was.
+TEST_F(PidPulses, AStartInAutoPulsesNothingForAnErrorThatDidNotChange)
+{
+    writeRegFloat(primaryValue, 20);
+    set(0, 20);
+    choose(7, 1);
+    goAuto();
+    device.step(5);
+    device.cutPower();
+    device.boot(test::TestDevice::Boot::AtTheStartGate);
+    writeRegFloat(primaryValue, 20);
+    const u16 raised = left(66), lowered = left(68);
+    device.step(5);
+    EXPECT_EQ(left(66), raised);
+    EXPECT_EQ(left(68), lowered);
+    EXPECT_EQ(pulseCommand(), 0);
 }
 
 TEST_F(PidPulses, InAutoEachPassPulsesByItsChange)
