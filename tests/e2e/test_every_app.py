@@ -275,6 +275,9 @@ def test_the_oil_transfer_ticketed_a_load_out(replayed):
     # It began as the level fell, and ended once it had settled after the fall.
     start, end = int(start) - DAY_START, int(end) - DAY_START
     assert 10 * 3600 <= start < 10 * 3600 + 600 and 11 * 3600 + 720 <= end < 11 * 3600 + 1800, (start, end)
+    # The day's production: what went out, and the tank as full at the day's end as at its start.
+    transferred, produced = admin.read(f"{OIL_TRANSFER}.1.46~{OIL_TRANSFER}.1.54").split("~")
+    assert [float(transferred), float(produced)] == pytest.approx([180, 180], abs=0.01)
 
 
 def test_the_transmitter_and_the_pump_drive_answered_all_day_and_none_was_lost(replayed):
