@@ -2,17 +2,16 @@
 `tcp PORT ...`.
 
 Its registers are numbered from 1, floats in two of them, low word first: the status at 245, the mass rate at 247 and
-the density at 249, in the units that its registers 39 and 40 hold, which a host may write: 80 lb/s or 73 kg/s, 94
-lb/ft3 or 92 kg/m3, the first of each as it comes. It flows 1.25 kg/s of gas at 28 kg/m3, or the figures given.
+the density at 249, in the units that its registers 39 and 40 hold, which a host may write: 73 kg/s or 80 lb/s, 92
+kg/m3 or 94 lb/ft3, the first of each as it comes. It flows 1.25 kg/s of gas at 28 kg/m3, or the figures given.
 """
 
-import asyncio
 import struct
 import sys
 
-from pymodbus.datastore import ModbusSequentialDataBlock, ModbusServerContext, ModbusSlaveContext
-from pymodbus.server.async_io import ModbusSerialServer, ModbusTcpServer
-from pymodbus.transaction import ModbusRtuFramer
+from pymodbus.datastore import ModbusSequentialDataBlock, ModbusSlaveContext
+
+from modbus_peer import serve
 
 MASS_UNIT, DENSITY_UNIT, STATUS = 38, 39, 244  # wire addresses, one below the meter's numbers
 KG_S, LB_S, KG_M3, LB_FT3 = 73, 80, 92, 94
@@ -28,7 +27,7 @@ class Meter(ModbusSequentialDataBlock):
     def __init__(self, kg_s, kg_m3):
         super().__init__(0, [0] * 600)
         self.kg_s, self.kg_m3 = kg_s, kg_m3
-        super().setValues(MASS_UNIT, [LB_S, LB_FT3])
+        super().setValues(MASS_UNIT, [KG_S, KG_M3])
 
     def getValues(self, address, count=1):
         mass_unit, density_unit = super().getValues(MASS_UNIT, 2)
@@ -38,15 +37,8 @@ class Meter(ModbusSequentialDataBlock):
         return super().getValues(address, count)
 
 
-async def serve(framing, place, kg_s=1.25, kg_m3=28):
-    context = ModbusServerContext({1: ModbusSlaveContext(hr=Meter(float(kg_s), float(kg_m3)), zero_mode=True)},
-                                  single=False)
-    if framing == "tcp":
-        server = ModbusTcpServer(context, address=("127.0.0.1", int(place)), allow_reuse_address=True)
-    else:
-        server = ModbusSerialServer(context, ModbusRtuFramer, port=place, baudrate=115200)
-        await server.start()
-    await server.serve_forever()
+def play(framing, place, kg_s=1.25, kg_m3=28):
+    serve(framing, place, {1: ModbusSlaveContext(hr=Meter(float(kg_s), float(kg_m3)), zero_mode=True)})
 
 
-asyncio.run(serve(*sys.argv[1:]))
+play(*sys.argv[1:])

@@ -282,6 +282,8 @@ def test_the_oil_transfer_ticketed_a_load_out(replayed):
 
 def test_the_transmitter_and_the_pump_drive_answered_all_day_and_none_was_lost(replayed):
     _, admin, polls = replayed
+    # The transmitter is to answer within 300 ms of real time: on a loaded machine a few polls may fail, and no device
+    # is lost.
     assert (polls[TRANSMITTER_POLL], polls[DRIVE_LINK]) == ("0", "1") and int(polls[TRANSMITTER_FAILURES]) <= 3, polls
     assert "13" not in [polls[event] for event in DRIVE_EVENTS], polls
     # The nozzle run measured from the transmitter, at 250 mbar, 10 bar and 20 deg C, in every hour of the day.
