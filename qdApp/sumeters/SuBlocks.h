@@ -66,6 +66,32 @@ struct BasicSuTotals {
 using SuTotals = BasicSuTotals<double>;
 static_assert(sizeof(SuTotals) == 96);
 
+/// The totals from the last daily record's energy to yesterday's mass, as a run's own file keeps them in a row.
+struct SuKeptTotals {
+    double lastDayEnergy;
+    double lastDayMass;
+    double closedMass;
+    double accumulatedMass;
+    double todayMass;
+    double yesterdayMass;
+
+    static SuKeptTotals of(const SuTotals& totals)
+    {
+        return {totals.lastDayEnergy,   totals.lastDayMass, totals.closedMass,
+                totals.accumulatedMass, totals.todayMass,   totals.yesterdayMass};
+    }
+    void into(SuTotals& totals) const
+    {
+        totals.lastDayEnergy = lastDayEnergy;
+        totals.lastDayMass = lastDayMass;
+        totals.closedMass = closedMass;
+        totals.accumulatedMass = accumulatedMass;
+        totals.todayMass = todayMass;
+        totals.yesterdayMass = yesterdayMass;
+    }
+};
+static_assert(sizeof(SuKeptTotals) == 48);
+
 /// What kind of source each input has, by `TubeInput`.
 struct SuInputKinds {
     u8 onboardAnalog[3];

@@ -6,10 +6,12 @@ import subprocess
 import threading
 import zipfile
 
-from conftest import PROJECT, wait_for
+from conftest import PROGRAM, PROJECT, wait_for
 
 WEB_APP, WEB_SLOT = 88, 4
 CONTENT = PROJECT / "qdApp/web/content"
+# The same as the build serves it, its pages completed with the pieces that they share.
+BUILT_CONTENT = PROGRAM.parent / "qdApp/web/content"
 LOGGED_IN = "Response=success,Error=-1"
 
 
@@ -91,7 +93,7 @@ def add_user(device, name, password, role):
 
 def package_files(part_number):
     """A package that installs the built-in pages as version 7.1 of the content folder."""
-    files = {f"web/{path.relative_to(CONTENT)}": path.read_bytes() for path in CONTENT.rglob("*") if path.is_file()}
+    files = {f"web/{path.relative_to(BUILT_CONTENT)}": path.read_bytes() for path in BUILT_CONTENT.rglob("*") if path.is_file()}
     return {**files, "FlashPartNumber": f"1234567,{part_number}", "web/version.txt": "7.1", "web/Webcontent.zip": "-"}
 
 

@@ -36,6 +36,19 @@ struct CoperApp::RegisterTables {
         };
     }
 
+    /// A lag or a lead: one input through one time constant.
+    template <class Record, class State, class Result>
+    static Arrays Filter(const Columns<Record, State>& family, Result evaluate, u32 first, u32 state)
+    {
+        return {
+            family.description(first),
+            family.field(first + 1, "time constant", &Record::timeConstant, "s"),
+            family.field(first + 2, "input", &Record::input),
+            family.result(first + 3, evaluate),
+            family.state(state),
+        };
+    }
+
     static Arrays Logic()
     {
         const Columns array(&CoperApp::array_, FamilyKind::Array);
@@ -67,24 +80,10 @@ struct CoperApp::RegisterTables {
 
     static Arrays Timing()
     {
-        const Columns lag(&CoperApp::lag_, FamilyKind::Lag);
-        const Columns lead(&CoperApp::lead_, FamilyKind::Lead);
         const Columns dead(&CoperApp::dead_, FamilyKind::Dead);
         const Columns ramp(&CoperApp::ramp_, FamilyKind::Ramp);
         const Columns pulse(&CoperApp::pulse_, FamilyKind::Pulse);
         return {
-            lag.description(33),
-            lag.field(34, "time constant", &LagOp::timeConstant, "s"),
-            lag.field(35, "input", &LagOp::input),
-            lag.result(36, &CoperApp::EvalLag),
-            lag.state(106),
-
-            lead.description(37),
-            lead.field(38, "time constant", &LeadOp::timeConstant, "s"),
-            lead.field(39, "input", &LeadOp::input),
-            lead.result(40, &CoperApp::EvalLead),
-            lead.state(107),
-
             dead.description(41),
             dead.field(42, "shift interval", &DeadTimeOp::interval, "s"),
             dead.field(43, "first register of the delay line", &DeadTimeOp::line),
@@ -235,6 +234,8 @@ const RegisterMap& CoperApp::Registers() const
                  Tables::Binary(Columns(&CoperApp::bit_, FamilyKind::Bit), &CoperApp::EvalBit, 11, 25, 101),
                  Tables::Binary(Columns(&CoperApp::compare_, FamilyKind::Compare), &CoperApp::EvalCompare, 15, 26, 102),
                  Tables::Logic(),
+                 Tables::Filter(Columns(&CoperApp::lag_, FamilyKind::Lag), &CoperApp::EvalLag, 33, 106),
+                 Tables::Filter(Columns(&CoperApp::lead_, FamilyKind::Lead), &CoperApp::EvalLead, 37, 107),
                  Tables::Timing(),
                  Tables::Ranges(),
                  Tables::Play(),

@@ -111,13 +111,9 @@ void CpumpApp::EvaluateConditions(Pump& pump)
             ? 1
             : 0;
     // Flow band.
-    const float flow = s.floats[StateFloat::flow];
-    if (flow < c.floats[SettingFloat::flowLow])
-        settleAfter(s.bytes[StateByte::flow], 1, c.longs[SettingLong::flowBandDelay], s.longs[StateLong::flowTimer]);
-    else if (flow > c.floats[SettingFloat::flowHigh])
-        settleAfter(s.bytes[StateByte::flow], 0, c.longs[SettingLong::flowBandDelay], s.longs[StateLong::flowTimer]);
-    else
-        s.longs[StateLong::flowTimer] = 0;
+    settleOutsideBand(s.floats[StateFloat::flow], c.floats[SettingFloat::flowLow], c.floats[SettingFloat::flowHigh],
+                      s.bytes[StateByte::flow], 1, 0, c.longs[SettingLong::flowBandDelay],
+                      s.longs[StateLong::flowTimer]);
 }
 
 void CpumpApp::EvaluateLevel(Pump& pump)
@@ -141,13 +137,9 @@ void CpumpApp::EvaluateLevel(Pump& pump)
     }
     s.floats[StateFloat::level] =
         (s.floats[StateFloat::input1] - s.floats[StateFloat::input2]) / gravity * c.floats[SettingFloat::levelPerPsi];
-    const float level = s.floats[StateFloat::level];
-    if (level < c.floats[SettingFloat::levelLow])
-        settleAfter(s.bytes[StateByte::level], 0, c.longs[SettingLong::levelDelay], s.longs[StateLong::levelTimer]);
-    else if (level > c.floats[SettingFloat::levelHigh])
-        settleAfter(s.bytes[StateByte::level], 1, c.longs[SettingLong::levelDelay], s.longs[StateLong::levelTimer]);
-    else
-        s.longs[StateLong::levelTimer] = 0;
+    settleOutsideBand(s.floats[StateFloat::level], c.floats[SettingFloat::levelLow], c.floats[SettingFloat::levelHigh],
+                      s.bytes[StateByte::level], 0, 1, c.longs[SettingLong::levelDelay],
+                      s.longs[StateLong::levelTimer]);
 }
 
 void CpumpApp::EvaluateCurrentBand(Pump& pump)
@@ -165,16 +157,11 @@ void CpumpApp::EvaluateCurrentBand(Pump& pump)
     if (band == 3 && running) {
         hold = std::max<u32>(c.words[SettingWord::startHold], 2u * c.bytes[Setting::backgroundInterval]);
     } else if (running) {
-        const float input6 = s.floats[StateFloat::input6];
         u8& result = s.bytes[StateByte::currentResult];
-        if (input6 < c.floats[SettingFloat::currentLow])
-            settleAfter(result, 1, c.longs[SettingLong::currentBandDelay], s.longs[StateLong::currentTimer]);
-        else if (input6 > c.floats[SettingFloat::currentHigh])
-            settleAfter(result, 2, c.longs[SettingLong::currentBandDelay], s.longs[StateLong::currentTimer]);
-        else {
+        if (!settleOutsideBand(s.floats[StateFloat::input6], c.floats[SettingFloat::currentLow],
+                               c.floats[SettingFloat::currentHigh], result, 1, 2,
+                               c.longs[SettingLong::currentBandDelay], s.longs[StateLong::currentTimer]))
             result = 0;
-            s.longs[StateLong::currentTimer] = 0;
-        }
         if (result != 0) {
             band = 2;
             hold = c.words[SettingWord::currentBandHold];

@@ -48,4 +48,18 @@ inline void settleAfter(u8& condition, u8 wanted, u32 delay, u32& timer)
     }
 }
 
+/// Outside the band from `low` to `high` the condition settles after its delay, to `below` under the band and to
+/// `above` over it. Inside, its timer starts again and the answer is false.
+inline bool settleOutsideBand(float value, float low, float high, u8& condition, u8 below, u8 above, u32 delay,
+                              u32& timer)
+{
+    if (value < low)
+        settleAfter(condition, below, delay, timer);
+    else if (value > high)
+        settleAfter(condition, above, delay, timer);
+    else
+        timer = 0;
+    return value < low || value > high;
+}
+
 } // namespace qd::pump

@@ -36,19 +36,14 @@ struct ConeAccumulatorArea {
     u8 transmitter[3];
     u8 spare34[6];
     double spare40;
-    double lastDayEnergy;
-    double lastDayMass;
-    double closedMass;
-    double accumulatedMass;
-    double todayMass;
-    double yesterdayMass;
+    SuKeptTotals totals;
     double spare96;
     ConeLastDay lastDay;
     SuSums sums;
     ConeKeptValues kept;
     u8 spare672[104];
 };
-static_assert(sizeof(ConeAccumulatorArea) == 776 && offsetof(ConeAccumulatorArea, lastDayEnergy) == 48 &&
+static_assert(sizeof(ConeAccumulatorArea) == 776 && offsetof(ConeAccumulatorArea, totals) == 48 &&
               offsetof(ConeAccumulatorArea, sums) == 136 && offsetof(ConeAccumulatorArea, kept) == 632);
 
 /// SuVCone.VOL: the calculation block of the last period, then what else it used and found.
@@ -171,12 +166,7 @@ ConeAccumulatorArea CsuConeApp::AccumulatorArea() const
             .transmitter = {kinds.transmitter[0], kinds.transmitter[1], kinds.transmitter[2]},
             .spare34 = {},
             .spare40 = 0,
-            .lastDayEnergy = totals.lastDayEnergy,
-            .lastDayMass = totals.lastDayMass,
-            .closedMass = totals.closedMass,
-            .accumulatedMass = totals.accumulatedMass,
-            .todayMass = totals.todayMass,
-            .yesterdayMass = totals.yesterdayMass,
+            .totals = SuKeptTotals::of(totals),
             .spare96 = 0,
             .lastDay = lastDay_,
             .sums = accumulators_.sums,
@@ -194,13 +184,7 @@ void CsuConeApp::TakeAccumulatorArea(const ConeAccumulatorArea& area)
     SuInputKinds& kinds = accumulators_.inputKinds;
     std::ranges::copy(area.onboardAnalog, kinds.onboardAnalog);
     std::ranges::copy(area.transmitter, kinds.transmitter);
-    SuTotals& totals = accumulators_.totals;
-    totals.lastDayEnergy = area.lastDayEnergy;
-    totals.lastDayMass = area.lastDayMass;
-    totals.closedMass = area.closedMass;
-    totals.accumulatedMass = area.accumulatedMass;
-    totals.todayMass = area.todayMass;
-    totals.yesterdayMass = area.yesterdayMass;
+    area.totals.into(accumulators_.totals);
     lastDay_ = area.lastDay;
     accumulators_.sums = area.sums;
     kept_ = area.kept;
@@ -274,10 +258,9 @@ bool CsuConeApp::ReadLegacyData(TubeFileReader& file)
     std::copy_n(legacy.inputKinds, 3, area.onboardAnalog);
     std::copy_n(legacy.inputKinds + 3, 3, area.transmitter);
     area.spare40 = legacy.spare36;
-    double* const totals[] = {&area.lastDayEnergy, &area.lastDayMass,   &area.closedMass, &area.accumulatedMass,
-                              &area.todayMass,     &area.yesterdayMass, &area.spare96};
-    for (size_t i = 0; i < std::size(totals); ++i)
-        *totals[i] = legacy.totals[i];
+    const float* const totals = legacy.totals;
+    area.totals = {totals[0], totals[1], totals[2], totals[3], totals[4], totals[5]};
+    area.spare96 = totals[6];
     area.lastDay = {legacy.dayValues[0], legacy.dayValues[1], legacy.dayValues[2], legacy.dayValues[3]};
     LegacySuSums sums{};
     store(writableBytesOf(sums), legacy.extensions);

@@ -82,12 +82,7 @@ struct CoriolisCalcArea {
     u8 work[workBytes];
     u8 spare1576[24];
     double periodMass;
-    double lastDayEnergy;
-    double lastDayMass;
-    double closedMass;
-    double accumulatedMass;
-    double todayMass;
-    double yesterdayMass;
+    SuKeptTotals totals;
     ShownTotal dayMeterValue;
     double dayMass;
     ShownTotal dayBaseDensity;
@@ -102,8 +97,8 @@ static_assert(sizeof(CoriolisCalcArea) == 1776 && offsetof(CoriolisCalcArea, hea
 static_assert(offsetof(CoriolisCalcArea, work) + offsetof(Aga7WorkBlock, detail) == 1284 &&
               offsetof(CoriolisCalcArea, work) + offsetof(Aga7WorkBlock, analysis) == 1428 &&
               offsetof(CoriolisCalcArea, work) + offsetof(Aga7WorkBlock, componentCount) == 1572);
-static_assert(offsetof(CoriolisCalcArea, periodMass) == 1600 && offsetof(CoriolisCalcArea, closedMass) == 1624 &&
-              offsetof(CoriolisCalcArea, yesterdayMass) == 1648 && offsetof(CoriolisCalcArea, dayMass) == 1664);
+static_assert(offsetof(CoriolisCalcArea, periodMass) == 1600 && offsetof(CoriolisCalcArea, totals.closedMass) == 1624 &&
+              offsetof(CoriolisCalcArea, totals.yesterdayMass) == 1648 && offsetof(CoriolisCalcArea, dayMass) == 1664);
 static_assert(offsetof(CoriolisCalcArea, dayBarometricPressure) == 1688 &&
               offsetof(CoriolisCalcArea, pressureEffect) == 1696);
 
@@ -206,12 +201,7 @@ CoriolisCalcArea CsuCoriolisApp::CalcArea() const
                           .work = {},
                           .spare1576 = {},
                           .periodMass = totals.periodMass,
-                          .lastDayEnergy = totals.lastDayEnergy,
-                          .lastDayMass = totals.lastDayMass,
-                          .closedMass = totals.closedMass,
-                          .accumulatedMass = totals.accumulatedMass,
-                          .todayMass = totals.todayMass,
-                          .yesterdayMass = totals.yesterdayMass,
+                          .totals = SuKeptTotals::of(totals),
                           .dayMeterValue = {static_cast<float>(totals.dayMeterValue), 0},
                           .dayMass = totals.dayMass,
                           .dayBaseDensity = {static_cast<float>(totals.dayBaseDensity), 0},
@@ -234,12 +224,7 @@ void CsuCoriolisApp::TakeCalcArea(const CoriolisCalcArea& area)
     results_.calibrationPressure = area.calibrationPressure;
     SuTotals& totals = results_.totals;
     totals.periodMass = area.periodMass;
-    totals.lastDayEnergy = area.lastDayEnergy;
-    totals.lastDayMass = area.lastDayMass;
-    totals.closedMass = area.closedMass;
-    totals.accumulatedMass = area.accumulatedMass;
-    totals.todayMass = area.todayMass;
-    totals.yesterdayMass = area.yesterdayMass;
+    area.totals.into(totals);
     totals.dayMeterValue = area.dayMeterValue.value;
     totals.dayMass = area.dayMass;
     totals.dayBaseDensity = area.dayBaseDensity.value;

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "platform/Bytes.h"
-#include "support/PseudoTerminal.h"
+#include "support/SimulatedSlave.h"
 
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qd::test {
@@ -31,15 +30,13 @@ public:
     void forget();
 
 private:
-    void serve(std::stop_token stop);
-    void answer(std::vector<u8>& pending);
+    std::vector<u8> answer(const std::vector<u8>& frame);
 
-    PseudoTerminal line_;
     std::atomic<bool> silent_ = false;
     mutable std::mutex mutex_;
     std::map<u16, u16> registers_;
     std::vector<std::string> requests_;
-    std::jthread thread_;
+    SimulatedSlave slave_;
 };
 
 } // namespace qd::test

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "platform/Bytes.h"
-#include "support/PseudoTerminal.h"
+#include "support/SimulatedSlave.h"
 
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qd::test {
@@ -24,14 +23,12 @@ public:
     std::vector<std::string> requests() const;
 
 private:
-    void serve(std::stop_token stop);
-    void answer(std::vector<u8>& pending);
+    std::vector<u8> answer(const std::vector<u8>& frame);
 
-    PseudoTerminal line_;
     mutable std::mutex mutex_;
     std::map<std::pair<u8, u16>, u16> registers_;
     std::vector<std::string> requests_;
-    std::jthread thread_;
+    SimulatedSlave slave_;
 };
 
 } // namespace qd::test
