@@ -48,6 +48,14 @@ PressureInputRecord pressureInputRecord(RegAddr input, float lowLimit, float hig
     return record;
 }
 
+InputRange inputRangeOf(RegAddr input)
+{
+    constexpr u32 lowPoint = 1, highPoint = 5;
+    if (isNullRegAddr(input))
+        return {};
+    return {readIoPointParam(input, lowPoint), readIoPointParam(input, highPoint)};
+}
+
 ContactRecord contactRecord(const ContactSettings& contact)
 {
     using enum ContactOption;

@@ -38,6 +38,8 @@ struct [[gnu::packed]] PressureInputRecord {
 };
 
 PressureInputRecord pressureInputRecord(RegAddr input, float lowLimit, float highLimit);
+/// The calibrated span of an I/O point; none for no input.
+InputRange inputRangeOf(RegAddr input);
 float temperatureBiasOf(RegAddr input);
 ContactRecord contactRecord(const ContactSettings& contact);
 ContactRecordExtension contactExtension(const ContactSettings& contact);

@@ -65,7 +65,7 @@ public:
     /// A row's `logs` goes to the run's own event log. A change under the code of a diameter or of the Fb switch also
     /// asks for a new Fb, and one of the meter factor's kind for a volume reset.
     void OnLoggedChange(const RegisterChange& change) override;
-    void OnSettingWritten() override { saveNeeded_ = true; }
+    void OnSettingWritten() override;
 
     /// Runs the start-up sequence above, once, before the other threads may reach the run.
     void Initialize() final;
@@ -87,8 +87,6 @@ public:
 
     /// Records an event, or one for each changed bit when the code is that of a flag register. Takes the lock.
     void LogRegisterChange(TubeEvent code, EventValue oldValue = {}, EventValue newValue = {});
-    static EventValueKind GetEventValueKind(TubeEvent code) { return TubeEventCodeTable::row(code).kind; }
-    static u8 GetEventBitMask(TubeEvent code) { return TubeEventCodeTable::row(code).mask; }
 
     /// For interface apps, which hold the run's lock meanwhile.
     const TubeConfig& Config() const { return config_; }
@@ -138,7 +136,7 @@ protected:
     /// Hook: adds what the meter still gathers apart, such as an open flow period, to the ending calculation period.
     virtual void FlushOpenSamples() {}
     /// Hook: adds the closed calculation period's barometric pressure, and what goes with it, to the log period.
-    virtual void UpdateRunningTotal() { AddToRunningTotal(); }
+    virtual void UpdateRunningTotal();
     /// Hook: calculate the period. Takes the settings and the averages of `data_.calcPeriod.previous`, and returns
     /// its volume, mass and energy, finite and not negative; none for a period without flow.
     virtual PeriodAmounts CalculatePeriod() = 0;
@@ -160,8 +158,8 @@ protected:
 
     // What `CompletePeriodRecords` calls, in this order. It sets the check bytes afterwards.
 
-    /// From the volumes and energies of the groups to those of the records.
-    virtual float GetRecordVolumeScale() const { return 0.001f; }
+    /// From the volumes and energies of the groups to those of the records: thousands, unless the class says else.
+    virtual float GetRecordVolumeScale() const;
     /// The log record's fields beyond the base; the closed period is the previous copy of its group by now.
     virtual void AccumulateDaily(LogRecordBuffer& log, DailyRecordBuffer& daily);
     virtual bool QueueLogRecord(const LogRecordBuffer& log);
@@ -217,9 +215,9 @@ protected:
     /// From the unit of the input's source to the run's.
     virtual float ConvertReading(TubeInput, float value) { return value; }
     /// The barometric pressure in the unit of the static pressure.
-    virtual float GaugeOffset() const { return config_.calc.barometricPressure; }
+    virtual float GaugeOffset() const;
     /// The temperatures that a sensor can plausibly report.
-    virtual Extremes GetLimitTable() const { return {-300, 1100}; }
+    virtual Extremes GetLimitTable() const;
     /// May replace `asRead` and `value` of the input that was just read. A gauge pressure is not yet absolute.
     virtual void SubstitutePressure() {}
     virtual void SubstituteTemperature() {}
@@ -251,12 +249,7 @@ protected:
     virtual bool WriteEventRecord(TubeEvent code, EventValue oldValue, EventValue newValue);
     /// Sets the value and records the change, if it is one.
     template <class T>
-    void ChangeSetting(T& setting, T value, TubeEvent code)
-    {
-        const T old = std::exchange(setting, value);
-        if (!(old == value))
-            LogRegisterChange(code, old, value);
-    }
+    void ChangeSetting(T& setting, T value, TubeEvent code);
     /// Records a check of the pressure or the temperature with `LogCheckOnRunsSharing`; ignores other codes.
     virtual void ShareInputSetting(TubeEvent code, const CalibrationCheck& check);
     /// In every run that has the same source for that input; for the primary one, only in runs of the same type. Drops
@@ -281,28 +274,17 @@ protected:
     /// Registers 1.19 and 1.22: the status of the primary input.
     virtual u16 ReadMeterWordRegister() = 0;
     /// Register 3.73: the energy rate.
-    virtual float ReadU32() { return data_.flow.energyRate; }
+    virtual float ReadU32();
     /// At the live conditions, for the gas factors' register.
     virtual double ComputeSpeedOfSound() { return 0; }
 
     /// Through the run's own registers, so that the write is checked and recorded like any other.
     template <Stored T>
-    u32 WriteOwn(u32 array, u32 index, T value)
-    {
-        return WriteRegister(array, index, bytesOf(value));
-    }
+    u32 WriteOwn(u32 array, u32 index, T value);
     template <Stored T>
-    u32 WriteOwn(OwnRegister target, T value)
-    {
-        return WriteOwn(target.array, target.index, value);
-    }
+    u32 WriteOwn(OwnRegister target, T value);
     template <Stored T>
-    T ReadOwn(u32 array, u32 index)
-    {
-        T value{};
-        ReadRegister(array, index, writableBytesOf(value));
-        return value;
-    }
+    T ReadOwn(u32 array, u32 index);
 
     // Records for hosts: TubeArchive.cpp, TubeDescriptors.cpp.
 
@@ -315,9 +297,8 @@ protected:
     /// That, or one of the meter's own records.
     TubeRecordFormatDescriptor DescribeRecord(u8 array, const HostRecordFormats& formats) const;
     CalcMethodGroup GetCalcMethodGroup(u8 section) const;
-    /// All but the primary input's range, which `GetInputRange` gives.
+    /// All but the primary input's range, which `inputRangeOf` (HostRecordParts.h) gives.
     InputRangeArea GetPrimaryInputRanges() const;
-    static InputRange GetInputRange(RegAddr input);
     DensitySection GetDensityAndGasFactorSettings() const;
     MassBlock FillMassBlock(float baseZ, float flowingZ) const;
     /// Array 90: returns the bytes that it used, or 0 to refuse the record.
@@ -376,6 +357,9 @@ private:
     friend struct TubeRegisterTables;
     friend class TubeGasFactorsOwner;
 
+    // Start-up: TubeApp.cpp, with the files and the battery store in TubeFiles.cpp, the chart in TubeChart.cpp, the
+    // gas factors in TubeUnits.cpp and the periods' sums in TubeTotals.cpp.
+
     u8 CountTubeIndex() const;
     void CreateGasFactors();
     std::string ChartFolder() const;
@@ -400,6 +384,8 @@ private:
     /// The running log period and the running day begin at `time`: the first of each ends at its next boundary.
     void StartPeriodsAt(LocalSeconds time);
 
+    // Files: TubeFiles.cpp, with the recovery of the record files in TubeRecovery.cpp.
+
     bool TubeFilesExist() const;
     void CreateRecordFiles();
     void RelayRecordFiles();
@@ -409,9 +395,10 @@ private:
     void SaveTubeConfig(TubeFileSet& files);
     void SaveTubeData(TubeFileSet& files);
     void TakeQueuedRecords(CFileQue& queue, TubeFile log);
-    bool QueueRecord(CFileQue& queue, TubeFile log, ConstBytes record);
     bool EmptyRecordFile(TubeFile log);
     void ResizeRecordFile(TubeFile log, u16 capacity, TubeEvent event);
+
+    // The second and the close of a calculation period: TubePipeline.cpp.
 
     void FollowSleepRequest();
     void CountSecond();
@@ -426,18 +413,24 @@ private:
     /// Fills two zeroed records and calls `CompletePeriodRecords`. The first period after a hold only discards.
     void EndLogPeriod();
     void DiscardHeldPeriod();
-    void AverageLiveAnalysis();
+    u8 StatusCode() const;
+
+    // The records of a log period and a day: TubePeriods.cpp, TubeContractDay.cpp.
+
     void DiscardSleep(DailyRecordBuffer& daily);
     void CarryVolumeRemainder();
     void AddLogPeriodToDay();
     void FillLogRecord(TubeLogRecord& record) const;
     void FillDailyHeader(TubeDailyRecord& record, u16 lastLog) const;
     void FillDailyRecord(TubeDailyRecord& record, float percentFactor) const;
+    bool QueueRecord(CFileQue& queue, TubeFile log, ConstBytes record);
     void AccumulateClosedPeriod();
     void ResetOrRollOverTotals();
     void CountTestDay();
     void RollDay();
     void StartDailyRecord(DailyRecordBuffer& daily);
+
+    // Inputs and contacts: TubeInputs.cpp, TubeContacts.cpp.
 
     void RunHoldAnalogTimer();
     void StartContacts();
@@ -445,7 +438,8 @@ private:
     void DriveContacts();
     bool NextContactState(size_t contact, bool tripped);
     bool EvaluateContactTrip(size_t contact);
-    u8 StatusCode() const;
+
+    // Events: TubeEvents.cpp.
 
     void LogFlagBitChanges(TubeEvent code, u8 oldBits, u8 newBits);
     Flags<EventFlag> GetEventCloseFlag(TubeEvent code, EventValue oldValue, EventValue newValue);
@@ -456,6 +450,9 @@ private:
     bool LogCalibrationChecks(const CalibrationChecksRequest& request);
     void NotifyInterfaceApps();
 
+    // The live analysis: TubeAnalysis.cpp.
+
+    void AverageLiveAnalysis();
     void PollLiveAnalysis();
     void ApplyLiveAnalysis(const LiveAnalysisRecord& record);
     void WriteAnalysisValue(size_t item, float value);
@@ -465,6 +462,8 @@ private:
     void SetupStreamItems();
     void ApplyFixedOnAnalysisError();
     void SetStreamItemSources(Flags<ItemSource> bits, bool on);
+
+    // Settings, units and records for hosts: TubeSettings.cpp, TubeUnits.cpp, TubeDescriptors.cpp, TubeArchive.cpp.
 
     void WriteHoldTimeout(u32 seconds);
     void ResetPassStatistics();
@@ -500,5 +499,33 @@ private:
     u8 remoteInputs_[contactCount] = {};
     u32 lastAnalysisId_ = 0; ///< of "Flow File Que" alone
 };
+
+template <class T>
+void CtubeApp::ChangeSetting(T& setting, T value, TubeEvent code)
+{
+    const T old = std::exchange(setting, value);
+    if (!(old == value))
+        LogRegisterChange(code, old, value);
+}
+
+template <Stored T>
+u32 CtubeApp::WriteOwn(u32 array, u32 index, T value)
+{
+    return WriteRegister(array, index, bytesOf(value));
+}
+
+template <Stored T>
+u32 CtubeApp::WriteOwn(OwnRegister target, T value)
+{
+    return WriteOwn(target.array, target.index, value);
+}
+
+template <Stored T>
+T CtubeApp::ReadOwn(u32 array, u32 index)
+{
+    T value{};
+    ReadRegister(array, index, writableBytesOf(value));
+    return value;
+}
 
 } // namespace qd

@@ -113,21 +113,13 @@ CalcMethodGroup CtubeApp::GetCalcMethodGroup(u8 section) const
     return {0, section, static_cast<u8>(is2012Method(method) ? 2 : of1992)};
 }
 
-InputRange CtubeApp::GetInputRange(RegAddr input)
-{
-    constexpr u32 lowPoint = 1, highPoint = 5;
-    if (isNullRegAddr(input))
-        return {};
-    return {readIoPointParam(input, lowPoint), readIoPointParam(input, highPoint)};
-}
-
 InputRangeArea CtubeApp::GetPrimaryInputRanges() const
 {
     InputRangeArea area{};
     if (hasParameters(config_.pressure.source))
-        area.pressure = GetInputRange(config_.pressure.source);
+        area.pressure = inputRangeOf(config_.pressure.source);
     if (hasParameters(config_.temperature.source)) {
-        area.temperature = GetInputRange(config_.temperature.source);
+        area.temperature = inputRangeOf(config_.temperature.source);
         for (u32 i = 0; i < sizeof area.temperaturePoints / sizeof(float); ++i)
             area.temperaturePoints[i] = readIoPointParam(config_.temperature.source, i + 1);
     }

@@ -27,6 +27,16 @@ StatusFloat CtubeApp::ReadSource(TubeInput, RegAddr source)
     return readRegisterAsStatusFloat(source);
 }
 
+float CtubeApp::GaugeOffset() const
+{
+    return config_.calc.barometricPressure;
+}
+
+Extremes CtubeApp::GetLimitTable() const
+{
+    return {-300, 1100};
+}
+
 void CtubeApp::ReadStaticPressure(bool read, bool use)
 {
     const AnalogInputSettings& settings = config_.pressure;

@@ -148,6 +148,11 @@ void CtubeApp::FillLogRecord(TubeLogRecord& record) const
     record.alarms = AlarmBytes::of(period.alarms);
 }
 
+float CtubeApp::GetRecordVolumeScale() const
+{
+    return 0.001f;
+}
+
 void CtubeApp::AccumulateDaily(LogRecordBuffer& log, DailyRecordBuffer&)
 {
     log.base.pressure -=

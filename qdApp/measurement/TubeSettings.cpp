@@ -15,6 +15,11 @@ void CtubeApp::SettingsWritten()
         Save(SaveScope::Pending);
 }
 
+void CtubeApp::OnSettingWritten()
+{
+    saveNeeded_ = true;
+}
+
 void CtubeApp::NotifyAfterWrite()
 {
     if (!HoldsLock())
@@ -67,6 +72,11 @@ void CtubeApp::WriteCalcMethod(CalcMethod method)
 void CtubeApp::WriteCalcPeriod(u16 seconds)
 {
     ChangeSetting(config_.calcPeriod, std::min(seconds, longestCalcPeriod), TubeEvent::CalcPeriod);
+}
+
+float CtubeApp::ReadU32()
+{
+    return data_.flow.energyRate;
 }
 
 void CtubeApp::WriteHoldTimeout(u32 seconds)

@@ -95,6 +95,11 @@ void CtubeApp::AddToRunningTotal()
     data_.logPeriodExtra.current.barometricPressure += finiteOrZero(data_.calcPeriodExtra.previous.barometricPressure);
 }
 
+void CtubeApp::UpdateRunningTotal()
+{
+    AddToRunningTotal();
+}
+
 Flags<TubeAlarm> CtubeApp::ReadAlarmSummary() const
 {
     return data_.alarms | data_.minute.current.alarms | data_.calcPeriod.current.alarms |

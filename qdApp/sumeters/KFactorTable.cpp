@@ -5,6 +5,8 @@
 #include "sumeters/SuUnitFactors.h"
 #include "system/SystemRegisters.h"
 
+#include <cmath>
+
 namespace qd {
 namespace {
 
@@ -128,6 +130,26 @@ void MultiKFactorTable::followUnits(CtubeApp& run)
     const u8 on = (run.GetUnitsRow(SuRow::kFactor).flags & UnitFlag::pulsesFirst) != 0;
     if (const u8 old = std::exchange(pulsesFirst, on); old != on)
         run.LogRegisterChange(TubeEvent::PulsesFirst, old, on);
+}
+
+bool MultiKFactorTable::followRow(const UnitsRow& before, const UnitsRow& now, float& single)
+{
+    constexpr u16 pulseFlags = UnitFlag::perPulse | UnitFlag::pulsesFirst;
+    const bool first = now.flags & UnitFlag::pulsesFirst;
+    if (classOf(now) != classOf(before) || first != bool(before.flags & UnitFlag::pulsesFirst))
+        return false;
+    const auto quantity = [](const UnitsRow& of) {
+        return Unit{of.unitCode, static_cast<u16>(of.flags & ~pulseFlags)};
+    };
+    const double scale = cSuBaseApp::ConvertUnits(1, classOf(now), quantity(before), quantity(now));
+    const double factor = first ? 1 / scale : scale;
+    if (!std::isfinite(factor) || !(factor > 0))
+        return false;
+    single = static_cast<float>(single * factor);
+    for (KFactorCurve* curve : {&active, &pending})
+        for (KFactorPoint& point : curve->points)
+            point.kFactor = static_cast<float>(point.kFactor * factor);
+    return true;
 }
 
 void ApplyMultiKFactorRecord(CtubeApp& run, const KFactorSection& section)

@@ -7,6 +7,7 @@
 namespace qd {
 
 class CtubeApp;
+struct UnitsRow;
 
 constexpr u8 kFactorPointLimit = 11;
 
@@ -68,6 +69,10 @@ struct MultiKFactorTable {
     void setPulsesFirst(CtubeApp& run, u8 on);
     /// The other way round.
     void followUnits(CtubeApp& run);
+    /// Converts the points' K factors, and the run's single one, from the unit of the K-factor row `before` into
+    /// that of `now`: a quantity a pulse goes with the quantity, pulses a quantity against it. Which of the two comes
+    /// first is how K factors are entered, so a change of that, or of the class, converts nothing. True when it did.
+    bool followRow(const UnitsRow& before, const UnitsRow& now, float& single);
 };
 static_assert(sizeof(MultiKFactorTable) == 208 && offsetof(MultiKFactorTable, active.points) == 20);
 static_assert(offsetof(MultiKFactorTable, changeStamp) == 108 && offsetof(MultiKFactorTable, pending) == 116);

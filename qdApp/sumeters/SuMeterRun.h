@@ -65,8 +65,9 @@ protected:
         u8 row;
         void* value; ///< a float, which a packed block may hold unaligned
     };
-    /// The base conditions, the barometric pressure, the fixed inputs and their limits, the geometry and the rate
-    /// limits. A class adds what it keeps of its own.
+    /// The base conditions, the barometric pressure, the fixed inputs and their limits, the geometry, the rate
+    /// limits, the viscosity, the user's densities, the heating value and the contacts' set points; and the last good
+    /// pressure, at which a failure measures. A class adds what it keeps of its own.
     virtual std::vector<SettingInUnits> SettingsInUnits();
     /// Those and the error limits of pressure and temperature in the class's own block.
     template <class Block>

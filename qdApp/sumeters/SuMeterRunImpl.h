@@ -79,21 +79,31 @@ auto SuMeterRun<Meter>::SettingsInUnits() -> std::vector<SettingInUnits>
 {
     using namespace SuRow;
     TubeCalcSettings& calc = config_.calc;
-    return {{length, &calc.orificeDiameter},
-            {length, &calc.pipeDiameter},
-            {staticPressure, &calc.basePressure},
-            {staticPressure, &config_.pressure.fixed},
-            {staticPressure, &config_.pressure.lowLimit},
-            {staticPressure, &config_.pressure.highLimit},
-            {barometricPressure, &calc.barometricPressure},
-            {temperature, &calc.baseTemperature},
-            {temperature, &config_.temperature.fixed},
-            {temperature, &config_.temperature.lowLimit},
-            {temperature, &config_.temperature.highLimit},
-            {expansion, &calc.orificeExpansion},
-            {expansion, &calc.pipeExpansion},
-            {rate, &config_.rateLowLimit},
-            {rate, &config_.rateHighLimit}};
+    return {
+        {length, &calc.orificeDiameter},
+        {length, &calc.pipeDiameter},
+        {staticPressure, &calc.basePressure},
+        {staticPressure, &config_.pressure.fixed},
+        {staticPressure, &config_.pressure.lowLimit},
+        {staticPressure, &config_.pressure.highLimit},
+        {staticPressure, &data_.pressure.lastGood}, // what a failure measures at
+        {barometricPressure, &calc.barometricPressure},
+        {temperature, &calc.baseTemperature},
+        {temperature, &config_.temperature.fixed},
+        {temperature, &config_.temperature.lowLimit},
+        {temperature, &config_.temperature.highLimit},
+        {expansion, &calc.orificeExpansion},
+        {expansion, &calc.pipeExpansion},
+        {rate, &config_.rateLowLimit},
+        {rate, &config_.rateHighLimit},
+        {viscosity, &config_.analysis[AnalysisItem::Viscosity]},
+        {density, &config_.density.userBaseDensity},
+        {density, &config_.density.userFlowingDensity},
+        {HeatingValueIsByMass() ? heatingValueMass : heatingValueVolume, &config_.analysis[AnalysisItem::HeatingValue]},
+        {HeatingValueIsByMass() ? heatingValueMass : heatingValueVolume,
+         &data_.live.latest[AnalysisItem::HeatingValue]},
+        {setPointVolume, &config_.contacts[0].volumeSetPoint},
+        {setPointVolume, &config_.contacts[1].volumeSetPoint}};
 }
 
 template <class Meter>

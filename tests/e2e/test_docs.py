@@ -50,8 +50,9 @@ def test_an_app_pages_block_is_the_one_that_the_first_hour_runs():
             if block.splitlines()[0] in blocks:
                 assert block == blocks[block.splitlines()[0]], page.name
                 shown[page.name] = block
-    assert sorted(shown) == ["chromatograph-client.md", "chromatograph-slave.md", "chromatograph.md", "coriolis.md",
-                             "enron.md", "liquid.md", "nist14-gas.md", "pump.md", "tank.md"]
+    assert sorted(shown) == ["chromatograph-client.md", "chromatograph-slave.md", "chromatograph.md", "cone.md",
+                             "coriolis.md", "enron.md", "liquid.md", "nist14-gas.md", "nist14-liquid.md", "nozzle.md",
+                             "pump.md", "tank.md", "wedge.md"]
 
 
 def peer_word(word, device, folder):
@@ -64,7 +65,7 @@ def peer_word(word, device, folder):
 def test_each_app_of_the_first_hour_shows_the_figure_that_its_section_gives(device, tmp_path):
     sections = own_apps()
     assert [title for title, *_ in sections] == ["A cone run", "A nozzle run", "A wedge run", "A NIST14 gas run",
-                                                 "A crude-oil liquid run", "A Coriolis run", "A tank", "A pump",
+                                                 "A NIST14 liquid run", "A crude-oil liquid run", "A Coriolis run", "A tank", "A pump",
                                                  "A chromatograph", "A chromatograph client", "A chromatograph slave"]
     enron = re.search(r"```ini\n(\[slot \d+ enron\].*?)```", FIRST_HOUR, re.S).group(1)
     site = SampleSite(device, "".join(block for _, block, *_ in sections) + enron)
@@ -97,6 +98,15 @@ def test_each_app_of_the_first_hour_shows_the_figure_that_its_section_gives(devi
             wait_for(lambda: not differing(), "every section's figure", 60)
         except AssertionError:
             pytest.fail(f"read otherwise than the page says: {differing()}")
+
+        # The liquid run's figures against those worked out by hand from the reference state of propane, to the
+        # engine's stated accuracy for a pure liquid (0.15 % in density, half that in a flow by its square root).
+        liquid = FIRST_HOUR.split("### A NIST14 liquid run", 1)[1].split("\n### ", 1)[0]
+        density = float(re.search(r"weighs ([\d.]+) kg/m3", liquid).group(1))
+        tons = float(re.search(r"([\d.]+) US tons a day", liquid).group(1))
+        mass, _, flowing = admin.read(next(r for t, _, r, _ in sections if t == "A NIST14 liquid run")).split("~")
+        assert float(flowing) == pytest.approx(density, rel=1.5e-3)
+        assert float(mass) == pytest.approx(tons, rel=7.5e-4)
 
         # The Enron host's own command, on this device's port.
         command, printed = enron_host()

@@ -55,10 +55,24 @@ def type_code(kind):
     return int(re.search(r"^App type (\d+)\.", page, re.M).group(1))
 
 
+def card_definitions():
+    """The values that the operator page shows on each app's card, by type code."""
+    definitions = ElementTree.parse(CONTENT / "appDefs/OperatorLayoutAppDefs.xml").getroot()
+    return {int(app.get("type")): list(app.iter("Value")) for app in definitions}
+
+
 def card_values():
     """The registers that the operator page shows on each app's card, by type code."""
-    definitions = ElementTree.parse(CONTENT / "appDefs/OperatorLayoutAppDefs.xml").getroot()
-    return {int(app.get("type")): [value.get("reg") for value in app.iter("Value")] for app in definitions}
+    return {code: [value.get("reg") for value in values] for code, values in card_definitions().items()}
+
+
+def shown_now(admin, slot, values):
+    """The registers of the card of the app in the slot that the page shows now: those of the first of a list only
+    while the list holds any."""
+    counts = sorted({value.get("while") for value in values if value.get("while")})
+    held = dict(zip(counts, admin.read("~".join(f"{slot}.{count}" for count in counts)).split("~"))) if counts else {}
+    holds_any = {count for count, answer in held.items() if answer.strip() not in ("0", "", "???")}
+    return [value.get("reg") for value in values if not value.get("while") or value.get("while") in holds_any]
 
 
 @pytest.fixture
@@ -96,12 +110,15 @@ def test_the_device_starts_with_every_app_and_serves_its_pages_and_its_map(site)
     admin = log_in(site)
     assert admin.status("/") in (200, 302)
     assert admin.status("/appDefs/OperatorLayoutAppDefs.xml") == 200
+    unreadable = {}
     for slot, kind in MADE.items():
         assert admin.read(f"0.3.{slot + 1}") == str(type_code(kind)), kind  # as the system app lists it
-        shown = card_values().get(type_code(kind), [])
+        shown = shown_now(admin, slot, card_definitions().get(type_code(kind), []))
         if shown:
-            values = admin.read("~".join(f"{slot}.{reg}" for reg in shown)).split("~")
-            assert "???" not in values, (kind, dict(zip(shown, values)))
+            values = dict(zip(shown, admin.read("~".join(f"{slot}.{reg}" for reg in shown)).split("~")))
+            if "???" in values.values():
+                unreadable[slot] = (kind, values)
+    assert unreadable == {}
 
     # The facility model holds the meter runs, the wells and the devices that the site placed in it.
     count = int(admin.read(f"{FACILITY}.105.3"))
@@ -135,14 +152,33 @@ def test_the_operator_page_shows_a_card_of_every_app_that_has_values_and_reads_t
     except AssertionError:
         assert shown() == wanted  # which are missing
         raise
+    # The apps that measure, control and poll come first, and the device's own after them, each in slot order.
+    types = ElementTree.parse(CONTENT / "appDefs/OperatorLayoutAppDefs.xml").getroot()
+    serving = {int(app.get("type")) for app in types if app.get("kind") == "device"}
+    tiles = browser.driver.find_elements(By.CSS_SELECTOR, "#app-tiles .card")
+    order = [int(tile.get_attribute("data-slot")) for tile in tiles]
+    assert order == sorted(wanted, key=lambda slot: (type_code(MADE[slot]) in serving, slot))
     empty = "//*[@id='app-tiles']//td[2][not(normalize-space())]"
     wait_for(lambda: not browser.driver.find_elements(By.XPATH, empty), "the values")
     assert not browser.driver.find_elements(By.CSS_SELECTOR, "#app-tiles tr.unreadable")
     assert "???" not in browser.driver.execute_script("return document.body.innerText")
+    # A state (a whole number of a value that has states) reads as one of their words, and a unit that a code selects
+    # is shown.
+    rows = browser.driver.execute_script(
+        "return [...document.querySelectorAll('#app-tiles tr[data-reg]')].map(row => [row.dataset.reg,"
+        " row.cells[1].dataset.raw, row.cells[1].textContent, row.cells[2].textContent])"
+    )
+    definitions = {slot: card_definitions()[type_code(kind)] for slot, kind in MADE.items()}
+    for address, raw, reading, unit in rows:
+        slot, reg = address.split(".", 1)
+        value = next(value for value in definitions[int(slot)] if value.get("reg") == reg)
+        if (states := [state.get("text") for state in value.iter("State")]) and re.fullmatch(r"-?\d+", raw):
+            assert reading in states, (PLACED[int(slot)], value.get("name"), reading)
+        if value.get("unitBy"):
+            assert unit, (PLACED[int(slot)], value.get("name"))
     browser.check_layout("every-app")
 
 
-@pytest.mark.xfail(reason="the operator page's definitions give most kinds of app no value to show, and so no card")
 def test_the_operator_page_has_a_card_for_every_app():
     cards = card_values()
     assert [kind for kind in MADE.values() if not cards.get(type_code(kind))] == []

@@ -13,12 +13,12 @@ LOG_CAPACITY = 5000
 EVERY_MINUTE = "".join(f"[slot {run}]\n2.0 = 60\n1.8 = {LOG_CAPACITY}\n" for run in ("10 orifice", "11 linear"))
 
 
-def log_records(device):
+def log_records(device, files="qdData/*/*.LPR", capacity=LOG_CAPACITY):
     """By file and position, without those never written."""
     records = {}
-    for path in device.fs.glob("qdData/*/*.LPR"):
+    for path in device.fs.glob(files):
         data = path.read_bytes()
-        size = len(data) // LOG_CAPACITY
+        size = len(data) // capacity
         records |= {(path, at): data[at:at + size] for at in range(0, len(data), size) if any(data[at:at + size])}
     return records
 

@@ -102,6 +102,7 @@ def test_a_technician_sets_the_device_up_and_upgrades_it(device, browser):
     browser.check_layout("logout")
     browser.driver.get(curl.base + "/pages/admin.html")
     browser.sees("Your session is not valid")
+    browser.sees("It ended with a log-out")
 
 
 def test_settings_are_for_the_administrator_and_https_takes_the_browser_along(device, browser):

@@ -93,6 +93,16 @@ void CpidApp::ReadFeedback()
         output_ = value;
 }
 
+/// The output lives in no file of ours: after a start, and after a power cut above all, the loop carries on from the
+/// position that its target kept, as a valve stays where it was, instead of closing the valve for its first pass.
+void CpidApp::ReadKeptOutput()
+{
+    if (config_.outputType != PidOutputType::Positional || isNullRegAddr(config_.outputTarget))
+        return;
+    if (const float kept = Read<float>(config_.outputTarget); std::isfinite(kept))
+        output_ = LimitValue(kept, config_.outputLow, config_.outputHigh);
+}
+
 void CpidApp::ProcessControlThread()
 {
     /// Late in the second, when the meter runs have published theirs.
@@ -103,8 +113,14 @@ void CpidApp::ProcessControlThread()
     // What the loop writes is the device's own: the apps that it writes save it on their own passes.
     const OwnWrites own;
     const AppLock lock(*this);
-    for (const Loop loop : {Primary, Override})
-        loops_[loop].Step(ReadProcessValue(loop), 0, true);
+    ReadKeptOutput();
+    for (const Loop loop : {Primary, Override}) {
+        // The working setpoint in the file is that of the last save: the reset takes the error against the setpoint,
+        // or the first pass would see the distance from a stale one as a change of error and kick the valve.
+        const PidSetpoint& setpoint = SetpointOf(loop);
+        loops_[loop].settings.workingSetpoint = LimitValue(setpoint.value, setpoint.lowLimit, setpoint.highLimit);
+        loops_[loop].Step(ReadProcessValue(loop), output_, true);
+    }
 
     const auto waitUnlocked = [this](auto wait) {
         const AppUnlock unlock(*this);

@@ -35,6 +35,7 @@ private:
     // A reading that is not finite would stay in the loops for good, so with these two the last one stands.
     float ReadProcessValue(Loop loop) const;
     void ReadFeedback();
+    void ReadKeptOutput();
 
     // All but the threads run under the lock.
     void ProcessControlThread();

@@ -6,6 +6,7 @@
 #include "framework/Registers.h"
 #include "measurement/RecordRing.h"
 #include "measurement/TubeApp.h"
+#include "measurement/TubeEventCodes.h"
 #include "measurement/TubeRegisters.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Time.h"
@@ -269,7 +270,7 @@ void CEnronIfcApp::LogMeterEvent(const TubeEventNotice& notice)
     const u16 eventCode = static_cast<u16>(event.code);
     const AppType logType = logMeter->type;
     EventRecord record{.date = mmddyy(event.time), .time = static_cast<float>(hhmmss(event.time)), .status = {8, 2}};
-    const auto kind = static_cast<u8>(CtubeApp::GetEventValueKind(event.code));
+    const auto kind = static_cast<u8>(TubeEventCodeTable::row(event.code).kind);
     const auto raw = [](const EventValue& value) { return value.as<float>(); };
     if (kind != 0) {
         const u16 entry = EventListEntry(d, eventCode);

@@ -60,6 +60,21 @@ float CsuJmtApp::ConvertUnits(const JmtDeviceRecord& device, u32 quantity, float
     return selected == native ? value : value * conversion.factor + conversion.offset;
 }
 
+std::optional<UnitsRow> CsuJmtApp::GetRegisterUnits(u32 array, u32 index)
+{
+    if (array != JmtArray::values || index >= mostDevices * jmtQuantityCount)
+        return CjmtApp::GetRegisterUnits(array, index);
+    static constexpr u8 rowOfQuantity[jmtQuantityCount] = {CommonUnitsRow::differentialPressure,
+                                                           CommonUnitsRow::staticPressure, CommonUnitsRow::temperature};
+    const AppLock lock(*this);
+    const u32 quantity = index % jmtQuantityCount;
+    const std::optional<u8> code = GetDeviceUnits(index);
+    if (!code)
+        return std::nullopt;
+    const UnitClass unitClass = quantity == JmtTemperature ? UnitClass::Temperature : UnitClass::Pressure;
+    return makeUnitsRow(rowOfQuantity[quantity], unitClass, *code);
+}
+
 void CsuJmtApp::SetDefaultDeviceUnits(JmtDeviceRecord& device)
 {
     device.units = usUnits;

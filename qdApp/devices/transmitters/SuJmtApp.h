@@ -9,6 +9,10 @@ class CsuJmtApp : public CjmtApp {
 public:
     using CjmtApp::CjmtApp;
 
+    /// A published value carries its unit, so that each meter run that reads it converts it into its own: two runs
+    /// in different units on one transmitter read one figure, whichever of them told the unit last.
+    std::optional<UnitsRow> GetRegisterUnits(u32 array, u32 index) override;
+
 private:
     void ReadDeviceCfg(u32 d) override;
     void WriteDeviceCfg(u32 d) override;

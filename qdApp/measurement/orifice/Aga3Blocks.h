@@ -30,9 +30,10 @@ struct Aga3MeterData {
     float heldDp;        ///< follows `dp` unless the analog values are held
     float percentDpHigh; ///< of the last contract day's seconds
     float percentDpLow;
-    u8 spare20[108];
+    float lastGoodDp; ///< `dp` of the last second whose reading its source stood by
+    u8 spare24[104];
 };
-static_assert(sizeof(Aga3MeterData) == 128);
+static_assert(sizeof(Aga3MeterData) == 128 && offsetof(Aga3MeterData, lastGoodDp) == 20);
 
 /// A copy of the run's totals as the last calculation left them.
 template <class Real>

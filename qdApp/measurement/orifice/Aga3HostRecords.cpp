@@ -1,6 +1,7 @@
 #include "framework/Registers.h"
 #include "io/IoApps.h"
 #include "measurement/ConfigRecords.h"
+#include "measurement/HostRecordParts.h"
 #include "measurement/orifice/Aga3App.h"
 #include "platform/Controls.h"
 #include "qdCommon/Time.h"
@@ -143,7 +144,7 @@ TubeConfigRecord Caga3App::BuildConfigRecord() const
 InputRangeArea Caga3App::InputRanges() const
 {
     InputRangeArea ranges = GetPrimaryInputRanges();
-    ranges.primary = GetInputRange(settings_.dpSource);
+    ranges.primary = inputRangeOf(settings_.dpSource);
     return ranges;
 }
 

@@ -90,9 +90,17 @@ void Caga3App::ReadDiffPressure()
 {
     const StatusFloat reading = isNullRegAddr(settings_.dpSource) ? StatusFloat{0, StatusFloat::good} : ReadDpSource();
     const float dp = reading.isGood() ? ConvertReading(TubeInput::Primary, reading.value) : reading.value;
+    const bool disowned = !reading.isGood() || (reading.status & sourceFailed);
     const bool failed = (reading.status & sourceFailed) || !std::isfinite(dp);
     const auto isCutOff = [this] { return meter_.dp < settings_.dpZeroCutoff || !(meter_.dp > 0); };
     meter_.dp = finiteOrZero(dp);
+    // As with the static pressure: until the failure hold begins, and so for the hold itself, a differential that
+    // its source disowns gives way to the last good one, and the line flows on at the rate before the failure. One
+    // that is no number, from a source that stands by it, is no reading of any device and counts no flow.
+    if (disowned)
+        meter_.dp = finiteOrZero(meter_.lastGoodDp);
+    else if (std::isfinite(dp))
+        meter_.lastGoodDp = meter_.dp;
     data_.inputFaults.set(InputFault::Meter, failed);
 
     Flags<InputStatus>& status = meter_.dpStatus;

@@ -148,7 +148,8 @@ auto SuDpMeterRun::SettingsInUnits() -> std::vector<SettingInUnits>
                                      {SuRow::differentialPressure, &settings_.dpZeroCutoff},
                                      {SuRow::differentialPressure, &settings_.backFlowDp},
                                      {SuRow::differentialPressure, &su_.dpErrorLimits.low},
-                                     {SuRow::differentialPressure, &su_.dpErrorLimits.high}});
+                                     {SuRow::differentialPressure, &su_.dpErrorLimits.high},
+                                     {SuRow::differentialPressure, &meter_.lastGoodDp}});
     return settings;
 }
 

@@ -129,7 +129,7 @@ void addLinearApps(AppCatalog& catalog)
 
 auto CsuAga7App::SettingsInUnits() -> std::vector<SettingInUnits>
 {
-    return SettingsInUnitsWith(su_);
+    return LinearSettingsInUnitsWith(su_);
 }
 
 } // namespace qd

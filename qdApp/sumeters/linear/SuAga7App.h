@@ -49,6 +49,7 @@ private:
     void ApplyUnits() override;
     void UpdateUnitFactors() override;
     std::vector<SettingInUnits> SettingsInUnits() override;
+    MultiKFactorTable& KFactorTable() override { return su_.kFactors; }
     const Aga7Units& Units() const override { return units_; }
 
     // SuAga7Measurement.cpp.

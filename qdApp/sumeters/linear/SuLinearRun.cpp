@@ -2,6 +2,13 @@
 
 namespace qd {
 
+void SuLinearRun::FollowUnitsRow(u32 row, const UnitsRow& before)
+{
+    SuMeterRun::FollowUnitsRow(row, before);
+    if (row == SuRow::kFactor)
+        KFactorTable().followRow(before, GetUnitsRow(row), settings_.kFactor);
+}
+
 void SuLinearRun::AccumulateSecond()
 {
     Sums().flowPeriod.current.barometricPressure += finiteOrZero(config_.calc.barometricPressure);

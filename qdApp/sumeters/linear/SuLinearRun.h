@@ -1,6 +1,7 @@
 #pragma once
 
 #include "measurement/linear/Aga7App.h"
+#include "sumeters/KFactorTable.h"
 #include "sumeters/SuMeterRun.h"
 
 namespace qd {
@@ -10,6 +11,19 @@ namespace qd {
 class SuLinearRun : public SuMeterRun<Caga7App> {
 protected:
     using SuMeterRun::SuMeterRun;
+
+    virtual MultiKFactorTable& KFactorTable() = 0;
+    /// Those and the volume limits of a flow period, in the unit of the indicated volume.
+    template <class Block>
+    std::vector<SettingInUnits> LinearSettingsInUnitsWith(Block& block)
+    {
+        std::vector<SettingInUnits> settings = SettingsInUnitsWith(block);
+        settings.insert(settings.end(), {{SuRow::periodUncorrected, &settings_.volumeLowLimit},
+                                         {SuRow::periodUncorrected, &settings_.volumeHighLimit}});
+        return settings;
+    }
+    /// The K factors follow their row as well.
+    void FollowUnitsRow(u32 row, const UnitsRow& before) override;
 
     void AccumulateSecond() override;
     void AccumulateExtraTotals() override;

@@ -268,7 +268,7 @@ auto CsuAga7LiqApp::SettingsInUnits() -> std::vector<SettingInUnits>
 {
     using namespace SuRow;
     LiquidOptions& liquid = Liquid();
-    std::vector<SettingInUnits> settings = SettingsInUnitsWith(liquid);
+    std::vector<SettingInUnits> settings = LinearSettingsInUnitsWith(liquid);
     // The floats lie unaligned in the packed block; they are reached through void* alone.
     settings.insert(settings.end(), {{length, static_cast<void*>(&liquid.pipeDiameter)},
                                      {staticPressure, static_cast<void*>(&liquid.equilibriumVaporPressure)},
@@ -278,6 +278,46 @@ auto CsuAga7LiqApp::SettingsInUnits() -> std::vector<SettingInUnits>
                                      {periodMass, static_cast<void*>(&liquid.periodMassLowLimit)},
                                      {periodMass, static_cast<void*>(&liquid.periodMassHighLimit)}});
     return settings;
+}
+
+namespace {
+
+/// A density or a gravity in a unit of the input or output density class, in kg/m3.
+double kgPerM3Of(double value, const UnitsRow& row)
+{
+    switch (row.unitCode) {
+    case UnitCode::apiGravity: return kgPerM3FromApiGravity(value);
+    case UnitCode::relativeDensity: return kgPerM3FromRelativeDensity(value);
+    default: return value * cSuBaseApp::ConvertUnits(1, classOf(row), unitOf(row), {UnitCode::kgPerM3});
+    }
+}
+
+double kgPerM3In(double kgPerM3, const UnitsRow& row)
+{
+    switch (row.unitCode) {
+    case UnitCode::apiGravity: return apiGravityFromKgPerM3(kgPerM3);
+    case UnitCode::relativeDensity: return relativeDensityFromKgPerM3(kgPerM3);
+    default: return kgPerM3 * cSuBaseApp::ConvertUnits(1, classOf(row), {UnitCode::kgPerM3}, unitOf(row));
+    }
+}
+
+} // namespace
+
+void CsuAga7LiqApp::FollowUnitsRow(u32 row, const UnitsRow& before)
+{
+    SuLinearRun::FollowUnitsRow(row, before);
+    const UnitsRow now = GetUnitsRow(row);
+    if ((row != inputDensityRow && row != outputDensityRow) || classOf(now) != classOf(before))
+        return;
+    LiquidOptions& liquid = Liquid();
+    const UnitsRow entered = row == inputDensityRow ? before : GetUnitsRow(inputDensityRow);
+    const double kgPerM3 = kgPerM3Of(liquid.userDensity, entered);
+    if (const auto followed = static_cast<float>(kgPerM3In(kgPerM3, GetUnitsRow(inputDensityRow)));
+        row == inputDensityRow && std::isfinite(followed))
+        liquid.userDensity = followed;
+    if (const auto converted = static_cast<float>(kgPerM3In(kgPerM3, GetUnitsRow(outputDensityRow)));
+        std::isfinite(converted))
+        liquid.userDensityConverted = converted;
 }
 
 void CsuAga7LiqApp::FollowPulseUnits()

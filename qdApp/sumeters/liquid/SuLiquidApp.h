@@ -86,6 +86,10 @@ private:
     void ApplyUnits() override;
     void UpdateUnitFactors() override;
     std::vector<SettingInUnits> SettingsInUnits() override;
+    MultiKFactorTable& KFactorTable() override { return su_.kFactors; }
+    /// The entered density follows row 70 as well, and the converted one both density rows: through kg/m3, since a
+    /// gravity is no multiple of a density.
+    void FollowUnitsRow(u32 row, const UnitsRow& before) override;
     const Aga7Units& Units() const override { return units_; }
     /// Rows 51, 52 and 58 follow the quantity that a pulse stands for, and whether K factors are pulses first.
     void FollowPulseUnits();

@@ -69,11 +69,12 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
         const u8 code = inputDensityCodeOf(enteredAs);
         if (!row || row->unitCode == code)
             return;
+        // The entered density goes on meaning what it meant: 946.9 kg/m3 becomes 0.9469 g/cc, not 946.9 g/cc.
+        const UnitsRow before = *row;
         row->unitCode = code;
+        run.FollowUnitsRow(Run::inputDensityRow, before);
         run.SaveUnitsFile(false);
         run.UpdateUnitFactors();
-        run.Liquid().userDensityConverted =
-            run.DensityInRow(run.DensityToKgPerM3(run.Liquid().userDensity), Run::outputDensityRow);
     }
 
     static RegisterRow setting(u32 index, std::string name, u8 L::*field, TubeEvent event)

@@ -1,14 +1,8 @@
 #include "web/layout/AppDefinitions.h"
 
 #include "control/plunger/PlungerRegisters.h"
-#include "control/shutdown/ShutdownRegisters.h"
-#include "control/valve/ValveRegisters.h"
-#include "devices/tank/TankRegisters.h"
 #include "framework/RegisterTable.h"
-#include "io/IoRegisters.h"
 #include "measurement/MeterResults.h"
-#include "sumeters/coriolis/CoriolisRunRegisters.h"
-#include "sumeters/liquid/LiquidRunRegisters.h"
 #include "system/SystemRegisters.h"
 #include "units/UnitsRegisters.h"
 #include "web/WebRegisters.h"
@@ -30,13 +24,20 @@ std::string shownName(const std::string& name)
     return name.substr(0, std::min({name.find(';'), name.find(", as "), name.find(", logged as ")}));
 }
 
-/// The numbered meanings after ": 0 ", each a number, a blank and its words, separated by ", " before a number.
-std::vector<std::pair<u32, std::string>> statesInName(const std::string& name)
+std::string addressText(AppRegister reg)
 {
+    return fmt::format("{}.{}", reg.array, reg.index);
+}
+
+/// The numbered meanings after ": 0 ", each a number, a blank and its words, separated by ", " before a number. A row
+/// of many registers lists there what each index holds, which is no meaning of a value.
+std::vector<std::pair<u32, std::string>> statesInName(const RegisterRow& row)
+{
+    const std::string& name = row.name();
     static const std::regex state("(?:^|, )([0-9]+) ((?:(?!, [0-9]+ ).)+)");
     std::vector<std::pair<u32, std::string>> states;
     const size_t list = name.find(": 0 ");
-    if (list == std::string::npos)
+    if (list == std::string::npos || row.count() != 1)
         return states;
     const std::string text = name.substr(list + 2, name.find(';', list) - list - 2);
     for (auto match = std::sregex_iterator(text.begin(), text.end(), state); match != std::sregex_iterator(); ++match) {
@@ -58,43 +59,70 @@ const RegisterRow& rowOf(CqdBaseApp& app, u32 array, u32 index)
 }
 
 /// The unit of a row as a value element takes it: the label of the units row it names, or the unit itself when it
-/// is one; a range or a remark is no unit.
+/// is one; a range or a remark is no unit, and neither is the name of a quantity whose unit the app does not know.
 void describeUnit(pugi::xml_node value, const std::string& unit)
 {
     static const std::regex unitsRow("units row ([0-9]+)");
     static const std::regex plainUnit("[^\\s,']+( [^\\s,']+)?");
+    static const std::regex quantity("(level|volume|drive)(/[a-z]+)?|[0-9]+ characters");
     std::smatch match;
     if (std::regex_match(unit, match, unitsRow))
         value.append_attribute("unitReg") = fmt::format("{}.{}", UnitsRegister::label.array, match[1].str()).c_str();
-    else if (std::regex_match(unit, plainUnit) && unit.find(" to ") == std::string::npos)
+    else if (std::regex_match(unit, plainUnit) && unit.find(" to ") == std::string::npos &&
+             !std::regex_match(unit, quantity))
         value.append_attribute("unit") = unit.c_str();
+}
+
+/// A unit that the card gives: its text, the register of its label, or the register whose code selects it.
+bool describeGivenUnit(pugi::xml_node value, const OperatorValue& shown)
+{
+    if (!shown.unit.empty())
+        value.append_attribute("unit") = std::string(shown.unit).c_str();
+    else if (shown.unitLabel)
+        value.append_attribute("unitReg") = addressText(*shown.unitLabel).c_str();
+    else if (shown.unitBy) {
+        value.append_attribute("unitBy") = addressText(*shown.unitBy).c_str();
+        for (const StateText& unit : shown.units) {
+            pugi::xml_node choice = value.append_child("Unit");
+            choice.append_attribute("value") = unit.value;
+            choice.append_attribute("text") = std::string(unit.text).c_str();
+        }
+    } else
+        return false;
+    if (shown.unitsOf)
+        value.append_attribute("unitApp") = addressText(*shown.unitsOf).c_str();
+    return true;
 }
 
 /// A plunger lift's pressures are in the units of the meter run that its register names.
 constexpr std::string_view meterPressure = "meter's pressure";
 
-void appendStates(pugi::xml_node value, const std::vector<std::pair<u32, std::string>>& states)
+void appendStates(pugi::xml_node value, const std::vector<StateText>& states)
 {
     for (const auto& [number, words] : states) {
         pugi::xml_node state = value.append_child("State");
         state.append_attribute("value") = number;
-        state.append_attribute("text") = words.c_str();
+        state.append_attribute("text") = std::string(words).c_str();
     }
 }
 
-/// The name and the states of a value that an operator card shows: a list of the values' meanings after a colon
-/// ("Mass source: 0 pulses, 1 the interface") is taken apart into states.
+/// The name, the states and the scale of a value that an operator card shows: a list of the values' meanings after
+/// a colon ("Transfer state: 0 idle, 1 rising") is taken apart into states.
 void describeShown(pugi::xml_node value, const RegisterRow& row, const OperatorValue& shown)
 {
     const std::string name = shownName(row.name());
     value.attribute("name") =
         (shown.name.empty() ? name.substr(0, name.find(": 0 ")) : std::string(shown.name)).c_str();
-    std::vector<std::pair<u32, std::string>> states = statesInName(row.name());
-    if (!shown.states.empty())
-        states.clear();
-    for (u32 number = 0; number < shown.states.size(); ++number)
-        states.emplace_back(number, shown.states[number]);
+    const auto inName = statesInName(row);
+    std::vector<StateText> states(shown.states.begin(), shown.states.end());
+    if (states.empty())
+        for (const auto& [number, words] : inName)
+            states.push_back({static_cast<s32>(number), words});
     appendStates(value, states);
+    if (shown.scale != 1)
+        value.append_attribute("scale") = shown.scale;
+    if (shown.shownWhile)
+        value.append_attribute("while") = addressText(*shown.shownWhile).c_str();
 }
 
 /// Of an operator card when `card` is set, else of the layout's settings, which name a value as its row does.
@@ -107,18 +135,15 @@ void appendValue(pugi::xml_node parent, CqdBaseApp& app, std::string_view reg, c
     value.append_attribute("name") = shownName(row.name()).c_str();
     if (card)
         describeShown(value, row, shown);
-    if (!shown.unit.empty()) {
-        value.append_attribute("unit") = std::string(shown.unit).c_str();
+    if (describeGivenUnit(value, shown))
         return;
-    }
     if (row.unit() != meterPressure || !isInCategory(app.GetType(), AppCategory::PlungerLift) || !meter) {
         describeUnit(value, row.unit());
         return;
     }
     const RegisterRow& pressure = rowOf(*meter, TubeRegister::staticPressure.array, TubeRegister::staticPressure.index);
     describeUnit(value, pressure.unit());
-    value.append_attribute("unitApp") =
-        fmt::format("{}.{}", PlungerRegister::tubeApp.array, PlungerRegister::tubeApp.index).c_str();
+    value.append_attribute("unitApp") = addressText(PlungerRegister::tubeApp).c_str();
 }
 
 std::string textOf(const pugi::xml_document& document)
@@ -131,53 +156,7 @@ std::string textOf(const pugi::xml_document& document)
     return collected.text;
 }
 
-std::vector<OperatorValue> meterRunValues(const MeterResults& results)
-{
-    std::vector<OperatorValue> values{{TubeRegister::staticPressure}};
-    if (results.differentialPressure)
-        values.push_back({*results.differentialPressure});
-    if (results.pulses)
-        values.push_back({*results.pulses});
-    for (const AppRegister value : {TubeRegister::temperature, results.shownFlowRate, results.volumeToday,
-                                    results.volumeYesterday, results.accumulatedVolume})
-        values.push_back({value});
-    return values;
-}
-
-constexpr std::string_view plungerStates[] = {"Failed",           "Closing the valve", "Valve closed",
-                                              "Plunger arriving", "Blow valve open",   "Plunger arrived",
-                                              "After flow"};
-constexpr std::string_view shutdownStates[] = {"Disabled", "Manual", "Running", "Starting", "Shut down"};
-constexpr std::string_view noYes[] = {"No", "Yes"};
-
 } // namespace
-
-std::vector<OperatorValue> operatorValuesOf(AppType type)
-{
-    if (const MeterResults* const results = meterResultsOf(type)) {
-        std::vector<OperatorValue> values = meterRunValues(*results);
-        if (type == AppType::CoriolisRun)
-            values.push_back({CoriolisRunRegister::massSource});
-        if (type == AppType::LiquidRun)
-            values.front() = {LiquidRunRegister::flowingPressure, "Flowing pressure"};
-        return values;
-    }
-    if (isInCategory(type, AppCategory::PlungerLift))
-        return {{PlungerRegister::state, "Plunger state", {}, plungerStates},
-                {PlungerRegister::casing, "Casing pressure"},
-                {PlungerRegister::tubing, "Tubing pressure"},
-                {PlungerRegister::runningTimer},
-                {PlungerRegister::arrivalTimer, "Arrival timer"}};
-    switch (type) {
-    case AppType::Io: return {{IoRegister::batteryVoltage}, {IoRegister::chargerVoltage}};
-    case AppType::Valve: return {{ValveRegister::analogPosition, "Valve position"}, {ValveRegister::flowSetpoint}};
-    case AppType::TankGauge:
-        return {{TankRegister::tankCount, "Number of tanks"}, {TankRegister::level, "Level of tank 1", "in"}};
-    case AppType::Shutdown:
-        return {{ShutdownRegister::systemState, {}, {}, shutdownStates}, {ShutdownRegister::tripped, {}, {}, noYes}};
-    default: return {};
-    }
-}
 
 std::string operatorAppDefinitions(std::span<CqdBaseApp* const> apps)
 {
@@ -187,6 +166,8 @@ std::string operatorAppDefinitions(std::span<CqdBaseApp* const> apps)
     for (CqdBaseApp* const app : apps) {
         pugi::xml_node definition = definitions.append_child("AppDef");
         definition.append_attribute("type") = static_cast<int>(app->GetType());
+        if (servesTheDevice(app->GetType()))
+            definition.append_attribute("kind") = "device";
         for (const OperatorValue& value : operatorValuesOf(app->GetType()))
             appendValue(definition, *app, fmt::format("{}.{}", value.reg.array, value.reg.index), value, true,
                         meter == apps.end() ? nullptr : *meter);

@@ -2,6 +2,7 @@
 
 #include "framework/BaseApp.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,20 +22,45 @@
 
 namespace qd {
 
+/// A number that a value or its unit register can hold, and the words that stand for it.
+struct StateText {
+    s32 value;
+    std::string_view text;
+};
+
 /// A value that an app shows its operator. Where the name, the unit or the words of its states are not given, they
-/// are its row's: its name without the remark behind it, and the states that the name lists ("Mass source: 0 pulses
-/// of 4.3, 1 the Coriolis interface of 35.0"). A State element gives the words of each value that has them:
+/// are its row's: its name without the remark behind it, and the states that the name lists ("Transfer state: 0 idle,
+/// 1 rising"). A State element gives the words of each value that has them:
 ///
 ///     <Value reg="1.18" name="Plunger state"><State value="0" text="Failed"/> ...</Value>
+///
+/// A unit can also be the label of a units row of another app, whose slot a register of this app holds
+/// (unitApp), or follow a register of this app that selects it (unitBy, with a Unit element for each code):
+///
+///     <Value reg="205.1" name="Static pressure" unitBy="252.1" while="255.0"><Unit value="4" text="psia"/> ...</Value>
 struct OperatorValue {
     AppRegister reg;
     std::string_view name = {};
     std::string_view unit = {};
-    std::span<const std::string_view> states = {};
+    std::span<const StateText> states = {};
+    /// The text register that holds the unit's label (a units row's label, 11.n), of this app or of the app whose
+    /// slot `unitsOf` holds.
+    std::optional<AppRegister> unitLabel = {};
+    std::optional<AppRegister> unitsOf = {};
+    /// The register whose code selects the unit among `units`.
+    std::optional<AppRegister> unitBy = {};
+    std::span<const StateText> units = {};
+    /// What the register holds is this many of the unit: 0.01 for a position kept in hundredths of a percent.
+    double scale = 1;
+    /// A value of the first of a list (its first tank, its first pump) is shown only while the register that counts
+    /// them is not 0 (the attribute "while").
+    std::optional<AppRegister> shownWhile = {};
 };
-
 /// The registers that an app of the type shows its operator, in the order shown; none for one that shows none.
 std::vector<OperatorValue> operatorValuesOf(AppType type);
+/// An app of the device itself (its clock, its links, its web server), whose card comes after those of the apps that
+/// measure, control and poll: the attribute kind="device" of its AppDef.
+bool servesTheDevice(AppType type);
 
 /// From an app of every type that can be created.
 std::string operatorAppDefinitions(std::span<CqdBaseApp* const> apps);

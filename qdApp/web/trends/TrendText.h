@@ -9,7 +9,7 @@
 /// \file
 /// Private to the trend pages: a definition file in memory, and the texts in which pages edit it. A text holds the
 /// head's fields, then each item's, fields joined by "^" and the head and the items by "~". Codes travel as their
-/// positions in the lists of TrendText.cpp, so that a page can offer them as choices.
+/// positions in the lists of TrendText.cpp and AnalysisText.cpp, so that a page can offer them as choices.
 
 namespace qd {
 
@@ -23,9 +23,17 @@ enum class TrendFileSize {
     Counted, ///< bytes after the last item are let be
 };
 
+// The file and its name: TrendFileImage.cpp.
+
 /// Nothing when the bytes are shorter than a head, or do not hold the items that it counts.
 std::optional<TrendDefinitionImage> parseTrendDefinition(ConstBytes file, TrendFileSize size);
 std::vector<u8> trendDefinitionBytes(const TrendDefinitionImage& definition);
+/// One name in a folder, without a blank at either end, short enough that the path in either trend app's folder fits
+/// a host's request.
+bool isTrendName(std::string_view name);
+
+// The texts: TrendText.cpp for a trend, AnalysisText.cpp for an analysis trend, with what both share in
+// TrendFields.h.
 
 /// The head text and the item texts, each followed by "~".
 std::string trendDefinitionText(const TrendDefinitionImage& definition);
@@ -36,11 +44,7 @@ std::string analysisDefinitionText(const TrendDefinitionImage& definition);
 std::optional<TrendDefinitionImage> trendDefinitionOf(std::string_view head, std::string_view items);
 std::optional<TrendDefinitionImage> analysisDefinitionOf(std::string_view head, std::string_view items);
 
-/// For an attribute or the content of an element.
+/// For an attribute or the content of an element: TrendXml.cpp.
 std::string xmlEscaped(std::string_view text);
-
-/// One name in a folder, without a blank at either end, short enough that the path in either trend app's folder fits
-/// a host's request.
-bool isTrendName(std::string_view name);
 
 } // namespace qd

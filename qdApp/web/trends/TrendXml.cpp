@@ -102,6 +102,23 @@ Columns columnsOf(int firstVariable, int count, u64 variables)
 
 } // namespace
 
+std::string xmlEscaped(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\'': escaped += "&apos;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
 TrendAnswer trendVariableNames(std::string_view name, size_t capacity)
 {
     BoundedText text(capacity);

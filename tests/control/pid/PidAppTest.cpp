@@ -199,6 +199,34 @@ TEST_F(Pid, SettingsAreSavedInPlaceAndSurviveAPowerCut)
     EXPECT_EQ(get(6), 0);
 }
 
+// The valve stays where the loop left it through a power cut, and the loop goes on from there: it does not close the
+// valve for its first pass after the start. The process follows the valve as in the test of integral action.
+TEST_F(Pid, AStartCarriesOnFromTheOutputThatTheValveKept)
+{
+    float process = 0;
+    const auto run = [&](u32 seconds) {
+        while (seconds-- > 0) {
+            device.step();
+            process += (0.8f * regFloat(valve) - process) / 10;
+            writeRegFloat(primaryValue, process);
+        }
+    };
+    set(3, 10);
+    set(0, 40);
+    choose(7, 1);
+    goAuto();
+    run(200);
+    ASSERT_NEAR(regFloat(valve), 50, 0.01);
+
+    device.cutPower();
+    device.boot(test::TestDevice::Boot::AtTheStartGate);
+    writeRegFloat(primaryValue, process); // as a meter run measures it again
+    for (int pass = 0; pass < 5; ++pass) {
+        run(1);
+        EXPECT_NEAR(regFloat(valve), 50, 0.1) << "pass " << pass;
+    }
+}
+
 struct PidPulses : Pid {
     PidPulses()
     {

@@ -175,6 +175,23 @@ TEST_F(Aga3App, AFailedPressureInputMeasuresAtTheLastGoodPressureThroughItsHold)
     EXPECT_THAT(logRecord(0).pressure, WithinPpm(100, 10));
 }
 
+TEST_F(Aga3App, AFailedDifferentialMeasuresAtTheLastGoodOneThroughItsHold)
+{
+    set(2, 0, 60);
+    stepToEndOf(60);
+    device.step(10);
+    connect(1, {200, 7, 0}); // a transmitter that does not answer, for 18 s
+    device.step(18);
+    ASSERT_EQ(get(0, 70), 1);
+    EXPECT_EQ(get(7, 65), 50) << "held";
+    connect(1, at(7, 55));
+    stepToEndOf(60);
+    device.step();
+    ASSERT_EQ(get(0, 70), 0);
+    // The whole minute at the reference flow, in thousands of cubic feet.
+    EXPECT_THAT(logRecord(0).volume, WithinPpm(referenceScfPerHour / 60 / 1000, 10));
+}
+
 TEST_F(Aga3App, ShowsRatesAndVolumesInTheChosenScale)
 {
     device.step(10);

@@ -160,6 +160,39 @@ TEST_F(SuLinear, TakesAUnitsRowAsText)
     EXPECT_EQ(get(7, 8), 0);
 }
 
+TEST_F(SuLinear, VolumeLimitsAndKFactorsFollowTheirUnits)
+{
+    constexpr double gallonsPerCubicFoot = 7.4805195, cubicMetresPerCubicFoot = 0.028316847;
+    device.step(2);
+    const double indicatedRate = get(7, 27);
+    enterCurve({{0, 0.25}, {20, 0.5}});
+    commit();
+    set(7, 1, 1000);
+    set(7, 2, 10);
+    const double kFactor = get(7, 3);
+
+    set(16, 21, UnitCode::cubicMetre);
+    set(16, 58, UnitCode::usGallon);
+    const struct {
+        u32 array, index;
+        double expected;
+    } followed[] = {
+        {7, 1, 1000 * cubicMetresPerCubicFoot}, // of a flow period, in the indicated volume's row
+        {7, 2, 10 * cubicMetresPerCubicFoot},   {7, 3, kFactor * gallonsPerCubicFoot}, // a volume a pulse
+        {33, 0, 0.25 * gallonsPerCubicFoot},    {33, 1, 0.5 * gallonsPerCubicFoot},
+    };
+    for (const auto& [array, index, expected] : followed)
+        EXPECT_THAT(get(array, index), WithinPpm(expected, 1)) << array << "." << index;
+    device.step(3);
+    EXPECT_THAT(get(7, 27), WithinPpm(indicatedRate, 1)) << "the same meter";
+
+    // Pulses a volume go against the volume; which comes first is how K factors are entered, and stays a choice.
+    set(30, 0, 1);
+    EXPECT_THAT(get(7, 3), WithinPpm(kFactor * gallonsPerCubicFoot, 1));
+    set(16, 58, UnitCode::cubicFoot);
+    EXPECT_THAT(get(7, 3), WithinPpm(kFactor * gallonsPerCubicFoot * gallonsPerCubicFoot, 1));
+}
+
 TEST_F(SuLinear, BearsAPulseInputThatShowsItself)
 {
     connect(3, at(36, 10));

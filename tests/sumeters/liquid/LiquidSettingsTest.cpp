@@ -31,6 +31,33 @@ TEST_F(SuLiquid, LimitsAnEnteredDensityToItsProductInTheUnitsOfEntry)
     }
 }
 
+TEST_F(SuLiquid, AnEnteredDensityKeepsItsMeaningWhenItsUnitChanges)
+{
+    // 850 kg/m3 of crude, entered in one way after another (35.13) or by the unit of row 70 itself (16.70); water
+    // at 60 deg F is 999.016 kg/m3, and API gravity 141360.764 / (x + 131.5) kg/m3.
+    set(35, 2, 0);
+    set(35, 13, 0);
+    set(36, 42, 850);
+    const struct {
+        u32 array, index, value;
+        double entered;
+    } cases[] = {
+        {35, 13, 1, 0.85},                       // g/cc
+        {35, 13, 101, 141360.764 / 850 - 131.5}, // API gravity, 34.8068
+        {35, 13, 100, 850 / 999.016},            // relative density
+        {35, 13, 99, 850 / 16.018463},           // lbm/ft3
+        {16, 70, UnitCode::kgPerM3, 850},        // the row by hand
+        {16, 70, UnitCode::gPerCm3, 0.85},
+        {35, 13, 0, 850},
+    };
+    for (const auto& [array, index, value, entered] : cases) {
+        SCOPED_TRACE(testing::Message() << array << "." << index << " = " << value);
+        set(array, index, value);
+        EXPECT_THAT(get(36, 42), WithinPpm(entered, 5));
+        EXPECT_THAT(get(36, 21), WithinPpm(850, 5)) << "in the kg/m3 of row 71";
+    }
+}
+
 TEST_F(SuLiquid, ShowsDensitiesAsGravitiesWhereItsRowSaysSo)
 {
     enter(0, 0, 865.0, false);

@@ -86,6 +86,44 @@ TEST_F(SuOrifice, SettingsFollowTheirUnitsSoThatTheFlowStaysTheSame)
     EXPECT_THAT(get(7, 10), WithinPpm(14.73 * 6.894757, 0.5));
 }
 
+TEST_F(SuOrifice, DensitiesHeatingValueViscosityAndSetPointsFollowTheirUnitsToo)
+{
+    // Each setting is set in the unit of its row; the row then takes another unit and comes back.
+    const struct {
+        u32 row;
+        u8 from, to;
+        u32 array, index;
+        double value, followed;
+    } cases[] = {
+        {8, UnitCode::kgPerM3, UnitCode::lbmPerFt3, 3, 89, 0.8, 0.8 / 16.018463},         // user's base density
+        {8, UnitCode::kgPerM3, UnitCode::lbmPerFt3, 3, 90, 40, 40 / 16.018463},           // and flowing density
+        {9, UnitCode::btuPerScf, UnitCode::mjPerM3, 3, 19, 1000, 37.258951},              // heating value
+        {7, UnitCode::centipoise, UnitCode::lbmPerFtS, 7, 14, 0.0103, 0.0103 / 1488.164}, // viscosity
+        {62, UnitCode::cubicFoot, UnitCode::cubicMetre, 3, 69, 10, 10 * 0.028316847},     // MCF to thousands of m3
+        {62, UnitCode::cubicFoot, UnitCode::cubicMetre, 3, 70, 5, 5 * 0.028316847},
+    };
+    for (const auto& [row, from, to, array, index, value, followed] : cases) {
+        SCOPED_TRACE(testing::Message() << array << "." << index << " in row " << row);
+        set(UnitsArray::codes, row, from);
+        set(array, index, value);
+        set(UnitsArray::codes, row, to);
+        EXPECT_THAT(get(array, index), WithinPpm(followed, 2));
+        set(UnitsArray::codes, row, from);
+        EXPECT_THAT(get(array, index), WithinPpm(value, 1));
+    }
+
+    // A heating value by mass follows row 10, and the energy rate of the same gas stays as it was.
+    set(31, 0, 1);
+    set(3, 19, 20000);
+    device.step(3);
+    const double energyRate = get(3, 73);
+    EXPECT_GT(energyRate, 0);
+    set(UnitsArray::codes, 10, UnitCode::mjPerKg);
+    EXPECT_THAT(get(3, 19), WithinPpm(20000 * 0.002326, 2));
+    device.step(3);
+    EXPECT_THAT(get(3, 73), WithinPpm(energyRate, 5));
+}
+
 TEST_F(SuOrifice, AChangeOfMethodMovesOnlyStandardCoefficients)
 {
     const struct {

@@ -1,7 +1,9 @@
 #include "web/layout/AppDefinitions.h"
 
+#include "control/oil/OilXferApp.h"
 #include "control/plunger/SuPlungerApp.h"
 #include "devices/tank/TankApp.h"
+#include "devices/transmitters/TransmitterApps.h"
 #include "framework/AppTable.h"
 #include "sumeters/coriolis/SuCoriolisApp.h"
 #include "sumeters/liquid/SuLiquidApp.h"
@@ -25,6 +27,8 @@ void addCardApps(AppCatalog& catalog)
     addPlungerApps(catalog);
     addCoriolisRunApps(catalog);
     addLiquidApps(catalog);
+    addOilTransferApps(catalog);
+    addTransmitterApps(catalog);
 }
 
 /// What the operator page is given for an app of each of these types.
@@ -32,7 +36,8 @@ struct OperatorCards : ::testing::Test {
     OperatorCards()
     {
         std::vector<CqdBaseApp*> apps;
-        for (const AppType type : {AppType::TankGauge, AppType::Plunger, AppType::CoriolisRun, AppType::LiquidRun})
+        for (const AppType type : {AppType::TankGauge, AppType::Plunger, AppType::CoriolisRun, AppType::LiquidRun,
+                                   AppType::OilTransfer, AppType::Transmitters})
             apps.push_back(&*getApp(device.addApp(type)));
         EXPECT_TRUE(document.load_string(operatorAppDefinitions(apps).c_str()));
     }
@@ -44,13 +49,15 @@ struct OperatorCards : ::testing::Test {
             .node();
     }
 
-    std::string stateOf(AppType type, const char* reg, int value) const
+    std::string wordsOf(AppType type, const char* reg, const char* kind, int value) const
     {
         return valueOf(type, reg)
-            .find_child_by_attribute("State", "value", std::to_string(value).c_str())
+            .find_child_by_attribute(kind, "value", std::to_string(value).c_str())
             .attribute("text")
             .value();
     }
+
+    std::string stateOf(AppType type, const char* reg, int value) const { return wordsOf(type, reg, "State", value); }
 
     TestDevice device{addCardApps};
     pugi::xml_document document;
@@ -58,14 +65,19 @@ struct OperatorCards : ::testing::Test {
 
 TEST_F(OperatorCards, NameEachValueAsAUserReadsItWithItsUnit)
 {
-    EXPECT_STREQ(valueOf(AppType::TankGauge, "107.0").attribute("name").value(), "Number of tanks");
-    EXPECT_STREQ(valueOf(AppType::TankGauge, "103.0").attribute("name").value(), "Level of tank 1");
-    EXPECT_STREQ(valueOf(AppType::TankGauge, "103.0").attribute("unit").value(), "in");
+    EXPECT_STREQ(valueOf(AppType::TankGauge, "107.0").attribute("name").value(), "Tanks");
     EXPECT_STREQ(valueOf(AppType::Plunger, "5.5").attribute("name").value(), "Casing pressure");
     // The liquid run labels units row 2 in the gauge form, so its card shows the gauge pressure that it logs.
     EXPECT_STREQ(valueOf(AppType::LiquidRun, "36.78").attribute("name").value(), "Flowing pressure");
     EXPECT_STREQ(valueOf(AppType::LiquidRun, "36.78").attribute("unitReg").value(), "11.2");
     EXPECT_FALSE(valueOf(AppType::LiquidRun, "3.0"));
+    // A transmitter's values are in the units that its unit codes select.
+    EXPECT_STREQ(valueOf(AppType::Transmitters, "205.1").attribute("unitBy").value(), "252.1");
+    EXPECT_EQ(wordsOf(AppType::Transmitters, "205.1", "Unit", 4), "psia");
+    EXPECT_EQ(wordsOf(AppType::Transmitters, "205.2", "Unit", 1), "deg F");
+    // The oil transfer's levels and volumes are in its gauge's units, which it does not know: they have none.
+    EXPECT_FALSE(valueOf(AppType::OilTransfer, "1.0").attribute("unit"));
+    EXPECT_STREQ(valueOf(AppType::OilTransfer, "1.28").attribute("unit").value(), "%");
     for (const pugi::xpath_node value : document.select_nodes("//Value")) {
         const std::string name = value.node().attribute("name").value();
         EXPECT_THAT(name, Not(HasSubstr(", logged as")));
@@ -77,9 +89,19 @@ TEST_F(OperatorCards, GiveStatesInWords)
 {
     EXPECT_EQ(stateOf(AppType::Plunger, "1.18", 2), "Valve closed");
     EXPECT_EQ(stateOf(AppType::Plunger, "1.18", 6), "After flow");
-    EXPECT_STREQ(valueOf(AppType::CoriolisRun, "6.15").attribute("name").value(), "Mass source");
-    EXPECT_EQ(stateOf(AppType::CoriolisRun, "6.15", 1), "The Coriolis interface of 35.0");
-    EXPECT_EQ(stateOf(AppType::CoriolisRun, "6.15", 2), "Pulses, for 35.0 names no Coriolis interface");
+    EXPECT_EQ(stateOf(AppType::CoriolisRun, "6.15", 1), "Coriolis interface");
+    // Taken from the row's name where the card gives none: "Transfer state: 0 idle, 1 rising, ..."
+    EXPECT_EQ(stateOf(AppType::OilTransfer, "0.4", 0), "Idle");
+    EXPECT_EQ(stateOf(AppType::OilTransfer, "0.4", 3), "Settling");
+    EXPECT_EQ(stateOf(AppType::TankGauge, "105.1", 255), "No reply");
+    EXPECT_EQ(stateOf(AppType::TankGauge, "103.3", -1), "No reading"); // the volume of a tank whose gauge failed
+}
+
+TEST_F(OperatorCards, ShowTheFirstOfAListOnlyWhileTheListHoldsAny)
+{
+    EXPECT_FALSE(valueOf(AppType::TankGauge, "107.0").attribute("while"));
+    EXPECT_STREQ(valueOf(AppType::TankGauge, "103.0").attribute("while").value(), "107.0");
+    EXPECT_STREQ(valueOf(AppType::Transmitters, "205.0").attribute("while").value(), "255.0");
 }
 
 } // namespace

@@ -10,12 +10,17 @@ const REFRESH_MS = 3000;
 /** The layout changes seldom: it is read again on every so many refreshes. */
 const LAYOUT_EVERY = 20;
 const SPARE_TYPES = ["255", UNREADABLE];
+/** More than any slot: the place of a card of the device's own apps is this plus its slot. */
+const SLOTS_AT_MOST = 1000;
 const NO_APPS = "No app of this device shows live values.";
 const FACILITY_APP_TYPE = "108";
 /** The device's alarm levels, 1 to 4. */
 const LEVELS = ["", "General", "Warning", "Fault", "System Fault"];
 
-let definitions = new Map(); // app type -> [{ reg, name, unit, unitReg, unitApp, states }]
+/** App type -> [{ reg, name, unit, unitReg, unitApp, unitBy, shownWhile, scale, states, units }] */
+let definitions = new Map();
+/** The types of the apps of the device itself, whose cards come after those of the apps that measure and control. */
+let serving = new Set();
 let refreshes = 0;
 
 async function fetchXml(path) {
@@ -31,8 +36,16 @@ async function fetchXml(path) {
   return document;
 }
 
+/** The words of each number that a value, or the register that selects its unit, can hold. */
+function wordsOf(value, tag) {
+  return new Map([...value.querySelectorAll(tag)].map((s) => [s.getAttribute("value"), s.getAttribute("text")]));
+}
+
 async function loadDefinitions() {
   const document = await fetchXml("../appDefs/OperatorLayoutAppDefs.xml");
+  serving = new Set(
+    [...document.querySelectorAll("AppDef[kind=device]")].map((definition) => definition.getAttribute("type")),
+  );
   definitions = new Map(
     [...document.querySelectorAll("AppDef")].map((definition) => [
       definition.getAttribute("type"),
@@ -42,20 +55,32 @@ async function loadDefinitions() {
         unit: value.getAttribute("unit") ?? "",
         unitReg: value.getAttribute("unitReg"),
         unitApp: value.getAttribute("unitApp"),
-        states: new Map([...value.querySelectorAll("State")].map((s) => [s.getAttribute("value"), s.getAttribute("text")])),
+        unitBy: value.getAttribute("unitBy"),
+        shownWhile: value.getAttribute("while"),
+        scale: Number(value.getAttribute("scale") ?? 1),
+        states: wordsOf(value, "State"),
+        units: wordsOf(value, "Unit"),
       })),
     ]),
   );
 }
 
-/** The apps of the table that show values, in slot order, with their names, and the facility app's slot (-1). */
+/**
+ * The apps of the table that show values, in slot order, with their names and the places of their cards (the apps of
+ * the device itself last), and the facility app's slot (-1).
+ */
 async function readApps() {
   const [count] = await read([SystemRegister.slotCount]);
   const slots = Array.from({ length: Number(count) || 0 }, (_, slot) => slot);
   const types = await read(slots.map((slot) => nth(SystemRegister.appTypes, slot)));
   const shown = slots.filter((slot) => !SPARE_TYPES.includes(types[slot]) && definitions.get(types[slot])?.length);
   const names = await read(shown.map((slot) => nth(SystemRegister.appNames, slot)));
-  const apps = shown.map((slot, position) => ({ slot, name: names[position], values: definitions.get(types[slot]) }));
+  const apps = shown.map((slot, position) => ({
+    slot,
+    name: names[position],
+    values: definitions.get(types[slot]),
+    place: (serving.has(types[slot]) ? SLOTS_AT_MOST : 0) + slot,
+  }));
   return { apps, facility: types.indexOf(FACILITY_APP_TYPE) };
 }
 
@@ -97,11 +122,12 @@ function tileOf(app) {
     tile = document.createElement("section");
     tile.className = "card";
     tile.dataset.slot = app.slot;
+    tile.dataset.place = app.place;
     tile.setAttribute("aria-labelledby", `app-${app.slot}`);
     tile.innerHTML =
       `<h2 id="app-${app.slot}"></h2><table><thead class="unseen"><tr><th>Value</th><th>Reading</th><th>Unit</th>` +
       `</tr></thead><tbody></tbody></table>`;
-    const later = [...element("app-tiles").children].find((other) => Number(other.dataset.slot) > app.slot);
+    const later = [...element("app-tiles").children].find((other) => Number(other.dataset.place) > app.place);
     element("app-tiles").insertBefore(tile, later ?? null);
   }
   const heading = tile.querySelector("h2");
@@ -123,13 +149,19 @@ function rowOf(tile, address, name) {
 
 const CANNOT_READ = "cannot be read";
 
-/** A state in its words, where the app gives words for it; any other value as a number. */
-function shownValue(text, states) {
+/** The words of a state, where the app gives words for it; a float's too ("-1.000000"). */
+function stateOf(text, states) {
+  return states?.get(text.trim()) ?? states?.get(String(Number(text)));
+}
+
+/** A state in its words; any other value as a number, in the unit shown. */
+function shownValue(text, states, scale = 1) {
   if (text === UNREADABLE) return CANNOT_READ;
-  if (text === "") return "—";
-  if (states?.has(text.trim())) return states.get(text.trim());
-  const number = Number(text);
-  if (!Number.isFinite(number) || !/^-?[0-9.]+$/.test(text)) return text;
+  if (text.trim() === "") return "—";
+  const state = stateOf(text, states);
+  if (state !== undefined) return state;
+  const number = Number(text) * scale;
+  if (!Number.isFinite(number) || !/^-?[0-9.]+$/.test(text.trim())) return text;
   const magnitude = Math.abs(number);
   const decimals = Number.isInteger(number) ? 0 : magnitude >= 100 ? 2 : magnitude >= 1 ? 3 : 6;
   return number.toLocaleString(undefined, { maximumFractionDigits: decimals, useGrouping: false });
@@ -152,24 +184,50 @@ async function labelAddresses(apps) {
   );
 }
 
-async function showValues(apps, levels) {
+/** The unit of a value: its own, the label that a register holds, or the one that a register's code selects. */
+function unitOf({ unit, unitReg, unitBy, units }, label, code) {
+  if (unitBy) return units.get(code?.trim()) ?? "";
+  return unitReg ? (label === UNREADABLE ? "" : label ?? "") : unit;
+}
+
+/** The apps with the values that they show now: those of the first of a list only while the list is not empty. */
+async function presentValues(apps) {
+  const counts = [
+    ...new Set(apps.flatMap((app) => app.values.filter((v) => v.shownWhile).map((v) => `${app.slot}.${v.shownWhile}`))),
+  ];
+  const answers = new Map((await read(counts)).map((answer, i) => [counts[i], answer]));
+  const holdsAny = (count) => count !== UNREADABLE && count !== "" && Number(count) !== 0;
+  return apps.map((app) => ({
+    ...app,
+    values: app.values.filter((v) => !v.shownWhile || holdsAny(answers.get(`${app.slot}.${v.shownWhile}`))),
+  }));
+}
+
+async function showValues(listed, levels) {
+  const apps = await presentValues(listed);
   const values = apps.flatMap((app) => app.values.map(({ reg }) => `${app.slot}.${reg}`));
   const labelsOfApps = await labelAddresses(apps);
-  const labels = [...new Set(labelsOfApps.flat().filter(Boolean))];
+  const codes = [
+    ...new Set(apps.flatMap((app) => app.values.filter((v) => v.unitBy).map((v) => `${app.slot}.${v.unitBy}`))),
+  ];
+  const labels = [...new Set([...labelsOfApps.flat().filter(Boolean), ...codes])];
   const answers = await read([...values, ...labels]);
   const labelOf = new Map(labels.map((address, i) => [address, answers[values.length + i]]));
   let at = 0;
   for (const [position, app] of apps.entries()) {
     const tile = tileOf(app);
     markAlarm(tile, levels.get(app.name) ?? 0);
-    for (const [i, { reg, name, unit, unitReg, states }] of app.values.entries()) {
-      const row = rowOf(tile, `${app.slot}.${reg}`, name);
+    for (const [i, shown] of app.values.entries()) {
+      const row = rowOf(tile, `${app.slot}.${shown.reg}`, shown.name);
       const [value, label] = [answers[at++], labelOf.get(labelsOfApps[position][i])];
       row.classList.toggle("unreadable", value === UNREADABLE);
-      row.cells[1].textContent = shownValue(value, states);
+      row.cells[1].textContent = shownValue(value, shown.states, shown.scale);
       row.cells[1].dataset.raw = value;
-      row.cells[2].textContent = unitReg ? (label === UNREADABLE ? "" : label ?? "") : unit;
+      const code = shown.unitBy && labelOf.get(`${app.slot}.${shown.unitBy}`);
+      row.cells[2].textContent = stateOf(value, shown.states) === undefined ? unitOf(shown, label, code) : "";
     }
+    const shown = new Set(app.values.map(({ reg }) => `${app.slot}.${reg}`));
+    for (const row of [...tile.querySelectorAll("tr[data-reg]")]) if (!shown.has(row.dataset.reg)) row.remove();
   }
   const kept = new Set(apps.map((app) => String(app.slot)));
   for (const tile of [...element("app-tiles").children]) if (!kept.has(tile.dataset.slot)) tile.remove();

@@ -1,0 +1,214 @@
+"""The site of every app, with its peers, cut off in the middle of a replayed day and started again: what it measured,
+counted and was told before the cut is all there at the end of the day."""
+
+import struct
+import time
+
+import pytest
+
+from conftest import Device, wait_for
+from sample_site import commission
+from test_every_app import DAY, DAY_START, PID, PLACED, PLUNGER, RUNS, SITE, START, clock, log_in, modbus, peers
+from test_site_power import log_records
+from test_web_alarms import records_of
+
+CUT_AT = 10 * 3600 + 1800  # seconds into the day: half way through an hour, with the plunger well mid-cycle
+# Each of the two cuts costs the second or two that the power is off and those of the start, until the apps have passed
+# their start gate: no app measures while the device is off or starting, as on a real board. About a dozen in all on
+# an idle machine; the start at speed 1 takes what the host's load makes of it. What was measured before a cut is all
+# kept, but for the second in progress, and the rest of the day's seconds are all in its records.
+SECONDS_LOST_AT_MOST = 60
+# The system's event log and the alarm log, with the number of records that each holds. The runs' event logs are read
+# through the web.
+LOGS = {"qdData/Event.log": 400, "qdData/Alarms/AlarmLog.alm": 500}
+ALARMS, HIGH_PRESSURE = 9, 0  # the alarm app, and its definition of a high static pressure
+PULSES, OIL_TRANSFER = 28, 29
+LINEAR_FAMILY = {11, 15, 18}  # the runs that keep their accumulated volume in 7.8; the others in 7.6
+
+# What only grows through the day, as "slot.array.index".
+COUNTED = {
+    **{f"{PLACED[run]} {run}: accumulated volume": f"{run}.7.{8 if run in LINEAR_FAMILY else 6}" for run in RUNS},
+    **{f"{PLACED[run]} {run}: accumulated energy": f"{run}.3.84" for run in RUNS},
+    "plunger: total cycles": f"{PLUNGER}.29.1",
+    "plunger: arrivals today": f"{PLUNGER}.29.4",
+    "plunger: open and closed today": f"{PLUNGER}.29.2",
+    "pulses: long-term volume": f"{PULSES}.3.3",
+    "pulses: today's volume": f"{PULSES}.3.4",
+    "pulses: seconds since the reset": f"{PULSES}.2.3",
+    "oil transfer: run minutes of the day": f"{OIL_TRANSFER}.3.11",
+    "oil transfer: off minutes of the day": f"{OIL_TRANSFER}.3.12",
+    "oil transfer: level reads of the day": f"{OIL_TRANSFER}.3.23",
+    "alarms: next log sequence number": f"{ALARMS}.120.0",
+}
+PID_OUTPUT, PID_VALUE = f"{PID}.252.23", f"{PID}.252.19"
+PLUNGER_STATE = f"{PLUNGER}.1.18"
+ALARM_NOW = f"{ALARMS}.122.{HIGH_PRESSURE}~{ALARMS}.132.{HIGH_PRESSURE}"  # in alarm, and not yet acknowledged
+
+
+def read_flowing(client):
+    """The accumulated volumes of the orifice and turbine runs and the device's second, from the station's map, each
+    with its run's volume a second."""
+    words = client.read_holding_registers(0, 20, slave=1).registers
+    floats = struct.unpack(">10f", struct.pack(">20H", *words))
+    return {"orifice": (floats[6], floats[3] / 86400), "turbine": (floats[9], floats[7] / 86400)}, clock(client)
+
+
+def read_counted(admin):
+    return dict(zip(COUNTED, map(float, admin.read("~".join(COUNTED.values())).split("~"))))
+
+
+def table(text):
+    """The records of an export, each as a map from its column's name."""
+    names = [name.strip() for name in text.split(",")[1 : 1 + int(text.split(",")[0])]]
+    return [dict(zip(names, (value.strip() for value in record))) for record in records_of(text)]
+
+
+def exports(admin):
+    """Every closed hourly, daily and event record of every run, by the page and the run."""
+    pages = ("CollectLogTubeData", "CollectDailyTubeData", "CollectEventTubeData")
+    return {(page, run): table(admin.page(page, slot=run, n=0)) for page in pages for run in RUNS}
+
+
+def kept_logs(device):
+    return {file: log_records(device, file, capacity) for file, capacity in LOGS.items()}
+
+
+def device_second_at_the_cut(device):
+    """Lockstep time keeps its distance from the host's clock in this file, so that a start goes on from there."""
+    offset = int((device.root / "board/clock-offset.txt").read_text().split()[0])
+    return int(time.time()) + offset
+
+
+def change_and_acknowledge(device):
+    """A setting that the system's event log records, the pulse accumulator's window; and the orifice run's 500 psia,
+    above a limit brought down to 400, in alarm, which the operator acknowledges."""
+    admin = log_in(device)
+    assert admin.write(f"{PULSES}.1.0=120") == "true"
+    assert admin.write(f"{ALARMS}.126.{HIGH_PRESSURE}=400") == "true"
+    wait_for(lambda: admin.read(ALARM_NOW) == "1~1", "the alarm")
+    assert admin.write(f"{ALARMS}.132.{HIGH_PRESSURE}=0") == "true"
+    assert admin.read(ALARM_NOW) == "1~0"
+
+
+@pytest.fixture(scope="module")
+def cut(tmp_path_factory):
+    """The day replayed at full speed with the transmitter and the pump drive and cut off mid-day; started again at
+    speed 1 to see what it kept and cut again, now with each write synced; then run to the end of the day, and started
+    after that day at speed 1."""
+    folder = tmp_path_factory.mktemp("every-app-power")
+    device = Device(folder)
+    seen = {}
+    try:
+        done = commission(device, SITE)
+        assert done.returncode == 0, done.stderr
+        with peers(folder) as serial:
+            device.start("--start-at", START, *serial, speed=100000)
+            change_and_acknowledge(device)
+            client = modbus(device)
+            wait_for(lambda: clock(client) >= DAY_START + CUT_AT - 3 * 3600, "hours before the cut", 300)
+            seen["records"] = exports(log_in(device))
+            wait_for(lambda: clock(client) >= DAY_START + CUT_AT, "the moment of the cut", 300)
+            admin = log_in(device)
+            seen["counted"] = read_counted(admin)
+            seen["pid"], seen["plunger"] = admin.read(f"{PID_OUTPUT}~{PLUNGER_STATE}").split("~")
+            seen["flowing"], seen["read at"] = read_flowing(client)
+            device.kill()
+            seen["cut at"] = device_second_at_the_cut(device)
+            client.close()
+            seen["logs"] = kept_logs(device)
+
+            device.start(*serial, speed=1)
+            client = modbus(device)
+            seen["flowing after"], _ = read_flowing(client)  # as the start found them, before the runs measure
+            admin = log_in(device)
+            seen["counted after"], seen["plunger after"] = read_counted(admin), admin.read(PLUNGER_STATE)
+            # The loop's first passes: it reads its process value once the apps have passed their start gate.
+            wait_for(lambda: float(admin.read(PID_VALUE)) > 0, "the loop's first pass", 60)
+            start, outputs = clock(client), []
+            wait_for(lambda: outputs.append(float(admin.read(PID_OUTPUT))) or clock(client) > start + 3, "three passes")
+            seen["pid after"], seen["alarm after"] = outputs, admin.read(ALARM_NOW)
+            device.kill()
+            client.close()
+
+            seen["cut again at"] = device_second_at_the_cut(device)
+            rest = DAY_START + 86400 + 10 - seen["cut again at"]
+            device.start(*serial, "--stop-after", rest, speed=100000)
+            process, device.process = device.process, None
+            assert process.wait(300) == 0, device.console()
+        device.start("--start-at", "01/17/24 00:00:30", speed=1)
+        yield device, log_in(device), seen
+    finally:
+        if device.process:
+            device.stop()
+        device.release_ports()
+
+
+def opened(record):
+    return record.get("Date/Time") or record["Start Date/Time"]
+
+
+def test_every_run_kept_each_hour_once_and_its_day_is_the_sum_of_them(cut):
+    _, admin, seen = cut
+    hours_cut = {f"{(seen[moment] - DAY_START) // 3600:02}" for moment in ("cut at", "cut again at")}
+    for run in RUNS:
+        hours = [r for r in table(admin.page("CollectLogTubeData", slot=run, n=0)) if opened(r).startswith(DAY)]
+        assert [opened(r) for r in hours] == [f"{DAY} {hour:02}:00:00" for hour in range(24)], PLACED[run]
+        (day,) = [r for r in table(admin.page("CollectDailyTubeData", slot=run, n=0)) if opened(r).startswith(DAY)]
+        for field in ("Period Time", "Flow Time"):
+            assert int(day[field]) == sum(int(hour[field]) for hour in hours), (PLACED[run], field)
+        volume = "Net Standard Volume" if "Net Standard Volume" in day else "Volume"
+        summed = sum(float(hour[volume]) for hour in hours)  # each to three places
+        assert float(day[volume]) == pytest.approx(summed, rel=1e-5, abs=0.02), PLACED[run]
+        # Only the hours of the cuts are short, by the seconds that the device was off or starting.
+        short = {opened(r)[-8:-6]: 3600 - int(r["Period Time"]) for r in hours if r["Period Time"] != "3600"}
+        assert short and set(short) <= hours_cut and sum(short.values()) <= SECONDS_LOST_AT_MOST, (short, hours_cut)
+
+
+def test_the_cut_cost_at_most_the_second_in_progress(cut):
+    """A run that was not cut would have counted every second up to the cut; this one may lose the second in progress,
+    and either second can be one out, as the host's second may turn between a read and the step that it saw."""
+    _, _, seen = cut
+    elapsed = seen["cut at"] - seen["read at"]
+    for run, (before, per_second) in seen["flowing"].items():
+        kept, _ = seen["flowing after"][run]
+        uncut = before + per_second * elapsed
+        assert uncut - 3 * per_second <= kept <= uncut + 2 * per_second, (run, (uncut - kept) / per_second, elapsed)
+
+
+def test_what_was_recorded_before_the_cut_is_still_there_as_it_was(cut):
+    device, admin, seen = cut
+    now = exports(admin)
+    for (page, run), records in seen["records"].items():
+        # Those that a full ring has written over since are gone by design: the nozzle run logs every change that
+        # its transmitter reports.
+        oldest = min(int(record["SN"]) for record in now[page, run])
+        kept = [record for record in records if int(record["SN"]) >= oldest]
+        assert all(record in now[page, run] for record in kept), (page, PLACED[run])
+    logs = kept_logs(device)
+    for file, records in seen["logs"].items():
+        assert records and records.items() <= logs[file].items(), file
+
+
+def test_no_total_or_count_went_back_and_each_carried_on_from_the_cut(cut):
+    _, admin, seen = cut
+    before, after, end = seen["counted"], seen["counted after"], read_counted(admin)
+    assert [name for name, value in after.items() if value < before[name]] == [], (before, after)
+    # Through the day's end too, but for the counts of the day, which start again at midnight.
+    lasting = [name for name in COUNTED if "today" not in name and "of the day" not in name]
+    assert [name for name in lasting if end[name] < after[name]] == [], (after, end)
+    # The plunger well is in the step of its cycle where it was, and the control valve where the loop had it: a start
+    # used to close it for the loop's first pass, and then kick it open.
+    assert seen["plunger after"] == seen["plunger"]
+    assert seen["pid after"] == [pytest.approx(float(seen["pid"]), abs=0.01)] * len(seen["pid after"])
+
+
+def test_an_alarm_acknowledged_before_the_cut_stays_so_in_the_log(cut):
+    """A start ends every alarm, as the alarm app's own page says: a condition that still holds after it is reported
+    again as a new alarm, with a log record of its own, and asks to be acknowledged anew. What the operator did before
+    the cut is not undone: the records of the log from before it are all kept (the test above), and its numbers go
+    on."""
+    _, admin, seen = cut
+    sequence = "alarms: next log sequence number"
+    assert seen["counted"][sequence] >= 1, "the alarm before the cut"
+    assert seen["alarm after"] == "1~1", "the alarm again after the start"
+    assert read_counted(admin)[sequence] > seen["counted after"][sequence] >= seen["counted"][sequence]

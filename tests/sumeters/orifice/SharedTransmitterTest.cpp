@@ -1,0 +1,67 @@
+#include "devices/transmitters/TransmitterApps.h"
+#include "sumeters/orifice/SuOrificeFixture.h"
+#include "units/UnitsRegisters.h"
+
+namespace qd::test {
+namespace {
+
+/// Two orifice runs, one in US units and one in metric, on the three values of one transmitter.
+struct TwoRunsOnATransmitter : OrificeFixture {
+    TwoRunsOnATransmitter()
+        : OrificeFixture([](AppCatalog& catalog) {
+              addOrificeApps(catalog);
+              addTransmitterApps(catalog);
+          })
+    {
+        writeRegDouble({transmitter, 202, 0}, 1);
+        writeRegDouble({transmitter, 208, 0}, 1); // a device that gives inH2O, psia and deg F
+        for (const u8 run : {slot, metric}) {
+            for (const auto& [input, value] : {std::pair{0u, 1u}, {1u, 0u}, {2u, 2u}})
+                writeRegister({run, 4, input}, bytesOf(RegAddr(transmitter, 205, value)));
+            writeRegDouble({run, 0, 8}, 2);
+        }
+        for (const u32 row : {2u, 3u, 5u})
+            writeRegU8({metric, UnitsArray::codes, row}, row == 5 ? UnitCode::degC : UnitCode::kPa);
+    }
+
+    /// What the transmitter's host writes on an answer of the first device: its raw DP, SP and temperature.
+    void answer(std::array<float, 3> raw) const
+    {
+        for (u32 k = 0; k < raw.size(); ++k)
+            writeRegister({transmitter, 204, k}, bytesOf(raw[k]));
+        writeRegDouble({transmitter, 206, 0}, 0);
+    }
+
+    /// Static pressure, temperature and differential as the run reads them.
+    std::array<double, 3> readings(u8 run) const
+    {
+        const auto read = [run](u32 array, u32 index) { return regFloat({run, array, index}); };
+        return {read(3, 0), read(3, 3), read(7, 0)};
+    }
+
+    const u8 transmitter = device.addApp(AppType::Transmitters);
+    const u8 metric = device.addApp(AppType::OrificeRun);
+};
+
+TEST_F(TwoRunsOnATransmitter, EachReadsItInItsOwnUnitsWhicheverToldTheTransmitterLast)
+{
+    using testing::DoubleNear;
+    using testing::ElementsAre;
+    // Whichever run tells the transmitter its units last, the values it publishes are in those units; each run
+    // converts from them, so both read the same 500 psia, 68 deg F and 50 inH2O (the transmitter's own factors to and
+    // from kPa differ from those of the unit table by 14 ppm for inH2O).
+    for (const u8 last : {metric, slot, metric}) {
+        SCOPED_TRACE(testing::Message() << "told last by slot " << +last);
+        writeRegU8({last, UnitsArray::codes, 5}, last == metric ? UnitCode::degC : UnitCode::degF);
+        answer({50, 500, 68});
+        device.step(2);
+        EXPECT_THAT(readings(slot), ElementsAre(DoubleNear(500, 1e-3), DoubleNear(68, 1e-4), DoubleNear(50, 1e-3)));
+        EXPECT_THAT(readings(metric), ElementsAre(DoubleNear(500 * 6.894757, 1e-2), DoubleNear(20, 1e-4),
+                                                  DoubleNear(50 * 0.2488431, 3e-4)));
+    }
+    EXPECT_EQ(regString({slot, UnitsArray::labels, 2}), "psia");
+    EXPECT_EQ(regString({metric, UnitsArray::labels, 2}), "kPa");
+}
+
+} // namespace
+} // namespace qd::test
