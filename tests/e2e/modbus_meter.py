@@ -5,30 +5,22 @@ Station 2 is a metric transmitter with the 16-bit map, at 250 mbar, 10 bar and 2
 follow the place.
 """
 
-import asyncio
 import struct
 import sys
 
-from pymodbus.datastore import ModbusSequentialDataBlock, ModbusServerContext, ModbusSlaveContext
-from pymodbus.server.async_io import ModbusSerialServer, ModbusTcpServer
-from pymodbus.transaction import ModbusAsciiFramer, ModbusRtuFramer
+from pymodbus.datastore import ModbusSequentialDataBlock, ModbusSlaveContext
+
+from modbus_peer import serve
 
 
-async def serve(framing, place, *readings):
+def play(framing, place, *readings):
     registers = ModbusSequentialDataBlock(0, [1234, 65535, 0x4249, 0x0000, 0xBFC0, 0x0000] + [0] * 94)
     coils = ModbusSequentialDataBlock(0, [True, False, True] + [False] * 97)
     station = ModbusSlaveContext(di=coils, co=coils, hr=registers, ir=registers, zero_mode=True)
     floats = [float(reading) for reading in readings] or [250, 10, 20]
     values = ModbusSequentialDataBlock(400, list(struct.unpack(">6H", struct.pack(">3f", *floats))))
     transmitter = ModbusSlaveContext(ir=values, zero_mode=True)
-    context = ModbusServerContext({1: station, 2: transmitter}, single=False)
-    if framing == "tcp":
-        server = ModbusTcpServer(context, address=("127.0.0.1", int(place)), allow_reuse_address=True)
-    else:
-        framer = ModbusRtuFramer if framing == "rtu" else ModbusAsciiFramer
-        server = ModbusSerialServer(context, framer, port=place, baudrate=115200)
-        await server.start()
-    await server.serve_forever()
+    serve(framing, place, {1: station, 2: transmitter})
 
 
-asyncio.run(serve(*sys.argv[1:]))
+play(*sys.argv[1:])

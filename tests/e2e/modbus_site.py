@@ -1,8 +1,12 @@
 """A device for the Modbus tests, set up the way a technician could: by files, and by Modbus writes to its settings."""
 
+import contextlib
 import itertools
+import os
 import struct
 import subprocess
+import sys
+from pathlib import Path
 
 from pymodbus.client import ModbusTcpClient
 
@@ -47,6 +51,29 @@ class NullModem:
         self._socat.wait()
         for end in (self.device_end, self.peer_end):
             end.unlink(missing_ok=True)
+
+
+def holds_open(process, path):
+    """Whether the process has the file open: a peer that has opened its line reads what comes on it."""
+    target, folder = os.path.realpath(path), f"/proc/{process.pid}/fd"
+    try:
+        return any(os.readlink(f"{folder}/{fd}") == target for fd in os.listdir(folder))
+    except FileNotFoundError:  # the process, or a file that it had open, is gone
+        return False
+
+
+@contextlib.contextmanager
+def playing(program, *words, line=None):
+    """A field device played by one of the programs beside this file; on a line, from the moment it holds it open."""
+    process = subprocess.Popen([sys.executable, "-B", Path(__file__).with_name(program), *map(str, words)])
+    try:
+        if line is not None:
+            wait_for(lambda: process.poll() is not None or holds_open(process, line), f"{program} on {line}")
+            assert process.poll() is None, f"{program} ended"
+        yield process
+    finally:
+        process.kill()
+        process.wait()
 
 
 class Site:

@@ -8,13 +8,12 @@ trip on 119; every word written there is logged in "commands" as "STATION VALUE"
 it, "refuse STATION" has it answer its fast read with an exception.
 """
 
-import asyncio
 import sys
 from pathlib import Path
 
-from pymodbus.datastore import ModbusSequentialDataBlock, ModbusServerContext, ModbusSlaveContext
-from pymodbus.server.async_io import ModbusSerialServer, ModbusTcpServer
-from pymodbus.transaction import ModbusRtuFramer
+from pymodbus.datastore import ModbusSequentialDataBlock, ModbusSlaveContext
+
+from modbus_peer import serve
 
 FAST, CURRENT, FAULT, TIME_CODE, COMMAND = 43, 50, 54, 52, 100
 START, STOP, RESET = 170, 221, 119
@@ -69,16 +68,9 @@ class Drive(ModbusSequentialDataBlock):
         super().setValues(address, values)
 
 
-async def serve(framing, place, folder, stations):
-    folder = Path(folder)
-    drives = {n: ModbusSlaveContext(hr=Drive(n, folder), zero_mode=True) for n in range(1, int(stations) + 1)}
-    context = ModbusServerContext(drives, single=False)
-    if framing == "tcp":
-        server = ModbusTcpServer(context, address=("127.0.0.1", int(place)), allow_reuse_address=True)
-    else:
-        server = ModbusSerialServer(context, ModbusRtuFramer, port=place, baudrate=115200)
-        await server.start()
-    await server.serve_forever()
+def play(framing, place, folder, stations):
+    drives = {n: ModbusSlaveContext(hr=Drive(n, Path(folder)), zero_mode=True) for n in range(1, int(stations) + 1)}
+    serve(framing, place, drives)
 
 
-asyncio.run(serve(*sys.argv[1:]))
+play(*sys.argv[1:])

@@ -10,7 +10,7 @@ from pymodbus.client import ModbusTcpClient
 from selenium.webdriver.common.by import By
 
 from conftest import PROJECT, Device, is_listening, wait_for
-from modbus_site import NullModem
+from modbus_site import NullModem, playing
 from sample_site import commission, set_input
 from test_modbus_host import meter
 from test_pump import drives
@@ -24,8 +24,8 @@ PLACED = {int(slot): kind for slot, kind in re.findall(r"^\[slot (\d+) ([a-z0-9-
 MADE = {**PLACED, 2: "communications", 3: "communications"}  # slots 1 to 3 always hold one
 RUNS = [*range(10, 19), 41]
 ENRON_GAS_RUNS = [0, 1, 2, 3, 4, 6, 7]  # devices of the Enron view; device 5 is the NGL run, whose records it has not
-NOZZLE, PID, PLUNGER, GAS_LIFT, SHUTDOWN, OIL_TRANSFER, TANK = 14, 23, 24, 25, 27, 29, 30  # slots
-CORIOLIS, TRANSMITTERS, CHROMATOGRAPH, ENRON, PUMPS, FACILITY = 32, 34, 35, 38, 39, 40
+CONE, NOZZLE, PID, PLUNGER, GAS_LIFT, SHUTDOWN, OIL_TRANSFER, TANK = 12, 14, 23, 24, 25, 27, 29, 30  # slots
+CORIOLIS_RUN, CORIOLIS, TRANSMITTERS, CHROMATOGRAPH, ENRON, PUMPS, FACILITY = 18, 32, 34, 35, 38, 39, 40
 WELL_APPS = [PLUNGER, GAS_LIFT, SHUTDOWN, OIL_TRANSFER, TANK, PUMPS]
 SHUTDOWN_STATE, CLOCK = 2000, 2002  # wire addresses of the station's map
 RUNNING, TRIPPED = 2, 4  # states of the shutdown
@@ -35,9 +35,18 @@ START = "01/15/24 23:58:00"  # two minutes before the contract day that the repl
 DAY = "01/16/2024"
 DAY_START = 1705363200  # its first second, as the device counts them
 PLANTED_AFTER = 20 * 3600  # seconds into the day
-# What the transmitter interface and the pump interface say of their devices: the transmitter's last poll (0 good), its
-# host's failed polls, the drive's link (1 communicating) and the newest of its events (13 the link lost).
-POLLS = [f"{TRANSMITTERS}.206.0", f"{TRANSMITTERS}.2.5", f"{PUMPS}.100.109", *(f"{PUMPS}.111.{n}" for n in range(5))]
+US_TON = 907.18474  # kg
+# What the device interface apps say of their devices: the transmitter's last poll (0 good) and its host's failed polls;
+# the drive's link (1 communicating) and the newest of its events (13 the link lost); the Coriolis meter's last request
+# (0 good) and its forward flow; the tank gauge's last poll (0 good); the chromatograph's good and failed polls, the
+# analyses of its stream 1 that it took, and when the cone run last took one of them.
+TRANSMITTER_POLL, TRANSMITTER_FAILURES = f"{TRANSMITTERS}.206.0", f"{TRANSMITTERS}.2.5"
+DRIVE_LINK, DRIVE_EVENTS = f"{PUMPS}.100.109", [f"{PUMPS}.111.{n}" for n in range(5)]
+CORIOLIS_REQUEST, CORIOLIS_FLOW, TANK_POLL = f"{CORIOLIS}.112.0", f"{CORIOLIS}.110.1", f"{TANK}.105.1"
+CHROMATOGRAPH_POLLS, CHROMATOGRAPH_FAILURES, ANALYSES = (f"{CHROMATOGRAPH}.{r}" for r in ("124.2", "124.3", "117.0"))
+CONE_ANALYSIS = f"{CONE}.2.1"
+POLLS = [TRANSMITTER_POLL, TRANSMITTER_FAILURES, DRIVE_LINK, *DRIVE_EVENTS, CORIOLIS_REQUEST, CORIOLIS_FLOW, TANK_POLL,
+         CHROMATOGRAPH_POLLS, CHROMATOGRAPH_FAILURES, ANALYSES, CONE_ANALYSIS]
 
 
 def type_code(kind):
@@ -208,30 +217,37 @@ def replay_day(device, *options):
 
 
 @contextlib.contextmanager
-def peers(folder):
-    """The transmitter and the pump drive, each on a line of its own; gives the device's options for them."""
+def peers(folder, device=None):
+    """The field devices of the site as scripts/peers plays them, each on a line of its own and listening there: the
+    transmitter, the Coriolis meter, the tank gauge, the chromatograph and the pump drive. The tank gauge keeps the
+    device's clock, when it is given, and the host's otherwise. Gives the device's options for them."""
     lines = {}
     try:
-        for name in ("COM1", "COM5"):
+        for name in ("COM1", "COM2", "COM3", "COM4", "COM5"):
             (folder / name).mkdir()
             lines[name] = NullModem(folder / name)
-        with meter("rtu", lines["COM1"].peer_end), drives("rtu", lines["COM5"].peer_end, folder):
-            yield [word for name, line in lines.items() for word in ("--serial", f"{name}={line.device_end}")]
+        line = {name: modem.peer_end for name, modem in lines.items()}
+        clock = ["--clock", device.port(502)] if device else []
+        with (meter("rtu", line["COM1"]), playing("coriolis_meter.py", "rtu", line["COM2"], line=line["COM2"]),
+              playing("tank_gauge.py", line["COM3"], *clock, line=line["COM3"]),
+              playing("chromatograph.py", "ascii", line["COM4"], line=line["COM4"]),
+              drives("rtu", line["COM5"], folder)):
+            yield [word for name, modem in lines.items() for word in ("--serial", f"{name}={modem.device_end}")]
     finally:
-        for line in lines.values():
-            line.unplug()
+        for modem in lines.values():
+            modem.unplug()
 
 
 @pytest.fixture(scope="module")
 def replayed(tmp_path_factory):
-    """The day, replayed once for every test of it with the transmitter and the pump drive; then the device started
-    again at speed 1, after that day."""
+    """The day, replayed once for every test of it with the site's field devices; then the device started again at
+    speed 1, after that day, without them."""
     folder = tmp_path_factory.mktemp("every-app")
     device = Device(folder)
     try:
         done = commission(device, SITE)
         assert done.returncode == 0, done.stderr
-        with peers(folder) as serial:
+        with peers(folder, device) as serial:
             polls = replay_day(device, *serial)
         device.start("--start-at", "01/17/24 00:00:30", speed=1)
         yield device, log_in(device), polls
@@ -283,24 +299,42 @@ def test_the_enron_view_serves_the_archives_of_the_gas_runs(replayed):
     client.close()
 
 
-@pytest.mark.xfail(strict=True, reason="no simulated tank gauge yet, so the tank gives no level to load out from")
 def test_the_oil_transfer_ticketed_a_load_out(replayed):
     _, admin, _ = replayed
-    assert float(admin.read(f"{OIL_TRANSFER}.254.8")) >= 1  # tickets counted
+    # The gauge's tank stood at 150 inches and lost 36 from 10:00 on, half an inch a minute: 180 barrels by the
+    # tank's strapping of 1.25 barrels a quarter inch. The well filled it again from 16:00 on, which is no transfer.
+    # The ticket is the tank's own, as its file kept it.
+    count, opening, closing, gross, start, end = admin.read("~".join(
+        f"{OIL_TRANSFER}.{register}" for register in ("3.9", "4.6", "4.7", "4.10", "3.7", "3.8"))).split("~")
+    assert int(count) == 1
+    assert [float(opening), float(closing), float(gross)] == pytest.approx([150, 114, 180], abs=0.01)
+    # It began as the level fell, and ended once it had settled after the fall.
+    start, end = int(start) - DAY_START, int(end) - DAY_START
+    assert 10 * 3600 <= start < 10 * 3600 + 600 and 11 * 3600 + 720 <= end < 11 * 3600 + 1800, (start, end)
+    # The day's production: what went out, and the tank as full at the day's end as at its start.
+    transferred, produced = admin.read(f"{OIL_TRANSFER}.1.46~{OIL_TRANSFER}.1.54").split("~")
+    assert [float(transferred), float(produced)] == pytest.approx([180, 180], abs=0.01)
 
 
 def test_the_transmitter_and_the_pump_drive_answered_all_day_and_none_was_lost(replayed):
     _, admin, polls = replayed
-    link, failures, communicating, *events = polls.values()
-    # The first polls may go out before the transmitter has opened its line: a few failures, and no loss.
-    assert (link, communicating) == ("0", "1") and int(failures) <= 3, polls
-    assert "13" not in events, polls
+    # The transmitter is to answer within 300 ms of real time: on a loaded machine a few polls may fail, and no device
+    # is lost.
+    assert (polls[TRANSMITTER_POLL], polls[DRIVE_LINK]) == ("0", "1") and int(polls[TRANSMITTER_FAILURES]) <= 3, polls
+    assert "13" not in [polls[event] for event in DRIVE_EVENTS], polls
     # The nozzle run measured from the transmitter, at 250 mbar, 10 bar and 20 deg C, in every hour of the day.
     hours = [r for r in records_of(admin.page("CollectLogTubeData", slot=NOZZLE, n=3)) if r[0].startswith(DAY)]
     assert [[float(value) for value in r[1:4]] for r in hours] == [pytest.approx([100.466, 145.038, 68], abs=0.01)] * 24
 
 
-@pytest.mark.xfail(strict=True, reason="no simulated Coriolis transmitter, tank gauge or chromatograph yet")
 def test_the_coriolis_meter_the_tank_gauge_and_the_chromatograph_answered(replayed):
-    _, admin, _ = replayed
-    assert admin.read(f"{CORIOLIS}.112.0~{TANK}.105.1~{CHROMATOGRAPH}.124.3") == "0~0~0"
+    _, admin, polls = replayed
+    assert (polls[CORIOLIS_REQUEST], polls[TANK_POLL], polls[CHROMATOGRAPH_FAILURES]) == ("0", "0", "0"), polls
+    # The meter flows 1.25 kg/s, and the Coriolis run measured it in every second of the day.
+    assert float(polls[CORIOLIS_FLOW]) == pytest.approx(1.25, rel=1e-6)
+    hours = [r for r in records_of(admin.page("CollectLogTubeData", slot=CORIOLIS_RUN, n=3)) if r[0].startswith(DAY)]
+    assert [float(r[4]) for r in hours] == [pytest.approx(1.25 * 3600 / US_TON, abs=0.001)] * 24  # the mass, in tons
+    # The chromatograph announces an analysis at every 30th status read, and the cone run took them as they came,
+    # into the day's last hours.
+    assert int(polls[ANALYSES]) > 1 and int(polls[CHROMATOGRAPH_POLLS]) > 30 * int(polls[ANALYSES]), polls
+    assert DAY_START + 18 * 3600 < int(polls[CONE_ANALYSIS]) <= DAY_START + 86400, polls

@@ -1,14 +1,9 @@
 """The host against a pymodbus server."""
 
-import contextlib
-import subprocess
-import sys
-from pathlib import Path
-
 import pytest
 
 from conftest import wait_for
-from modbus_site import BIT, BYTES, FLOAT, FLOATS, HOLDING, HOST, PORT, TESTED_PORT, U16, WORDS, Site, addresses
+from modbus_site import BIT, BYTES, FLOAT, FLOATS, HOLDING, HOST, PORT, TESTED_PORT, U16, WORDS, Site, addresses, playing
 
 
 @pytest.fixture
@@ -18,15 +13,8 @@ def site(device, tmp_path):
     made.close()
 
 
-@contextlib.contextmanager
 def meter(framing, place, *readings):
-    program = Path(__file__).with_name("modbus_meter.py")
-    process = subprocess.Popen([sys.executable, "-B", program, framing, str(place), *map(str, readings)])
-    try:
-        yield
-    finally:
-        process.kill()
-        process.wait()
+    return playing("modbus_meter.py", framing, place, *readings, line=None if framing == "tcp" else place)
 
 
 def status(number):

@@ -1,14 +1,9 @@
 """The pump interface and its drives, played by pymodbus on a pseudo-terminal or over TCP, reached through Modbus."""
 
-import contextlib
-import subprocess
-import sys
-from pathlib import Path
-
 import pytest
 
 from conftest import wait_for
-from modbus_site import Site
+from modbus_site import Site, playing
 
 PUMPS = 5  # slot
 PUMP_INTERFACE = 16
@@ -23,15 +18,8 @@ def site(device, tmp_path):
     made.close()
 
 
-@contextlib.contextmanager
 def drives(framing, place, folder, stations=1):
-    program = Path(__file__).with_name("pump_drive.py")
-    process = subprocess.Popen([sys.executable, "-B", program, framing, str(place), str(folder), str(stations)])
-    try:
-        yield
-    finally:
-        process.kill()
-        process.wait()
+    return playing("pump_drive.py", framing, place, folder, stations, line=None if framing == "tcp" else place)
 
 
 def read(site, array, index):

@@ -78,6 +78,9 @@ const CorRequestRow requestTable[CCorDataApp::requestsPerDevice] = {
 };
 // clang-format on
 
+/// The trigger of the write of the unit codes.
+constexpr u8 unitCodesTrigger = 3;
+
 /// The triggers that a configuration read sets: those of every read of parameters.
 constexpr u8 configReadTriggers[] = {2, 6, 9, 11, 17, 19, 21, 32, 34, 37, 39, 40, 43, 45, 46, 48, 51};
 
@@ -129,7 +132,10 @@ u32 CCorDataApp::NextRequest()
         if (!device.scanEnabled)
             continue;
         if (row.trigger == 0) {
-            const bool due = periodDue(now, device.lastPeriodicTrigger, 1);
+            // A rate read before the meter has its new unit codes would be taken in the units that it has yet to
+            // use: the read waits for the next pass, which follows the write of this one.
+            const bool unitsPending = *TriggerAt(d * triggersPerDevice + unitCodesTrigger) != 0;
+            const bool due = !unitsPending && periodDue(now, device.lastPeriodicTrigger, 1);
             if (due) {
                 device.periodicTrigger = 1;
                 device.lastPeriodicTrigger = now;
@@ -266,7 +272,7 @@ void CCorDataApp::SetUnitSystem(u32 d)
     const UnitCodes codes = expectedCodes(device);
     device.massUnitCode = codes.massFlow;
     device.densityUnitCode = codes.density;
-    *TriggerAt(d * triggersPerDevice + 3) = 1;
+    *TriggerAt(d * triggersPerDevice + unitCodesTrigger) = 1;
 }
 
 void CCorDataApp::CheckMeterUnits(u32 d)

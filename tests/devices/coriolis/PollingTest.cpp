@@ -16,6 +16,10 @@ constexpr float kgPerLb = 0.453592f;
 TEST_F(Coriolis, SetsTheMeterUpThenReadsItOnceASecond)
 {
     startPolling();
+    // A rate read before the meter has its unit codes would come in the meter's units, not in those of the app.
+    const auto first = meter.requests();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front(), "f16 38+2 0050 005E") << "the codes before the first read";
     meter.forget();
     device.step(10);
     const auto heard = meter.requests();
@@ -38,7 +42,10 @@ TEST_F(Coriolis, SetsTheMeterUpThenReadsItOnceASecond)
     EXPECT_EQ(word(7), 92);
     meter.forget();
     device.step(2);
-    EXPECT_THAT(meter.requests(), Contains("f16 38+2 0049 005C")) << "both codes in one request";
+    const auto after = meter.requests();
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front(), "f16 38+2 0049 005C") << "both codes in one request, before the next read";
+    EXPECT_THAT(after, Contains("f3 244+6")) << "and the reads go on";
 }
 
 // A rate of 10 000 kg/s is beyond any Coriolis meter; no matter is denser than 30 000 kg/m3; a status value is a

@@ -73,11 +73,12 @@ struct WithRun : RunFixture {
 TEST_F(WithRun, SetsTheTransmitterUpPollsItAndMeasuresEachPeriod)
 {
     ASSERT_TRUE(device.stepUntil([&] { return ofInterface(massFlowRate) == 24; }, 5));
-    // The first pass sends the periodic read and then the units that the start asked for.
+    // The first pass sends the units that the start asked for, and the periodic read waits for the next one, so as
+    // to come in those units.
     const auto heard = meter.requests();
     ASSERT_GE(heard.size(), 2u);
-    EXPECT_EQ(heard[0], "f3 244+6");
-    EXPECT_EQ(heard[1], "f16 38+2 0050 005E") << "lb/s and lb/ft3";
+    EXPECT_EQ(heard[0], "f16 38+2 0050 005E") << "lb/s and lb/ft3";
+    EXPECT_EQ(heard[1], "f3 244+6");
     meter.forget();
     device.step(10);
     EXPECT_EQ(meter.requests(), std::vector<std::string>(10, "f3 244+6")) << "one read a second";
