@@ -10,14 +10,16 @@ from conftest import Device, wait_for
 from sample_site import commission
 from test_every_app import DAY, DAY_START, PID, PLACED, PLUNGER, RUNS, SITE, START, clock, log_in, modbus, peers
 from test_site_power import log_records
-from test_web_alarms import records_of
+from test_web_records import records_of
 
 CUT_AT = 10 * 3600 + 1800  # seconds into the day: half way through an hour, with the plunger well mid-cycle
 # Each of the two cuts costs the second or two that the power is off and those of the start, until the apps have passed
-# their start gate: no app measures while the device is off or starting, as on a real board. About a dozen in all on
-# an idle machine; the start at speed 1 takes what the host's load makes of it. What was measured before a cut is all
-# kept, but for the second in progress, and the rest of the day's seconds are all in its records.
+# their start gate: no app measures while the device is off or starting, as on a real board. 17 or 18 s in all on this
+# machine under a moderate load; the start at speed 1 takes what the host's load makes of it. What was measured before
+# a cut is all kept, but for the second in progress, and the rest of the day's seconds are all in its records. As every
+# run was off for the same seconds, they lose the same, within the second in progress of each cut.
 SECONDS_LOST_AT_MOST = 60
+SECONDS_APART_AT_MOST = 2
 # The system's event log and the alarm log, with the number of records that each holds. The runs' event logs are read
 # through the web.
 LOGS = {"qdData/Event.log": 400, "qdData/Alarms/AlarmLog.alm": 500}
@@ -59,8 +61,7 @@ def read_counted(admin):
 
 def table(text):
     """The records of an export, each as a map from its column's name."""
-    names = [name.strip() for name in text.split(",")[1 : 1 + int(text.split(",")[0])]]
-    return [dict(zip(names, (value.strip() for value in record))) for record in records_of(text)]
+    return [{name.strip(): value.strip() for name, value in record.items()} for record in records_of(text)]
 
 
 def exports(admin):
@@ -150,6 +151,7 @@ def opened(record):
 def test_every_run_kept_each_hour_once_and_its_day_is_the_sum_of_them(cut):
     _, admin, seen = cut
     hours_cut = {f"{(seen[moment] - DAY_START) // 3600:02}" for moment in ("cut at", "cut again at")}
+    lost = {}
     for run in RUNS:
         hours = [r for r in table(admin.page("CollectLogTubeData", slot=run, n=0)) if opened(r).startswith(DAY)]
         assert [opened(r) for r in hours] == [f"{DAY} {hour:02}:00:00" for hour in range(24)], PLACED[run]
@@ -162,6 +164,8 @@ def test_every_run_kept_each_hour_once_and_its_day_is_the_sum_of_them(cut):
         # Only the hours of the cuts are short, by the seconds that the device was off or starting.
         short = {opened(r)[-8:-6]: 3600 - int(r["Period Time"]) for r in hours if r["Period Time"] != "3600"}
         assert short and set(short) <= hours_cut and sum(short.values()) <= SECONDS_LOST_AT_MOST, (short, hours_cut)
+        lost[run] = sum(short.values())
+    assert max(lost.values()) - min(lost.values()) <= SECONDS_APART_AT_MOST, lost
 
 
 def test_the_cut_cost_at_most_the_second_in_progress(cut):

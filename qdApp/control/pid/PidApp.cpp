@@ -94,13 +94,25 @@ void CpidApp::ReadFeedback()
 }
 
 /// The output lives in no file of ours: after a start, and after a power cut above all, the loop carries on from the
-/// position that its target kept, as a valve stays where it was, instead of closing the valve for its first pass.
+/// position that the valve kept, instead of closing it for its first pass. The feedback tells that position best; the
+/// register that the output goes to holds the last one sent, unless it came back empty. An incremental output has no
+/// position to take back.
 void CpidApp::ReadKeptOutput()
 {
-    if (config_.outputType != PidOutputType::Positional || isNullRegAddr(config_.outputTarget))
+    if (config_.outputType != PidOutputType::Positional)
         return;
-    if (const float kept = Read<float>(config_.outputTarget); std::isfinite(kept))
-        output_ = LimitValue(kept, config_.outputLow, config_.outputHigh);
+    const RegAddr& kept = isNullRegAddr(config_.feedbackSource) ? config_.outputTarget : config_.feedbackSource;
+    if (isNullRegAddr(kept))
+        return;
+    if (const float value = Read<float>(kept); std::isfinite(value))
+        output_ = LimitValue(value, config_.outputLow, config_.outputHigh);
+}
+
+float CpidApp::RampedSetpoint(Loop loop, float from) const
+{
+    const PidSetpoint& setpoint = SetpointOf(loop);
+    const float step = setpoint.rampRate * loops_[loop].settings.interval / secondsPerMinute;
+    return LimitStep(from, LimitValue(setpoint.value, setpoint.lowLimit, setpoint.highLimit), step);
 }
 
 void CpidApp::ProcessControlThread()
@@ -115,11 +127,12 @@ void CpidApp::ProcessControlThread()
     const AppLock lock(*this);
     ReadKeptOutput();
     for (const Loop loop : {Primary, Override}) {
-        // The working setpoint in the file is that of the last save: the reset takes the error against the setpoint,
-        // or the first pass would see the distance from a stale one as a change of error and kick the valve.
-        const PidSetpoint& setpoint = SetpointOf(loop);
-        loops_[loop].settings.workingSetpoint = LimitValue(setpoint.value, setpoint.lowLimit, setpoint.highLimit);
-        loops_[loop].Step(ReadProcessValue(loop), output_, true);
+        // The working setpoint in the file is that of the last save. The reset takes its error against the one that
+        // the first pass will ramp to from the process value, or that pass would see the distance from a stale one,
+        // or from a setpoint that the ramp has yet to reach, as a change of error and kick the valve.
+        const float value = ReadProcessValue(loop);
+        loops_[loop].settings.workingSetpoint = RampedSetpoint(loop, value);
+        loops_[loop].Step(value, output_, true);
     }
 
     const auto waitUnlocked = [this](auto wait) {
@@ -156,9 +169,8 @@ void CpidApp::StepLoop(Loop which, float processValue)
     PidSetpoint& setpoint = SetpointOf(which);
     const bool runs = IsAuto() && config_.mode != (which == Primary ? PidMode::OverrideOnly : PidMode::PrimaryOnly);
     if (runs) {
-        const float rampStep = setpoint.rampRate * loop.settings.interval / secondsPerMinute;
         setpoint.value = LimitValue(setpoint.value, setpoint.lowLimit, setpoint.highLimit);
-        loop.settings.workingSetpoint = LimitStep(loop.settings.workingSetpoint, setpoint.value, rampStep);
+        loop.settings.workingSetpoint = RampedSetpoint(which, loop.settings.workingSetpoint);
     } else if (!IsAuto() && config_.setpointTracking)
         setpoint.value = processValue;
 

@@ -32,10 +32,13 @@ private:
     void SetDefaults();
     bool IsAuto() const { return config_.control != PidControl::Manual; }
     PidSetpoint& SetpointOf(Loop loop) { return loop == Primary ? config_.primarySetpoint : config_.overrideSetpoint; }
+    const PidSetpoint& SetpointOf(Loop loop) const { return const_cast<CpidApp&>(*this).SetpointOf(loop); }
     // A reading that is not finite would stay in the loops for good, so with these two the last one stands.
     float ReadProcessValue(Loop loop) const;
     void ReadFeedback();
     void ReadKeptOutput();
+    /// One pass's step of the working setpoint from `from` toward the limited setpoint.
+    float RampedSetpoint(Loop loop, float from) const;
 
     // All but the threads run under the lock.
     void ProcessControlThread();

@@ -8,6 +8,7 @@
 #include "support/TestDevice.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace qd {
@@ -18,7 +19,7 @@ struct Pid : testing::Test {
     Pid()
     {
         writeRegU16({slot, 244, 255}, 1);
-        writeRegU16({slot, 244, 0}, 3);
+        writeRegU16({slot, 244, 0}, 4);
         wire(0, primaryValue);
         wire(1, overrideValue);
         wire(2, valve);
@@ -35,7 +36,7 @@ struct Pid : testing::Test {
 
     test::TestDevice device{addPidApps, addIoApps};
     const u8 slot = device.addApp(AppType::Pid);
-    const RegAddr primaryValue{slot, 200, 0}, overrideValue{slot, 200, 1}, valve{slot, 200, 2};
+    const RegAddr primaryValue{slot, 200, 0}, overrideValue{slot, 200, 1}, valve{slot, 200, 2}, position{slot, 200, 3};
 };
 
 TEST_F(Pid, ProportionalActionAloneRestsAtItsShareOfTheError)
@@ -199,32 +200,68 @@ TEST_F(Pid, SettingsAreSavedInPlaceAndSurviveAPowerCut)
     EXPECT_EQ(get(6), 0);
 }
 
-// The valve stays where the loop left it through a power cut, and the loop goes on from there: it does not close the
-// valve for its first pass after the start. The process follows the valve as in the test of integral action.
+// The valve stays where the loop left it through a power cut, and the loop goes on from there: it neither closes the
+// valve for its first pass after the start nor kicks it. The process follows the valve as in the test of integral
+// action; a position transmitter on the valve gives the feedback.
 TEST_F(Pid, AStartCarriesOnFromTheOutputThatTheValveKept)
 {
-    float process = 0;
+    float process = 0, opening = 0;
+    bool commanded = true; // false while the valve's command register is empty after a start: the valve holds
     const auto run = [&](u32 seconds) {
         while (seconds-- > 0) {
             device.step();
-            process += (0.8f * regFloat(valve) - process) / 10;
+            commanded = commanded || regFloat(valve) != 0;
+            opening = commanded ? regFloat(valve) : opening;
+            process += (0.8f * opening - process) / 10;
             writeRegFloat(primaryValue, process);
+            writeRegFloat(position, opening);
+        }
+    };
+    // Each pass after a start moves the valve no more than the loop moved it in the seconds before the cut.
+    const auto cutAndCarryOn = [&](std::string_view when, float mostMove, bool commandKept,
+                                   const std::function<void()>& atTheStart = {}) {
+        SCOPED_TRACE(when);
+        device.cutPower();
+        device.boot(test::TestDevice::Boot::AtTheStartGate);
+        writeRegFloat(primaryValue, process); // as a meter run measures it again
+        if (!commandKept)
+            writeRegFloat(valve, 0);
+        commanded = commandKept;
+        if (atTheStart) {
+            run(1);
+            atTheStart();
+        }
+        for (int pass = 0; pass < 5; ++pass) {
+            const float before = opening;
+            run(1);
+            EXPECT_NEAR(opening, before, mostMove) << "pass " << pass;
         }
     };
     set(3, 10);
     set(0, 40);
+    set(14, 60); // a unit a second
     choose(7, 1);
     goAuto();
     run(200);
     ASSERT_NEAR(regFloat(valve), 50, 0.01);
+    cutAndCarryOn("at rest", 0.1f, true);
 
-    device.cutPower();
-    device.boot(test::TestDevice::Boot::AtTheStartGate);
-    writeRegFloat(primaryValue, process); // as a meter run measures it again
-    for (int pass = 0; pass < 5; ++pass) {
-        run(1);
-        EXPECT_NEAR(regFloat(valve), 50, 0.1) << "pass " << pass;
-    }
+    // Cut on the way to a new setpoint, 20 above the process: the loop ramps again from the process value.
+    set(0, 60);
+    run(5);
+    cutAndCarryOn("on the ramp", 1.5f, true);
+
+    // A command register that comes back empty: the feedback says where the valve is.
+    wire(3, position);
+    run(100);
+    cutAndCarryOn("with feedback", 0.1f, false);
+
+    // Back in Manual, the operator's output is where the valve is, and the change to Auto moves nothing.
+    choose(7, 0);
+    cutAndCarryOn("in Manual", 0.1f, true, [&] {
+        EXPECT_NEAR(get(23), opening, 0.01);
+        goAuto();
+    });
 }
 
 struct PidPulses : Pid {
@@ -288,6 +325,24 @@ TEST_F(PidPulses, LimitSwitchesStopAPulseOrLengthenIt)
     writeRegU32({slot, 251, 3}, 100);
     settle();
     EXPECT_EQ(left(49), 2000);
+}
+
+// An incremental output has no position to take back: a start sends nothing while the error stays as it was.
+TEST_F(PidPulses, AStartInAutoPulsesNothingForAnErrorThatDidNotChange)
+{
+    writeRegFloat(primaryValue, 20);
+    set(0, 20);
+    choose(7, 1);
+    goAuto();
+    device.step(5);
+    device.cutPower();
+    device.boot(test::TestDevice::Boot::AtTheStartGate);
+    writeRegFloat(primaryValue, 20);
+    const u16 raised = left(66), lowered = left(68);
+    device.step(5);
+    EXPECT_EQ(left(66), raised);
+    EXPECT_EQ(left(68), lowered);
+    EXPECT_EQ(pulseCommand(), 0);
 }
 
 TEST_F(PidPulses, InAutoEachPassPulsesByItsChange)
