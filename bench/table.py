@@ -13,7 +13,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests/e2e"))
 from conftest import PROGRAM, PROJECT, Device, free_port_offset, is_listening, wait_for
-from sample_site import SAMPLE, SampleSite
+from sample_site import SAMPLE, SampleSite, commission
 
 CLOCK_AND_PASS = "[slot 1 communications]\nmap from 100 as u32 = 0.9.0 10.2.6\n"
 ORIFICE_SETTINGS = SAMPLE.split("[slot 10 orifice]")[1].split("[slot")[0]
@@ -59,27 +59,50 @@ def measure_site():
                 f"{statistics.median(passes)} ms, {max(passes)} ms", "5 ms")
             row(f"memory, {runs} runs", memory(site), "64 MB")
 
-    row("one day of the sample site at speed 100000 (`scripts/replay`)", replayed_day(), "5 s")
+    measure_replayed_days()
 
 
-def replayed_day(runs=3):
-    """The program's own run, without the commissioning, as the median of a few; and whether each kept the reference
-    records."""
-    times = []
-    same = True
+def replay(site):
+    """One replayed day of a site, commissioned anew: the seconds of the program's own run, the most memory that it
+    held in MiB, and the hashes of its records."""
+    offset, locks = free_port_offset()
+    try:
+        done = subprocess.run([PROJECT / "scripts/replay", "--site", PROJECT / site, "--port-offset", str(offset)],
+                              capture_output=True, text=True, check=True,
+                              env={**os.environ, "QUENDARIS": str(PROGRAM)})
+    finally:
+        for lock in locks:
+            lock.close()
+    found = re.search(r" in ([0-9.]+) s, holding at most ([0-9]+) MiB", done.stderr)
+    return float(found[1]), int(found[2]), done.stdout
+
+
+def measure_replayed_days(runs=3):
+    """The day of the sample site and that of the site of every app, taking turns; the median of each, and whether
+    the records of each were the same every time (the sample site's as tests/e2e/replay-day.sha256 holds them)."""
+    sites = {"sample": "site/sample.site", "every app": "site/every-app.site"}
+    times = {name: [] for name in sites}
+    peaks = {name: [] for name in sites}
+    records = {name: set() for name in sites}
     for _ in range(runs):
-        offset, locks = free_port_offset()
-        try:
-            done = subprocess.run([PROJECT / "scripts/replay", "--port-offset", str(offset)], capture_output=True,
-                                  text=True, check=True, env={**os.environ, "QUENDARIS": str(PROGRAM)})
-        finally:
-            for lock in locks:
-                lock.close()
-        times.append(float(re.search(r" in ([0-9.]+) s", done.stderr)[1]))
-        same = same and done.stdout == (PROJECT / "tests/e2e/replay-day.sha256").read_text()
-    each = ", ".join(f"{seconds:.1f}" for seconds in times)
-    return f"{statistics.median(times):.1f} s (median of {each})" + (
-        "" if same else ", other records than tests/e2e/replay-day.sha256")
+        for name, site in sites.items():
+            seconds, peak, hashes = replay(site)
+            times[name].append(seconds)
+            peaks[name].append(peak)
+            records[name].add(hashes)
+    median = {name: statistics.median(values) for name, values in times.items()}
+    each = {name: ", ".join(f"{seconds:.1f}" for seconds in values) for name, values in times.items()}
+    kept = records["sample"] == {(PROJECT / "tests/e2e/replay-day.sha256").read_text()}
+    row("one day of the sample site at speed 100000 (`scripts/replay`)",
+        f"{median['sample']:.1f} s (median of {each['sample']})"
+        + ("" if kept else ", other records than tests/e2e/replay-day.sha256"), "5 s")
+    row("one day of the site of every app, in turns with the sample site's",
+        f"{median['every app']:.1f} s (median of {each['every app']}) = {median['every app'] / median['sample']:.1f}"
+        f" times the sample site's" + ("" if len(records["every app"]) == 1 else ", its records not the same each time"),
+        "twice the sample site's")
+    for name in sites:
+        row(f"memory, at most, in the replayed day of {'the sample site' if name == 'sample' else 'the site of every app'}",
+            f"{max(peaks[name])} MiB")
 
 
 def nanoseconds(program, names):
@@ -123,12 +146,13 @@ def measure_pieces():
 
 MODBUS_MAP = "[slot 1 communications]\nmap from 0 as u16 = 7.0.0 to 7.0.99\n"
 MODBUS_LOAD = "bench_modbus_load"
+EVERY_APP_HOLDING = 1000  # where the site of every app maps the same hundred holding registers
 
 
-def replies_per_second(port, clients, seconds=2):
+def replies_per_second(port, clients, seconds=2, address=0):
     (load,) = PROGRAM.parent.glob(f"bench/**/{MODBUS_LOAD}")
-    return float(subprocess.run([load, "client", str(port), str(clients), str(seconds)], capture_output=True,
-                                check=True, text=True).stdout)
+    return float(subprocess.run([load, "client", str(port), str(clients), str(seconds), str(address)],
+                                capture_output=True, check=True, text=True).stdout)
 
 
 @contextmanager
@@ -155,12 +179,26 @@ def modbus_peers():
 SPIN_AFTER_REPLY_US = 200
 
 
+@contextmanager
+def every_app_site(folder):
+    """The site of every app at speed 1, without the devices that it polls, once its Modbus server answers."""
+    device = Device(Path(folder))
+    done = commission(device, (PROJECT / "site/every-app.site").read_text())
+    assert done.returncode == 0, done.stderr
+    device.start(speed=1)
+    try:
+        wait_for(lambda: is_listening(device.port(502)), "the Modbus server")
+        yield device
+    finally:
+        device.stop()
+
+
 def measure_modbus(runs=5):
     """Replies a second reading 100 holding registers, ours from the sample site at speed 1, with and without
     `--spin-after-reply`, the peers' in the same run, servers taking turns; the median of the runs, as a ratio to
-    libmodbus."""
+    libmodbus. With 16 clients the site of every app takes its turn too, read where it maps those registers."""
     with tempfile.TemporaryDirectory() as folder, tempfile.TemporaryDirectory() as spinning, \
-            modbus_peers() as ports:
+            tempfile.TemporaryDirectory() as every, modbus_peers() as ports, every_app_site(every) as all_apps:
         site = SampleSite(Device(Path(folder)), MODBUS_MAP).start(speed=1)
         spinner = SampleSite(Device(Path(spinning)), MODBUS_MAP).start(
             "--spin-after-reply", str(SPIN_AFTER_REPLY_US), speed=1)
@@ -168,10 +206,12 @@ def measure_modbus(runs=5):
             ports["ours"] = site.device.port(502)
             ports["ours-spin"] = spinner.device.port(502)
             for clients in (1, 16):
-                rates = {name: [] for name in ports}
+                servers = {**ports, "every app": all_apps.port(502)} if clients == 16 else ports
+                rates = {name: [] for name in servers}
                 for _ in range(runs):
-                    for name, port in ports.items():
-                        rates[name].append(replies_per_second(port, clients))
+                    for name, port in servers.items():
+                        address = EVERY_APP_HOLDING if name == "every app" else 0
+                        rates[name].append(replies_per_second(port, clients, address=address))
                 median = {name: statistics.median(values) for name, values in rates.items()}
                 ratios = ", ".join(f"{name} {median[name] / median['libmodbus']:.2f}"
                                    for name in ("libmodbus-select", "canned", "pymodbus"))
@@ -186,6 +226,11 @@ def measure_modbus(runs=5):
                         f"goal {goal} of {'libmodbus' if clients == 1 else 'its one-thread server'}: "
                         f"{'met' if median[ours] >= goal * median[against] else 'not met'}; "
                         f"libmodbus 1.00 ({median['libmodbus']:.0f}); {ratios}")
+                if clients == 16:
+                    row("Modbus TCP, 16 libmodbus clients reading 100 registers of the site of every app",
+                        f"{median['every app']:.0f} a second = {median['every app'] / median['ours']:.2f} of the "
+                        f"sample site's, in the same turns",
+                        "the sample site's rate: " + ("met" if median["every app"] >= median["ours"] else "not met"))
         finally:
             spinner.device.stop()
             site.device.stop()

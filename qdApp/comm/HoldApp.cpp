@@ -160,9 +160,12 @@ void CholdApp::MarkUnsaved(u32 number)
     saveWanted_.set();
 }
 
+// A thread that is idle here wakes for the next marked array, so a write need not be saved at once from now on: an
+// app whose own writes come every second, as a control loop's, would otherwise never see a pass begin.
 bool CholdApp::NothingDue()
 {
     const AppLock lock(*this);
+    passesBegun_ = true;
     return unsaved_.none() && ticksUntilSave_ == 0;
 }
 

@@ -63,9 +63,11 @@ private:
     /// Marks the array for the next save, and wakes the thread that saves.
     void MarkUnsaved(u32 number);
     void SaveArraysWhenDue();
-    /// Nothing to save and no save period running: the thread may sleep until an array is marked.
+    /// Nothing to save and no save period running: the thread may sleep until an array is marked. Asked by the thread
+    /// only, once it is past the start gate, and so from then on it serves the app.
     bool NothingDue();
-    /// The thread saves every ten passes; until its first, which waits for the start gate, a write is saved at once.
+    /// The thread saves every ten passes; until it serves the app, which waits for the start gate, a write is saved at
+    /// once.
     void SaveBeforeFirstPass();
     /// Writes the files outside the lock, so that a meter run which reads a register never waits for the flash.
     void SaveArrays();
@@ -75,7 +77,7 @@ private:
     std::bitset<maxArrays> unsaved_;
     u32 ticksUntilSave_ = 0;
     Event& saveWanted_;
-    bool passesBegun_ = false; ///< the saving thread has made its first pass
+    bool passesBegun_ = false; ///< the saving thread has looked at the app, idle or for a pass
     Mutex saving_;             ///< before the app's lock
 };
 

@@ -154,9 +154,11 @@ void SpareFiles::close(bool keep)
     const std::scoped_lock lock(mutex_);
     if (!keep) {
         for (const auto& [target, spare] : spares_)
-            unlinkat(spare.folder.descriptor(), spare.name.c_str(), 0);
+            unlinkat(spare.folder->descriptor(), spare.name.c_str(), 0);
     }
     spares_.clear();
+    folders_.clear();
+    bytes_ = 0;
 }
 
 std::optional<std::string> SpareFiles::take(const std::string& target)
@@ -166,7 +168,7 @@ std::optional<std::string> SpareFiles::take(const std::string& target)
     if (found == spares_.end())
         return std::nullopt;
     std::string name = std::move(found->second.name);
-    spares_.erase(found);
+    forget(found);
     return name;
 }
 
@@ -178,13 +180,37 @@ bool SpareFiles::keep(host::Folder&& folder, const std::string& name, const std:
                       const struct stat& status, ino_t successor)
 {
     const std::scoped_lock lock(mutex_);
-    if (spares_.size() >= most || status.st_size > largest || open_.contains(status.st_ino) || spares_.contains(target))
+    if (spares_.size() >= most || status.st_size > largest || bytes_ + status.st_size > mostBytes ||
+        open_.contains(status.st_ino) || spares_.contains(target))
         return false;
     struct stat atTarget {};
     if (fstatat(AT_FDCWD, target.c_str(), &atTarget, AT_SYMLINK_NOFOLLOW) != 0 || atTarget.st_ino != successor)
         return false;
-    spares_.emplace(target, Spare{std::move(folder), name});
+    spares_.emplace(target, Spare{shared(std::move(folder)), name, status.st_size});
+    bytes_ += status.st_size;
     return true;
+}
+
+// Moves and removals drop the spares below the paths that they change, and with the last of a folder its entry here:
+// a folder found by its path is the one that the path leads to.
+std::shared_ptr<const host::Folder> SpareFiles::shared(host::Folder&& folder)
+{
+    const std::string path = folder.hostPathOf("");
+    const auto found = folders_.find(path);
+    if (found != folders_.end())
+        return found->second;
+    auto made = std::make_shared<const host::Folder>(std::move(folder));
+    folders_.emplace(path, made);
+    return made;
+}
+
+void SpareFiles::forget(std::map<std::string, Spare, std::less<>>::iterator spare)
+{
+    bytes_ -= spare->second.size;
+    const std::string path = spare->second.folder->hostPathOf("");
+    spares_.erase(spare);
+    if (const auto folder = folders_.find(path); folder != folders_.end() && folder->second.use_count() == 1)
+        folders_.erase(folder);
 }
 
 void SpareFiles::drop(const std::string& path)
@@ -196,8 +222,8 @@ void SpareFiles::drop(const std::string& path)
             ++spare;
             continue;
         }
-        unlinkat(spare->second.folder.descriptor(), spare->second.name.c_str(), 0);
-        spare = spares_.erase(spare);
+        unlinkat(spare->second.folder->descriptor(), spare->second.name.c_str(), 0);
+        forget(spare++);
     }
 }
 

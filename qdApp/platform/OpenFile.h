@@ -34,16 +34,25 @@ public:
     void drop(const std::string& path);
 
 private:
-    static constexpr size_t most = 64;
+    /// A site of many apps replaces hundreds of files in turn; the room that their spares take has a bound of its own.
+    static constexpr size_t most = 1024;
     static constexpr off_t largest = 256 * 1024;
+    static constexpr off_t mostBytes = 64 * largest;
 
     struct Spare {
-        host::Folder folder;
+        std::shared_ptr<const host::Folder> folder;
         std::string name;
+        off_t size;
     };
+
+    /// The spares of one folder share its descriptor, found by its host path.
+    std::shared_ptr<const host::Folder> shared(host::Folder&& folder);
+    void forget(std::map<std::string, Spare, std::less<>>::iterator spare);
 
     std::mutex mutex_;
     std::map<std::string, Spare, std::less<>> spares_;
+    std::map<std::string, std::shared_ptr<const host::Folder>, std::less<>> folders_;
+    off_t bytes_ = 0;
     std::multiset<ino_t> open_;
 };
 

@@ -34,10 +34,11 @@ bool Permit::take()
     return state_.compare_exchange_strong(expected, empty);
 }
 
-bool Permit::look(bool yielding)
+bool Permit::look(Looking looking)
 {
-    const int spins = yielding ? 0 : spinsBeforeYielding;
-    for (int look = 0; look < spins + yieldsBeforeSleeping; ++look) {
+    const int spins = looking == Looking::Spinning ? spinsBeforeYielding : 0;
+    const int yields = looking == Looking::NotAtAll ? 0 : yieldsBeforeSleeping;
+    for (int look = 0; look < spins + yields; ++look) {
         if (take())
             return true;
         if (look < spins)
@@ -48,9 +49,9 @@ bool Permit::look(bool yielding)
     return take();
 }
 
-void Permit::acquire(bool yielding)
+void Permit::acquire(Looking looking)
 {
-    if (look(yielding))
+    if (look(looking))
         return;
     for (;;) {
         u32 expected = empty;
@@ -64,7 +65,7 @@ void Permit::acquire(bool yielding)
 bool Permit::tryAcquireUntil(std::chrono::steady_clock::time_point until)
 {
     using namespace std::chrono;
-    if (look(false))
+    if (look(Looking::Spinning))
         return true;
     const auto sinceEpoch = duration_cast<nanoseconds>(until.time_since_epoch()).count();
     constexpr auto nanosecondsPerSecond = std::nano::den;

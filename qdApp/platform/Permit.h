@@ -25,19 +25,25 @@ inline void relaxWhileSpinning()
 long futex(std::atomic<u32>& word, int operation, u32 value, const timespec* until = nullptr);
 
 /// A binary semaphore for one waiting thread. Its release is a store, and a call of the host only when the waiter has
-/// gone to sleep: a thread that is woken while it still looks costs its waker nothing. On a host CPU of its own the
-/// waiter spins a little before it sleeps; where it shares one with its wakers, as in lockstep, it yields instead.
+/// gone to sleep: a thread that is woken while it still looks costs its waker nothing.
 class Permit {
 public:
+    /// How the waiter looks for its permit before it sleeps.
+    enum class Looking : u8 {
+        Spinning, ///< on a host CPU of its own: spins a little, then yields a few times
+        Yielding, ///< where it shares one with its wakers, as in lockstep: yields a few times
+        NotAtAll, ///< sleeps at once
+    };
+
     void release();
-    void acquire(bool yielding);
+    void acquire(Looking looking);
     /// False when the time came first.
     bool tryAcquireUntil(std::chrono::steady_clock::time_point until);
 
 private:
     enum State : u32 { empty, given, sleeping };
     bool take();
-    bool look(bool yielding);
+    bool look(Looking looking);
 
     std::atomic<u32> state_ = empty;
 };

@@ -103,6 +103,7 @@ private:
     };
 
     bool holdsTimeWhile(const ThreadState& thread, Activity activity) const;
+    Permit::Looking lookingFor(const Wait& wait) const;
     void setActivity(ThreadState& thread, Activity activity);
     template <class Predicate>
     void wakeIf(Predicate predicate);

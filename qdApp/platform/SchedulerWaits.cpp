@@ -50,6 +50,18 @@ void Scheduler::unlockAndSignal(std::unique_lock<std::mutex>& lock)
         changed_.notify_one();
 }
 
+// In lockstep most threads are due at a whole second: woken at once, they take their turns in a row, and each yields
+// until its own comes. A step of time between the seconds is mostly for one thread; the others, yielding, would each be
+// run once for nothing before it. So a thread that waits for such a step sleeps, and the host runs it ahead of them
+// when it is woken.
+Permit::Looking Scheduler::lookingFor(const Wait& wait) const
+{
+    if (boardCpu_ < 0)
+        return Permit::Looking::Spinning;
+    const bool betweenSeconds = wait.deadline != never && wait.deadline % tickPeriod != 0;
+    return betweenSeconds ? Permit::Looking::NotAtAll : Permit::Looking::Yielding;
+}
+
 bool Scheduler::waitUntil(const Wait& wait, const std::function<bool()>& done)
 {
     ThreadState& self = ThreadState::current();
@@ -62,7 +74,7 @@ bool Scheduler::waitUntil(const Wait& wait, const std::function<bool()>& done)
         setActivity(self, Activity::Waiting);
         unlockAndSignal(lock);
         if (inLockstep() || wait.deadline == never) {
-            self.woken.acquire(boardCpu_ >= 0);
+            self.woken.acquire(lookingFor(wait));
         } else if (!self.woken.tryAcquireUntil(
                        RealClock::time_point(std::chrono::milliseconds(realStartMs_ + wait.deadline)))) {
             lock.lock();
@@ -71,7 +83,7 @@ bool Scheduler::waitUntil(const Wait& wait, const std::function<bool()>& done)
                 continue;
             }
             lock.unlock();
-            self.woken.acquire(false); // its waker signals as soon as it has let go of the mutex
+            self.woken.acquire(Permit::Looking::Spinning); // its waker signals as soon as it has let go of the mutex
         }
         if (!wait.subject)
             return false;

@@ -1,5 +1,6 @@
 #include "comm/CommApps.h"
 #include "framework/AppTable.h"
+#include "framework/Registers.h"
 #include "qdCommon/Files.h"
 #include "support/TestDevice.h"
 
@@ -82,6 +83,34 @@ TEST_F(HoldingRegisters, AValueWrittenBeforeTheFirstPassOutlivesAPowerCut)
     device.cutPower();
     device.boot();
     EXPECT_EQ(regFloat({slot, 0, 4}), 2.5f);
+}
+
+// What the device writes of its own accord, as a control loop does every second, waits for the passes: saved within
+// ten seconds, and not at each write, also when the saving thread has had nothing to do since the start.
+TEST_F(HoldingRegisters, TheDevicesOwnWritesAreSavedOnThePassesOnly)
+{
+    device.restart();
+    device.step(2);
+    const auto writesOf = [](auto write) {
+        const u64 before = fileSystem().faults().writeCount();
+        write();
+        return fileSystem().faults().writeCount() - before;
+    };
+    const u64 ofASave = writesOf([&] { writeRegFloat({slot, 0, 0}, 100); });
+    ASSERT_GT(ofASave, 0u);
+    const u64 ofOwnWrites = writesOf([&] {
+        for (int second = 1; second <= 20; ++second) {
+            {
+                const OwnWrites own;
+                writeRegFloat({slot, 0, 0}, static_cast<float>(second));
+            }
+            device.step();
+        }
+    });
+    EXPECT_LE(ofOwnWrites, 3 * ofASave);
+    device.cutPower();
+    device.boot();
+    EXPECT_GE(regFloat({slot, 0, 0}), 10.0f);
 }
 
 } // namespace

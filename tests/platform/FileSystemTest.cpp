@@ -140,6 +140,30 @@ TEST_F(DeviceFiles, AReaderOfAReplacedFileKeepsItsBytesAndTheFolderOnlyTheFile)
     EXPECT_EQ(hostEntries("a"), 1) << "the spares go at the shutdown";
 }
 
+// A site of many apps replaces hundreds of files in turn. Each is written over a spare of its own, and the spares of a
+// folder share one descriptor of the host.
+TEST_F(DeviceFiles, HundredsOfFilesReplacedInTurnEachKeepASpare)
+{
+    constexpr int files = 300, folders = 20;
+    const auto descriptors = [] { return std::distance(hostfs::directory_iterator("/proc/self/fd"), {}); };
+    const auto hostFiles = [&] {
+        long count = 0;
+        for (int f = 0; f < folders; ++f)
+            count += hostEntries(("d" + std::to_string(f)).c_str());
+        return count;
+    };
+    const long before = descriptors();
+    for (const char* text : {"first", "second", "third"})
+        for (int n = 0; n < files; ++n)
+            ASSERT_TRUE(put("\\d" + std::to_string(n % folders) + "\\f" + std::to_string(n), text));
+    EXPECT_EQ(hostFiles(), 2 * files);
+    EXPECT_LE(descriptors() - before, folders + 2);
+    EXPECT_EQ(get("\\d7\\f147"), "third");
+
+    machine.reset();
+    EXPECT_EQ(hostFiles(), files);
+}
+
 // The spare still holds an older version: a draft written over it shows and keeps only its own bytes.
 TEST_F(DeviceFiles, ADraftWrittenOverASpareHoldsOnlyItsOwnBytes)
 {

@@ -4,8 +4,11 @@
 #include "platform/Threads.h"
 #include "support/Folders.h"
 
+#include <array>
+#include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -182,6 +185,34 @@ TEST(Replay, StartsAtTheGivenClockAndStandsStillAfterTheGivenSeconds)
     EXPECT_EQ(uptimeMs(), 100'000u);
     EXPECT_EQ(localTime(), noon + 100);
     EXPECT_EQ(seconds, 100);
+}
+
+// Threads that wait for the seconds yield their turns to each other, and one that waits for a step between them
+// sleeps: each still has its turn at every second, and the one between them at its own instant.
+TEST(Replay, ThreadsOfTheSecondsAndOneBetweenThemKeepEveryTurn)
+{
+    catchStopSignals();
+    test::TempFolder folder;
+    const Board machine({.root = folder.path(), .speed = 1'000'000, .stopAfterSeconds = 60});
+    std::array<std::atomic<int>, 8> seconds{};
+    std::vector<std::unique_ptr<Thread>> threads;
+    for (std::atomic<int>& mine : seconds)
+        threads.push_back(std::make_unique<Thread>("second", [&mine] {
+            while (sleepUntilTick())
+                ++mine;
+        }));
+    std::atomic<int> steps = 0, late = 0;
+    Thread between("between", [&] {
+        while (sleepUntilTick() && sleepMs(700)) {
+            ++steps;
+            late += uptimeMs() % 1000 != 700;
+        }
+    });
+    waitForStopSignal();
+    for (const std::atomic<int>& mine : seconds)
+        EXPECT_EQ(mine, 60);
+    EXPECT_EQ(steps, 59) << "the last second's step lies beyond the end";
+    EXPECT_EQ(late, 0);
 }
 
 } // namespace

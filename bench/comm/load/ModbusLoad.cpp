@@ -1,7 +1,9 @@
 // Load and peers for the Modbus TCP rows of scripts/bench:
 //
-//   bench_modbus_load client PORT CLIENTS SECONDS   prints the replies a second, each client reading 100 holding
-//                                                   registers from address 0 back to back on its own connection
+//   bench_modbus_load client PORT CLIENTS SECONDS [ADDRESS]
+//                                                   prints the replies a second, each client reading 100 holding
+//                                                   registers from ADDRESS (0 unless given) back to back on its own
+//                                                   connection
 //   bench_modbus_load libmodbus PORT                libmodbus's server, a thread a connection
 //   bench_modbus_load libmodbus-select PORT         libmodbus's server, one thread for all, with select(2)
 //   bench_modbus_load canned PORT                   answers every request with the same 100 registers
@@ -32,7 +34,7 @@ modbus_mapping_t* countingRegisters()
     return mapping;
 }
 
-int client(int port, int clients, double seconds)
+int client(int port, int clients, double seconds, int address)
 {
     std::atomic<bool> going = true;
     std::atomic<long> replies = 0;
@@ -48,7 +50,7 @@ int client(int port, int clients, double seconds)
             }
             long mine = 0;
             while (going) {
-                if (modbus_read_registers(context, 0, registers, values) != registers) {
+                if (modbus_read_registers(context, address, registers, values) != registers) {
                     ++failures;
                     break;
                 }
@@ -180,15 +182,17 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 2 ? argv[1] : "";
     const int port = argc > 2 ? std::atoi(argv[2]) : 0;
-    if (mode == "client" && argc == 5)
-        return client(port, std::atoi(argv[3]), std::atof(argv[4]));
+    if (mode == "client" && (argc == 5 || argc == 6))
+        return client(port, std::atoi(argv[3]), std::atof(argv[4]), argc == 6 ? std::atoi(argv[5]) : 0);
     if (mode == "libmodbus")
         return libmodbusServer(port);
     if (mode == "libmodbus-select")
         return libmodbusSelectServer(port);
     if (mode == "canned")
         return cannedServer(port);
-    std::fprintf(stderr, "usage: bench_modbus_load client PORT CLIENTS SECONDS | libmodbus PORT | libmodbus-select PORT"
-                         " | canned PORT\n");
+    std::fprintf(
+        stderr,
+        "usage: bench_modbus_load client PORT CLIENTS SECONDS [ADDRESS] | libmodbus PORT | libmodbus-select PORT"
+        " | canned PORT\n");
     return 2;
 }

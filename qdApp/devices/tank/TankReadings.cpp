@@ -2,6 +2,7 @@
 
 #include "qdCommon/Time.h"
 
+#include <algorithm>
 #include <fmt/core.h>
 
 namespace qd {
@@ -93,11 +94,17 @@ void CtankApp::RollContractDay(Record& tank)
 }
 
 // Nothing of the failed reading may pass for a current one: the temperature goes with the levels, and an error code
-// of 0 gives way to one that says that there is no reading. A code that the gauge gave stays.
+// of 0 gives way to one that says that there is no reading. A code that the gauge gave stays. A silent gauge fails
+// every poll: readings that are failed already, and on file as such, are not written again.
 void CtankApp::InvalidateReadings(u32 t)
 {
     Record* const tank = Tank(t);
     if (!tank || block_.holdReadings != 0)
+        return;
+    const auto invalid = [](float value) { return value == invalidReading; };
+    const float readings[] = {tank->level[0],  tank->level[1],  tank->temperature,
+                              tank->volume[0], tank->volume[1], tank->roomVolume};
+    if (std::ranges::all_of(readings, invalid) && tank->errorCode[0] != 0 && !readingsUnwritten_)
         return;
     tank->level[0] = tank->level[1] = tank->temperature = invalidReading;
     tank->volume[0] = tank->volume[1] = tank->roomVolume = invalidReading;

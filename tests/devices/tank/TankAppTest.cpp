@@ -1,6 +1,7 @@
 #include "Tank.h"
 
 #include "comm/GaugeMessages.h"
+#include "devices/tank/TankRegisters.h"
 #include "platform/FileSystem.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Time.h"
@@ -270,6 +271,32 @@ TEST_F(TankTest, ACutKeepsTheDayFiguresAndTheLatestReadings)
     device.cutPower();
     device.boot();
     EXPECT_EQ(readings(), before);
+}
+
+// A silent gauge fails every poll. Its tank's readings go to "none" once, on the flash too, and the polls after it
+// find nothing left to write.
+TEST_F(TankTest, ASilentGaugeFailsTheReadingsOnceAndTheNextPollsWriteNothing)
+{
+    set(107, 0, 1);
+    strap(0);
+    poll(0, 36);
+    const auto fail = [&] {
+        const u64 before = fileSystem().faults().writeCount();
+        const OwnWrites own;
+        set(TankRegister::pollFailure.array, TankRegister::pollFailure.index, 1);
+        set(TankRegister::pollStatus.array, TankRegister::pollStatus.index, u8(TankPollStatus::Timeout));
+        return fileSystem().faults().writeCount() - before;
+    };
+    EXPECT_GT(fail(), 0u);
+    EXPECT_EQ(fail(), 0u);
+    EXPECT_EQ(fail(), 0u);
+
+    device.cutPower();
+    device.boot();
+    EXPECT_EQ(number(103, 0), -1);
+    EXPECT_EQ(number(103, 2), -1) << "the temperature";
+    EXPECT_EQ(number(103, 3), -1);
+    EXPECT_EQ(regU16(at(102, 0)), TankRegister::noReadingCode);
 }
 
 TEST_F(TankTest, SettingsAreLoggedUnderTheirDescribedCodes)
