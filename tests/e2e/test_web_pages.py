@@ -30,8 +30,15 @@ class Browser:
         self[element_id].send_keys(*keys)
 
     def log_in(self, url, user="raviz", password="raviz"):
+        """Waits for the answer: the page that a login leads to, or the login page's reason. A page asked for before
+        the login's own move to its page would be left again at once, on a slow machine."""
         self.driver.get(url)
         self.driver.find_element(By.NAME, "userName").send_keys(user, Keys.TAB, password, Keys.ENTER)
+        wait_for(
+            lambda: self.driver.current_url.endswith("/pages/admin.html")
+            or self.driver.find_elements(By.CSS_SELECTOR, "#login-message:not(:empty)"),
+            "the login's answer",
+        )
 
     def check_layout(self, name):
         for width in (PHONE_WIDTH, DESK_WIDTH):
