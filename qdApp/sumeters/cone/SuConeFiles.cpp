@@ -178,10 +178,6 @@ void CsuConeApp::TakeAccumulatorArea(const ConeAccumulatorArea& area)
 {
     meter_.dpStatus = area.dpStatus;
     meter_.dp = area.dp;
-    // The area has no room for the last good differential: the last one kept stands for it, when its source stood by
-    // it, so that a source that fails at once after a start still gives way to it.
-    if (area.dpStatus.has(InputStatus::Valid) && !area.dpStatus.has(InputStatus::Failed))
-        meter_.lastGoodDp = area.dp;
     meter_.heldDp = area.heldDp;
     meter_.percentDpLow = area.percentDpLow;
     meter_.percentDpHigh = area.percentDpHigh;
