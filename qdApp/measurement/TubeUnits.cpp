@@ -110,7 +110,9 @@ u32 CtubeApp::ParseUnitsRow(std::string_view text, bool quiet)
     constexpr OwnRegister kFactorKind{30, 0};
 
     const auto parsed = scanUnitsRow(text, GetUnitsTable().size());
-    if (!parsed)
+    // A line is refused for what a block of rows would be: a unit that its class lacks, or a class that the row's
+    // settings cannot follow.
+    if (!parsed || (parsed->row != gaugePressureRow && Refuses(parsed->row, *parsed)))
         return 0;
     UnitsRow& row = *FindUnitsRow(parsed->row);
     if (!quiet)

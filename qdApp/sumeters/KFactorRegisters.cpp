@@ -33,7 +33,7 @@ RegisterArray controls(const Place<Table>& table, PulsesFirstFollower follow)
     // clang-format on
 }
 
-RegisterArray values(const Place<Table>& table, const Place<float>& single)
+RegisterArray values(const Place<Table>& table, const Place<float>& single, const std::string& unit)
 {
     const auto tested = [table, single](CtubeApp& run) {
         return valueAt(table, run).LookupKFactor(valueAt(table, run).testFrequency, valueAt(single, run));
@@ -44,9 +44,9 @@ RegisterArray values(const Place<Table>& table, const Place<float>& single)
     };
     // clang-format off
     return registerArray<float>(KFactorRegister::values, "K-factor table values", {
-        reg(0, "K factor from the table in the last second", table[&Table::currentKFactor]).readOnly().unit("units row 58"),
+        reg(0, "K factor from the table in the last second", table[&Table::currentKFactor]).readOnly().unit(unit),
         reg(1, "Test frequency", table[&Table::testFrequency]).unit("Hz"),
-        reg(2, "K factor at the test frequency").reads(tested).unit("units row 58"),
+        reg(2, "K factor at the test frequency").reads(tested).unit(unit),
         reg(3, "The same; a write sets the test frequency and records both").reads(tested).writes(recordTest),
     });
     // clang-format on
@@ -68,12 +68,12 @@ RegisterArray points(u32 array, std::string name, std::string unit, const Place<
 } // namespace
 
 std::vector<RegisterArray> kFactorArrays(const Place<Table>& table, const Place<float>& single,
-                                         PulsesFirstFollower follow)
+                                         PulsesFirstFollower follow, std::string_view unit)
 {
     return {
-        controls(table, follow), values(table, single),
+        controls(table, follow), values(table, single, std::string(unit)),
         points(KFactorRegister::frequencies, "Frequency of a point", "Hz", table, offsetof(KFactorPoint, frequency)),
-        points(KFactorRegister::kFactors, "K factor of a point", "units row 58", table,
+        points(KFactorRegister::kFactors, "K factor of a point", std::string(unit), table,
                offsetof(KFactorPoint, kFactor))};
 }
 

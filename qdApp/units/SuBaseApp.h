@@ -113,10 +113,10 @@ protected:
     /// The row has just become what it is from `before`: what the app keeps in its unit follows, so that it means
     /// what it meant. Before `OnUnitCodeChanged`, `OnUnitRowsChanged` and the save.
     virtual void FollowUnitsRow(u32 /*row*/, const UnitsRow& /*before*/) {}
-
-private:
     /// Logs the reason when `RefusedUnit` gives one.
     bool Refuses(u32 row, const UnitsRow& to);
+
+private:
     float ConvertProduct(float perUnit, u32 perUnitRow, float amount, u32 amountRow, u16 amountFlags,
                          const UnitsRow& to) const;
 

@@ -12,6 +12,12 @@ void Caga3App::PrepareMeterBlocks()
 
 void Caga3App::StartMeter(bool)
 {
+    // A file of an older version, or of a class whose file has no room for it, holds no last good differential: the
+    // last one kept stands for it, when its source stood by it, so that a source that fails at once after a start
+    // still gives way to it.
+    if (const Flags<InputStatus> status = meter_.dpStatus;
+        !(meter_.lastGoodDp > 0) && status.has(InputStatus::Valid) && !status.has(InputStatus::Failed))
+        meter_.lastGoodDp = meter_.dp;
     using enum FpvMethod;
     data_.allowed = {.fpvMethods = offering(Nx19Fixed, Nx19Auto, Nx19Gcn, Nx19Gcnm, Aga8Gross, Aga8Detail),
                      .calcMethods = offering(CalcMethod::Aga3_1985, CalcMethod::Aga3_1992, CalcMethod::Aga3_2012),

@@ -81,7 +81,7 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
             notNegative(reg(44, "Pipe reference temperature", su()[&SuDpSettings::pipeReferenceTemperature]))
                 .unit("units row 37").logs(TubeEvent::PipeReferenceTemperature),
             recalculating(reg(55, "Auxiliary factor Faux", calc()[&Calc::faux]), TubeEvent::Faux),
-            reg(76, "Barometric pressure", calc()[&Calc::barometricPressure]).logs(TubeEvent::BarometricPressure),
+            reg(76, "Barometric pressure", calc()[&Calc::barometricPressure]).unit("units row 4").logs(TubeEvent::BarometricPressure),
             calibrationCheck(77, "Differential pressure", meter()[&Aga3MeterData::dp], TubeEvent::DpCheck).unit("units row 3"),
             recalculating(reg(78, "Fixed Dp", meterSettings()[&Aga3MeterConfig::fixedDp]), TubeEvent::FixedDp).unit("units row 3"),
             reg(79, "Fixed Reynolds number of method 10; 0 iterates", su()[&SuDpSettings::fixedReynoldsNumber]),

@@ -20,6 +20,9 @@ struct SuCoriolisRegisterTables : SuRegisterRows<Caga7App> {
     static Place<Block> block() { return place(&Run::calc_); }
     static Place<Aga7PulseState> meter() { return place(&Run::meter_); }
 
+    /// Whatever row 58 says: the pulses stand for mass, as the flow register gives it.
+    static constexpr std::string_view kFactorUnit = "kg a pulse; pulses a kg while 30.0 is 1";
+
     static float pulseInput(Run& run) { return readOnce(run.showingPulses_, run.settings_.pulseSource); }
 
     static float fpv(Run& run) { return rootOfSquare(run.calc_.fpvSquared); }
@@ -76,6 +79,7 @@ struct SuCoriolisRegisterTables : SuRegisterRows<Caga7App> {
         const auto noWrite = [](Run&, float) {};
         return {
             reg(0, "Raw quantity of the last flow period", meter()[&Aga7PulseState::pulses][&Closed<float>::measured]).writes(noWrite),
+            reg(3, "K Factor", place(&Run::settings_)[&Aga7MeterSettings::kFactor]).unit(std::string(kFactorUnit)).logs(TubeEvent::KFactor),
             massLimit(1, "High mass limit of a flow period", &Aga7MeterSettings::volumeHighLimit),
             massLimit(2, "Low mass limit of a flow period", &Aga7MeterSettings::volumeLowLimit),
             // The rate is shown in the same unit as register 6, wherever it is read.
@@ -161,7 +165,7 @@ struct SuCoriolisRegisterTables : SuRegisterRows<Caga7App> {
         constexpr u32 logValues = sizeof(TubeLogRecord), dailyValues = sizeof(TubeDailyRecord);
         const auto single = place(&Run::settings_)[&Aga7MeterSettings::kFactor];
         const RegisterMap withTable(commonMap(base, savedBytes, suRecordArrays(4, logValues, dailyValues)),
-                                    kFactorArrays(settings()[&Settings::kFactors], single));
+                                    kFactorArrays(settings()[&Settings::kFactors], single, nullptr, kFactorUnit));
         return RegisterMap(
             withTable,
             {options(), values(),

@@ -131,6 +131,8 @@ protected:
     float ReadTotalRegister(double volume) const override { return static_cast<float>(volume); }
     float RecordRateFactor() const override { return static_cast<float>(factors_.rateToShown.scale); }
 
+    /// Registers 32.3 and 32.4, in the units of `orificeUnit` and `pipeUnit`.
+    static std::vector<RegisterRow> ReferenceTemperatureRows(std::string orificeUnit, std::string pipeUnit);
     SuDpCurrentData BuildCurrentData() const;
     /// Shows the reference temperatures that the class keeps.
     const ConfigFields<Caga3App>& ConfigFields1992() const override;

@@ -28,10 +28,6 @@ struct SuDpRegisterTables : SuRegisterRows<Caga3App> {
         // clang-format off
         std::vector<RegisterRow> rows{
             massRate(0),
-            notNegative(reg(3, "Orifice reference temperature", settings()[&Settings::orificeReferenceTemperature]))
-                .unit("units row 36").logs(TubeEvent::OrificeReferenceTemperature),
-            notNegative(reg(4, "Pipe reference temperature", settings()[&Settings::pipeReferenceTemperature]))
-                .unit("units row 37").logs(TubeEvent::PipeReferenceTemperature),
             reg(5, "Today's mass", totals()[&SuTotals::todayMass]).readOnly().unit("units row 13"),
             reg(6, "Yesterday's mass", totals()[&SuTotals::yesterdayMass]).readOnly().unit("units row 13"),
             reg(7, "Accumulated mass of the closed log periods", totals()[&SuTotals::closedMass]).readOnly().unit("units row 13"),
@@ -49,6 +45,8 @@ struct SuDpRegisterTables : SuRegisterRows<Caga3App> {
             reg(23, "Mass of the last daily record", totals()[&SuTotals::lastDayMass]).readOnly().unit("units row 12"),
         };
         // clang-format on
+        std::ranges::move(SuDpMeterRun::ReferenceTemperatureRows("units row 36", "units row 37"),
+                          std::back_inserter(rows));
         std::ranges::move(
             errorLimits(12, settings()[&Settings::pressureErrorLimits], settings()[&Settings::temperatureErrorLimits]),
             std::back_inserter(rows));
@@ -63,6 +61,20 @@ struct SuDpRegisterTables : SuRegisterRows<Caga3App> {
                            {options(), values(), std::move(unitNames), registerArray<u32>(34, "Not used", {})});
     }
 };
+
+std::vector<RegisterRow> SuDpMeterRun::ReferenceTemperatureRows(std::string orificeUnit, std::string pipeUnit)
+{
+    using Tables = SuDpRegisterTables;
+    using Settings = SuDpSettings;
+    return {Tables::notNegative(
+                reg(3, "Orifice reference temperature", Tables::settings()[&Settings::orificeReferenceTemperature]))
+                .unit(std::move(orificeUnit))
+                .logs(TubeEvent::OrificeReferenceTemperature),
+            Tables::notNegative(
+                reg(4, "Pipe reference temperature", Tables::settings()[&Settings::pipeReferenceTemperature]))
+                .unit(std::move(pipeUnit))
+                .logs(TubeEvent::PipeReferenceTemperature)};
+}
 
 const RegisterMap& SuDpMeterRun::Registers() const
 {

@@ -150,7 +150,7 @@ void CsuAga7LiqApp::StartMeter(bool configured)
     calc.unitVariant = static_cast<u8>(UnitSystem::Metric);
     RepairDensityRows();
     ApplyUnits();
-    liquid.userDensityConverted = static_cast<float>(DensityToKgPerM3(liquid.userDensity));
+    liquid.userDensityConverted = DensityInRow(DensityToKgPerM3(liquid.userDensity), outputDensityRow);
     if (!volumeLoaded_)
         RestoreFromOpenRecords();
     saveNeeded_ = true;
@@ -310,6 +310,10 @@ void CsuAga7LiqApp::FollowUnitsRow(u32 row, const UnitsRow& before)
     if ((row != inputDensityRow && row != outputDensityRow) || classOf(now) != classOf(before))
         return;
     LiquidOptions& liquid = Liquid();
+    // A row changed by hand is a new way of entry, which 35.13 then shows. (No event: the change of units that
+    // follows empties the event log.)
+    if (row == inputDensityRow && inputDensityCodeOf(liquid.densityEnteredAs) != now.unitCode)
+        liquid.densityEnteredAs = densityEntryOf(now.unitCode);
     const UnitsRow entered = row == inputDensityRow ? before : GetUnitsRow(inputDensityRow);
     const double kgPerM3 = kgPerM3Of(liquid.userDensity, entered);
     if (const auto followed = static_cast<float>(kgPerM3In(kgPerM3, GetUnitsRow(inputDensityRow)));

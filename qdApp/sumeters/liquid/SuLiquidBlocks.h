@@ -35,6 +35,19 @@ constexpr u8 inputDensityCodeOf(u8 enteredAs)
     }
 }
 
+/// The way of entering that the input density row's unit code stands for: the inverse of `inputDensityCodeOf`, by
+/// the named ways where there is one.
+constexpr u8 densityEntryOf(u8 code)
+{
+    switch (code) {
+    case UnitCode::gPerCm3: return 1;
+    case UnitCode::lbmPerFt3: return 99;
+    case UnitCode::relativeDensity: return 100;
+    case UnitCode::apiGravity: return 101;
+    default: return code;
+    }
+}
+
 /// The liquid settings after the K-factor table; byte-packed, as the file holds them.
 struct [[gnu::packed]] LiquidOptions {
     u32 spare228;

@@ -47,6 +47,13 @@ void CsuNozzleApp::StartMeter(bool configured)
     data_.allowed.meterKinds = offering(MeterKind::Nozzle);
 }
 
+auto CsuNozzleApp::SettingsInUnits() -> std::vector<SettingInUnits>
+{
+    std::vector<SettingInUnits> settings = SuDpMeterRun::SettingsInUnits();
+    settings.push_back({SuRow::density, &nozzle_.fixedWaterDensity});
+    return settings;
+}
+
 std::string CsuNozzleApp::GetPartNumber() const
 {
     return PartNumberEdition(0);

@@ -43,10 +43,13 @@ std::string CsuAga3App::GetPartNumber() const
 
 const RegisterMap& CsuAga3App::Registers() const
 {
-    static const RegisterMap map(SuDpMeterRun::Registers(),
-                                 {registerArray<float>(32, "Further settings and masses",
-                                                       SuRegisterRows<Caga3App>::monthMasses(24, "units row 60"))
-                                      .extending()});
+    static const RegisterMap map = [this] {
+        // The reference temperatures are in the unit of the flowing one, row 5.
+        std::vector<RegisterRow> rows = SuRegisterRows<Caga3App>::monthMasses(24, "units row 60");
+        std::ranges::move(ReferenceTemperatureRows("units row 5", "units row 5"), std::back_inserter(rows));
+        return RegisterMap(SuDpMeterRun::Registers(),
+                           {registerArray<float>(32, "Further settings and masses", std::move(rows)).extending()});
+    }();
     return map;
 }
 

@@ -31,6 +31,17 @@ void put(std::vector<u8>& bytes, size_t offset, const T& value)
 
 constexpr size_t head = sizeof(CfgHeader3) + sizeof(u32);
 
+TEST_F(ConeFiles, ASourceThatFailsAtOnceAfterAStartGivesWayToTheLastDifferentialKept)
+{
+    device.step(3);
+    connect(1, {200, 7, 0}); // a source that does not answer, from the start on
+    set(7, 78, 40);          // and a fixed differential that is not the last good one
+    device.restart();
+    device.step(5);
+    EXPECT_EQ(get(7, 0), 100);
+    EXPECT_GT(get(7, 4), 0) << "flowing";
+}
+
 TEST_F(ConeFiles, KeepsEachAreaAsOneBlockBehindItsLength)
 {
     set(7, 3, 1.5);

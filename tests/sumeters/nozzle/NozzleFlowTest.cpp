@@ -1,4 +1,5 @@
 #include "sumeters/nozzle/SuNozzleFixture.h"
+#include "units/UnitsRegisters.h"
 
 #include <cmath>
 
@@ -142,6 +143,14 @@ TEST_F(SuNozzleOnWater, TakesTheFixedWaterDensityAlwaysOrOnError)
     device.step(2);
     EXPECT_THAT(get(32, 19), WithinPpm(32.3663, 10));
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+}
+
+TEST_F(SuNozzleOnWater, TheFixedWaterDensityFollowsItsRow)
+{
+    set(31, 5, 1);
+    set(UnitsArray::codes, 8, UnitCode::lbmPerFt3);
+    device.step(2);
+    EXPECT_THAT(get(32, 19), WithinPpm(32.3663 / 16.01846, 10)); // the same water, in lbm/ft3
 }
 
 TEST_F(SuNozzle, FlagsANozzleOnGasMeasuredWithoutItsExpansionFactor)
