@@ -10,6 +10,7 @@ namespace qd::PadRegister {
 
 constexpr u16 stride = 100;
 
+constexpr AppRegister padName{0, 0};        ///< text, of the pad itself
 constexpr AppRegister wellCount{1, 1};      ///< u8
 constexpr AppRegister groupCount{1, 2};     ///< u8
 constexpr AppRegister wellName{0, 101};     ///< text, of the first well
