@@ -31,6 +31,7 @@
 #include "system/alarms/AlarmRegisters.h"
 #include "units/UnitsRegisters.h"
 #include "web/WebRegisters.h"
+#include "web/events/EnumTexts.h"
 #include "web/facility/FacilityRegisters.h"
 #include "web/layout/AppDefinitions.h"
 
@@ -48,7 +49,7 @@ constexpr AppRegister ofSystem(RegAddr address)
 
 // Each value is named after the app that publishes it. The apps' own tables describe them: the layout files are not
 // written while one of these has no row there.
-constexpr StateText noYes[] = {{0, "No"}, {1, "Yes"}};
+const StateText noYes[] = {{0, webtext::noYesText(0)}, {1, webtext::noYesText(1)}};
 constexpr StateText absentPresent[] = {{0, "Absent"}, {1, "Present"}};
 template <class Code>
 constexpr StateText inWords(Code code, std::string_view words)
