@@ -2,11 +2,16 @@
 // names them, in their units, and with a state in its words.
 
 #include "comm/CommRegisters.h"
+#include "comm/modbus/Pdu.h"
+#include "comm/modbus/PollRequest.h"
 #include "control/gaslift/GasLiftRegisters.h"
 #include "control/iec/IecRegisters.h"
+#include "control/iec/IecRuntime.h"
 #include "control/oil/OilRegisters.h"
 #include "control/operations/OperationsRegisters.h"
+#include "control/pad/PadRecords.h"
 #include "control/pad/PadRegisters.h"
+#include "control/pid/PidConfig.h"
 #include "control/pid/PidRegisters.h"
 #include "control/plunger/PlungerCodes.h"
 #include "control/plunger/PlungerRegisters.h"
@@ -19,6 +24,7 @@
 #include "devices/coriolis/CoriolisRegisters.h"
 #include "devices/enron/EnronRegisters.h"
 #include "devices/host/HostRegisters.h"
+#include "devices/pump/PumpPoller.h"
 #include "devices/pump/PumpRegisters.h"
 #include "devices/tank/TankRegisters.h"
 #include "devices/transmitters/JmtRegisters.h"
@@ -85,31 +91,41 @@ constexpr StateText valveCommands[] = {{0, "Hold"},
                                        {12, "Follow the nominations, shut in on a low DP"},
                                        {255, "Another command"}};
 constexpr StateText pidLoops[] = {{0, "Primary"}, {1, "Override"}};
-constexpr StateText pidControls[] = {{0, "Manual"}, {1, "Automatic"}};
-constexpr StateText wellStatuses[] = {{0, "Disabled"}, {1, "Ready"}, {2, "Open"}, {3, "Neither ready nor open"}};
-constexpr StateText iecStates[] = {{0, "No runtime"}, {1, "Stopped"}, {4, "Ready"}, {5, "Running"}};
+constexpr StateText pidControls[] = {inWords(PidControl::Manual, "Manual"), inWords(PidControl::Auto, "Automatic")};
+constexpr StateText wellStatuses[] = {inWords(pad::WellStatus::Disabled, "Disabled"),
+                                      inWords(pad::WellStatus::Ready, "Ready"), inWords(pad::WellStatus::Open, "Open"),
+                                      inWords(pad::WellStatus::Neither, "Neither ready nor open")};
+constexpr StateText iecStates[] = {inWords(iec::NoState, "No runtime"), inWords(iec::Stopped, "Stopped"),
+                                   inWords(iec::Ready, "Ready"), inWords(iec::Running, "Running")};
 /// The status of a Modbus poll: the device's exception codes, then the host's own.
-constexpr StateText pollStatus[] = {{0, "Good"},
-                                    {1, "Refused: the function"},
-                                    {2, "Refused: the register"},
-                                    {3, "Refused: the value"},
-                                    {254, "Cannot be sent"},
-                                    {255, "No reply"}};
-constexpr StateText requestStatus[] = {{0, "Good"},
-                                       {1, "Refused: the function"},
-                                       {2, "Refused: the register"},
-                                       {3, "Refused: the value"},
-                                       {254, "Cannot be sent"},
-                                       {255, "Not polled yet"}};
+constexpr StateText pollStatus[] = {inWords(PollStatus::success, "Good"),
+                                    inWords(modbus::Exception::IllegalFunction, "Refused: the function"),
+                                    inWords(modbus::Exception::IllegalAddress, "Refused: the register"),
+                                    inWords(modbus::Exception::IllegalValue, "Refused: the value"),
+                                    inWords(PollStatus::cannotSend, "Cannot be sent"),
+                                    inWords(PollStatus::noReply, "No reply")};
+/// The same, of a device that has not been polled yet.
+constexpr StateText requestStatus[] = {inWords(PollStatus::success, "Good"),
+                                       inWords(modbus::Exception::IllegalFunction, "Refused: the function"),
+                                       inWords(modbus::Exception::IllegalAddress, "Refused: the register"),
+                                       inWords(modbus::Exception::IllegalValue, "Refused: the value"),
+                                       inWords(PollStatus::cannotSend, "Cannot be sent"),
+                                       inWords(PollStatus::noReply, "Not polled yet")};
 /// What a tank reads when its gauge gave no reading that can be used.
 constexpr StateText noReading[] = {{-1, "No reading"}};
 /// The gauge's own failures, then the host's.
-constexpr StateText tankPolls[] = {{0, "Good"},      {1, "Bad check sum"},    {2, "Values no gauge gives"},
-                                   {3, "Timed out"}, {254, "Cannot be sent"}, {255, "No reply"}};
+constexpr StateText tankPolls[] = {inWords(TankPollStatus::Success, "Good"),
+                                   inWords(TankPollStatus::CrcError, "Bad check sum"),
+                                   inWords(TankPollStatus::Invalid, "Values no gauge gives"),
+                                   inWords(TankPollStatus::Timeout, "Timed out"),
+                                   inWords(PollStatus::cannotSend, "Cannot be sent"),
+                                   inWords(PollStatus::noReply, "No reply")};
 constexpr StateText pumpRunStates[] = {{0, "Stopped"}, {1, "Running"}};
 constexpr StateText pumpFaultStates[] = {{0, "No fault"}, {1, "Fault"}, {2, "Fault, in its delay"}};
 constexpr StateText pumpModes[] = {{0, "Off"}, {1, "Manual"}, {2, "Automatic"}, {3, "Test"}};
-constexpr StateText pumpLinks[] = {{0, "Lost"}, {1, "Answering"}, {255, "Not polled yet"}};
+constexpr StateText pumpLinks[] = {inWords(pump::PumpPoller::commLost, "Lost"),
+                                   inWords(pump::PumpPoller::communicating, "Answering"),
+                                   inWords(pump::PumpPoller::commUnknown, "Not polled yet")};
 
 /// The units rows that a meter run's values use.
 constexpr u16 staticPressureRow = 2, differentialPressureRow = 3, flowRateRow = 20;
