@@ -31,6 +31,7 @@
 #include "io/IoRegisters.h"
 #include "measurement/MeterResults.h"
 #include "measurement/TrendRegisters.h"
+#include "sumeters/SuUnitFactors.h"
 #include "sumeters/coriolis/CoriolisRunRegisters.h"
 #include "sumeters/liquid/LiquidRunRegisters.h"
 #include "system/SystemRegisters.h"
@@ -127,8 +128,9 @@ constexpr StateText pumpLinks[] = {inWords(pump::PumpPoller::commLost, "Lost"),
                                    inWords(pump::PumpPoller::communicating, "Answering"),
                                    inWords(pump::PumpPoller::commUnknown, "Not polled yet")};
 
-/// The units rows that a meter run's values use.
-constexpr u16 staticPressureRow = 2, differentialPressureRow = 3, flowRateRow = 20;
+/// The units rows that a meter run's values use: its flow rate as it shows it.
+constexpr u16 staticPressureRow = SuRow::staticPressure, differentialPressureRow = SuRow::differentialPressure;
+constexpr u16 flowRateRow = SuRow::shownRate;
 
 constexpr AppRegister unitsLabel(u16 row)
 {
