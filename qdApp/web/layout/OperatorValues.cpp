@@ -73,10 +73,10 @@ constexpr StateText shutdownStates[] = {
     inWords(shutdown::SystemState::Disabled, "Disabled"),  inWords(shutdown::SystemState::Manual, "Manual"),
     inWords(shutdown::SystemState::Running, "Running"),    inWords(shutdown::SystemState::Startup, "Starting"),
     inWords(shutdown::SystemState::Shutdown, "Shut down"), inWords(shutdown::SystemState::Unknown, "Unknown")};
-constexpr StateText massSources[] = {{0, "Pulses"},
-                                     {1, "Coriolis interface"},
-                                     {2, "Pulses: no Coriolis interface is named"},
-                                     {3, "Pulses: the interface's serial link is off"}};
+constexpr StateText massSources[] = {inWords(MassSource::Pulses, "Pulses"),
+                                     inWords(MassSource::Interface, "Coriolis interface"),
+                                     inWords(MassSource::NoInterface, "Pulses: no Coriolis interface is named"),
+                                     inWords(MassSource::SerialLinkOff, "Pulses: the interface's serial link is off")};
 constexpr StateText valveCommands[] = {{0, "Hold"},
                                        {1, "Step open"},
                                        {2, "Step closed"},
