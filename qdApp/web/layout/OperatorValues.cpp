@@ -54,8 +54,8 @@ constexpr AppRegister ofSystem(RegAddr address)
     return {address.array, address.index};
 }
 
-// Each value is named after the app that publishes it. The apps' own tables describe them: the layout files are not
-// written while one of these has no row there.
+// The words of the states that the cards show, for each code that the app or the Modbus host names. A register's
+// own table gives the words where its row lists them, and then a card gives none.
 const StateText noYes[] = {{0, webtext::noYesText(0)}, {1, webtext::noYesText(1)}};
 constexpr StateText absentPresent[] = {{0, "Absent"}, {1, "Present"}};
 template <class Code>
