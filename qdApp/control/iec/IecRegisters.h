@@ -14,3 +14,8 @@ constexpr AppRegister requestsReceived{255, 230}; ///< u32
 constexpr AppRegister repliesSent{255, 232};      ///< u32
 
 } // namespace qd::IecRegister
+
+namespace qd::iec {
+/// The values of `IecRegister::runtimeState`.
+enum RuntimeState : s32 { NoState = 0, Stopped = 1, Ready = 4, Running = 5 };
+} // namespace qd::iec

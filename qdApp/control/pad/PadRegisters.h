@@ -19,3 +19,8 @@ constexpr AppRegister wellGroup{0, 103};    ///< text, the name of the first wel
 constexpr AppRegister plungerState{1, 118}; ///< u8, of the first well's plunger
 
 } // namespace qd::PadRegister
+
+namespace qd::pad {
+/// The values of `PadRegister::plungerState`.
+enum class WellStatus : u8 { Disabled, Ready, Open, Neither };
+} // namespace qd::pad

@@ -17,3 +17,8 @@ constexpr AppRegister processUnits{253, 1};  ///< text
 constexpr AppRegister outputUnits{253, 3};   ///< text
 
 } // namespace qd::PidRegister
+
+namespace qd {
+/// The values of `PidRegister::control`.
+enum class PidControl : u8 { Manual, Auto };
+} // namespace qd

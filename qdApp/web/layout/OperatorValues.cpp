@@ -2,21 +2,14 @@
 // names them, in their units, and with a state in its words.
 
 #include "comm/CommRegisters.h"
-#include "comm/modbus/Pdu.h"
-#include "comm/modbus/PollRequest.h"
 #include "control/gaslift/GasLiftRegisters.h"
 #include "control/iec/IecRegisters.h"
-#include "control/iec/IecRuntime.h"
 #include "control/oil/OilRegisters.h"
 #include "control/operations/OperationsRegisters.h"
-#include "control/pad/PadRecords.h"
 #include "control/pad/PadRegisters.h"
-#include "control/pid/PidConfig.h"
 #include "control/pid/PidRegisters.h"
-#include "control/plunger/PlungerCodes.h"
 #include "control/plunger/PlungerRegisters.h"
 #include "control/pulse/PulseRegisters.h"
-#include "control/shutdown/ShutdownRecords.h"
 #include "control/shutdown/ShutdownRegisters.h"
 #include "control/valve/ValveRegisters.h"
 #include "devices/AnalyserAddresses.h"
@@ -24,14 +17,12 @@
 #include "devices/coriolis/CoriolisRegisters.h"
 #include "devices/enron/EnronRegisters.h"
 #include "devices/host/HostRegisters.h"
-#include "devices/pump/PumpPoller.h"
 #include "devices/pump/PumpRegisters.h"
 #include "devices/tank/TankRegisters.h"
 #include "devices/transmitters/JmtRegisters.h"
 #include "io/IoRegisters.h"
 #include "measurement/MeterResults.h"
 #include "measurement/TrendRegisters.h"
-#include "sumeters/SuUnitFactors.h"
 #include "sumeters/coriolis/CoriolisRunRegisters.h"
 #include "sumeters/liquid/LiquidRunRegisters.h"
 #include "system/SystemRegisters.h"
@@ -98,20 +89,20 @@ constexpr StateText wellStatuses[] = {inWords(pad::WellStatus::Disabled, "Disabl
                                       inWords(pad::WellStatus::Neither, "Neither ready nor open")};
 constexpr StateText iecStates[] = {inWords(iec::NoState, "No runtime"), inWords(iec::Stopped, "Stopped"),
                                    inWords(iec::Ready, "Ready"), inWords(iec::Running, "Running")};
-/// The status of a Modbus poll: the device's exception codes, then the host's own.
-constexpr StateText pollStatus[] = {inWords(PollStatus::success, "Good"),
-                                    inWords(modbus::Exception::IllegalFunction, "Refused: the function"),
-                                    inWords(modbus::Exception::IllegalAddress, "Refused: the register"),
-                                    inWords(modbus::Exception::IllegalValue, "Refused: the value"),
-                                    inWords(PollStatus::cannotSend, "Cannot be sent"),
-                                    inWords(PollStatus::noReply, "No reply")};
+/// The status of a Modbus poll: the device's exception codes, then the host's own (254 and 255).
+constexpr StateText pollStatus[] = {{0, "Good"},
+                                    {1, "Refused: the function"},
+                                    {2, "Refused: the register"},
+                                    {3, "Refused: the value"},
+                                    {254, "Cannot be sent"},
+                                    {255, "No reply"}};
 /// The same, of a device that has not been polled yet.
-constexpr StateText requestStatus[] = {inWords(PollStatus::success, "Good"),
-                                       inWords(modbus::Exception::IllegalFunction, "Refused: the function"),
-                                       inWords(modbus::Exception::IllegalAddress, "Refused: the register"),
-                                       inWords(modbus::Exception::IllegalValue, "Refused: the value"),
-                                       inWords(PollStatus::cannotSend, "Cannot be sent"),
-                                       inWords(PollStatus::noReply, "Not polled yet")};
+constexpr StateText requestStatus[] = {{0, "Good"},
+                                       {1, "Refused: the function"},
+                                       {2, "Refused: the register"},
+                                       {3, "Refused: the value"},
+                                       {254, "Cannot be sent"},
+                                       {255, "Not polled yet"}};
 /// What a tank reads when its gauge gave no reading that can be used.
 constexpr StateText noReading[] = {{-1, "No reading"}};
 /// The gauge's own failures, then the host's.
@@ -119,18 +110,17 @@ constexpr StateText tankPolls[] = {inWords(TankPollStatus::Success, "Good"),
                                    inWords(TankPollStatus::CrcError, "Bad check sum"),
                                    inWords(TankPollStatus::Invalid, "Values no gauge gives"),
                                    inWords(TankPollStatus::Timeout, "Timed out"),
-                                   inWords(PollStatus::cannotSend, "Cannot be sent"),
-                                   inWords(PollStatus::noReply, "No reply")};
+                                   {254, "Cannot be sent"},
+                                   {255, "No reply"}};
 constexpr StateText pumpRunStates[] = {{0, "Stopped"}, {1, "Running"}};
 constexpr StateText pumpFaultStates[] = {{0, "No fault"}, {1, "Fault"}, {2, "Fault, in its delay"}};
 constexpr StateText pumpModes[] = {{0, "Off"}, {1, "Manual"}, {2, "Automatic"}, {3, "Test"}};
-constexpr StateText pumpLinks[] = {inWords(pump::PumpPoller::commLost, "Lost"),
-                                   inWords(pump::PumpPoller::communicating, "Answering"),
-                                   inWords(pump::PumpPoller::commUnknown, "Not polled yet")};
+constexpr StateText pumpLinks[] = {{0, "Lost"}, {1, "Answering"}, {255, "Not polled yet"}};
 
 /// The units rows that a meter run's values use: its flow rate as it shows it.
-constexpr u16 staticPressureRow = SuRow::staticPressure, differentialPressureRow = SuRow::differentialPressure;
-constexpr u16 flowRateRow = SuRow::shownRate;
+constexpr u16 staticPressureRow = CommonUnitsRow::staticPressure;
+constexpr u16 differentialPressureRow = CommonUnitsRow::differentialPressure;
+constexpr u16 flowRateRow = 20;
 
 constexpr AppRegister unitsLabel(u16 row)
 {
