@@ -28,13 +28,14 @@ function(qd_library)
     target_link_libraries(qd_${name} PUBLIC ${ARGN})
 endfunction()
 
-# The header in which the app of this folder publishes the registers that others use, as a library of its own:
+# The headers in which the apps of this folder publish the registers that others use, as a library of their own:
 # qd_<folder>_registers. It stands on qdCommon alone, so that any library may link it, even one below the app.
-function(qd_published_registers header)
+function(qd_published_registers)
     qd_read_folder()
+    list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE headers)
     add_library(qd_${name}_registers INTERFACE)
     target_sources(qd_${name}_registers INTERFACE FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR}/qdApp
-                   FILES ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+                   FILES ${headers})
     target_link_libraries(qd_${name}_registers INTERFACE qd_qdCommon)
     target_link_libraries(qd_${name} PUBLIC qd_${name}_registers)
 endfunction()

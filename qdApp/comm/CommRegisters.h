@@ -20,9 +20,17 @@ constexpr AppRegister portSecurity{0, 37};    ///< u8, 0 off, 1 on, 2 by the sec
 constexpr AppRegister replyTimeout{1, 0};     ///< u16, ms
 constexpr AppRegister counters{2, 0};         ///< u32, the first counter; `CommCounter` orders them
 constexpr AppRegister modbusFolder{3, 0};     ///< text, the folder of map and request files
+constexpr AppRegister protocolName{3, 1};     ///< text
 constexpr AppRegister portName{3, 3};         ///< text, "COM1:", "502" for a server, "None"
 
 } // namespace CommRegister
+
+/// Of the holding-registers app.
+namespace HoldingRegister {
+constexpr AppRegister arrayCount{255, 255}; ///< u16
+constexpr AppRegister arrayName{252, 0};    ///< text, of array 0; the others follow it
+constexpr AppRegister arraySize{255, 0};    ///< u16, registers of array 0; the others follow it
+} // namespace HoldingRegister
 
 /// The counters of the port, in their order from `CommRegister::counters` on.
 enum class CommCounter : u8 {

@@ -51,6 +51,7 @@ constexpr u32 modulesPerKind = 8;
 /// Of the display app.
 namespace DisplayRegister {
 constexpr AppRegister heldInput{0, 4}; ///< u8, 0 none; 1 to 5: analog input 0 to 4
+constexpr AppRegister line{2, 0};      ///< text, the first of the two lines shown
 } // namespace DisplayRegister
 
 /// An analog output of a module, in percent, and the parameters that set it up. All are f32.

@@ -43,6 +43,9 @@ constexpr RegAddr freeFlash{0, 9, 3};       ///< u32, bytes
 constexpr RegAddr coldStartClock{0, 9, 10}; ///< u32, seconds since 1970: the clock after a cold start
 /// The security manager keeps here the time of the file that it loaded last, to tell a new one.
 constexpr RegAddr securityFileTime{0, 9, 17}; ///< u32, seconds since 1970
+constexpr RegAddr restarts{0, 9, 25};         ///< u32, every start of the program since the last cold start
+
+constexpr RegAddr processorLoad{0, 10, 0}; ///< f32, %, of the last second
 
 constexpr RegAddr inputUnderCalibration{0, 13, 0}; ///< address
 

@@ -32,4 +32,12 @@ constexpr AppRegister code{16, 0};         ///< u8, of row 0
 
 } // namespace UnitsRegister
 
+/// Of the units-conversion app: its channels, each an entry with a value in the unit of its label.
+namespace ConversionRegister {
+constexpr AppRegister channelCount{255, 255}; ///< u16
+constexpr AppRegister entryName{8, 0};        ///< text, of channel 0; the others follow it
+constexpr AppRegister entryValue{0, 0};       ///< f32, the same
+constexpr AppRegister entryLabel{1, 0};       ///< text, the same
+} // namespace ConversionRegister
+
 } // namespace qd

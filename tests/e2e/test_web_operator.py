@@ -11,8 +11,8 @@ from test_web_alarms import ALARMED_SITE
 from test_web_pages import browser  # noqa: F401, the fixture
 from web import WEB_SLOT
 
-ORIFICE, LINEAR, THIRD_RUN, PLUNGER, LIQUID = 10, 11, 12, 13, 14
-ORIFICE_TYPE, PLUNGER_TYPE, LIQUID_TYPE = 20, 65, 107
+ORIFICE, LINEAR, THIRD_RUN, PLUNGER, LIQUID, TRANSMITTERS, TANK = 10, 11, 12, 13, 14, 15, 16
+ORIFICE_TYPE, PLUNGER_TYPE, LIQUID_TYPE, TRANSMITTERS_TYPE, TANK_TYPE = 20, 65, 107, 12, 15
 SHOWN_RATES = {ORIFICE: "7.19", LINEAR: "7.6"}  # in the units of units row 20, which the label 11.20 names
 RATE_UNIT = "MCF/dy"
 PLUNGER_STATES = ("Failed", "Closing the valve", "Valve closed", "Plunger arriving", "Blow valve open",
@@ -105,6 +105,16 @@ def test_the_operator_page_shows_each_run_with_its_rate_and_unit_and_a_new_run_u
     static, barometer = float(curl.read(f"{LIQUID}.3.0")), float(curl.read(f"{LIQUID}.3.16"))
     assert float(value) == pytest.approx(static - barometer, abs=0.01)
     assert not browser.driver.find_elements(By.CSS_SELECTOR, f'[data-slot="{LIQUID}"] tr[data-reg="{LIQUID}.3.0"]')
+
+    # A transmitter marked gauge gives its static pressure in the gauge form of the unit that its code selects; a tank
+    # that its gauge never read says so, and gives no time of 1970.
+    assert curl.write(f"0.3.{TRANSMITTERS + 1}={TRANSMITTERS_TYPE}~0.3.{TANK + 1}={TANK_TYPE}") == "true"
+    wait_for(lambda: curl.read(f"0.3.{TANK + 1}") == str(TANK_TYPE), "the transmitter and the tank")
+    assert curl.write(f"{TRANSMITTERS}.255.0=1~{TRANSMITTERS}.252.1=4~{TANK}.107.0=1") == "true"
+    wait_for(lambda: (shown(browser, TRANSMITTERS, "205.1") or ("", ""))[1] == "psia", "the absolute pressure's unit")
+    assert curl.write(f"{TRANSMITTERS}.207.0=1") == "true"
+    wait_for(lambda: (shown(browser, TRANSMITTERS, "205.1") or ("", ""))[1] == "psig", "the gauge pressure's unit")
+    wait_for(lambda: shown(browser, TANK, "106.0") == ("Never", ""), "the time of a tank never read")
     browser.check_layout("operator")
 
 

@@ -37,6 +37,18 @@ const std::map<std::string, std::vector<AppType>> groupOwners = {
     {"Nist14Register", {AppType::Nist14GasRun, AppType::Nist14LiquidRun}},
     {"PadRegister", {AppType::PadController}},
     {"FacilityRegister", {AppType::Facility}},
+    {"HoldingRegister", {AppType::HoldingRegisters}},
+    {"ConversionRegister", {AppType::UnitsConversion}},
+    {"TrendRegister", {AppType::Trend, AppType::AnalysisTrend}},
+    {"IecRegister", {AppType::Iec}},
+    {"OperationsRegister", {AppType::Operations}},
+    {"PidRegister", {AppType::Pid}},
+    {"GasLiftRegister", {AppType::GasLift}},
+    {"PulseRegister", {AppType::PulseAccumulator}},
+    {"OilTransferRegister", {AppType::OilTransfer}},
+    {"ChromatographRegister", {AppType::ThermsMaster, AppType::KroClient}},
+    {"ChromatographSlaveRegister", {AppType::ThermsSlave}},
+    {"EnronRegister", {AppType::EnronInterface}},
 };
 
 /// Apps whose folders publish the registers that others read before the app itself is built. Their names go to the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/iec/IecRegisters.h"
 #include "platform/Threads.h"
 
 #include <memory>
@@ -13,7 +14,6 @@ namespace qd::iec {
 enum class Outcome { Done, NoCompletion, Error };
 
 /// The states of a resource that the link acts on; the runtime may report others.
-enum RuntimeState : s32 { NoState = 0, Stopped = 1, Ready = 4, Running = 5 };
 
 enum class ResourceCommand { Restore, Start, Stop };
 

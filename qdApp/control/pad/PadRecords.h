@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/pad/PadRegisters.h"
 #include "framework/RegisterTypes.h"
 #include "qdCommon/Fields.h"
 
@@ -21,8 +22,6 @@ struct [[gnu::packed]] Settings {
     u8 logSize;
 };
 static_assert(sizeof(Settings) == 69);
-
-enum class WellStatus : u8 { Disabled, Ready, Open, Neither };
 
 struct [[gnu::packed]] Well {
     RegText name;

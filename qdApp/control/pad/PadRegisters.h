@@ -10,6 +10,7 @@ namespace qd::PadRegister {
 
 constexpr u16 stride = 100;
 
+constexpr AppRegister padName{0, 0};        ///< text, of the pad itself
 constexpr AppRegister wellCount{1, 1};      ///< u8
 constexpr AppRegister groupCount{1, 2};     ///< u8
 constexpr AppRegister wellName{0, 101};     ///< text, of the first well
@@ -18,3 +19,8 @@ constexpr AppRegister wellGroup{0, 103};    ///< text, the name of the first wel
 constexpr AppRegister plungerState{1, 118}; ///< u8, of the first well's plunger
 
 } // namespace qd::PadRegister
+
+namespace qd::pad {
+/// The values of `PadRegister::plungerState`.
+enum class WellStatus : u8 { Disabled, Ready, Open, Neither };
+} // namespace qd::pad

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "control/pid/PidLoop.h"
+#include "control/pid/PidRegisters.h"
 #include "framework/BaseApp.h"
 
 namespace qd {
 
 enum class PidMode : u8 { PrimaryOnly, OverrideOnly, PrimaryAndOverride };
-enum class PidControl : u8 { Manual, Auto };
 /// Every type but `Positional` makes the loops incremental.
 enum class PidOutputType : u8 { Positional, Pulses };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/plunger/PlungerRegisters.h"
 #include "platform/Bytes.h"
 
 /// \file
@@ -9,8 +10,6 @@
 namespace qd::plunger {
 
 enum class Mode : u8 { Off, Manual, Automatic };
-
-enum class State : u8 { Failed, Closing, Closed, Arriving, Blow, Arrived, AfterFlow };
 
 /// Where a reset puts the cycle.
 enum class Startup : u8 { Closing, AfterFlow, PreviousState };

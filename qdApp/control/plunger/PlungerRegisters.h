@@ -31,3 +31,8 @@ constexpr AppRegister tubingLength{5, 26};    ///< f32, ft or m
 constexpr AppRegister tubingDiameter{5, 27};  ///< f32, inside, in or mm
 
 } // namespace qd::PlungerRegister
+
+namespace qd::plunger {
+/// The values of `PlungerRegister::state`.
+enum class State : u8 { Failed, Closing, Closed, Arriving, Blow, Arrived, AfterFlow };
+} // namespace qd::plunger

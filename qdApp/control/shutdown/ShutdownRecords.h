@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/shutdown/ShutdownRegisters.h"
 #include "framework/BaseApp.h"
 
 /// \file
@@ -9,7 +10,6 @@
 namespace qd::shutdown {
 
 enum class ControlMode : u8 { Disabled, Manual, Running };
-enum class SystemState : u8 { Disabled, Manual, Running, Startup, Shutdown, Unknown };
 
 /// What shut the site down; the same numbers are the types of the log's entries.
 enum class Cause : u8 {

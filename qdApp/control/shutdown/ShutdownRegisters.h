@@ -17,3 +17,8 @@ constexpr AppRegister diLoopSize{1, 4};     ///< u8, digital inputs of the loop
 constexpr AppRegister doLoopSize{1, 14};    ///< u8, digital outputs of the loop
 
 } // namespace qd::ShutdownRegister
+
+namespace qd::shutdown {
+/// The values of `ShutdownRegister::systemState`.
+enum class SystemState : u8 { Disabled, Manual, Running, Startup, Shutdown, Unknown };
+} // namespace qd::shutdown

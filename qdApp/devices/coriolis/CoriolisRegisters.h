@@ -63,6 +63,8 @@ constexpr AppRegister calibrationPressure{110, 42}; ///< f32
 constexpr AppRegister calibrationValues{110, 10};   ///< f32, 18 of them, from FT to the external temperature
 constexpr AppRegister fixedMassFlowRate{110, 44};   ///< f32, in the meter's unit, used on communication errors
 constexpr AppRegister commStatus{112, 0};           ///< u16, 0 good, 255 none yet or not scanned, else the error
+constexpr AppRegister rateUnit{113, 0};             ///< text, of `massFlowRate`
+constexpr AppRegister densityUnit{113, 1};          ///< text, of `measuredDensity`
 
 constexpr unsigned triggersPerDevice = 52;
 constexpr unsigned bytesPerDevice = 4;

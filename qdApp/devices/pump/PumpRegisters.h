@@ -34,6 +34,9 @@ constexpr AppRegister pumpCount{255, 0};      ///< u8, pumps on the line
 constexpr AppRegister eventLogLength{255, 3}; ///< u8, events shown per pump
 constexpr AppRegister driveType{100, 1};      ///< u8, of pump 0; next(1000 * p) for pump p
 constexpr AppRegister controlMode{100, 2};    ///< u8, 0 off, 1 manual, 2 automatic, 3 test
+constexpr AppRegister runState{100, 104};     ///< u8, 0 stopped, 1 running
+constexpr AppRegister faultState{100, 107};   ///< u8, 0 no fault, 1 fault, 2 fault in its delay
+constexpr AppRegister driveLink{100, 109};    ///< u8, 0 lost, 1 answering, 255 not polled yet
 constexpr AppRegister runStateText{106, 1};   ///< text
 constexpr AppRegister pumpName{106, 0};       ///< text
 } // namespace PumpRegister

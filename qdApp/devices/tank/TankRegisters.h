@@ -14,7 +14,9 @@ constexpr AppRegister gaugeAddress{100, 2}; ///< u8, of the first tank; 3 a tank
 constexpr AppRegister errorCode{102, 0};    ///< u16, of the first tank: error code 1, then 2; 4 a tank
 /// Level 1, level 2, temperature, volume 1, volume 2 and room volume of the first tank; 6 a tank.
 constexpr AppRegister level{103, 0};       ///< f32
+constexpr AppRegister volume{103, 3};      ///< f32, of the first tank's first product
 constexpr AppRegister readAt{104, 0};      ///< u32, of the first tank: local seconds of its last reading
+constexpr AppRegister readAtText{106, 0};  ///< text, the same as "12/29/26 06:10:00"
 constexpr AppRegister pollStatus{105, 1};  ///< u8, of the first tank; 3 a tank
 constexpr AppRegister tankCount{107, 0};   ///< u16
 constexpr AppRegister tankName{117, 0};    ///< text, of the first tank; the others follow it

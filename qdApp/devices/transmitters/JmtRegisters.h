@@ -57,6 +57,9 @@ constexpr AppRegister temperature{205, 2};      ///< StatusFloat, the same
 constexpr AppRegister calibrationField{209, 0}; ///< f32, the first of the first value's 16
 constexpr AppRegister holdsDisplay{217, 0};     ///< u8, of the first device's first entry; 3 a device
 constexpr AppRegister valueUnits{253, 0};       ///< u8, of the first device's first value
+constexpr AppRegister units{252, 0};            ///< u8, the unit code of the first value, as `valueUnits` set it
+constexpr AppRegister gaugePressure{207, 0};    ///< u8, of the first device: not 0 when its static pressure is gauge
+constexpr AppRegister pollStatus{206, 0};       ///< u8, of the first device: 0 good, 255 no reply, else the exception
 constexpr AppRegister deviceCount{255, 0};      ///< u8, 0 to 8
 constexpr AppRegister deviceName{214, 0};       ///< text, of the first device; `next(d)` for device d
 

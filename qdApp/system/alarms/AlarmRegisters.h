@@ -16,6 +16,9 @@ constexpr AppRegister newReports{134, 0};    ///< record, the alarms not yet ack
 /// The alarms that are defined, and the text of the first; the others follow it.
 constexpr AppRegister definitionCount{103, 14}; ///< u8
 constexpr AppRegister alarmText{121, 0};        ///< text
+constexpr AppRegister enabled{103, 15};         ///< u8, 0 no alarm is raised
+constexpr AppRegister newCount{103, 21};        ///< u8, the alarms not yet acknowledged
+constexpr AppRegister newestHighAlarm{129, 0};  ///< text, of the newest alarm of priority 200 and more
 
 /// Active alarms by class, counted again at each read.
 constexpr AppRegister activeHighCount{124, 2}; ///< u16, of priority 200 and more

@@ -11,6 +11,7 @@ namespace qd::FacilityRegister {
 constexpr AppRegister facilityName{100, 1};     ///< text, the facility node's own name
 constexpr AppRegister subFacilityCount{105, 1}; ///< u16
 constexpr AppRegister stationCount{105, 2};     ///< u16
+constexpr AppRegister appCount{105, 3};         ///< u16, apps placed in the facility
 
 constexpr AppRegister subFacilityNames{110, 0};   ///< text, of node 0
 constexpr AppRegister subFacilityParents{113, 0}; ///< text, of node 0

@@ -4,6 +4,7 @@
 #include "framework/RegisterTable.h"
 #include "measurement/MeterResults.h"
 #include "system/SystemRegisters.h"
+#include "units/UnitTable.h"
 #include "units/UnitsRegisters.h"
 #include "web/WebRegisters.h"
 
@@ -73,38 +74,75 @@ void describeUnit(pugi::xml_node value, const std::string& unit)
         value.append_attribute("unit") = unit.c_str();
 }
 
+void appendStates(pugi::xml_node value, const std::vector<StateText>& states, const char* tag = "State")
+{
+    for (const auto& [number, words] : states) {
+        pugi::xml_node state = value.append_child(tag);
+        state.append_attribute("value") = number;
+        state.append_attribute("text") = std::string(words).c_str();
+    }
+}
+
+/// Every unit of the class, by its code, as the device's unit table names it.
+std::vector<std::string> unitLabels(UnitClass unitClass)
+{
+    std::vector<std::string> labels;
+    for (u8 code = 0; unitTable().HasUnit(unitClass, code); ++code)
+        labels.push_back(unitTable().MakeLabel(unitClass, {code}));
+    return labels;
+}
+
+void appendUnitsOfClass(pugi::xml_node value, UnitClass unitClass, const char* tag)
+{
+    const std::vector<std::string> labels = unitLabels(unitClass);
+    for (size_t code = 0; code < labels.size(); ++code) {
+        pugi::xml_node choice = value.append_child(tag);
+        choice.append_attribute("value") = code;
+        choice.append_attribute("text") = labels[code].c_str();
+    }
+}
+
+/// The units that a code register selects: as the card lists them, a class of the unit table, or what the code's
+/// row lists.
+void describeCodedUnit(pugi::xml_node value, CqdBaseApp& app, const OperatorValue& shown)
+{
+    value.append_attribute("unitBy") = addressText(*shown.unitBy).c_str();
+    if (shown.gaugeBy)
+        value.append_attribute("gaugeBy") = addressText(*shown.gaugeBy).c_str();
+    if (shown.unitClass) {
+        appendUnitsOfClass(value, *shown.unitClass, "Unit");
+        if (shown.gaugeBy && *shown.unitClass == UnitClass::Pressure)
+            appendUnitsOfClass(value, UnitClass::GagePressure, "GaugeUnit");
+        return;
+    }
+    if (!shown.units.empty())
+        return appendStates(value, {shown.units.begin(), shown.units.end()}, "Unit");
+    const auto listed = statesInName(rowOf(app, shown.unitBy->array, shown.unitBy->index));
+    for (const auto& [code, label] : listed)
+        appendStates(value, {{static_cast<s32>(code), label}}, "Unit");
+}
+
 /// A unit that the card gives: its text, the register of its label, or the register whose code selects it.
-bool describeGivenUnit(pugi::xml_node value, const OperatorValue& shown)
+bool describeGivenUnit(pugi::xml_node value, CqdBaseApp& app, const OperatorValue& shown)
 {
     if (!shown.unit.empty())
         value.append_attribute("unit") = std::string(shown.unit).c_str();
     else if (shown.unitLabel)
         value.append_attribute("unitReg") = addressText(*shown.unitLabel).c_str();
-    else if (shown.unitBy) {
-        value.append_attribute("unitBy") = addressText(*shown.unitBy).c_str();
-        for (const StateText& unit : shown.units) {
-            pugi::xml_node choice = value.append_child("Unit");
-            choice.append_attribute("value") = unit.value;
-            choice.append_attribute("text") = std::string(unit.text).c_str();
-        }
-    } else
+    else if (shown.unitBy)
+        describeCodedUnit(value, app, shown);
+    else
         return false;
     if (shown.unitsOf)
         value.append_attribute("unitApp") = addressText(*shown.unitsOf).c_str();
     return true;
 }
 
+/// How the apps write a time of the clock's 0, which stands for none: month, day and year of two digits, then the time.
+constexpr const char* timeTextOfZero = "01/01/70 00:00:00";
+
 /// A plunger lift's pressures are in the units of the meter run that its register names.
 constexpr std::string_view meterPressure = "meter's pressure";
-
-void appendStates(pugi::xml_node value, const std::vector<StateText>& states)
-{
-    for (const auto& [number, words] : states) {
-        pugi::xml_node state = value.append_child("State");
-        state.append_attribute("value") = number;
-        state.append_attribute("text") = std::string(words).c_str();
-    }
-}
 
 /// The name, the states and the scale of a value that an operator card shows: a list of the values' meanings after
 /// a colon ("Transfer state: 0 idle, 1 rising") is taken apart into states.
@@ -119,6 +157,11 @@ void describeShown(pugi::xml_node value, const RegisterRow& row, const OperatorV
         for (const auto& [number, words] : inName)
             states.push_back({static_cast<s32>(number), words});
     appendStates(value, states);
+    if (shown.neverAtZero) {
+        pugi::xml_node never = value.append_child("State");
+        never.append_attribute("value") = timeTextOfZero;
+        never.append_attribute("text") = "Never";
+    }
     if (shown.scale != 1)
         value.append_attribute("scale") = shown.scale;
     if (shown.shownWhile)
@@ -135,7 +178,7 @@ void appendValue(pugi::xml_node parent, CqdBaseApp& app, std::string_view reg, c
     value.append_attribute("name") = shownName(row.name()).c_str();
     if (card)
         describeShown(value, row, shown);
-    if (describeGivenUnit(value, shown))
+    if (describeGivenUnit(value, app, shown))
         return;
     if (row.unit() != meterPressure || !isInCategory(app.GetType(), AppCategory::PlungerLift) || !meter) {
         describeUnit(value, row.unit());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/BaseApp.h"
+#include "units/Units.h"
 
 #include <optional>
 #include <span>
@@ -35,9 +36,11 @@ struct StateText {
 ///     <Value reg="1.18" name="Plunger state"><State value="0" text="Failed"/> ...</Value>
 ///
 /// A unit can also be the label of a units row of another app, whose slot a register of this app holds
-/// (unitApp), or follow a register of this app that selects it (unitBy, with a Unit element for each code):
+/// (unitApp), or follow a register of this app that selects it (unitBy, with a Unit element for each code). Where a
+/// further register marks the value as a gauge pressure (gaugeBy), a GaugeUnit element gives each code's gauge form:
 ///
-///     <Value reg="205.1" name="Static pressure" unitBy="252.1" while="255.0"><Unit value="4" text="psia"/> ...</Value>
+///     <Value reg="205.1" name="Static pressure" unitBy="252.1" gaugeBy="207.0" while="255.0">
+///         <Unit value="4" text="psia"/> ... <GaugeUnit value="4" text="psig"/> ...</Value>
 struct OperatorValue {
     AppRegister reg;
     std::string_view name = {};
@@ -47,14 +50,20 @@ struct OperatorValue {
     /// slot `unitsOf` holds.
     std::optional<AppRegister> unitLabel = {};
     std::optional<AppRegister> unitsOf = {};
-    /// The register whose code selects the unit among `units`.
+    /// The register whose code selects the unit among `units`, or a unit of `unitClass` in the unit table, or when
+    /// neither is given one of the codes that the name of its row lists ("Production units: 0 SCF/h, 1 MCF/d").
     std::optional<AppRegister> unitBy = {};
     std::span<const StateText> units = {};
+    std::optional<UnitClass> unitClass = {};
+    /// Not 0 while the pressure is gauge: the unit is then the code's of the gauge pressures.
+    std::optional<AppRegister> gaugeBy = {};
     /// What the register holds is this many of the unit: 0.01 for a position kept in hundredths of a percent.
     double scale = 1;
     /// A value of the first of a list (its first tank, its first pump) is shown only while the register that counts
     /// them is not 0 (the attribute "while").
     std::optional<AppRegister> shownWhile = {};
+    /// A time text, which reads "Never" while it is the time of the clock's 0: the app has not yet had what it times.
+    bool neverAtZero = false;
 };
 /// The registers that an app of the type shows its operator, in the order shown; none for one that shows none.
 std::vector<OperatorValue> operatorValuesOf(AppType type);

@@ -3,8 +3,10 @@
 #include "control/oil/OilXferApp.h"
 #include "control/plunger/SuPlungerApp.h"
 #include "devices/tank/TankApp.h"
+#include "devices/tank/TankRegisters.h"
 #include "devices/transmitters/TransmitterApps.h"
 #include "framework/AppTable.h"
+#include "framework/Registers.h"
 #include "sumeters/coriolis/SuCoriolisApp.h"
 #include "sumeters/liquid/SuLiquidApp.h"
 #include "support/TestDevice.h"
@@ -75,6 +77,11 @@ TEST_F(OperatorCards, NameEachValueAsAUserReadsItWithItsUnit)
     EXPECT_STREQ(valueOf(AppType::Transmitters, "205.1").attribute("unitBy").value(), "252.1");
     EXPECT_EQ(wordsOf(AppType::Transmitters, "205.1", "Unit", 4), "psia");
     EXPECT_EQ(wordsOf(AppType::Transmitters, "205.2", "Unit", 1), "deg F");
+    // Its static pressure is in the gauge form of that unit while the transmitter is marked gauge.
+    EXPECT_STREQ(valueOf(AppType::Transmitters, "205.1").attribute("gaugeBy").value(), "207.0");
+    EXPECT_EQ(wordsOf(AppType::Transmitters, "205.1", "GaugeUnit", 4), "psig");
+    EXPECT_EQ(wordsOf(AppType::Transmitters, "205.1", "GaugeUnit", 0), "kPag");
+    EXPECT_FALSE(valueOf(AppType::Transmitters, "205.0").attribute("gaugeBy"));
     // The oil transfer's levels and volumes are in its gauge's units, which it does not know: they have none.
     EXPECT_FALSE(valueOf(AppType::OilTransfer, "1.0").attribute("unit"));
     EXPECT_STREQ(valueOf(AppType::OilTransfer, "1.28").attribute("unit").value(), "%");
@@ -95,6 +102,16 @@ TEST_F(OperatorCards, GiveStatesInWords)
     EXPECT_EQ(stateOf(AppType::OilTransfer, "0.4", 3), "Settling");
     EXPECT_EQ(stateOf(AppType::TankGauge, "105.1", 255), "No reply");
     EXPECT_EQ(stateOf(AppType::TankGauge, "103.3", -1), "No reading"); // the volume of a tank whose gauge failed
+    // A tank that its gauge has not yet read gives the time of the clock's 0, which reads as never.
+    const u32 tank = findAppOfType(AppType::TankGauge);
+    ASSERT_TRUE(writeRegU16(TankRegister::tankCount.in(tank), 1));
+    const std::string neverRead = regString(TankRegister::readAtText.in(tank));
+    EXPECT_FALSE(neverRead.empty());
+    EXPECT_EQ(valueOf(AppType::TankGauge, "106.0")
+                  .find_child_by_attribute("State", "value", neverRead.c_str())
+                  .attribute("text")
+                  .value(),
+              std::string("Never"));
 }
 
 TEST_F(OperatorCards, ShowTheFirstOfAListOnlyWhileTheListHoldsAny)

@@ -17,7 +17,7 @@ const FACILITY_APP_TYPE = "108";
 /** The device's alarm levels, 1 to 4. */
 const LEVELS = ["", "General", "Warning", "Fault", "System Fault"];
 
-/** App type -> [{ reg, name, unit, unitReg, unitApp, unitBy, shownWhile, scale, states, units }] */
+/** App type -> [{ reg, name, unit, unitReg, unitApp, unitBy, gaugeBy, shownWhile, scale, states, units, gaugeUnits }] */
 let definitions = new Map();
 /** The types of the apps of the device itself, whose cards come after those of the apps that measure and control. */
 let serving = new Set();
@@ -56,10 +56,12 @@ async function loadDefinitions() {
         unitReg: value.getAttribute("unitReg"),
         unitApp: value.getAttribute("unitApp"),
         unitBy: value.getAttribute("unitBy"),
+        gaugeBy: value.getAttribute("gaugeBy"),
         shownWhile: value.getAttribute("while"),
         scale: Number(value.getAttribute("scale") ?? 1),
         states: wordsOf(value, "State"),
         units: wordsOf(value, "Unit"),
+        gaugeUnits: wordsOf(value, "GaugeUnit"),
       })),
     ]),
   );
@@ -184,9 +186,13 @@ async function labelAddresses(apps) {
   );
 }
 
-/** The unit of a value: its own, the label that a register holds, or the one that a register's code selects. */
-function unitOf({ unit, unitReg, unitBy, units }, label, code) {
-  if (unitBy) return units.get(code?.trim()) ?? "";
+/**
+ * The unit of a value: its own, the label that a register holds, or the one that a register's code selects, in its
+ * gauge form while a register marks the value as a gauge pressure.
+ */
+function unitOf({ unit, unitReg, unitBy, units, gaugeUnits }, label, code, gauge) {
+  const isGauge = gauge !== undefined && gauge !== UNREADABLE && gauge.trim() !== "" && Number(gauge) !== 0;
+  if (unitBy) return (isGauge ? gaugeUnits : units).get(code?.trim()) ?? "";
   return unitReg ? (label === UNREADABLE ? "" : label ?? "") : unit;
 }
 
@@ -208,7 +214,11 @@ async function showValues(listed, levels) {
   const values = apps.flatMap((app) => app.values.map(({ reg }) => `${app.slot}.${reg}`));
   const labelsOfApps = await labelAddresses(apps);
   const codes = [
-    ...new Set(apps.flatMap((app) => app.values.filter((v) => v.unitBy).map((v) => `${app.slot}.${v.unitBy}`))),
+    ...new Set(
+      apps.flatMap((app) =>
+        app.values.flatMap((v) => [v.unitBy, v.gaugeBy].filter(Boolean).map((reg) => `${app.slot}.${reg}`)),
+      ),
+    ),
   ];
   const labels = [...new Set([...labelsOfApps.flat().filter(Boolean), ...codes])];
   const answers = await read([...values, ...labels]);
@@ -224,7 +234,8 @@ async function showValues(listed, levels) {
       row.cells[1].textContent = shownValue(value, shown.states, shown.scale);
       row.cells[1].dataset.raw = value;
       const code = shown.unitBy && labelOf.get(`${app.slot}.${shown.unitBy}`);
-      row.cells[2].textContent = stateOf(value, shown.states) === undefined ? unitOf(shown, label, code) : "";
+      const gauge = shown.gaugeBy ? labelOf.get(`${app.slot}.${shown.gaugeBy}`) : undefined;
+      row.cells[2].textContent = stateOf(value, shown.states) === undefined ? unitOf(shown, label, code, gauge) : "";
     }
     const shown = new Set(app.values.map(({ reg }) => `${app.slot}.${reg}`));
     for (const row of [...tile.querySelectorAll("tr[data-reg]")]) if (!shown.has(row.dataset.reg)) row.remove();

@@ -7,8 +7,22 @@ export const AlarmAppRegister = Object.freeze({
   newReports: Object.freeze([134, 0]),
   definitionCount: Object.freeze([103, 14]),
   alarmText: Object.freeze([121, 0]),
+  enabled: Object.freeze([103, 15]),
+  newCount: Object.freeze([103, 21]),
+  newestHighAlarm: Object.freeze([129, 0]),
   activeHighCount: Object.freeze([124, 2]),
   activeMidCount: Object.freeze([124, 3]),
+});
+
+export const ChromatographRegister = Object.freeze({
+  analysisTime: Object.freeze([112, 0]),
+  status: Object.freeze([114, 0]),
+  goodPolls: Object.freeze([124, 2]),
+  failedPolls: Object.freeze([124, 3]),
+});
+
+export const ChromatographSlaveRegister = Object.freeze({
+  analysisTime: Object.freeze([101, 0]),
 });
 
 export const CommRegister = Object.freeze({
@@ -22,7 +36,15 @@ export const CommRegister = Object.freeze({
   replyTimeout: Object.freeze([1, 0]),
   counters: Object.freeze([2, 0]),
   modbusFolder: Object.freeze([3, 0]),
+  protocolName: Object.freeze([3, 1]),
   portName: Object.freeze([3, 3]),
+});
+
+export const ConversionRegister = Object.freeze({
+  channelCount: Object.freeze([255, 255]),
+  entryName: Object.freeze([8, 0]),
+  entryValue: Object.freeze([0, 0]),
+  entryLabel: Object.freeze([1, 0]),
 });
 
 export const CoriolisRegister = Object.freeze({
@@ -58,6 +80,8 @@ export const CoriolisRegister = Object.freeze({
   calibrationValues: Object.freeze([110, 10]),
   fixedMassFlowRate: Object.freeze([110, 44]),
   commStatus: Object.freeze([112, 0]),
+  rateUnit: Object.freeze([113, 0]),
+  densityUnit: Object.freeze([113, 1]),
 });
 
 export const CoriolisRunRegister = Object.freeze({
@@ -67,6 +91,7 @@ export const CoriolisRunRegister = Object.freeze({
 
 export const DisplayRegister = Object.freeze({
   heldInput: Object.freeze([0, 4]),
+  line: Object.freeze([2, 0]),
 });
 
 export const DpRegister = Object.freeze({
@@ -85,20 +110,48 @@ export const DpRegister = Object.freeze({
   pipeReferenceTemperature: Object.freeze([32, 4]),
 });
 
+export const EnronRegister = Object.freeze({
+  deviceCount: Object.freeze([100, 0]),
+});
+
 export const FacilityRegister = Object.freeze({
   facilityName: Object.freeze([100, 1]),
   subFacilityCount: Object.freeze([105, 1]),
   stationCount: Object.freeze([105, 2]),
+  appCount: Object.freeze([105, 3]),
   subFacilityNames: Object.freeze([110, 0]),
   subFacilityParents: Object.freeze([113, 0]),
   stationNames: Object.freeze([115, 0]),
   stationParents: Object.freeze([118, 0]),
 });
 
+export const GasLiftRegister = Object.freeze({
+  state: Object.freeze([0, 5]),
+  mode: Object.freeze([1, 0]),
+  rateUnits: Object.freeze([1, 13]),
+  productionRate: Object.freeze([3, 3]),
+  injectionRate: Object.freeze([3, 8]),
+  criticalRate: Object.freeze([3, 16]),
+  injectionValve: Object.freeze([3, 34]),
+});
+
+export const HoldingRegister = Object.freeze({
+  arrayCount: Object.freeze([255, 255]),
+  arrayName: Object.freeze([252, 0]),
+  arraySize: Object.freeze([255, 0]),
+});
+
 export const HostRegister = Object.freeze({
   name: Object.freeze([0, 0]),
   station: Object.freeze([0, 1]),
   partNumber: Object.freeze([0, 2]),
+});
+
+export const IecRegister = Object.freeze({
+  runtimeState: Object.freeze([255, 250]),
+  variables: Object.freeze([255, 255]),
+  requestsReceived: Object.freeze([255, 230]),
+  repliesSent: Object.freeze([255, 232]),
 });
 
 export const IoRegister = Object.freeze({
@@ -131,13 +184,40 @@ export const Nist14Register = Object.freeze({
   queueDepth: Object.freeze([34, 2]),
 });
 
+export const OilTransferRegister = Object.freeze({
+  transferState: Object.freeze([0, 4]),
+  level: Object.freeze([1, 0]),
+  volume: Object.freeze([1, 6]),
+  percentFull: Object.freeze([1, 28]),
+  transferredToday: Object.freeze([1, 44]),
+  tickets: Object.freeze([3, 9]),
+  tankCount: Object.freeze([255, 0]),
+});
+
+export const OperationsRegister = Object.freeze({
+  mathCount: Object.freeze([255, 1]),
+  mathDescription: Object.freeze([24, 0]),
+  mathResult: Object.freeze([7, 0]),
+});
+
 export const PadRegister = Object.freeze({
+  padName: Object.freeze([0, 0]),
   wellCount: Object.freeze([1, 1]),
   groupCount: Object.freeze([1, 2]),
   wellName: Object.freeze([0, 101]),
   groupName: Object.freeze([0, 102]),
   wellGroup: Object.freeze([0, 103]),
   plungerState: Object.freeze([1, 118]),
+});
+
+export const PidRegister = Object.freeze({
+  inControl: Object.freeze([250, 0]),
+  control: Object.freeze([250, 2]),
+  setpoint: Object.freeze([252, 0]),
+  processValue: Object.freeze([252, 19]),
+  output: Object.freeze([252, 23]),
+  processUnits: Object.freeze([253, 1]),
+  outputUnits: Object.freeze([253, 3]),
 });
 
 export const PlungerRegister = Object.freeze({
@@ -164,11 +244,22 @@ export const PlungerRegister = Object.freeze({
   tubingDiameter: Object.freeze([5, 27]),
 });
 
+export const PulseRegister = Object.freeze({
+  pulsesLastSecond: Object.freeze([2, 2]),
+  volumeYesterday: Object.freeze([3, 2]),
+  total: Object.freeze([3, 3]),
+  volumeToday: Object.freeze([3, 4]),
+  rate: Object.freeze([3, 8]),
+});
+
 export const PumpRegister = Object.freeze({
   pumpCount: Object.freeze([255, 0]),
   eventLogLength: Object.freeze([255, 3]),
   driveType: Object.freeze([100, 1]),
   controlMode: Object.freeze([100, 2]),
+  runState: Object.freeze([100, 104]),
+  faultState: Object.freeze([100, 107]),
+  driveLink: Object.freeze([100, 109]),
   runStateText: Object.freeze([106, 1]),
   pumpName: Object.freeze([106, 0]),
 });
@@ -213,6 +304,8 @@ export const SystemRegister = Object.freeze({
   freeFlash: "0.9.3",
   coldStartClock: "0.9.10",
   securityFileTime: "0.9.17",
+  restarts: "0.9.25",
+  processorLoad: "0.10.0",
   inputUnderCalibration: "0.13.0",
   eventRecord: "0.27.0",
   allEvents: "0.28.0",
@@ -223,7 +316,9 @@ export const TankRegister = Object.freeze({
   gaugeAddress: Object.freeze([100, 2]),
   errorCode: Object.freeze([102, 0]),
   level: Object.freeze([103, 0]),
+  volume: Object.freeze([103, 3]),
   readAt: Object.freeze([104, 0]),
+  readAtText: Object.freeze([106, 0]),
   pollStatus: Object.freeze([105, 1]),
   tankCount: Object.freeze([107, 0]),
   tankName: Object.freeze([117, 0]),
@@ -237,8 +332,18 @@ export const TransmitterRegister = Object.freeze({
   calibrationField: Object.freeze([209, 0]),
   holdsDisplay: Object.freeze([217, 0]),
   valueUnits: Object.freeze([253, 0]),
+  units: Object.freeze([252, 0]),
+  gaugePressure: Object.freeze([207, 0]),
+  pollStatus: Object.freeze([206, 0]),
   deviceCount: Object.freeze([255, 0]),
   deviceName: Object.freeze([214, 0]),
+});
+
+export const TrendRegister = Object.freeze({
+  trendCount: Object.freeze([240, 0]),
+  trendDescription: Object.freeze([242, 0]),
+  trendItems: Object.freeze([243, 0]),
+  trendCapacity: Object.freeze([244, 0]),
 });
 
 export const TubeRegister = Object.freeze({
@@ -310,10 +415,15 @@ export const UnitsRegister = Object.freeze({
 });
 
 export const ValveRegister = Object.freeze({
+  command: Object.freeze([0, 7]),
+  meterRun: Object.freeze([0, 8]),
   features: Object.freeze([1, 0]),
   mode: Object.freeze([1, 2]),
   analogPosition: Object.freeze([1, 18]),
   flowSetpoint: Object.freeze([2, 14]),
+  staticPressure: Object.freeze([2, 18]),
+  differentialPressure: Object.freeze([2, 19]),
+  flowRate: Object.freeze([2, 33]),
 });
 
 export const WebRegister = Object.freeze({
