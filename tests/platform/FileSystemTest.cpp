@@ -164,6 +164,31 @@ TEST_F(DeviceFiles, HundredsOfFilesReplacedInTurnEachKeepASpare)
     EXPECT_EQ(hostFiles(), files);
 }
 
+// Each folder that holds spares keeps a descriptor open: across many folders they stay well within what a host lets
+// a program have (often 1024), and the files beyond them are replaced as well, without a spare.
+TEST_F(DeviceFiles, SparesInManyFoldersKeepFewDescriptors)
+{
+    constexpr int folders = 300;
+    const auto descriptors = [] { return std::distance(hostfs::directory_iterator("/proc/self/fd"), {}); };
+    const long before = descriptors();
+    for (const char* text : {"first", "second", "third"})
+        for (int n = 0; n < folders; ++n)
+            ASSERT_TRUE(put("\\many\\d" + std::to_string(n) + "\\f", text));
+    EXPECT_LE(descriptors() - before, 128 + 2);
+    const auto hostFiles = [&] {
+        long count = 0;
+        for (int n = 0; n < folders; ++n)
+            count += hostEntries(("many/d" + std::to_string(n)).c_str());
+        return count;
+    };
+    EXPECT_EQ(hostFiles(), folders + 128) << "a spare in each folder that may keep one";
+    for (int n = 0; n < folders; ++n)
+        EXPECT_EQ(get("\\many\\d" + std::to_string(n) + "\\f"), "third") << n;
+
+    machine.reset();
+    EXPECT_EQ(hostFiles(), folders);
+}
+
 // The spare still holds an older version: a draft written over it shows and keeps only its own bytes.
 TEST_F(DeviceFiles, ADraftWrittenOverASpareHoldsOnlyItsOwnBytes)
 {
