@@ -272,6 +272,43 @@ TEST_F(DeviceFiles, APowerCutLeavesTheOldFileOrTheNewOne)
     }
 }
 
+// The draft is written over a spare that holds a longer, older version, in a folder whose other files keep spares on
+// the same descriptor: a cut at any step leaves the old file or the new one, the others as they were, no spare in
+// sight, and the next start replaces the file as ever.
+TEST_F(DeviceFiles, APowerCutWhileADraftIsWrittenOverASpareLeavesTheOldFileOrTheNewOne)
+{
+    const std::function<void(File&)> ways[] = {
+        [](File& file) { file.write(bytesOfText("new")); },
+        [](File& file) {
+            file.write(bytesOfText("new and more"));
+            file.resize(3);
+        },
+        [](File& file) {
+            file.writeAt(2, bytesOfText("w"));
+            file.writeAt(0, bytesOfText("ne"));
+        },
+    };
+    for (size_t way = 0; way < std::size(ways); ++way) {
+        bool finished = false;
+        for (u64 writes = 0; !finished; ++writes) {
+            for (const char* text : {"an older and much longer version", "old"})
+                for (const char* path : {"\\s\\f", "\\s\\g"})
+                    ASSERT_TRUE(put(path, text));
+            fileSystem().faults().cutPowerAfter(writes);
+            File file = fileSystem().create("\\s\\f");
+            ways[way](file);
+            finished = file.close();
+            switchOn();
+            EXPECT_EQ(get("\\s\\f"), finished ? "new" : "old") << way << " after " << writes;
+            EXPECT_EQ(get("\\s\\g"), "old") << way << " after " << writes;
+            EXPECT_THAT(names("\\s"), ElementsAre("f", "g"));
+            ASSERT_TRUE(put("\\s\\f", "next"));
+            EXPECT_EQ(get("\\s\\f"), "next");
+            EXPECT_LE(hostEntries("s"), 4) << "the files and their spares: the cut's draft is swept away";
+        }
+    }
+}
+
 TEST_F(DeviceFiles, APowerCutTakesBackWhatWasNotSynced)
 {
     put("\\log", "0123");
