@@ -184,9 +184,18 @@ TEST_F(DeviceFiles, SparesInManyFoldersKeepFewDescriptors)
     EXPECT_EQ(hostFiles(), folders + 128) << "a spare in each folder that may keep one";
     for (int n = 0; n < folders; ++n)
         EXPECT_EQ(get("\\many\\d" + std::to_string(n) + "\\f"), "third") << n;
-
     machine.reset();
     EXPECT_EQ(hostFiles(), folders);
+
+    // A folder's descriptor goes with its last spare.
+    switchOn();
+    const long again = descriptors();
+    for (int n = 0; n < folders; ++n)
+        ASSERT_TRUE(put("\\many\\d" + std::to_string(n) + "\\f", "fourth"));
+    EXPECT_GT(descriptors() - again, 100);
+    for (int n = 0; n < folders; ++n)
+        ASSERT_TRUE(fileSystem().remove("\\many\\d" + std::to_string(n) + "\\f"));
+    EXPECT_LE(descriptors() - again, 2);
 }
 
 // The spare still holds an older version: a draft written over it shows and keeps only its own bytes.
