@@ -344,6 +344,7 @@ TEST_F(DeviceFiles, AFailedWriteOrAFullDiskKeepsTheOldFile)
     EXPECT_EQ(file.write(bytesOfText("rest")), 4u);
     EXPECT_FALSE(file.close());
 
+    ASSERT_TRUE(put("\\f", "old")); // the same again, which leaves a spare for the next draft
     fileSystem().faults().setDiskFull(true);
     EXPECT_FALSE(put("\\f", "new"));
     EXPECT_EQ(fileSystem().space().free, 0u);
