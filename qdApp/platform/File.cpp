@@ -186,19 +186,25 @@ bool SpareFiles::keep(host::Folder&& folder, const std::string& name, const std:
     struct stat atTarget {};
     if (fstatat(AT_FDCWD, target.c_str(), &atTarget, AT_SYMLINK_NOFOLLOW) != 0 || atTarget.st_ino != successor)
         return false;
-    spares_.emplace(target, Spare{shared(std::move(folder)), name, status.st_size});
+    auto descriptorOwner = shared(std::move(folder));
+    if (!descriptorOwner)
+        return false;
+    spares_.emplace(target, Spare{std::move(descriptorOwner), name, status.st_size});
     bytes_ += status.st_size;
     return true;
 }
 
 // Moves and removals drop the spares below the paths that they change, and with the last of a folder its entry here:
-// a folder found by its path is the one that the path leads to.
+// a folder found by its path is the one that the path leads to. None when the folders that hold spares are as many as
+// may keep a descriptor.
 std::shared_ptr<const host::Folder> SpareFiles::shared(host::Folder&& folder)
 {
     const std::string path = folder.hostPathOf("");
     const auto found = folders_.find(path);
     if (found != folders_.end())
         return found->second;
+    if (folders_.size() >= mostFolders)
+        return nullptr;
     auto made = std::make_shared<const host::Folder>(std::move(folder));
     folders_.emplace(path, made);
     return made;

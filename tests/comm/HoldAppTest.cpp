@@ -113,5 +113,35 @@ TEST_F(HoldingRegisters, TheDevicesOwnWritesAreSavedOnThePassesOnly)
     EXPECT_GE(regFloat({slot, 0, 0}), 10.0f);
 }
 
+// Once the saving thread serves the app, a host's write is still on the flash before it is answered, and the device's
+// own writes of every second are at most ten seconds behind: after a cut the value kept is never older than that.
+TEST_F(HoldingRegisters, AfterACutAHostsWriteIsKeptAndTheDevicesOwnAreAtMostTenSecondsBehind)
+{
+    device.restart();
+    device.step(2);
+    writeRegFloat({slot, 0, 1}, 42);
+    device.cutPower();
+    device.boot();
+    EXPECT_EQ(regFloat({slot, 0, 1}), 42) << "written by a host";
+
+    float oldestKept = 0;
+    for (u32 cutAt = 1; cutAt <= 25; ++cutAt) {
+        device.restart();
+        device.step(2);
+        float second = 0;
+        for (u32 n = 0; n < cutAt; ++n) {
+            {
+                const OwnWrites own;
+                writeRegFloat({slot, 0, 0}, ++second);
+            }
+            device.step();
+        }
+        device.cutPower();
+        device.boot();
+        oldestKept = std::max(oldestKept, second - regFloat({slot, 0, 0}));
+    }
+    EXPECT_LE(oldestKept, 10.0f);
+}
+
 } // namespace
 } // namespace qd

@@ -164,6 +164,40 @@ TEST_F(DeviceFiles, HundredsOfFilesReplacedInTurnEachKeepASpare)
     EXPECT_EQ(hostFiles(), files);
 }
 
+// Each folder that holds spares keeps a descriptor open: across many folders they stay well within what a host lets
+// a program have (often 1024), and the files beyond them are replaced as well, without a spare.
+TEST_F(DeviceFiles, SparesInManyFoldersKeepFewDescriptors)
+{
+    constexpr int folders = 300;
+    const auto descriptors = [] { return std::distance(hostfs::directory_iterator("/proc/self/fd"), {}); };
+    const long before = descriptors();
+    for (const char* text : {"first", "second", "third"})
+        for (int n = 0; n < folders; ++n)
+            ASSERT_TRUE(put("\\many\\d" + std::to_string(n) + "\\f", text));
+    EXPECT_LE(descriptors() - before, 128 + 2);
+    const auto hostFiles = [&] {
+        long count = 0;
+        for (int n = 0; n < folders; ++n)
+            count += hostEntries(("many/d" + std::to_string(n)).c_str());
+        return count;
+    };
+    EXPECT_EQ(hostFiles(), folders + 128) << "a spare in each folder that may keep one";
+    for (int n = 0; n < folders; ++n)
+        EXPECT_EQ(get("\\many\\d" + std::to_string(n) + "\\f"), "third") << n;
+    machine.reset();
+    EXPECT_EQ(hostFiles(), folders);
+
+    // A folder's descriptor goes with its last spare.
+    switchOn();
+    const long again = descriptors();
+    for (int n = 0; n < folders; ++n)
+        ASSERT_TRUE(put("\\many\\d" + std::to_string(n) + "\\f", "fourth"));
+    EXPECT_GT(descriptors() - again, 100);
+    for (int n = 0; n < folders; ++n)
+        ASSERT_TRUE(fileSystem().remove("\\many\\d" + std::to_string(n) + "\\f"));
+    EXPECT_LE(descriptors() - again, 2);
+}
+
 // The spare still holds an older version: a draft written over it shows and keeps only its own bytes.
 TEST_F(DeviceFiles, ADraftWrittenOverASpareHoldsOnlyItsOwnBytes)
 {
@@ -247,6 +281,43 @@ TEST_F(DeviceFiles, APowerCutLeavesTheOldFileOrTheNewOne)
     }
 }
 
+// The draft is written over a spare that holds a longer, older version, in a folder whose other files keep spares on
+// the same descriptor: a cut at any step leaves the old file or the new one, the others as they were, no spare in
+// sight, and the next start replaces the file as ever.
+TEST_F(DeviceFiles, APowerCutWhileADraftIsWrittenOverASpareLeavesTheOldFileOrTheNewOne)
+{
+    const std::function<void(File&)> ways[] = {
+        [](File& file) { file.write(bytesOfText("new")); },
+        [](File& file) {
+            file.write(bytesOfText("new and more"));
+            file.resize(3);
+        },
+        [](File& file) {
+            file.writeAt(2, bytesOfText("w"));
+            file.writeAt(0, bytesOfText("ne"));
+        },
+    };
+    for (size_t way = 0; way < std::size(ways); ++way) {
+        bool finished = false;
+        for (u64 writes = 0; !finished; ++writes) {
+            for (const char* text : {"an older and much longer version", "old"})
+                for (const char* path : {"\\s\\f", "\\s\\g"})
+                    ASSERT_TRUE(put(path, text));
+            fileSystem().faults().cutPowerAfter(writes);
+            File file = fileSystem().create("\\s\\f");
+            ways[way](file);
+            finished = file.close();
+            switchOn();
+            EXPECT_EQ(get("\\s\\f"), finished ? "new" : "old") << way << " after " << writes;
+            EXPECT_EQ(get("\\s\\g"), "old") << way << " after " << writes;
+            EXPECT_THAT(names("\\s"), ElementsAre("f", "g"));
+            ASSERT_TRUE(put("\\s\\f", "next"));
+            EXPECT_EQ(get("\\s\\f"), "next");
+            EXPECT_LE(hostEntries("s"), 4) << "the files and their spares: the cut's draft is swept away";
+        }
+    }
+}
+
 TEST_F(DeviceFiles, APowerCutTakesBackWhatWasNotSynced)
 {
     put("\\log", "0123");
@@ -273,6 +344,7 @@ TEST_F(DeviceFiles, AFailedWriteOrAFullDiskKeepsTheOldFile)
     EXPECT_EQ(file.write(bytesOfText("rest")), 4u);
     EXPECT_FALSE(file.close());
 
+    ASSERT_TRUE(put("\\f", "old")); // the same again, which leaves a spare for the next draft
     fileSystem().faults().setDiskFull(true);
     EXPECT_FALSE(put("\\f", "new"));
     EXPECT_EQ(fileSystem().space().free, 0u);

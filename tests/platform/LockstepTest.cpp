@@ -188,26 +188,31 @@ TEST(Replay, StartsAtTheGivenClockAndStandsStillAfterTheGivenSeconds)
 }
 
 // Threads that wait for the seconds yield their turns to each other, and one that waits for a step between them
-// sleeps: each still has its turn at every second, and the one between them at its own instant.
+// sleeps: each still has its turn at every second, and the one between them at its own instant. They wait for each
+// other before the first second, which would otherwise pass while the later ones are still being made.
 TEST(Replay, ThreadsOfTheSecondsAndOneBetweenThemKeepEveryTurn)
 {
     catchStopSignals();
     test::TempFolder folder;
     const Board machine({.root = folder.path(), .speed = 1'000'000, .stopAfterSeconds = 60});
     std::array<std::atomic<int>, 8> seconds{};
+    Event allMade;
     std::vector<std::unique_ptr<Thread>> threads;
     for (std::atomic<int>& mine : seconds)
-        threads.push_back(std::make_unique<Thread>("second", [&mine] {
+        threads.push_back(std::make_unique<Thread>("second", [&mine, &allMade] {
+            allMade.wait();
             while (sleepUntilTick())
                 ++mine;
         }));
     std::atomic<int> steps = 0, late = 0;
     Thread between("between", [&] {
+        allMade.wait();
         while (sleepUntilTick() && sleepMs(700)) {
             ++steps;
             late += uptimeMs() % 1000 != 700;
         }
     });
+    allMade.set();
     waitForStopSignal();
     for (const std::atomic<int>& mine : seconds)
         EXPECT_EQ(mine, 60);

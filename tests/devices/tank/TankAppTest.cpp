@@ -299,6 +299,35 @@ TEST_F(TankTest, ASilentGaugeFailsTheReadingsOnceAndTheNextPollsWriteNothing)
     EXPECT_EQ(regU16(at(102, 0)), TankRegister::noReadingCode);
 }
 
+// After the silence, whatever the gauge says is on the flash at once: its readings when it comes back, a code of its
+// own when it answers with one, and the failure again when it falls silent once more.
+TEST_F(TankTest, WhatFollowsASilenceIsWrittenAtOnce)
+{
+    set(107, 0, 1);
+    strap(0);
+    const auto silent = [&] {
+        const OwnWrites own;
+        for (int second = 0; second < 3; ++second) {
+            set(TankRegister::pollFailure.array, TankRegister::pollFailure.index, 1);
+            set(TankRegister::pollStatus.array, TankRegister::pollStatus.index, u8(TankPollStatus::Timeout));
+        }
+    };
+    const auto afterACut = [&] {
+        device.cutPower();
+        device.boot();
+        return std::tuple{number(103, 0), number(103, 3), regU16(at(102, 0))};
+    };
+    silent();
+    poll(0, 36);
+    EXPECT_EQ(afterACut(), std::tuple(36.0f, 12.0f * 4 * 1.5f + 24.0f * 4 * 2, u16{0})) << "back";
+    silent();
+    EXPECT_EQ(afterACut(), std::tuple(-1.0f, -1.0f, TankRegister::noReadingCode)) << "silent again";
+    poll(0, 50, 0, 7);
+    EXPECT_EQ(afterACut(), std::tuple(-1.0f, -1.0f, u16{7})) << "a code of the gauge's";
+    silent();
+    EXPECT_EQ(afterACut(), std::tuple(-1.0f, -1.0f, u16{7})) << "the gauge's code stays";
+}
+
 TEST_F(TankTest, SettingsAreLoggedUnderTheirDescribedCodes)
 {
     set(107, 0, 3);
