@@ -106,9 +106,12 @@ bool File::Open::placeDraft()
         if (placed == Placed::Swapped)
             replaced = old;
     }
+    // A swap that may not have reached the disk could still leave the target on the old file after a cut, so that
+    // file is a spare only once the folder is synced: a later draft written over it would otherwise be written over
+    // what the target may still name.
     const bool synced = flash.syncFolder(draft->folder.descriptor());
     if (replaced)
-        keepReplaced(replaced->status, written.st_ino);
+        keepReplaced(replaced->status, written.st_ino, synced);
     draft.reset();
     return synced;
 }
@@ -124,9 +127,9 @@ File::Open::Placed File::Open::takePlaceOf(const std::optional<host::Entry>& old
 }
 
 // The file that was replaced now has the draft's name.
-void File::Open::keepReplaced(const struct stat& replaced, ino_t successor)
+void File::Open::keepReplaced(const struct stat& replaced, ino_t successor, bool synced)
 {
-    if (!draft->spares.keep(std::move(draft->folder), draft->name, hostPath, replaced, successor) &&
+    if (!(synced && draft->spares.keep(std::move(draft->folder), draft->name, hostPath, replaced, successor)) &&
         !flash.powerIsCut())
         unlinkat(draft->folder.descriptor(), draft->name.c_str(), 0);
 }

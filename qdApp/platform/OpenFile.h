@@ -104,7 +104,7 @@ struct File::Open {
     bool placeDraft();
     enum class Placed { Not, OverTheOld, Swapped };
     Placed takePlaceOf(const std::optional<host::Entry>& old, const std::string& name);
-    void keepReplaced(const struct stat& replaced, ino_t successor);
+    void keepReplaced(const struct stat& replaced, ino_t successor, bool synced);
     void dropDraft();
 };
 
