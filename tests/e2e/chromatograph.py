@@ -8,7 +8,8 @@ none), the stream at 3034, the new-analysis word at 3058 and the valid word at 3
 a write of 0 acknowledges the analysis, and 2 again at the 30th read of the status words after that: a cycle of five
 minutes for a master that reads them every 10 s. Its values are 32-bit registers, one float each, from 7001 on, in the
 order of the codes; the heating value is at 7033 and the relative density at 7035. Only functions 3 and 16 are
-answered.
+answered, and only within its map: reads of the status words 3001 to 3088 and of the values 7001 to 7040, writes of
+the status words. Anything else is refused as an illegal address.
 """
 
 import asyncio
@@ -29,12 +30,16 @@ for j, (code, value) in enumerate(ANALYSIS):
 floats[7033], floats[7035] = HEATING_VALUE, RELATIVE_DENSITY
 words.update({3034: 1, 3058: 2, 3059: 1})
 STATUS, NEW_ANALYSIS, CYCLE = 3001, 3058, 30
+STATUS_WORDS, VALUES = range(3001, 3089), range(7001, 7041)
 reads_since_acknowledged = None
 
 
 def answer(pdu):
     global reads_since_acknowledged
     function, first, count = pdu[0], *struct.unpack(">HH", pdu[1:5])
+    wanted = range(first, first + count)
+    if function in (3, 16) and not (set(wanted) <= set(STATUS_WORDS) or function == 3 and set(wanted) <= set(VALUES)):
+        return bytes([function | 0x80, 2])
     if function == 3 and first == STATUS and reads_since_acknowledged is not None:
         reads_since_acknowledged += 1
         if reads_since_acknowledged == CYCLE:

@@ -3,7 +3,8 @@
 
 Its registers are numbered from 1, floats in two of them, low word first: the status at 245, the mass rate at 247 and
 the density at 249, in the units that its registers 39 and 40 hold, which a host may write: 73 kg/s or 80 lb/s, 92
-kg/m3 or 94 lb/ft3, the first of each as it comes. It flows 1.25 kg/s of gas at 28 kg/m3, or the figures given.
+kg/m3 or 94 lb/ft3, the first of each as it comes. A code of no unit of its own is refused (exception 4). It flows 1.25 kg/s of gas at 28
+kg/m3, or the figures given.
 """
 
 import struct
@@ -28,6 +29,13 @@ class Meter(ModbusSequentialDataBlock):
         super().__init__(0, [0] * 600)
         self.kg_s, self.kg_m3 = kg_s, kg_m3
         super().setValues(MASS_UNIT, [KG_S, KG_M3])
+
+    def setValues(self, address, values):
+        values = values if isinstance(values, list) else [values]
+        codes = {MASS_UNIT: (KG_S, LB_S), DENSITY_UNIT: (KG_M3, LB_FT3)}
+        if any(values[at - address] not in known for at, known in codes.items() if 0 <= at - address < len(values)):
+            raise ValueError(f"no such unit: {values}")  # the server answers a device failure
+        super().setValues(address, values)
 
     def getValues(self, address, count=1):
         mass_unit, density_unit = super().getValues(MASS_UNIT, 2)

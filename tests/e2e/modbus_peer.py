@@ -18,6 +18,7 @@ async def _serve(framing, place, context):
         server = ModbusTcpServer(context, address=("127.0.0.1", int(place)), allow_reuse_address=True)
     else:
         framer = ModbusRtuFramer if framing == "rtu" else ModbusAsciiFramer
-        server = ModbusSerialServer(context, framer, port=place, baudrate=115200)
+        # A station on a shared line keeps silent to a request for any other, as a real one must.
+        server = ModbusSerialServer(context, framer, port=place, baudrate=115200, ignore_missing_slaves=True)
         await server.start()
     await server.serve_forever()

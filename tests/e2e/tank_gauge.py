@@ -1,11 +1,12 @@
 """A tank level gauge with one float at address 1, as the tank app polls it: `tank_gauge.py DEVICE [--clock PORT]
 [TIME=LEVEL...]`.
 
-It answers "U01?" with its reading, "U01D150.00F072E0000W0000": the level in inches, the temperature in deg F, error and
-warning codes. The level follows the day: it runs straight between the points given as the time of day and the level
-there, and from the last point of a day to the first of the next. The time is the host's, or with --clock the u32 at
-register 2002 of the Modbus TCP server on that port of this host, as site/every-app.site serves the device's clock
-there: a device that runs faster than the host then sees the day that its own clock tells.
+It answers the poll "U01?" and a line end (a carriage return and a line feed) with its reading,
+"U01D150.00F072E0000W0000": the level in inches, the temperature in deg F, error and warning codes. The level follows
+the day: it runs straight between the points given as the time of day and the level there, and from the last point of a
+day to the first of the next. The time is the host's, or with --clock the u32 at register 2002 of the Modbus TCP server
+on that port of this host, as site/every-app.site serves the device's clock there: a device that runs faster than the
+host then sees the day that its own clock tells.
 
 Without points it plays the tank of site/every-app.site: 150 inches, loaded out into a truck from 10:00 on at half an
 inch a minute, 36 inches, and filled again by the well from 16:00 on.
@@ -57,7 +58,7 @@ def device_second(port):
 def serve(device, points, clock_port):
     with serial.Serial(device, 9600, bytesize=serial.SEVENBITS, parity=serial.PARITY_EVEN) as line:
         while query := line.read_until(b"\n"):
-            if f"U{ADDRESS:02}?".encode() not in query:
+            if query != f"U{ADDRESS:02}?\r\n".encode():  # another gauge's poll, or no poll at all
                 continue
             second = device_second(clock_port) if clock_port else host_second()
             if second is not None:

@@ -78,8 +78,9 @@ const CorRequestRow requestTable[CCorDataApp::requestsPerDevice] = {
 };
 // clang-format on
 
-/// The trigger of the write of the unit codes.
+/// The trigger of the write of the unit codes, and its row in the table.
 constexpr u8 unitCodesTrigger = 3;
+constexpr u32 unitCodesRow = 2;
 
 /// The triggers that a configuration read sets: those of every read of parameters.
 constexpr u8 configReadTriggers[] = {2, 6, 9, 11, 17, 19, 21, 32, 34, 37, 39, 40, 43, 45, 46, 48, 51};
@@ -179,6 +180,11 @@ void CCorDataApp::OnPollComplete(u32 d, u16 status)
             status = PollStatus::cannotSend;
     }
     device.commStatus = status;
+    // Codes that the meter never heard (it was off or away) are sent again on the next pass, and its rate waits for
+    // them, or it would be read in units that it was never told to leave. A meter that answers and refuses them is
+    // read in its own.
+    if (offered_ == d * requestsPerDevice + unitCodesRow && status == PollStatus::noReply)
+        *TriggerAt(d * triggersPerDevice + unitCodesTrigger) = 1;
 
     CorPollCounters& counters = device.counters;
     const u32 tick = tickCount();

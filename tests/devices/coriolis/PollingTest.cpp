@@ -124,6 +124,27 @@ TEST_F(Coriolis, ASilentMeterReachesItsLimitAndOneAnswerClearsIt)
     EXPECT_EQ(value(1), 0);
 }
 
+// A meter that does not answer when the interface starts misses its unit codes: once it answers, it has them before
+// its rate is read, however many passes it missed.
+TEST_F(Coriolis, AMeterThatMissedItsUnitCodesHasThemBeforeItsRateIsRead)
+{
+    writeRegU16(glossary::commApp::replyTimeout.in(slot), 100);
+    meter.setFloat(247, 24);
+    meter.silence(true);
+    writeRegString(glossary::commApp::portName.in(slot), "COM1:");
+    set(107, 3, 1);
+    ASSERT_TRUE(device.stepUntil([&] { return counter(8) >= 3; }, 20));
+    EXPECT_EQ(value(0), 0);
+
+    meter.forget();
+    meter.silence(false);
+    ASSERT_TRUE(device.stepUntil([&] { return value(0) == 24; }, 5));
+    const auto heard = meter.requests();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), "f16 38+2 0050 005E");
+    EXPECT_EQ(counter(8), 0u);
+}
+
 TEST_F(Coriolis, ADeviceThatIsNotScannedPublishesNoRate)
 {
     startPolling();
