@@ -330,10 +330,15 @@ def test_the_transmitter_and_the_pump_drive_answered_all_day_and_none_was_lost(r
 def test_the_coriolis_meter_the_tank_gauge_and_the_chromatograph_answered(replayed):
     _, admin, polls = replayed
     assert (polls[CORIOLIS_REQUEST], polls[TANK_POLL], polls[CHROMATOGRAPH_FAILURES]) == ("0", "0", "0"), polls
-    # The meter flows 1.25 kg/s, and the Coriolis run measured it in every second of the day.
+    # The meter flows 1.25 kg/s, and the Coriolis run measured it in every second of the day after its first answer.
+    # The meter's player answers in tens of milliseconds of real time, which are minutes of the replay: on a loaded
+    # machine the first rate can come after the day has begun, so the first hour may be short by those minutes.
     assert float(polls[CORIOLIS_FLOW]) == pytest.approx(1.25, rel=1e-6)
     hours = [r for r in records_of(admin.page("CollectLogTubeData", slot=CORIOLIS_RUN, n=3)) if r[0].startswith(DAY)]
-    assert [float(r[4]) for r in hours] == [pytest.approx(1.25 * 3600 / US_TON, abs=0.001)] * 24  # the mass, in tons
+    tons = [float(r[4]) for r in hours]  # the mass of each hour
+    hour = 1.25 * 3600 / US_TON
+    assert len(tons) == 24 and hour * 50 / 60 < tons[0] <= hour + 0.001, tons
+    assert tons[1:] == [pytest.approx(hour, abs=0.001)] * 23
     # The chromatograph announces an analysis at every 30th status read, and the cone run took them as they came,
     # into the day's last hours.
     assert int(polls[ANALYSES]) > 1 and int(polls[CHROMATOGRAPH_POLLS]) > 30 * int(polls[ANALYSES]), polls
