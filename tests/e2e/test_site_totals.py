@@ -33,6 +33,9 @@ COUNTED = {
     "oil tank: level reads": "13.3.23",
     "oil tank: good level reads": "13.3.24",
 }
+# Those that count whole minutes step by one in whichever second a minute ends, which the readings before a cut may
+# not have seen yet.
+STEP_AT_LEAST = {"oil tank: off minutes": 1}
 # Counters that only go up while the day lasts: the numbers of the running log period and day.
 NUMBERED = {
     "orifice: log period": "10.1.17",
@@ -111,7 +114,7 @@ def test_a_cut_costs_at_most_the_second_in_progress(device):
             assert value >= before[name], f"{name} went back at cut {attempt}: {before[name]} to {value}"
             # Nor more than the steps of the seconds up to the cut and the one in progress.
             if name in COUNTED and not start_was_cut:
-                limit = steps[name] * (cut_at - read_at + 2) * 1.0001
+                limit = max(steps[name], STEP_AT_LEAST.get(name, 0)) * (cut_at - read_at + 2) * 1.0001
                 assert value - before[name] <= limit, f"{name} gained at cut {attempt}"
         for name, per_second in rates.items():
             # A run that was not cut counts every second up to the cut; this one may lose the second in progress, and
