@@ -33,9 +33,9 @@ COUNTED = {
     "oil tank: level reads": "13.3.23",
     "oil tank: good level reads": "13.3.24",
 }
-# Those that count whole minutes step by one in whichever second a minute ends, which the readings before a cut may
+# Counts that step by one now and then (a minute ended, a level read), in a second that the readings before a cut may
 # not have seen yet.
-STEP_AT_LEAST = {"oil tank: off minutes": 1}
+STEP_AT_LEAST = dict.fromkeys(("oil tank: off minutes", "oil tank: level reads", "oil tank: good level reads"), 1)
 # Counters that only go up while the day lasts: the numbers of the running log period and day.
 NUMBERED = {
     "orifice: log period": "10.1.17",
