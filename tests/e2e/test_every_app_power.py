@@ -176,7 +176,9 @@ def test_the_cut_cost_at_most_the_second_in_progress(cut):
     for run, (before, per_second) in seen["flowing"].items():
         kept, _ = seen["flowing after"][run]
         uncut = before + per_second * elapsed
-        assert uncut - 3 * per_second <= kept <= uncut + 2 * per_second, (run, (uncut - kept) / per_second, elapsed)
+        rounding = 2 * abs(kept) * 2**-23  # both totals are read as 32-bit floats
+        assert uncut - 3 * per_second - rounding <= kept <= uncut + 2 * per_second + rounding, (
+            run, (uncut - kept) / per_second, elapsed)
 
 
 def test_what_was_recorded_before_the_cut_is_still_there_as_it_was(cut):
