@@ -167,13 +167,22 @@ def test_the_sample_sites_hourly_and_daily_exports_equal_its_record_registers(de
 def test_exports_at_their_largest_count_are_answered_beside_a_plain_read(device):
     runs = {slot: ORIFICE_RUN for slot in range(10, 14)}
     admin = start_web_device(device, runs)
+
+    def export(array):
+        answer = admin.page("GetAllTubesRecVal", array=array, index=65535)
+        return answer, time.monotonic()
+
+    # The device serves four requests at once. Were the eight exports given every worker, in their turn, the read
+    # behind them would wait until five of them had ended; with one worker kept for short requests it is answered
+    # beside the first three, however slow the machine.
     with concurrent.futures.ThreadPoolExecutor(max_workers=9) as pool:
-        exports = [pool.submit(admin.page, "GetAllTubesRecVal", array=array, index=65535) for array in (205, 225) * 4]
-        started = time.monotonic()
+        exports = [pool.submit(export, array) for array in (205, 225) * 4]
         assert admin.read("0.0.8") == ""
-        read_took = time.monotonic() - started
-        answers = [export.result() for export in exports]
-    assert read_took < 1, read_took
+        read_done = time.monotonic()
+        ended = [export.result() for export in exports]
+    answers = [answer for answer, _ in ended]
+    ended_before_read = sum(done < read_done for _, done in ended)
+    assert ended_before_read < 5, ended_before_read
     for answer in answers:
         fields = answer.split(",")
         # Each run behind its slot, each with as many of its newest volumes as the answer holds for all.
