@@ -362,8 +362,10 @@ void CpumpApp::RequestStop()
         bool whole = true;
         for (u32 p = 0; p < pumps_.size(); ++p)
             whole &= WritePumpFile(p);
-        if (whole)
-            kept_.clear();
+        if (whole) {
+            stoppedInOrder_ = true;
+            KeepStatisticsInBattery();
+        }
     }
     CcommApp::RequestStop();
 }

@@ -36,20 +36,24 @@ struct PumpState {
     u8 faultCountdown = 0;
     u8 restartCountdown = 0;
     bool contractHourDone = false; ///< the day was rolled over in this contract hour
+    u32 rolledAt = 0;              ///< when the day was last rolled over
     bool resetQueued = false;      ///< the pending fault reset is in its word for the drive
 };
 
 namespace pump {
 /// What the battery store keeps of a pump between the saves of its file: the run and stop statistics, which the file
-/// holds only to the minute, and the counts of its events, which it does not hold.
+/// holds only to the minute, and the counts of its events, which it does not hold. After an orderly stop only the time
+/// of the last rollover counts: the file is the newest, and a start within the contract hour in which the day was
+/// rolled over does not roll it again.
 struct [[gnu::packed]] KeptStatistics {
     std::array<u16, 10> words;
     std::array<u32, 8> longs;
     std::array<u16, 11> eventCounts;
     u8 runState;
-    u8 contractHourDone;
+    u8 afterOrderlyStop;
+    u32 rolledAt;
 };
-static_assert(sizeof(KeptStatistics) == 76);
+static_assert(sizeof(KeptStatistics) == 80);
 } // namespace pump
 
 /// Drive settings (group 2, saved) and drive values (group 3): which items a drive type has is its own.
@@ -186,6 +190,7 @@ private:
     std::vector<Pump> pumps_;
     u8 current_ = 0;
     bool pumpFilesWereThere_ = false; ///< at the last allocation of the pumps
+    bool stoppedInOrder_ = false;     ///< the pump files were written whole by the stop
     BatteryKept kept_{*this, "pump statistics", mostPumps * sizeof(pump::KeptStatistics)};
 };
 

@@ -46,16 +46,20 @@ void CpumpApp::TakeBackStatistics()
         blocks.push_back(writableBytesOf(one));
     if (!kept_.takeBack(blocks))
         return;
+    const u32 hour = nowSeconds() / secondsPerHour;
     for (u32 p = 0; p < pumps_.size(); ++p) {
         Pump& pump = pumps_[p];
         const pump::KeptStatistics& one = kept[p];
+        pump.state.rolledAt = one.rolledAt;
+        pump.state.contractHourDone = one.rolledAt != 0 && one.rolledAt / secondsPerHour == hour;
+        if (one.afterOrderlyStop != 0)
+            continue;
         for (u32 i = 0; i < std::size(statisticWords); ++i)
             pump.config.words[statisticWords[i]] = one.words[i];
         for (u32 i = 0; i < std::size(statisticLongs); ++i)
             pump.state.longs[statisticLongs[i]] = one.longs[i];
         pump.state.eventCounts = one.eventCounts;
         pump.state.bytes[StateByte::runState] = one.runState;
-        pump.state.contractHourDone = one.contractHourDone != 0;
     }
 }
 
@@ -69,7 +73,8 @@ void CpumpApp::KeepStatisticsInBattery()
             one.longs[i] = pump.state.longs[statisticLongs[i]];
         one.eventCounts = pump.state.eventCounts;
         one.runState = pump.state.bytes[StateByte::runState];
-        one.contractHourDone = pump.state.contractHourDone;
+        one.afterOrderlyStop = stoppedInOrder_;
+        one.rolledAt = pump.state.rolledAt;
         kept_.add(bytesOf(one));
     }
     kept_.keepAdded();
@@ -118,6 +123,7 @@ void CpumpApp::KeepStatistics(u32 p)
         s.contractHourDone = false;
     } else if (!s.contractHourDone) {
         s.contractHourDone = true;
+        s.rolledAt = now;
         w[SettingWord::runMinutesYesterday] = w[SettingWord::runMinutesToday];
         w[SettingWord::stopMinutesYesterday] = w[SettingWord::stopMinutesToday];
         w[SettingWord::startsYesterday] = w[SettingWord::startsToday];

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -508,6 +509,54 @@ TEST_F(PumpApp, TheContractHourMovesTheDayToThePreviousDayOnce)
     const std::pair<u32, u16> rolled[] = {{2, 2}, {4, 1}, {7, 1}, {8, 1}, {1, 1}, {3, 0}, {5, 1}, {6, 0}};
     for (const auto& [item, value] : rolled)
         EXPECT_EQ(regU16(at(102, item)), value) << item << ": once in the hour";
+}
+
+// After an orderly stop the pump file holds the day, and a start within the contract hour in which it was rolled over
+// does not roll it again; a file put in the pump file's place while the device was off is what the start reads.
+TEST_F(PumpApp, AnOrderlyRestartInTheContractHourGoesOnWithTheDay)
+{
+    set(104, 12, 1.0);
+    set(100, 2, 1);
+    DriveStandIn drive;
+    const auto evaluate = [&](u32 times) { drive.serveFor(*this, times); };
+    drive.running = true;
+    evaluate(130);
+    set(100, 4, regU32(at(103, 150)) % 86400 / 3600);
+    evaluate(5);
+    drive.running = false;
+    evaluate(5);
+    drive.running = true;
+    evaluate(5);
+    const auto day = [&] {
+        std::vector<u16> words;
+        for (const u32 item : {6u, 7u, 8u}) // stops today, then the previous day's starts and stops
+            words.push_back(regU16(at(102, item)));
+        return words;
+    };
+    const std::vector<u16> rolledOnce{1, 1, 0};
+    EXPECT_EQ(day(), rolledOnce);
+
+    const std::filesystem::path file = [&] {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(device.root()))
+            if (entry.path().filename() == "PUMP1.CFG")
+                return entry.path();
+        return std::filesystem::path{};
+    }();
+    ASSERT_FALSE(file.empty());
+    const std::filesystem::path earlier = file.string() + ".earlier";
+    device.shutDown();
+    std::filesystem::copy_file(file, earlier);
+    device.boot();
+    evaluate(5);
+    EXPECT_EQ(day(), rolledOnce);
+
+    // The file of before the day's first minute, put back while the device is off.
+    evaluate(70);
+    EXPECT_EQ(regU16(at(102, 1)), 1) << "run minutes today";
+    device.shutDown();
+    std::filesystem::rename(earlier, file);
+    device.boot();
+    EXPECT_EQ(regU16(at(102, 1)), 0);
 }
 
 TEST_F(PumpApp, TimeOfDayWindowsAndTheFirstOfSeveralStopCauses)
