@@ -88,7 +88,12 @@ void CpumpApp::KeepStatistics(u32 p)
     auto& w = c.words;
     const bool wasRunning = s.bytes[StateByte::runState] != 0;
     const u32 now = nowSeconds();
-    if (!(s.floats[StateFloat::current] >= runningCurrent)) {
+    // Until the drive first answers after a start, a current that it reports is not known yet: the pump is held as it
+    // was, so that one that ran on through a power cut is not counted as stopped and started again.
+    const bool currentKnown =
+        configured(c.addresses[Source::current]) || pump.poller.commState != PumpPoller::commUnknown;
+    const bool running = currentKnown ? s.floats[StateFloat::current] >= runningCurrent : wasRunning;
+    if (!running) {
         if (wasRunning) {
             ++w[SettingWord::stopsToday];
             s.longs[StateLong::sinceStop] = 0;

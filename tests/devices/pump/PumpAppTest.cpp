@@ -485,6 +485,16 @@ TEST_F(PumpApp, ACutBeforeTheSaveKeepsEverySecondAndCountOfTheDay)
     device.cutPower();
     device.boot();
     EXPECT_EQ(day(), before);
+
+    // A drive that runs on through a cut is neither stopped nor started by it.
+    drive.running = true;
+    evaluate(5);
+    const u16 startsAndStops[] = {regU16(at(102, 5)), regU16(at(102, 6))};
+    device.cutPower();
+    device.boot();
+    evaluate(5);
+    EXPECT_EQ(regU16(at(102, 5)), startsAndStops[0]);
+    EXPECT_EQ(regU16(at(102, 6)), startsAndStops[1]);
 }
 
 TEST_F(PumpApp, TheContractHourMovesTheDayToThePreviousDayOnce)
