@@ -250,7 +250,7 @@ Values controlValues(AppType type)
                        {OilTransferRegister::tickets, "Tickets"}});
     case AppType::Operations:
         return listed({OperationsRegister::mathCount, "Math operations"},
-                      {{OperationsRegister::mathDescription, "Math operation 1"},
+                      {{OperationsRegister::mathDescription, "First math operation"},
                        {OperationsRegister::mathResult, "Its result"}});
     case AppType::Iec:
         return {{IecRegister::runtimeState, "Runtime", {}, iecStates},
