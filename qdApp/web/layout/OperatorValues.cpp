@@ -350,7 +350,7 @@ std::vector<OperatorValue> operatorValuesOf(AppType type)
     case AppType::AnalysisTrend: return trendValues();
     case AppType::Alarms:
         return {{AlarmAppRegister::enabled, "Alarms enabled", {}, noYes},
-                {AlarmAppRegister::definitionCount, "Alarms defined"},
+                {AlarmAppRegister::definitionCount, "Alarm definitions"},
                 {AlarmAppRegister::activeHighCount, "Active, high priority"},
                 {AlarmAppRegister::activeMidCount, "Active, mid priority"},
                 {AlarmAppRegister::newCount, "Not yet acknowledged"},
