@@ -26,6 +26,7 @@ RUNS = [*range(10, 19), 41]
 ENRON_GAS_RUNS = [0, 1, 2, 3, 4, 6, 7]  # devices of the Enron view; device 5 is the NGL run, whose records it has not
 CONE, NOZZLE, PID, PLUNGER, GAS_LIFT, SHUTDOWN, OIL_TRANSFER, TANK = 12, 14, 23, 24, 25, 27, 29, 30  # slots
 CORIOLIS_RUN, CORIOLIS, TRANSMITTERS, CHROMATOGRAPH, ENRON, PUMPS, FACILITY = 18, 32, 34, 35, 38, 39, 40
+CHROMATOGRAPH_SLAVE = 37
 WELL_APPS = [PLUNGER, GAS_LIFT, SHUTDOWN, OIL_TRANSFER, TANK, PUMPS]
 SHUTDOWN_STATE, CLOCK = 2000, 2002  # wire addresses of the station's map
 RUNNING, TRIPPED = 2, 4  # states of the shutdown
@@ -172,10 +173,17 @@ def test_the_operator_page_shows_a_card_of_every_app_that_has_values_and_reads_t
     for address, raw, reading, unit in rows:
         slot, reg = address.split(".", 1)
         value = next(value for value in definitions[int(slot)] if value.get("reg") == reg)
-        if (states := [state.get("text") for state in value.iter("State")]) and re.fullmatch(r"-?\d+", raw):
+        numbered = [state for state in value.iter("State") if re.fullmatch(r"-?\d+", state.get("value"))]
+        if (states := [state.get("text") for state in numbered]) and re.fullmatch(r"-?\d+", raw):
             assert reading in states, (PLACED[int(slot)], value.get("name"), reading)
         if value.get("unitBy"):
             assert unit, (PLACED[int(slot)], value.get("name"))
+    # As a user reads them: a load to a tenth of a percent, a chromatograph that has answered no poll (none is on its
+    # line here) as one that gives no good answer, and the port that the slave was not given as none.
+    readings = {address: reading for address, _, reading, _ in rows}
+    assert re.fullmatch(r"\d+(\.\d)?", readings["0.10.0"]), readings["0.10.0"]
+    assert readings[f"{CHROMATOGRAPH}.100.12"] in ("No reply", "Cannot be sent"), readings[f"{CHROMATOGRAPH}.100.12"]
+    assert readings[f"{CHROMATOGRAPH_SLAVE}.3.3"] == "None"
     browser.check_layout("every-app")
 
 

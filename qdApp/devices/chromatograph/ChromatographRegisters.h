@@ -12,7 +12,8 @@ namespace qd {
 namespace ChromatographRegister {
 
 constexpr AppRegister analysisTime{112, 0}; ///< text, of stream 1; the others follow it
-constexpr AppRegister status{114, 0};       ///< text
+constexpr AppRegister status{114, 0};       ///< text, of the chromatograph's own status words
+constexpr AppRegister lastPoll{100, 12};    ///< u8, the result of the last poll: 0 good, else the host's failure
 constexpr AppRegister goodPolls{124, 2};    ///< u32
 constexpr AppRegister failedPolls{124, 3};  ///< u32
 

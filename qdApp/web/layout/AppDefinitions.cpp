@@ -157,13 +157,19 @@ void describeShown(pugi::xml_node value, const RegisterRow& row, const OperatorV
         for (const auto& [number, words] : inName)
             states.push_back({static_cast<s32>(number), words});
     appendStates(value, states);
-    if (shown.neverAtZero) {
-        pugi::xml_node never = value.append_child("State");
-        never.append_attribute("value") = timeTextOfZero;
-        never.append_attribute("text") = "Never";
-    }
+    const auto appendText = [&](const char* text, std::string_view words) {
+        pugi::xml_node state = value.append_child("State");
+        state.append_attribute("value") = text;
+        state.append_attribute("text") = std::string(words).c_str();
+    };
+    if (shown.neverAtZero)
+        appendText(timeTextOfZero, "Never");
+    if (!shown.whenEmpty.empty())
+        appendText("", shown.whenEmpty);
     if (shown.scale != 1)
         value.append_attribute("scale") = shown.scale;
+    if (shown.decimals)
+        value.append_attribute("decimals") = *shown.decimals;
     if (shown.shownWhile)
         value.append_attribute("while") = addressText(*shown.shownWhile).c_str();
 }

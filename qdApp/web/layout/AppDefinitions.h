@@ -59,6 +59,11 @@ struct OperatorValue {
     std::optional<AppRegister> gaugeBy = {};
     /// What the register holds is this many of the unit: 0.01 for a position kept in hundredths of a percent.
     double scale = 1;
+    /// The decimals that the value is shown with, where the page's own choice by its size would show noise: a load
+    /// of 0.757523 % reads 0.8 %.
+    std::optional<int> decimals = {};
+    /// The words of an empty text: a port that is not named is none ("None").
+    std::string_view whenEmpty = {};
     /// A value of the first of a list (its first tank, its first pump) is shown only while the register that counts
     /// them is not 0 (the attribute "while").
     std::optional<AppRegister> shownWhile = {};

@@ -103,6 +103,8 @@ constexpr StateText requestStatus[] = {{0, "Good"},
                                        {3, "Refused: the value"},
                                        {254, "Cannot be sent"},
                                        {255, "Not polled yet"}};
+/// A port with no name is none, as one named "None" is.
+constexpr std::string_view noPort = "None";
 /// What a tank reads when its gauge gave no reading that can be used.
 constexpr StateText noReading[] = {{-1, "No reading"}};
 /// The gauge's own failures, then the host's.
@@ -147,7 +149,7 @@ Values meterRunValues(AppType type, const MeterResults& results)
     if (results.differentialPressure)
         values.push_back({*results.differentialPressure, "Differential pressure"});
     if (results.pulses)
-        values.push_back({*results.pulses});
+        values.push_back({*results.pulses, "Pulses of the last flow period"});
     values.insert(values.end(), {{TubeRegister::temperature, "Temperature"},
                                  {results.shownFlowRate, "Flow rate"},
                                  {results.volumeToday, "Today's volume"},
@@ -162,7 +164,7 @@ Values meterRunValues(AppType type, const MeterResults& results)
 Values lineValues()
 {
     const auto counter = [](CommCounter which) { return CommRegister::counters.next(static_cast<unsigned>(which)); };
-    return {{CommRegister::portName, "Port"},
+    return {{.reg = CommRegister::portName, .name = "Port", .whenEmpty = noPort},
             {CommRegister::protocolName, "Protocol"},
             {counter(CommCounter::FramesReceived), "Messages received"},
             {counter(CommCounter::FramesSent), "Messages sent"},
@@ -187,7 +189,7 @@ Values trendValues()
 
 Values chromatographValues()
 {
-    return {{ChromatographRegister::status, "Chromatograph status"},
+    return {{ChromatographRegister::lastPoll, "Last poll", {}, pollStatus},
             {.reg = ChromatographRegister::analysisTime, .name = "Analysis of stream 1", .neverAtZero = true},
             {chromatographMaster.identifier(1), "Analyses of stream 1"},
             {ChromatographRegister::goodPolls, "Good polls"},
@@ -231,24 +233,24 @@ Values controlValues(AppType type)
         return values;
     }
     case AppType::PulseAccumulator:
-        // In the units that the K factor gives, which the app does not know.
-        return {{PulseRegister::volumeToday, "Today's volume"},
-                {PulseRegister::volumeYesterday, "Yesterday's volume"},
-                {PulseRegister::total, "Long-term total"},
-                {PulseRegister::rate, "Rate, per hour"},
+        // In the volume of the K factor, which the app is not told: the names say so.
+        return {{PulseRegister::volumeToday, "Today's volume, in the K factor's unit"},
+                {PulseRegister::volumeYesterday, "Yesterday's volume, in the K factor's unit"},
+                {PulseRegister::total, "Long-term total, in the K factor's unit"},
+                {PulseRegister::rate, "Rate per hour, in the K factor's unit"},
                 {PulseRegister::pulsesLastSecond, "Pulses in the last second"}};
     case AppType::OilTransfer:
-        // Levels and volumes in the gauge's units.
+        // Levels and volumes as the tank's gauge gives them, in units that the app is not told: the names say so.
         return listed({OilTransferRegister::tankCount, "Tanks"},
                       {{OilTransferRegister::transferState, "Tank 1"},
-                       {OilTransferRegister::level, "Its level"},
-                       {OilTransferRegister::volume, "Its volume"},
+                       {OilTransferRegister::level, "Its level, in its gauge's unit"},
+                       {OilTransferRegister::volume, "Its volume, in its gauge's unit"},
                        {OilTransferRegister::percentFull, "Full", "%"},
-                       {OilTransferRegister::transferredToday, "Transferred today"},
+                       {OilTransferRegister::transferredToday, "Transferred today, in its gauge's unit"},
                        {OilTransferRegister::tickets, "Tickets"}});
     case AppType::Operations:
         return listed({OperationsRegister::mathCount, "Math operations"},
-                      {{OperationsRegister::mathDescription, "Math operation 1"},
+                      {{OperationsRegister::mathDescription, "First math operation"},
                        {OperationsRegister::mathResult, "Its result"}});
     case AppType::Iec:
         return {{IecRegister::runtimeState, "Runtime", {}, iecStates},
@@ -288,7 +290,7 @@ Values deviceValues(AppType type)
         return listed({TankRegister::tankCount, "Tanks"},
                       {{TankRegister::tankName, "Tank 1"},
                        {TankRegister::level, "Its level", "in", noReading},
-                       {TankRegister::volume, "Its volume", {}, noReading},
+                       {TankRegister::volume, "Its volume, in the strapping table's unit", {}, noReading},
                        {TankRegister::pollStatus, "Its last poll", {}, tankPolls},
                        {.reg = TankRegister::readAtText, .name = "Read at", .neverAtZero = true}});
     case AppType::ThermsMaster:
@@ -296,7 +298,7 @@ Values deviceValues(AppType type)
     case AppType::ThermsSlave:
         return {{.reg = ChromatographSlaveRegister::analysisTime, .name = "Analysis received", .neverAtZero = true},
                 {chromatographSlave.identifier(1), "Analyses of stream 1"},
-                {CommRegister::portName, "Port"},
+                {.reg = CommRegister::portName, .name = "Port", .whenEmpty = noPort},
                 {CommRegister::counters.next(static_cast<unsigned>(CommCounter::BadFrames)), "Bad messages"}};
     case AppType::EnronInterface: {
         Values values = lineValues();
@@ -338,7 +340,7 @@ std::vector<OperatorValue> operatorValuesOf(AppType type)
     case AppType::System:
         return {{ofSystem(SystemRegister::dateAndTimeText), "Date and time"},
                 {ofSystem(SystemRegister::externalPower), "External power", {}, absentPresent},
-                {ofSystem(SystemRegister::processorLoad), "Processor load"},
+                {.reg = ofSystem(SystemRegister::processorLoad), .name = "Processor load", .decimals = 1},
                 {ofSystem(SystemRegister::freeDataStore), "Free data store"},
                 {ofSystem(SystemRegister::restarts), "Restarts"}};
     case AppType::Io: return {{IoRegister::batteryVoltage}, {IoRegister::chargerVoltage}};
@@ -348,7 +350,7 @@ std::vector<OperatorValue> operatorValuesOf(AppType type)
     case AppType::AnalysisTrend: return trendValues();
     case AppType::Alarms:
         return {{AlarmAppRegister::enabled, "Alarms enabled", {}, noYes},
-                {AlarmAppRegister::definitionCount, "Alarms defined"},
+                {AlarmAppRegister::definitionCount, "Alarm definitions"},
                 {AlarmAppRegister::activeHighCount, "Active, high priority"},
                 {AlarmAppRegister::activeMidCount, "Active, mid priority"},
                 {AlarmAppRegister::newCount, "Not yet acknowledged"},

@@ -1,7 +1,11 @@
 #include "web/layout/AppDefinitions.h"
 
+#include "comm/CommRegisters.h"
 #include "control/oil/OilXferApp.h"
 #include "control/plunger/SuPlungerApp.h"
+#include "control/pulse/PulseApp.h"
+#include "devices/chromatograph/ChromatographApps.h"
+#include "devices/chromatograph/ChromatographRegisters.h"
 #include "devices/tank/TankApp.h"
 #include "devices/tank/TankRegisters.h"
 #include "devices/transmitters/TransmitterApps.h"
@@ -31,15 +35,18 @@ void addCardApps(AppCatalog& catalog)
     addLiquidApps(catalog);
     addOilTransferApps(catalog);
     addTransmitterApps(catalog);
+    addPulseApps(catalog);
+    addChromatographApps(catalog);
 }
 
 /// What the operator page is given for an app of each of these types.
 struct OperatorCards : ::testing::Test {
     OperatorCards()
     {
-        std::vector<CqdBaseApp*> apps;
-        for (const AppType type : {AppType::TankGauge, AppType::Plunger, AppType::CoriolisRun, AppType::LiquidRun,
-                                   AppType::OilTransfer, AppType::Transmitters})
+        std::vector<CqdBaseApp*> apps{&*getApp(0)};
+        for (const AppType type :
+             {AppType::TankGauge, AppType::Plunger, AppType::CoriolisRun, AppType::LiquidRun, AppType::OilTransfer,
+              AppType::Transmitters, AppType::PulseAccumulator, AppType::ThermsMaster, AppType::ThermsSlave})
             apps.push_back(&*getApp(device.addApp(type)));
         EXPECT_TRUE(document.load_string(operatorAppDefinitions(apps).c_str()));
     }
@@ -60,6 +67,12 @@ struct OperatorCards : ::testing::Test {
     }
 
     std::string stateOf(AppType type, const char* reg, int value) const { return wordsOf(type, reg, "State", value); }
+
+    /// The words of an empty text, where the value has them.
+    std::string wordsOfEmpty(AppType type, const char* reg) const
+    {
+        return valueOf(type, reg).find_child_by_attribute("State", "value", "").attribute("text").value();
+    }
 
     TestDevice device{addCardApps};
     pugi::xml_document document;
@@ -112,6 +125,59 @@ TEST_F(OperatorCards, GiveStatesInWords)
                   .attribute("text")
                   .value(),
               std::string("Never"));
+}
+
+// A value whose unit the app is not told (the unit of the K factor, of the strapping table) says so in its name, and
+// a count says what it counts.
+TEST_F(OperatorCards, SayInTheNameWhatAValueWithoutAUnitIsIn)
+{
+    struct Case {
+        AppType type;
+        const char* reg;
+        const char* name;
+    };
+    const Case cases[] = {
+        {AppType::TankGauge, "103.3", "Its volume, in the strapping table's unit"},
+        {AppType::OilTransfer, "1.0", "Its level, in its gauge's unit"},
+        {AppType::OilTransfer, "1.6", "Its volume, in its gauge's unit"},
+        {AppType::OilTransfer, "1.44", "Transferred today, in its gauge's unit"},
+        {AppType::PulseAccumulator, "3.4", "Today's volume, in the K factor's unit"},
+        {AppType::PulseAccumulator, "3.3", "Long-term total, in the K factor's unit"},
+        {AppType::PulseAccumulator, "3.8", "Rate per hour, in the K factor's unit"},
+        {AppType::PulseAccumulator, "2.2", "Pulses in the last second"},
+        {AppType::CoriolisRun, "7.0", "Pulses of the last flow period"},
+        {AppType::LiquidRun, "7.0", "Pulses of the last flow period"},
+    };
+    for (const Case& c : cases) {
+        const pugi::xml_node value = valueOf(c.type, c.reg);
+        EXPECT_STREQ(value.attribute("name").value(), c.name) << c.reg;
+        EXPECT_FALSE(value.attribute("unit") || value.attribute("unitReg") || value.attribute("unitBy")) << c.reg;
+    }
+}
+
+TEST_F(OperatorCards, ShowAProcessorLoadAsAUserReadsALoad)
+{
+    const pugi::xml_node load = valueOf(AppType::System, "10.0");
+    EXPECT_STREQ(load.attribute("unit").value(), "%");
+    EXPECT_EQ(load.attribute("decimals").as_int(-1), 1);
+}
+
+// The chromatograph's status texts come from its own status words, which no poll fills: they read "Normal" while
+// every poll fails. The card shows the last poll instead.
+TEST_F(OperatorCards, ShowWhetherTheChromatographAnswers)
+{
+    const u32 master = findAppOfType(AppType::ThermsMaster);
+    constexpr AppRegister statusReadResult{100, 2};
+    ASSERT_TRUE(writeRegU8(statusReadResult.in(master), 255)); // the status read had no reply
+    EXPECT_EQ(regString(ChromatographRegister::status.in(master)), "Normal");
+    EXPECT_EQ(regU8(ChromatographRegister::lastPoll.in(master)), 255);
+    EXPECT_FALSE(valueOf(AppType::ThermsMaster, "114.0"));
+    EXPECT_EQ(stateOf(AppType::ThermsMaster, "100.12", 255), "No reply");
+    EXPECT_EQ(stateOf(AppType::ThermsMaster, "100.12", 0), "Good");
+    // A port with no name is none, as the slave's is until one is given.
+    const u32 slave = findAppOfType(AppType::ThermsSlave);
+    EXPECT_EQ(regString(CommRegister::portName.in(slave)), "");
+    EXPECT_EQ(wordsOfEmpty(AppType::ThermsSlave, "3.3"), "None");
 }
 
 TEST_F(OperatorCards, ShowTheFirstOfAListOnlyWhileTheListHoldsAny)

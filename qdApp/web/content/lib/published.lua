@@ -17,6 +17,7 @@ return {
     ChromatographRegister = {
         analysisTime = {112, 0},
         status = {114, 0},
+        lastPoll = {100, 12},
         goodPolls = {124, 2},
         failedPolls = {124, 3},
     },

@@ -17,7 +17,10 @@ const FACILITY_APP_TYPE = "108";
 /** The device's alarm levels, 1 to 4. */
 const LEVELS = ["", "General", "Warning", "Fault", "System Fault"];
 
-/** App type -> [{ reg, name, unit, unitReg, unitApp, unitBy, gaugeBy, shownWhile, scale, states, units, gaugeUnits }] */
+/**
+ * App type -> [{ reg, name, unit, unitReg, unitApp, unitBy, gaugeBy, shownWhile, scale, decimals, states, units,
+ * gaugeUnits }]
+ */
 let definitions = new Map();
 /** The types of the apps of the device itself, whose cards come after those of the apps that measure and control. */
 let serving = new Set();
@@ -59,6 +62,7 @@ async function loadDefinitions() {
         gaugeBy: value.getAttribute("gaugeBy"),
         shownWhile: value.getAttribute("while"),
         scale: Number(value.getAttribute("scale") ?? 1),
+        decimals: value.hasAttribute("decimals") ? Number(value.getAttribute("decimals")) : undefined,
         states: wordsOf(value, "State"),
         units: wordsOf(value, "Unit"),
         gaugeUnits: wordsOf(value, "GaugeUnit"),
@@ -151,22 +155,26 @@ function rowOf(tile, address, name) {
 
 const CANNOT_READ = "cannot be read";
 
-/** The words of a state, where the app gives words for it; a float's too ("-1.000000"). */
+/** The words of a state, where the app gives words for it; a float's too ("-1.000000"), never 0's for an empty text. */
 function stateOf(text, states) {
-  return states?.get(text.trim()) ?? states?.get(String(Number(text)));
+  const trimmed = text.trim();
+  return states?.get(trimmed) ?? (trimmed === "" ? undefined : states?.get(String(Number(trimmed))));
 }
 
-/** A state in its words; any other value as a number, in the unit shown. */
-function shownValue(text, states, scale = 1) {
+/**
+ * A state in its words, an empty text too where the app words it; any other value as a number, in the unit shown,
+ * with the decimals that the value asks for or else as many as its size calls for.
+ */
+function shownValue(text, { states, scale = 1, decimals } = {}) {
   if (text === UNREADABLE) return CANNOT_READ;
-  if (text.trim() === "") return "—";
   const state = stateOf(text, states);
   if (state !== undefined) return state;
+  if (text.trim() === "") return "—";
   const number = Number(text) * scale;
   if (!Number.isFinite(number) || !/^-?[0-9.]+$/.test(text.trim())) return text;
   const magnitude = Math.abs(number);
-  const decimals = Number.isInteger(number) ? 0 : magnitude >= 100 ? 2 : magnitude >= 1 ? 3 : 6;
-  return number.toLocaleString(undefined, { maximumFractionDigits: decimals, useGrouping: false });
+  const digits = decimals ?? (Number.isInteger(number) ? 0 : magnitude >= 100 ? 2 : magnitude >= 1 ? 3 : 6);
+  return number.toLocaleString(undefined, { maximumFractionDigits: digits, useGrouping: false });
 }
 
 /**
@@ -231,7 +239,7 @@ async function showValues(listed, levels) {
       const row = rowOf(tile, `${app.slot}.${shown.reg}`, shown.name);
       const [value, label] = [answers[at++], labelOf.get(labelsOfApps[position][i])];
       row.classList.toggle("unreadable", value === UNREADABLE);
-      row.cells[1].textContent = shownValue(value, shown.states, shown.scale);
+      row.cells[1].textContent = shownValue(value, shown);
       row.cells[1].dataset.raw = value;
       const code = shown.unitBy && labelOf.get(`${app.slot}.${shown.unitBy}`);
       const gauge = shown.gaugeBy ? labelOf.get(`${app.slot}.${shown.gaugeBy}`) : undefined;

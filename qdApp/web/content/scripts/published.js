@@ -17,6 +17,7 @@ export const AlarmAppRegister = Object.freeze({
 export const ChromatographRegister = Object.freeze({
   analysisTime: Object.freeze([112, 0]),
   status: Object.freeze([114, 0]),
+  lastPoll: Object.freeze([100, 12]),
   goodPolls: Object.freeze([124, 2]),
   failedPolls: Object.freeze([124, 3]),
 });
