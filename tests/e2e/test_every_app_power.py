@@ -44,6 +44,7 @@ COUNTED = {
 }
 PID_OUTPUT, PID_VALUE = f"{PID}.252.23", f"{PID}.252.19"
 PLUNGER_STATE = f"{PLUNGER}.1.18"
+PLUNGER_STEP_TIME = f"{PLUNGER}.4.2~{PLUNGER}.4.1"  # the seconds of its step so far, and of the whole step
 ALARM_NOW = f"{ALARMS}.122.{HIGH_PRESSURE}~{ALARMS}.132.{HIGH_PRESSURE}"  # in alarm, and not yet acknowledged
 
 
@@ -111,7 +112,9 @@ def cut(tmp_path_factory):
             wait_for(lambda: clock(client) >= DAY_START + CUT_AT, "the moment of the cut", 300)
             admin = log_in(device)
             seen["counted"] = read_counted(admin)
-            seen["pid"], seen["plunger"] = admin.read(f"{PID_OUTPUT}~{PLUNGER_STATE}").split("~")
+            seen["plunger read after"] = clock(client)
+            seen["pid"], seen["plunger"], *step = admin.read(f"{PID_OUTPUT}~{PLUNGER_STATE}~{PLUNGER_STEP_TIME}").split("~")
+            seen["plunger step left"] = int(step[1]) - int(step[0])
             seen["flowing"], seen["read at"] = read_flowing(client)
             device.kill()
             seen["cut at"] = device_second_at_the_cut(device)
@@ -202,9 +205,11 @@ def test_no_total_or_count_went_back_and_each_carried_on_from_the_cut(cut):
     # Through the day's end too, but for the counts of the day, which start again at midnight.
     lasting = [name for name in COUNTED if "today" not in name and "of the day" not in name]
     assert [name for name in lasting if end[name] < after[name]] == [], (after, end)
-    # The plunger well is in the step of its cycle where it was, and the control valve where the loop had it: a start
-    # used to close it for the loop's first pass, and then kick it open.
-    assert seen["plunger after"] == seen["plunger"]
+    # The plunger well is in the step of its cycle where it was, unless that step's time ran out between the read and
+    # the cut (the day runs thousands of times faster than the test), and the control valve where the loop had it: a
+    # start used to close it for the loop's first pass, and then kick it open.
+    if seen["plunger after"] != seen["plunger"]:
+        assert seen["cut at"] - seen["plunger read after"] >= seen["plunger step left"], seen
     assert seen["pid after"] == [pytest.approx(float(seen["pid"]), abs=0.01)] * len(seen["pid after"])
 
 
