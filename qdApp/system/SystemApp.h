@@ -56,7 +56,8 @@ protected:
     virtual void StartWatchdog() = 0;
     /// With or without the lock.
     virtual void StopWatchdog() = 0;
-    virtual void SetHostName(std::string_view name) = 0;
+    /// False when the name could not be kept.
+    virtual bool SetHostName(std::string_view name) = 0;
     virtual std::string GetHostName() = 0;
     virtual std::optional<RegText> GetLinkedAppText() = 0;
     virtual u32 GetFactoryConfig() = 0;
@@ -65,7 +66,8 @@ protected:
     virtual float GetCpuLoad() = 0;
     virtual float GetCpuUsagePercent() = 0;
     virtual bool ReadEthernetPowerBit() = 0;
-    virtual void SetEthernetEnable(bool on, bool remember) = 0;
+    /// False when the setting to remember could not be kept.
+    virtual bool SetEthernetEnable(bool on, bool remember) = 0;
     virtual bool IsEthernetLinkUp() = 0;
     virtual void SetFtpService(bool on) = 0;
     virtual void SetTelnetService(bool on) = 0;

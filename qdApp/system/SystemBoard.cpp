@@ -84,10 +84,10 @@ std::string CsysCE::GetHostName()
     return network().hostName();
 }
 
-void CsysCE::SetHostName(std::string_view name)
+bool CsysCE::SetHostName(std::string_view name)
 {
     network().setHostName(name);
-    registry().setText(RegistryKey::identity, "Name", network().hostName());
+    return registry().setText(RegistryKey::identity, "Name", network().hostName());
 }
 
 bool CsysCE::ReadEthernetPowerBit()
@@ -95,11 +95,10 @@ bool CsysCE::ReadEthernetPowerBit()
     return hasBoardRegisters_ && network().ethernetIsPowered();
 }
 
-void CsysCE::SetEthernetEnable(bool on, bool remember)
+bool CsysCE::SetEthernetEnable(bool on, bool remember)
 {
     network().setEthernetPower(on);
-    if (remember)
-        registry().setNumber(RegistryKey::ethernet, "Enable", on);
+    return !remember || registry().setNumber(RegistryKey::ethernet, "Enable", on);
 }
 
 bool CsysCE::IsEthernetLinkUp()

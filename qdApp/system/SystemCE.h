@@ -28,7 +28,7 @@ private:
     void StartEthernet();
 
     // SystemBoard.cpp
-    void SetHostName(std::string_view name) override;
+    bool SetHostName(std::string_view name) override;
     std::string GetHostName() override;
     std::optional<RegText> GetLinkedAppText() override;
     u32 GetFactoryConfig() override;
@@ -36,7 +36,7 @@ private:
     float GetCpuLoad() override;
     float GetCpuUsagePercent() override;
     bool ReadEthernetPowerBit() override;
-    void SetEthernetEnable(bool on, bool remember) override;
+    bool SetEthernetEnable(bool on, bool remember) override;
     bool IsEthernetLinkUp() override;
     void SetFtpService(bool on) override;
     void SetTelnetService(bool on) override;

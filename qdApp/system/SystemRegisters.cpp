@@ -33,7 +33,7 @@ RegisterRow registryNumber(u32 index, std::string name, std::string_view key, st
 {
     return reg(index, std::move(name))
         .reads([=](CsysApp&) { return registry().number(key, valueName).value_or(0); })
-        .writes([=](CsysApp&, u32 value) { registry().setNumber(key, valueName, value); });
+        .writes([=](CsysApp&, u32 value) { return registry().setNumber(key, valueName, value); });
 }
 
 bool anyAppIsCalibrating(CsysApp& system)
@@ -137,7 +137,7 @@ RegisterArray CsysApp::ControlBytes()
         reg(SystemRegister::externalPower.index, "External power present", place(&CsysApp::externalPower_)).readOnly(),
         reg(11, "Factory configuration in use").reads(&CsysApp::GetFactoryConfig).writes(&CsysApp::SetFactoryConfig),
         reg(12, "Ethernet powered").reads(&CsysApp::ReadEthernetPowerBit)
-            .writes([](CsysApp& app, bool on) { app.SetEthernetEnable(on, true); }),
+            .writes([](CsysApp& app, bool on) { return app.SetEthernetEnable(on, true); }),
         reg(13, "Slow mode").reads(&CsysApp::GetSlowMode).writes(&CsysApp::SetSlowMode),
         reg(14, "Wake after an interval (0) or at a time of day (1)", config[&SystemConfig::wakeAtTimeOfDay])
             .adjusts(asFlag).then(&CsysApp::LimitWakeUpInterval),

@@ -36,7 +36,7 @@ RegisterRow networkSetting(u32 index, std::string name, std::string_view staticN
         return registryText(RegistryKey::tcpIp, dhcp ? dhcpName : staticName);
     };
     const auto write = [=](CsysApp&, std::string_view text) {
-        registry().setText(RegistryKey::tcpIp, staticName, text);
+        return registry().setText(RegistryKey::tcpIp, staticName, text);
     };
     return reg(index, std::move(name)).readsBytes(gives(read, bareLength)).writesBytes(takes(write, bareLength));
 }

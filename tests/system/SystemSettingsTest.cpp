@@ -167,6 +167,16 @@ TEST_F(SystemSettings, NetworkSettingsAreKeptInTheRegistry)
                        "10.0.0.8"sv);
     writeRegU32({0, 9, 7}, 1);
     EXPECT_EQ(regString({0, 0, 12}), "10.0.0.7");
+
+    // A setting that cannot be kept is refused.
+    const std::filesystem::path file = board().boardFile("registry.ini");
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    EXPECT_EQ(writeText({0, 0, 12}, "192.168.1.6"), 0u);
+    EXPECT_EQ(writeText({0, 0, 15}, "pad-13"), 0u);
+    EXPECT_EQ(writeRegU32({0, 9, 8}, 1), 0u);
+    EXPECT_EQ(writeRegU8({0, 7, 12}, 0), 0u);
+    std::filesystem::remove(file);
 }
 
 TEST_F(SystemSettings, ReferenceBShowsARegisterButNeverItself)
