@@ -39,6 +39,9 @@ def connect(site, protocol, port_name, mode=1):
     for register, value in {(0, 2): 7, (1, 0): 1000, (0, 6): protocol, (3, 3): port_name}.items():
         site.write((PUMPS, *register), value)
     site.write((PUMPS, 104, 12), 1.0)  # scale factor 1
+    # A contract hour half a day away from the device's clock, so that no count of the day starts again meanwhile.
+    hour = int(site.read((0, 9, 0)) % 86400 // 3600)
+    site.write((PUMPS, 100, 4), (hour + 12) % 24)
     site.write((PUMPS, 100, 2), mode)
 
 
