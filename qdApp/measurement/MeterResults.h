@@ -33,7 +33,7 @@ constexpr AppRegister compressibility{7, 31};     ///< Fpv
 /// A linear run (turbine, rotary, ultrasonic, Coriolis, liquid by pulses) in its array 7, all f32.
 namespace LinearResults {
 
-constexpr AppRegister pulses{7, 0};            ///< of the second
+constexpr AppRegister pulses{7, 0};            ///< of the last closed flow period
 constexpr AppRegister shownFlowRate{7, 6};     ///< in the rate units that the run shows
 constexpr AppRegister volumeToday{7, 7};       ///< as shown
 constexpr AppRegister accumulatedVolume{7, 8}; ///< as shown
