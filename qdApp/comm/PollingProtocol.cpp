@@ -15,8 +15,8 @@ void PollingProtocol::Run()
         port_ = std::make_unique<CSerialPort>();
     portIsOpen_ = false;
 
-    // The pass comes the poll delay after each tick, and the thread sleeps through the tick to it. A delay changed
-    // meanwhile counts from the tick too.
+    // The pass comes the poll delay after each tick, and the thread sleeps through the tick to it. A delay made
+    // longer meanwhile counts from the tick too; one made shorter is waited out once more.
     u16 delay = Snapshot(pollDelayMs);
     while (waitTickThen(delay) && IsWanted()) {
         const u64 start = uptimeMs() - delay;
