@@ -15,15 +15,20 @@ void PollingProtocol::Run()
         port_ = std::make_unique<CSerialPort>();
     portIsOpen_ = false;
 
-    while (waitTick() && IsWanted()) {
-        const u64 start = uptimeMs();
-        const u16 delay = Snapshot(pollDelayMs);
-        if (Snapshot(pollEnabled) && (delay == 0 || sleepMs(delay))) {
+    // The pass comes the poll delay after each tick, and the thread sleeps through the tick to it. A delay made
+    // longer meanwhile counts from the tick too; one made shorter is waited out once more.
+    u16 delay = Snapshot(pollDelayMs);
+    while (waitTickThen(delay) && IsWanted()) {
+        const u64 start = uptimeMs() - delay;
+        const u16 now = Snapshot(pollDelayMs);
+        const bool due = now <= delay || sleepMs(now - delay);
+        if (due && Snapshot(pollEnabled)) {
             // The values that a poll brings in are the device's own: their apps save them on their passes.
             const OwnWrites own;
             Poll();
         }
         Count(CommCounter::Overruns, uptimeMs() - start > tickPeriod);
+        delay = Snapshot(pollDelayMs);
     }
     port_.reset();
 }

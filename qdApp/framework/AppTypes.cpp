@@ -163,12 +163,19 @@ constexpr auto knownTypes = [] {
     return types;
 }();
 
+/// The categories of every type code, 0 for those that have none: the apps of a site are looked over often.
+constexpr auto categoriesOfType = [] {
+    std::array<u32, 256> categories{};
+    for (const TypeFamilies& row : families)
+        categories[static_cast<u8>(row.type)] = row.categories;
+    return categories;
+}();
+
 } // namespace
 
 bool isInCategory(AppType type, AppCategory category)
 {
-    const auto* row = std::ranges::find(families, type, &TypeFamilies::type);
-    return row != std::end(families) && (row->categories & mask({category})) != 0;
+    return (categoriesOfType[static_cast<u8>(type)] & mask({category})) != 0;
 }
 
 u8 enronMeterFamily(AppType type)

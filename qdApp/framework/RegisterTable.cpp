@@ -30,6 +30,8 @@ RegisterArray::RegisterArray(u32 number, std::string name, RegType type, u32 ele
         rows_, [](const RegisterRow& a, const RegisterRow& b) { return a.first_ + a.count_ > b.first_; });
     if (overlap != rows_.end())
         throw std::logic_error(fmt::format("register {}.{} is declared twice", number, overlap[1].first_));
+    for (const RegisterRow& row : rows_)
+        spans_.emplace_back(row.first_, row.count_);
 }
 
 RegisterArray::RegisterArray(const RegisterArray&) = default;
@@ -68,9 +70,9 @@ u32 RegisterArray::sizeIn(RegisterOwner& owner) const
 
 const RegisterRow* RegisterArray::find(u32 index) const
 {
-    const auto next = std::ranges::upper_bound(rows_, index, {}, &RegisterRow::first_);
-    if (next != rows_.begin() && index - next[-1].first_ < next[-1].count_)
-        return &next[-1];
+    const auto next = std::ranges::upper_bound(spans_, index, {}, &std::pair<u32, u32>::first);
+    if (next != spans_.begin() && index - next[-1].first < next[-1].second)
+        return &rows_[static_cast<size_t>(next - spans_.begin()) - 1];
     return base_ ? base_->find(index) : nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "framework/RegisterRow.h"
 
 #include <memory>
+#include <utility>
 
 /// \file
 /// A register is declared once, in a table that a field engineer could read, and type, size, bounds, change events,
@@ -91,6 +92,8 @@ private:
     std::function<u32(RegisterOwner&)> sizeOf_;
     std::string name_;
     std::vector<RegisterRow> rows_;
+    /// The rows' first indexes and counts, in the same order: a search touches these alone.
+    std::vector<std::pair<u32, u32>> spans_;
     bool extending_ = false;
     std::shared_ptr<const RegisterArray> base_;
 };

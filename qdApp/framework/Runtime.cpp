@@ -19,6 +19,31 @@ bool isEnding()
     return runtimeFlags().exit || thisThread::stopRequested();
 }
 
+bool waitTickAfter(bool alsoInSleepMode, Milliseconds after)
+{
+    constexpr int attempts = 3;
+    TickDevice& device = tickDevice();
+    if (runtimeFlags().tickSleepMode && !alsoInSleepMode) {
+        device.waitForClose();
+        return false;
+    }
+    for (int attempt = 0; attempt < attempts && device.isOpen() && !isEnding(); ++attempt) {
+        const u32 start = tickCount();
+        const TickDevice::Wait result = device.wait(after);
+        if (result == TickDevice::Wait::Tick)
+            return !isEnding();
+        if (result == TickDevice::Wait::TimedOut)
+            writeSystemLog(fmt::format("TOS Interrupt Timeout: {} ({})", currentThreadName(), tickCount() - start));
+    }
+    if (isEnding())
+        return false;
+    if (!device.isOpen())
+        writeSystemLog("Invalid TOS Handle!");
+    writeSystemLog("TOS Failure, Forcing System Reset!");
+    power().reboot();
+    return false;
+}
+
 bool waitTicks(u32 ticks)
 {
     for (; ticks > 0; --ticks)
@@ -54,27 +79,12 @@ RuntimeFlags& runtimeFlags()
 
 bool waitTick(bool alsoInSleepMode)
 {
-    constexpr int attempts = 3;
-    TickDevice& device = tickDevice();
-    if (runtimeFlags().tickSleepMode && !alsoInSleepMode) {
-        device.waitForClose();
-        return false;
-    }
-    for (int attempt = 0; attempt < attempts && device.isOpen() && !isEnding(); ++attempt) {
-        const u32 start = tickCount();
-        const TickDevice::Wait result = device.wait();
-        if (result == TickDevice::Wait::Tick)
-            return !isEnding();
-        if (result == TickDevice::Wait::TimedOut)
-            writeSystemLog(fmt::format("TOS Interrupt Timeout: {} ({})", currentThreadName(), tickCount() - start));
-    }
-    if (isEnding())
-        return false;
-    if (!device.isOpen())
-        writeSystemLog("Invalid TOS Handle!");
-    writeSystemLog("TOS Failure, Forcing System Reset!");
-    power().reboot();
-    return false;
+    return waitTickAfter(alsoInSleepMode, 0);
+}
+
+bool waitTickThen(Milliseconds after)
+{
+    return waitTickAfter(false, after);
 }
 
 void enterTickSleepMode()

@@ -24,6 +24,8 @@ RuntimeFlags& runtimeFlags();
 /// Waits for the next tick, which is a second. False when the program is ending or the thread is asked to stop, so a
 /// thread's loop is `while (waitTick())`. A tick that fails three times in a row reboots the board.
 bool waitTick(bool alsoInSleepMode = false);
+/// The same, and then `after` more, in one wait: a thread that acts only at that instant is not woken at the tick.
+bool waitTickThen(Milliseconds after);
 
 /// From now on `waitTick` holds its callers until the program ends.
 void enterTickSleepMode();

@@ -4,11 +4,11 @@
 
 namespace qd {
 
-TickDevice::Wait TickDevice::wait()
+TickDevice::Wait TickDevice::wait(Milliseconds after)
 {
     constexpr Milliseconds driverTimeout = 2 * tickPeriod;
     const bool failing = failing_;
-    if (closed_.wait(failing ? driverTimeout : untilNextTick()) || thisThread::stopRequested())
+    if (closed_.wait(failing ? driverTimeout : untilNextTick() + after) || thisThread::stopRequested())
         return Wait::Released;
     return failing ? Wait::TimedOut : Wait::Tick;
 }

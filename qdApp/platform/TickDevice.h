@@ -9,8 +9,8 @@ class TickDevice {
 public:
     enum class Wait { Tick, Released, TimedOut };
 
-    /// Released: the device was closed, or the thread asked to stop.
-    Wait wait();
+    /// Released: the device was closed, or the thread asked to stop. A tick ends the wait `after` it came.
+    Wait wait(Milliseconds after = 0);
     /// Until the device is closed, or the thread asked to stop.
     void waitForClose() { closed_.wait(); }
     void close() { closed_.set(); }

@@ -151,6 +151,27 @@ TEST_F(Host, TriggersDecideWhenARequestGoes)
     EXPECT_EQ(pollsIn(3), 0u);
 }
 
+TEST_F(Host, PassesComeThePollDelayAfterEachTickAndALongerDelayCountsFromTheTick)
+{
+    writeRequestFile(modbusFile("Read.MRB"), read);
+    speak(ProtocolType::ModbusRtuHost, "COM9:");
+    writeRegU16({1, 1, 14}, 300);
+    device.step();
+    const u32 before = polls();
+    const auto pollsAfter = [&](Milliseconds wait) {
+        sleepMs(wait);
+        settle();
+        return polls() - before;
+    };
+    EXPECT_EQ(pollsAfter(299), 0u);
+    EXPECT_EQ(pollsAfter(1), 1u);
+    EXPECT_EQ(pollsAfter(999), 1u);
+    EXPECT_EQ(pollsAfter(1), 2u);
+    writeRegU16({1, 1, 14}, 600);
+    EXPECT_EQ(pollsAfter(1299), 2u);
+    EXPECT_EQ(pollsAfter(1), 3u);
+}
+
 TEST_F(Host, PollsAServerAndConnectsAgainWhenItComesBack)
 {
     writeMapFile("\\qdData\\Comm-2\\Modbus\\Words.MRM", {MapDataType::UInt16, 0, {wordAt(1)}});
