@@ -42,9 +42,9 @@ struct PumpState {
 
 namespace pump {
 /// What the battery store keeps of a pump between the saves of its file: the run and stop statistics, which the file
-/// holds only to the minute, and the counts of its events, which it does not hold. After an orderly stop only the time
-/// of the last rollover counts: the file is the newest, and a start within the contract hour in which the day was
-/// rolled over does not roll it again.
+/// holds only to the minute, and what it does not hold: the counts of its events, the times of its last start and
+/// stop, whether it ran and when the day was last rolled over (a start within that contract hour does not roll it
+/// again). After an orderly stop the file's counts and minutes are the newest.
 struct [[gnu::packed]] KeptStatistics {
     std::array<u16, 10> words;
     std::array<u32, 8> longs;

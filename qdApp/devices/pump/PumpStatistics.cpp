@@ -3,6 +3,8 @@
 #include "framework/Registers.h"
 #include "qdCommon/Time.h"
 
+#include <optional>
+
 /// \file
 /// The run and stop statistics of a pump: counted each evaluation, rolled at the contract hour and kept in the
 /// battery store between saves.
@@ -50,14 +52,23 @@ void CpumpApp::TakeBackStatistics()
     for (u32 p = 0; p < pumps_.size(); ++p) {
         Pump& pump = pumps_[p];
         const pump::KeptStatistics& one = kept[p];
+        auto& words = pump.config.words;
         pump.state.rolledAt = one.rolledAt;
         pump.state.contractHourDone = one.rolledAt != 0 && one.rolledAt / secondsPerHour == hour;
-        if (one.afterOrderlyStop != 0)
-            continue;
-        for (u32 i = 0; i < std::size(statisticWords); ++i)
-            pump.config.words[statisticWords[i]] = one.words[i];
-        for (u32 i = 0; i < std::size(statisticLongs); ++i)
-            pump.state.longs[statisticLongs[i]] = one.longs[i];
+        // After an orderly stop the file holds the day's counts and minutes, and the store the seconds of the day only
+        // where they agree with its minutes (another file may have been put in its place); what the file does not hold
+        // is the store's either way.
+        const bool fileIsNewest = one.afterOrderlyStop != 0;
+        for (u32 i = 0; i < std::size(statisticWords) && !fileIsNewest; ++i)
+            words[statisticWords[i]] = one.words[i];
+        for (u32 i = 0; i < std::size(statisticLongs); ++i) {
+            const u8 item = statisticLongs[i];
+            const std::optional<u8> minutes = item == StateLong::runningToday   ? SettingWord::runMinutesToday
+                                              : item == StateLong::stoppedToday ? SettingWord::stopMinutesToday
+                                                                                : std::optional<u8>{};
+            if (!fileIsNewest || !minutes || one.longs[i] / 60 == words[*minutes])
+                pump.state.longs[item] = one.longs[i];
+        }
         pump.state.eventCounts = one.eventCounts;
         pump.state.bytes[StateByte::runState] = one.runState;
     }

@@ -521,8 +521,9 @@ TEST_F(PumpApp, TheContractHourMovesTheDayToThePreviousDayOnce)
         EXPECT_EQ(regU16(at(102, item)), value) << item << ": once in the hour";
 }
 
-// After an orderly stop the pump file holds the day, and a start within the contract hour in which it was rolled over
-// does not roll it again; a file put in the pump file's place while the device was off is what the start reads.
+// After an orderly stop the pump file holds the day and the store what the file does not: a start within the contract
+// hour in which the day was rolled over does not roll it again, and a drive that ran on through the stop did not
+// start. A file put in the pump file's place while the device was off is what the start reads.
 TEST_F(PumpApp, AnOrderlyRestartInTheContractHourGoesOnWithTheDay)
 {
     set(104, 12, 1.0);
@@ -539,11 +540,11 @@ TEST_F(PumpApp, AnOrderlyRestartInTheContractHourGoesOnWithTheDay)
     evaluate(5);
     const auto day = [&] {
         std::vector<u16> words;
-        for (const u32 item : {6u, 7u, 8u}) // stops today, then the previous day's starts and stops
+        for (const u32 item : {5u, 6u, 7u, 8u}) // starts and stops today, then the previous day's
             words.push_back(regU16(at(102, item)));
         return words;
     };
-    const std::vector<u16> rolledOnce{1, 1, 0};
+    const std::vector<u16> rolledOnce{1, 1, 1, 0};
     EXPECT_EQ(day(), rolledOnce);
 
     const std::filesystem::path file = [&] {
@@ -554,11 +555,13 @@ TEST_F(PumpApp, AnOrderlyRestartInTheContractHourGoesOnWithTheDay)
     }();
     ASSERT_FALSE(file.empty());
     const std::filesystem::path earlier = file.string() + ".earlier";
+    const u32 lastStart = regU32(at(103, 111));
     device.shutDown();
     std::filesystem::copy_file(file, earlier);
     device.boot();
     evaluate(5);
-    EXPECT_EQ(day(), rolledOnce);
+    EXPECT_EQ(day(), rolledOnce) << "the drive ran on through the stop: no start";
+    EXPECT_EQ(regU32(at(103, 111)), lastStart);
 
     // The file of before the day's first minute, put back while the device is off.
     evaluate(70);
