@@ -183,6 +183,8 @@ private:
     /// From the battery store, which is newer than the pump files; after `AllocPumps`.
     void TakeBackStatistics();
     void KeepStatisticsInBattery();
+    /// The time of the pump's last rollover; within that contract hour (`hour`, of the time now) it is not repeated.
+    void TakeBackRollover(Pump& pump, u32 rolledAt, u32 hour);
 
     u8 pumpCount_ = 1;
     u8 spare_ = 0;

@@ -5,6 +5,7 @@
 #include "qdCommon/Numbers.h"
 #include "qdCommon/Time.h"
 
+#include <algorithm>
 #include <cmath>
 
 /// \file
@@ -191,7 +192,13 @@ bool CpumpApp::WriteCount(u8 count)
     const bool polling = PollEnabled();
     SetPollEnabled(false);
     SaveWaitingPumps();
+    std::vector<u32> rolledAt;
+    for (const Pump& pump : pumps_)
+        rolledAt.push_back(pump.state.rolledAt);
     AllocPumps(count);
+    // A pump whose day was rolled over in this contract hour keeps that.
+    for (u32 p = 0; p < std::min<size_t>(rolledAt.size(), pumps_.size()); ++p)
+        TakeBackRollover(pumps_[p], rolledAt[p], nowSeconds() / secondsPerHour);
     // The statistics started again: a cut must not bring back the old ones.
     KeepStatisticsInBattery();
     SetPollEnabled(polling);

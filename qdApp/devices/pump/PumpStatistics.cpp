@@ -53,8 +53,7 @@ void CpumpApp::TakeBackStatistics()
         Pump& pump = pumps_[p];
         const pump::KeptStatistics& one = kept[p];
         auto& words = pump.config.words;
-        pump.state.rolledAt = one.rolledAt;
-        pump.state.contractHourDone = one.rolledAt != 0 && one.rolledAt / secondsPerHour == hour;
+        TakeBackRollover(pump, one.rolledAt, hour);
         // After an orderly stop the file holds the day's counts and minutes, and the store the seconds of the day only
         // where they agree with its minutes (another file may have been put in its place); what the file does not hold
         // is the store's either way.
@@ -72,6 +71,12 @@ void CpumpApp::TakeBackStatistics()
         pump.state.eventCounts = one.eventCounts;
         pump.state.bytes[StateByte::runState] = one.runState;
     }
+}
+
+void CpumpApp::TakeBackRollover(Pump& pump, u32 rolledAt, u32 hour)
+{
+    pump.state.rolledAt = rolledAt;
+    pump.state.contractHourDone = rolledAt != 0 && rolledAt / secondsPerHour == hour;
 }
 
 void CpumpApp::KeepStatisticsInBattery()
@@ -99,10 +104,12 @@ void CpumpApp::KeepStatistics(u32 p)
     auto& w = c.words;
     const bool wasRunning = s.bytes[StateByte::runState] != 0;
     const u32 now = nowSeconds();
-    // Until the drive first answers after a start, a current that it reports is not known yet: the pump is held as it
-    // was, so that one that ran on through a power cut is not counted as stopped and started again.
-    const bool currentKnown =
-        configured(c.addresses[Source::current]) || pump.poller.commState != PumpPoller::commUnknown;
+    // What is counted from here on is newer than the files that a stop wrote.
+    stoppedInOrder_ = false;
+    // Until a polled drive first answers after a start, a current that it reports is not known yet: the pump is held
+    // as it was, so that one that ran on through a power cut is not counted as stopped and started again.
+    const bool currentKnown = configured(c.addresses[Source::current]) || pump.poller.tables == nullptr ||
+                              pump.poller.tables->requests.empty() || pump.poller.commState != PumpPoller::commUnknown;
     const bool running = currentKnown ? s.floats[StateFloat::current] >= runningCurrent : wasRunning;
     if (!running) {
         if (wasRunning) {

@@ -1,6 +1,8 @@
 #include "devices/pump/PumpApp.h"
 #include "comm/CommApps.h"
 #include "devices/pump/PumpApps.h"
+#include "devices/pump/PumpSettings.h"
+#include "devices/pump/PumpTables.h"
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
 #include "support/Glossary.h"
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <span>
 
 namespace qd::test {
 namespace {
@@ -519,6 +522,23 @@ TEST_F(PumpApp, TheContractHourMovesTheDayToThePreviousDayOnce)
     const std::pair<u32, u16> rolled[] = {{2, 2}, {4, 1}, {7, 1}, {8, 1}, {1, 1}, {3, 0}, {5, 1}, {6, 0}};
     for (const auto& [item, value] : rolled)
         EXPECT_EQ(regU16(at(102, item)), value) << item << ": once in the hour";
+
+    // The pumps counted anew within the hour: their files hold the day, which is not rolled over again.
+    set(255, 0, 1);
+    evaluate(5);
+    for (const auto& [item, value] : std::span(rolled).first(4))
+        EXPECT_EQ(regU16(at(102, item)), value) << item << ": the previous day kept";
+}
+
+// A pump with no drive to poll takes its current as it is written, from the first evaluation on.
+TEST_F(PumpApp, AnUnpolledPumpCountsAStartFromAWrittenCurrent)
+{
+    set(100, pump::Setting::driveType, pump::unpolledDriveType);
+    DriveStandIn drive;
+    drive.serveFor(*this, 3);
+    set(104, 100 + pump::StateFloat::reportedCurrent, 5.0);
+    drive.serveFor(*this, 3);
+    EXPECT_EQ(regU16(at(102, 5)), 1) << "starts today";
 }
 
 // After an orderly stop the pump file holds the day and the store what the file does not: a start within the contract
