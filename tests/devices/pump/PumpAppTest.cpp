@@ -309,7 +309,16 @@ struct DriveStandIn {
     }
 };
 
-TEST_F(PumpApp, InAutoTheDriveStartsTripsIsResetStartsAgainAndStopsAfterItsRunTime)
+/// A pump whose drive is played by the stand-in, which answers each of its requests as it is evaluated.
+struct DrivenPump : PumpApp {
+    void evaluate(u32 times) { drive.serveFor(*this, times); }
+    /// The hour of the day of the last evaluation.
+    u32 hourOfLastEvaluation() const { return regU32(at(103, 150)) % 86400 / 3600; }
+
+    DriveStandIn drive;
+};
+
+TEST_F(DrivenPump, InAutoTheDriveStartsTripsIsResetStartsAgainAndStopsAfterItsRunTime)
 {
     set(104, 12, 1.0); // scale factor 1: the drive reports amperes
     set(100, 28, 1);   // start and stop by commands
@@ -318,8 +327,6 @@ TEST_F(PumpApp, InAutoTheDriveStartsTripsIsResetStartsAgainAndStopsAfterItsRunTi
     set(102, 9, 1);    // one minute of running
     set(100, 10, 2);   // fault delay
     set(100, 2, 2);
-    DriveStandIn drive;
-    const auto evaluate = [&](u32 times) { drive.serveFor(*this, times); };
     evaluate(12);
     ASSERT_EQ(drive.distinct(), std::vector<u16>{170});
     EXPECT_TRUE(drive.running);
@@ -360,7 +367,7 @@ TEST_F(PumpApp, InAutoTheDriveStartsTripsIsResetStartsAgainAndStopsAfterItsRunTi
     EXPECT_EQ(regU16(at(102, 6)), 2) << "stops today";
 }
 
-TEST_F(PumpApp, AFaultNeverLetsAPumpStartAgainstAStopCause)
+TEST_F(DrivenPump, AFaultNeverLetsAPumpStartAgainstAStopCause)
 {
     set(104, 12, 1.0);
     set(100, 28, 1);
@@ -369,9 +376,7 @@ TEST_F(PumpApp, AFaultNeverLetsAPumpStartAgainstAStopCause)
     set(100, 11, 1); // but the level, with no pressures configured, says stop
     set(100, 10, 0); // a fault stays until the drive clears it
     set(100, 2, 2);
-    DriveStandIn drive;
     drive.faulted = true;
-    const auto evaluate = [&](u32 times) { drive.serveFor(*this, times); };
     evaluate(20);
     EXPECT_EQ(text(2), "FAULT");
     EXPECT_EQ(byte(101), 0) << "no run request while the level says stop";
@@ -426,14 +431,12 @@ TEST_F(PumpApp, AFaultResetReachesTheDriveBeforeTheStartThatFollowsIt)
     EXPECT_EQ(wordsTo(*this, 2, 40), (std::vector<u16>{0, 3}));
 }
 
-TEST_F(PumpApp, RunAndStopMinutesOfTheDayOutliveARestart)
+TEST_F(DrivenPump, RunAndStopMinutesOfTheDayOutliveARestart)
 {
     set(104, 12, 1.0);
     set(102, 12, 5); // the save delay, in evaluations
     set(100, 2, 1);
-    DriveStandIn drive;
     drive.running = true;
-    const auto evaluate = [&](u32 times) { drive.serveFor(*this, times); };
     evaluate(150);
     drive.running = false;
     evaluate(70);
@@ -461,13 +464,11 @@ TEST_F(PumpApp, RunAndStopMinutesOfTheDayOutliveARestart)
 }
 
 // The pump file waits for its save delay, and holds the day to the minute: a cut keeps every second and count.
-TEST_F(PumpApp, ACutBeforeTheSaveKeepsEverySecondAndCountOfTheDay)
+TEST_F(DrivenPump, ACutBeforeTheSaveKeepsEverySecondAndCountOfTheDay)
 {
     set(104, 12, 1.0);
     set(102, 12, 600);
     set(100, 2, 1);
-    DriveStandIn drive;
-    const auto evaluate = [&](u32 times) { drive.serveFor(*this, times); };
     drive.running = true;
     evaluate(90);
     drive.running = false;
@@ -500,12 +501,10 @@ TEST_F(PumpApp, ACutBeforeTheSaveKeepsEverySecondAndCountOfTheDay)
     EXPECT_EQ(regU16(at(102, 6)), startsAndStops[1]);
 }
 
-TEST_F(PumpApp, TheContractHourMovesTheDayToThePreviousDayOnce)
+TEST_F(DrivenPump, TheContractHourMovesTheDayToThePreviousDayOnce)
 {
     set(104, 12, 1.0);
     set(100, 2, 1);
-    DriveStandIn drive;
-    const auto evaluate = [&](u32 times) { drive.serveFor(*this, times); };
     drive.running = true;
     evaluate(130);
     drive.running = false;
@@ -514,8 +513,7 @@ TEST_F(PumpApp, TheContractHourMovesTheDayToThePreviousDayOnce)
     for (const auto& [item, value] : today)
         EXPECT_EQ(regU16(at(102, item)), value) << item;
 
-    const u32 hour = regU32(at(103, 150)) % 86400 / 3600; // of the last evaluation
-    set(100, 4, hour);
+    set(100, 4, hourOfLastEvaluation());
     drive.running = true;
     evaluate(70);
     // Previous day: run minutes, stop minutes, starts, stops; today starts again from 0.
@@ -531,28 +529,25 @@ TEST_F(PumpApp, TheContractHourMovesTheDayToThePreviousDayOnce)
 }
 
 // A pump with no drive to poll takes its current as it is written, from the first evaluation on.
-TEST_F(PumpApp, AnUnpolledPumpCountsAStartFromAWrittenCurrent)
+TEST_F(DrivenPump, AnUnpolledPumpCountsAStartFromAWrittenCurrent)
 {
     set(100, pump::Setting::driveType, pump::unpolledDriveType);
-    DriveStandIn drive;
-    drive.serveFor(*this, 3);
+    evaluate(3);
     set(104, 100 + pump::StateFloat::reportedCurrent, 5.0);
-    drive.serveFor(*this, 3);
+    evaluate(3);
     EXPECT_EQ(regU16(at(102, 5)), 1) << "starts today";
 }
 
 // After an orderly stop the pump file holds the day and the store what the file does not: a start within the contract
 // hour in which the day was rolled over does not roll it again, and a drive that ran on through the stop did not
 // start. A file put in the pump file's place while the device was off is what the start reads.
-TEST_F(PumpApp, AnOrderlyRestartInTheContractHourGoesOnWithTheDay)
+TEST_F(DrivenPump, AnOrderlyRestartInTheContractHourGoesOnWithTheDay)
 {
     set(104, 12, 1.0);
     set(100, 2, 1);
-    DriveStandIn drive;
-    const auto evaluate = [&](u32 times) { drive.serveFor(*this, times); };
     drive.running = true;
     evaluate(130);
-    set(100, 4, regU32(at(103, 150)) % 86400 / 3600);
+    set(100, 4, hourOfLastEvaluation());
     evaluate(5);
     drive.running = false;
     evaluate(5);
