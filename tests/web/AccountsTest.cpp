@@ -66,8 +66,8 @@ TEST_F(WebTest, AUserWhoCouldNotLogInOrWouldForgeALineIsRefused)
 TEST_F(WebTest, OnlyAnAdministratorsOwnSessionManagesUsers)
 {
     webAppAddUser("ann", "p", "User");
-    const int ann = webAppCreateUserSession("ann");
-    const int admin = webAppCreateUserSession("RAVIZ");
+    const WebSessionId ann = webAppCreateUserSession("ann");
+    const WebSessionId admin = webAppCreateUserSession("RAVIZ");
     for (const char* claimed : {"ann", "RAVIZ"}) {
         const WebCaller caller(claimed, ann);
         EXPECT_EQ(webAppAddUser("bob", "p", "Admin"), -1);
@@ -84,7 +84,7 @@ TEST_F(WebTest, OnlyAnAdministratorPointsAnAppAtTheWebSettings)
     app.arrays[1] = {RegTypeREGISTER, sizeof(RegAddr)};
     app.put(2, 0, RegAddr{4, 101, 1}); // a chain that an administrator set up
     webAppAddUser("ann", "p", "User");
-    const int ann = webAppCreateUserSession("ann");
+    const WebSessionId ann = webAppCreateUserSession("ann");
     {
         const WebCaller caller("ann", ann);
         for (const char* pair : {"5.1.0=4.101.1", "5.1.0=4.101.0", "5.1.0=4.102.3", "5.1.0=4.102.9", "5.1.0=5.2.0"})
@@ -99,8 +99,8 @@ TEST_F(WebTest, OnlyAnAdministratorPointsAnAppAtTheWebSettings)
 TEST_F(WebTest, SessionsOpenedWithoutALoginEndWhenTheLoginIsSwitchedOn)
 {
     EXPECT_TRUE(webAppSetValues("4.101.1=0"));
-    const int anyone = webAppCreateUserSession("");
-    const int admin = webAppCreateUserSession("raviz");
+    const WebSessionId anyone = webAppCreateUserSession("");
+    const WebSessionId admin = webAppCreateUserSession("raviz");
     EXPECT_TRUE(webAppSetValues("4.101.1=2"));
     EXPECT_FALSE(webAppIsUserSessionValid("", anyone));
     EXPECT_TRUE(webAppIsUserSessionValid("raviz", admin));
@@ -110,7 +110,7 @@ TEST_F(WebTest, SessionsOpenedWithoutALoginEndWhenTheLoginIsSwitchedOn)
 TEST_F(WebTest, TheDevicesClockNeitherAgesNorRevivesASession)
 {
     constexpr LocalSeconds year = 365 * 24 * 60 * 60;
-    const int id = webAppCreateUserSession("a");
+    const WebSessionId id = webAppCreateUserSession("a");
     device_.step(60 * 60); // the device's hours, at any speed, are no one's idle minutes
     setLocalTime(localTime() + year);
     EXPECT_TRUE(webAppIsUserSessionValid("a", id));
@@ -123,8 +123,8 @@ TEST_F(WebTest, SessionsTimeOutInRealTimeAndAreReusedOnlyThen)
 {
     constexpr u64 msPerSecond = 1'000;
     passWebRealTime(msPerSecond - webRealMs() % msPerSecond); // to the start of a second, which the test won't outlast
-    const int first = webAppCreateUserSession("a");
-    const int second = webAppCreateUserSession("a");
+    const WebSessionId first = webAppCreateUserSession("a");
+    const WebSessionId second = webAppCreateUserSession("a");
     webAppCreateUserSession("c");
     webAppCreateUserSession("");
     EXPECT_NE(first, second);
@@ -197,13 +197,19 @@ TEST_F(WebTest, AGuesserOverManyAddressesIsHeldBackByTheUserItGuessesInATableTha
     // One wrong password from each address: none of them is held, but the user is.
     const LoginThrottleRules rules;
     constexpr int addresses = 40'000;
+    const auto nth = [](int i) { return fmt::format("10.1.{}.{}", i / 256, i % 256); };
     for (int i = 0; i < addresses; ++i)
-        noteLoginFailure(fmt::format("10.1.{}.{}", i / 256, i % 256), "raviz", true);
+        noteLoginFailure(nth(i), "raviz", true);
     EXPECT_EQ(loginThrottleEntries(), rules.mostAddresses + 2) << "the addresses, raviz's failures, its good login";
-    EXPECT_EQ(waitOf("10.1.0.0"), 30'000);
-    EXPECT_EQ(waitOf("10.2.0.0", "RAVIZ"), -1);
-    EXPECT_EQ(waitOf("10.2.0.0", "operator"), 0);
+    EXPECT_EQ(waitOf(nth(addresses - 1)), 30'000);
+    EXPECT_EQ(waitOf(nth(addresses - 2), "RAVIZ"), -1) << "one waits at a time";
+    EXPECT_EQ(waitOf(nth(addresses - 2), "operator"), 0);
+    EXPECT_EQ(waitOf(nth(0)), 0) << "an address that was pushed out of the table";
     EXPECT_EQ(waitOf("10.0.0.1", "Raviz"), 0) << "where the user has logged in before";
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_EQ(waitOf("10.2.0.0", "RAVIZ"), 0) << "an address that has not failed is not held back by others";
+    EXPECT_FALSE(logIn("10.2.0.0", "raviz", "guess"));
+    EXPECT_EQ(waitOf("10.2.0.0", "raviz"), -1) << "but once it has failed, it waits its turn";
 
     // Names that are no one's are counted by their address only, so they cannot push a real user's count out.
     passWebRealTime(rules.forgetAfter);
@@ -212,6 +218,79 @@ TEST_F(WebTest, AGuesserOverManyAddressesIsHeldBackByTheUserItGuessesInATableTha
         EXPECT_FALSE(logIn(fmt::format("10.3.{}.{}", i / 256, i % 256), fmt::format("guess{}", i), "x"));
     EXPECT_EQ(waitOf("10.2.0.0", "guess1"), 0);
     EXPECT_EQ(loginThrottleEntries(), 2 * rules.mostUsers + 1);
+}
+
+/// A session check as a page makes it, from that address.
+bool checkSession(std::string_view address, std::string_view user, WebSessionId id)
+{
+    const WebCaller caller(user, id, address);
+    return webAppIsUserSessionValid(user, id);
+}
+
+int sessionWaitOf(std::string_view address)
+{
+    const LoginTurn turn = takeSessionTurn(address);
+    return turn.isRefused ? -1 : static_cast<int>(turn.wait);
+}
+
+TEST_F(WebTest, AnAddressThatPresentsWrongSessionsIsHeldBackButNotForAnExpiredOne)
+{
+    const WebSessionId live = webAppCreateUserSession("raviz");
+    for (int guess = 0; guess < 5; ++guess) {
+        EXPECT_EQ(sessionWaitOf("10.0.0.9"), 0);
+        EXPECT_FALSE(checkSession("10.0.0.9", "raviz", live ^ (guess + 1)));
+    }
+    EXPECT_EQ(sessionWaitOf("10.0.0.9"), 1'000);
+    EXPECT_EQ(sessionWaitOf("10.0.0.9"), -1) << "one waits at a time";
+    EXPECT_EQ(sessionWaitOf("10.0.0.1"), 0);
+    {
+        const WebCaller caller("raviz", live, "10.0.0.9");
+        EXPECT_TRUE(webAppDeleteUserSession("raviz", live)) << "a session that is right is taken from anyone";
+        EXPECT_FALSE(webAppDeleteUserSession("raviz", live));
+    }
+    passWebRealTime(2'000);
+    EXPECT_EQ(sessionWaitOf("10.0.0.9"), 2'000) << "ending a wrong one counts as well";
+
+    // A page left open polls with a session that has timed out: no guess, however often.
+    const WebSessionId expired = webAppCreateUserSession("a");
+    passWebRealTime(16 * 60'000);
+    for (int poll = 0; poll < 20; ++poll)
+        EXPECT_FALSE(checkSession("10.0.0.2", "a", expired));
+    EXPECT_EQ(sessionWaitOf("10.0.0.2"), 0);
+}
+
+TEST_F(WebTest, SessionNumbersHaveAsManyRandomBitsAsAPageKeepsExactly)
+{
+    ASSERT_TRUE(webAppSetValues("4.102.1=64"));
+    WebSessionId largest = 0;
+    for (int i = 0; i < 64; ++i) {
+        const WebSessionId id = webAppCreateUserSession("a");
+        EXPECT_GE(id, 0);
+        EXPECT_LT(id, WebSessionId{1} << 53);
+        largest = std::max(largest, id);
+    }
+    EXPECT_GE(largest, WebSessionId{1} << 50) << "all 64 below 2^50 is a chance of 2^-192";
+}
+
+/// A session opened by a page from that address.
+WebSessionId openSession(std::string_view address, std::string_view user = "")
+{
+    const WebCaller caller("", noWebSession, address);
+    return webAppCreateUserSession(user);
+}
+
+TEST_F(WebTest, NoOneClientFillsTheSessionTableForTheOthers)
+{
+    std::vector<WebSessionId> crowd;
+    for (int i = 0; i < 4; ++i)
+        crowd.push_back(openSession("10.0.0.9"));
+    EXPECT_EQ(openSession("10.0.0.9"), noWebSession) << "a client that holds sessions waits for its own to end";
+    for (const char* newcomer : {"10.0.0.1", "10.0.0.2", "10.0.0.3"})
+        EXPECT_GE(openSession(newcomer, "raviz"), 0) << newcomer;
+    EXPECT_EQ(openSession("10.0.0.4"), noWebSession) << "every client holds one";
+    EXPECT_FALSE(webAppIsUserSessionValid("", crowd[0]));
+    EXPECT_TRUE(webAppIsUserSessionValid("", crowd[3]));
+    EXPECT_THAT(webSessionUsers(), ElementsAre("raviz", "raviz", "raviz", ""));
 }
 
 TEST_F(WebTest, StatisticsCountAndAClearKeepsSessionsAndTheContentSource)
