@@ -1,5 +1,7 @@
 #include "qdCommon/Files.h"
+#include "system/security/WebUsersFile.h"
 #include "web/LoginThrottle.h"
+#include "web/PasswordDigest.h"
 #include "web/Sessions.h"
 #include "web/Statistics.h"
 #include "web/WebClock.h"
@@ -20,6 +22,52 @@ TEST(Sha1, GivesThePublishedDigests)
 {
     EXPECT_EQ(sha1Hex(""), "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709");
     EXPECT_EQ(sha1Hex("abc"), "A9993E364706816ABA3E25717850C26C9CD0D89D");
+}
+
+TEST(PasswordEntry, IsTheSaltedSlowDigestOfTheReference)
+{
+    // RFC 7914's PBKDF2-HMAC-SHA-256 of "passwd" with the salt "salt" and one iteration, its first 20 bytes; and
+    // Python's hashlib.pbkdf2_hmac("sha256", b"Password", b"NaCl", 80000, 20).
+    EXPECT_EQ(passwordEntry("passwd", bytesOfText("salt"), 1), "pbkdf2$1$c2FsdA$VawEblbjCJ/sFpHCJUS2BflBhSE");
+    EXPECT_EQ(passwordEntry("Password", bytesOfText("NaCl"), 80'000),
+              "pbkdf2$80000$TmFDbA$TdzY9guYviGDDO5e8icB+WQaRBg");
+
+    const std::string first = passwordEntry("raviz"), second = passwordEntry("raviz");
+    EXPECT_NE(first, second) << "each is salted anew";
+    EXPECT_LT(first.size(), sizeof(RegText));
+    for (const std::string& entry : {first, second, sha1Hex("raviz")}) {
+        EXPECT_TRUE(matchesPasswordEntry(entry, "raviz")) << entry;
+        EXPECT_FALSE(matchesPasswordEntry(entry, "Raviz")) << entry;
+    }
+    for (const char* malformed :
+         {"", "pbkdf2$0$c2FsdA$VawEblbjCJ/sFpHCJUS2BflBhSE", "pbkdf2$1$c2FsdA=$x", "pbkdf2$1$$",
+          "pbkdf2$-1$c2FsdA$VawEblbjCJ/sFpHCJUS2BflBhSE", "da39a3ee5e6b4b0d3255bfef95601890afd80709"})
+        EXPECT_FALSE(matchesPasswordEntry(malformed, "")) << malformed;
+}
+
+TEST_F(WebTest, PasswordsAreKeptSaltedAndAnOldEntryIsStoredAnewAtItsNextGoodLogin)
+{
+    const auto stored = [] { return webUserRead(webUserCount() - 1).value(); };
+    EXPECT_THAT(stored().passwordDigest.view(), testing::StartsWith("pbkdf2$100000$"));
+    EXPECT_NE(stored().passwordDigest.view(), sha1Hex("raviz"));
+
+    // As an older version, or a tool, stored it.
+    auto users = fileReadAll(usersFile).value();
+    const WebUserRecord old{"old", std::string_view(sha1Hex("secret")), "User"};
+    users.insert(users.end(), bytesOf(old).begin(), bytesOf(old).end());
+    ASSERT_TRUE(fileReplace(usersFile, users));
+
+    EXPECT_FALSE(webAppValidateUser("old", "Secret"));
+    EXPECT_EQ(stored().passwordDigest.view(), sha1Hex("secret")) << "a wrong password changes nothing";
+    EXPECT_TRUE(webAppValidateUser("OLD", "secret"));
+    const WebUserRecord renewed = stored();
+    EXPECT_THAT(renewed.passwordDigest.view(), testing::StartsWith("pbkdf2$"));
+    EXPECT_EQ(renewed.userName.view(), "old");
+    EXPECT_EQ(renewed.role.view(), "User");
+    EXPECT_EQ(fileSizeOf(usersFile), 2 * sizeof(WebUserRecord));
+    EXPECT_TRUE(webAppValidateUser("old", "secret"));
+    EXPECT_FALSE(webAppValidateUser("old", "Secret"));
+    EXPECT_EQ(stored().passwordDigest, renewed.passwordDigest);
 }
 
 TEST_F(WebTest, UsersAreAddedUpdatedAndDeletedInAnyLetterCase)
@@ -214,8 +262,12 @@ TEST_F(WebTest, AGuesserOverManyAddressesIsHeldBackByTheUserItGuessesInATableTha
     // Names that are no one's are counted by their address only, so they cannot push a real user's count out.
     passWebRealTime(rules.forgetAfter);
     EXPECT_EQ(loginThrottleEntries(), 1u);
-    for (int i = 0; i < 2 * static_cast<int>(rules.mostUsers); ++i)
-        EXPECT_FALSE(logIn(fmt::format("10.3.{}.{}", i / 256, i % 256), fmt::format("guess{}", i), "x"));
+    // Each wrong password is a slow digest, so most are counted as a failing login counts them.
+    EXPECT_FALSE(logIn("10.3.0.0", "guess0", "x"));
+    for (int i = 1; i < 2 * static_cast<int>(rules.mostUsers); ++i) {
+        const std::string name = fmt::format("guess{}", i);
+        noteLoginFailure(fmt::format("10.3.{}.{}", i / 256, i % 256), name, CqdwebApp::IsWebUser(name));
+    }
     EXPECT_EQ(waitOf("10.2.0.0", "guess1"), 0);
     EXPECT_EQ(loginThrottleEntries(), 2 * rules.mostUsers + 1);
 }
