@@ -211,6 +211,7 @@ void WebServerHost::webServerThread()
     webSessionsInit();
     initHttpStatistics();
     ensureWebUserFile();
+    warnOfDefaultWebPassword(board().options().listenAddress);
     deviceIdentity();
     webServerMain();
 }

@@ -3,6 +3,7 @@
 #include "platform/LetterCase.h"
 #include "platform/Network.h"
 #include "platform/Registry.h"
+#include "platform/Sockets.h"
 
 #include <algorithm>
 
@@ -122,12 +123,6 @@ std::string_view hostNameOf(std::string_view host)
     return host;
 }
 
-bool isLoopback(std::string_view name)
-{
-    const bool isDottedNumbers = std::ranges::all_of(name, [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
-    return equalsIgnoreCase(name, "localhost") || name == "::1" || (isDottedNumbers && name.starts_with("127."));
-}
-
 /// True when `name` is one in a list of names and addresses joined by commas or blanks.
 bool isListed(std::string_view name, std::string_view list)
 {
@@ -154,9 +149,9 @@ bool isOwnHost(const kit::Request& request)
         const auto text = registry().text(key, value);
         return text && isListed(name, *text);
     };
-    return isLoopback(name) || equalsIgnoreCase(name, request.local) || equalsIgnoreCase(name, network().hostName()) ||
-           isRegistered(RegistryKey::tcpIp, "IpAddress") || isRegistered(RegistryKey::tcpIp, "DhcpIPAddress") ||
-           isRegistered(RegistryKey::program, ownHostNamesValue);
+    return isLoopbackHost(name) || equalsIgnoreCase(name, request.local) ||
+           equalsIgnoreCase(name, network().hostName()) || isRegistered(RegistryKey::tcpIp, "IpAddress") ||
+           isRegistered(RegistryKey::tcpIp, "DhcpIPAddress") || isRegistered(RegistryKey::program, ownHostNamesValue);
 }
 
 /// True when the browser says that the page that sent it came from another address, port or scheme. A client that

@@ -91,6 +91,11 @@ void renewEntry(std::string_view name, std::string_view password, const RegText&
     writeUsers(*users);
 }
 
+std::string defaultPassword()
+{
+    return settings().text("web.password", "raviz");
+}
+
 } // namespace
 
 std::string sha1Hex(std::string_view text)
@@ -104,8 +109,7 @@ std::string sha1Hex(std::string_view text)
 void CqdwebApp::EnsureWebUserFile()
 {
     const MutexLock lock(board().part<UsersFileLock>().mutex);
-    const auto first =
-        makeUser(settings().text("web.user", "raviz"), settings().text("web.password", "raviz"), adminRole);
+    const auto first = makeUser(settings().text("web.user", "raviz"), defaultPassword(), adminRole);
     if (!webUserFileExists() && first)
         writeUsers({*first});
 }
@@ -143,6 +147,16 @@ bool CqdwebApp::IsWebAdmin(std::string_view name)
 bool CqdwebApp::IsWebUser(std::string_view name)
 {
     return !name.empty() && std::ranges::any_of(activeUsers(), isNamed(name));
+}
+
+std::vector<std::string> CqdwebApp::UsersWithDefaultPassword()
+{
+    std::vector<std::string> names;
+    const std::string password = defaultPassword();
+    for (const WebUserRecord& user : activeUsers())
+        if (matchesPasswordEntry(user.passwordDigest.view(), password))
+            names.emplace_back(user.userName.view());
+    return names;
 }
 
 std::string CqdwebApp::ListWebUsers(size_t capacity)

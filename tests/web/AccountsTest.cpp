@@ -1,4 +1,5 @@
 #include "qdCommon/Files.h"
+#include "qdCommon/Logs.h"
 #include "system/security/WebUsersFile.h"
 #include "web/LoginThrottle.h"
 #include "web/PasswordDigest.h"
@@ -343,6 +344,33 @@ TEST_F(WebTest, NoOneClientFillsTheSessionTableForTheOthers)
     EXPECT_FALSE(webAppIsUserSessionValid("", crowd[0]));
     EXPECT_TRUE(webAppIsUserSessionValid("", crowd[3]));
     EXPECT_THAT(webSessionUsers(), ElementsAre("raviz", "raviz", "raviz", ""));
+}
+
+TEST_F(WebTest, TheDefaultPasswordIsSaidAtEachStartOnAnAddressThatOtherMachinesReach)
+{
+    const auto latestLog = [] { return std::string(readSystemLog(0).value().message()); };
+    const std::string before = latestLog();
+    testing::internal::CaptureStderr();
+    warnOfDefaultWebPassword("127.0.0.1"); // no other machine can try it there
+    warnOfDefaultWebPassword("localhost");
+    EXPECT_EQ(latestLog(), before);
+    ASSERT_EQ(webAppAddUser("ann", "raviz", "User"), 0);
+    warnOfDefaultWebPassword("0.0.0.0");
+    EXPECT_EQ(latestLog(), "Default web password on 0.0.0.0: raviz, ann");
+    warnOfDefaultWebPassword("0.0.0.0");
+    EXPECT_EQ(std::string(readSystemLog(1).value().message()), "Default web password on 0.0.0.0: raviz, ann");
+
+    EXPECT_TRUE(webAppUpdateUserDetails("raviz", "better", "Admin"));
+    EXPECT_TRUE(webAppUpdateUserDetails("ann", "better", "User"));
+    warnOfDefaultWebPassword("0.0.0.0");
+    EXPECT_EQ(std::string(readSystemLog(2).value().message()), before);
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(console, HasSubstr("listen on 0.0.0.0, which other machines reach, and the web user raviz, ann has the "
+                                   "default password: change it"));
+    size_t told = 0;
+    for (size_t at = console.find("default password"); at != std::string::npos; at = console.find("default", at + 1))
+        ++told;
+    EXPECT_EQ(told, 2u) << "once at each start that had it";
 }
 
 TEST_F(WebTest, StatisticsCountAndAClearKeepsSessionsAndTheContentSource)
