@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <openssl/rand.h>
+#include <unordered_map>
 
 namespace qd {
 namespace {
@@ -65,18 +66,18 @@ struct SessionTable {
 
     WebSession* fromCrowdedAddress(std::string_view address)
     {
-        const auto heldBy = [&](std::string_view holder) {
-            return std::ranges::count(entries, holder, &WebSession::address);
-        };
-        if (heldBy(address) != 0)
+        std::unordered_map<std::string_view, size_t> held;
+        for (const WebSession& session : entries)
+            ++held[session.address];
+        if (held.contains(address))
             return nullptr;
         WebSession* taken = nullptr;
-        ptrdiff_t most = 1;
+        size_t most = 1;
         for (WebSession& session : entries) {
-            const ptrdiff_t held = heldBy(session.address);
+            const size_t count = held[session.address];
             const bool isQuieter = taken && session.address == taken->address && session.lastAccess < taken->lastAccess;
-            if (held > most || isQuieter)
-                taken = &session, most = held;
+            if (count > most || isQuieter)
+                taken = &session, most = count;
         }
         return taken;
     }
