@@ -243,7 +243,8 @@ bool WebCaller::mayManage()
 {
     if (!currentCaller || !webSettings().loginEnabled)
         return true;
-    return webAppIsUserSessionValid(currentCaller->user_, currentCaller->sessionId_) &&
+    // Its page has checked the session already, and counted it if it was wrong.
+    return isLiveWebSession(currentCaller->user_, currentCaller->sessionId_) &&
            CqdwebApp::IsWebAdmin(currentCaller->user_);
 }
 
