@@ -39,7 +39,7 @@ T argumentAt(lua_State* lua, const Binding& binding, int position)
     if constexpr (isText)
         return lua_tostring(lua, position);
     else
-        return truncateTo<int>(lua_tonumber(lua, position));
+        return truncateTo<T>(lua_tonumber(lua, position));
 }
 
 template <class T>

@@ -23,6 +23,7 @@
 #include "web/Sessions.h"
 #include "web/Statistics.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace qd {
@@ -46,6 +47,7 @@ constexpr char configScript[] = ".config";
 constexpr char portScript[] = "ManageServerCons.lsp";
 /// The one page that takes a password, in the letter case of the canonical path.
 constexpr std::string_view loginPage = "/lsp/authenticate.lsp";
+constexpr std::string_view serverPageEnding = ".lsp";
 
 constexpr std::string_view certificateFile = "cacert.pem";
 constexpr std::string_view keyFile = "cakey.pem";
@@ -81,6 +83,43 @@ void runStartScript(kit::Interpreter& interpreter, const std::string& name)
         webServerTraceWrite(fmt::format("{} error: {}.\n", name, *error));
         webServerFatalError(WebFault::StartScript);
     }
+}
+
+/// A session number as the pages take it: plain decimal digits.
+std::optional<WebSessionId> sessionNumber(std::string_view text)
+{
+    constexpr size_t mostDigits = 16;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || text.size() > mostDigits || !std::ranges::all_of(text, isDigit))
+        return std::nullopt;
+    return parseInt64(text);
+}
+
+/// True when the request names a session, by its cookies or by its values (as the pages that check or end one read
+/// it), that is not live.
+bool namesDeadSession(const kit::Request& request)
+{
+    const kit::Fields cookies = request.cookies();
+    const auto isDead = [](std::optional<std::string_view> user, std::optional<std::string_view> id) {
+        const auto number = id ? sessionNumber(*id) : std::nullopt;
+        return id && (!number || !isLiveWebSession(user.value_or(""), *number));
+    };
+    return isDead(kit::findField(cookies, "uname"), kit::findField(cookies, "sessionId")) ||
+           isDead(kit::findRequestValue(request.data, "userName"), kit::findRequestValue(request.data, "sessionId"));
+}
+
+/// How long a request waits before a worker serves it, or nothing when it is refused: a login by the count of wrong
+/// passwords, a server page that names a session that is not live by the count of wrong sessions. A live session is
+/// never held up by what its address did, nor is a file. The user is read as the login page reads it, by either
+/// spelling of its name, or a guesser could spell his way around the count.
+std::optional<Milliseconds> turnOf(const kit::Request& request)
+{
+    LoginTurn turn;
+    if (equalsIgnoreCase(request.path, loginPage))
+        turn = takeLoginTurn(request.peer, kit::findRequestValue(request.data, "userName").value_or(""));
+    else if (endsWithIgnoreCase(request.path, serverPageEnding) && namesDeadSession(request))
+        turn = takeSessionTurn(request.peer);
+    return turn.isRefused ? std::nullopt : std::optional(turn.wait);
 }
 
 /// Where the ports that the trace names by the device's numbers listen on the host, as " (127.0.0.1:8080)".
@@ -172,6 +211,7 @@ void WebServerHost::webServerThread()
     webSessionsInit();
     initHttpStatistics();
     ensureWebUserFile();
+    warnOfDefaultWebPassword(board().options().listenAddress);
     deviceIdentity();
     webServerMain();
 }
@@ -222,16 +262,7 @@ std::unique_ptr<kit::Server> WebServerHost::webServerCreateHttpServer(WebContent
     kit::ServerHooks hooks{
         .serve = [this](const kit::Request& request) { return serve(request); },
         .acceptsTls = [this] { return httpsAcceptHook(); },
-        // Only a login waits. A session is 31 random bits beside a user name, and a page that still polls with an
-        // expired one is no guesser; a valid session is never held up by what its address did. The user is read as
-        // the login page reads it, by either spelling of its name, or a guesser could spell his way around the count.
-        .waitBeforeServing = [](const kit::Request& request) -> std::optional<Milliseconds> {
-            if (!equalsIgnoreCase(request.path, loginPage))
-                return 0;
-            const LoginTurn turn =
-                takeLoginTurn(request.peer, kit::findRequestValue(request.data, "userName").value_or(""));
-            return turn.isRefused ? std::nullopt : std::optional(turn.wait);
-        },
+        .waitBeforeServing = turnOf,
         .isQuick = [](const kit::Request& request) { return !takesLong(request); },
         .onRequest = countHttpRequest,
         .onResponse =
@@ -273,7 +304,8 @@ kit::Response WebServerHost::serve(const kit::Request& request)
 {
     const kit::Fields cookies = request.cookies();
     const WebCaller caller(kit::findField(cookies, "uname").value_or(""),
-                           parseInt(kit::findField(cookies, "sessionId").value_or("-1")), request.peer);
+                           sessionNumber(kit::findField(cookies, "sessionId").value_or("")).value_or(noWebSession),
+                           request.peer);
     return interpreter_->serve(request);
 }
 

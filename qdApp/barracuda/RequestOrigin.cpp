@@ -1,6 +1,9 @@
 #include "barracuda/RequestOrigin.h"
 
 #include "platform/LetterCase.h"
+#include "platform/Network.h"
+#include "platform/Registry.h"
+#include "platform/Sockets.h"
 
 #include <algorithm>
 
@@ -9,6 +12,8 @@ namespace {
 
 constexpr std::string_view readingMethods[] = {"GET", "HEAD", "OPTIONS"};
 constexpr std::string_view serverPageEnding = ".lsp";
+/// Opens a session, with no password while the login is off: it is a login, and answered as one.
+constexpr std::string_view landingPage = "/lsp/localhost.lsp";
 
 enum PageTrait : u8 {
     /// Changes nothing, so that a plain read and a link of another site may reach it. Any other server page, the
@@ -104,6 +109,51 @@ bool isOwnAddress(std::string_view url, const kit::Request& request)
                                              withoutDefaultPort(host, request.isSecure));
 }
 
+/// The name or address of a Host header, without its port, the brackets of an IPv6 address or a final dot.
+std::string_view hostNameOf(std::string_view host)
+{
+    if (host.starts_with('[')) {
+        const size_t end = host.find(']');
+        return end == std::string_view::npos ? std::string_view() : host.substr(1, end - 1);
+    }
+    if (std::ranges::count(host, ':') == 1)
+        host = host.substr(0, host.find(':'));
+    if (host.ends_with('.'))
+        host.remove_suffix(1);
+    return host;
+}
+
+/// True when `name` is one in a list of names and addresses joined by commas or blanks.
+bool isListed(std::string_view name, std::string_view list)
+{
+    constexpr std::string_view separators = ", \t";
+    while (!list.empty()) {
+        const size_t end = std::min(list.find_first_of(separators), list.size());
+        if (end > 0 && equalsIgnoreCase(hostNameOf(list.substr(0, end)), name))
+            return true;
+        list.remove_prefix(std::min(end + 1, list.size()));
+    }
+    return false;
+}
+
+/// Whether the request names the device by one of its own names or addresses: loopback, the address on which the
+/// request came, the addresses and the host name that the device is given, and the names that the owner lists. A page
+/// of another site whose name is made to lead here (DNS rebinding) is of the same origin to the browser, and sends
+/// its own name; no other header tells it apart.
+bool isOwnHost(const kit::Request& request)
+{
+    const std::string_view name = hostNameOf(request.header("host"));
+    if (name.empty())
+        return false;
+    const auto isRegistered = [&](std::string_view key, std::string_view value) {
+        const auto text = registry().text(key, value);
+        return text && isListed(name, *text);
+    };
+    return isLoopbackHost(name) || equalsIgnoreCase(name, request.local) ||
+           equalsIgnoreCase(name, network().hostName()) || isRegistered(RegistryKey::tcpIp, "IpAddress") ||
+           isRegistered(RegistryKey::tcpIp, "DhcpIPAddress") || isRegistered(RegistryKey::program, ownHostNamesValue);
+}
+
 /// True when the browser says that the page that sent it came from another address, port or scheme. A client that
 /// says nothing, such as a program or a typed address, is taken to be the device's own.
 bool isFromAnotherSite(const kit::Request& request)
@@ -124,6 +174,8 @@ bool isFromAnotherSite(const kit::Request& request)
 std::optional<kit::Response> refusalOf(const kit::Request& request)
 {
     const bool changesState = !isPlainRead(request) || mayChangeState(request.path);
+    if ((changesState || equalsIgnoreCase(request.path, landingPage)) && !isOwnHost(request))
+        return kit::Response::error(kit::Status::MisdirectedRequest);
     if (changesState && isFromAnotherSite(request))
         return kit::Response::error(kit::Status::Forbidden);
     if (!isPlainRead(request) || !mayChangeState(request.path))

@@ -10,9 +10,14 @@
 
 namespace qd {
 
-/// Nothing when the request may be served. Otherwise the refusal: 403 for a request that could change something and
-/// that the browser says comes from another site, 405 for a plain read of a server page that may change something.
-/// A server page is taken to change something unless it is named as one that only reads.
+/// The value of the program's registry key that lists further names and addresses by which the device is reached
+/// (through a forwarded port, or a name of the site's own), joined by commas or blanks.
+constexpr std::string_view ownHostNamesValue = "WebHostNames";
+
+/// Nothing when the request may be served. Otherwise the refusal: 421 for a request that could change something, or a
+/// login, that names another host than the device, 403 for one that could change something and that the browser says
+/// comes from another site, 405 for a plain read of a server page that may change something. A server page is taken
+/// to change something unless it is named as one that only reads.
 std::optional<kit::Response> refusalOf(const kit::Request& request);
 
 /// A request to one of the pages whose work grows with the records, files or package that they are asked for. However

@@ -2,7 +2,9 @@
 
 #include "platform/Board.h"
 #include "platform/Console.h"
+#include "platform/LetterCase.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -103,6 +105,12 @@ PeerState peerState(const Descriptor& connection)
         return {.hungUp = true};
     return {.hungUp = (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0,
             .hasSent = (watched.revents & POLLIN) != 0};
+}
+
+bool isLoopbackHost(std::string_view name)
+{
+    const bool isDottedNumbers = std::ranges::all_of(name, [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+    return equalsIgnoreCase(name, "localhost") || name == "::1" || (isDottedNumbers && name.starts_with("127."));
 }
 
 std::string hostAddressOf(u16 devicePort)

@@ -22,6 +22,9 @@ struct Endpoint {
 /// within reach.
 std::optional<Endpoint> resolveEndpoint(std::string_view host, u16 port);
 
+/// "localhost", or an address of the loopback network, which no other machine reaches.
+bool isLoopbackHost(std::string_view name);
+
 /// The host's address and port of a port of the device, as "127.0.0.1:8502".
 std::string hostAddressOf(u16 devicePort);
 

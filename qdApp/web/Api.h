@@ -74,6 +74,9 @@ std::string webAppGetUserSettings(std::string_view user, std::string_view keys);
 // Users. Changing them takes `WebCaller::mayManage`.
 
 void ensureWebUserFile();
+/// When the device's ports listen on an address that other machines reach, says on the console and in the system
+/// log which web users still have the default password. At every start of the server.
+void warnOfDefaultWebPassword(std::string_view listenAddress);
 bool webAppCheckSecurityFile();
 bool webAppValidateUser(std::string_view user, std::string_view password);
 std::string webAppGetUserDetails();

@@ -1,13 +1,33 @@
 #include "web/Api.h"
+
+#include "platform/Console.h"
+#include "platform/Sockets.h"
+#include "qdCommon/Logs.h"
 #include "web/Sessions.h"
 #include "web/Statistics.h"
 #include "web/WebApp.h"
+
+#include <fmt/format.h>
 
 namespace qd {
 
 void ensureWebUserFile()
 {
     CqdwebApp::EnsureWebUserFile();
+}
+
+void warnOfDefaultWebPassword(std::string_view listenAddress)
+{
+    if (isLoopbackHost(listenAddress))
+        return;
+    const std::vector<std::string> users = CqdwebApp::UsersWithDefaultPassword();
+    if (users.empty())
+        return;
+    const std::string names = fmt::format("{}", fmt::join(users, ", "));
+    tellConsole(fmt::format("the device's ports listen on {}, which other machines reach, and the web user {} has the "
+                            "default password: change it on the configuration page",
+                            listenAddress, names));
+    writeSystemLog(fmt::format("Default web password on {}: {}", listenAddress, names));
 }
 
 bool webAppCheckSecurityFile()

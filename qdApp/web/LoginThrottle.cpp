@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <limits>
 #include <list>
+#include <span>
 #include <unordered_map>
 
 namespace qd {
@@ -105,6 +106,8 @@ struct Throttle {
     FailureTable users{rules.mostUsers, rules.forgetAfter};
     /// Good logins: a "failure" here is a login, and they are forgotten only to make room.
     FailureTable knownAddresses{rules.mostKnownAddresses, std::numeric_limits<u64>::max()};
+    /// Addresses that presented sessions that the device never gave, or that have ended.
+    FailureTable sessions{rules.mostAddresses, rules.forgetAfter};
 
     bool isHeld(const Failures* failures) const { return failures && failures->count >= rules.freeFailures; }
 
@@ -113,6 +116,24 @@ struct Throttle {
         constexpr unsigned longestShift = 16;
         const unsigned doublings = std::min(failures - rules.freeFailures, longestShift);
         return static_cast<Milliseconds>(std::min<u64>(u64{rules.firstDelay} << doublings, rules.longestDelay));
+    }
+
+    /// Refused while an attempt held back by any of the counts still waits; else waits for the longest of them.
+    LoginTurn takeTurn(std::span<Failures* const> counts, u64 now) const
+    {
+        LoginTurn turn;
+        for (const Failures* failures : counts)
+            turn.isRefused = turn.isRefused || (isHeld(failures) && failures->nextTurnMs > now);
+        if (turn.isRefused)
+            return turn;
+        for (Failures* failures : counts) {
+            if (!isHeld(failures))
+                continue;
+            const Milliseconds delay = delayAfter(failures->count);
+            failures->nextTurnMs = now + delay;
+            turn.wait = std::max(turn.wait, delay);
+        }
+        return turn;
     }
 };
 
@@ -123,22 +144,35 @@ LoginTurn takeLoginTurn(std::string_view address, std::string_view user)
     auto& throttle = board().part<Throttle>();
     const u64 now = webRealMs();
     const MutexLock lock(throttle.mutex);
+    Failures* const ofAddress = throttle.addresses.find(address, now);
+    // The user's failures hold back only an address that has failed itself. One that never has is as likely the
+    // user's own as a guesser's, and a guesser gets a single try from it.
     const bool isKnown = throttle.knownAddresses.find(knownKey(address, user), now) != nullptr;
-    Failures* const counts[] = {throttle.addresses.find(address, now),
-                                isKnown ? nullptr : throttle.users.find(lowerCased(user), now)};
-    LoginTurn turn;
-    for (const Failures* failures : counts)
-        turn.isRefused = turn.isRefused || (throttle.isHeld(failures) && failures->nextTurnMs > now);
-    if (turn.isRefused)
-        return turn;
-    for (Failures* failures : counts) {
-        if (!throttle.isHeld(failures))
-            continue;
-        const Milliseconds delay = throttle.delayAfter(failures->count);
-        failures->nextTurnMs = now + delay;
-        turn.wait = std::max(turn.wait, delay);
+    Failures* const counts[] = {ofAddress,
+                                isKnown || !ofAddress ? nullptr : throttle.users.find(lowerCased(user), now)};
+    return throttle.takeTurn(counts, now);
+}
+
+LoginTurn takeSessionTurn(std::string_view address)
+{
+    auto& throttle = board().part<Throttle>();
+    const u64 now = webRealMs();
+    const MutexLock lock(throttle.mutex);
+    Failures* const counts[] = {throttle.sessions.find(address, now)};
+    return throttle.takeTurn(counts, now);
+}
+
+void noteSessionFailure(std::string_view address)
+{
+    auto& throttle = board().part<Throttle>();
+    bool isNewlyHeld = false;
+    {
+        const MutexLock lock(throttle.mutex);
+        isNewlyHeld = throttle.sessions.fail(address, webRealMs()).count == throttle.rules.freeFailures;
     }
-    return turn;
+    if (isNewlyHeld)
+        securityLogAll(
+            fmt::format("Web sessions from {} held back after {} wrong ones", address, throttle.rules.freeFailures));
 }
 
 void noteLoginFailure(std::string_view address, std::string_view user, bool isUser)
@@ -173,7 +207,8 @@ size_t loginThrottleEntries()
     auto& throttle = board().part<Throttle>();
     const u64 now = webRealMs();
     const MutexLock lock(throttle.mutex);
-    return throttle.addresses.size(now) + throttle.users.size(now) + throttle.knownAddresses.size(now);
+    return throttle.addresses.size(now) + throttle.users.size(now) + throttle.knownAddresses.size(now) +
+           throttle.sessions.size(now);
 }
 
 } // namespace qd

@@ -7,9 +7,10 @@
 /// \file
 /// Holds back logins that keep failing, so that passwords cannot be guessed at the speed of the network. Failures are
 /// counted by the client's address, and by the user whose password was wrong, so that spreading the guesses over many
-/// addresses does not help: an address from which that user has logged in before is not held back for the user's
-/// failures, only for its own. Nothing but a login is ever held back. Each look-up takes the same time however many
-/// are counted, and the tables are bounded: beyond their size, the one that failed longest ago is forgotten. Any
+/// addresses does not help much: the user's failures hold back only an address that has failed itself, and not one
+/// from which that user has logged in before. Sessions that are presented but never were, or have ended, are counted
+/// and held back the same way, by address. Nothing else is ever held back. Each look-up takes the same time however
+/// many are counted, and the tables are bounded: beyond their size, the one that failed longest ago is forgotten. Any
 /// thread.
 
 namespace qd {
@@ -41,6 +42,13 @@ LoginTurn takeLoginTurn(std::string_view address, std::string_view user);
 void noteLoginFailure(std::string_view address, std::string_view user, bool isUser);
 /// Forgets the address's failures, and remembers that `user` logs in from there.
 void noteLoginSuccess(std::string_view address, std::string_view user);
+
+/// The turn of a request from `address` that presents a session which is not live. Wrong sessions are counted by
+/// address alone, and held back as wrong passwords are; a live session never waits.
+LoginTurn takeSessionTurn(std::string_view address);
+/// A session that no entry holds, neither live nor expired: a guess, or one that has long ended. The first time that
+/// the address is held back, the security log says so.
+void noteSessionFailure(std::string_view address);
 
 /// How many addresses and users are remembered, for failures and for good logins together: for a test.
 size_t loginThrottleEntries();

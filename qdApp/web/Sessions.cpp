@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <openssl/rand.h>
+#include <unordered_map>
 
 namespace qd {
 namespace {
@@ -18,19 +19,23 @@ namespace {
 constexpr u32 largestTable = 0xFFFF;
 
 struct WebSession {
-    int identifier = noWebSession;
+    WebSessionId identifier = noWebSession;
     u64 lastAccess = 0; ///< real seconds, see WebClock.h
     RegText userName = "";
+    std::string address; ///< of the client that opened it
 
     bool isFree() const { return identifier == noWebSession; }
 };
+
+/// How a session that a client presents stands.
+enum class Standing : u8 { Live, Expired, Unknown };
 
 struct SessionTable {
     Mutex webSessionLock;
     u32 capacity = 0;
     std::vector<WebSession> entries; ///< grows up to the capacity as entries are needed
 
-    WebSession* find(std::string_view user, int id)
+    WebSession* find(std::string_view user, WebSessionId id)
     {
         const auto found = std::ranges::find_if(entries, [&](const WebSession& session) {
             return !session.isFree() && session.identifier == id && session.userName == user;
@@ -38,8 +43,17 @@ struct SessionTable {
         return found == entries.end() ? nullptr : &*found;
     }
 
-    /// A free entry, or else one that was last used before `expiry`.
-    WebSession* findRoom(s64 expiry)
+    Standing standingOf(std::string_view user, WebSessionId id, s64 expiry)
+    {
+        const WebSession* const session = find(user, id);
+        if (!session)
+            return Standing::Unknown;
+        return static_cast<s64>(session->lastAccess) > expiry ? Standing::Live : Standing::Expired;
+    }
+
+    /// A free entry, or else one that was last used before `expiry`, or else one that a client of `address` may take
+    /// from the address that holds most.
+    WebSession* findRoom(s64 expiry, std::string_view address)
     {
         auto found = std::ranges::find_if(entries, &WebSession::isFree);
         if (found == entries.end() && entries.size() < capacity)
@@ -47,14 +61,33 @@ struct SessionTable {
         if (found == entries.end())
             found = std::ranges::find_if(
                 entries, [&](const WebSession& session) { return static_cast<s64>(session.lastAccess) < expiry; });
-        return found == entries.end() ? nullptr : &*found;
+        return found == entries.end() ? fromCrowdedAddress(address) : &*found;
     }
 
-    int newIdentifier() const
+    WebSession* fromCrowdedAddress(std::string_view address)
     {
-        u32 random = 0;
+        std::unordered_map<std::string_view, size_t> held;
+        for (const WebSession& session : entries)
+            ++held[session.address];
+        if (held.contains(address))
+            return nullptr;
+        WebSession* taken = nullptr;
+        size_t most = 1;
+        for (WebSession& session : entries) {
+            const size_t count = held[session.address];
+            const bool isQuieter = taken && session.address == taken->address && session.lastAccess < taken->lastAccess;
+            if (count > most || isQuieter)
+                taken = &session, most = count;
+        }
+        return taken;
+    }
+
+    WebSessionId newIdentifier() const
+    {
+        constexpr u64 identifierBits = (u64{1} << 53) - 1;
+        u64 random = 0;
         while (RAND_bytes(writableBytesOf(random).data(), sizeof random) == 1) {
-            const int identifier = static_cast<int>(random >> 1);
+            const auto identifier = static_cast<WebSessionId>(random & identifierBits);
             if (std::ranges::count(entries, identifier, &WebSession::identifier) == 0)
                 return identifier;
         }
@@ -102,13 +135,14 @@ bool resizeWebSessionTable(u32 count)
            });
 }
 
-int webAppCreateUserSession(std::string_view user)
+WebSessionId webAppCreateUserSession(std::string_view user)
 {
     const s64 expiry = expiryNow();
-    const int id = withTable([&](SessionTable& table) {
-        WebSession* const room = table.findRoom(expiry);
+    const std::string address(WebCaller::address());
+    const WebSessionId id = withTable([&](SessionTable& table) {
+        WebSession* const room = table.findRoom(expiry, address);
         if (room)
-            *room = {table.newIdentifier(), realSeconds(), user};
+            *room = {table.newIdentifier(), realSeconds(), user, address};
         return room ? room->identifier : noWebSession;
     });
     if (id == noWebSession)
@@ -116,33 +150,49 @@ int webAppCreateUserSession(std::string_view user)
     return id;
 }
 
-bool webAppIsUserSessionValid(std::string_view user, int id)
+namespace {
+
+/// Counts a session that the table does not hold against the client that presented it.
+bool isCounted(Standing standing)
 {
-    const s64 expiry = expiryNow();
-    return withTable([&](SessionTable& table) {
-        const WebSession* const session = table.find(user, id);
-        return session && static_cast<s64>(session->lastAccess) > expiry;
-    });
+    if (standing == Standing::Unknown && !WebCaller::address().empty())
+        noteSessionFailure(WebCaller::address());
+    return standing != Standing::Unknown;
 }
 
-bool webAppRefreshUserSession(std::string_view user, int id)
+} // namespace
+
+bool isLiveWebSession(std::string_view user, WebSessionId id)
 {
-    return withTable([&](SessionTable& table) {
+    const s64 expiry = expiryNow();
+    return withTable([&](SessionTable& table) { return table.standingOf(user, id, expiry) == Standing::Live; });
+}
+
+bool webAppIsUserSessionValid(std::string_view user, WebSessionId id)
+{
+    const s64 expiry = expiryNow();
+    const Standing standing = withTable([&](SessionTable& table) { return table.standingOf(user, id, expiry); });
+    return isCounted(standing) && standing == Standing::Live;
+}
+
+bool webAppRefreshUserSession(std::string_view user, WebSessionId id)
+{
+    return isCounted(withTable([&](SessionTable& table) {
         WebSession* const session = table.find(user, id);
         if (session)
             session->lastAccess = realSeconds();
-        return session != nullptr;
-    });
+        return session ? Standing::Live : Standing::Unknown;
+    }));
 }
 
-bool webAppDeleteUserSession(std::string_view user, int id)
+bool webAppDeleteUserSession(std::string_view user, WebSessionId id)
 {
-    return withTable([&](SessionTable& table) {
+    return isCounted(withTable([&](SessionTable& table) {
         WebSession* const session = table.find(user, id);
         if (session)
             *session = {};
-        return session != nullptr;
-    });
+        return session ? Standing::Live : Standing::Unknown;
+    }));
 }
 
 void endWebSessionsOf(std::string_view user)
@@ -163,7 +213,7 @@ std::vector<std::string> webSessionUsers()
     });
 }
 
-WebCaller::WebCaller(std::string_view user, int sessionId, std::string_view address)
+WebCaller::WebCaller(std::string_view user, WebSessionId sessionId, std::string_view address)
     : user_(user), sessionId_(sessionId), address_(address)
 {
     currentCaller = this;
@@ -172,6 +222,11 @@ WebCaller::WebCaller(std::string_view user, int sessionId, std::string_view addr
 WebCaller::~WebCaller()
 {
     currentCaller = nullptr;
+}
+
+std::string_view WebCaller::address()
+{
+    return currentCaller ? std::string_view(currentCaller->address_) : std::string_view();
 }
 
 void WebCaller::noteLogin(std::string_view user, bool isValid)
@@ -188,7 +243,8 @@ bool WebCaller::mayManage()
 {
     if (!currentCaller || !webSettings().loginEnabled)
         return true;
-    return webAppIsUserSessionValid(currentCaller->user_, currentCaller->sessionId_) &&
+    // Its page has checked the session already, and counted it if it was wrong.
+    return isLiveWebSession(currentCaller->user_, currentCaller->sessionId_) &&
            CqdwebApp::IsWebAdmin(currentCaller->user_);
 }
 

@@ -12,19 +12,27 @@
 
 namespace qd {
 
-constexpr int noWebSession = -1;
+/// A session's number. It has 53 random bits: as many as a page's script and the browser's own keep exactly.
+using WebSessionId = s64;
+constexpr WebSessionId noWebSession = -1;
 
 /// Sizes the table by the settings, at the server's start.
 void webSessionsInit();
 /// Keeps the first sessions that fit. False for a table that the device has no memory for.
 bool resizeWebSessionTable(u32 count);
 
-/// The session's number, from the secure generator, or `noWebSession`. The name is empty when there is no login.
-int webAppCreateUserSession(std::string_view user);
-bool webAppIsUserSessionValid(std::string_view user, int id);
+/// The session's number, from the secure generator, or `noWebSession`. The name is empty when there is no login. When
+/// every entry is live, a client whose address holds none takes the one used longest ago of the address that holds
+/// most, if that holds more than one: so no one client fills the table for the others.
+WebSessionId webAppCreateUserSession(std::string_view user);
+// These three count a session that no entry holds, live or expired, against the address of the request that the
+// thread serves (LoginThrottle.h).
+bool webAppIsUserSessionValid(std::string_view user, WebSessionId id);
 /// Also revives an expired session whose entry has not been reused.
-bool webAppRefreshUserSession(std::string_view user, int id);
-bool webAppDeleteUserSession(std::string_view user, int id);
+bool webAppRefreshUserSession(std::string_view user, WebSessionId id);
+bool webAppDeleteUserSession(std::string_view user, WebSessionId id);
+/// Whether the session is live, counting nothing: for the server, before a request is served.
+bool isLiveWebSession(std::string_view user, WebSessionId id);
 /// In any letter case, as users log in.
 void endWebSessionsOf(std::string_view user);
 
@@ -36,7 +44,7 @@ std::vector<std::string> webSessionUsers();
 class [[nodiscard]] WebCaller {
 public:
     /// `address` is the client's, by which logins are counted (LoginThrottle.h).
-    WebCaller(std::string_view user, int sessionId, std::string_view address = "");
+    WebCaller(std::string_view user, WebSessionId sessionId, std::string_view address = "");
     ~WebCaller();
     WebCaller(const WebCaller&) = delete;
     WebCaller& operator=(const WebCaller&) = delete;
@@ -46,10 +54,12 @@ public:
     static bool mayManage();
     /// Counts a login by the client of the request that the thread serves, if any, and by the user.
     static void noteLogin(std::string_view user, bool isValid);
+    /// The client's address, empty when the thread serves no request.
+    static std::string_view address();
 
 private:
     const std::string user_;
-    const int sessionId_;
+    const WebSessionId sessionId_;
     const std::string address_;
 };
 

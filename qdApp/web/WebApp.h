@@ -91,6 +91,8 @@ public:
     static bool ValidateWebUser(std::string_view name, std::string_view password);
     static bool IsWebAdmin(std::string_view name);
     static bool IsWebUser(std::string_view name);
+    /// The users who log in with the password that the board's settings give the first account: a slow digest each.
+    static std::vector<std::string> UsersWithDefaultPassword();
     /// A line "name<tab>role" for each user, as many as fit.
     static std::string ListWebUsers(size_t capacity);
     static AddResult AddWebUser(std::string_view name, std::string_view password, std::string_view role);

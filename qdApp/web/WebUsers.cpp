@@ -3,11 +3,11 @@
 #include "qdCommon/Files.h"
 #include "qdCommon/Text.h"
 #include "system/security/WebUsersFile.h"
+#include "web/PasswordDigest.h"
 #include "web/WebApp.h"
 
 #include <algorithm>
 #include <fmt/format.h>
-#include <openssl/crypto.h>
 #include <openssl/sha.h>
 
 namespace qd {
@@ -67,9 +67,33 @@ bool fitsRecord(std::string_view name, std::string_view password, std::string_vi
     return !name.empty() && fitsField(name) && password.size() < sizeof(RegText) && fitsField(role);
 }
 
-WebUserRecord makeUser(std::string_view name, std::string_view password, std::string_view role)
+/// Nothing when no salt could be had.
+std::optional<WebUserRecord> makeUser(std::string_view name, std::string_view password, std::string_view role)
 {
-    return {name, std::string_view(sha1Hex(password)), role};
+    const std::string entry = passwordEntry(password);
+    return entry.empty() ? std::nullopt : std::optional(WebUserRecord{name, std::string_view(entry), role});
+}
+
+/// Stores an entry of an older kind anew, now that its password is known.
+void renewEntry(std::string_view name, std::string_view password, const RegText& oldEntry)
+{
+    const MutexLock lock(board().part<UsersFileLock>().mutex);
+    auto users = readUsers();
+    const auto renewed = makeUser(name, password, "");
+    if (!users || !renewed)
+        return;
+    const auto user = std::ranges::find_if(*users, [&](const WebUserRecord& record) {
+        return isNamed(name)(record) && record.passwordDigest == oldEntry;
+    });
+    if (user == users->end())
+        return;
+    user->passwordDigest = renewed->passwordDigest;
+    writeUsers(*users);
+}
+
+std::string defaultPassword()
+{
+    return settings().text("web.password", "raviz");
 }
 
 } // namespace
@@ -85,9 +109,9 @@ std::string sha1Hex(std::string_view text)
 void CqdwebApp::EnsureWebUserFile()
 {
     const MutexLock lock(board().part<UsersFileLock>().mutex);
-    if (!webUserFileExists())
-        writeUsers(
-            {makeUser(settings().text("web.user", "raviz"), settings().text("web.password", "raviz"), adminRole)});
+    const auto first = makeUser(settings().text("web.user", "raviz"), defaultPassword(), adminRole);
+    if (!webUserFileExists() && first)
+        writeUsers({*first});
 }
 
 bool CqdwebApp::WebUserFileExists()
@@ -97,11 +121,20 @@ bool CqdwebApp::WebUserFileExists()
 
 bool CqdwebApp::ValidateWebUser(std::string_view name, std::string_view password)
 {
-    const WebUserRecord given = makeUser(name, password, "");
-    const size_t digestSize = given.passwordDigest.view().size() + 1;
-    return !name.empty() && !password.empty() && std::ranges::any_of(activeUsers(), [&](const WebUserRecord& user) {
-        return isNamed(name)(user) && CRYPTO_memcmp(&user.passwordDigest, &given.passwordDigest, digestSize) == 0;
+    if (name.empty() || password.empty())
+        return false;
+    const Users users = activeUsers();
+    const auto user = std::ranges::find_if(users, [&](const WebUserRecord& record) {
+        return isNamed(name)(record) && matchesPasswordEntry(record.passwordDigest.view(), password);
     });
+    if (user == users.end()) {
+        if (std::ranges::none_of(users, isNamed(name)))
+            spendAsLongAsACheck(password);
+        return false;
+    }
+    if (isOldPasswordEntry(user->passwordDigest.view()))
+        renewEntry(user->userName.view(), password, user->passwordDigest);
+    return true;
 }
 
 bool CqdwebApp::IsWebAdmin(std::string_view name)
@@ -114,6 +147,16 @@ bool CqdwebApp::IsWebAdmin(std::string_view name)
 bool CqdwebApp::IsWebUser(std::string_view name)
 {
     return !name.empty() && std::ranges::any_of(activeUsers(), isNamed(name));
+}
+
+std::vector<std::string> CqdwebApp::UsersWithDefaultPassword()
+{
+    std::vector<std::string> names;
+    const std::string password = defaultPassword();
+    for (const WebUserRecord& user : activeUsers())
+        if (matchesPasswordEntry(user.passwordDigest.view(), password))
+            names.emplace_back(user.userName.view());
+    return names;
 }
 
 std::string CqdwebApp::ListWebUsers(size_t capacity)
@@ -137,7 +180,10 @@ CqdwebApp::AddResult CqdwebApp::AddWebUser(std::string_view name, std::string_vi
     if (!users || users->size() >= mostWebUsers || !fitsRecord(name, password, role) ||
         std::ranges::any_of(*users, isNamed(name)))
         return AddResult::Refused;
-    users->push_back(makeUser(name, password, role));
+    const auto user = makeUser(name, password, role);
+    if (!user)
+        return AddResult::Refused;
+    users->push_back(*user);
     return writeUsers(*users) ? AddResult::Added : AddResult::Refused;
 }
 
@@ -148,8 +194,11 @@ bool CqdwebApp::UpdateWebUser(std::string_view name, std::string_view password, 
     const auto user = std::ranges::find_if(users, isNamed(name));
     if (user == users.end() || !fitsRecord(name, password, role))
         return false;
+    const auto renewed = makeUser(name, password, role);
+    if (!renewed)
+        return false;
     if (!password.empty())
-        user->passwordDigest = sha1Hex(password);
+        user->passwordDigest = renewed->passwordDigest;
     user->role = role;
     return writeUsers(users);
 }

@@ -1,7 +1,10 @@
+#include "barracuda/RequestOrigin.h"
 #include "barracuda/WebApps.h"
+#include "platform/Registry.h"
 #include "qdCommon/Files.h"
 #include "support/HttpClient.h"
 #include "support/TestDevice.h"
+#include "web/Api.h"
 #include "web/Statistics.h"
 
 #include <fmt/format.h>
@@ -146,8 +149,9 @@ TEST_F(HostTest, PortsAndProbesFollowTheAppAndSessionsOutliveIt)
 
     EXPECT_THAT(connect().get("/lsp/Authenticate.lsp?UserName=raviz&Password=raviz"), StartsWith("HTTP/1.1 405"));
     const std::string login = connect().post("/lsp/Authenticate.lsp", "UserName=raviz&Password=raviz");
-    EXPECT_THAT(login, HasSubstr("uname=raviz; Path=/; Domain=device\r\n"));
-    const std::string id = std::to_string(std::stoi(login.substr(login.find("sessionId=") + 10)));
+    EXPECT_THAT(login, HasSubstr("uname=raviz; Path=/\r\n"));
+    EXPECT_THAT(login, Not(HasSubstr("Domain"))) << "a cookie names no domain, least of all one that the client gave";
+    const std::string id = std::to_string(std::stoll(login.substr(login.find("sessionId=") + 10)));
 
     device_.removeApp(slot);
     EXPECT_FALSE(connect().isConnected());
@@ -166,6 +170,45 @@ TEST_F(HostTest, PortsAndProbesFollowTheAppAndSessionsOutliveIt)
             << page;
     }
     EXPECT_THAT(trace(), HasSubstr("Log out: session ended\n"));
+}
+
+/// A page of another site whose name leads to the device's address: the browser takes it for the device's own origin.
+TEST_F(HostTest, NoLoginAndNoChangeIsAnsweredForANameThatIsNotTheDevicesOwn)
+{
+    device_.addApp(AppType::Web);
+    device_.step(121);
+    registry().setText(RegistryKey::program, ownHostNamesValue, "flow7.plant.example, 10.9.8.7");
+    ASSERT_TRUE(webAppSetValues("4.102.1=16")); // room for every login below
+    const std::string form = "userName=raviz&password=raviz";
+    const auto logInAs = [&](const std::string& host) {
+        return connect().post("/lsp/Authenticate.lsp", form, fmt::format("Host: {0}\r\nOrigin: http://{0}\r\n", host));
+    };
+    for (const char* host : {"evil.example:8080", "evil.example", "127.0.0.1.evil.example", "127.evil.example:80",
+                             "localhost.evil.example", "10.9.8.7.nip.example", "[::2]:8080", ""}) {
+        const std::string answer = logInAs(host);
+        EXPECT_THAT(answer, StartsWith("HTTP/1.1 421")) << host;
+        EXPECT_THAT(answer, Not(HasSubstr("sessionId="))) << host;
+    }
+    for (const char* host : {"127.0.0.1:8080", "LOCALHOST", "localhost.:8080", "[::1]:8080", "quendaris",
+                             "Flow7.Plant.Example:443", "10.9.8.7"})
+        EXPECT_THAT(logInAs(host), EndsWith("Response=success,Error=-1")) << host;
+
+    // A session that a rebinding page was given, or guessed, changes nothing either.
+    const std::string login = logInAs("127.0.0.1");
+    const std::string id = login.substr(login.find("sessionId=") + 10,
+                                        login.find(';', login.find("sessionId=")) - login.find("sessionId=") - 10);
+    const std::string cookies = "Cookie: uname=raviz; sessionId=" + id + "\r\n";
+    EXPECT_THAT(
+        connect().post("/lsp/SetValuesInRegister.lsp", "register=4.101.1=0", "Host: evil.example\r\n" + cookies),
+        StartsWith("HTTP/1.1 421"));
+    EXPECT_THAT(connect().post("/lsp/SetValuesInRegister.lsp", "register=4.101.1=0", cookies), EndsWith("true"));
+
+    // With the login off, the landing page hands out a session without a password: only under the device's names.
+    const std::string landing = "/lsp/Localhost.lsp?isCookieEnable=1";
+    EXPECT_THAT(connect().get(landing, "Host: evil.example\r\nCookie: dummy=10\r\n"), StartsWith("HTTP/1.1 421"));
+    EXPECT_THAT(connect().get(landing, "Cookie: dummy=10\r\n"), HasSubstr("sessionId="));
+    // What only reads is served under any name, as the device's pages and files are.
+    EXPECT_THAT(connect().get("/lsp/GetDeviceDetail.lsp", "Host: evil.example\r\n"), StartsWith("HTTP/1.1 200"));
 }
 
 } // namespace

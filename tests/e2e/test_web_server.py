@@ -5,6 +5,7 @@ import concurrent.futures
 import contextlib
 import socket
 import stat
+import subprocess
 import threading
 import time
 
@@ -269,13 +270,14 @@ def test_a_guesser_is_held_back_beside_an_operator_at_the_same_address_and_untro
         assert time.monotonic() - started >= held_for
 
     with concurrent.futures.ThreadPoolExecutor() as pool:
-        # The operator beside the guesser reads at full pace, and so does a page that polls with an expired session.
+        # The operator beside the guesser reads at full pace, and so does a page that checks a live session.
         assert admin.write(f"{SPARE_TEXT}=beside") == "true"
+        live = next(line.split()[-1] for line in operator.jar.read_text().splitlines() if "\tsessionId\t" in line)
         reads = [pool.submit(operator.read, SPARE_TEXT, *away) for _ in range(5)]
-        polls = [pool.submit(guesser.page, "ValidateUserSession", *away, userName="raviz", sessionId=number)
-                 for number in range(8)]
+        polls = [pool.submit(guesser.page, "ValidateUserSession", *away, userName="raviz", sessionId=live)
+                 for _ in range(8)]
         assert [read.result() for read in reads] == ["beside"] * 5
-        assert [poll.result() for poll in polls] == ["false"] * 8
+        assert [poll.result() for poll in polls] == ["true"] * 8
 
         # One of two guesses waits 4 s; the other is refused while it waits.
         guesses = [pool.submit(guesser.status, "/lsp/Authenticate.lsp", *away, "-d", "UserName=raviz") for _ in range(2)]
@@ -284,14 +286,40 @@ def test_a_guesser_is_held_back_beside_an_operator_at_the_same_address_and_untro
         assert not all(guess.done() for guess in guesses)
         assert sorted(guess.result() for guess in guesses) == [200, 429]
 
-    # Guesses spread over other addresses are held back by the user that they guess, except where it logs in from,
-    # by whichever spelling of the names they came.
+    # Guesses spread over other addresses are held back by the user that they guess, but only where an address has
+    # failed itself: the user from an address that never failed logs in at once.
     started = time.monotonic()
     assert Curl(device, "newcomer").page("Authenticate", "--interface", "127.0.0.4", userName="raviz", password="raviz") == LOGGED_IN
-    assert time.monotonic() - started >= 4
+    assert time.monotonic() - started < 4
     log = (device.fs / "qdData/Security.log").read_bytes()
     assert log.count(b"Web logins from 127.0.0.2 held back after 5 failures") == 1
     assert log.count(b"Web logins as raviz held back after 5 failures") == 1
+
+
+def test_wrong_sessions_are_held_back_and_no_one_client_fills_the_session_table(device):
+    admin = start_web_device(device)
+    assert admin.write("4.101.1=0") == "true"  # the landing page hands out sessions, and ends the one it was shown
+    live = next(line.split()[-1] for line in admin.jar.read_text().splitlines() if "\tsessionId\t" in line)
+
+    def visit(address, cookies=""):
+        """Where the landing page sends a browser of that address."""
+        command = ["curl", "-s", "-o", "/dev/null", "-w", "%{redirect_url}", "--interface", address,
+                   "-H", f"Cookie: dummy=10{cookies}", f"{admin.base}/lsp/Localhost.lsp?isCookieEnable=1"]
+        return subprocess.run(command, capture_output=True, text=True, check=True).stdout
+
+    guesses = [number for number in range(1, 100) if str(number) != live][:6]
+    for number in guesses[:5]:
+        visit("127.0.0.3", f"; uname=raviz; sessionId={number}")
+    started = time.monotonic()
+    visit("127.0.0.3", f"; uname=raviz; sessionId={guesses[5]}")
+    assert time.monotonic() - started >= 1
+    log = (device.fs / "qdData/Security.log").read_bytes()
+    assert log.count(b"Web sessions from 127.0.0.3 held back after 5 wrong ones") == 1
+
+    # The guesser took every free entry; a newcomer is still served, and the administrator keeps his.
+    assert visit("127.0.0.3").endswith("/pages/sessionerror.html")
+    assert visit("127.0.0.4").endswith("/pages/admin.html?chk=1")
+    assert admin.page("ValidateUserSession", userName="raviz", sessionId=live) == "true"
 
 
 def test_a_crowd_of_requests_is_each_answered_or_told_to_come_back(device):

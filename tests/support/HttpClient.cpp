@@ -48,7 +48,7 @@ std::vector<int> reservePorts(int offset)
 
 } // namespace
 
-HttpClient::HttpClient(u16 port) : socket_(socket(AF_INET, SOCK_STREAM, 0))
+HttpClient::HttpClient(u16 port) : port_(port), socket_(socket(AF_INET, SOCK_STREAM, 0))
 {
     const timeval patience{.tv_sec = 30};
     setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
@@ -75,15 +75,21 @@ std::string HttpClient::readToEnd()
     return all;
 }
 
+std::string HttpClient::hostUnless(const std::string& headers) const
+{
+    const bool hasHost = headers.starts_with("Host:") || headers.find("\r\nHost:") != std::string::npos;
+    return hasHost ? "" : "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+}
+
 std::string HttpClient::get(const std::string& target, const std::string& headers)
 {
-    send("GET " + target + " HTTP/1.1\r\nHost: device:8080\r\nConnection: close\r\n" + headers + "\r\n");
+    send("GET " + target + " HTTP/1.1\r\n" + hostUnless(headers) + "Connection: close\r\n" + headers + "\r\n");
     return readToEnd();
 }
 
 std::string HttpClient::post(const std::string& target, std::string_view form, const std::string& headers)
 {
-    send("POST " + target + " HTTP/1.1\r\nHost: device:8080\r\nConnection: close\r\n" + headers +
+    send("POST " + target + " HTTP/1.1\r\n" + hostUnless(headers) + "Connection: close\r\n" + headers +
          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(form.size()) +
          "\r\n\r\n" + std::string(form));
     return readToEnd();

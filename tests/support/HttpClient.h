@@ -18,7 +18,8 @@ public:
     void send(std::string_view bytes);
     /// All that comes until the server closes.
     std::string readToEnd();
-    /// Sends a last request, whose extra `headers` each end in CR LF, and reads to the end.
+    /// Sends a last request, whose extra `headers` each end in CR LF, and reads to the end. The Host is the address
+    /// connected to, unless the headers name another.
     std::string get(const std::string& target, const std::string& headers = "");
     /// The same with a form body, as the device's own pages send it.
     std::string post(const std::string& target, std::string_view form, const std::string& headers = "");
@@ -28,6 +29,9 @@ public:
     static int freePortOffset();
 
 private:
+    std::string hostUnless(const std::string& headers) const;
+
+    const u16 port_;
     const int socket_;
     bool connected_;
 };

@@ -36,7 +36,7 @@ TEST_F(WebTest, SettingsAreKeptInTheirFile)
 TEST_F(WebTest, NoTimeOutOrSessionCountLeavesTheAdministratorLockedOut)
 {
     const auto administratorLogsIn = [] {
-        const int session = webAppCreateUserSession("raviz");
+        const WebSessionId session = webAppCreateUserSession("raviz");
         return webAppIsUserSessionValid("raviz", session);
     };
     for (const char* pair : {"4.102.0=0", "4.102.1=0"})

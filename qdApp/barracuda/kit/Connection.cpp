@@ -91,6 +91,7 @@ Task<> Connection::receive()
     request.isSecure = tls_.has_value();
     boost::system::error_code unknown;
     request.peer = socket_.remote_endpoint(unknown).address().to_string();
+    request.local = socket_.local_endpoint(unknown).address().to_string();
     dispatcher_.hooks.onRequest(request.isSecure);
     if (isRefused_) {
         spawn(respond(Response::error(Status::ServiceUnavailable)));

@@ -18,6 +18,7 @@ constexpr std::pair<Status, std::string_view> reasons[] = {
     {Status::NotFound, "Not Found"},
     {Status::MethodNotAllowed, "Method Not Allowed"},
     {Status::ContentTooLarge, "Content Too Large"},
+    {Status::MisdirectedRequest, "Misdirected Request"},
     {Status::TooManyRequests, "Too Many Requests"},
     {Status::HeadTooLarge, "Request Header Fields Too Large"},
     {Status::InternalError, "Internal Server Error"},

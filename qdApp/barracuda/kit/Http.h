@@ -17,6 +17,7 @@ enum class Status : u16 {
     NotFound = 404,
     MethodNotAllowed = 405,
     ContentTooLarge = 413,
+    MisdirectedRequest = 421,
     TooManyRequests = 429,
     HeadTooLarge = 431,
     InternalError = 500,
@@ -31,7 +32,8 @@ struct Request {
     Fields data;      ///< the query, then a form body
     bool isSecure = false;
     bool keepAlive = false;
-    std::string peer; ///< the client's address
+    std::string peer;  ///< the client's address
+    std::string local; ///< the device's own address on which it came
 
     /// Waits for the next piece of a multipart body: empty at its end, nothing when the connection has failed.
     std::function<std::optional<std::string>()> readBody;

@@ -22,10 +22,9 @@ function session.hostName()
     return ((request:header("Host") or ""):gsub(":%d*$", ""))
 end
 
+-- A cookie of the name that the browser asked for alone: it names no domain, so that no other host gets it.
 local function setCookie(name, value, secure)
-    local host = session.hostName()
     response:setcookie(name, value, {
-        domain = host:find("^[%w.-]+$") and host, -- an IPv6 address is no domain
         secure = secure,
         samesite = name == "sessionId", -- or a link on any site could write a register
     })
@@ -60,15 +59,17 @@ end
 
 -- Replaces the browser's session with one for `user`. False when the table is full.
 function session.open(user, secure)
+    -- Only a live session is ended, and a wrong one counts against the client as any wrong session does.
     local formerUser, _, formerId = cookies()
-    if formerId then
+    if formerId and api.webAppIsUserSessionValid(formerUser, formerId) then
         api.webAppDeleteUserSession(formerUser, formerId)
     end
     local id = api.webAppCreateUserSession(user)
     if id == NO_FREE_SESSION then
         return false
     end
-    setCookie("sessionId", id, secure)
+    -- All of its digits: a plain conversion of a number to text keeps only 14.
+    setCookie("sessionId", string.format("%d", id), secure)
     setCookie("uname", user, secure)
     setCookie("timeout", api.webAppGetConfigurationValue(TIMEOUT_SETTING), secure)
     return true

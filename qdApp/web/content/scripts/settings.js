@@ -25,7 +25,9 @@ async function startOver() {
   // Once HTTPS is off no new secure connection is accepted, so the session may have to time out by itself.
   await endSession().catch(() => {});
   // A browser keeps secure cookies from a plain page, which then could not set its own.
+  // Cookies of older versions named the host as their domain, and are another cookie than one that names none.
   for (const name of ["sessionId", "uname", "timeout"]) {
+    document.cookie = `${name}=; Max-Age=0; Path=/`;
     document.cookie = `${name}=; Max-Age=0; Path=/; Domain=${location.hostname}`;
   }
   await leave("/lsp/Localhost.lsp");
