@@ -105,6 +105,16 @@ PeerState peerState(const Descriptor& connection)
             .hasSent = (watched.revents & POLLIN) != 0};
 }
 
+u32 peerAddress(const Descriptor& connection)
+{
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    if (getpeername(connection.number(), reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        address.sin_family != AF_INET)
+        return 0;
+    return address.sin_addr.s_addr;
+}
+
 std::string hostAddressOf(u16 devicePort)
 {
     return fmt::format("{}:{}", board().options().listenAddress, devicePort + board().options().portOffset);
