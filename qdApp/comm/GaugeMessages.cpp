@@ -37,9 +37,15 @@ std::optional<GaugeReading> parseFromStart(std::string_view text)
 
 } // namespace
 
+// A tank at a well site keeps its liquid at the pressure of the air: none is colder than -100 or hotter than 400,
+// whether the gauge counts in deg F or deg C, and no tank is a million of any unit of length deep. A gauge whose
+// sensor has gone reports such values as 9999.
 bool isPossibleGaugeReading(const GaugeReading& reading)
 {
-    return reading.level1 >= 0 && reading.level2 >= 0;
+    constexpr float coldest = -100, hottest = 400, deepest = 1e6f;
+    const auto isLevel = [](float level) { return level >= 0 && level < deepest; };
+    return isLevel(reading.level1) && isLevel(reading.level2) && reading.temperature >= coldest &&
+           reading.temperature <= hottest;
 }
 
 std::string gaugeQuery(u8 address)

@@ -18,7 +18,8 @@ struct GaugeReading {
     bool operator==(const GaugeReading&) const = default;
 };
 
-/// Whether a gauge can have read it: a level below the bottom of the tank it cannot.
+/// Whether a gauge can have read it: a level below the bottom of the tank it cannot, nor a temperature that no tank
+/// can hold.
 bool isPossibleGaugeReading(const GaugeReading& reading);
 
 /// "U07?" and a line end.

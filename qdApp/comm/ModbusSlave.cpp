@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <tuple>
 
@@ -125,11 +126,14 @@ std::optional<Frame> CmbsProtocol::Answer(const Frame& request, Conversation& co
 
 /// A connection and what its thread tells the listener of it.
 struct CmbServerProtocol::Client {
-    explicit Client(Stream connection) : stream(std::move(connection)), watched(duplicate(stream)) {}
+    Client(Stream connection, u32 address) : stream(std::move(connection)), watched(duplicate(stream)), address(address)
+    {
+    }
 
     Stream stream; ///< its thread's
     Mutex watching;
     Descriptor watched; ///< guarded by `watching`: for the listener to see how the peer stands; closed last
+    const u32 address;  ///< the peer's
     std::atomic<u64> lastHeardMs = realTimeMs();
     std::atomic<bool> answered = false; ///< it has had a reply: a poller, not a connection that was only opened
     std::atomic<bool> busy = false;     ///< its thread has taken bytes that its deframer may not yet show
@@ -162,8 +166,9 @@ void CmbServerProtocol::ServeClients(Listener& listener)
         if (!stream)
             continue;
         std::erase_if(clients, [](const auto& client) { return client->ended.load(); });
-        if (clients.size() < mostClients || MakeRoom(clients)) {
-            auto& client = *clients.emplace_back(std::make_unique<Client>(std::move(stream)));
+        const u32 address = peerAddress(stream);
+        if (clients.size() < mostClients || MakeRoom(clients, address)) {
+            auto& client = *clients.emplace_back(std::make_unique<Client>(std::move(stream), address));
             client.thread = std::make_unique<Thread>("Modbus client", [this, &client] { Converse(client); });
         }
     }
@@ -174,11 +179,25 @@ bool CmbServerProtocol::MaySpare(bool answered, u64 heardMs, u64 nowMs)
     return !answered || (nowMs > heardMs && nowMs - heardMs >= quietAfter);
 }
 
+std::optional<size_t> CmbServerProtocol::PlaceToShare(std::span<const Place> places, u32 newcomer)
+{
+    std::map<u32, size_t> held;
+    for (const Place& place : places)
+        ++held[place.address];
+    const size_t own = held[newcomer];
+    std::optional<size_t> taken;
+    const auto rank = [&](size_t i) { return std::tuple(held[places[i].address], ~places[i].heardMs); };
+    for (size_t i = 0; i < places.size(); ++i)
+        if (places[i].mayGo && held[places[i].address] >= own + 2 && (!taken || rank(i) > rank(*taken)))
+            taken = i;
+    return taken;
+}
+
 // A full table gives up a connection that can spare its place: first one whose peer has hung up, then one that was
 // opened and never asked anything, then one that has been quiet the longest beyond `quietAfter`. One that is in the
-// middle of a request keeps its place, and so does every client that polls: when none can spare it, the newcomer is
-// turned away.
-bool CmbServerProtocol::MakeRoom(std::vector<std::unique_ptr<Client>>& clients)
+// middle of a request keeps its place, and so does every client that polls, unless its address holds far more places
+// than the newcomer's: when none can spare it, the newcomer is turned away.
+bool CmbServerProtocol::MakeRoom(std::vector<std::unique_ptr<Client>>& clients, u32 newcomer)
 {
     const u64 now = realTimeMs();
     const auto canSpare = [&](const Client& client) { return MaySpare(client.answered, client.lastHeardMs, now); };
@@ -189,6 +208,7 @@ bool CmbServerProtocol::MakeRoom(std::vector<std::unique_ptr<Client>>& clients)
     const auto midRequest = [&](const Client& client, const PeerState& peer) {
         return peer.hasSent || client.busy || now <= client.midFrameUntilMs;
     };
+    std::vector<Place> places;
     auto spared = clients.end();
     for (auto it = clients.begin(); it != clients.end(); ++it) {
         const PeerState peer = [&] {
@@ -199,11 +219,17 @@ bool CmbServerProtocol::MakeRoom(std::vector<std::unique_ptr<Client>>& clients)
             spared = it;
             break;
         }
-        if (canSpare(**it) && !midRequest(**it, peer) && (spared == clients.end() || rank(**it) < rank(**spared)))
+        const bool mayGo = !midRequest(**it, peer);
+        places.push_back({(*it)->address, (*it)->lastHeardMs, mayGo});
+        if (mayGo && canSpare(**it) && (spared == clients.end() || rank(**it) < rank(**spared)))
             spared = it;
     }
-    if (spared == clients.end())
-        return false;
+    if (spared == clients.end()) {
+        const auto shared = PlaceToShare(places, newcomer);
+        if (!shared)
+            return false;
+        spared = clients.begin() + static_cast<std::ptrdiff_t>(*shared);
+    }
     clients.erase(spared);
     return true;
 }

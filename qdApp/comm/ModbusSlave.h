@@ -70,7 +70,8 @@ private:
 /// and they spread over the processors.
 class CmbServerProtocol : public CmbsProtocol {
 public:
-    /// One more takes the place of a client that has hung up, never asked anything or gone quiet, or is turned away.
+    /// One more takes the place of a client that has hung up, never asked anything or gone quiet, or of a client of
+    /// an address that holds far more places than its own; or it is turned away.
     static constexpr size_t mostClients = 64;
     /// A client that has asked within this much real time is polling and keeps its place, however slowly it polls.
     static constexpr Milliseconds quietAfter = 60'000;
@@ -83,10 +84,21 @@ public:
     /// look began, and then it has just asked.
     static bool MaySpare(bool answered, u64 heardMs, u64 nowMs);
 
+    /// A place as the share of the places sees it.
+    struct Place {
+        u32 address; ///< of the client
+        u64 heardMs; ///< when it last sent anything
+        bool mayGo;  ///< it is not in the middle of a request
+    };
+    /// Which place a newcomer from `newcomer` takes when none can be spared: the longest quiet of the address that
+    /// holds the most places, if that is at least two more than `newcomer` holds. So no address can shut another
+    /// out, and the shares even out as the newcomers come. Nothing when the newcomer is to be turned away.
+    static std::optional<size_t> PlaceToShare(std::span<const Place> places, u32 newcomer);
+
 private:
     struct Client;
     void ServeClients(Listener& listener);
-    bool MakeRoom(std::vector<std::unique_ptr<Client>>& clients);
+    bool MakeRoom(std::vector<std::unique_ptr<Client>>& clients, u32 newcomer);
     void Converse(Client& client);
 };
 

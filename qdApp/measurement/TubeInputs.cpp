@@ -3,14 +3,19 @@
 #include "framework/Registers.h"
 #include "measurement/IoPoints.h"
 
+#include <cmath>
+
 namespace qd {
 namespace {
 
-Flags<InputStatus> statusOf(StatusFloat reading)
+/// `value` is the reading in the run's units. One that is no number is no reading of any device, whatever its source
+/// says of it, and must not reach a total.
+Flags<InputStatus> statusOf(StatusFloat reading, float value)
 {
+    const bool isNumber = std::isfinite(value);
     Flags<InputStatus> status{};
-    status.set(InputStatus::Valid, reading.isGood());
-    status.set(InputStatus::Failed, reading.status & sourceFailed);
+    status.set(InputStatus::Valid, reading.isGood() && isNumber);
+    status.set(InputStatus::Failed, (reading.status & sourceFailed) || !isNumber);
     return status;
 }
 
@@ -48,9 +53,10 @@ void CtubeApp::ReadStaticPressure(bool read, bool use)
 
     if (read && !isNullRegAddr(settings.source)) {
         const StatusFloat reading = ReadSource(TubeInput::Pressure, settings.source);
-        input.status = statusOf(reading);
+        const float converted = ConvertReading(TubeInput::Pressure, reading.value);
+        input.status = statusOf(reading, converted);
         disowned = !input.status.has(InputStatus::Valid) || input.status.has(InputStatus::Failed);
-        input.asRead = ConvertReading(TubeInput::Pressure, reading.value);
+        input.asRead = std::isfinite(converted) ? converted : settings.fixed;
         testLimits(input.status, input.asRead, settings);
         MarkOverRange(TubeInput::Pressure, settings.source, reading, input.status, wasOverRange);
         if (input.asRead <= 0) {
@@ -91,13 +97,14 @@ void CtubeApp::ReadTemperature(bool read, bool use)
 
     if (read && !isNullRegAddr(settings.source)) {
         const StatusFloat reading = ReadSource(TubeInput::Temperature, settings.source);
-        input.status = statusOf(reading);
+        const float converted = ConvertReading(TubeInput::Temperature, reading.value);
+        input.status = statusOf(reading, converted);
         const Extremes plausible = GetLimitTable();
         if ((reading.value < plausible.min || reading.value > plausible.max) &&
             getRegisterType(settings.source.app, settings.source.array) == RegTypeSTATUSFLOAT)
             input.status.set(InputStatus::Failed);
         if (!input.status.has(InputStatus::Failed))
-            input.asRead = ConvertReading(TubeInput::Temperature, reading.value);
+            input.asRead = converted;
         testLimits(input.status, input.asRead, settings);
     }
     data_.inputFaults.set(InputFault::Temperature, input.status.has(InputStatus::Failed));

@@ -113,6 +113,16 @@ bool isLoopbackHost(std::string_view name)
     return equalsIgnoreCase(name, "localhost") || name == "::1" || (isDottedNumbers && name.starts_with("127."));
 }
 
+u32 peerAddress(const Descriptor& connection)
+{
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    if (getpeername(connection.number(), reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        address.sin_family != AF_INET)
+        return 0;
+    return address.sin_addr.s_addr;
+}
+
 std::string hostAddressOf(u16 devicePort)
 {
     return fmt::format("{}:{}", board().options().listenAddress, devicePort + board().options().portOffset);

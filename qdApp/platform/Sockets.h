@@ -45,6 +45,8 @@ struct PeerState {
 };
 /// How a connection stands at this instant. Never blocks.
 PeerState peerState(const Descriptor& connection);
+/// The address of the other end, in network byte order; 0 when the connection has none.
+u32 peerAddress(const Descriptor& connection);
 
 /// A listening port of the device, or none.
 class Listener : public Descriptor {

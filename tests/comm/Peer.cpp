@@ -11,9 +11,9 @@
 namespace qd::test {
 namespace {
 
-sockaddr loopback(u16 port)
+sockaddr loopback(u16 port, u32 address = INADDR_LOOPBACK)
 {
-    return std::bit_cast<sockaddr>(sockaddr_in{AF_INET, htons(port), {htonl(INADDR_LOOPBACK)}, {}});
+    return std::bit_cast<sockaddr>(sockaddr_in{AF_INET, htons(port), {htonl(address)}, {}});
 }
 
 u16 freePort()
@@ -43,12 +43,14 @@ Peer Peer::onLine(const std::string& path)
     return peer;
 }
 
-Peer Peer::connectedTo(u16 hostPort)
+Peer Peer::connectedTo(u16 hostPort, u32 fromAddress)
 {
     Peer peer;
     peer.descriptor_ = Descriptor(socket(AF_INET, SOCK_STREAM, 0));
+    const sockaddr from = loopback(0, fromAddress);
     const sockaddr address = loopback(hostPort);
-    if (connect(peer.descriptor_.number(), &address, sizeof address) != 0)
+    if (bind(peer.descriptor_.number(), &from, sizeof from) != 0 ||
+        connect(peer.descriptor_.number(), &address, sizeof address) != 0)
         peer.hangUp();
     return peer;
 }

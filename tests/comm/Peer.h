@@ -15,7 +15,8 @@ class Peer {
 public:
     /// A pseudo-terminal whose device appears as the link `path`, as when an adapter is plugged in.
     static Peer onLine(const std::string& path);
-    static Peer connectedTo(u16 hostPort);
+    /// From `fromAddress` of the loopback network (host byte order), as from another host.
+    static Peer connectedTo(u16 hostPort, u32 fromAddress = 0x7F000001);
 
     void send(ConstBytes bytes) const;
     /// So many bytes; fewer when the connection ends or they take seconds.

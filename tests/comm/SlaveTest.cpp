@@ -95,6 +95,49 @@ TEST_F(Slave, AClientThatPollsKeepsItsPlaceHoweverSlowlyAndANewcomerIsTurnedAway
     EXPECT_HEX(client().ask(tcpRead, 11), tcpReply);
 }
 
+// Every client of one address polls once a minute, so none gives its place up; a host from another address must
+// still get in, or whoever opens 64 connections shuts out the host that reads the totals.
+TEST_F(Slave, AnAddressThatHoldsEveryPlaceGivesOneUpToANewcomerFromAnother)
+{
+    constexpr u32 otherHost = 0x7F000002;
+    std::vector<Peer> peers = fillEveryPlace();
+    EXPECT_TRUE(client().ask(tcpRead, 11).empty()) << "its own address has all the places";
+
+    const Peer newcomer = Peer::connectedTo(hostPortOf502, otherHost);
+    EXPECT_HEX(newcomer.ask(tcpRead, 11), tcpReply);
+    EXPECT_TRUE(peers[0].ask(tcpRead, 11).empty()) << "the one quiet the longest has gone";
+    for (size_t i = 1; i < peers.size(); ++i)
+        EXPECT_HEX(peers[i].ask(tcpRead, 11), tcpReply);
+
+    // The two hosts share out the places as they come, and the newcomer's keeps its own.
+    const Peer second = Peer::connectedTo(hostPortOf502, otherHost);
+    EXPECT_HEX(second.ask(tcpRead, 11), tcpReply);
+    EXPECT_HEX(newcomer.ask(tcpRead, 11), tcpReply);
+}
+
+TEST(ModbusServerPlaces, ANewcomerTakesTheLongestQuietPlaceOfTheAddressThatHoldsMost)
+{
+    using Place = CmbServerProtocol::Place;
+    constexpr u32 a = 1, b = 2, c = 3;
+    struct Case {
+        std::vector<Place> places;
+        u32 newcomer;
+        std::optional<size_t> taken;
+    };
+    const Case cases[] = {
+        {{{a, 50, true}, {a, 20, true}, {a, 30, true}}, b, 1},
+        {{{a, 50, true}, {a, 20, false}, {a, 30, true}}, b, 2}, // one in the middle of a request keeps its place
+        {{{a, 50, true}, {a, 20, true}, {a, 30, true}}, a, std::nullopt},
+        {{{a, 50, true}, {b, 20, true}}, c, std::nullopt}, // one each: no address holds more than its share
+        {{{a, 50, true}, {b, 20, true}, {b, 60, true}}, a, std::nullopt},
+        {{{a, 50, true}, {b, 20, true}, {b, 60, true}}, c, 1},
+        {{{a, 10, true}, {b, 20, true}, {b, 60, true}, {b, 70, true}, {a, 5, true}}, c, 1},
+        {{{a, 10, false}, {a, 20, false}, {b, 60, true}, {b, 70, true}}, c, 2}, // the most hold only busy places
+    };
+    for (const auto& [places, newcomer, taken] : cases)
+        EXPECT_EQ(CmbServerProtocol::PlaceToShare(places, newcomer), taken) << places.size() << " " << newcomer;
+}
+
 TEST(ModbusServerPlaces, OnlyAClientNeverAnsweredOrQuietForAMinuteGivesItsPlaceUp)
 {
     constexpr u64 now = 1'000'000, minute = CmbServerProtocol::quietAfter;

@@ -62,3 +62,28 @@ def test_two_runs_in_different_units_read_the_transmitter_alike(site):
         wait_for(lambda: readings(RUN) == us and readings(METRIC_RUN) == metric, "each run's own units", 25)
         site.write((RUN, 16, 5), 1)  # the US run tells the transmitter again
         wait_for(lambda: readings(RUN) == us and readings(METRIC_RUN) == metric, "after the US run told it last", 25)
+
+
+def test_a_transmitter_that_sends_values_no_device_reads_fails_them_and_adds_no_gas(site):
+    """A float read in the wrong word order, or a device's own word for "no value": the polls succeed, but not one of
+    those values reaches the run, and the system log says why."""
+    settings = {(0, 2): 7, (0, 12): 0x41, (1, 0): 300, (200, 0): 2, (201, 0): 401, (202, 0): 1, (3, 3): "COM1:"}
+    for register, value in settings.items():
+        site.write((TRANSMITTERS, *register), value)
+    for source, value in enumerate([1, 0, 2]):
+        site.point((RUN, 4, source), (TRANSMITTERS, 205, value))
+    accumulated = site.read((RUN, 7, 21))
+    system_log = site.device.fs / "qdData/System.log"
+    told = [
+        b"JMT 1: differential pressure 4e+37 is beyond any process, and no reading",
+        b"JMT 1: static pressure nan is no number, and no reading",
+        b"JMT 1: temperature 1e+38 is beyond any process, and no reading",
+    ]
+
+    with meter("rtu", site.cable.peer_end, "4e37", "nan", "1e38"):
+        wait_for(lambda: all(line in system_log.read_bytes() for line in told), "the system log's lines", 25)
+        wait_for(lambda: site.read((RUN, 0, 70)) == 1, "the run's hold", 25)
+        assert site.read((TRANSMITTERS, 206, 0)) == 0, "the polls themselves succeed"
+        assert site.read((RUN, 7, 19)) == 0
+        assert site.read((RUN, 7, 22)) == 0
+        assert site.read((RUN, 7, 21)) == accumulated

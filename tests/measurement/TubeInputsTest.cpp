@@ -36,9 +36,21 @@ TEST_F(InputsTest, ReadingsGetTheirStatusAndSubstitutes)
         float used;
     } cases[] = {
         // A pressure that its source disowns, failed or not valid, gives way to the last good one.
-        {true, 3000, 0x0001, 0x4002, 3000}, {true, 50, 0x0005, 0x4004, 3000},  {true, -2, 0x0001, 0x4009, 0},
-        {true, 50, 0x0001, 0x4000, 50},     {true, 0, 0x0005, 0x4004, 50},     {true, 70, 0x0000, 0x0000, 50},
-        {true, 50, 0x8001, 0xC000, 64.73f}, {false, 1200, 0x0001, 0x4004, 60}, {false, -5, 0x0001, 0x4001, -5},
+        {true, 3000, 0x0001, 0x4002, 3000},
+        {true, 50, 0x0005, 0x4004, 3000},
+        {true, -2, 0x0001, 0x4009, 0},
+        {true, 50, 0x0001, 0x4000, 50},
+        {true, 0, 0x0005, 0x4004, 50},
+        {true, 70, 0x0000, 0x0000, 50},
+        {true, 50, 0x8001, 0xC000, 64.73f},
+        // A reading that is no number has failed, though its source calls it good (the gauge bit stays from above).
+        {true, NAN, 0x0001, 0x8004, 64.73f},
+        {true, INFINITY, 0x0001, 0x8004, 64.73f},
+        {true, 50, 0x8001, 0xC000, 64.73f},
+        {false, 1200, 0x0001, 0x4004, 60},
+        {false, -5, 0x0001, 0x4001, -5},
+        {false, NAN, 0x0001, 0x0004, 60},
+        {false, -INFINITY, 0x0001, 0x0004, 60},
     };
     for (const auto& c : cases) {
         setAnalog(c.pressure ? pressureInput : temperatureInput, c.reading, c.source);

@@ -70,6 +70,7 @@ void CCorDataApp::AllocDevices(u8 count)
 {
     devices_.assign(count, {});
     periodicReads_.assign(count, {});
+    refusalTold_.assign(count, false);
     data_.deviceCount = count;
     for (u32 d = 0; CorDeviceRecord & device : devices_) {
         const u32 number = ++d;

@@ -50,7 +50,8 @@ private:
         float forwardKgPerS = 0;
         float reverseKgPerS = 0;
         u16 flowDirection = 0;
-        bool refused = false; ///< a value was one that no meter can give
+        /// The first value that no meter can give, with its item of array 110.
+        std::optional<std::pair<u32, float>> refused;
     };
 
     // Devices and files: CorDataApp.cpp.
@@ -72,6 +73,9 @@ private:
     bool StoreMassFlow(u32 d, float rate);
     /// Whether a value of the periodic read (item of array 110) is one that a meter can give.
     static bool CanBeRead(const CorDeviceRecord& device, u32 item, float value);
+    /// Fails the periodic read of `d` for a value that no meter can give.
+    void Refuse(u32 d, u32 item, float value);
+    void TellRefusal(u32 d);
     void SetUnitSystem(u32 d);
     void CheckMeterUnits(u32 d);
     void RequestConfigRead(u32 d);
@@ -109,9 +113,10 @@ private:
     CorDataBlock data_{};
     std::vector<CorDeviceRecord> devices_;
     std::vector<PeriodicRead> periodicReads_;
-    u16 sequence_ = 0;        ///< of the next request: device times 49 plus row
-    u16 offered_ = 0;         ///< the sequence number of the request last handed to the host
-    u16 appCommStatus_ = 255; ///< of the last request of any device
+    std::vector<bool> refusalTold_; ///< in the system log, and no good read since
+    u16 sequence_ = 0;              ///< of the next request: device times 49 plus row
+    u16 offered_ = 0;               ///< the sequence number of the request last handed to the host
+    u16 appCommStatus_ = 255;       ///< of the last request of any device
     u32 spareCounter_ = 0;
     float spareValue_ = 0;
     u32 appCounters_[4] = {}; ///< completions, failures, and the same again

@@ -1,9 +1,11 @@
 #include "devices/RequestBuilder.h"
 #include "devices/coriolis/CorDataApp.h"
 #include "platform/Clock.h"
+#include "qdCommon/Logs.h"
 #include "qdCommon/Time.h"
 
 #include <cmath>
+#include <fmt/core.h>
 
 namespace qd {
 
@@ -169,7 +171,12 @@ void CCorDataApp::OnPollComplete(u32 d, u16 status)
     CorDeviceRecord& device = devices_[d];
     // A value that no meter can give fails the read that brought it, which leaves what was there before it.
     PeriodicRead& read = periodicReads_[d];
-    if (offered_ == d * requestsPerDevice && std::exchange(read.refused, false)) {
+    const bool periodic = offered_ == d * requestsPerDevice;
+    if (periodic && status == PollStatus::success && !read.refused)
+        refusalTold_[d] = false;
+    if (periodic && read.refused) {
+        TellRefusal(d);
+        read.refused.reset();
         device.meterStatus = read.meterStatus;
         device.massFlowRate = read.massFlowRate;
         device.density = read.density;
@@ -247,7 +254,7 @@ bool CCorDataApp::StoreMassFlow(u32 d, float rate)
 {
     CorDeviceRecord& device = devices_[d];
     if (!CanBeRead(device, massFlowRate.index, rate)) {
-        periodicReads_[d].refused = true;
+        Refuse(d, massFlowRate.index, rate);
         return false;
     }
     if (!device.useSerialLink) {
@@ -270,6 +277,26 @@ bool CCorDataApp::CanBeRead(const CorDeviceRecord& device, u32 item, float value
     if (item == meterStatus.index)
         return value >= 0 && value < statusValues && std::trunc(value) == value;
     return true;
+}
+
+void CCorDataApp::Refuse(u32 d, u32 item, float value)
+{
+    if (!periodicReads_[d].refused)
+        periodicReads_[d].refused = {item, value};
+}
+
+/// Said once in the system log, and again only after a good read came between.
+void CCorDataApp::TellRefusal(u32 d)
+{
+    const auto [item, value] = *periodicReads_[d].refused;
+    if (refusalTold_[d])
+        return;
+    refusalTold_[d] = true;
+    const std::string_view what = item == massFlowRate.index      ? "mass flow rate"
+                                  : item == measuredDensity.index ? "density"
+                                                                  : "status";
+    writeSystemLog(fmt::format("{}: its {} {:g} is none that a meter gives, and its read failed",
+                               devices_[d].tag.view(), what, value));
 }
 
 void CCorDataApp::SetUnitSystem(u32 d)

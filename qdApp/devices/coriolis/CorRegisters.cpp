@@ -169,7 +169,7 @@ bool CCorDataApp::WriteValue(u32 index, float value)
         return StoreMassFlow(d, value);
     // Nothing that is not finite reaches a meter run, nor a read that brought a value that no meter can give.
     if (item.kind == ValueItem::Reading && !CanBeRead(*device, index % valuesPerDevice, value)) {
-        periodicReads_[d].refused = true;
+        Refuse(d, index % valuesPerDevice, value);
         return false;
     }
     if (!std::isfinite(value) && item.kind != ValueItem::Parameter)

@@ -108,7 +108,9 @@ private:
     void ResetStatistics();
     bool CheckRange(u32 d, u32 quantity, float value);
     void LogRangeError(u32 d, u32 quantity, float value);
-    void WarnOutsideOwnRange(u32 d);
+    /// Why a value polled is none that the device can have read; nothing when it can be.
+    std::optional<std::string> Impossibility(const JmtDeviceRecord& device, u32 quantity, float raw) const;
+    void NoteReading(u32 d, u32 quantity, const std::optional<std::string>& impossibility);
     RegAddr ValueRegister(u32 d, u32 quantity) const;
     bool MayCalibrate(const JmtDeviceRecord& device) const;
     std::optional<float> ReadCalibrationField(u32 index);

@@ -153,17 +153,19 @@ struct JmtDeviceRecord {
     u8 lastCommandStatus = 0;
     float newSetValues[jmtQuantityCount] = {};
     JmtDataBlock::Tag newTag{};
-    std::array<bool, jmtQuantityCount> outsideOwnRange{}; ///< and said so in the system log
+    /// The last value polled was none that the device can have read, and said so in the system log.
+    std::array<bool, jmtQuantityCount> unreadable{};
 
     const JmtModel& model() const { return JmtModel::of(header.modelCode); }
     bool isAnswering() const { return lastStatus == PollStatus::success && header.pollEnabled; }
     /// Whether a meter run may take the value. A value that no poll has renewed for a while is not, though the last
     /// poll succeeded: the host may have stopped polling, or the range check refuses what the device reports now.
-    /// Passes are due once a second, so ten of them have then been missed.
+    /// Passes are due once a second, so ten of them have then been missed. Nor is one after a value that the device
+    /// cannot have read: that reading has failed, though the poll brought it.
     bool isFresh(u32 quantity, u32 nowMs) const
     {
         constexpr u32 freshForMs = 10'000;
-        return isAnswering() && nowMs - rawTakenAt[quantity] <= freshForMs;
+        return isAnswering() && !unreadable[quantity] && nowMs - rawTakenAt[quantity] <= freshForMs;
     }
     /// A flag of the mode word, which does not outlast the polling.
     u16 whilePolled(u16& due) const { return due = header.pollEnabled ? due : u16{0}; }

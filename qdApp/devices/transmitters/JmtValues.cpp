@@ -38,10 +38,16 @@ float CjmtApp::ConvertUnits(const JmtDeviceRecord& device, u32 quantity, float v
 void CjmtApp::CorrectValues(JmtDeviceRecord& device) const
 {
     const C_Multi_MP_Cal_Cfg& calibration = device.calibration;
-    for (u32 k = 0; k < jmtQuantityCount; ++k)
-        device.value[k] = calibration.IsCalibrated(k)
-                              ? calibration.Apply(device.raw[k], k)
-                              : ConvertUnits(device, k, device.raw[k]) + calibration.GetBaseValue(k);
+    for (u32 k = 0; k < jmtQuantityCount; ++k) {
+        const float corrected = calibration.IsCalibrated(k)
+                                    ? calibration.Apply(device.raw[k], k)
+                                    : ConvertUnits(device, k, device.raw[k]) + calibration.GetBaseValue(k);
+        // A calibration that gives no number fails the reading, and the last value stands.
+        if (std::isfinite(corrected))
+            device.value[k] = corrected;
+        else
+            device.unreadable[k] = true;
+    }
 }
 
 void CjmtApp::OnValuePollStatus(u32 d, u8 status)
@@ -52,7 +58,6 @@ void CjmtApp::OnValuePollStatus(u32 d, u8 status)
     if (status != PollStatus::success)
         return;
     CorrectValues(device);
-    WarnOutsideOwnRange(d);
     // The devices take turns, so that one display is written in a second.
     if (device.display.hold || d == nowSeconds() % devices_.size())
         device.display.refreshDue = 1;
@@ -72,10 +77,14 @@ void CjmtApp::ResetStatistics()
 bool CjmtApp::CheckRange(u32 d, u32 quantity, float value)
 {
     JmtDeviceRecord& device = devices_[d];
+    const auto impossibility = Impossibility(device, quantity, value);
+    NoteReading(d, quantity, impossibility);
     if (device.header.rangeCheckEnabled && !(std::abs(value) <= device.header.rangeLimit[quantity])) {
         LogRangeError(d, quantity, value);
         return false;
     }
+    if (impossibility)
+        return false;
     device.raw[quantity] = value;
     device.rawTakenAt[quantity] = tickCount();
     return true;
@@ -99,28 +108,48 @@ void CjmtApp::LogRangeError(u32 d, u32 quantity, float value)
     }
 }
 
-/// A value far beyond the range that the transmitter reports of itself is most often read in the wrong units, or
-/// from the registers of another model. It is said once in the system log, and again only after it came back.
-void CjmtApp::WarnOutsideOwnRange(u32 d)
+/// Past these no process goes, in any unit that a device reports in (mbar or inH2O, bar or psi, deg C or deg F). A
+/// float read in the wrong word order lands far beyond them, and so does a device's own word for "no value".
+constexpr float mostPressure = 1e6f;
+constexpr float mostTemperature = 1e4f;
+constexpr float absoluteZero[2] = {-273.15f, -459.67f}; // deg C, deg F
+
+// A device reads a little past the ends of its range, but not a whole span past them: a value that far out is most
+// often read in the wrong units, or from the registers of another model. The range is the one that the device
+// reported, in its own unit as the raw value is, so that a change of the published unit cannot make it wrong.
+std::optional<std::string> CjmtApp::Impossibility(const JmtDeviceRecord& device, u32 quantity, float raw) const
+{
+    if (!std::isfinite(raw))
+        return fmt::format("{} is no number", raw);
+    const bool isTemperature = quantity == JmtTemperature;
+    const float lowest = isTemperature ? absoluteZero[device.header.usUnits ? 1 : 0] : -mostPressure;
+    const float highest = isTemperature ? mostTemperature : mostPressure;
+    if (!(raw >= lowest && raw <= highest))
+        return fmt::format("{:g} is beyond any process", raw);
+    constexpr u32 rangeOf[jmtQuantityCount] = {0, 2, 6}; // lower and upper limit follow each other
+    if (!device.complete.completedAt)
+        return std::nullopt;
+    const float* const limits = &device.complete.reportedRanges[rangeOf[quantity]];
+    const float lower = std::min(limits[0], limits[1]), upper = std::max(limits[0], limits[1]);
+    const float span = upper - lower;
+    if (span > 0 && std::isfinite(span) && !(raw >= lower - span && raw <= upper + span))
+        return fmt::format("{:g} is far outside its range {:g} to {:g}", raw, lower, upper);
+    return std::nullopt;
+}
+
+/// A value that the device cannot have read fails, and is said once in the system log, and again only after a good
+/// one came between.
+void CjmtApp::NoteReading(u32 d, u32 quantity, const std::optional<std::string>& impossibility)
 {
     constexpr std::string_view names[jmtQuantityCount] = {"differential pressure", "static pressure", "temperature"};
-    constexpr u32 rangeOf[jmtQuantityCount] = {0, 2, 6}; // lower and upper limit follow each other
     JmtDeviceRecord& device = devices_[d];
-    if (!device.complete.completedAt)
+    const bool told = std::exchange(device.unreadable[quantity], impossibility.has_value());
+    if (!impossibility || told)
         return;
-    for (u32 k = 0; k < jmtQuantityCount; ++k) {
-        const float* const limits = &device.complete.ranges[rangeOf[k]];
-        const float lower = std::min(limits[0], limits[1]), upper = std::max(limits[0], limits[1]);
-        const float span = upper - lower;
-        const bool outside = span > 0 && !(device.value[k] >= lower - span && device.value[k] <= upper + span);
-        if (outside && !device.outsideOwnRange[k]) {
-            writeSystemLog(fmt::format("{}: {} {:g} is far outside its range {:g} to {:g}", device.header.name.view(),
-                                       names[k], device.value[k], lower, upper));
-            writeSystemLog(fmt::format("{}: check its units ({}.{}.{}) and model ({}.{}.{})", device.header.name.view(),
-                                       Slot(), JmtArray::usUnits, d, Slot(), JmtArray::modelCode, d));
-        }
-        device.outsideOwnRange[k] = outside;
-    }
+    const std::string_view name = device.header.name.view();
+    writeSystemLog(fmt::format("{}: {} {}, and no reading", name, names[quantity], *impossibility));
+    writeSystemLog(fmt::format("{}: check its units ({}.{}.{}) and model ({}.{}.{})", name, Slot(), JmtArray::usUnits,
+                               d, Slot(), JmtArray::modelCode, d));
 }
 
 RegAddr CjmtApp::ValueRegister(u32 d, u32 quantity) const

@@ -1,4 +1,5 @@
 #include "Coriolis.h"
+#include "qdCommon/Logs.h"
 
 #include <cmath>
 #include <fmt/core.h>
@@ -60,6 +61,8 @@ TEST_F(Coriolis, AReadingThatNoMeterCanGiveFailsItsRead)
         {0, 22100, 0.07f}, {0, 30, -0.07f},      {0, 30, 1900},        {0, 30, NAN},
         {-1, 30, 0.07f},   {4.3e9f, 30, 0.07f},  {0.5f, 30, 0.07f},
     };
+    const auto line = [](u32 age) { return std::string(readSystemLog(age).value().message()); };
+    writeSystemLog("before");
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.status << " " << c.rate << " lb/s " << c.density << " lb/ft3");
         meter.setFloat(245, c.status);
@@ -74,6 +77,8 @@ TEST_F(Coriolis, AReadingThatNoMeterCanGiveFailsItsRead)
         EXPECT_EQ(status(), 254);
     }
     EXPECT_GE(counter(4), std::size(cases));
+    EXPECT_EQ(line(1), "before") << "told once";
+    EXPECT_EQ(line(0), "CORDEV 1: its mass flow rate nan is none that a meter gives, and its read failed");
     meter.setFloat(245, 4);
     meter.setFloat(247, -2);
     meter.setFloat(249, 0.07f);
@@ -84,6 +89,9 @@ TEST_F(Coriolis, AReadingThatNoMeterCanGiveFailsItsRead)
     EXPECT_EQ(value(1), 0);
     EXPECT_EQ(value(38), 0.07f);
     EXPECT_EQ(value(39), 4);
+    meter.setFloat(249, 1900);
+    device.step(2);
+    EXPECT_EQ(line(0), "CORDEV 1: its density 1900 is none that a meter gives, and its read failed");
 }
 
 TEST_F(Coriolis, ASilentMeterReachesItsLimitAndOneAnswerClearsIt)

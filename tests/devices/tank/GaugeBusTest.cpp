@@ -132,25 +132,32 @@ TEST_F(GaugeBus, AReadingThatNoGaugeCanGiveFailsAndLeavesNothingLookingCurrent)
     };
     ASSERT_TRUE(pollBoth());
     const u32 readAt = regU32(at(104, 0));
-    const u32 good = polls(CommCounter::GoodPolls), failed = polls(CommCounter::FailedPolls);
-    gauges.setReply(7, "U07D-05.00F068E0000W0000");
+    const u32 good = polls(CommCounter::GoodPolls);
     gauges.setReply(8, "");
-    ASSERT_TRUE(pollBoth());
-    for (const u32 t : {0u, 1u}) {
-        SCOPED_TRACE(t);
-        EXPECT_EQ(number(103, 6 * t), -1);
-        EXPECT_EQ(number(103, 6 * t + 2), -1) << "the temperature";
-        EXPECT_EQ(number(103, 6 * t + 3), -1);
-        EXPECT_EQ(regU16(at(102, 4 * t)), TankRegister::noReadingCode);
+    // Below the bottom of the tank, a million inches deep, and temperatures that no tank holds (a ticket would be
+    // corrected with them).
+    for (const char* reply : {"U07D-05.00F068E0000W0000", "U07D1000000.00F068E0000W0000", "U07D071.25F9999E0000W0000",
+                              "U07D071.25F-9999E0000W0000", "U07D071.25F401E0000W0000"}) {
+        SCOPED_TRACE(reply);
+        const u32 failed = polls(CommCounter::FailedPolls);
+        gauges.setReply(7, reply);
+        ASSERT_TRUE(pollBoth());
+        for (const u32 t : {0u, 1u}) {
+            SCOPED_TRACE(t);
+            EXPECT_EQ(number(103, 6 * t), -1);
+            EXPECT_EQ(number(103, 6 * t + 2), -1) << "the temperature";
+            EXPECT_EQ(number(103, 6 * t + 3), -1);
+            EXPECT_EQ(regU16(at(102, 4 * t)), TankRegister::noReadingCode);
+        }
+        EXPECT_EQ(regU8(at(105, 1)), 2) << "invalid";
+        EXPECT_EQ(regU32(at(104, 0)), readAt) << "the time of the last good reading";
+        EXPECT_EQ(polls(CommCounter::GoodPolls), good);
+        EXPECT_GT(polls(CommCounter::FailedPolls), failed);
     }
-    EXPECT_EQ(regU8(at(105, 1)), 2) << "invalid";
-    EXPECT_EQ(regU32(at(104, 0)), readAt) << "the time of the last good reading";
-    EXPECT_EQ(polls(CommCounter::GoodPolls), good);
-    EXPECT_GT(polls(CommCounter::FailedPolls), failed);
 
-    gauges.setReply(7, "U07D071.25F070E0000W0000");
+    gauges.setReply(7, "U07D071.25F250E0000W0000"); // a heated tank
     ASSERT_TRUE(pollBoth());
-    EXPECT_EQ(number(103, 2), 70);
+    EXPECT_EQ(number(103, 2), 250);
     EXPECT_EQ(regU16(at(102, 0)), 0);
     EXPECT_FLOAT_EQ(number(103, 3), 645);
     EXPECT_GT(polls(CommCounter::GoodPolls), good);

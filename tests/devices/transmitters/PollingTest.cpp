@@ -169,23 +169,74 @@ TEST_F(Transmitters, ADescriptionAppearsWholeAndItsUnitCodesDecide)
     EXPECT_EQ(get(208, 0), 1u);
 }
 
-TEST_F(Transmitters, AValueFarOutsideTheDevicesOwnRangeIsToldOnceInTheSystemLog)
+// A float read in the wrong word order, or a device's own word for "no value", must not reach a meter run as a good
+// reading: it fails that value alone, and the last good value stands.
+TEST_F(Transmitters, AValueThatNoDeviceCanReadFailsThatValueAndIsToldInTheSystemLog)
+{
+    const auto line = [](u32 age) { return std::string(readSystemLog(age).value().message()); };
+    const float good[3] = {150, 10, 20}; // mbar, bar, deg C
+    const struct {
+        u32 quantity;
+        float raw;
+        std::string told;
+    } cases[] = {
+        {0, NAN, "differential pressure nan is no number"},
+        {1, INFINITY, "static pressure inf is no number"},
+        {1, -INFINITY, "static pressure -inf is no number"},
+        {0, 4.0e37f, "differential pressure 4e+37 is beyond any process"},
+        {0, -1.37e38f, "differential pressure -1.37e+38 is beyond any process"},
+        {1, 1e38f, "static pressure 1e+38 is beyond any process"},
+        {2, 3.4e38f, "temperature 3.4e+38 is beyond any process"},
+        {2, -300, "temperature -300 is beyond any process"}, // below absolute zero
+    };
+    for (const auto& [k, raw, told] : cases) {
+        answer({good[0], good[1], good[2]});
+        const float before = value(k);
+        std::array<float, 3> polled{good[0], good[1], good[2]};
+        polled[k] = raw;
+        writeSystemLog("before");
+        answer(polled);
+        EXPECT_EQ(status(k), 0) << told;
+        EXPECT_EQ(status((k + 1) % 3), 1) << told;
+        EXPECT_EQ(value(k), before) << told;
+        EXPECT_EQ(line(1), "JMT 1: " + told + ", and no reading");
+        answer(polled);
+        EXPECT_EQ(line(2), "before") << "told once";
+    }
+    answer({good[0], good[1], good[2]});
+    EXPECT_THAT((std::array{status(0), status(1), status(2)}), ElementsAre(1, 1, 1));
+    // Within those bounds a value is not judged, however unusual.
+    answer({-60000, -900, -40});
+    EXPECT_THAT((std::array{status(0), status(1), status(2)}), ElementsAre(1, 1, 1));
+}
+
+TEST_F(Transmitters, AValueFarOutsideTheDevicesOwnRangeFailsAndIsToldOnceInTheSystemLog)
 {
     const auto line = [](u32 age) { return std::string(readSystemLog(age).value().message()); };
     set(213, 0, 2);
     set(143, 2, 0);
-    set(143, 3, 100); // bar, so 0 to 1450.38 psi
+    set(143, 3, 100); // bar
     for (int i = 0; i < 45; ++i)
         pass();
     writeSystemLog("before");
-    answer({50, 90, 20});
-    EXPECT_EQ(line(0), "before");
+    answer({50, 190, 20});
+    EXPECT_EQ(line(0), "before") << "a device reads past the ends of its range";
+    EXPECT_EQ(status(1), 1);
+    const float lastGood = value(1);
     answer({50, 600, 20});
-    EXPECT_EQ(line(1), "JMT 1: static pressure 8702.26 is far outside its range 0 to 1450.38");
+    EXPECT_EQ(line(1), "JMT 1: static pressure 600 is far outside its range 0 to 100, and no reading");
     EXPECT_EQ(line(0), fmt::format("JMT 1: check its units ({}.208.0) and model ({}.213.0)", slot, slot));
+    EXPECT_EQ(status(1), 0);
+    EXPECT_EQ(value(1), lastGood);
+    // The range is the device's own, so a meter run that publishes in other units does not move it.
+    set(252, 1, 0); // kPa
+    answer({50, 190, 20});
+    EXPECT_EQ(status(1), 1);
     writeSystemLog("after");
     answer({50, 600, 20});
-    EXPECT_EQ(line(0), "after");
+    EXPECT_EQ(line(2), "after");
+    answer({50, 600, 20});
+    EXPECT_EQ(line(2), "after");
 }
 
 TEST_F(Transmitters, CommandsGoOneAPassInTheirOrder)
