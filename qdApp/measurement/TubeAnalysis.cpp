@@ -36,9 +36,10 @@ void CtubeApp::PollLiveAnalysis()
         ApplyLiveAnalysis(*record);
 }
 
-void CtubeApp::ApplyLiveAnalysis(const LiveAnalysisRecord& record)
+void CtubeApp::ApplyLiveAnalysis(LiveAnalysisRecord record)
 {
     AppLock lock(*this);
+    ToRunUnits(record);
     data_.lastAnalysisTaken = nowSeconds();
     data_.live.recordKind = recordKindOf(GetType());
     data_.live.applied = 1;

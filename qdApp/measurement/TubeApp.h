@@ -197,6 +197,9 @@ protected:
     /// Puts the live averages in place of those items of `analysis` whose source is live, and forms the root of the
     /// relative density. True when the live analysis is in error.
     bool MergeLiveAnalysis(GasAnalysis& analysis) const;
+    /// An analyser gives its heating value in Btu/SCF and its viscosity in cP, the units of a run that has no units
+    /// table. A run that has one converts them into the units of its rows before they are stored.
+    virtual void ToRunUnits(LiveAnalysisRecord&) const {}
     /// Has the gas factors, which must be enabled, computed if the gas or their settings changed. True when it did.
     bool UpdateGasFactors(GasAnalysis& analysis, float pressure, float temperature, bool gasChanged);
     /// At the live conditions; 0 unless that is enabled.
@@ -454,7 +457,7 @@ private:
 
     void AverageLiveAnalysis();
     void PollLiveAnalysis();
-    void ApplyLiveAnalysis(const LiveAnalysisRecord& record);
+    void ApplyLiveAnalysis(LiveAnalysisRecord record);
     void WriteAnalysisValue(size_t item, float value);
     void AddAnalysisValue(size_t item, float value);
     void AcceptFirstAnalysis();
