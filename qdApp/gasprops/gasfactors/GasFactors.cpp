@@ -79,6 +79,8 @@ int CGasFactors::Calculate(std::span<const float> percent, float pressure, float
     status_ = hasTable ? ComputeProperties() : GasFactorStatus::NoTable;
     if (hasTable && !analysed)
         status_ = GasFactorStatus::BadAnalysis;
+    if (status_ == GasFactorStatus::Ok && results_.realRelativeDensity > 0)
+        billed_ = results_;
     recalculate_ = false;
     return status_;
 }

@@ -1,4 +1,5 @@
 #include "gasprops/ReferenceGases.h"
+#include "gasprops/gasfactors/GasFactorSettings.h"
 #include "sumeters/orifice/SuOrificeFixture.h"
 
 namespace qd::test {
@@ -150,6 +151,35 @@ TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsWhileTheyAreOn)
     set(77, 19, 0);
     device.step();
     EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
+}
+
+TEST_F(SuOrifice, AFailedGasFactorComputationKeepsTheValuesThatTheRunHad)
+{
+    const auto emptyAnalysis = [&] {
+        for (u32 index = 21; index <= 41; ++index)
+            set(3, index, 0);
+    };
+    const auto methane = [&] { set(3, 26, 100); };
+    emptyAnalysis();
+    set(77, 18, 1);
+    set(77, 19, 1);
+    device.step(2);
+    EXPECT_EQ(get(77, 21), GasFactorStatus::BadAnalysis); // no gas yet: the run's own values
+    EXPECT_FLOAT_EQ(get(7, 34), 1000);
+    EXPECT_FLOAT_EQ(get(7, 35), 0.6);
+
+    methane();
+    device.step(2);
+    EXPECT_EQ(get(77, 21), GasFactorStatus::Ok);
+    const double heatingValue = get(7, 34), density = get(7, 35);
+    EXPECT_THAT(heatingValue, WithinPpm(methaneRealHeatingValue(), 20));
+    EXPECT_NEAR(density, 0.55478, 5e-4);
+
+    emptyAnalysis();
+    device.step(2);
+    EXPECT_EQ(get(77, 21), GasFactorStatus::BadAnalysis);
+    EXPECT_EQ(get(7, 34), heatingValue);
+    EXPECT_EQ(get(7, 35), density);
 }
 
 TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsInMetricUnitsToo)
