@@ -200,6 +200,10 @@ protected:
     /// An analyser gives its heating value in Btu/SCF and its viscosity in cP, the units of a run that has no units
     /// table. A run that has one converts them into the units of its rows before they are stored.
     virtual void ToRunUnits(LiveAnalysisRecord&) const {}
+    /// True while the composition of `analysis` sums outside 98 to 102 mol %, when the run normalises it (by
+    /// AGA-8 detail or for the gas factors). Leaving the band, each new sum outside it and the return into it are
+    /// events that name the sum.
+    bool AnalysisTotalIsOutside(const GasAnalysis& analysis);
     /// Has the gas factors, which must be enabled, computed if the gas or their settings changed. True when it did.
     bool UpdateGasFactors(GasAnalysis& analysis, float pressure, float temperature, bool gasChanged);
     /// At the live conditions; 0 unless that is enabled.
@@ -500,7 +504,9 @@ private:
     HoldAnalogTimer holdTimer_;
     u8 noFlowInput_ = 0;
     u8 remoteInputs_[contactCount] = {};
-    u32 lastAnalysisId_ = 0; ///< of "Flow File Que" alone
+    u32 lastAnalysisId_ = 0;    ///< of "Flow File Que" alone
+    float analysisTotal_ = 100; ///< mol %, as last checked
+    bool analysisTotalOutside_ = false;
 };
 
 template <class T>

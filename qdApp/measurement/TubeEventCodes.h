@@ -104,7 +104,8 @@ enum class TubeEvent : u16 {
     FirstTableKFactor = 200, ///< a code for each of the 11 points, like the next
     FirstTableFrequency = 211,
     FixedDp = 249,
-    TablePoints = 300, ///< the length of a coefficient table, at most 16
+    AnalysisTotal = 420, ///< the composition in use, in mol %, outside 98 to 102 % or back
+    TablePoints = 300,   ///< the length of a coefficient table, at most 16
     PressureInput = 341,
     DpInput = 342,
     TemperatureInput = 343,

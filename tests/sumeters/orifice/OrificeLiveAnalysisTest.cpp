@@ -78,5 +78,21 @@ TEST_F(ChromatographFed, RecordsSayTheAnalysisFailedOnlyWhileItWasNotUsed)
     }
 }
 
+TEST_F(ChromatographFed, ALiveAnalysisFarFrom100PercentIsNormalisedAndTold)
+{
+    set(0, 12, 12);
+    offer(77);
+    device.step(2);
+    const double rate = get(7, 33);
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisTotal));
+
+    set(1, 5, 0); // the averages follow each analysis
+    offer(78, 0.5f);
+    device.step(2);
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisTotal));
+    EXPECT_FLOAT_EQ(event().newValue.as<float>(), 50);
+    EXPECT_THAT(get(7, 33), WithinPpm(rate, 1));
+}
+
 } // namespace
 } // namespace qd::test
