@@ -131,12 +131,13 @@ bool CtubeApp::AnalysisTotalIsOutside(const GasAnalysis& analysis)
     for (size_t component = 0; component < gasComponentCount; ++component)
         sum += analysis[component];
     const auto total = static_cast<float>(sum);
-    const bool outside = normalised && !(total >= analysisTotalBand.low && total <= analysisTotalBand.high);
-    if (outside ? !analysisTotalOutside_ || total != analysisTotal_ : analysisTotalOutside_)
+    const bool outside = !(total >= analysisTotalBand.low && total <= analysisTotalBand.high);
+    // A method that takes the composition as it stands changes nothing in it, and has nothing to tell.
+    if (normalised && (outside ? !analysisTotalOutside_ || total != analysisTotal_ : analysisTotalOutside_))
         LogRegisterChange(TubeEvent::AnalysisTotal, analysisTotal_, total);
     analysisTotal_ = total;
-    analysisTotalOutside_ = outside;
-    return outside;
+    analysisTotalOutside_ = normalised && outside;
+    return analysisTotalOutside_;
 }
 
 void CtubeApp::UpdateStreamSource()
