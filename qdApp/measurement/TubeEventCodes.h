@@ -104,8 +104,7 @@ enum class TubeEvent : u16 {
     FirstTableKFactor = 200, ///< a code for each of the 11 points, like the next
     FirstTableFrequency = 211,
     FixedDp = 249,
-    AnalysisTotal = 420, ///< the composition in use, in mol %, outside 98 to 102 % or back
-    TablePoints = 300,   ///< the length of a coefficient table, at most 16
+    TablePoints = 300, ///< the length of a coefficient table, at most 16
     PressureInput = 341,
     DpInput = 342,
     TemperatureInput = 343,
@@ -129,6 +128,7 @@ enum class TubeEvent : u16 {
     TemperatureZero = 366,
     PulseCheck = 367,
     MeterFactorUnits = 374,
+    AnalysisTotal = 420, ///< the composition in use, in mol %, outside 98 to 102 % or back
     FixedPressureOnError = 600,
     FixedDpOnError = 601,
     StreamSource = 607,
