@@ -2,6 +2,7 @@
 
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "gasprops/gasfactors/GasFactors.h"
 #include "measurement/AnalyserSource.h"
 #include "qdCommon/Time.h"
 
@@ -13,6 +14,11 @@ namespace {
 
 /// In the source byte of `AnalysisItem::StreamMark`.
 constexpr auto chosenByStream = Flags<ItemSource>::fromWord(12);
+
+/// Mol %. An analysis that sums outside it is normalised all the same, but is more likely a typing error than a gas.
+constexpr struct {
+    float low, high;
+} analysisTotalBand{98, 102};
 
 u8 recordKindOf(AppType type)
 {
@@ -36,9 +42,10 @@ void CtubeApp::PollLiveAnalysis()
         ApplyLiveAnalysis(*record);
 }
 
-void CtubeApp::ApplyLiveAnalysis(const LiveAnalysisRecord& record)
+void CtubeApp::ApplyLiveAnalysis(LiveAnalysisRecord record)
 {
     AppLock lock(*this);
+    ToRunUnits(record);
     data_.lastAnalysisTaken = nowSeconds();
     data_.live.recordKind = recordKindOf(GetType());
     data_.live.applied = 1;
@@ -113,6 +120,24 @@ bool CtubeApp::MergeLiveAnalysis(GasAnalysis& analysis) const
     }
     analysis[AnalysisItem::RootRelativeDensity] = std::sqrt(analysis[AnalysisItem::RelativeDensity]);
     return inError;
+}
+
+bool CtubeApp::AnalysisTotalIsOutside(const GasAnalysis& analysis)
+{
+    const FpvMethod method = config_.calc.fpvMethod;
+    const bool normalised = method == FpvMethod::Aga8Detail || method == FpvMethod::Iso12213Detail ||
+                            config_.density.needsAga8Detail() || (gasFactors_ && gasFactors_->CalculationEnabled());
+    double sum = 0;
+    for (size_t component = 0; component < gasComponentCount; ++component)
+        sum += analysis[component];
+    const auto total = static_cast<float>(sum);
+    const bool outside = !(total >= analysisTotalBand.low && total <= analysisTotalBand.high);
+    // A method that takes the composition as it stands changes nothing in it, and has nothing to tell.
+    if (normalised && (outside ? !analysisTotalOutside_ || total != analysisTotal_ : analysisTotalOutside_))
+        LogRegisterChange(TubeEvent::AnalysisTotal, analysisTotal_, total);
+    analysisTotal_ = total;
+    analysisTotalOutside_ = normalised && outside;
+    return analysisTotalOutside_;
 }
 
 void CtubeApp::UpdateStreamSource()

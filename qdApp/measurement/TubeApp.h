@@ -197,6 +197,13 @@ protected:
     /// Puts the live averages in place of those items of `analysis` whose source is live, and forms the root of the
     /// relative density. True when the live analysis is in error.
     bool MergeLiveAnalysis(GasAnalysis& analysis) const;
+    /// An analyser gives its heating value in Btu/SCF and its viscosity in cP, the units of a run that has no units
+    /// table. A run that has one converts them into the units of its rows before they are stored.
+    virtual void ToRunUnits(LiveAnalysisRecord&) const {}
+    /// True while the composition of `analysis` sums outside 98 to 102 mol %, when the run normalises it (by
+    /// AGA-8 detail or for the gas factors). Leaving the band, each new sum outside it and the return into it are
+    /// events that name the sum.
+    bool AnalysisTotalIsOutside(const GasAnalysis& analysis);
     /// Has the gas factors, which must be enabled, computed if the gas or their settings changed. True when it did.
     bool UpdateGasFactors(GasAnalysis& analysis, float pressure, float temperature, bool gasChanged);
     /// At the live conditions; 0 unless that is enabled.
@@ -454,7 +461,7 @@ private:
 
     void AverageLiveAnalysis();
     void PollLiveAnalysis();
-    void ApplyLiveAnalysis(const LiveAnalysisRecord& record);
+    void ApplyLiveAnalysis(LiveAnalysisRecord record);
     void WriteAnalysisValue(size_t item, float value);
     void AddAnalysisValue(size_t item, float value);
     void AcceptFirstAnalysis();
@@ -497,7 +504,9 @@ private:
     HoldAnalogTimer holdTimer_;
     u8 noFlowInput_ = 0;
     u8 remoteInputs_[contactCount] = {};
-    u32 lastAnalysisId_ = 0; ///< of "Flow File Que" alone
+    u32 lastAnalysisId_ = 0;    ///< of "Flow File Que" alone
+    float analysisTotal_ = 100; ///< mol %, as last checked
+    bool analysisTotalOutside_ = false;
 };
 
 template <class T>

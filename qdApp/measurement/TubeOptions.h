@@ -174,6 +174,8 @@ enum class TubeAlarm : u32 {
     TemperatureHigh = 0x20000,
     RateLow = 0x40000,
     RateHigh = 0x80000,
+    /// Of differential runs alone: in a linear record from another device the bit has a meaning of its own.
+    AnalysisTotal = 0x100000,
 
     OfCalculation = 0x00007, ///< those that the end of a calculation period raises
     InputFaults = 0x000E0,

@@ -98,6 +98,10 @@ protected:
     /// Nothing but the DAT file has a use for these, so `WriteAppData` asks.
     void RefreshInputStatus(SuInputKinds& kinds, TubeInput input) const;
 
+    /// The heating value into row 9, or into row 10 by the last base density while the run takes it by mass (not a
+    /// number, and so not taken, before there is one); the viscosity into row 7.
+    void ToRunUnits(LiveAnalysisRecord& record) const override;
+
     // Amounts. Those of a period are in the units of the period's rows, finite and not negative.
 
     /// By the heating value in use and its basis.

@@ -102,6 +102,11 @@ auto SuMeterRun<Meter>::SettingsInUnits() -> std::vector<SettingInUnits>
         {HeatingValueIsByMass() ? heatingValueMass : heatingValueVolume, &config_.analysis[AnalysisItem::HeatingValue]},
         {HeatingValueIsByMass() ? heatingValueMass : heatingValueVolume,
          &data_.live.latest[AnalysisItem::HeatingValue]},
+        {HeatingValueIsByMass() ? heatingValueMass : heatingValueVolume, &data_.live.sums[AnalysisItem::HeatingValue]},
+        {HeatingValueIsByMass() ? heatingValueMass : heatingValueVolume,
+         &data_.live.copiedSums[AnalysisItem::HeatingValue]},
+        {HeatingValueIsByMass() ? heatingValueMass : heatingValueVolume,
+         &data_.live.averages[AnalysisItem::HeatingValue]},
         {setPointVolume, &config_.contacts[0].volumeSetPoint},
         {setPointVolume, &config_.contacts[1].volumeSetPoint}};
 }
@@ -204,6 +209,27 @@ void SuMeterRun<Meter>::RefreshInputStatus(SuInputKinds& kinds, TubeInput input)
 {
     kinds.onboardAnalog[static_cast<size_t>(input)] = this->InputIsOnboardAnalog(input);
     kinds.transmitter[static_cast<size_t>(input)] = this->InputIsJmtRegister(input);
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::ToRunUnits(LiveAnalysisRecord& record) const
+{
+    using namespace SuRow;
+    float& heatingValue = record[AnalysisItem::HeatingValue];
+    if (HeatingValueIsByMass()) {
+        const float mjPerM3 =
+            this->Convert(heatingValue, UnitClass::HeatingValueVolume, {UnitCode::btuPerScf}, {UnitCode::mjPerM3});
+        const float kgPerM3 = this->Convert(volumeState_.baseDensity, UnitClass::Density,
+                                            {this->GetUnitsRow(density).unitCode}, {UnitCode::kgPerM3});
+        heatingValue = kgPerM3 > 0 ? this->ConvertToRow(mjPerM3 / kgPerM3, UnitClass::HeatingValueMass,
+                                                        {UnitCode::mjPerKg}, heatingValueMass)
+                                   : NAN;
+    } else {
+        heatingValue =
+            this->ConvertToRow(heatingValue, UnitClass::HeatingValueVolume, {UnitCode::btuPerScf}, heatingValueVolume);
+    }
+    float& viscosity = record[AnalysisItem::Viscosity];
+    viscosity = this->ConvertToRow(viscosity, UnitClass::Viscosity, {UnitCode::centipoise}, SuRow::viscosity);
 }
 
 template <class Meter>

@@ -138,6 +138,12 @@ def test_flow_rates_records_and_event_log_agree_with_the_reference(device):
     expected = go_beyond_the_span(site, admin) + change_every_setting(admin)
     device.stop()
     logged = [(code, old, new) for sequence, code, old, new in events(next(folder.glob("*.ELR"))) if sequence > first]
+    # The composition written a component at a time soon sums far below 100 %, which the run tells at its next
+    # calculations, between the writes as they fall.
+    analysis_total = 420
+    totals = [as_float(new) for code, _, new in logged if code == analysis_total]
+    assert totals and all(total < 98 for total in totals), totals
+    logged = [event for event in logged if event[0] != analysis_total]
     assert [code for code, _, _ in logged] == [code for code, _, _ in expected]
     for (code, old, new), (_, wanted_old, wanted_new) in zip(logged, expected):
         if isinstance(wanted_old, float):  # as the page showed it, to six decimals

@@ -188,6 +188,15 @@ TEST_F(InputsTest, LiveAnalysesAreTakenOnceAndAveragedOverTheirPeriod)
 
     EXPECT_THAT(eventsOf([&] { writeRegU8(at(0, 41), 0); }), ElementsAre(8, 102, 16, 189));
     EXPECT_EQ(regU8(at(0, 20)), 0x10);
+
+    // Without a period the averages are each analysis as it comes, not the mean of those so far.
+    writeRegU8(at(0, 41), 2);
+    writeRegU16(at(1, 5), 0);
+    for (const auto& [identifier, value] : {std::pair{80u, 1020.0f}, {81, 1040}, {82, 1060}}) {
+        offer(identifier, 2, value);
+        device.step(2);
+        EXPECT_EQ(meter().data_.live.averages[AnalysisItem::HeatingValue], value);
+    }
 }
 
 TEST(LiveAnalysis, HexanesPlusIsSplitOrLeavesARemainder)

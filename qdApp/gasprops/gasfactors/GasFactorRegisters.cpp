@@ -37,6 +37,7 @@ struct GasFactorRegisters {
         return store(to, factors.settings_.names[slot]);
     }
 
+    static u8 ReadStatus(CGasFactors& factors) { return static_cast<u8>(factors.status_); }
     static float ReadSpeedOfSound(CGasFactors& factors)
     {
         return factors.results_.speedOfSound = static_cast<float>(factors.owner_.LiveSpeedOfSound());
@@ -124,6 +125,7 @@ struct GasFactorRegisters {
             reg(19, "Gas factors enabled", settings[&S::calculationEnabled])
                 .logs(calculationEnabledEvent).then(&TellOwner),
             reg(20, "Speed of sound enabled", settings[&S::speedOfSoundEnabled]),
+            reg(21, "Status of the last computation: 0 from the gas").reads(&ReadStatus),
             reg(80, "Set table pressure unit").writes(&CGasFactors::SetPressureUnit),
             reg(81, "Set table temperature unit").writes(&CGasFactors::SetTemperatureUnit),
             reg(82, "Set table liquid-yield unit").writes(&CGasFactors::SetLiquidYieldUnit),

@@ -83,6 +83,7 @@ void CGasFactors::RememberOwnerUnits()
 
 void CGasFactors::FollowOwnerUnits()
 {
+    billed_.reset();
     const auto follow = [this](float& value, const std::optional<Unit>& held, Row row) {
         const auto now = owner_.OwnerUnit(row);
         if (!held || !now || (held->code == now->code && held->flags == now->flags))

@@ -79,6 +79,8 @@ int CGasFactors::Calculate(std::span<const float> percent, float pressure, float
     status_ = hasTable ? ComputeProperties() : GasFactorStatus::NoTable;
     if (hasTable && !analysed)
         status_ = GasFactorStatus::BadAnalysis;
+    if (status_ == GasFactorStatus::Ok && results_.realRelativeDensity > 0)
+        billed_ = results_;
     recalculate_ = false;
     return status_;
 }
@@ -110,18 +112,17 @@ std::optional<float> CGasFactors::HeatingValueForMeterRun() const
     if (!RelativeDensityForMeterRun())
         return std::nullopt;
     if (settings_.heatingValueSource == HeatingValueSource::Real)
-        return results_.realHeatingValue;
+        return billed_->realHeatingValue;
     if (settings_.heatingValueSource == HeatingValueSource::Selected)
-        return results_.selectedHeatingValue;
-    return settings_.suppressIdealHeatingValue ? std::nullopt : std::optional(results_.idealHeatingValue);
+        return billed_->selectedHeatingValue;
+    return settings_.suppressIdealHeatingValue ? std::nullopt : std::optional(billed_->idealHeatingValue);
 }
 
 std::optional<float> CGasFactors::RelativeDensityForMeterRun() const
 {
     const HeatingValueSource source = settings_.heatingValueSource;
     const bool chosen = source >= HeatingValueSource::Real && source <= HeatingValueSource::Ideal;
-    const bool computed = status_ == GasFactorStatus::Ok && results_.realRelativeDensity > 0;
-    return chosen && computed ? std::optional(results_.realRelativeDensity) : std::nullopt;
+    return chosen && billed_ ? std::optional(billed_->realRelativeDensity) : std::nullopt;
 }
 
 double CGasFactors::SpeedOfSound(float baseTemperature, float basePressure, float temperature, float pressure,

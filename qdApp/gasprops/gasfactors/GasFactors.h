@@ -34,8 +34,9 @@ public:
     /// meter run's units.
     int Calculate(std::span<const float> percent, float pressure, float temperature, float basePressure,
                   float baseTemperature, float airCompressibility);
-    /// What the meter run takes from the last computation. Nothing means that it keeps the value it has: after a
-    /// failure, without a source, and for a heating value that is suppressed.
+    /// What the meter run takes: the results of the last computation that succeeded, so that a failure keeps the
+    /// values the run had. Nothing means that it takes its own: before any success, without a source, and for a
+    /// heating value that is suppressed.
     std::optional<float> HeatingValueForMeterRun() const;
     std::optional<float> RelativeDensityForMeterRun() const;
 
@@ -90,6 +91,8 @@ private:
     CAga10State sound_;
     GasFactorSettings settings_{};
     GasFactorResults results_{};
+    /// Of the last computation from a gas; emptied when the run's units change, as its figures would be in the old.
+    std::optional<GasFactorResults> billed_;
     WaterProperties water_;
     /// Those of the meter run in which the saturation conditions are held.
     std::optional<GasFactorsOwner::Unit> saturationPressureUnit_, saturationTemperatureUnit_;

@@ -59,6 +59,7 @@ void Caga7App::GetCalcInputs()
     calc_.analysis = config_.analysis;
     if (live && MergeLiveAnalysis(calc_.analysis))
         data_.calcPeriod.previous.alarms.set(TubeAlarm::AnalysisError);
+    AnalysisTotalIsOutside(calc_.analysis); // a linear record has no bit left to tell it: the event alone does
     calc_.relativeDensity = calc_.analysis[AnalysisItem::RelativeDensity];
     calc_.heatingValue = calc_.analysis[AnalysisItem::HeatingValue];
     calc_.ft = calc_.analysis[AnalysisItem::Ft];

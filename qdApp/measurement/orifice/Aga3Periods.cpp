@@ -73,8 +73,10 @@ void Caga3App::GetCalcInputs()
 void Caga3App::TakeAnalysis()
 {
     GasAnalysis analysis = config_.analysis;
+    Flags<TubeAlarm>& alarms = data_.calcPeriod.previous.alarms;
     if (calc_.meterOptions.has(MeterOption::AttachedToStream) && MergeLiveAnalysis(analysis))
-        data_.calcPeriod.previous.alarms.set(TubeAlarm::AnalysisError);
+        alarms.set(TubeAlarm::AnalysisError);
+    alarms.set(TubeAlarm::AnalysisTotal, AnalysisTotalIsOutside(analysis));
     calc_.settingsChanged |= std::exchange(data_.calc.settingsChanged, 0);
     calc_.analysisChanged |= std::exchange(data_.calc.analysisChanged, 0) || analysis != analysisTaken_;
     if (!calc_.gasChanged())

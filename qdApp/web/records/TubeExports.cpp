@@ -238,7 +238,7 @@ std::string formatTubeAlarmFlags(MeterKind kind, std::array<u8, 3> bytes)
 {
     static constexpr std::string_view differential[24] = {
         "AH ", "AL ", "DH ", "DL ", "ZF ", "BF ", "RS ", "AC ", "TE ", "AE ", "DE ", "LC ",
-        "",    "AN ", "MG ", "CE ", "",    "",    "",    "",    "FH ", "FL ", "TH ", "TL ",
+        "",    "AN ", "MG ", "CE ", "",    "",    "",    "AS ", "FH ", "FL ", "TH ", "TL ",
     };
     static constexpr std::string_view linear[24] = {
         "AH ", "AL ", "UH ", "UL ", "ZF ", "BF ", "RS ", "AC ", "TE ", "AE ", "DE ", "LC ",

@@ -122,6 +122,10 @@ TEST_F(Enron, EventsAreAnsweredOldestFirstUntilTheHostAcknowledgesThem)
     EXPECT_EQ(read(peer, 32, 1), first);
     EXPECT_EQ(read(peer, 32, 1), first) << "repeated until acknowledged";
     EXPECT_EQ(read(peer, 7009, 1), be(2.0f));
+    EXPECT_HEX(peer.ask(hex("0002 0000 0006 01 05 0020 0000"), 12), "0002 0000 0006 01 05 0020 0000");
+    EXPECT_EQ(read(peer, 32, 1), first) << "a coil written off acknowledges nothing";
+    EXPECT_EQ(writeRegU8({enron, 109, 0}, 0), 1u);
+    EXPECT_EQ(read(peer, 32, 1), first) << "nor does a 0 written to the device's event block";
     EXPECT_HEX(peer.ask(hex("0002 0000 0006 01 05 0020 FF00"), 12), "0002 0000 0006 01 05 0020 FF00");
     EXPECT_EQ(read(peer, 32, 1), "") << "none pending is an answer";
     EXPECT_EQ(read(peer, 7009, 1), be(0.0f));
@@ -313,6 +317,28 @@ TEST_F(Enron, ASharedLogHoldsEveryDevicesEventsUnderItsOwnRegisters)
     EXPECT_EQ(wire[2] << 8 | wire[3], 8006) << "the contract hour in device 1's block";
     EXPECT_EQ(regU16({enron, 105, 4}), 1);
     EXPECT_EQ(regU16({enron, 105, 10 + 4}), 0) << "device 1's own positions are not in use";
+}
+
+// Once the run has recorded more events than it keeps, only the newest of them, as many as it keeps, wait for the host.
+TEST_F(Enron, NoMoreEventsWaitThanTheRunKeeps)
+{
+    constexpr u16 kept = 10;
+    ASSERT_NE(writeRegU16(run::eventCapacity.in(orifice), kept), 0u);
+    device.step(2);
+    const Peer peer = host();
+    peer.ask(hex("0002 0000 0006 01 05 0020 FF00"), 12);
+    const u8 hour = regU8(run::contractHour.in(orifice));
+    std::vector<u16> waiting;
+    for (u8 k = 1; k <= kept + 3; ++k) { // more changes than the run keeps, each recorded before the next
+        writeRegU8(run::contractHour.in(orifice), static_cast<u8>((hour + k) % 24));
+        device.step(2);
+        waiting.push_back(regU16({enron, 105, 4}));
+    }
+    EXPECT_EQ(*std::ranges::max_element(waiting), kept) << testing::PrintToString(waiting);
+    EXPECT_EQ(read(peer, 7009, 1), be(float{kept}));
+    const std::string block = read(peer, 32, 1);
+    ASSERT_EQ(block.size(), kept * 40u);
+    EXPECT_EQ(block.substr(32, 8), be(static_cast<float>((hour + 4) % 24))) << "the first three have dropped out";
 }
 
 // A new event capacity refits the log file, so the positions start again at the run's newest event: the events

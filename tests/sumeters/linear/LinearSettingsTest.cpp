@@ -137,6 +137,8 @@ TEST_F(SuLinear, ReadsTheFilesOfVersion2)
     store(data, 12.5f, header + 44);
     store(data, 1.25f, workBlock);
     store(data, 33.0f, sums + 300);
+    store(data, 0.045f, state + 32); // base density, then flowing density
+    store(data, 0.36f, state + 36);
     store(data, 44.0f, state + 304);
 
     const std::string configPath = path("SUAGA7.CFG"), dataPath = path("SUAGA7.DAT");
@@ -145,6 +147,17 @@ TEST_F(SuLinear, ReadsTheFilesOfVersion2)
     device.boot();
     EXPECT_THAT((std::array{get(7, 3), get(7, 4), get(36, 12), get(7, 45), get(7, 39), get(36, 23), get(36, 9)}),
                 ElementsAre(2.5, 1, 700, 12.5, 1.25, 33, 44));
+    EXPECT_THAT((std::array{get(36, 4), get(36, 5)}), ElementsAre(0.045f, 0.36f));
+}
+
+TEST(SuLegacyBlocks, APeriodGroupKeepsEachSumInItsPlace)
+{
+    const LegacySuPeriodGroup legacy{{1, 2, 3, 4}, 5, {6, 7, 8, 9, 10}};
+    const SuPeriodGroup group = WidenLegacyFactorBlock(legacy);
+    EXPECT_THAT((std::array{group.mass, group.barometricPressure, group.baseDensity, group.flowingDensity}),
+                ElementsAre(1, 2, 3, 4));
+    EXPECT_EQ(group.count, 5u);
+    EXPECT_THAT(group.further, ElementsAre(6, 7, 8, 9, 10));
 }
 
 TEST_F(SuLinear, TakesAUnitsRowAsText)

@@ -1,4 +1,5 @@
 #include "gasprops/ReferenceGases.h"
+#include "gasprops/gasfactors/GasFactorSettings.h"
 #include "sumeters/orifice/SuOrificeFixture.h"
 
 namespace qd::test {
@@ -6,6 +7,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::Pair;
 
 TEST_F(SuOrifice, MeasuresTheReferenceFlowWithItsDefaults)
 {
@@ -138,6 +140,48 @@ TEST_F(SuOrifice, FollowsALiveAnalysisAndReturnsToTheFixedOne)
     EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
 }
 
+TEST_F(SuOrifice, AnEnteredAnalysisFarFrom100PercentIsNormalisedAndTold)
+{
+    // The old and new sums of each event that names one.
+    const auto totalsTold = [&](const std::function<void()>& action) {
+        const u16 before = event().sequence;
+        action();
+        std::vector<std::pair<float, float>> sums;
+        for (u32 age = 0; event(age).sequence != before; ++age)
+            if (event(age).code == TubeEvent::AnalysisTotal)
+                sums.insert(sums.begin(), {event(age).oldValue.as<float>(), event(age).newValue.as<float>()});
+        return sums;
+    };
+    const auto flagged = [&] { return alarmsOfLastPeriod().has(TubeAlarm::AnalysisTotal); };
+    set(0, 12, 12); // AGA-8 detail
+    set(2, 0, 60);
+    device.step(2);
+    const double rate = get(7, 33);
+    EXPECT_FALSE(flagged());
+
+    EXPECT_THAT(totalsTold([&] {
+                    set(3, 26, 10);
+                    stepToEndOf(60);
+                }),
+                ElementsAre(Pair(100, 10)));
+    EXPECT_TRUE(flagged());
+    EXPECT_THAT(get(7, 33), WithinPpm(rate, 1)); // the methane that was meant
+    device.step();
+    EXPECT_TRUE(logRecord(0).alarms.alarms().has(TubeAlarm::AnalysisTotal));
+
+    EXPECT_THAT(totalsTold([&] {
+                    set(3, 26, 98.5);
+                    device.step(2);
+                }),
+                ElementsAre(Pair(10, 98.5)));
+    EXPECT_FALSE(flagged());
+    EXPECT_THAT(totalsTold([&] {
+                    set(3, 26, 101.5);
+                    device.step(2);
+                }),
+                IsEmpty());
+}
+
 TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsWhileTheyAreOn)
 {
     device.step();
@@ -150,6 +194,35 @@ TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsWhileTheyAreOn)
     set(77, 19, 0);
     device.step();
     EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
+}
+
+TEST_F(SuOrifice, AFailedGasFactorComputationKeepsTheValuesThatTheRunHad)
+{
+    const auto emptyAnalysis = [&] {
+        for (u32 index = 21; index <= 41; ++index)
+            set(3, index, 0);
+    };
+    const auto methane = [&] { set(3, 26, 100); };
+    emptyAnalysis();
+    set(77, 18, 1);
+    set(77, 19, 1);
+    device.step(2);
+    EXPECT_EQ(get(77, 21), GasFactorStatus::BadAnalysis); // no gas yet: the run's own values
+    EXPECT_FLOAT_EQ(get(7, 34), 1000);
+    EXPECT_FLOAT_EQ(get(7, 35), 0.6);
+
+    methane();
+    device.step(2);
+    EXPECT_EQ(get(77, 21), GasFactorStatus::Ok);
+    const double heatingValue = get(7, 34), density = get(7, 35);
+    EXPECT_THAT(heatingValue, WithinPpm(methaneRealHeatingValue(), 20));
+    EXPECT_NEAR(density, 0.55478, 5e-4);
+
+    emptyAnalysis();
+    device.step(2);
+    EXPECT_EQ(get(77, 21), GasFactorStatus::BadAnalysis);
+    EXPECT_EQ(get(7, 34), heatingValue);
+    EXPECT_EQ(get(7, 35), density);
 }
 
 TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsInMetricUnitsToo)

@@ -51,6 +51,18 @@ TEST_F(AlarmLogs, UploadsSelectByNumberTimeDayAndApp)
     EXPECT_THAT(upload({.method = ByTime, .start = newest - 60, .end = newest - 1}), ElementsAre(23));
     EXPECT_THAT(upload({.start = 24, .appFilter = values}), ElementsAre(24));
     EXPECT_THAT(upload({.appFilter = slot}), ElementsAre());
+    // Each of the further filters selects records only at its one value, and the kind must be that of alarms.
+    for (const AlarmUploadRequest& request :
+         {AlarmUploadRequest{.filterWord = 0xFFFE}, AlarmUploadRequest{.filterLow = 1},
+          AlarmUploadRequest{.filterHigh = 0xFE}}) {
+        EXPECT_THAT(upload(request), ElementsAre());
+    }
+    EXPECT_THAT(upload({.start = 24}), ElementsAre(24)) << "and the filters of the defaults select";
+    AlarmUploadRequest otherKind{.recordKind = 255};
+    CSpillBuffer reply;
+    AlarmUpload call(otherKind, reply);
+    EXPECT_EQ(requestRegister(slot, 136, 256, call), 0u);
+    EXPECT_TRUE(reply.Contents().empty());
     EXPECT_THAT(readBlock(136), ElementsAre()) << "bytes from outside make no request";
 
     const auto list = readBlock(105);

@@ -36,7 +36,7 @@ TEST(EventDescriptions, EveryDescribedCodeAndNoOther)
     unsigned described = 0;
     for (u32 code = 0; code < tubeEventCodeCount + 10; ++code)
         described += describeTubeEvent(code).has_value();
-    EXPECT_EQ(described, 501u);
+    EXPECT_EQ(described, 502u);
     EXPECT_FALSE(describeTubeEvent(0));
     EXPECT_FALSE(describeTubeEvent(730));
     struct Row {
@@ -44,11 +44,12 @@ TEST(EventDescriptions, EveryDescribedCodeAndNoOther)
         std::string_view text;
         s32 format;
     };
-    for (const Row& row : {Row{85, "Heating value(Btu/SCF)", 5}, Row{210, "Multipoint Cal Meter Factor 10", 5},
-                           Row{316, "VCone CF 15", 5}, Row{533, "Wedge Table Reynolds Number 15", 5},
-                           Row{652, "System Up, (Run)", 998}, Row{685, "Battery aging (yy/mm/dd)", 25},
-                           Row{726, "User Entered Flow Density", 5}, Row{152, "AtoD failure ", 0},
-                           Row{731, "DP Over Calibrated Span", 5}, Row{732, "SP Over Calibrated Span", 5}}) {
+    for (const Row& row :
+         {Row{85, "Heating value(Btu/SCF)", 5}, Row{210, "Multipoint Cal Meter Factor 10", 5},
+          Row{316, "VCone CF 15", 5}, Row{533, "Wedge Table Reynolds Number 15", 5}, Row{652, "System Up, (Run)", 998},
+          Row{685, "Battery aging (yy/mm/dd)", 25}, Row{726, "User Entered Flow Density", 5},
+          Row{152, "AtoD failure ", 0}, Row{731, "DP Over Calibrated Span", 5}, Row{732, "SP Over Calibrated Span", 5},
+          Row{420, "Analysis total outside 98-102 %", 5}}) {
         const auto description = describeTubeEvent(row.code);
         ASSERT_TRUE(description) << row.code;
         EXPECT_EQ(description->text, row.text);

@@ -245,7 +245,7 @@ TEST_F(OrificeExports, EventsComeInWordsEachWithItsNumber)
 TEST(TubeExportText, AlarmCodesFollowTheBitsFromTheSecondByteOn)
 {
     EXPECT_EQ(records::formatTubeAlarmFlags(MeterKind::Differential, {0x80, 0x01, 0}), "AH CE ");
-    EXPECT_EQ(records::formatTubeAlarmFlags(MeterKind::Differential, {0, 0, 0xFF}), "FH FL TH TL ");
+    EXPECT_EQ(records::formatTubeAlarmFlags(MeterKind::Differential, {0, 0, 0xFF}), "AS FH FL TH TL ");
     EXPECT_EQ(records::formatTubeAlarmFlags(MeterKind::Linear, {0x20, 0, 0xC0}), "UH CM ID ");
     EXPECT_EQ(records::formatTubeAlarmFlags(MeterKind::Coriolis, {0, 0, 0}), "");
     // A healthy site has external power in every second: its records carry the bit, and show no alarm for it.

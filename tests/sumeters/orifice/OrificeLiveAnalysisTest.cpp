@@ -1,0 +1,98 @@
+#include "measurement/GasAnalysis.h"
+#include "measurement/TestMeter.h"
+#include "sumeters/orifice/SuOrificeFixture.h"
+
+namespace qd::test {
+namespace {
+
+using Gas = GasComponentCode;
+
+struct AnalyserValues {
+    StandInApp::Values values;
+};
+
+/// An orifice run in its default units that takes its gas from a chromatograph on its first stream.
+class ChromatographFed : public AnalyserValues, public OrificeFixture {
+protected:
+    // A pipeline gas of ten components in mole percent, its heating value in Btu/SCF and its relative density.
+    static constexpr std::pair<u8, float> gas[] = {
+        {Gas::C1, 96.5222f}, {Gas::N2, 0.2595f},  {Gas::CO2, 0.5956f}, {Gas::C2, 1.8186f},  {Gas::C3, 0.4596f},
+        {Gas::iC4, 0.0977f}, {Gas::nC4, 0.1007f}, {Gas::iC5, 0.0473f}, {Gas::nC5, 0.0324f}, {Gas::nC6, 0.0664f}};
+    static constexpr float btuPerScf = 1020.5f;
+
+    ChromatographFed()
+        : OrificeFixture([this](AppCatalog& catalog) {
+              addOrificeApps(catalog);
+              catalog.makers[AppType::ThermsMaster] = [this](const AppSetup& setup) {
+                  return std::make_unique<StandInApp>(setup, AppType::ThermsMaster, values);
+              };
+          }),
+          analyser(device.addApp(AppType::ThermsMaster))
+    {
+        startReferenceFlow();
+        set(0, 66, analyser);
+        set(1, 14, 1);
+        set(0, 41, 1);
+    }
+
+    /// A new analysis of `gas`, scaled by `share`, on stream 1.
+    void offer(u32 identifier, float share = 1)
+    {
+        for (const auto& [item, percent] : gas)
+            writeRegFloat({analyser, 110, item}, percent * share);
+        writeRegFloat({analyser, 110, AnalysisItem::HeatingValue}, btuPerScf);
+        writeRegFloat({analyser, 110, AnalysisItem::RelativeDensity}, 0.5812f);
+        writeRegFloat({analyser, 110, 42}, 1);
+        writeRegU32({analyser, StandInApp::identifiers, 0}, identifier);
+    }
+
+    const u8 analyser;
+};
+
+TEST_F(ChromatographFed, AMetricRunTakesTheHeatingValueInItsOwnUnit)
+{
+    for (const char* line : {"9,7,0,0", "26,11,0,0"}) // MJ/m3, MJ
+        ASSERT_NE(writeRegString(at(14, 0), line), 0u) << line;
+    writeRegU8(at(25, 0), 1);
+    offer(77);
+    device.step(3);
+
+    // 1 Btu = 1055.05585262 J and 1 ft3 = 0.028316846592 m3, exactly.
+    const double mjPerM3 = btuPerScf * 1055.05585262e-6 / 0.028316846592;
+    EXPECT_THAT(get(7, 34), WithinPpm(mjPerM3, 1));
+    EXPECT_THAT(get(7, 62), WithinPpm(get(7, 5) * 0.028316846592 * mjPerM3, 1));
+}
+
+TEST_F(ChromatographFed, RecordsSayTheAnalysisFailedOnlyWhileItWasNotUsed)
+{
+    set(0, 12, 12); // AGA-8 detail, which uses every component
+    set(2, 0, 600);
+    for (u32 k = 0; k < 18; ++k) { // three hours, a new analysis every ten minutes
+        offer(100 + k, 0.9935f);
+        stepToEndOf(600);
+    }
+    device.step();
+    for (u32 age = 0; age < 12; ++age) {
+        SCOPED_TRACE(age);
+        EXPECT_FALSE(logRecord(age).alarms.alarms().has(TubeAlarm::AnalysisError));
+    }
+}
+
+TEST_F(ChromatographFed, ALiveAnalysisFarFrom100PercentIsNormalisedAndTold)
+{
+    set(0, 12, 12);
+    offer(77);
+    device.step(2);
+    const double rate = get(7, 33);
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisTotal));
+
+    set(1, 5, 0); // the averages follow each analysis
+    offer(78, 0.5f);
+    device.step(2);
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisTotal));
+    EXPECT_FLOAT_EQ(event().newValue.as<float>(), 50);
+    EXPECT_THAT(get(7, 33), WithinPpm(rate, 1));
+}
+
+} // namespace
+} // namespace qd::test
