@@ -107,10 +107,12 @@ void CoilxferApp::ScanTank(u32 tank, LocalSeconds now, bool minuteWork, bool hou
         record->scanTime = now;
         const bool levelsTaken = ReadLevels(*record, readings);
         CountRunTime(*record);
-        // The histories start from a level that was read, not from one the gauge has yet to report.
-        if (!record->historiesReady && levelsTaken)
+        // The histories start from a level that was read, not from one the gauge has yet to report. A transfer that
+        // a start resumed has no minute's fall to go on before the next minute.
+        const bool settingUp = !record->historiesReady && levelsTaken;
+        if (settingUp)
             InitHistories(*record, now);
-        if (record->historiesReady)
+        if (record->historiesReady && !(settingUp && record->transferOpen))
             StepTransfer(*record);
         RaiseRecordFlags(*record, tank);
     }
