@@ -139,10 +139,10 @@ TEST_F(OilSite, ARefillBeforeTheTicketCountsAgainstTheDayButNotOnTheTicket)
     EXPECT_NEAR(get(0, Floats, 44), -10 * volumePerLevel, 1e-4) << "volume 1 transferred today";
 }
 
-// Load-outs of 20 levels, a level a minute, that a cut or an orderly restart interrupts 8 levels down, while the
-// level goes on falling 2 more with the device off: one ticket covers the whole of each, with the ticket input that
-// was entered before the interruption.
-TEST_F(OilSite, ALoadOutThatACutOrARestartInterruptsIsTicketedWhole)
+// Load-outs of 20 levels, a level a minute, that a cut, an orderly restart or a silent gauge interrupts 8 levels
+// down, while the level goes on falling 2 more: one ticket covers the whole of each, with the ticket input that was
+// entered before the interruption.
+TEST_F(OilSite, AnInterruptedLoadOutIsTicketedWhole)
 {
     const std::pair<std::string_view, std::function<void()>> interruptions[] = {
         {"cut",
@@ -153,6 +153,12 @@ TEST_F(OilSite, ALoadOutThatACutOrARestartInterruptsIsTicketedWhole)
              device.boot();
          }},
         {"restart", [&] { device.restart(); }},
+        {"a gauge silent for longer than the settle time",
+         [&] {
+             writeRegFloat(levelCell(0), NAN);
+             for (int minute = 0; minute < 8; ++minute)
+                 stepMinute();
+         }},
     };
     setUpTank(0, 85);
     ASSERT_TRUE(device.stepUntil([&] { return get(0, Bytes0, HistoriesReady) == 1; }, 61));
