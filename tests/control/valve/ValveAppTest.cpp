@@ -91,6 +91,37 @@ TEST_F(Valve, SettlesOnItsSetPointAndResumesAfterARestart)
     EXPECT_EQ(fileSizeOf("\\Valve-1\\Valve.dat"), 216u);
 }
 
+// A cut while the valve travels to a new set point: it goes on from where it was, and neither closes nor goes back.
+TEST_F(Valve, ACutMidTravelGoesOnFromWhereTheValveWas)
+{
+    const RegAddr position = module().analogOutput().value;
+    wire(2, position);
+    writeRegU8({slot, 0, 4}, 1);
+    writeRegFloat({slot, 2, 8}, 100);
+    writeRegFloat({slot, 2, 10}, 40);
+    writeRegFloat({slot, 2, 11}, 0.5f);
+    writeRegU16({slot, 1, 7}, 5000);
+    writeRegU16({slot, 1, 10}, 500);
+    command(5);
+    device.step(60);
+    ASSERT_NEAR(regFloat(position), 40, 0.5);
+    writeRegFloat({slot, 2, 10}, 70);
+    ASSERT_TRUE(device.stepUntil([&] { return regFloat(position) > 50; }, 60));
+    const float reached = regFloat(position);
+    ASSERT_LT(reached, 69);
+    device.cutPower();
+    device.boot(test::TestDevice::Boot::AtTheStartGate);
+    float lowest = 100;
+    for (u32 second = 0; second < 60; ++second) {
+        device.step();
+        if (const float now = regFloat(position); now != 0)
+            lowest = std::min(lowest, now);
+    }
+    EXPECT_GE(lowest, reached - 0.5f);
+    EXPECT_NEAR(regFloat(position), 70, 0.5);
+    EXPECT_EQ(regU8({slot, 0, 7}), 5);
+}
+
 TEST_F(Valve, PulsesItsMotorAndDoesNotRepeatAManualCommandAfterARestart)
 {
     const auto pulses = [&](u8 channel) { return regU16(module().word(ValveModuleRegisters::PulseCount, channel)); };
