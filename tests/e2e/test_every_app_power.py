@@ -1,5 +1,6 @@
 """The site of every app, with its peers, cut off in the middle of a replayed day and started again: what it measured,
-counted and was told before the cut is all there at the end of the day."""
+counted and was told before the cut is all there at the end of the day. Both cuts fall in the tank's load-out, and the
+second in the second after the shutdown tripped."""
 
 import struct
 import time
@@ -7,8 +8,9 @@ import time
 import pytest
 
 from conftest import Device, wait_for
-from sample_site import commission
-from test_every_app import DAY, DAY_START, PID, PLACED, PLUNGER, RUNS, SITE, START, clock, log_in, modbus, peers
+from sample_site import commission, set_input
+from test_every_app import (DAY, DAY_START, PID, PLACED, PLUNGER, RUNS, SHUTDOWN, SHUTDOWN_STATE, SITE, START, TRIPPED,
+                            clock, log_in, modbus, peers, state)
 from test_site_power import log_records
 from test_web_records import records_of
 
@@ -44,6 +46,9 @@ COUNTED = {
 }
 PID_OUTPUT, PID_VALUE = f"{PID}.252.23", f"{PID}.252.19"
 PLUNGER_STATE = f"{PLUNGER}.1.18"
+SHUTDOWN_NOW = f"{SHUTDOWN}.1.17~{SHUTDOWN}.3.0~{SHUTDOWN}.8.0~{SHUTDOWN}.8.1"  # state, latch, the log's two newest
+WELL_SHUT = f"{PLUNGER}.1.18~{PLUNGER}.1.15"  # the plunger's state and why it failed
+TICKET = "~".join(f"{OIL_TRANSFER}.{register}" for register in ("3.9", "4.6", "4.7", "4.10", "3.7", "3.8"))
 PLUNGER_STEP_TIME = f"{PLUNGER}.4.2~{PLUNGER}.4.1"  # the seconds of its step so far, and of the whole step
 ALARM_NOW = f"{ALARMS}.122.{HIGH_PRESSURE}~{ALARMS}.132.{HIGH_PRESSURE}"  # in alarm, and not yet acknowledged
 
@@ -95,15 +100,15 @@ def change_and_acknowledge(device):
 @pytest.fixture(scope="module")
 def cut(tmp_path_factory):
     """The day replayed at full speed with the transmitter and the pump drive and cut off mid-day; started again at
-    speed 1 to see what it kept and cut again, now with each write synced; then run to the end of the day, and started
-    after that day at speed 1."""
+    speed 1 to see what it kept, tripped over the wellhead pressure and cut again at once, now with each write synced;
+    then run to the end of the day, and started after that day at speed 1. The tank gauge follows the device's clock."""
     folder = tmp_path_factory.mktemp("every-app-power")
     device = Device(folder)
     seen = {}
     try:
         done = commission(device, SITE)
         assert done.returncode == 0, done.stderr
-        with peers(folder) as serial:
+        with peers(folder, device) as serial:
             device.start("--start-at", START, *serial, speed=100000)
             change_and_acknowledge(device)
             client = modbus(device)
@@ -132,6 +137,10 @@ def cut(tmp_path_factory):
             start, outputs = clock(client), []
             wait_for(lambda: outputs.append(float(admin.read(PID_OUTPUT))) or clock(client) > start + 3, "three passes")
             seen["pid after"], seen["alarm after"] = outputs, admin.read(ALARM_NOW)
+            # The pressure trips the shutdown, goes back, and the power goes before the second is out.
+            set_input(device, "analog_input_4", 950)
+            wait_for(lambda: state(client, SHUTDOWN_STATE) == TRIPPED, "the trip", 30)
+            set_input(device, "analog_input_4", 480)
             device.kill()
             client.close()
 
@@ -224,3 +233,30 @@ def test_an_alarm_acknowledged_before_the_cut_stays_so_in_the_log(cut):
     assert seen["counted"][sequence] >= 1, "the alarm before the cut"
     assert seen["alarm after"] == "1~1", "the alarm again after the start"
     assert read_counted(admin)[sequence] > seen["counted after"][sequence] >= seen["counted"][sequence]
+
+
+def test_a_trip_just_before_a_cut_holds_and_keeps_the_well_shut_in(cut):
+    """Nobody reset the shutdown: it is tripped at the end of the day as in the second of the cut, with no start in its
+    log since the trip but the entry of the orderly stop that ended the day, and the plunger well that it shut in is
+    still shut in, for the reason it was told."""
+    _, admin, seen = cut
+    assert admin.read(SHUTDOWN_NOW).split("~") == ["4", "1", "SHUT/BOOT", "Wellhead / SHUT/HI AI[1]"]
+    # A well released after the cut would have cycled on through the day, once every hour and a half.
+    cycles = "plunger: total cycles"
+    assert read_counted(admin)[cycles] <= seen["counted after"][cycles] + 1
+    assert admin.read(WELL_SHUT) == "0~8", "shut in, and told of the stop at the day's end"
+
+
+def test_the_load_out_across_both_cuts_is_ticketed_whole(cut):
+    """The gauge's tank lost 36 inches from 10:00 on, half an inch a minute, 180 barrels by its strapping; the cuts came
+    half an hour into it, and no part of it is in no ticket. A minute in which the tank app had no new level (at the
+    replay's speed its polls can fall further apart than a minute) may end a transfer and start the next, so the day
+    may count it in two tickets; across the cuts alone it is one."""
+    _, admin, seen = cut
+    count, opening, closing, gross, start, end = admin.read(TICKET).split("~")
+    transferred = float(admin.read(f"{OIL_TRANSFER}.1.46"))  # by the day's tickets, as the day closed
+    assert transferred == pytest.approx(180, abs=0.01)
+    assert float(closing) == pytest.approx(114, abs=0.01)
+    if int(count) == 1:
+        assert [float(opening), float(gross)] == pytest.approx([150, 180], abs=0.01)
+        assert DAY_START + 10 * 3600 <= int(start) < DAY_START + 10 * 3600 + 600 < seen["cut at"] < int(end)

@@ -163,7 +163,9 @@ void CoilxferApp::InitHistories(Tank& tank, LocalSeconds now)
         tank.openingVolume1 = tank.volume1;
         tank.openingVolume2 = tank.volume2;
     }
-    tank.state = TransferState::Idle;
+    // A transfer that a start resumed goes on.
+    if (!tank.transferOpen)
+        tank.state = TransferState::Idle;
     tank.historiesReady = 1;
 }
 

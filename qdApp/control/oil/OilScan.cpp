@@ -107,11 +107,17 @@ void CoilxferApp::ScanTank(u32 tank, LocalSeconds now, bool minuteWork, bool hou
         record->scanTime = now;
         const bool levelsTaken = ReadLevels(*record, readings);
         CountRunTime(*record);
-        // The histories start from a level that was read, not from one the gauge has yet to report.
-        if (!record->historiesReady && levelsTaken)
-            InitHistories(*record, now);
-        if (record->historiesReady)
-            StepTransfer(*record);
+        // The histories start from a level that was read, not from one the gauge has yet to report. A minute whose
+        // level could not be read tells the transfer nothing: stepped on the last level, a gauge that falls silent
+        // during a load-out, as at a start of the device, would end it and ticket it short. Nor has a transfer that a
+        // start resumed a minute's fall to go on before the next minute.
+        if (levelsTaken) {
+            const bool resumed = !record->historiesReady && record->transferOpen;
+            if (!record->historiesReady)
+                InitHistories(*record, now);
+            if (!resumed)
+                StepTransfer(*record);
+        }
         RaiseRecordFlags(*record, tank);
     }
     if (hourWork) {

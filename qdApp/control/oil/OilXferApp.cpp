@@ -58,11 +58,27 @@ Tank newTank()
     return tank;
 }
 
-/// What a load of the records starts again: the transfer, which the histories no longer support.
+/// A tank that comes back, or is added again, starts idle and without histories.
 void restartTransfer(Tank& tank)
 {
     tank.state = TransferState::Idle;
     tank.transferOpen = tank.wasOpen = tank.historiesReady = 0;
+}
+
+bool transferIsOpen(const Tank& tank)
+{
+    return tank.transferOpen && (tank.state == TransferState::Transfer || tank.state == TransferState::Settling);
+}
+
+/// After a start, a load-out that was open goes on, with its opening level, volumes, start time and samples: its
+/// ticket covers all of it, what fell while the device was off too. The histories, which no file holds, start again
+/// from the level read next; anything short of an open transfer starts again idle.
+void resumeTransfer(Tank& tank)
+{
+    if (transferIsOpen(tank))
+        tank.historiesReady = 0;
+    else
+        restartTransfer(tank);
 }
 
 } // namespace
@@ -160,10 +176,11 @@ bool CoilxferApp::LoadTanks(u8 count)
             tanks_[tank] = newTank();
             allRead = false;
         }
-        restartTransfer(tanks_[tank]);
-        clearTransferInputs(tanks_[tank]);
-        WriteTankFile(tank);
+        resumeTransfer(tanks_[tank]);
     }
+    ResumeTransferInputs();
+    for (u32 tank = 0; tank < tanks_.size(); ++tank)
+        WriteTankFile(tank);
     area_ = {};
     area_.periodicInterval = periodicMinutes;
     return allRead;
@@ -192,8 +209,8 @@ void CoilxferApp::SetTankCount(u8 count)
         WriteCfg();
 }
 
-// What the battery kept is the newest of each record. A transfer starts again as after any load, but the day goes on
-// from the volumes that opened it, or its production would lose what the tank took in before the cut.
+// What the battery kept is the newest of each record. A transfer goes on as after any load, and the day from the
+// volumes that opened it, or its production would lose what the tank took in before the cut.
 void CoilxferApp::TakeBackKept()
 {
     std::vector<Bytes> records;
@@ -202,11 +219,21 @@ void CoilxferApp::TakeBackKept()
     if (!kept_.takeBack(records))
         return;
     for (Tank& tank : tanks_) {
-        restartTransfer(tank);
-        clearTransferInputs(tank);
+        resumeTransfer(tank);
         tank.changed = true;
         tank.dayGoesOn = true;
     }
+    ResumeTransferInputs();
+}
+
+// The common inputs of a ticket, which tank 0 holds, belong to the transfers under way: they stay until the last of
+// them is ticketed.
+void CoilxferApp::ResumeTransferInputs()
+{
+    transferStarted_ = std::ranges::any_of(tanks_, transferIsOpen);
+    if (!transferStarted_)
+        for (Tank& tank : tanks_)
+            clearTransferInputs(tank);
 }
 
 void CoilxferApp::KeepInBattery()

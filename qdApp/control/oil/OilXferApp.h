@@ -60,6 +60,7 @@ private:
     void MarkChanged(u32 tank);
     void SaveChanged();
     void TakeBackKept();
+    void ResumeTransferInputs();
     void KeepInBattery();
 
     // OilScan.cpp: a second.

@@ -34,6 +34,7 @@ CpidApp::CpidApp(const AppSetup& setup) : CoperApp(setup, AsBase{})
         CpidApp::WriteCfg();
     }
     config_.control = config_.controlAtStart;
+    TakeBackOutput();
 }
 
 void CpidApp::Initialize()
@@ -93,15 +94,32 @@ void CpidApp::ReadFeedback()
         output_ = value;
 }
 
-/// The output lives in no file of ours: after a start, and after a power cut above all, the loop carries on from the
-/// position that the valve kept, instead of closing it for its first pass. The feedback tells that position best; the
-/// register that the output goes to holds the last one sent, unless it came back empty. An incremental output has no
-/// position to take back.
+/// The output lives in no file of ours: the battery keeps it, and a start shows what the loop last put out before its
+/// first pass, never a 0 that it did not. The limits may have been changed since: it is held within them.
+void CpidApp::TakeBackOutput()
+{
+    outputKept_ = kept_.takeBack(
+        {writableBytesOf(output_), writableBytesOf(loops_[Primary].output), writableBytesOf(loops_[Override].output)});
+    if (outputKept_)
+        output_ = LimitValue(output_, config_.outputLow, config_.outputHigh);
+}
+
+void CpidApp::KeepOutput()
+{
+    kept_.keep({bytesOf(output_), bytesOf(loops_[Primary].output), bytesOf(loops_[Override].output)});
+}
+
+/// After a start, and after a power cut above all, the loop carries on from where the valve is, instead of closing it
+/// for its first pass. The feedback tells that position best; else the output kept, which an output module that comes
+/// back at 0 after a cut does not. Without either (a first start, or a lost battery) the register that the output goes
+/// to holds the last one sent, unless it came back empty. An incremental output has no position to take back.
 void CpidApp::ReadKeptOutput()
 {
     if (config_.outputType != PidOutputType::Positional)
         return;
-    const RegAddr& kept = isNullRegAddr(config_.feedbackSource) ? config_.outputTarget : config_.feedbackSource;
+    const RegAddr& kept = !isNullRegAddr(config_.feedbackSource) ? config_.feedbackSource
+                          : outputKept_                          ? RegAddr{}
+                                                                 : config_.outputTarget;
     if (isNullRegAddr(kept))
         return;
     if (const float value = Read<float>(kept); std::isfinite(value))
@@ -134,6 +152,7 @@ void CpidApp::ProcessControlThread()
         loops_[loop].settings.workingSetpoint = RampedSetpoint(loop, value);
         loops_[loop].Step(value, output_, true);
     }
+    KeepOutput();
 
     const auto waitUnlocked = [this](auto wait) {
         const AppUnlock unlock(*this);
@@ -161,6 +180,8 @@ void CpidApp::RunPass()
     output_ = loops_[selected_ == Primary ? Primary : Override].output;
     if (IsAuto())
         ApplyOutput();
+    else
+        KeepOutput();
 }
 
 void CpidApp::StepLoop(Loop which, float processValue)
@@ -219,6 +240,7 @@ bool CpidApp::OverrideEligible() const
 void CpidApp::ApplyOutput()
 {
     output_ = LimitValue(output_, config_.outputLow, config_.outputHigh);
+    KeepOutput();
     if (!isNullRegAddr(config_.outputTarget)) {
         if (const operations::Nesting nesting(&output_); !nesting.isCircular())
             Write(config_.outputTarget, output_);

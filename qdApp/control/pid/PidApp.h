@@ -2,6 +2,7 @@
 
 #include "control/operations/OperApp.h"
 #include "control/pid/PidConfig.h"
+#include "framework/BatteryKept.h"
 
 namespace qd {
 
@@ -36,7 +37,10 @@ private:
     // A reading that is not finite would stay in the loops for good, so with these two the last one stands.
     float ReadProcessValue(Loop loop) const;
     void ReadFeedback();
+    /// Where the loops start from, at the start of their thread.
     void ReadKeptOutput();
+    void TakeBackOutput();
+    void KeepOutput();
     /// One pass's step of the working setpoint from `from` toward the limited setpoint.
     float RampedSetpoint(Loop loop, float from) const;
 
@@ -56,6 +60,9 @@ private:
     u8 selected_ = Primary;
     LocalSeconds selectedAt_ = 0;
     float output_ = 0;
+    /// The output and the loops' own, after every pass and every output the operator sets: no file holds them.
+    BatteryKept kept_{*this, "output, primary and override loop outputs", 3 * sizeof(float)};
+    bool outputKept_ = false; ///< taken back at the start
 
     s32 pulseCommand_ = 0; ///< in ms; positive raises
     Event pulseCommanded_; ///< set and reset under the lock

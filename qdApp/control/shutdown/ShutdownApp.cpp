@@ -119,6 +119,7 @@ cShutdownApp::cShutdownApp(const AppSetup& setup) : CqdApp(setup)
         for (Well& well : wells_)
             if (well.slot != 0)
                 well.failReasonSource = PlungerRegister::failReason.in(well.slot);
+    TakeBackKept();
     words_.restartCountdown = 0;
     JoinSharedThread("Shutdown", threadPriority,
                      [](const AppGroup& apps) { apps.forEach<cShutdownApp>(&cShutdownApp::Tick); });
@@ -129,8 +130,9 @@ cShutdownApp::cShutdownApp(const AppSetup& setup) : CqdApp(setup)
 cShutdownApp::~cShutdownApp()
 {
     ShutDownForStop();
-    if (!FilesAreBeingRemoved())
-        SaveDataFiles();
+    // What the files could not take is left to the copy of the last second, as after a cut.
+    if (!FilesAreBeingRemoved() && WriteDataFiles())
+        kept_.clear();
 }
 
 void cShutdownApp::PrepareForSleep()
@@ -224,8 +226,16 @@ bool cShutdownApp::SaveUnsaved()
     return !dirty_ || FilesAreBeingRemoved() || SaveDataFiles();
 }
 
-// What could not be written stays marked, for the next pass to try again.
 bool cShutdownApp::SaveDataFiles()
+{
+    const bool saved = WriteDataFiles();
+    // The store is never older than the files, or a start would take back less than they hold.
+    KeepInBattery();
+    return saved;
+}
+
+// What could not be written stays marked, for the next pass to try again.
+bool cShutdownApp::WriteDataFiles()
 {
     bool saved = SaveCfg();
     saved = PointFile<DigitalPoint>(*this, digitalFile).write(digitals_) && saved;
@@ -301,6 +311,54 @@ void cShutdownApp::ImportOldLog()
 {
     std::copy_n(oldLog_.begin(), std::min(oldLog_.size(), log_.size()), log_.begin());
     PointFile<LogEntry>(*this, logFile).write(log_);
+}
+
+std::vector<Bytes> cShutdownApp::KeptBlocks()
+{
+    const auto table = [](auto& points) {
+        return Bytes{reinterpret_cast<u8*>(points.data()), points.size() * sizeof points[0]};
+    };
+    return {writableBytesOf(texts_),
+            writableBytesOf(bytes_),
+            writableBytesOf(addresses_),
+            writableBytesOf(flags_),
+            writableBytesOf(floats_),
+            writableBytesOf(words_),
+            writableBytesOf(descriptor_),
+            table(analogs_),
+            table(digitals_),
+            table(outputs_),
+            table(wells_),
+            table(log_)};
+}
+
+void cShutdownApp::KeepInBattery()
+{
+    for (const Bytes block : KeptBlocks())
+        kept_.add(block);
+    kept_.keepAdded();
+}
+
+// A copy whose counts do not name the tables that the files built is not this app's, whatever its size.
+void cShutdownApp::TakeBackKept()
+{
+    const std::vector<Bytes> blocks = KeptBlocks();
+    std::vector<u8> files;
+    for (const Bytes block : blocks)
+        files.insert(files.end(), block.begin(), block.end());
+    if (!kept_.takeBack(blocks))
+        return;
+    const ByteBlock& counts = bytes_;
+    if (counts.analogCount == analogs_.size() && counts.digitalCount == digitals_.size() &&
+        counts.outputCount == outputs_.size() && counts.wellCount == wells_.size() && counts.logSize == log_.size()) {
+        dirty_ = true;
+        return;
+    }
+    auto from = files.begin();
+    for (const Bytes block : blocks) {
+        std::copy_n(from, block.size(), block.begin());
+        from += static_cast<std::ptrdiff_t>(block.size());
+    }
 }
 
 void addShutdownApps(AppCatalog& catalog)

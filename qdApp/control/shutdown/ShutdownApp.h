@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/shutdown/ShutdownRecords.h"
+#include "framework/BatteryKept.h"
 #include "units/SuBaseApp.h"
 
 namespace qd {
@@ -12,6 +13,10 @@ namespace qd {
 ///     Disabled    Manual     Running --trip--> Shutdown --start--> Startup --countdown ends--> Running
 ///                                                  ^                  |
 ///                                                  +------ trip ------+
+///
+/// What its files hold is kept in the battery store too, at the end of every second that changed it and before
+/// anything of that second goes out: a trip, a start and their entries in the log outlive a cut, whenever it comes.
+/// A start takes the copy back in place of the files; an orderly stop, which saves them, clears it.
 ///
 /// Everything is guarded by the app's lock. A second takes it once for the app's own work, and reads the other apps
 /// before and writes them after, with the lock dropped; what it read is taken only by points that are still there.
@@ -43,8 +48,10 @@ private:
     // ShutdownApp.cpp: life and files.
     bool ReadSafetyCfg();
     void LoadDefaults();
-    /// False when a file could not be written.
+    /// The files and the battery's copy of them. False when a file could not be written.
     bool SaveDataFiles();
+    /// The files alone.
+    bool WriteDataFiles();
     bool SaveCfg();
     void MarkDirty();
     void AllocAnalogInputs(u8 count);
@@ -53,6 +60,10 @@ private:
     void AllocWells(u8 count);
     void AllocLog(u8 size);
     void ImportOldLog();
+    /// The blocks that the files hold, in one image.
+    std::vector<Bytes> KeptBlocks();
+    void KeepInBattery();
+    void TakeBackKept();
     /// False when the site was not running.
     bool ShutDownForStop();
 
@@ -64,7 +75,8 @@ private:
     void TakeInputs(const Readings& readings);
     void CountManualTimeout();
     void CountPulses(Writes& writes);
-    void RunControlMode();
+    /// The letter to show, if any.
+    std::optional<char> RunControlMode();
     void DeriveState();
     void SaveWhenDue();
     static void Send(const Writes& writes);
@@ -133,6 +145,13 @@ private:
     bool ticked_ = false; ///< a second has passed since the start
     bool startRequest_ = false;
     bool oldFile_ = false;
+    /// The most that the files can hold: the settings, and every table at its largest.
+    static constexpr size_t mostKept =
+        3 * sizeof(RegText) + sizeof(shutdown::ByteBlock) + sizeof(shutdown::Addresses) + sizeof(shutdown::Flags) +
+        sizeof(shutdown::Floats) + sizeof(shutdown::Words) + sizeof(Descriptor) +
+        0xFF * (sizeof(shutdown::AnalogPoint) + sizeof(shutdown::DigitalPoint) + sizeof(shutdown::OutputPoint) +
+                sizeof(shutdown::Well) + sizeof(shutdown::LogEntry));
+    BatteryKept kept_{*this, "Safety.cfg sfAI.cfg sfDI.cfg sfDO.cfg sfWell.cfg SfLOG.cfg", mostKept};
 };
 
 void addShutdownApps(AppCatalog& catalog);

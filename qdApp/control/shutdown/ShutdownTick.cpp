@@ -49,9 +49,15 @@ void cShutdownApp::Tick()
         const AppLock lock(*this);
         ticked_ = true;
         TakeReadings(readings, writes);
-        RunControlMode();
+        const std::optional<char> status = RunControlMode();
         DeriveState();
         SaveWhenDue();
+        // Before the lock is dropped, nothing of the second has been seen: a trip, a start and the log's entry for
+        // them are kept before any reader, output or well can learn of them.
+        if (dirty_)
+            KeepInBattery();
+        if (status)
+            SetStatus(*status);
     }
     Send(writes);
     ApplyOutputs();
@@ -191,14 +197,14 @@ void cShutdownApp::CountPulses(Writes& writes)
     }
 }
 
-void cShutdownApp::RunControlMode()
+std::optional<char> cShutdownApp::RunControlMode()
 {
     if (bytes_.mode == ControlMode::Manual) {
         EvaluateTrips(false);
-        return;
+        return std::nullopt;
     }
     if (bytes_.mode != ControlMode::Running)
-        return;
+        return std::nullopt;
     if (!firstRunningPassDone_) {
         firstRunningPassDone_ = true;
         outputsPending_ = true;
@@ -207,11 +213,10 @@ void cShutdownApp::RunControlMode()
     }
     if (flags_.tripped || words_.restartCountdown != 0) {
         HandleRestart();
-        SetStatus(flags_.tripped ? ShowsTripped : ShowsRestarting);
-    } else {
-        CheckRunning();
-        SetStatus(ShowsRunning);
+        return flags_.tripped ? ShowsTripped : ShowsRestarting;
     }
+    CheckRunning();
+    return ShowsRunning;
 }
 
 void cShutdownApp::DeriveState()

@@ -98,6 +98,33 @@ TEST_F(Lift, ACutKeepsTheIntermittentCyclesAndTheirVolumes)
     EXPECT_EQ(counted(), before);
 }
 
+// A start ends a step rate test, a cut in the middle of a step too: the steps that were done keep what they made, the
+// step under way neither goes on at its rate nor counts, and the well gets the rate for after the test.
+TEST_F(Lift, ACutMidStepEndsTheTestWithTheStepsDoneKept)
+{
+    wireProcess();
+    setAll({{1, 0, 1}, {1, 30, 1}, {1, 82, 1}, {3, 110, 3.5}, {1, 47, 2}});
+    setAll({{3, 60, 1.5}, {1, 50, 3}, {1, 60, 1}, {3, 61, 2.5}, {1, 51, 10}, {1, 61, 0}});
+    device.step();
+    ASSERT_EQ(set(1, 49, 1), 4u);
+    for (int second = 1; second <= 8; ++second) {
+        put(Volume, 10.0f * second);
+        device.step();
+    }
+    ASSERT_EQ(get(1, 71), 1) << "in step 2";
+    ASSERT_EQ(get(3, 35), 2.5);
+    const double madeInStep1 = get(3, 70);
+    ASSERT_GT(madeInStep1, 0);
+
+    device.cutPower();
+    device.boot();
+    EXPECT_EQ(get(1, 49), 0);
+    EXPECT_EQ(get(1, 71), 0);
+    EXPECT_EQ(get(3, 35), 3.5);
+    EXPECT_EQ(get(3, 70), madeInStep1);
+    EXPECT_EQ(get(3, 71), 0) << "the step cut short counts nothing";
+}
+
 TEST_F(LiftLog, AHoldDuringAStepRedoesTheStepForItsWholeOnTime)
 {
     setAll({{1, 0, 1}, {1, 30, 1}, {1, 82, 1}, {3, 110, 3.5}, {1, 47, 1}, {3, 60, 1.5}, {1, 50, 5}, {1, 60, 0}});

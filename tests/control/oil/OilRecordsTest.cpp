@@ -254,7 +254,9 @@ TEST_F(OilSite, NothingThatIsNotANumberReachesTheRecords)
     for (u32 index = 0; index < 71; ++index)
         EXPECT_TRUE(std::isfinite(area(252, index))) << index;
 
-    // Another profile's counts are held in the working set too, and its own stay as written.
+    // Another profile's counts are held in the working set too, and its own stay as written, from the next minute
+    // whose level was read.
+    writeRegFloat(levelCell(0), 101);
     ASSERT_EQ(set(0, Profiles, 14 + 5, 30), 4u);
     ASSERT_EQ(set(0, Bytes0, Profile, 2), 1u);
     stepMinute();

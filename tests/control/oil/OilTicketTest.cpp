@@ -139,5 +139,62 @@ TEST_F(OilSite, ARefillBeforeTheTicketCountsAgainstTheDayButNotOnTheTicket)
     EXPECT_NEAR(get(0, Floats, 44), -10 * volumePerLevel, 1e-4) << "volume 1 transferred today";
 }
 
+// Load-outs of 20 levels, a level a minute, that a cut, an orderly restart or a silent gauge interrupts 8 levels
+// down, while the level goes on falling 2 more: one ticket covers the whole of each, with the ticket input that was
+// entered before the interruption.
+TEST_F(OilSite, AnInterruptedLoadOutIsTicketedWhole)
+{
+    const std::pair<std::string_view, std::function<void()>> interruptions[] = {
+        {"cut",
+         [&] {
+             fileSystem().faults().cutPowerAfter(0);
+             device.step();
+             device.cutPower();
+             device.boot();
+         }},
+        {"restart", [&] { device.restart(); }},
+        {"a gauge silent for longer than the settle time",
+         [&] {
+             writeRegFloat(levelCell(0), NAN);
+             for (int minute = 0; minute < 8; ++minute)
+                 stepMinute();
+         }},
+    };
+    setUpTank(0, 85);
+    ASSERT_TRUE(device.stepUntil([&] { return get(0, Bytes0, HistoriesReady) == 1; }, 61));
+    stepToMidMinute();
+    for (int minute = 0; minute < 6; ++minute)
+        stepMinute();
+    int top = 120;
+    for (const auto& [name, interrupt] : interruptions) {
+        SCOPED_TRACE(name);
+        const double tickets = get(0, Longs, ticketCount);
+        for (int level = top - 1; level >= top - 8; --level) {
+            putLevel(0, static_cast<float>(level));
+            stepMinute();
+        }
+        ASSERT_EQ(get(0, Bytes0, TransferOpen), 1);
+        ASSERT_EQ(writeRegU32({slot, 245, 9}, 4711), 4u) << "a ticket input";
+        const double startTime = get(0, Longs, 7);
+        interrupt();
+        putLevel(0, static_cast<float>(top - 10));
+        stepToMidMinute();
+        EXPECT_EQ(get(0, Bytes0, TransferOpen), 1);
+        for (int level = top - 11; level >= top - 20; --level) {
+            putLevel(0, static_cast<float>(level));
+            stepMinute();
+        }
+        ASSERT_TRUE(device.stepUntil([&] { return get(0, Longs, ticketCount) == tickets + 1; }, 1200));
+        EXPECT_EQ(get(0, Longs, 7), startTime);
+        EXPECT_EQ(get(0, Ticket, OpeningLevel1), top);
+        EXPECT_EQ(get(0, Ticket, ClosingLevel1), top - 20);
+        EXPECT_NEAR(get(0, Ticket, GrossVolume1), 20 * volumePerLevel, 1e-4);
+        EXPECT_EQ(get(0, Longs, 5), 4711) << "the ticket's copy of common input 9";
+        device.step(2); // to the end of the scan, which paused for the ticket to be read
+        EXPECT_EQ(regU32({slot, 245, 9}), 0u) << "cleared once the transfer was ticketed";
+        top -= 20;
+    }
+}
+
 } // namespace
 } // namespace qd::test

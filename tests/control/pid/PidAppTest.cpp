@@ -264,6 +264,48 @@ TEST_F(Pid, AStartCarriesOnFromTheOutputThatTheValveKept)
     });
 }
 
+// An analog output module comes back at 0 after a cut, and nothing tells where its valve is: the loop's own output,
+// which the battery kept, says. Before the first pass too, nothing reads a 0 that the loop never put out.
+TEST_F(Pid, AStartOnAnOutputModuleTakesBackTheLastOutputWithinTheLimits)
+{
+    inputs().set("analog_module_0", "on");
+    const u8 io = device.addApp(AppType::Io);
+    const RegAddr module{io, 81, 0};
+    wire(2, module);
+    set(0, 10);
+    goAuto();
+    choose(7, 1);
+    device.step(30);
+    ASSERT_NEAR(regFloat(module), 5, 1e-3);
+    for (const char* restart : {"a cut", "an orderly restart"}) {
+        SCOPED_TRACE(restart);
+        const float output = get(23), primary = get(21);
+        if (std::string_view(restart) == "a cut")
+            device.cutPower();
+        else
+            device.shutDown();
+        device.boot(test::TestDevice::Boot::AtTheStartGate);
+        // Until the first pass the module holds the 0 of the cut; the loop's registers never do.
+        for (u32 second = 0; second < 5 && regFloat(module) == 0; ++second) {
+            EXPECT_EQ(get(23), output);
+            EXPECT_EQ(get(21), primary);
+            device.step();
+        }
+        for (int pass = 0; pass < 5; ++pass) {
+            EXPECT_NEAR(regFloat(module), 5, 0.05) << "pass " << pass;
+            device.step();
+        }
+    }
+
+    // Limits brought below the output in Manual hold what a start takes back.
+    choose(7, 0);
+    choose(2, 0);
+    set(17, 3);
+    device.cutPower();
+    device.boot(test::TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(get(23), 3);
+}
+
 struct PidPulses : Pid {
     PidPulses()
     {

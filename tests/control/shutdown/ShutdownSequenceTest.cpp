@@ -191,5 +191,59 @@ TEST_F(Site, PulseOutputsPulseOnEnteringTheirState)
     EXPECT_EQ(at(Output), 0);
 }
 
+// A cut in the very second of a trip, when nothing of it has reached the flash, and a cut in the second of the reset
+// that clears it: each comes back as it was shown, by whichever way the trip came. The well stays shut in meanwhile.
+TEST_F(Site, ACutKeepsATripAndTheResetThatClearedIt)
+{
+    struct Way {
+        std::string_view name;
+        std::function<void()> trip, clear;
+        std::string_view entry;
+        u8 failReason;
+    };
+    const Way ways[] = {
+        {"analog", [&] { putAnalog(150); }, [&] { putAnalog(50); }, "AI-1 / SHUT/HI AI[1]", 5},
+        {"digital", [&] { put(Switch, 1); }, [&] { put(Switch, 0); }, "DI-1 / SHUT/DI[1]", 3},
+        {"power", [&] { set(1, 16, 1); }, [&] { set(1, 16, 0); }, "SHUT/PWR", 2},
+        {"command", [&] { set(3, 8, 1); }, [] {}, "SHUT/REM", 6},
+        {"button", [&] { set(3, 7, 1); }, [] {}, "SHUT/LCL", 9},
+    };
+    constexpr u32 startGate = 6; // the app's own options hold it for five seconds
+    const auto cutInTheSecondOf = [&](State shown) {
+        for (u32 second = 0; second < 5 && state() != shown; ++second) {
+            fileSystem().faults().cutPowerAfter(0);
+            device.step();
+        }
+        ASSERT_EQ(state(), shown);
+        device.cutPower();
+        device.boot(TestDevice::Boot::AtTheStartGate);
+    };
+    ASSERT_EQ(set(1, 19, 1), 1u) << "a start of the program trips nothing";
+    runSite();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.trip();
+        cutInTheSecondOf(Shutdown);
+        way.clear();
+        EXPECT_EQ(get(3, 0), 1);
+        EXPECT_EQ(get(3, 6), 0);
+        EXPECT_EQ(text(8, 0), way.entry);
+        device.step(startGate);
+        EXPECT_EQ(state(), Shutdown);
+        EXPECT_EQ(at(Status), 0);
+        EXPECT_EQ(regDouble(failReason.in(well)), way.failReason) << "the well was released";
+
+        ASSERT_EQ(set(3, 1, 1), 1u);
+        cutInTheSecondOf(Startup);
+        EXPECT_EQ(get(3, 0), 0);
+        EXPECT_EQ(text(8, 0), "START/REM");
+        EXPECT_EQ(text(8, 1), way.entry);
+        device.step(startGate);
+        EXPECT_EQ(text(8, 1), way.entry) << "the reset was taken twice";
+        EXPECT_EQ(at(Status), 1);
+        runTo(Running);
+    }
+}
+
 } // namespace
 } // namespace qd::test

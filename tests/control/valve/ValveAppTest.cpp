@@ -56,6 +56,21 @@ struct Valve : testing::Test {
         return read;
     }
     ValveModuleRegisters module() const { return {io, 0}; }
+    /// An analog valve on the module, in automatic at a set point of 40 %, given a minute to get there. Its position.
+    RegAddr settleAnalogValveAt40()
+    {
+        const RegAddr position = module().analogOutput().value;
+        wire(2, position);
+        writeRegU8({slot, 0, 4}, 1);
+        writeRegFloat({slot, 2, 8}, 100);
+        writeRegFloat({slot, 2, 10}, 40);
+        writeRegFloat({slot, 2, 11}, 0.5f);
+        writeRegU16({slot, 1, 7}, 5000);
+        writeRegU16({slot, 1, 10}, 500);
+        command(5);
+        device.step(60);
+        return position;
+    }
 
     std::vector<RegAddr> writtenElsewhere;
     test::TestDevice device{
@@ -70,16 +85,7 @@ struct Valve : testing::Test {
 
 TEST_F(Valve, SettlesOnItsSetPointAndResumesAfterARestart)
 {
-    const RegAddr position = module().analogOutput().value;
-    wire(2, position);
-    writeRegU8({slot, 0, 4}, 1);
-    writeRegFloat({slot, 2, 8}, 100);
-    writeRegFloat({slot, 2, 10}, 40);
-    writeRegFloat({slot, 2, 11}, 0.5f);
-    writeRegU16({slot, 1, 7}, 5000);
-    writeRegU16({slot, 1, 10}, 500);
-    command(5);
-    device.step(60);
+    const RegAddr position = settleAnalogValveAt40();
     EXPECT_NEAR(regFloat(position), 40, 0.5);
 
     writeRegFloat({slot, 2, 10}, 70);
@@ -89,6 +95,28 @@ TEST_F(Valve, SettlesOnItsSetPointAndResumesAfterARestart)
     EXPECT_EQ(regU8({slot, 0, 7}), 5);
     EXPECT_EQ(fileSizeOf("\\Valve-1\\Valve.cfg"), 468u);
     EXPECT_EQ(fileSizeOf("\\Valve-1\\Valve.dat"), 216u);
+}
+
+// A cut while the valve travels to a new set point: it goes on from where it was, and neither closes nor goes back.
+TEST_F(Valve, ACutMidTravelGoesOnFromWhereTheValveWas)
+{
+    const RegAddr position = settleAnalogValveAt40();
+    ASSERT_NEAR(regFloat(position), 40, 0.5);
+    writeRegFloat({slot, 2, 10}, 70);
+    ASSERT_TRUE(device.stepUntil([&] { return regFloat(position) > 50; }, 60));
+    const float reached = regFloat(position);
+    ASSERT_LT(reached, 69);
+    device.cutPower();
+    device.boot(test::TestDevice::Boot::AtTheStartGate);
+    float lowest = 100;
+    for (u32 second = 0; second < 60; ++second) {
+        device.step();
+        if (const float now = regFloat(position); now != 0)
+            lowest = std::min(lowest, now);
+    }
+    EXPECT_GE(lowest, reached - 0.5f);
+    EXPECT_NEAR(regFloat(position), 70, 0.5);
+    EXPECT_EQ(regU8({slot, 0, 7}), 5);
 }
 
 TEST_F(Valve, PulsesItsMotorAndDoesNotRepeatAManualCommandAfterARestart)
