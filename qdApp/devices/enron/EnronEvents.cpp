@@ -101,6 +101,7 @@ u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
     float barometric = 0;
     bool gauge = false;
     LocalSeconds nextStart = 0; ///< of the record in the slot after this one's, or of the running log period
+    LocalSeconds runningStart = 0;
     {
         const AppUnlock unlock(*this);
         const u32 capacity =
@@ -113,9 +114,10 @@ u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
         std::array<u8, LogRecordBuffer::maxSize> next{};
         if (!daily && capacity != 0 && readRegister(meter->slot, array, (sequence + 1) % capacity, next) >= 4)
             nextStart = load<LocalSeconds>(next);
+        runningStart = daily ? 0 : meterValue<u32>(meter->slot, TubeRegister::logPeriodStart);
         // No later record after it: the newest, which the running period follows.
         if (!daily && got >= sizeof(LocalSeconds) && nextStart <= load<LocalSeconds>(raw))
-            nextStart = meterValue<u32>(meter->slot, TubeRegister::logPeriodStart);
+            nextStart = runningStart;
         barometric = meterValue<float>(meter->slot, TubeRegister::barometricPressure);
         const bool mayLogGauge = meter->type == AppType::SuDpRun33 || meter->type == AppType::SuLinearRun34;
         gauge = mayLogGauge && meterValue<u8>(meter->slot, TubeRegister::logGaugePressure) != 0;
@@ -138,7 +140,8 @@ u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
              r.meterValue, r.temperature,   r.pressure,    r.meterAverage};
     }
     std::fill_n(to.begin(), size, u8{0});
-    if (f.time == 0)
+    // The running period is no record yet: what its slot holds is not an hour measured at no pressure.
+    if (f.time == 0 || (!daily && runningStart != 0 && f.time >= runningStart))
         return size;
     const LocalSeconds end = nextStart > f.time ? nextStart : f.time + f.periodSeconds;
     const float pressure = gauge ? f.pressure : f.pressure - barometric;

@@ -457,6 +457,7 @@ TEST_F(Enron, AnHourThatAPowerCutShortenedIsDatedAtItsEnd)
     ASSERT_LT(record.periodSeconds, 3600 - 300) << "the seconds that the cut took";
     const DateRecord end = secondsToDate(hourEnd);
     EXPECT_EQ(read(peer, 702, index).substr(0, 16), be(mmddyy(end)) + be(hhmmss(end) * 0.01f));
+    EXPECT_EQ(read(peer, 702, static_cast<u16>(index + 1)), std::string(72, '0')) << "the hour in progress";
 }
 
 } // namespace
