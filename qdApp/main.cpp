@@ -130,7 +130,7 @@ int runDevice(const BoardOptions& options, char** argv)
     });
     waitForStopSignal();
     if (program.ending() == Program::Ending::LastStartFailed)
-        complain("the last start never completed, so this one ends here; start it again");
+        complain("the last starts never completed, several in a row, so this one ends here; start it again");
     return 0;
 }
 

@@ -20,6 +20,10 @@ namespace {
 
 constexpr std::string_view factoryColdRoot = "\\Flash\\Factory\\qdCold";
 constexpr u8 urgentPriority = 100;
+/// The boot flag counts the starts in a row that never completed. A board that loses power while it boots boots again
+/// when the power comes back, so such a start is tried again; one that has failed this often in a row is taken for a
+/// start that fails every time, and the next start ends before it creates anything, as a device loader would take over.
+constexpr u32 unfinishedStartsTried = 3;
 
 void showStartupBanner()
 {
@@ -103,11 +107,12 @@ void Program::run()
     startupSeconds();
     setRegistryFlag(RegistryFlag::shutdown, 0);
     setRegistryFlag(RegistryFlag::reset, 0);
-    if (getRegistryFlag(RegistryFlag::boot) != 0) {
+    const u32 unfinished = getRegistryFlag(RegistryFlag::boot);
+    if (unfinished >= unfinishedStartsTried) {
         writeSystemLogIfExists("Exit Startup, Entering Device Loader.");
         ending_ = Ending::LastStartFailed;
     } else {
-        startUp();
+        startUp(unfinished + 1);
         mainLoop();
         shutdownApps();
     }
@@ -124,10 +129,10 @@ void Program::run()
     endReached_.set();
 }
 
-void Program::startUp()
+void Program::startUp(u32 attempt)
 {
     constexpr Milliseconds settlingTime = 3000;
-    setRegistryFlag(RegistryFlag::boot, 1);
+    setRegistryFlag(RegistryFlag::boot, attempt);
     if (copyDirectoryTree(factoryColdRoot, coldRoot))
         setRegistryFlag(RegistryFlag::factoryConfig, 1);
 
@@ -135,6 +140,9 @@ void Program::startUp()
     appRegistry().root = root_.get();
     showStartupBanner();
     runtimeFlags().coldStart = root_->InitDirectories();
+    // After the data folder is there, so that the line does not make one that cold storage would have restored.
+    if (attempt > 1)
+        writeSystemLog(fmt::format("Last start never completed ({} in a row), starting again.", attempt - 1));
     // The cell that kept the data folder kept the apps' battery stores too: a start from cold storage has neither.
     if (runtimeFlags().coldStart)
         forgetBatteryStores();

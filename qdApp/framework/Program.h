@@ -9,7 +9,8 @@ class Program {
 public:
     enum class Ending {
         Orderly,
-        LastStartFailed, ///< the start before never completed, so this one created nothing; the next is normal again
+        /// The starts before never completed, too often in a row, so this one created nothing; the next is normal again
+        LastStartFailed,
     };
 
     /// `onEnd` runs on the program's thread, last of all.
@@ -26,7 +27,8 @@ public:
 
 private:
     void run();
-    void startUp();
+    /// `attempt`: 1, or one more than the starts in a row that never completed.
+    void startUp(u32 attempt);
     void mainLoop();
 
     std::function<void()> onEnd_;

@@ -72,6 +72,8 @@ public:
 
     /// Replaces the file by one of empty slots.
     bool create() const;
+    /// The size of that file, all of whose bytes are 0.
+    u32 emptyFileSize() const { return fileSize(); }
     /// Cuts the file or extends it with empty slots, to this ring's capacity.
     bool resize() const;
     /// When the file holds this many records of `oldSize`, cuts or pads each to this ring's size.

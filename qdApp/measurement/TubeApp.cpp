@@ -52,6 +52,7 @@ void CtubeApp::Initialize()
 {
     Init();
     PrepareMeterBlocks();
+    unitsOnFlash_ = UnitsHash();
     const bool configured = LoadTubeConfig();
     if (!configured)
         SetDefaultSettings();

@@ -336,8 +336,13 @@ protected:
     u32 ParseUnitsRow(std::string_view text, bool quiet);
     /// Recomputes the class's conversion factors from the units table.
     virtual void UpdateUnitFactors() {}
-    /// Empties the three logs and restarts every total.
+    /// Empties the three logs and restarts every total, on the flash in one journal with the settings and the units.
     void ResetMeasurementData();
+    /// Once the run has read its files, in one journal with the settings kept in its units, the data and the events
+    /// that tell of the change; before that, alone.
+    bool SaveUnitsTable() override;
+    /// The row has become what it is from `before`: the next save records the change in the event log.
+    void NoteUnitsRowChange(u32 row, const UnitsRow& before);
     /// The meter's own part of that.
     virtual void ClearCalcData() {}
 
@@ -394,7 +399,9 @@ private:
     // Files: TubeFiles.cpp, with the recovery of the record files in TubeRecovery.cpp.
 
     bool TubeFilesExist() const;
-    void CreateRecordFiles();
+    /// When the logs are emptied: at once, or with the next save, in its journal.
+    enum class Emptying : u8 { AtOnce, WithNextSave };
+    void CreateRecordFiles(Emptying when = Emptying::AtOnce);
     void RelayRecordFiles();
     void RecoverEvents();
     void RecoverLogPeriods();
@@ -402,7 +409,12 @@ private:
     void SaveTubeConfig(TubeFileSet& files);
     void SaveTubeData(TubeFileSet& files);
     void TakeQueuedRecords(CFileQue& queue, TubeFile log);
-    bool EmptyRecordFile(TubeFile log);
+    bool EmptyRecordFile(TubeFile log, Emptying when = Emptying::AtOnce);
+    /// The log as the next save writes it, while it is emptied with that save.
+    FileWrite* EmptiedRing(TubeFile log);
+    /// A hash of the units table, 0 for a run without one.
+    u64 UnitsHash();
+    void LogUnitsChanges();
     void ResizeRecordFile(TubeFile log, u16 capacity, TubeEvent event);
 
     // The second and the close of a calculation period: TubePipeline.cpp.
@@ -489,6 +501,11 @@ private:
     CFileQue logQueue_;
     CFileQue dailyQueue_;
     std::vector<TubeEventRecord> unwrittenEvents_;
+    /// `UnitsHash` of the table on the flash, whose units the files and the battery store's copy are in.
+    u64 unitsOnFlash_ = 0;
+    /// The rows before and after each change not yet saved.
+    std::vector<std::pair<UnitsRow, UnitsRow>> unitsChanges_;
+    std::vector<FileWrite> emptiedRings_;
     std::vector<TubeEventRecord> untoldEvents_;
     Mutex tellingEvents_; ///< held by the one thread that passes them on, which keeps them in order
 

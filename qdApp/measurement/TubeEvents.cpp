@@ -128,7 +128,9 @@ bool CtubeApp::WriteWaitingEvents()
         TubeEventRecord record = unwrittenEvents_.front();
         record.sequence = ring.numbers().next(data_.eventSequence);
         seal(record);
-        if (!ring.write(bytesOf(record)))
+        if (FileWrite* const emptied = EmptiedRing(TubeFile::EventRecords))
+            copyBytes(Bytes(emptied->bytes).subspan(ring.offsetOf(record.sequence), sizeof record), bytesOf(record));
+        else if (!ring.write(bytesOf(record)))
             return false;
         unwrittenEvents_.erase(unwrittenEvents_.begin());
         CountEvent(record.sequence);

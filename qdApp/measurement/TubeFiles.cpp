@@ -6,7 +6,9 @@
 #include "measurement/TubeLogs.h"
 #include "measurement/UnitSystem.h"
 #include "qdCommon/Files.h"
+#include "units/UnitsFile.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <mutex>
 
@@ -91,10 +93,11 @@ TubeFileReader CtubeApp::OpenTubeFile(TubeFile file) const
     return {store_.path(file), GetType()};
 }
 
-/// A run whose files were not all there continues nothing of the store, which may be another's that had the slot.
+/// A run whose files were not all there continues nothing of the store, which may be another's that had the slot; nor
+/// does one whose units or logs changed in a journal that the start played, since the store's copy is from before.
 bool CtubeApp::LoadRunData()
 {
-    if (newTube_) {
+    if (newTube_ || store_.playedChange()) {
         battery_.clear();
         return LoadTubeData();
     }
@@ -161,6 +164,26 @@ void CtubeApp::SaveTubeConfig(TubeFileSet& files)
 {
     files.add(TubeFile::TubeConfig, configVersion).block(config_);
     WriteAppCfg(files);
+    // With the settings that are in its units, so that the two never part.
+    if (HasUnitsTable())
+        files.addPlain(TubeFile::UnitsTable).raw(encodeUnitsFile(GetUnitsTable()));
+}
+
+u64 CtubeApp::UnitsHash()
+{
+    const auto rows = std::as_bytes(GetUnitsTable());
+    return rows.empty() ? 0 : stableHash({reinterpret_cast<const char*>(rows.data()), rows.size()});
+}
+
+bool CtubeApp::SaveUnitsTable()
+{
+    AppLock lock(*this);
+    if (saveMode_ == SaveMode::Starting) {
+        const bool saved = cSuBaseApp::SaveUnitsTable();
+        unitsOnFlash_ = saved ? UnitsHash() : unitsOnFlash_;
+        return saved;
+    }
+    return UnitsHash() == unitsOnFlash_ || !Save(SaveScope::Everything).failed;
 }
 
 void CtubeApp::SaveTubeData(TubeFileSet& files)
@@ -182,14 +205,25 @@ SaveOutcome CtubeApp::Save(SaveScope scope)
     const bool needed = std::exchange(saveNeeded_, false) || debug.has(DebugOption::SaveEveryPass);
     const bool allowed = needed && !data_.savingInhibited;
 
+    const bool withConfig = everything || (allowed && !debug.has(DebugOption::SkipConfig));
+    const u64 units = UnitsHash();
+    // A change of units, or logs emptied, changes what the data mean: the store keeps the copy from before until the
+    // files of the change are on the flash, and a cut meanwhile goes back to that copy.
+    const bool unitsChange = withConfig && units != unitsOnFlash_;
+    const bool change = unitsChange || !emptiedRings_.empty();
+    if (withConfig && unitsChange)
+        LogUnitsChanges();
+    if (withConfig)
+        unitsChanges_.clear();
     TubeFileSet files(GetType());
-    if (everything || (allowed && !debug.has(DebugOption::SkipConfig)))
+    if (withConfig)
         SaveTubeConfig(files);
     const bool withData = everything || (allowed && !debug.has(DebugOption::SkipData));
     if (withData) {
         SaveTubeData(files);
         // The store is never older than the files, or a start would take back less than they hold.
-        KeepInBattery();
+        if (!change)
+            KeepInBattery();
     }
 
     std::unique_lock storeLock(store_.mutex());
@@ -203,17 +237,28 @@ SaveOutcome CtubeApp::Save(SaveScope scope)
         return {};
 
     const u64 recordsTaken = battery_.markRecords();
+    std::vector<FileWrite> writes = files.take();
+    writes.insert(writes.end(), emptiedRings_.begin(), emptiedRings_.end());
     bool saved;
     bool recordsWritten;
     {
         AppUnlock unlock(*this);
-        saved = store_.write(files.take());
+        saved = store_.write(std::move(writes), change ? TubeStore::JournalEnd::Kept : TubeStore::JournalEnd::Removed);
         recordsWritten = saved && !store_.hasRecords();
         storeLock.unlock();
     }
     saveNeeded_ |= !saved;
     if (recordsWritten)
         battery_.recordsWritten(recordsTaken);
+    if (change && saved) {
+        unitsOnFlash_ = withConfig ? units : unitsOnFlash_;
+        emptiedRings_.clear();
+        battery_.clear();
+        if (withData)
+            KeepInBattery();
+        MutexLock journalLock(store_.mutex());
+        store_.endJournal();
+    }
     return {.failed = !saved, .allOnFlash = withData && recordsWritten};
 }
 
@@ -233,19 +278,22 @@ void CtubeApp::SaveToCold()
     gasFactors_->CopyTableFiles();
 }
 
-void CtubeApp::CreateRecordFiles()
+void CtubeApp::CreateRecordFiles(Emptying when)
 {
     for (const TubeFile log : logs)
-        EmptyRecordFile(log);
+        EmptyRecordFile(log, when);
     data_.collectionMark = config_.eventCapacity;
 }
 
 /// Its records that were still to be written go too.
-bool CtubeApp::EmptyRecordFile(TubeFile log)
+bool CtubeApp::EmptyRecordFile(TubeFile log, Emptying when)
 {
     MutexLock lock(store_.mutex());
     const RecordRing ring = Ring(log);
-    if (!ring.create())
+    if (when == Emptying::WithNextSave) {
+        std::erase_if(emptiedRings_, [&](const FileWrite& emptied) { return emptied.file == log; });
+        emptiedRings_.push_back({log, FileWrite::wholeFile, std::vector<u8>(ring.emptyFileSize())});
+    } else if (!ring.create())
         return false;
     if (log == TubeFile::EventRecords) {
         data_.eventSequence = ring.numbers().largest();
@@ -256,6 +304,12 @@ bool CtubeApp::EmptyRecordFile(TubeFile log)
         battery_.dropRecords(log);
     }
     return true;
+}
+
+FileWrite* CtubeApp::EmptiedRing(TubeFile log)
+{
+    const auto found = std::ranges::find_if(emptiedRings_, [&](const FileWrite& ring) { return ring.file == log; });
+    return found == emptiedRings_.end() ? nullptr : &*found;
 }
 
 void CtubeApp::RelayRecordFiles()

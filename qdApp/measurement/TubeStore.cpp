@@ -8,8 +8,9 @@
 namespace qd {
 namespace {
 
-constexpr std::string_view extensions[tubeFileCount] = {"CFG", "DAT", "VOL", "CFG", "DAT",
-                                                        "VOL", "DPR", "LPR", "ELR", "FPV"};
+constexpr std::string_view extensions[tubeFileCount - 1] = {"CFG", "DAT", "VOL", "CFG", "DAT",
+                                                            "VOL", "DPR", "LPR", "ELR", "FPV"};
+constexpr std::string_view unitsTableName = "Default.usf";
 
 struct [[gnu::packed]] JournalEntry {
     TubeFile file;
@@ -20,6 +21,15 @@ struct [[gnu::packed]] JournalEntry {
 void append(std::vector<u8>& to, ConstBytes bytes)
 {
     to.insert(to.end(), bytes.begin(), bytes.end());
+}
+
+/// A write that only a journal may carry together with the files saved beside it.
+bool mustGoTogether(const FileWrite& write)
+{
+    const bool wholeLog = write.offset == FileWrite::wholeFile &&
+                          (write.file == TubeFile::DailyRecords || write.file == TubeFile::LogRecords ||
+                           write.file == TubeFile::EventRecords);
+    return wholeLog || write.file == TubeFile::UnitsTable;
 }
 
 size_t hashOf(const FileWrite& file)
@@ -57,13 +67,18 @@ std::vector<FileWrite> journalEntries(ConstBytes journal)
 
 TubeFileSet& TubeFileSet::add(TubeFile file, u16 version)
 {
+    return addPlain(file).raw(bytesOf(CfgHeader3{type_, version}));
+}
+
+TubeFileSet& TubeFileSet::addPlain(TubeFile file)
+{
     if (used_ == files_.size())
         files_.emplace_back();
     FileWrite& write = files_[used_++];
     write.file = file;
     write.offset = FileWrite::wholeFile;
     write.bytes.clear();
-    return raw(bytesOf(CfgHeader3{type_, version}));
+    return *this;
 }
 
 TubeFileSet& TubeFileSet::raw(ConstBytes value)
@@ -103,10 +118,11 @@ bool TubeFileReader::take(Bytes into, size_t length)
 
 void TubeStore::open(std::string_view directory, std::string_view meterName)
 {
-    for (size_t i = 0; i < tubeFileCount; ++i) {
+    for (size_t i = 0; i < std::size(extensions); ++i) {
         const std::string stem(static_cast<TubeFile>(i) < TubeFile::MeterConfig ? "Tube" : meterName);
         paths_[i] = joinPath(directory, stem + '.' + std::string(extensions[i]));
     }
+    paths_[static_cast<size_t>(TubeFile::UnitsTable)] = joinPath(directory, unitsTableName);
     journalPath_ = joinPath(directory, "Tube.JNL");
     playJournal();
 }
@@ -124,14 +140,15 @@ void TubeStore::dropRecords(TubeFile file)
     removeJournal();
 }
 
-bool TubeStore::write(std::vector<FileWrite> files)
+bool TubeStore::write(std::vector<FileWrite> files, JournalEnd end)
 {
     const auto lastHash = [&](const FileWrite& file) -> size_t& { return written_[static_cast<size_t>(file.file)]; };
     std::erase_if(files, [&](const FileWrite& file) { return hashOf(file) == lastHash(file); });
 
+    const bool together = files.size() > 1 && std::ranges::any_of(files, mustGoTogether);
     // Without room for the journal the records still fit, in their slots. An older journal would undo them.
-    const bool journalled = !files.empty() && (hasRecords() || journalExists_) && writeJournal(files);
-    if (!journalled && !removeJournal())
+    const bool journalled = !files.empty() && (hasRecords() || journalExists_ || together) && writeJournal(files);
+    if ((!journalled && together) || (!journalled && !removeJournal()))
         return false;
 
     // In order, so that a record is never on the flash without those before it in its file.
@@ -147,9 +164,15 @@ bool TubeStore::write(std::vector<FileWrite> files)
         saved = saved && apply(file);
         lastHash(file) = saved ? hashOf(file) : 0;
     }
-    if (saved && !hasRecords())
+    if (saved && !hasRecords() && !(together && end == JournalEnd::Kept))
         removeJournal();
     return saved;
+}
+
+void TubeStore::endJournal()
+{
+    if (!hasRecords())
+        removeJournal();
 }
 
 bool TubeStore::apply(const FileWrite& write) const
@@ -181,8 +204,10 @@ void TubeStore::playJournal()
     const auto journal = fileReadAll(journalPath_);
     if (!journal)
         return;
-    for (const FileWrite& write : journalEntries(*journal))
+    for (const FileWrite& write : journalEntries(*journal)) {
         apply(write);
+        playedChange_ = playedChange_ || mustGoTogether(write);
+    }
     journalExists_ = true;
     removeJournal();
 }

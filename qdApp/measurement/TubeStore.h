@@ -11,7 +11,7 @@
 
 namespace qd {
 
-/// The first three have the stem "Tube", the others the meter class's internal name.
+/// The first three have the stem "Tube", the others up to the coefficients the meter class's internal name.
 enum class TubeFile : u8 {
     TubeConfig,
     TubeData,
@@ -23,8 +23,9 @@ enum class TubeFile : u8 {
     LogRecords,
     EventRecords,
     Coefficients,
+    UnitsTable, ///< "Default.usf", of a run in selectable units
 };
-constexpr size_t tubeFileCount = 10;
+constexpr size_t tubeFileCount = 11;
 
 /// Bytes on their way to one of the files.
 struct FileWrite {
@@ -52,6 +53,8 @@ public:
 
     /// Starts a file with its `CfgHeader3`. The calls below append to it.
     TubeFileSet& add(TubeFile file, u16 version);
+    /// Starts a file that has no header.
+    TubeFileSet& addPlain(TubeFile file);
     /// The value alone.
     TubeFileSet& raw(ConstBytes value);
     /// Behind its length.
@@ -151,7 +154,17 @@ public:
 
     /// Writes the waiting records, and those of the files that differ from what it wrote last. True when all `files`
     /// are on the flash.
-    bool write(std::vector<FileWrite> files);
+    ///
+    /// A units table, or a record file written whole (emptied), goes only in one journal with the other files: the
+    /// settings in its units follow a table, and the totals start again with the logs. So a cut leaves all of them as
+    /// they were or all changed; and what the battery store kept of the run before no longer applies once they
+    /// changed. With `JournalEnd::Kept`, the journal of such a change stays until `endJournal`, for the run to renew
+    /// its copy in the store meanwhile; a start that finds it plays it again and tells `playedChange`.
+    enum class JournalEnd : u8 { Removed, Kept };
+    bool write(std::vector<FileWrite> files, JournalEnd end = JournalEnd::Removed);
+    void endJournal();
+    /// The journal that the start played held a change of units or of the logs.
+    bool playedChange() const { return playedChange_; }
     /// The next `write` skips none.
     void forgetContents() { written_ = {}; }
 
@@ -167,6 +180,7 @@ private:
     std::vector<FileWrite> records_;
     std::array<size_t, tubeFileCount> written_{}; ///< a hash of each file's contents
     bool journalExists_ = false;
+    bool playedChange_ = false;
 };
 
 } // namespace qd

@@ -119,7 +119,7 @@ void CtubeApp::ResetMeasurementData()
 {
     AppLock lock(*this);
     const u8 hold = std::exchange(data_.holdAnalogValues, 1);
-    CreateRecordFiles();
+    CreateRecordFiles(Emptying::WithNextSave);
 
     RestartPeriodSums();
     for (const TotalsGroup group : allTotalsGroups)
@@ -145,7 +145,7 @@ void CtubeApp::ResetMeasurementData()
     ClearCalcData();
     ApplyUnits();
     data_.holdAnalogValues = hold;
-    battery_.clear();
+    // The save replaces the store's copy once the emptied logs are on the flash with the rest.
     Save(SaveScope::Everything);
 }
 

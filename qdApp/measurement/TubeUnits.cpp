@@ -67,7 +67,24 @@ void followUnits(CGasFactors* factors)
         factors->FollowOwnerUnits();
 }
 
+/// What an event tells of a row: its number, unit code and flags.
+EventValue eventValueOf(const UnitsRow& row)
+{
+    return u32{row.row} | u32{row.unitCode} << 8 | u32{u16{row.flags}} << 16;
+}
+
 } // namespace
+
+void CtubeApp::NoteUnitsRowChange(u32 row, const UnitsRow& before)
+{
+    unitsChanges_.emplace_back(before, GetUnitsRow(row));
+}
+
+void CtubeApp::LogUnitsChanges()
+{
+    for (const auto& [before, after] : unitsChanges_)
+        LogRegisterChange(TubeEvent::UnitsRow, eventValueOf(before), eventValueOf(after));
+}
 
 void CtubeApp::OnUnitRowsChanged(std::span<const bool> changed)
 {

@@ -114,6 +114,7 @@ auto SuMeterRun<Meter>::SettingsInUnits() -> std::vector<SettingInUnits>
 template <class Meter>
 void SuMeterRun<Meter>::FollowUnitsRow(u32 row, const UnitsRow& before)
 {
+    this->NoteUnitsRowChange(row, before);
     const UnitsRow now = this->GetUnitsRow(row);
     if (classOf(now) != classOf(before))
         return;

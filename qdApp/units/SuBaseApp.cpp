@@ -66,10 +66,9 @@ bool cSuBaseApp::WriteUnitsFile(std::string_view name, std::span<const UnitsRow>
 bool cSuBaseApp::SaveUnitsFile(bool notify)
 {
     const AppLock lock(*this);
-    const bool saved = HasUnitsTable() && WriteUnitsFile(unitsFileName, rows_);
     if (notify)
         ResetData();
-    return saved;
+    return HasUnitsTable() && SaveUnitsTable();
 }
 
 bool cSuBaseApp::DumpUnitsTable() const

@@ -36,7 +36,8 @@ public:
     /// Falls back on `GetDefaultUnitsTable` and saves that. Call it from `Initialize` if the class overrides that.
     void LoadUnitsFile(std::string_view name = unitsFileName, bool notify = false);
     bool WriteUnitsFile(std::string_view name, std::span<const UnitsRow> rows) const;
-    /// With `notify`, ends in `ResetData`.
+    /// With `notify`, `ResetData` comes first, so that an app which saves its files together saves the table with
+    /// the data that a change of units empties.
     bool SaveUnitsFile(bool notify);
     /// Writes "SuTemp.txt".
     bool DumpUnitsTable() const;
@@ -55,7 +56,7 @@ public:
     std::string GetUnitLabel(u32 row, bool gauge = false) const;
     std::string GetUnitLabelAddress(u32 row) const;
 
-    /// Both save the table and end in `ResetData`, even when nothing changed. `mask` is one of `UnitFlag`. False, with
+    /// Both run `ResetData` and save the table, even when nothing changed. `mask` is one of `UnitFlag`. False, with
     /// the reason in the system log, for a unit that `RefusedUnit` turns away.
     bool SetUnitCode(u32 row, u8 code);
     bool SetUnitFlags(u32 row, u16 mask, u16 flags);
@@ -115,6 +116,8 @@ protected:
     virtual void FollowUnitsRow(u32 /*row*/, const UnitsRow& /*before*/) {}
     /// Logs the reason when `RefusedUnit` gives one.
     bool Refuses(u32 row, const UnitsRow& to);
+    /// Puts the table on the flash: by default "Default.usf" alone.
+    virtual bool SaveUnitsTable() { return WriteUnitsFile(unitsFileName, rows_); }
 
 private:
     float ConvertProduct(float perUnit, u32 perUnitRow, float amount, u32 amountRow, u16 amountFlags,

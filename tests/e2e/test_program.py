@@ -34,12 +34,13 @@ def test_a_second_instance_changes_nothing(device):
     assert registry.read_bytes() == before and starts_logged(device) == 1
 
 
-def test_the_start_after_one_that_died_says_so(device):
+def test_a_start_that_died_is_tried_again_at_the_next(device):
     with subprocess.Popen([PROGRAM, "--root", device.root, "--port-offset", str(device.offset)]) as dying:
         wait_for((device.fs / "qdData/appTable.cfg").exists, "the start-up to begin")
         dying.kill()
-    assert "never completed" in run("--root", device.root).stderr
-    device.start()
+    device.start(speed=50)
+    log = (device.fs / "qdData/System.log").read_bytes()
+    assert b"Last start never completed" in log and b"Entering Device Loader" not in log
 
 
 BAD_OPTIONS = [["--speed", 0], ["--serial", "COM1"], ["--listen", "x"], ["--what"], ["--root", "/proc/x"]]

@@ -36,13 +36,11 @@ def test_it_always_comes_back_with_its_settings_and_closed_records(device):
         running = {max(key for key in records if key[0] == path) for path, _ in records}
         closed = {key: record for key, record in records.items() if key not in running}
 
-        if attempt % 3 == 0:  # and again during the start-up, which costs the start after it
+        if attempt % 3 == 0:  # and again during the start-up, after which the next start goes on
             command = [PROGRAM, "--root", device.root, "--port-offset", str(device.offset)]
             with subprocess.Popen(command, stdout=subprocess.DEVNULL) as starting:
                 time.sleep(chance.uniform(0, 0.2))
                 starting.kill()
-            if "BootFlag = 1" in (device.root / "board/registry.ini").read_text():
-                assert subprocess.run(command, timeout=60).returncode == 0
         site.start(speed=1000)
         assert site.read(ORIFICE_RATE, "f") == rate
     assert len(closed) > 12

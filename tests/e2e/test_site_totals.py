@@ -85,15 +85,13 @@ def read_until_killed(site, device, seconds, chance):
 
 
 def cut_the_start(device, chance):
-    """The power goes again at a random moment of the start; a start that ends on finding the one before it cut short
-    is run through. What a start that passed its gate measured before the cut is the device's to keep."""
+    """The power goes again at a random moment of the start; the next start goes on all the same. What a start that
+    passed its gate measured before the cut is the device's to keep."""
     command = [PROGRAM, "--root", device.root, "--port-offset", device.offset, "--speed", SPEED]
     command = [str(word) for word in command]
     with subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as starting:
         time.sleep(chance.uniform(0, 0.6))
         starting.kill()
-    if "BootFlag = 1" in (device.root / "board/registry.ini").read_text():
-        assert subprocess.run(command, timeout=60, stdout=subprocess.DEVNULL).returncode == 0
 
 
 def test_a_cut_costs_at_most_the_second_in_progress(device):

@@ -10,6 +10,7 @@
 #include "qdCommon/NamedThreads.h"
 #include "support/TestDevice.h"
 
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 #include <thread>
 
@@ -143,15 +144,53 @@ TEST_F(Lifecycle, AppsComeAndGoWhileOtherThreadsReadThem)
         reader.join();
 }
 
-TEST_F(Lifecycle, AStartThatDiedCostsTheNextOneOnly)
+/// The boot flag that each app of the probe's type found when it was made.
+std::vector<u32> bootFlagsSeen;
+
+void addProbeAppThatSeesTheBootFlag(AppCatalog& catalog)
 {
-    device.shutDown();
-    setRegistryFlag(RegistryFlag::boot, 1);
+    catalog.makers[ProbeApp::type] = [](const AppSetup& setup) {
+        bootFlagsSeen.push_back(getRegistryFlag(RegistryFlag::boot));
+        return std::make_unique<ProbeApp>(setup);
+    };
+}
+
+TEST(LifecycleOfStarts, AStartThatDiedIsTriedAgainUntilThreeInARowHaveDied)
+{
+    test::TestDevice device{addProbeAppThatSeesTheBootFlag};
+    const u8 slot = device.addApp(ProbeApp::type);
+    const auto newestLines = [](u32 count) {
+        std::vector<std::string> lines;
+        for (u32 age = count; age-- > 0;)
+            lines.emplace_back(readSystemLog(age).value().message());
+        return lines;
+    };
+    // What a cut left while the flag counted the starts in a row that had not completed.
+    for (const u32 unfinished : {1u, 2u}) {
+        SCOPED_TRACE(unfinished);
+        device.cutPower();
+        setRegistryFlag(RegistryFlag::boot, unfinished);
+        bootFlagsSeen.clear();
+        device.boot();
+        EXPECT_EQ(getAppType(slot), ProbeApp::type);
+        EXPECT_EQ(bootFlagsSeen, std::vector{unfinished + 1});
+        EXPECT_EQ(newestLines(2),
+                  (std::vector<std::string>{
+                      fmt::format("Last start never completed ({} in a row), starting again.", unfinished),
+                      "Startup Complete."}));
+        EXPECT_EQ(getRegistryFlag(RegistryFlag::boot), 0u);
+    }
+
+    device.cutPower();
+    setRegistryFlag(RegistryFlag::boot, 3);
+    bootFlagsSeen.clear();
     device.boot();
     EXPECT_EQ(getAppCount(), 0u);
-    EXPECT_EQ(newestLogLine(), "Exit Startup, Entering Device Loader.");
+    EXPECT_TRUE(bootFlagsSeen.empty());
+    EXPECT_EQ(newestLines(1), std::vector<std::string>{"Exit Startup, Entering Device Loader."});
     device.restart();
-    EXPECT_EQ(newestLogLine(), "Startup Complete.");
+    EXPECT_EQ(bootFlagsSeen, std::vector{1u});
+    EXPECT_EQ(newestLines(1), std::vector<std::string>{"Startup Complete."});
 }
 
 TEST_F(Lifecycle, TheShutdownFlagCountsDownAndTheResetFlagReboots)

@@ -22,6 +22,7 @@ constexpr std::string_view settingsFile = "padctl.cfg";
 constexpr TableFile wellFile{.name = "padWell.cfg", .tag = recordTagMark | 0};
 constexpr TableFile groupFile{.name = "padGrp.cfg", .tag = recordTagMark | 1};
 constexpr TableFile logFile{.name = "padctl.log", .tag = recordTagMark | 2};
+constexpr size_t mostGroups = 255;
 
 Well defaultWell(u32 index)
 {
@@ -45,7 +46,8 @@ Group defaultGroup(u32 index)
 
 } // namespace
 
-CpadctlApp::CpadctlApp(const AppSetup& setup) : CqdApp(setup)
+CpadctlApp::CpadctlApp(const AppSetup& setup)
+    : CqdApp(setup), kept_(*this, "pad release timers", mostGroups * sizeof(u32))
 {
     SetIdentity(AppType::PadController, version);
     CreateAppDir("PadCtl");
@@ -53,11 +55,16 @@ CpadctlApp::CpadctlApp(const AppSetup& setup) : CqdApp(setup)
     settings_.wellCount = 15;
     settings_.groupCount = 1;
     settings_.logSize = 20;
-    if (!LoadCfgBlock(settingsFile, writableBytesOf(settings_)))
+    const bool hadSettings = LoadCfgBlock(settingsFile, writableBytesOf(settings_));
+    if (!hadSettings)
         MarkDirty(SettingsDirty);
     AllocWells();
     AllocGroups();
     AllocLog();
+    if (hadSettings)
+        TakeBackTimers();
+    else
+        kept_.clear();
 }
 
 CpadctlApp::~CpadctlApp()
@@ -66,7 +73,28 @@ CpadctlApp::~CpadctlApp()
     if (!FilesAreBeingRemoved()) {
         MarkDirty(SettingsDirty | WellsDirty | GroupsDirty | LogDirty);
         SaveDirty();
+        // Whole on the flash, the files are the newest: what is put in their place meanwhile is what the next start
+        // reads.
+        if (dirty_ == 0)
+            kept_.clear();
     }
+}
+
+void CpadctlApp::TakeBackTimers()
+{
+    keptTimers_.assign(groups_.size(), 0);
+    if (!kept_.takeBack({Bytes(reinterpret_cast<u8*>(keptTimers_.data()), keptTimers_.size() * sizeof(u32))}))
+        return;
+    for (size_t g = 0; g < groups_.size(); ++g)
+        groups_[g].timer = keptTimers_[g];
+}
+
+void CpadctlApp::KeepTimers()
+{
+    keptTimers_.resize(groups_.size());
+    for (size_t g = 0; g < groups_.size(); ++g)
+        keptTimers_[g] = groups_[g].timer;
+    kept_.keep({ConstBytes(reinterpret_cast<const u8*>(keptTimers_.data()), keptTimers_.size() * sizeof(u32))});
 }
 
 void CpadctlApp::Initialize()
@@ -141,6 +169,8 @@ void CpadctlApp::WriteGroupFile()
 {
     if (groupFile.save(*this, groups_))
         dirty_ &= ~GroupsDirty;
+    // The store is never older than the file, or a start would take back less than it holds.
+    KeepTimers();
 }
 
 void CpadctlApp::WriteLogFile()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/pad/PadRecords.h"
+#include "framework/BatteryKept.h"
 #include "units/SuBaseApp.h"
 
 namespace qd {
@@ -14,6 +15,10 @@ namespace qd {
 ///
 ///     Normal <--(hold input)--> On hold
 ///     Normal, On hold --(shutdown input)--> Shut down --(restart rule)--> Normal
+///
+/// The groups' release timers count every second, and the group file holds them only as of its last save: they are
+/// kept in the battery store after every second and every save of that file, and taken back at start, so that a cut
+/// costs a release wait no more than the second in progress.
 ///
 /// Two locks: the pad lock keeps the tables in place while the thread works on them, and a resize that finds it taken
 /// is refused; the app's lock guards every field, and the thread drops it around the calls to other apps.
@@ -50,6 +55,8 @@ private:
     void AddLog(pad::Reason reason, u8 well, u8 group);
     void ClearLog();
     void SetWellDefaultAddresses(u32 well);
+    void TakeBackTimers();
+    void KeepTimers();
 
     // PadSchedule.cpp: the second of the thread.
     void OnSecond();
@@ -89,6 +96,8 @@ private:
     u32 secondsSinceSave_ = 0;
     std::atomic<bool> webRefreshAsked_ = false;
     bool passesBegun_ = false; ///< until the thread's first second, a write is saved at once
+    BatteryKept kept_;
+    std::vector<u32> keptTimers_; ///< the room of the copy, kept from one second to the next
 };
 
 struct AppCatalog;

@@ -54,6 +54,7 @@ void CpadctlApp::OnSecond()
         }
         if (settings_.enabled != 0)
             ApplyReleases();
+        KeepTimers();
     }
     tables_.unlock();
 }

@@ -33,7 +33,29 @@ struct [[gnu::packed]] KeptCounts {
     u8 dayEnded;
     /// Kept at an orderly stop that saved the settings whole: only the statistics, which no file holds, are taken back.
     u8 statisticsOnly;
+    /// The state whose step the timers were counting in; the file saves them only when the state changes.
+    State state;
+    Times times;
 };
+
+/// The timers that count while a state lasts. Their limits are settings, which the file holds as they were written.
+constexpr Timer Times::*runningTimers[] = {
+    &Times::shown,         &Times::fall,          &Times::verify,         &Times::closed,      &Times::openStatic,
+    &Times::openLoadRatio, &Times::openTubing,    &Times::openInput1,     &Times::openInput2,  &Times::totalCycle,
+    &Times::flow,          &Times::afterFlow,     &Times::closeLoadRatio, &Times::closeStatic, &Times::closeDp,
+    &Times::closeTubing,   &Times::closeFlowRate, &Times::openCasing,     &Times::turnerDelay, &Times::turnerLow,
+    &Times::cushion,       &Times::blowLowFlow,   &Times::blow,           &Times::shownCopy,   &Times::casingSlope,
+    &Times::fossGaul,      &Times::casingRise};
+
+void takeBackRunningTimers(Times& times, const Times& kept)
+{
+    for (const auto timer : runningTimers)
+        (times.*timer).elapsed = (kept.*timer).elapsed;
+    for (size_t input = 0; input < closeInputCount; ++input)
+        times.closeInput[input].elapsed = kept.closeInput[input].elapsed;
+    times.holdOnceElapsed = kept.holdOnceElapsed;
+    times.arrival = kept.arrival;
+}
 
 constexpr u16 Counts::*keptCounts[] = {&Counts::fast,         &Counts::slow,    &Counts::normal,
                                        &Counts::late,         &Counts::missed,  &Counts::normalInARow,
@@ -43,7 +65,10 @@ static_assert(std::size(keptCounts) == std::tuple_size_v<decltype(KeptCounts::co
 
 } // namespace
 
-CplungerApp::CplungerApp(const AppSetup& setup) : CqdApp(setup), kept_(*this, "plunger counts", sizeof(KeptCounts)) {}
+CplungerApp::CplungerApp(const AppSetup& setup)
+    : CqdApp(setup), kept_(*this, "plunger counts and timers", sizeof(KeptCounts))
+{
+}
 
 void CplungerApp::Restart()
 {
@@ -111,12 +136,22 @@ void CplungerApp::TakeBackCounts()
     value_.travelMiles = kept.travelMiles;
     time_.contractHourSeen = kept.contractHourSeen;
     option_.dayEnded = kept.dayEnded;
+    // A step that a cut ended goes on from where it was, not from the change of state that the file saved.
+    if (kept.state == option_.state)
+        takeBackRunningTimers(time_, kept.times);
 }
 
 void CplungerApp::KeepCounts(bool statisticsOnly)
 {
-    KeptCounts kept{statistics_,   {}, time_.secondsToday, value_.travelMiles, time_.contractHourSeen, option_.dayEnded,
-                    statisticsOnly};
+    KeptCounts kept{statistics_,
+                    {},
+                    time_.secondsToday,
+                    value_.travelMiles,
+                    time_.contractHourSeen,
+                    option_.dayEnded,
+                    statisticsOnly,
+                    option_.state,
+                    time_};
     for (size_t i = 0; i < std::size(keptCounts); ++i)
         kept.counts[i] = count_.*keptCounts[i];
     kept_.keep({bytesOf(kept)});

@@ -19,9 +19,9 @@ namespace qd {
 ///
 /// Missed or too fast arrivals, or a shutdown by another app, lead to Failed, which only a reset leaves.
 ///
-/// The day's statistics, the arrival counts and the travel are kept in the battery store after every pass, and taken
-/// back at start in place of what the settings file, saved every 15 passes, holds of them. The statistics, which no
-/// file holds, outlive an orderly stop there too.
+/// The day's statistics, the arrival counts, the travel and the timers of the state are kept in the battery store
+/// after every pass, and taken back at start in place of what the settings file, saved every 15 passes and at each
+/// change of state, holds of them. The statistics, which no file holds, outlive an orderly stop there too.
 ///
 /// Everything is guarded by the app's lock, and the private functions are called with it held. Those that reach other
 /// apps drop it meanwhile; the steps of the states never do, so a register write falls before or after one.

@@ -82,7 +82,9 @@ u32 CEnronIfcApp::ArchiveRecordSize(u32 d) const
     return meter->family == 3 ? linear : usual;
 }
 
-// The record is dated at the end of its period. Meter reads are made with the lock let go.
+// The record is dated at the end of its period. An hour ends where the period after it began: its own seconds fall
+// short of its span when the power was off meanwhile, and would date it that much early. Meter reads are made with the
+// lock let go.
 u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
 {
     const auto meter = DeviceMeter(d);
@@ -98,6 +100,8 @@ u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
     u32 got = 0;
     float barometric = 0;
     bool gauge = false;
+    LocalSeconds nextStart = 0; ///< of the record in the slot after this one's, or of the running log period
+    LocalSeconds runningStart = 0;
     {
         const AppUnlock unlock(*this);
         const u32 capacity =
@@ -105,7 +109,15 @@ u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
         if (index > capacity)
             return 0;
         const u32 sequence = index == 0 ? 0 : index - 1;
-        got = readRegister(meter->slot, daily ? TubeArray::Days : TubeArray::Logs, sequence, raw);
+        const u8 array = daily ? TubeArray::Days : TubeArray::Logs;
+        got = readRegister(meter->slot, array, sequence, raw);
+        std::array<u8, LogRecordBuffer::maxSize> next{};
+        if (!daily && capacity != 0 && readRegister(meter->slot, array, (sequence + 1) % capacity, next) >= 4)
+            nextStart = load<LocalSeconds>(next);
+        runningStart = daily ? 0 : meterValue<u32>(meter->slot, TubeRegister::logPeriodStart);
+        // No later record after it: the newest, which the running period follows.
+        if (!daily && got >= sizeof(LocalSeconds) && nextStart <= load<LocalSeconds>(raw))
+            nextStart = runningStart;
         barometric = meterValue<float>(meter->slot, TubeRegister::barometricPressure);
         const bool mayLogGauge = meter->type == AppType::SuDpRun33 || meter->type == AppType::SuLinearRun34;
         gauge = mayLogGauge && meterValue<u8>(meter->slot, TubeRegister::logGaugePressure) != 0;
@@ -128,9 +140,10 @@ u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
              r.meterValue, r.temperature,   r.pressure,    r.meterAverage};
     }
     std::fill_n(to.begin(), size, u8{0});
-    if (f.time == 0)
+    // The running period is no record yet: what its slot holds is not an hour measured at no pressure.
+    if (f.time == 0 || (!daily && runningStart != 0 && f.time >= runningStart))
         return size;
-    const LocalSeconds end = f.time + f.periodSeconds;
+    const LocalSeconds end = nextStart > f.time ? nextStart : f.time + f.periodSeconds;
     const float pressure = gauge ? f.pressure : f.pressure - barometric;
     std::vector<float> values = {flowTime(f.flowSeconds), f.energy, f.volume};
     if (meter->family == 3) {

@@ -275,5 +275,29 @@ TEST_F(Pad, SettingsOutliveARestartAndWriteBackUnchanged)
     EXPECT_EQ(snapshot(pad), running);
 }
 
+TEST_F(Pad, ACutMidCycleCostsTheReleaseWaitNoMoreThanTheSecondInProgress)
+{
+    setAll({{4, 102, 600}, {1, 110, 1}});
+    wire(100, cell(Open1));
+    wire(101, cell(Ready1));
+    wire(104, cell(Hold1));
+    put(Ready1, 1);
+    setAll({{1, 0, 1}});
+    for (const u32 seconds : {100u, 286u}) {
+        device.step(seconds);
+        const double waited = get(4, 101);
+        ASSERT_GT(waited, 99);
+        device.cutPower();
+        device.boot(TestDevice::Boot::AtTheStartGate);
+        EXPECT_EQ(get(4, 101), waited) << "after " << seconds << " s more";
+    }
+    // An orderly stop leaves it to the files, which hold it too.
+    device.step(10);
+    const double waited = get(4, 101);
+    device.shutDown();
+    device.boot(TestDevice::Boot::AtTheStartGate);
+    EXPECT_EQ(get(4, 101), waited);
+}
+
 } // namespace
 } // namespace qd::test

@@ -354,5 +354,33 @@ TEST_F(Well, TheTotalAndYesterdaysStatisticsOutlastAStopAndACut)
     EXPECT_EQ(kept(), before) << "after the cut";
 }
 
+// A state is on the flash from the pass after the one that entered it, and a cut then costs its timer nothing: the
+// well stays shut, or flows, for as long as its cycle says.
+TEST_F(Well, ACutMidStepKeepsTheStateAndItsTimer)
+{
+    put(Volume, 1000);
+    start();
+    const struct {
+        State state;
+        u32 timer, seconds;
+    } steps[] = {{Closed, 9, 3}, {Arriving, 24, 4}, {AfterFlow, 32, 25}, {Closing, 4, 1}};
+    for (const auto& [wanted, timer, seconds] : steps) {
+        SCOPED_TRACE(wanted);
+        if (wanted == AfterFlow) {
+            put(Arrival, 1);
+            runTo(Arrived);
+            put(Arrival, 0);
+        }
+        runTo(wanted);
+        device.step(seconds);
+        const double counted = get(4, timer);
+        ASSERT_EQ(counted, seconds) << "4." << timer;
+        device.cutPower();
+        device.boot(TestDevice::Boot::AtTheStartGate);
+        EXPECT_EQ(state(), wanted);
+        EXPECT_EQ(get(4, timer), counted) << "4." << timer;
+    }
+}
+
 } // namespace
 } // namespace qd::test

@@ -460,5 +460,31 @@ TEST_F(Enron, EventBookkeepingHoldsAtItsLimits)
     EXPECT_EQ(readRegisterAs<u16>({enron, 122, 0}), u16{0});
 }
 
+// A period in which the power was off for a while is shorter than its span, and closes all the same at its end.
+TEST_F(Enron, AnHourThatAPowerCutShortenedIsDatedAtItsEnd)
+{
+    writeRegU32(run::logPeriod.in(orifice), 3600);
+    writeRegFloat(run::staticPressure.in(orifice), 114.7f);
+    device.step(3600 - nowSeconds() % 3600 + 1800);
+    const LocalSeconds hourEnd = nowSeconds() - nowSeconds() % 3600 + 3600;
+    device.options().startClock = nowSeconds() + 313;
+    device.cutPower();
+    device.boot();
+    device.options().startClock = 0;
+    device.step(hourEnd - nowSeconds() + 5);
+
+    const Peer peer = host();
+    const std::string pointerText = read(peer, 7008, 1);
+    const auto index = static_cast<u16>(std::bit_cast<float>(static_cast<u32>(std::stoul(pointerText, nullptr, 16))));
+    std::array<u8, 256> raw{};
+    ASSERT_GE(readRegister(run::logRecords.next(index - 1).in(orifice), raw), sizeof(TubeLogRecord));
+    const auto record = load<TubeLogRecord>(raw);
+    ASSERT_EQ(record.time, hourEnd - 3600);
+    ASSERT_LT(record.periodSeconds, 3600 - 300) << "the seconds that the cut took";
+    const DateRecord end = secondsToDate(hourEnd);
+    EXPECT_EQ(read(peer, 702, index).substr(0, 16), be(mmddyy(end)) + be(hhmmss(end) * 0.01f));
+    EXPECT_EQ(read(peer, 702, static_cast<u16>(index + 1)), std::string(72, '0')) << "the hour in progress";
+}
+
 } // namespace
 } // namespace qd::test

@@ -268,5 +268,66 @@ TEST_F(EveryRun, ThePagesGiveTheUnitOfTheKFactorsThatTheRunUses)
     EXPECT_EQ(regString({coriolis, UnitsArray::labels, 58}), "kg/pls");
 }
 
+/// A change of a row and of the settings in its unit is one change on the flash: a cut at any write of it leaves the
+/// row and its settings both as they were or both converted, and the event log tells of the change that stayed.
+struct UnitsChangeCut : RunFixture {
+    UnitsChangeCut() : RunFixture(addOrificeApps, AppType::OrificeRun) {}
+
+    /// The newest event of a change of the row, if one of the newest few is.
+    std::optional<TubeEventRecord> newestUnitsEvent(u8 row) const
+    {
+        for (u32 age = 0; age < 8; ++age)
+            if (event(age).code == TubeEvent::UnitsRow && event(age).newValue.as<u8>() == row)
+                return event(age);
+        return std::nullopt;
+    }
+};
+
+TEST_F(UnitsChangeCut, LeavesTheRowAndItsSettingsAsTheyWereOrAllConverted)
+{
+    struct Followed {
+        u32 array, index;
+        double before, after;
+    };
+    const struct {
+        u8 row, from, to;
+        std::vector<Followed> settings;
+    } changes[] = {
+        {2, psi, kPa, {{7, 10, 14.73, 101.55977}, {3, 78, 100, 689.4757}, {3, 1, 1000, 6894.757}}},
+        {5, degF, degC, {{7, 11, 60, 15.555556}, {3, 4, 68, 20}, {3, 5, 150, 65.555556}, {32, 3, 68, 20}}},
+    };
+    for (const auto& change : changes) {
+        for (const Followed& setting : change.settings)
+            set(setting.array, setting.index, setting.before);
+        bool wholeChangeFitted = false;
+        for (u64 writes = 0; !wholeChangeFitted; ++writes) {
+            SCOPED_TRACE(testing::Message() << "row " << +change.row << ", cut after " << writes << " writes");
+            fileSystem().faults().cutPowerAfter(writes);
+            writeRegU8(at(UnitsArray::codes, change.row), change.to);
+            wholeChangeFitted = !fileSystem().faults().powerIsCut();
+            device.cutPower();
+            device.boot();
+
+            const u8 code = regU8(at(UnitsArray::codes, change.row));
+            ASSERT_TRUE(code == change.from || code == change.to) << +code;
+            const bool changed = code == change.to;
+            for (const Followed& setting : change.settings)
+                EXPECT_THAT(get(setting.array, setting.index), WithinPpm(changed ? setting.after : setting.before, 2))
+                    << setting.array << "." << setting.index;
+            const auto logged = newestUnitsEvent(change.row);
+            ASSERT_TRUE(logged.has_value() || !changed) << "no event tells of the change";
+            if (logged) {
+                EXPECT_EQ(logged->newValue.as<u32>(), u32{change.row} | u32{code} << 8);
+            }
+            if (changed && !wholeChangeFitted) {
+                writeRegU8(at(UnitsArray::codes, change.row), change.from);
+                for (const Followed& setting : change.settings)
+                    ASSERT_THAT(get(setting.array, setting.index), WithinPpm(setting.before, 2));
+            }
+        }
+        EXPECT_EQ(regU8(at(UnitsArray::codes, change.row)), change.to) << "a change that no cut met did not stay";
+    }
+}
+
 } // namespace
 } // namespace qd::test
