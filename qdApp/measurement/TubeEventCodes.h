@@ -128,8 +128,8 @@ enum class TubeEvent : u16 {
     TemperatureZero = 366,
     PulseCheck = 367,
     MeterFactorUnits = 374,
-    UnitsRow = 376, ///< old and new value: the row, its unit code and its flags (u16)
     AnalysisTotal = 420, ///< the composition in use, in mol %, outside 98 to 102 % or back
+    UnitsRow = 421,      ///< old and new value: the row, its unit code and its flags (u16)
     FixedPressureOnError = 600,
     FixedDpOnError = 601,
     StreamSource = 607,

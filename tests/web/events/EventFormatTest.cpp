@@ -36,7 +36,7 @@ TEST(EventDescriptions, EveryDescribedCodeAndNoOther)
     unsigned described = 0;
     for (u32 code = 0; code < tubeEventCodeCount + 10; ++code)
         described += describeTubeEvent(code).has_value();
-    EXPECT_EQ(described, 502u);
+    EXPECT_EQ(described, 503u);
     EXPECT_FALSE(describeTubeEvent(0));
     EXPECT_FALSE(describeTubeEvent(730));
     struct Row {
