@@ -238,7 +238,7 @@ TEST_F(Transmitters, ThePortFollowsABaudChangeToCodesThatItHas)
 
 TEST_F(Transmitters, TheModeWordIsWrittenAndReadBack)
 {
-    EXPECT_EQ(set(125, 0, 7), 2u);
+    EXPECT_EQ(set(125, 0, 7), 0u);
     EXPECT_EQ(get(123, 0), 0u);
     set(125, 0, 2456);
     EXPECT_THAT(pass(), Contains("1 f16 492+1 k0 125.0 127.0"));

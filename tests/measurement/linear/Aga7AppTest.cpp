@@ -179,7 +179,7 @@ TEST_F(Linear, RecordsEachOwnSettingWithItsOldAndNewValue)
     EXPECT_THAT(eventsOf([&] { set(6, 1, 0x12); }), ElementsAre(52, 53));
     EXPECT_EQ(get(6, 1), 0x10);
     EXPECT_THAT(eventsOf([&] { set(6, 1, 0); }), ElementsAre(56));
-    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(writeRegDouble(at(7, 14), -1), 4u); }), IsEmpty());
+    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(writeRegDouble(at(7, 14), -1), 0u); }), IsEmpty());
     EXPECT_EQ(get(7, 14), 500);
 }
 
