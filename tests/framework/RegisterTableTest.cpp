@@ -94,7 +94,8 @@ TEST_F(RegisterTables, FieldsOfOtherTypesAndAlignmentsAreConverted)
     EXPECT_EQ(write(1, 1, 1.0f), 0u);
 
     write(1, 0, 2.0f);
-    EXPECT_EQ(write(1, 0, NAN), 0u);
+    for (const float refused : {NAN, INFINITY, -1.0f})
+        EXPECT_EQ(write(1, 0, refused), 0u) << refused;
     EXPECT_EQ(read<float>(1, 0), 2.0f);
     write(1, 6, 1e9f);
     EXPECT_EQ(+meter.settings.limits[2], 100);

@@ -114,6 +114,21 @@ TEST_F(Transmitters, APassPollsEveryDeviceAndReadsOneSettingOfOne)
     EXPECT_THAT(pass(), ElementsAre());
 }
 
+TEST_F(Transmitters, AModelChangeNeverWrapsTheBaudCode)
+{
+    set(255, 0, 1);
+    set(255, 5, 2);
+    ASSERT_EQ(set(213, 0, 1), 1u);
+    EXPECT_EQ(get(149, 0), 6u) << "model 1 counts its baud codes from further up";
+    set(255, 5, 2);
+    EXPECT_EQ(set(213, 0, 3), 0u) << "code 2 has no place below model 1's count";
+    EXPECT_EQ(get(213, 0), 1u);
+    EXPECT_EQ(get(149, 0), 2u);
+    set(255, 5, 7);
+    EXPECT_EQ(set(213, 0, 3), 1u);
+    EXPECT_EQ(get(149, 0), 3u);
+}
+
 TEST_F(Transmitters, ModelTwoDescribesItselfInEitherMap)
 {
     struct Step {
