@@ -78,13 +78,16 @@ float Caga7App::WriteUncorrectedScaled(float shown) const
     return shown * ScaleForWrite(uncorrectedUnit(config_));
 }
 
-void Caga7App::WriteFlowPeriod(float seconds)
+bool Caga7App::WriteFlowPeriod(float seconds)
 {
     if (!(seconds >= 1 && seconds < config_.calcPeriod + 1.0f))
-        return;
-    if (const auto whole = static_cast<u16>(seconds); config_.calcPeriod % whole == 0)
-        if (const u16 old = std::exchange(settings_.flowPeriod, whole); old != whole)
-            LogRegisterChange(TubeEvent::FlowPeriod, static_cast<float>(old), static_cast<float>(whole));
+        return false;
+    const auto whole = static_cast<u16>(seconds);
+    if (config_.calcPeriod % whole != 0)
+        return false;
+    if (const u16 old = std::exchange(settings_.flowPeriod, whole); old != whole)
+        LogRegisterChange(TubeEvent::FlowPeriod, static_cast<float>(old), static_cast<float>(whole));
+    return true;
 }
 
 void Caga7App::WriteCalcPeriod(u16 seconds)
