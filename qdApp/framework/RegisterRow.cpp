@@ -4,11 +4,11 @@
 #include "qdCommon/Numbers.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qd {
 
 using table::Value;
-using table::Verdict;
 
 table::Location table::Location::spreadOver(u32 count, size_t stride) const
 {
@@ -79,22 +79,23 @@ RegisterRow&& RegisterRow::writeOnly()
     return self();
 }
 
-RegisterRow&& RegisterRow::withRange(double lowest, double highest, Verdict outside)
+RegisterRow&& RegisterRow::finite()
 {
-    return addFilter([=](RegisterOwner&, u32, Value& value) {
-        const auto number = value.as<double>();
-        return number >= lowest && number <= highest ? Verdict::Take : outside;
-    });
+    return addFilter([](RegisterOwner&, u32, Value& value) { return std::isfinite(value.as<double>()); });
 }
 
 RegisterRow&& RegisterRow::within(double lowest, double highest)
 {
-    return withRange(lowest, highest, Verdict::Refuse);
+    return addFilter([=](RegisterOwner&, u32, Value& value) {
+        const auto number = value.as<double>();
+        return std::isfinite(number) && number >= lowest && number <= highest;
+    });
 }
 
-RegisterRow&& RegisterRow::ignoresOutside(double lowest, double highest)
+RegisterRow&& RegisterRow::skipsSameValue()
 {
-    return withRange(lowest, highest, Verdict::Ignore);
+    skipsSameValue_ = true;
+    return self();
 }
 
 RegisterRow&& RegisterRow::clampedTo(double lowest, double highest)
@@ -103,7 +104,7 @@ RegisterRow&& RegisterRow::clampedTo(double lowest, double highest)
         const auto number = value.as<double>();
         if (!(number >= lowest && number <= highest))
             value = Value::from(number > highest ? highest : lowest).to(value.type);
-        return Verdict::Take;
+        return true;
     });
 }
 
@@ -227,8 +228,10 @@ u32 RegisterRow::writeValue(RegisterOwner& owner, const Layout& layout, u32 elem
     const u32 taken = isText ? textIn(value.bytes).size() + 1 : layout.size;
 
     for (const Filter& filter : filters_)
-        if (const Verdict verdict = filter(owner, element, value); verdict != Verdict::Take)
-            return verdict == Verdict::Ignore ? taken : 0;
+        if (!filter(owner, element, value))
+            return 0;
+    if (skipsSameValue_ && fetch(owner, element).to(layout.type).bytes == value.bytes)
+        return taken;
 
     const bool watched = event_ || !effects_.empty();
     const Value before = watched ? fetch(owner, element).to(layout.type) : Value{};

@@ -44,8 +44,6 @@ struct Value {
     }
 };
 
-enum class Verdict { Take, Ignore, Refuse };
-
 } // namespace table
 
 /// One register, or a range of like ones: where its value lives and all that a write of it entails.
@@ -133,21 +131,19 @@ public:
     RegisterRow&& readOnly();
     RegisterRow&& writeOnly();
 
-    /// Refuses a write unless `test(app, value)` holds.
+    /// Refuses a write unless `test(app, value)` holds: a write that stores nothing is never answered as taken.
     template <class F>
     RegisterRow&& accepts(F test)
     {
-        return checks(test, table::Verdict::Refuse);
+        return addFilter([test](RegisterOwner& o, u32 e, table::Value& v) {
+            return static_cast<bool>(table::call(test, o, e, v.as<typename table::Signature<F>::Last>()));
+        });
     }
-    /// Reports a write as taken but does nothing, unless `test(app, value)` holds.
-    template <class F>
-    RegisterRow&& ignoresUnless(F test)
-    {
-        return checks(test, table::Verdict::Ignore);
-    }
-    /// The same two for a closed range, outside which NaN lies too.
+    /// The same for a closed range of finite numbers, and for any finite number: a setting that a calculation uses.
     RegisterRow&& within(double lowest, double highest);
-    RegisterRow&& ignoresOutside(double lowest, double highest);
+    RegisterRow&& finite();
+    /// A write of the value that the register holds already is taken, and does nothing more.
+    RegisterRow&& skipsSameValue();
     RegisterRow&& clampedTo(double lowest, double highest);
     /// Writes `adjust(app, value)` in place of the value.
     template <class F>
@@ -155,7 +151,7 @@ public:
     {
         return addFilter([adjust](RegisterOwner& o, u32 e, table::Value& v) {
             v = table::Value::from(table::call(adjust, o, e, v.as<typename table::Signature<F>::Last>())).to(v.type);
-            return table::Verdict::Take;
+            return true;
         });
     }
 
@@ -223,7 +219,8 @@ private:
     friend class RegisterArray;
     friend std::vector<RegisterArray> describedInOrder(std::vector<RegisterArray>, std::span<const EventCodeShift>);
     enum class When { Stored, Written, Changed, Unlocked };
-    using Filter = std::function<table::Verdict(RegisterOwner&, u32, table::Value&)>;
+    /// False refuses the write; it may change the value on its way.
+    using Filter = std::function<bool(RegisterOwner&, u32, table::Value&)>;
     using Effect = std::function<void(RegisterOwner&, u32)>;
     struct Layout {
         u32 array;
@@ -237,18 +234,9 @@ private:
     {
         return [effect](RegisterOwner& o, u32 e) { table::call(effect, o, e); };
     }
-    template <class F>
-    RegisterRow&& checks(F test, table::Verdict otherwise)
-    {
-        return addFilter([test, otherwise](RegisterOwner& o, u32 e, table::Value& v) {
-            return table::call(test, o, e, v.as<typename table::Signature<F>::Last>()) ? table::Verdict::Take
-                                                                                       : otherwise;
-        });
-    }
     RegisterRow&& atLocation(const table::Location& location, RegType type, size_t size, bool isFlag);
     RegisterRow&& withMask(u32 mask);
     RegisterRow&& withEvent(u32 event, u32 step, bool always);
-    RegisterRow&& withRange(double lowest, double highest, table::Verdict outside);
     RegisterRow&& addFilter(Filter filter);
     RegisterRow&& addEffect(When when, Effect effect);
 
@@ -273,6 +261,7 @@ private:
     bool writeOnly_ = false;
     bool logsAlways_ = false;
     bool described_ = false;
+    bool skipsSameValue_ = false;
     std::optional<bool> saves_;
     std::optional<u32> event_;
     u32 eventStep_ = 0;

@@ -74,6 +74,8 @@ public:
     u32 sizeIn(RegisterOwner& owner) const;
     /// By index, those of the base class included.
     std::vector<const RegisterRow*> rows() const;
+    /// Whether a row of this array or of the base's serves the index.
+    bool declares(u32 index) const { return find(index) != nullptr; }
 
     u32 read(RegisterOwner& owner, u32 index, Bytes to) const;
     u32 write(RegisterOwner& owner, u32 index, ConstBytes from) const;

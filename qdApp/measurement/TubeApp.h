@@ -275,7 +275,8 @@ protected:
     virtual bool ChangeCalcMethod(CalcMethod /*from*/, CalcMethod /*to*/) { return false; }
     virtual void ApplyMethodDefaults(CalcMethod /*from*/, CalcMethod /*to*/) {}
     /// Register 0.9: ignores the method in use and those that are not offered.
-    void WriteCalcMethod(CalcMethod method);
+    /// False when the run does not take the method.
+    bool WriteCalcMethod(CalcMethod method);
     /// Stores and records register 1.6.
     virtual void WriteCalcPeriod(u16 seconds);
     /// Registers 1.19 and 1.22: the status of the primary input.

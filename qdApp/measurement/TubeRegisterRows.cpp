@@ -2,6 +2,8 @@
 
 #include "measurement/VolumeUnitLabels.h"
 
+#include <cmath>
+
 namespace qd {
 
 RegisterRow TubeRegisterRows::recalculating(RegisterRow row, TubeEvent event)
@@ -11,7 +13,27 @@ RegisterRow TubeRegisterRows::recalculating(RegisterRow row, TubeEvent event)
 
 RegisterRow TubeRegisterRows::notNegative(RegisterRow row)
 {
-    return row.ignoresOutside(0, std::numeric_limits<double>::infinity());
+    return row.within(0, std::numeric_limits<double>::infinity());
+}
+
+RegisterRow TubeRegisterRows::positive(RegisterRow row)
+{
+    return row.accepts([](RegisterOwner&, double value) { return value > 0; });
+}
+
+RegisterRow TubeRegisterRows::diameter(RegisterRow row)
+{
+    // 100 m in millimetres, the smallest unit of length.
+    constexpr double widestPipe = 1e5;
+    return positive(std::move(row)).within(0, widestPipe);
+}
+
+bool TubeRegisterRows::storeFinite(float& field, float value)
+{
+    if (!std::isfinite(value))
+        return false;
+    field = value;
+    return true;
 }
 
 RegisterRow TubeRegisterRows::inputSource(RegisterRow row, TubeEvent event, u32 number)

@@ -27,8 +27,14 @@ struct TubeRegisterRows {
 
     /// The row records its changes and has the coefficients calculated again.
     static RegisterRow recalculating(RegisterRow row, TubeEvent event);
-    /// The row ignores a value that is negative or not a number.
+    /// The row refuses a value that is negative.
     static RegisterRow notNegative(RegisterRow row);
+    /// The row refuses a value that is not above 0.
+    static RegisterRow positive(RegisterRow row);
+    /// A diameter: above 0, and short of a size that no pipe has in any unit of length a run offers.
+    static RegisterRow diameter(RegisterRow row);
+    /// Stores `value`, in the field's own unit, when it is finite: a large value can overflow on its way there.
+    static bool storeFinite(float& field, float value);
     /// The row, with the register of the source, tells the run of a new source for its input `number`.
     static RegisterRow inputSource(RegisterRow row, TubeEvent event, u32 number);
 

@@ -78,9 +78,12 @@ std::vector<RegisterRow> TubeRegisterTables::methodBytes()
         run.data_.requests.recalculateFb = 1;
         return factors | Factor1985::Written;
     };
-    const auto keepsDetail = [](CtubeApp& run, FpvMethod method) {
+    // A method that the run does not offer is taken and flagged when it measures; a number that names no method at
+    // all is refused.
+    const auto existsAndKeepsDetail = [](CtubeApp& run, FpvMethod method) {
         const FpvMethod now = run.config_.calc.fpvMethod;
-        return method == now || now != FpvMethod::Aga8Detail || !run.config_.density.needsAga8Detail();
+        return method <= FpvMethod::Sgerg88 &&
+               (method == now || now != FpvMethod::Aga8Detail || !run.config_.density.needsAga8Detail());
     };
     const auto densitySource = [](u32 index, std::string name, const Place<DensitySource>& source, TubeEvent event) {
         return recalculating(reg(index, std::move(name), source).adjusts([](CtubeApp& run, DensitySource value) {
@@ -102,7 +105,7 @@ std::vector<RegisterRow> TubeRegisterTables::methodBytes()
         reg(TubeRegister::calcMethod.index, "Calculation method", calc()[&Calc::method]).writes(&CtubeApp::WriteCalcMethod),
         reg(TubeRegister::unitSystem.index, "Unit system of the equations", calc()[&Calc::unitSystem]).within(0, static_cast<int>(UnitSystem::Si)),
         reg(TubeRegister::unitVariant.index, "Unit variant", calc()[&Calc::unitVariant]),
-        recalculating(reg(TubeRegister::fpvMethod.index, "Compressibility method", calc()[&Calc::fpvMethod]).accepts(keepsDetail), E::FpvMethod),
+        recalculating(reg(TubeRegister::fpvMethod.index, "Compressibility method", calc()[&Calc::fpvMethod]).accepts(existsAndKeepsDetail), E::FpvMethod),
         option(TubeRegister::squareRootAverages.index, "Square-root averages", TubeOption::SquareRootAverages, E::SquareRootAverages),
         reg(TubeRegister::extendedCharacterization.index, "Extended characterization record", data()[&D::extendedCharacterization])
             .logs(E::ExtendedCharacterization).onChange(selectNx19),
@@ -152,7 +155,7 @@ RegisterArray TubeRegisterTables::bytes()
             .onChange(closeFor(&PeriodRequests::contractHourChanged)),
         reg(TubeRegister::resetVolume.index, "Reset the volume").runs(closeFor(&PeriodRequests::resetVolume)),
         reg(TubeRegister::resetLog.index, "Close the log period").runs(closeFor(&PeriodRequests::resetLog)),
-        reg(TubeRegister::holdAnalogValues.index, "Hold the analog values", data()[&D::holdAnalogValues]).ignoresUnless(mayChangeHold).logs(E::HoldAnalogValues),
+        reg(TubeRegister::holdAnalogValues.index, "Hold the analog values", data()[&D::holdAnalogValues]).accepts(mayChangeHold).logs(E::HoldAnalogValues),
         reg(4, "Failed inputs", data()[&D::inputFaults]).readOnly(),
         reg(5, "Status byte", data()[&D::status8]).readOnly(),
         reg(16, "Source of the relative density", sources[AnalysisItem::RelativeDensity]),

@@ -50,7 +50,7 @@ void CtubeApp::Recalculate()
     RecalculateCoefficients();
 }
 
-void CtubeApp::WriteCalcMethod(CalcMethod method)
+bool CtubeApp::WriteCalcMethod(CalcMethod method)
 {
     constexpr unsigned methodsInMask = 16;
 
@@ -58,15 +58,19 @@ void CtubeApp::WriteCalcMethod(CalcMethod method)
     const auto number = static_cast<unsigned>(method);
     const bool offered = number >= methodsInMask || (data_.allowed.calcMethods >> number & 1);
     // The cone run offers its two methods through the same mask; only type 23 keeps the one it was made with.
-    if (GetType() == AppType::DpRun23 || !offered || method == old ||
-        (is2012Method(method) && !config_.allow2012Methods))
-        return;
-    if (!ChangeCalcMethod(old, method) && !is2012Method(method))
-        return;
+    if (method == old)
+        return true;
+    if (GetType() == AppType::DpRun23 || !offered || (is2012Method(method) && !config_.allow2012Methods))
+        return false;
+    // A run may take the change in its own way (the wedge moves only its coefficients): that is taken too.
+    const bool taken = ChangeCalcMethod(old, method);
+    if (!taken && !is2012Method(method))
+        return false;
     // Only a change that took place is recorded.
     if (config_.calc.method != old)
         LogRegisterChange(TubeEvent::CalcMethod, old, config_.calc.method);
     data_.calc.settingsChanged = 1;
+    return taken || config_.calc.method != old;
 }
 
 void CtubeApp::WriteCalcPeriod(u16 seconds)

@@ -174,7 +174,7 @@ bool holdsOneOf(std::string_view text, std::string_view set)
 bool forgesEntries(std::string_view section, std::string_view key, std::string_view value)
 {
     return holdsOneOf(section, "\r\n;") || holdsOneOf(key, "\r\n;=") || trimLeft(key).starts_with('[') ||
-           holdsOneOf(value, "\r\n");
+           holdsOneOf(value, "\r\n;");
 }
 
 } // namespace

@@ -19,8 +19,8 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 std::vector<std::string> readProfileKeys(std::string_view section, std::string_view file);
 
 /// Sets a key. Without a value it deletes the key, and without a key the section. The file is replaced whole. False
-/// when it cannot be, or when one of the texts would be read back as other entries or sections. Without a section,
-/// true and nothing done.
+/// when it cannot be, or when one of the texts would be read back otherwise: as other entries or sections, or cut at
+/// a comment. Without a section, true and nothing done.
 bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                std::optional<std::string_view> value, std::string_view file);
 

@@ -147,7 +147,8 @@ private:
     static std::vector<RegisterArray> AppTableArrays();
 
     // SystemTexts.cpp
-    void SetStationId(std::string_view text);
+    /// False for a name longer than the field keeps: it would be cut without a word.
+    bool SetStationId(std::string_view text);
     void SetLocation(std::string_view text);
     std::string ReferenceBText();
     static RegisterArray Texts();

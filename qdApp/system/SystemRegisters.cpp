@@ -150,7 +150,7 @@ RegisterArray CsysApp::ControlBytes()
         reg(21, "Switch Ethernet off when it has no link (1)", config[&SystemConfig::ethernetAutoOff]),
         reg(22, "Charger alarm suppressed", config[&SystemConfig::chargerAlarmSuppressed]),
         reg(SystemRegister::supplyFailed.index, "The supply had failed before this start", place(&CsysApp::clockChipFlag_)).readOnly(),
-        reg(SystemRegister::layoutCommand.index, "Write 2 to refresh the operator layout").ignoresOutside(layoutChanged, layoutChanged)
+        reg(SystemRegister::layoutCommand.index, "Write 2 to refresh the operator layout").within(layoutChanged, layoutChanged)
             .runs([](CsysApp& app) { app.RequestLayoutRefreshUnlessBusy(FacilitySync::Skip); }).saves(false),
         reg(SystemRegister::deployStatus.index, "Last deployment: 0 error, 1 success", config[&SystemConfig::deployStatus]),
         service(27, "FTP service", &SystemConfig::ftpService, &CsysApp::SetFtpService),
@@ -263,7 +263,7 @@ std::vector<RegisterArray> CsysApp::OtherArrays()
         }),
         registerColumn<u8>(21, anyReg("Save all settings to cold storage: write 1, or 2 to empty it first; 3 while busy")
             .reads([](CsysApp& app) { return app.coldUpdateRunning_ ? coldUpdateBusy : 0; })
-            .ignoresUnless([](CsysApp&, u8 mode) { return mode != 0 && mode != coldUpdateBusy; })
+            .accepts([](CsysApp&, u8 mode) { return mode != 0 && mode != coldUpdateBusy; })
             .writes(&CsysApp::RequestColdUpdate)),
         registerArray<u32>(31, "Kernel statistics", {
             regs(0, statisticCount, "Kernel counters; a write clears all")

@@ -61,9 +61,12 @@ std::string CsysApp::SystemPartText()
     return registryText(RegistryKey::identity, "OS Part_Rev");
 }
 
-void CsysApp::SetStationId(std::string_view text)
+bool CsysApp::SetStationId(std::string_view text)
 {
+    if (text.size() >= sizeof(SystemConfig::stationId))
+        return false;
     setPadded(config_.stationId, toUpper(text));
+    return true;
 }
 
 void CsysApp::SetLocation(std::string_view text)

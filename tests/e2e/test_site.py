@@ -9,7 +9,7 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 from conftest import PROGRAM, PROJECT, wait_for
-from modbus_site import NullModem
+from modbus_site import NullModem, words_of
 from sample_site import LINEAR_RATE, ORIFICE_RATE, SAMPLE, SampleSite, commission
 from test_modbus_host import meter
 
@@ -158,6 +158,12 @@ def test_clients_are_served_while_apps_come_and_go(device):
     ("[slot 10 orifice]\n0.0 = 256", "does not take '256'"),
     ("[slot 10 orifice]\n4.0 = 5.4", "not a register address"),
     ("map from 0 as float = 99.0.0", "there is no register 99.0.0"),
+    ("[slot 10 orifice]\n7.88 = 2.0", "there is no register 10.7.88"),
+    ("[slot 10 orifice]\n4.0 = 5.4.99", "there is no register 5.4.99"),
+    ("[slot 8 trend]\ntrend named Bore every 60 keeping 10 = 10.7.999", "there is no register 10.7.999"),
+    ("[slot 10 orifice]\n0.12 = 99", "does not take '99'"),
+    ("[slot 10 orifice]\n7.8 = 0", "does not take '0'"),
+    ("[slot 0 system]\n0.4 = STATION-NAME-15", "does not take 'STATION-NAME-15'"),
     ("map as float = 10.7.0", "'from' is missing"),
 ])
 def test_a_bad_line_is_named_and_nothing_is_made(device, lines, complaint):
@@ -166,6 +172,34 @@ def test_a_bad_line_is_named_and_nothing_is_made(device, lines, complaint):
     assert done.returncode == 1
     assert f"test.site:{len(text.splitlines())}: " in done.stderr and complaint in done.stderr
     assert [path.name for path in device.root.parent.iterdir()] == ["test.site"]
+
+
+# Settings that no calculation can use, and references that no byte can hold.
+REFUSED = [("10.7.8", value) for value in ("-1", "0", "1e30", "nan", "inf")] + [
+    ("10.7.9", "0"), ("10.7.10", "0"), ("10.7.11", "inf"), ("10.7.12", "nan"), ("10.7.55", "-inf"),
+    ("10.3.1", "-5"), ("10.3.7", "-1e38"), ("10.3.8", "-1e38"), ("10.3.16", "-1"), ("10.3.20", "-0.5"),
+    ("10.7.8", "3.4e38"), ("11.7.3", "-1"), ("11.7.3", "nan"),
+]
+
+
+def test_a_setting_that_cannot_be_right_is_refused_whichever_way_it_comes(device):
+    floats = sorted({address for address, _ in REFUSED})
+    site = SampleSite(device, "[slot 1 communications]\nmap from 3000 as float = " + " ".join(floats) + "\n").start()
+    admin = site.log_in()
+    kept = admin.read("~".join(floats))
+    for address, value in REFUSED:
+        assert admin.write(f"{address}={value}") == "false", f"{address}={value}"
+        reply = site.modbus.write_registers(3000 + 2 * floats.index(address), words_of("f", float(value)), slave=1)
+        assert reply.isError(), f"{address}={value} by Modbus"
+    assert admin.read("~".join(floats)) == kept
+    # A bore that does not fit its pipe is taken, and measured as the fallback does.
+    assert admin.write("10.7.8=5") == "true"
+
+    others = {"10.0.12": "99", "9.110.0": "7.0.300", "0.0.4": "STATION-NAME-15"}
+    kept = admin.read("~".join(others))
+    for address, value in others.items():
+        assert admin.write(f"{address}={value}") == "false", f"{address}={value}"
+    assert admin.read("~".join(others)) == kept
 
 
 def test_commission_names_the_ports_that_the_device_will_listen_on(device):

@@ -46,7 +46,7 @@ struct RegisterTables : testing::Test {
                 reg(2, "Reset").runs(&Meter::Recalculate).logsAlways(6),
             }).saves(),
             registerArray<float>(1, "Floats", {
-                reg(0, "Bore", settings[&Settings::bore]).ignoresOutside(0, INFINITY),
+                reg(0, "Bore", settings[&Settings::bore]).within(0, INFINITY),
                 reg(1, "Total", settings[&Settings::total]).readOnly(),
                 regs(4, 3, "Limit", settings[&Settings::limits].each()).clampedTo(1, 100),
             }),
@@ -94,7 +94,8 @@ TEST_F(RegisterTables, FieldsOfOtherTypesAndAlignmentsAreConverted)
     EXPECT_EQ(write(1, 1, 1.0f), 0u);
 
     write(1, 0, 2.0f);
-    EXPECT_EQ(write(1, 0, NAN), 4u);
+    for (const float refused : {NAN, INFINITY, -1.0f})
+        EXPECT_EQ(write(1, 0, refused), 0u) << refused;
     EXPECT_EQ(read<float>(1, 0), 2.0f);
     write(1, 6, 1e9f);
     EXPECT_EQ(+meter.settings.limits[2], 100);

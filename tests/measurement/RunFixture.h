@@ -35,7 +35,10 @@ protected:
 
     RegAddr at(u32 array, u32 index) const { return {slot, array, index}; }
     double get(u32 array, u32 index) const { return readRegisterAs<double>(at(array, index)).value(); }
-    void set(u32 array, u32 index, double value) { ASSERT_NE(writeRegDouble(at(array, index), value), 0u); }
+    void set(u32 array, u32 index, double value)
+    {
+        ASSERT_NE(writeRegDouble(at(array, index), value), 0u) << array << '.' << index << " = " << value;
+    }
     void connect(u32 input, RegAddr source) { ASSERT_EQ(writeRegister(at(4, input), bytesOf(source)), sizeof source); }
 
     /// Up to the next multiple of `period`.

@@ -60,6 +60,7 @@ TEST_F(Profile, RefusesForgedEntriesAndReportsAFailedWrite)
     EXPECT_FALSE(WritePrivateProfileString("Ann", "k", "v\n[Bob]", ini));
     EXPECT_FALSE(WritePrivateProfileString("Ann", "[Bob];", "v", ini));
     EXPECT_FALSE(WritePrivateProfileString("Ann]\r[Bob", "k", "v", ini));
+    EXPECT_FALSE(WritePrivateProfileString("Ann", "k", "before;after", ini)) << "read back, it would end at the ';'";
     fileSystem().faults().setDiskFull(true);
     EXPECT_FALSE(WritePrivateProfileString("Ann", "k", "v", ini));
     EXPECT_EQ(get(ini), "[Ann]\r\n");

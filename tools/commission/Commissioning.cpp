@@ -9,6 +9,7 @@
 #include "framework/AppTable.h"
 #include "framework/NumberTypes.h"
 #include "framework/Program.h"
+#include "framework/RegisterTable.h"
 #include "framework/Registers.h"
 #include "measurement/TrendDefinition.h"
 #include "platform/Board.h"
@@ -99,9 +100,20 @@ void createApp(const Line& heading)
         heading.reject("the device does not take this app, or not a second one");
 }
 
-RegAddr existing(RegAddr address, const Line& line)
+/// An array that the app's table declares has no other registers than its rows; others are served by code, and
+/// their indexes are for the app to judge.
+bool exists(RegAddr address)
 {
     if (getRegisterSize(address.app, address.array) == 0)
+        return false;
+    const AppRef app = getApp(address.app);
+    const RegisterArray* const array = app ? app->Registers().find(address.array) : nullptr;
+    return !array || array->declares(address.index);
+}
+
+RegAddr existing(RegAddr address, const Line& line)
+{
+    if (!exists(address))
         line.reject(fmt::format("there is no register {}", formatDottedAddress(address)));
     return address;
 }
@@ -131,9 +143,13 @@ void writeSetting(u8 slot, const Line& line)
     const RegAddr address = existing(line.toAddress(fmt::format("{}.{}", slot, line.words[0])), line);
     const RegType type = getRegisterType(slot, address.array);
     u32 taken = 0;
-    if (type == RegTypeREGISTER)
-        taken = writeRegister(address, bytesOf(line.toAddress(line.value)));
-    else if (type == RegTypeSTRING)
+    if (type == RegTypeREGISTER) {
+        // A reference is followed later, by the app that holds it: one that leads nowhere reads nothing for ever.
+        const RegAddr target = line.toAddress(line.value);
+        if (!isNullRegAddr(target))
+            existing(target, line);
+        taken = writeRegister(address, bytesOf(target));
+    } else if (type == RegTypeSTRING)
         taken = line.value.size() < sizeof(RegText) ? writeRegString(address, line.value) : 0;
     else if (const double number = line.toNumber(line.value); fits(number, type))
         taken = writeRegDouble(address, number);

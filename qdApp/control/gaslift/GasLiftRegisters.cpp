@@ -92,7 +92,7 @@ RegisterArray cGas_Lift_App::WordArray()
         linking(20, "Valve control: slot", &C::valveSlot, &App::LinkValve),
         reg(21, "Kept", config[&C::kept21]).readOnly(),
         reg(22, "Shutdown status: 1 running, 0 shut down", config[&C::shutdownStatus])
-            .ignoresUnless([](App& app, u32) { return app.config_.shutdownSlot == 0; }),
+            .accepts([](App& app, u32) { return app.config_.shutdownSlot == 0; }),
         reg(23, "Arrival assist", config[&C::arrivalAssist]),
         reg(24, "Afterflow assist", config[&C::afterflowAssist]),
         reg(25, "Current time").unit("s since 1970").reads([](App& app) { return app.config_.now; }),
@@ -108,7 +108,7 @@ RegisterArray cGas_Lift_App::WordArray()
         reg(33, "Hold: 1 holds the injection at 0", config[&C::hold]),
         reg(34, "Slow arrival assist", config[&C::slowAssist]),
         reg(35, "Slow arrival time limit", config[&C::slowLimit]).unit("s")
-            .ignoresUnless([](App& app, u32) { return isNullRegAddr(app.config_.slowLimitSource); }),
+            .accepts([](App& app, u32) { return isNullRegAddr(app.config_.slowLimitSource); }),
         linking(36, "Safety shutdown: slot", &C::shutdownSlot, &App::LinkShutdown),
         reg(37, "Slow arrival active", place(&App::run_)[&Run::slowActive]).readOnly(),
         reg(38, "Full critical: 1 inject the multiplied critical rate, 0 the make-up", config[&C::fullCritical]),

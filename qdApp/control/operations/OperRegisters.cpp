@@ -102,7 +102,7 @@ struct CoperApp::RegisterTables {
             pulse.field(52, "length", &PulseOp::length, "s"),
             pulse.field(53, "trigger", &PulseOp::input),
             registerColumn<u8>(54, pulse.row("mode; 255 ends the pulse", &PulseOp::trigger).bits(Trigger::modeBits)
-                .ignoresUnless(IsPulseMode)),
+                .adjusts(EndPulseOrSetMode)),
             pulse.result(55, &CoperApp::EvalPulse),
             pulse.state(110),
         };
@@ -194,13 +194,15 @@ struct CoperApp::RegisterTables {
     }
     // clang-format on
 
-    /// The one value that is no mode ends the running pulse.
-    static bool IsPulseMode(CoperApp& app, u32 number, u8 value)
+    /// The one value that is no mode ends the running pulse, and leaves the mode as it is.
+    static u8 EndPulseOrSetMode(CoperApp& app, u32 number, u8 value)
     {
         constexpr u8 endPulse = 255;
-        if (value == endPulse)
-            app.pulse_.find(number)->record.end = 0;
-        return value != endPulse;
+        if (value != endPulse)
+            return value;
+        PulseOp& pulse = app.pulse_.find(number)->record;
+        pulse.end = 0;
+        return static_cast<u8>(pulse.trigger.word & Trigger::modeBits);
     }
 
     static bool SetPidOutput(CoperApp& app, u32 number, float output)

@@ -97,7 +97,7 @@ struct CpidApp::RegisterTables {
             setting(1, "Rest after a pulse", &Config::restTime).unit("ms").clampedTo(shortestRest, forever),
             setting(2, "Break-away pulse", &Config::breakAwayPulse).unit("ms"),
             reg(3, "Pulse command, signed", place(&CpidApp::pulseCommand_)).unit("ms")
-                .ignoresUnless([](CpidApp& app, u32) { return !app.IsAuto() && app.pulseThreadRuns_; })
+                .accepts([](CpidApp& app, u32) { return !app.IsAuto() && app.pulseThreadRuns_; })
                 .then([](CpidApp& app) { app.pulseCommanded_.set(); }),
         });
     }
@@ -132,7 +132,7 @@ struct CpidApp::RegisterTables {
             reg(21, "Primary loop output", loopOf(Primary)[&PidLoop::output]).readOnly(),
             reg(22, "Override loop output", loopOf(Override)[&PidLoop::output]).readOnly(),
             reg(23, "Output", place(&CpidApp::output_))
-                .ignoresUnless([](CpidApp& app, float) { return !app.IsAuto(); }).then(&CpidApp::ApplyOutput),
+                .accepts([](CpidApp& app, float) { return !app.IsAuto(); }).then(&CpidApp::ApplyOutput),
             reg(26, "Primary working setpoint").reads(WorkingSetpoint(Primary)),
             reg(27, "Override working setpoint").reads(WorkingSetpoint(Override)),
             setting(28, "Override threshold", &Config::overrideThreshold),

@@ -66,9 +66,7 @@ struct CthermsApp::Tables {
     template <class T>
     static RegisterRow onChange(u32 index, std::string name, T Settings::*field)
     {
-        return reg(index, std::move(name), settings()[field]).ignoresUnless([field](CthermsApp& app, T value) {
-            return app.settings_.*field != value;
-        });
+        return reg(index, std::move(name), settings()[field]).skipsSameValue();
     }
 
     static Arrays Poll();

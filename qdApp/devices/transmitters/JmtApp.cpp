@@ -144,18 +144,23 @@ void CjmtApp::WriteHostPortName(RegText name)
     data_.hostPortName = hosted ? name.view() : noPortName;
 }
 
-void CjmtApp::SetModelCode(u32 d, u8 code)
+bool CjmtApp::SetModelCode(u32 d, u8 code)
 {
     // This model counts its baud rates from further up.
     constexpr u8 shiftedModel = 1;
     constexpr int baudShift = 4;
     JmtDeviceHeader& header = devices_[d].header;
     if (code == header.modelCode)
-        return;
+        return true;
+    const int shift = baudShift * ((code == shiftedModel) - (header.modelCode == shiftedModel));
+    // A code that the other count has no place for would wrap round to one of the top codes.
+    if (header.baudCode + shift < 0 || header.baudCode + shift > 0xFF)
+        return false;
     header.valueRegister =
         Uses16BitMap() ? JmtDeviceHeader::valueRegisterIn16BitMap : JmtDeviceHeader::usualValueRegister;
-    header.baudCode += static_cast<u8>(baudShift * ((code == shiftedModel) - (header.modelCode == shiftedModel)));
+    header.baudCode = static_cast<u8>(header.baudCode + shift);
     header.modelCode = code;
+    return true;
 }
 
 } // namespace qd

@@ -72,7 +72,8 @@ private:
     std::string DeviceFile(u32 d) const;
     HostRequestFile RequestFile() const { return {*this, "JMTIFC", JmtArray::nextRequest}; }
     void WriteHostPortName(RegText name);
-    void SetModelCode(u32 d, u8 code);
+    /// False when the baud code has no place in the new model's count of them.
+    bool SetModelCode(u32 d, u8 code);
 
     // The pass: JmtPolling.cpp.
     u32 NextRequest();

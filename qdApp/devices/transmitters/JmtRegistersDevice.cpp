@@ -88,7 +88,7 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::ModeWord()
         registerColumn<u16>(123, due("Mode word is to be written", &Header::modeWriteDue)),
         registerColumn<u16>(124, due("Mode word is to be read back", &Header::modeReadDue)),
         registerColumn<u16>(JmtArray::modeWord, watched("Mode word", &Header::modeWord)
-            .unit("2456 or 2457; 1 the device has another, 2 no reply").ignoresOutside(Header::First, Header::Second)
+            .unit("2456 or 2457; 1 the device has another, 2 no reply").within(Header::First, Header::Second)
             .writes([](CjmtApp& app, u32 d, u16 mode) {
                 app.devices_[d].header.modeWord = mode;
                 app.devices_[d].header.modeWriteDue = 1;

@@ -187,7 +187,8 @@ private:
     void UpdateFlowingDensity(bool compressibilityUsed);
 
     float RateInDisplayTime(float hourly) const;
-    void WriteFlowPeriod(float seconds);
+    /// False for a period that does not divide the calculation period.
+    bool WriteFlowPeriod(float seconds);
 
     bool flowPeriodClosed_ = false; ///< since the minute was last rolled
 };

@@ -78,13 +78,16 @@ float Caga7App::WriteUncorrectedScaled(float shown) const
     return shown * ScaleForWrite(uncorrectedUnit(config_));
 }
 
-void Caga7App::WriteFlowPeriod(float seconds)
+bool Caga7App::WriteFlowPeriod(float seconds)
 {
     if (!(seconds >= 1 && seconds < config_.calcPeriod + 1.0f))
-        return;
-    if (const auto whole = static_cast<u16>(seconds); config_.calcPeriod % whole == 0)
-        if (const u16 old = std::exchange(settings_.flowPeriod, whole); old != whole)
-            LogRegisterChange(TubeEvent::FlowPeriod, static_cast<float>(old), static_cast<float>(whole));
+        return false;
+    const auto whole = static_cast<u16>(seconds);
+    if (config_.calcPeriod % whole != 0)
+        return false;
+    if (const u16 old = std::exchange(settings_.flowPeriod, whole); old != whole)
+        LogRegisterChange(TubeEvent::FlowPeriod, static_cast<float>(old), static_cast<float>(whole));
+    return true;
 }
 
 void Caga7App::WriteCalcPeriod(u16 seconds)
@@ -125,13 +128,17 @@ struct Aga7RegisterTables : TubeRegisterRows {
     static RegisterRow rateLimit(u32 index, std::string name, float TubeConfig::*limit)
     {
         return scaled(index, std::move(name), config()[limit], &Caga7App::ReadRateRegister, "units row 20")
-            .writes([limit](Caga7App& run, float shown) { run.config_.*limit = run.WriteScaledRegister(shown); });
+            .writes([limit](Caga7App& run, float shown) {
+                return storeFinite(run.config_.*limit, run.WriteScaledRegister(shown));
+            });
     }
 
     static RegisterRow volumeLimit(u32 index, std::string name, float Aga7MeterSettings::*limit)
     {
         return scaled(index, std::move(name), settings()[limit], &Caga7App::ReadTotalRegister3, "units row 21")
-            .writes([limit](Caga7App& run, float shown) { run.settings_.*limit = run.WriteUncorrectedScaled(shown); });
+            .writes([limit](Caga7App& run, float shown) {
+                return storeFinite(run.settings_.*limit, run.WriteUncorrectedScaled(shown));
+            });
     }
 
     // clang-format off
@@ -156,15 +163,15 @@ struct Aga7RegisterTables : TubeRegisterRows {
             volumeLimit(1, "High volume limit of a flow period", &Aga7MeterSettings::volumeHighLimit),
             volumeLimit(2, "Low volume limit of a flow period", &Aga7MeterSettings::volumeLowLimit),
             // Volume a pulse, or pulses a volume where the run counts pulses first: row 58 says which, and in what.
-            reg(3, "K Factor", settings()[&Aga7MeterSettings::kFactor]).unit("units row 58").logs(TubeEvent::KFactor),
+            positive(reg(3, "K Factor", settings()[&Aga7MeterSettings::kFactor])).unit("units row 58").logs(TubeEvent::KFactor),
             reg(4, "Flow Period(Seconds)", settings()[&Aga7MeterSettings::flowPeriod]).unit("s").writes(&Caga7App::WriteFlowPeriod),
             reg(5, "Fixed Sp Value", config()[&TubeConfig::pressure][&AnalogInputSettings::fixed]).unit("units row 2")
                 .logs(TubeEvent::FixedPressure),
             reg(14, "Set Uncorrected Volume to ->", state()[&State::closedVolume][&VolumePair::uncorrected])
-                .ignoresOutside(0, std::numeric_limits<float>::max()).unit("units row 23").logs(TubeEvent::AccumulatedUncorrectedVolume),
-            recalculating(reg(15, "Pressure Base (Pb)", calc()[&Calc::basePressure]), TubeEvent::BasePressure).unit("units row 2"),
-            recalculating(reg(16, "Temperature Base (Tb)", calc()[&Calc::baseTemperature]), TubeEvent::BaseTemperature).unit("units row 5"),
-            recalculating(reg(17, "Auxiliary Factor (Faux)", calc()[&Calc::faux]), TubeEvent::Faux),
+                .within(0, std::numeric_limits<float>::max()).unit("units row 23").logs(TubeEvent::AccumulatedUncorrectedVolume),
+            recalculating(positive(reg(15, "Pressure Base (Pb)", calc()[&Calc::basePressure])), TubeEvent::BasePressure).unit("units row 2"),
+            recalculating(reg(16, "Temperature Base (Tb)", calc()[&Calc::baseTemperature]).finite(), TubeEvent::BaseTemperature).unit("units row 5"),
+            recalculating(reg(17, "Auxiliary Factor (Faux)", calc()[&Calc::faux]).finite(), TubeEvent::Faux),
             rateLimit(31, "Flow rate high limit", &TubeConfig::rateHighLimit),
             rateLimit(32, "Flow rate low limit", &TubeConfig::rateLowLimit),
         };

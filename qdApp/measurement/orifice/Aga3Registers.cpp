@@ -62,7 +62,9 @@ std::vector<RegisterRow> Aga3RegisterRows::rateLimitRows()
     const auto limit = [](u32 index, std::string name, float TubeConfig::*field) {
         return reg(index, std::move(name))
             .reads([field](Caga3App& run) { return run.ReadRateRegister(run.config_.*field); })
-            .writes([field](Caga3App& run, float shown) { run.config_.*field = run.WriteRateRegister(shown); })
+            .writes([field](Caga3App& run, float shown) {
+                return storeFinite(run.config_.*field, run.WriteRateRegister(shown));
+            })
             .unit("units row 20");
     };
     return {limit(24, "Flow rate high limit", &TubeConfig::rateHighLimit),
@@ -88,11 +90,12 @@ std::vector<RegisterRow> Aga3RegisterRows::pipeAndGasRows()
     const auto gas = config()[&TubeConfig::analysis];
     // clang-format off
     return {
-        recalculating(reg(9, "Pipe diameter", calc()[&Calc::pipeDiameter]), TubeEvent::PipeDiameter).unit("units row 1"),
-        recalculating(reg(10, "Pressure base", calc()[&Calc::basePressure]), TubeEvent::BasePressure).unit("units row 2"),
-        recalculating(reg(11, "Temperature base", calc()[&Calc::baseTemperature]), TubeEvent::BaseTemperature)
+        recalculating(diameter(reg(9, "Pipe diameter", calc()[&Calc::pipeDiameter])), TubeEvent::PipeDiameter).unit("units row 1"),
+        recalculating(positive(reg(10, "Pressure base", calc()[&Calc::basePressure])), TubeEvent::BasePressure).unit("units row 2"),
+        recalculating(reg(11, "Temperature base", calc()[&Calc::baseTemperature]).finite(), TubeEvent::BaseTemperature)
             .unit("units row 5"),
-        recalculating(reg(12, "Auxiliary factor Faux", calc()[&Calc::faux]), TubeEvent::Faux),
+        // A negative factor turns the flow back, and the run flags it as it measures.
+        recalculating(reg(12, "Auxiliary factor Faux", calc()[&Calc::faux]).finite(), TubeEvent::Faux),
         recalculating(reg(13, "Ratio of specific heats", gas[AnalysisItem::SpecificHeatRatio]), TubeEvent::SpecificHeatRatio),
         recalculating(reg(14, "Absolute viscosity", gas[AnalysisItem::Viscosity]), TubeEvent::Viscosity).unit("units row 7"),
     };
@@ -161,9 +164,9 @@ struct Aga3RegisterTables : Aga3RegisterRows {
     {
         // clang-format off
         Rows rows{
-            recalculating(reg(8, "Orifice diameter", calc()[&TubeCalcSettings::orificeDiameter]), TubeEvent::OrificeDiameter)
+            recalculating(diameter(reg(8, "Orifice diameter", calc()[&TubeCalcSettings::orificeDiameter])), TubeEvent::OrificeDiameter)
                 .unit("units row 1"),
-            recalculating(reg(55, "Fixed DP", settings()[&Aga3MeterConfig::fixedDp]), TubeEvent::FixedDp).unit("units row 3"),
+            recalculating(reg(55, "Fixed DP", settings()[&Aga3MeterConfig::fixedDp]).finite(), TubeEvent::FixedDp).unit("units row 3"),
         };
         // clang-format on
         return joined({dpRows(), std::move(rows), pipeAndGasRows(), rateLimitRows()});

@@ -75,7 +75,7 @@ struct ConeRegisterTables : SuRegisterRows<Caga3App> {
         const auto dpLimits = su()[&SuDpSettings::dpErrorLimits];
         // clang-format off
         Rows rows{
-            recalculating(reg(8, "Cone diameter", calc()[&Calc::orificeDiameter]), TubeEvent::OrificeDiameter).unit("units row 1"),
+            recalculating(diameter(reg(8, "Cone diameter", calc()[&Calc::orificeDiameter])), TubeEvent::OrificeDiameter).unit("units row 1"),
             notNegative(reg(43, "Cone reference temperature", su()[&SuDpSettings::orificeReferenceTemperature]))
                 .unit("units row 36").logs(TubeEvent::OrificeReferenceTemperature),
             notNegative(reg(44, "Pipe reference temperature", su()[&SuDpSettings::pipeReferenceTemperature]))

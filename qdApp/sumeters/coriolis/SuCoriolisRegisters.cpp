@@ -79,7 +79,7 @@ struct SuCoriolisRegisterTables : SuRegisterRows<Caga7App> {
         const auto noWrite = [](Run&, float) {};
         return {
             reg(0, "Raw quantity of the last flow period", meter()[&Aga7PulseState::pulses][&Closed<float>::measured]).writes(noWrite),
-            reg(3, "K Factor", place(&Run::settings_)[&Aga7MeterSettings::kFactor]).unit(std::string(kFactorUnit)).logs(TubeEvent::KFactor),
+            positive(reg(3, "K Factor", place(&Run::settings_)[&Aga7MeterSettings::kFactor])).unit(std::string(kFactorUnit)).logs(TubeEvent::KFactor),
             massLimit(1, "High mass limit of a flow period", &Aga7MeterSettings::volumeHighLimit),
             massLimit(2, "Low mass limit of a flow period", &Aga7MeterSettings::volumeLowLimit),
             // The rate is shown in the same unit as register 6, wherever it is read.

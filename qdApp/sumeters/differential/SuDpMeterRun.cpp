@@ -78,7 +78,7 @@ bool SuDpMeterRun::ChangeCalcMethod(CalcMethod from, CalcMethod to)
         return false;
     ApplyMethodDefaults(from, to);
     config_.calc.method = to;
-    return from != to;
+    return true; // the wedge takes a method as its own, which may be the one it has
 }
 
 void SuDpMeterRun::ApplyMethodDefaults(CalcMethod from, CalcMethod to)

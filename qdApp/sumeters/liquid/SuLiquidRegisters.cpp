@@ -95,7 +95,7 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
         return reg(index, std::move(name), liquid()[field])
             .logs(event)
             .accepts([](Run&, float value) { return !std::isnan(value); })
-            .ignoresUnless([](Run&, float value) { return value >= 0; });
+            .accepts([](Run&, float value) { return value >= 0; });
     }
 
     // clang-format off

@@ -143,15 +143,18 @@ void CramsApp::OpenLog()
     }
 }
 
-void CramsApp::SizeLog(u32 records)
+bool CramsApp::SizeLog(u32 records)
 {
-    if (records > AlarmLog::maxSize || (records > 0 && records == config_.logSize))
-        return;
+    if (records > AlarmLog::maxSize)
+        return false;
+    if (records > 0 && records == config_.logSize)
+        return true;
     config_.logSize = log_.recreate(records);
     state_.nextLogSequence = 0;
     stateChanged_ = true;
     if (config_.logSize > 0)
         ResetAlarmStates();
+    return true;
 }
 
 void CramsApp::LoadDefinitions()

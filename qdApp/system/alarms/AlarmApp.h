@@ -79,7 +79,8 @@ private:
 
     bool ReadDat();
     void OpenLog();
-    void SizeLog(u32 records);
+    /// False for more records than a log holds.
+    bool SizeLog(u32 records);
     void SaveChanges();
     /// The scan saves what has changed; before its first, which waits for the start gate, nothing would save it.
     void SaveUnlessScanning();

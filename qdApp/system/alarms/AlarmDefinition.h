@@ -11,6 +11,8 @@ struct AlarmRegister {
     u8 array;
     u8 index;
 
+    /// Whether the address has an index that the byte holds; no other may be stored.
+    static bool fits(RegAddr address) { return address.index <= 0xFF; }
     static AlarmRegister of(RegAddr address) { return {address.app, address.array, static_cast<u8>(address.index)}; }
     operator RegAddr() const { return {app, array, index}; }
 };

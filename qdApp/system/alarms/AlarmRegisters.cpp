@@ -40,9 +40,10 @@ struct AlarmRegisterTables {
         };
         const auto write = [member](App& app, u32 index, RegAddr value) {
             Definition* const definition = app.FindDefinition(index);
-            if (definition)
-                definition->head.*member = AlarmRegister::of(value);
-            return definition != nullptr;
+            if (!definition || !AlarmRegister::fits(value))
+                return false;
+            definition->head.*member = AlarmRegister::of(value);
+            return true;
         };
         return anyReg(std::move(name)).reads(read).writes(write).then(definitionChanged);
     }

@@ -184,7 +184,7 @@ TEST_F(Lift, ATrippedShutdownShutsTheLiftUntilItsRestart)
     setAll({{1, 36, shutdown}, {1, 0, 2}, {1, 30, 1}, {3, 15, 2.441}});
     device.step();
     ASSERT_GT(get(3, 35), 0);
-    EXPECT_EQ(set(1, 22, 0), 4u); // taken, but the linked app decides
+    EXPECT_EQ(set(1, 22, 0), 0u); // refused: the linked app decides
     EXPECT_EQ(get(1, 22), 1);
 
     ASSERT_NE(writeRegU8(remoteShutdown.in(shutdown), 1), 0u);

@@ -45,7 +45,7 @@ TEST_F(Pid, ProportionalActionAloneRestsAtItsShareOfTheError)
     goAuto();
     device.step(30);
     EXPECT_NEAR(regFloat(valve), 5, 1e-3);
-    set(23, 80);
+    EXPECT_EQ(writeRegFloat({slot, 252, 23}, 80), 0u) << "an output is written in manual only";
     EXPECT_NEAR(get(23), 5, 1e-3);
 }
 

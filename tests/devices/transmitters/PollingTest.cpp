@@ -114,6 +114,21 @@ TEST_F(Transmitters, APassPollsEveryDeviceAndReadsOneSettingOfOne)
     EXPECT_THAT(pass(), ElementsAre());
 }
 
+TEST_F(Transmitters, AModelChangeNeverWrapsTheBaudCode)
+{
+    set(255, 0, 1);
+    set(255, 5, 2);
+    ASSERT_EQ(set(213, 0, 1), 1u);
+    EXPECT_EQ(get(149, 0), 6u) << "model 1 counts its baud codes from further up";
+    set(255, 5, 2);
+    EXPECT_EQ(set(213, 0, 3), 0u) << "code 2 has no place below model 1's count";
+    EXPECT_EQ(get(213, 0), 1u);
+    EXPECT_EQ(get(149, 0), 2u);
+    set(255, 5, 7);
+    EXPECT_EQ(set(213, 0, 3), 1u);
+    EXPECT_EQ(get(149, 0), 3u);
+}
+
 TEST_F(Transmitters, ModelTwoDescribesItselfInEitherMap)
 {
     struct Step {
@@ -289,7 +304,7 @@ TEST_F(Transmitters, ThePortFollowsABaudChangeToCodesThatItHas)
 
 TEST_F(Transmitters, TheModeWordIsWrittenAndReadBack)
 {
-    EXPECT_EQ(set(125, 0, 7), 2u);
+    EXPECT_EQ(set(125, 0, 7), 0u);
     EXPECT_EQ(get(123, 0), 0u);
     set(125, 0, 2456);
     EXPECT_THAT(pass(), Contains("1 f16 492+1 k0 125.0 127.0"));

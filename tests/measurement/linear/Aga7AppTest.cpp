@@ -90,11 +90,14 @@ TEST_F(Linear, KeepsTheFlowPeriodADivisorOfTheCalculationPeriod)
     const struct {
         u32 array, index;
         double value, flowPeriod;
-    } steps[] = {{1, 6, 60, 1},  {7, 4, 7, 1},   {7, 4, 0.5, 1}, {7, 4, 65536, 1}, {7, 4, NAN, 1},
-                 {7, 4, 30, 30}, {1, 6, 40, 20}, {1, 6, 5, 5},   {1, 6, 7, 7},     {7, 4, 3, 7}};
+        bool taken;
+    } steps[] = {{1, 6, 60, 1, true},   {7, 4, 7, 1, false},  {7, 4, 0.5, 1, false}, {7, 4, 65536, 1, false},
+                 {7, 4, NAN, 1, false}, {7, 4, 30, 30, true}, {1, 6, 40, 20, true},  {1, 6, 5, 5, true},
+                 {1, 6, 7, 7, true},    {7, 4, 3, 7, false}};
     for (const auto& step : steps) {
-        set(step.array, step.index, step.value);
-        EXPECT_EQ(get(7, 4), step.flowPeriod) << step.array << '.' << step.index << " = " << step.value;
+        SCOPED_TRACE(testing::Message() << step.array << '.' << step.index << " = " << step.value);
+        EXPECT_EQ(writeRegDouble(at(step.array, step.index), step.value) != 0, step.taken);
+        EXPECT_EQ(get(7, 4), step.flowPeriod);
     }
 }
 
@@ -179,7 +182,7 @@ TEST_F(Linear, RecordsEachOwnSettingWithItsOldAndNewValue)
     EXPECT_THAT(eventsOf([&] { set(6, 1, 0x12); }), ElementsAre(52, 53));
     EXPECT_EQ(get(6, 1), 0x10);
     EXPECT_THAT(eventsOf([&] { set(6, 1, 0); }), ElementsAre(56));
-    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(writeRegDouble(at(7, 14), -1), 4u); }), IsEmpty());
+    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(writeRegDouble(at(7, 14), -1), 0u); }), IsEmpty());
     EXPECT_EQ(get(7, 14), 500);
 }
 

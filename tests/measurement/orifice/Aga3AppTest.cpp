@@ -86,7 +86,7 @@ TEST_F(Aga3App, AChangeOfMethodKeepsThePlatesMaterial)
     EXPECT_TRUE(regU8(at(6, 1)) & 0x10);
     set(0, 9, 2);
     EXPECT_FLOAT_EQ(get(3, 14), 7.95);
-    EXPECT_THAT(eventsOf([&] { set(0, 9, 10); }), IsEmpty());
+    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(writeRegDouble(at(0, 9), 10), 0u); }), IsEmpty());
 }
 
 TEST_F(Aga3App, OnlySecondsWithFlowEnterTheAverages)
@@ -227,7 +227,8 @@ TEST_F(Aga3App, RecordsEveryLoggedSetting)
     EXPECT_THAT(eventsOf([&] { set(7, 8, 0.375); }), ElementsAre(61, 60)); // a new Fb follows
     EXPECT_THAT(get(3, 11), WithinPpm(28.428125, 1));
     EXPECT_THAT(eventsOf([&] { set(7, 9, 3); }), ElementsAre(62, 60));
-    EXPECT_THAT(eventsOf([&] { set(6, 4, 0), set(6, 5, 1), set(6, 6, 2), set(7, 3, -1); }), ElementsAre(672, 365, 601));
+    EXPECT_THAT(eventsOf([&] { set(6, 4, 0), set(6, 5, 1), set(6, 6, 2); }), ElementsAre(672, 365, 601));
+    EXPECT_EQ(writeRegDouble(at(7, 3), -1), 0u);
     EXPECT_THAT(eventsOf([&] { connect(1, {}); }), ElementsAre(342));
 }
 

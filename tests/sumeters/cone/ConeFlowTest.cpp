@@ -193,9 +193,9 @@ TEST_F(Cone, RefusesOrCapsBadTableInput)
     set(6, 5, 20);
     EXPECT_EQ(get(6, 5), 16);
     set(7, 82, 0.75);
-    set(7, 82, -1);
+    EXPECT_EQ(writeRegDouble(at(7, 82), -1), 0u);
     EXPECT_NEAR(get(7, 82), 0.75, 1e-7);
-    set(7, 43, -1);
+    EXPECT_EQ(writeRegDouble(at(7, 43), -1), 0u);
     EXPECT_EQ(get(7, 43), 68);
 }
 

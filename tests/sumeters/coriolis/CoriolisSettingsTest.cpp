@@ -26,7 +26,7 @@ TEST_F(SuCoriolis, TakesOnlyFlowPeriodsThatDivideTheCalculationPeriod)
 {
     set(1, 6, 60);
     for (const auto& [written, kept] : {std::pair{15.0, 15.0}, {7.0, 15.0}, {0.5, 15.0}, {120.0, 15.0}, {20.0, 20.0}}) {
-        EXPECT_EQ(writeRegFloat(at(7, 4), static_cast<float>(written)), 4u);
+        EXPECT_EQ(writeRegFloat(at(7, 4), static_cast<float>(written)), written == kept ? 4u : 0u) << written;
         EXPECT_EQ(get(7, 4), kept) << written;
     }
 }

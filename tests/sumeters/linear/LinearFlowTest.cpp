@@ -109,10 +109,16 @@ TEST_F(SuLinear, LetsNoBadValueIntoATotal)
     const struct {
         u32 array, index;
         double value;
-    } cases[] = {{31, 1, NAN}, {31, 1, INFINITY}, {31, 1, -5}, {7, 3, NAN},  {3, 78, NAN},
-                 {3, 4, NAN},  {3, 4, -500},      {7, 15, 0},  {3, 19, NAN}, {3, 20, NAN}};
+    } cases[] = {{31, 1, NAN}, {31, 1, INFINITY}, {31, 1, -5}, {3, 78, NAN}, {3, 4, NAN}, {3, 4, -500}, {3, 19, NAN}};
     set(2, 0, 60);
     set(6, 0, 7);
+    // Settings that no calculation can use are refused where they are stored.
+    for (const auto& [array, index, value] :
+         {std::tuple{7u, 3u, NAN}, {7u, 3u, -1.0}, {7u, 15u, 0.0}, {3u, 20u, NAN}}) {
+        const double good = get(array, index);
+        EXPECT_EQ(writeRegDouble(at(array, index), value), 0u) << array << '.' << index << " = " << value;
+        EXPECT_EQ(get(array, index), good);
+    }
     for (const auto& bad : cases) {
         SCOPED_TRACE(testing::Message() << bad.array << '.' << bad.index << " = " << bad.value);
         const auto before = totals();
@@ -175,7 +181,7 @@ TEST_F(SuLinear, MeasuresAtTheFixedPressureWhileItsTransmitterIsSilent)
 TEST_F(SuLinear, CountsOnFromTheIndexThatItIsGiven)
 {
     set(7, 14, 500);
-    set(7, 14, INFINITY);
+    EXPECT_EQ(writeRegDouble(at(7, 14), INFINITY), 0u);
     device.step(3);
     EXPECT_THAT(get(7, 12), WithinPpm(500.03, 1));
 }

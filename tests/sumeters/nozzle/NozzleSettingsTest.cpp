@@ -32,7 +32,7 @@ TEST_F(SuNozzle, LogsItsSettingsUnderTheirCodes)
     for (const auto& [array, index, value, code] : settings)
         EXPECT_EQ(eventsOf([&] { set(array, index, value); }), std::vector{code}) << array << "." << index;
     EXPECT_THAT(eventsOf([&] { set(32, 10, 1e6); }), IsEmpty());
-    EXPECT_THAT(eventsOf([&] { set(32, 3, -5); }), IsEmpty());
+    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(writeRegDouble(at(32, 3), -5), 0u); }), IsEmpty());
     EXPECT_EQ(get(32, 3), 70);
 }
 

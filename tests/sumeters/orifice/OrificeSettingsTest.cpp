@@ -31,7 +31,11 @@ TEST_F(SuOrifice, RecordsEveryLoggedSettingOfItsOwn)
         EXPECT_EQ(number(event().oldValue), old);
         EXPECT_EQ(number(event().newValue), 3);
     }
-    EXPECT_THAT(eventsOf([&] { set(32, 10, 1e5), set(32, 3, -1); }), IsEmpty());
+    EXPECT_THAT(eventsOf([&] {
+                    set(32, 10, 1e5);
+                    EXPECT_EQ(writeRegDouble(at(32, 3), -1), 0u);
+                }),
+                IsEmpty());
 }
 
 TEST_F(SuOrifice, SettingsFollowTheirUnitsSoThatTheFlowStaysTheSame)
@@ -141,7 +145,7 @@ TEST_F(SuOrifice, AChangeOfMethodMovesOnlyStandardCoefficients)
         EXPECT_EQ(get(3, 14), after);
     }
     for (const int foreign : {1, 12, 16, 18, 200})
-        set(0, 9, foreign);
+        EXPECT_EQ(writeRegDouble(at(0, 9), foreign), 0u) << foreign;
     EXPECT_EQ(get(0, 9), 2);
 }
 

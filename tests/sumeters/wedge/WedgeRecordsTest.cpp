@@ -48,7 +48,7 @@ TEST_F(SuWedge, DescribesItsRecordsInTheLayoutOfTheWedge)
     EXPECT_EQ(load<u16>(bytesAt(TubeArray::Configuration), 1), 2);
     EXPECT_EQ(bytesAt(TubeArray::Configuration)[10], 2) << "the method as hosts know the wedge's";
 
-    set(0, 9, 10);
+    EXPECT_EQ(writeRegDouble(at(0, 9), 10), 0u);
     EXPECT_EQ(get(0, 9), 12) << "the wedge measures by no other method";
 }
 

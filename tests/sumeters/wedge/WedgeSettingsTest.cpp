@@ -56,7 +56,7 @@ TEST_F(SuWedge, RefusesOrBoundsWhatDescribesNoWedge)
     EXPECT_EQ(writeRegDouble(at(32, 57), -0.1), 0u);
     EXPECT_EQ(writeRegDouble(at(31, 4), 3), 0u);
     EXPECT_EQ(writeRegDouble(at(7, 8), 1.0), 0u);
-    set(32, kd2Point, -1);
+    EXPECT_EQ(writeRegDouble(at(32, kd2Point), -1), 0u);
     EXPECT_FLOAT_EQ(get(32, kd2Point), 3.5f);
     set(31, 3, 20);
     EXPECT_EQ(get(31, 3), 16);
