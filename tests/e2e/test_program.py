@@ -4,7 +4,7 @@ import subprocess
 
 import pytest
 
-from conftest import PROGRAM, wait_for
+from conftest import PROGRAM, PROJECT, is_listening, wait_for
 from web import start_web_device
 
 
@@ -30,8 +30,29 @@ def test_a_second_instance_changes_nothing(device):
     wait_for(lambda: starts_logged(device) == 1, "the log line")
     before = registry.read_bytes()
     second = run("--root", device.root)
-    assert second.returncode == 0 and "another instance" in second.stderr
+    # A service manager must not take the second for a good start.
+    assert second.returncode == 2 and "another instance" in second.stderr
+    commissioned = subprocess.run([PROGRAM.with_name("commission"), PROJECT / "site/sample.site", device.root],
+                                  capture_output=True, text=True)
+    assert commissioned.returncode == 1 and "stop it first" in commissioned.stderr
     assert registry.read_bytes() == before and starts_logged(device) == 1
+
+
+def test_the_advice_on_an_empty_folder_makes_a_device_that_keeps_its_port_offset(device):
+    device.start(speed=50)
+    device.stop()
+    program, site, root = device.console().split("make one with: ", 1)[1].split()[:3]
+    assert (program, root) == ("build/release/commission", str(device.root))
+    made = subprocess.run([PROGRAM.with_name("commission"), PROJECT / site, root, "--port-offset", str(device.offset)],
+                          capture_output=True, text=True)
+    assert made.returncode == 0, made.stderr
+    with subprocess.Popen([PROGRAM, "--root", device.root], stderr=subprocess.PIPE, text=True) as started:
+        try:
+            wait_for(lambda: started.poll() is None and is_listening(device.port(502)), "Modbus on the kept offset")
+        finally:
+            started.terminate()
+        assert started.wait(60) == 0
+        assert f"Modbus TCP listens on 127.0.0.1:{device.port(502)}" in started.stderr.read()
 
 
 def test_the_start_after_one_that_died_says_so(device):
