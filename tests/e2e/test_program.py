@@ -22,6 +22,20 @@ def test_an_empty_folder_becomes_a_device(device):
     sizes = {"appTable.cfg": 16764, "System.cfg": 627, "Event.log": 170000, "Security.log": 10010}
     assert {name: (device.fs / "qdData" / name).stat().st_size for name in sizes} == sizes
     assert (device.root / "board/display.txt").read_text().startswith("Quendaris.exe Startup")
+    shown = subprocess.run([PROJECT / "scripts/log", device.fs / "qdData/System.log"], capture_output=True, text=True)
+    assert shown.returncode == 0 and " Startup Complete.\n" in shown.stdout and "\0" not in shown.stdout
+
+
+def test_the_log_script_shows_a_ring_that_has_wrapped_oldest_first(tmp_path):
+    def line(stamp, text):
+        return f"01/02/26 03:04:{stamp:02} ".encode() + text.encode().ljust(80, b"\0") + b"\r\n"
+
+    # Three lines a ring, five written: the fourth and fifth took the places of the first and second.
+    ring = tmp_path / "Three.log"
+    ring.write_bytes(line(4, "fourth") + line(5, "fifth") + line(3, "third") + b"5".ljust(10))
+    shown = subprocess.run([PROJECT / "scripts/log", ring], capture_output=True, text=True)
+    assert shown.stdout.splitlines() == [f"01/02/26 03:04:0{n} {word}" for n, word in ((3, "third"), (4, "fourth"), (5, "fifth"))]
+    assert subprocess.run([PROJECT / "scripts/log", PROJECT / "README.md"], capture_output=True).returncode == 1
 
 
 def test_a_second_instance_changes_nothing(device):
