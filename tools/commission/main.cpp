@@ -2,7 +2,8 @@
 //
 //     commission site/sample.site device [--port-offset N] [--listen ADDRESS]
 //
-// The options change only what it says about reaching the device once it runs with the same options.
+// The device keeps the port offset for a start without --port-offset; the address changes only what it says about
+// reaching the device once it runs with the same --listen.
 
 #include "Commissioning.h"
 #include "framework/AppLifecycle.h"
@@ -80,8 +81,10 @@ void commissionInto(const std::vector<site::Section>& sections, const fs::path& 
 void keepPortOffset(const fs::path& root, unsigned offset)
 {
     const fs::path path = root / keptOptionsFile;
-    std::ofstream(path) << "# The port offset of a start without --port-offset\n"
-                        << keptPortOffsetName << " = " << offset << "\n";
+    std::ofstream file(path);
+    file << "# The port offset of a start without --port-offset\n" << keptPortOffsetName << " = " << offset << "\n";
+    if (!file.flush())
+        throw std::runtime_error(fmt::format("cannot write {}", path.string()));
 }
 
 /// Where the program that starts on the device will listen: scripts/run passes on its own options.
