@@ -16,7 +16,9 @@
 
 #include <CLI/CLI.hpp>
 #include <ctime>
+#include <filesystem>
 #include <fmt/core.h>
+#include <fstream>
 
 namespace {
 
@@ -27,6 +29,27 @@ constexpr int exitUnusable = 2;
 void complain(std::string_view message)
 {
     tellConsole(message);
+}
+
+/// The port offset that the device was commissioned with; nothing when it keeps none. Throws std::runtime_error for a
+/// value that is not a port offset, which the start must not guess.
+std::optional<int> keptPortOffset(const std::string& root)
+{
+    const auto path = std::filesystem::path(root) / keptOptionsFile;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        const std::string_view text = line;
+        const size_t equals = text.find('=');
+        if (equals == text.npos || trim(text.substr(0, equals)) != keptPortOffsetName)
+            continue;
+        std::string_view value = trim(text.substr(equals + 1));
+        const auto number = takeInteger(value);
+        if (!number || !value.empty() || *number < 0 || *number > largestPortOffset)
+            throw std::runtime_error(fmt::format("{}: {} must be a number from 0 to {}, not \"{}\"", path.string(),
+                                                 keptPortOffsetName, largestPortOffset, trim(text.substr(equals + 1))));
+        return static_cast<int>(*number);
+    }
+    return std::nullopt;
 }
 
 /// Nothing when only the help was asked for. Throws std::runtime_error for a bad option.
@@ -42,7 +65,7 @@ std::optional<BoardOptions> parseOptions(int argc, char** argv)
         ->type_name("ADDRESS")
         ->check(CLI::ValidIPV4.description(""));
     cli.add_option("--port-offset", options.portOffset, "Added to every port that the device listens on")
-        ->check(CLI::Range(0, 65000));
+        ->check(CLI::Range(0, largestPortOffset));
     cli.add_option("--serial", serialLines, "Connects a serial port to a device of the host")
         ->type_name("COM1=/dev/ttyUSB0")
         ->default_str("");
@@ -64,6 +87,8 @@ std::optional<BoardOptions> parseOptions(int argc, char** argv)
         fmt::print("{}", cli.help());
         return std::nullopt;
     }
+    if (cli.count("--port-offset") == 0)
+        options.portOffset = keptPortOffset(options.root).value_or(options.portOffset);
 
     for (const std::string_view line : serialLines) {
         const size_t equals = line.find('=');
@@ -89,7 +114,7 @@ void tellOfAnEmptyRoot(const BoardOptions& options)
     if (fileExists(appTableFile) || fileExists(coldPath(appTableFile), PathKind::Absolute))
         return;
     tellConsole(fmt::format("{} holds no site, so this device has only its system app and listens on no port; "
-                            "make one with: build/release/commission site/sample.site {}",
+                            "stop it and make one with: build/release/commission site/sample.site {}",
                             options.root, options.root));
 }
 
@@ -113,8 +138,9 @@ int runDevice(const BoardOptions& options, char** argv)
 {
     const InstanceLock instance(options.root);
     if (!instance.held()) {
+        // Not a good start: a service manager that started this one must not take it for the device.
         complain(fmt::format("another instance is running on {}", options.root));
-        return 0;
+        return exitUnusable;
     }
     Board machine(options);
     power().onReboot([argv] { restartProcess(argv); });

@@ -1,5 +1,6 @@
 #include "barracuda/Binding.h"
 
+#include "barracuda/Trace.h"
 #include "barracuda/kit/Interpreter.h"
 #include "barracuda/kit/LuaSupport.h"
 #include "qdCommon/Numbers.h"
@@ -9,6 +10,7 @@
 #include "web/records/RecordsApi.h"
 #include "web/trends/TrendWeb.h"
 
+#include <fmt/format.h>
 #include <tuple>
 
 namespace qd {
@@ -103,11 +105,21 @@ int xmlChangeTimes(lua_State* lua)
     return kit::pushText(lua, times.value_or("Error"));
 }
 
+/// Hosts read "???" for a register that is not there, and nothing for a list with an address that is none, as the
+/// device has always answered; the trace says which address it was and what is wrong with it.
+std::string valuesTellingFaults(std::string_view addresses)
+{
+    std::string values = webAppGetValues(addresses);
+    for (const std::string& fault : webAppValueFaults(addresses, values))
+        webServerTraceWrite(fmt::format("GetValuesFromRegister: {}", fault));
+    return values;
+}
+
 constexpr char writableText[] = "char *";
 constexpr char constantInteger[] = "int const";
 
 constexpr Binding bindings[] = {
-    {"webAppGetValues", wrap<webAppGetValues>},
+    {"webAppGetValues", wrap<valuesTellingFaults>},
     {"webAppSetValues", wrap<webAppSetValues>, writableText},
     {"webAppSaveUserSettings", wrap<webAppSaveUserSettings>},
     {"webAppGetUserSettings", wrap<webAppGetUserSettings>},

@@ -193,12 +193,17 @@ bool loadAppTable()
     return true;
 }
 
-void createDefaultAppTable()
+std::vector<u8> defaultAppTable()
 {
     std::vector<u8> table(defaultSlots * sizeof(AppTableRecord));
     for (u32 slot = 0; slot < defaultSlots; ++slot)
         store(table, slot < builtInSlots ? builtInRecords[slot] : AppTableRecord{}, slot * sizeof(AppTableRecord));
-    if (!fileReplace(appTableFile, table))
+    return table;
+}
+
+void createDefaultAppTable()
+{
+    if (!fileReplace(appTableFile, defaultAppTable()))
         return;
     fileReplace(appOptionsFile, {});
     appRegistry().slotCount = defaultSlots;

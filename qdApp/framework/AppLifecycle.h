@@ -2,6 +2,8 @@
 
 #include "framework/AppTypes.h"
 
+#include <vector>
+
 /// \file
 /// Apps entering and leaving their slots. One such change goes on at a time; callers hold no app's lock.
 
@@ -27,6 +29,8 @@ bool reloadAppSlot(u32 appNumber, u8 value);
 bool loadAppTable();
 /// 254 slots, of which the first four hold the system app and the three communications apps.
 void createDefaultAppTable();
+/// The stored form of that table, as the file holds it.
+std::vector<u8> defaultAppTable();
 
 /// Deletes the apps that were late to leave and are no longer in use. True while some may be left.
 bool deleteLateApps();

@@ -6,8 +6,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace qd {
+
+/// What a device keeps of the options that it was commissioned with, for a start that does not give them: a line
+/// "port_offset = N". Relative to the root.
+constexpr std::string_view keptOptionsFile = "board/options.ini";
+constexpr std::string_view keptPortOffsetName = "port_offset";
+/// So that the highest port, 502 moved by it, is still a port.
+constexpr int largestPortOffset = 65000;
 
 struct BoardOptions {
     /// The speed of a board under test: time moves only while the thread that made the board waits.

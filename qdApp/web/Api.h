@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 /// \file
 /// What the server pages can ask of the device, beside Sessions.h and Statistics.h. Lists are joined with "~", the
@@ -15,6 +16,9 @@ namespace qd {
 // Registers
 
 std::string webAppGetValues(std::string_view addresses);
+/// What is wrong with each address of the list that made `values`, its answer, read as "???" or empty: once for each
+/// address.
+std::vector<std::string> webAppValueFaults(std::string_view addresses, std::string_view values);
 /// Items "address=value", written in order up to the first that is refused. A value with a "^" in it runs to the end
 /// of the text.
 bool webAppSetValues(std::string_view pairs);

@@ -1,5 +1,7 @@
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "platform/Board.h"
+#include "platform/Threads.h"
 #include "qdCommon/Time.h"
 #include "web/Api.h"
 #include "web/ApiLists.h"
@@ -7,6 +9,7 @@
 #include "web/WebFacility.h"
 
 #include <fmt/format.h>
+#include <set>
 
 namespace qd {
 namespace {
@@ -18,6 +21,39 @@ constexpr size_t valuesCapacity = 8192;
 std::string webAppGetValues(std::string_view addresses)
 {
     return mapList(addresses, valuesCapacity, CqdwebApp::ReadRegisterText);
+}
+
+namespace {
+
+/// The addresses whose fault was told: a page that polls one every second tells it once. Any thread.
+class ToldFaults {
+public:
+    static constexpr size_t most = 256;
+
+    bool first(std::string_view address)
+    {
+        const MutexLock lock(mutex_);
+        return told_.size() < most && told_.emplace(address).second;
+    }
+
+private:
+    Mutex mutex_;
+    std::set<std::string, std::less<>> told_;
+};
+
+} // namespace
+
+std::vector<std::string> webAppValueFaults(std::string_view addresses, std::string_view values)
+{
+    std::vector<std::string> faults;
+    if (!values.empty() && values.find("???") == values.npos)
+        return faults;
+    for (const std::string_view address : listItems(addresses)) {
+        const auto why = CqdwebApp::WhyNoRegisterText(address);
+        if (why && board().part<ToldFaults>().first(address))
+            faults.push_back(*why);
+    }
+    return faults;
 }
 
 namespace {

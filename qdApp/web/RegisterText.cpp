@@ -141,6 +141,29 @@ std::optional<std::string> CqdwebApp::ReadRegisterText(std::string_view address)
     return parsed ? std::optional(FormatRegisterValue(*parsed)) : std::nullopt;
 }
 
+std::optional<std::string> CqdwebApp::WhyNoRegisterText(std::string_view address)
+{
+    const auto parsed = parseDottedAddress(address);
+    if (!parsed)
+        return fmt::format("\"{}\" is not an address: app.array.index, three plain numbers, app and array up to 255 "
+                           "and index up to 65535",
+                           address);
+    if (getAppType(parsed->app) == AppType::None)
+        return fmt::format("{}: slot {} holds no app", address, +parsed->app);
+    const RegType type = getRegisterType(parsed->app, parsed->array);
+    if (type == RegTypeInvalid)
+        return fmt::format("{}: the app in slot {} has no array {}", address, +parsed->app, +parsed->array);
+    if (type == RegTypeRECORD)
+        return std::nullopt;
+    RegValueBuffer value{};
+    if (!textFormOf(type) || getRegisterSize(parsed->app, parsed->array) > value.size())
+        return fmt::format("{}: its type has no text form (a 64-bit integer, a time, a double or a block)", address);
+    if (!readRegister(*parsed, value))
+        return fmt::format("{}: array {}.{} has no index {}, or its app cannot read it now", address, +parsed->app,
+                           +parsed->array, +parsed->index);
+    return std::nullopt;
+}
+
 bool CqdwebApp::WriteRegisterValue(RegAddr address, std::string_view text)
 {
     const RegType type = getRegisterType(address.app, address.array);

@@ -107,6 +107,8 @@ public:
     static std::string FormatRegisterValue(RegAddr address);
     /// Nothing when `address` is none.
     static std::optional<std::string> ReadRegisterText(std::string_view address);
+    /// Why `address` reads as "???" or empties a list of values, for the one who asked; nothing when it reads.
+    static std::optional<std::string> WhyNoRegisterText(std::string_view address);
     static bool WriteRegisterValue(RegAddr address, std::string_view text);
     /// `address` may go on with the first bit and the number of bits of a field: "3.1.20.4.2".
     static bool WriteRegisterText(std::string_view address, std::string_view text);

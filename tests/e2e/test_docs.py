@@ -9,7 +9,7 @@ from pathlib import Path
 import pytest
 
 from conftest import PROJECT, wait_for
-from sample_site import SampleSite
+from sample_site import SAMPLE, SampleSite, commission
 
 FIRST_HOUR = (PROJECT / "docs/first-hour.md").read_text()
 
@@ -134,3 +134,31 @@ def test_the_web_pages_example_reads_the_sample_site_and_every_page_links_the_ot
         links, in_header = (set(re.findall(r'href="([a-z]+\.html)"', text)) for text in (html, header))
         # The operator page leaves the way to the configuration out of its header.
         assert links == pages - {name} and links - in_header <= {"admin.html"}, name
+
+
+def test_the_first_hours_transmitter_reads_as_the_page_says(device, tmp_path):
+    """Section 1's commands as they stand, on this device's port and with the page's folder the test's."""
+    section = FIRST_HOUR.split("## 1. ", 1)[1].split("\n## ", 1)[0]
+    block = re.search(r"```\n(.*?)```", section, re.S).group(1)
+    commands = [line[2:].removesuffix(" &").replace("/tmp/", f"{tmp_path}/") for line in block.splitlines() if line.startswith("$ ")]
+    cable, player, program, poll = commands
+    printed = [line for line in block.splitlines() if not line.startswith("$ ")]
+    made = commission(device, SAMPLE + (PROJECT / "site/transmitter.site").read_text())
+    assert made.returncode == 0, made.stderr
+    peers = [subprocess.Popen(cable.split())]
+    try:
+        wait_for(lambda: (tmp_path / "ttyTransmitter").exists(), "the pseudo-terminals")
+        peers.append(subprocess.Popen([sys.executable, "-B", *player.split()[1:]], cwd=PROJECT))
+        assert program.split()[0] == "build/release/quendaris"
+        device.start(*program.split()[3:], speed=1)
+        words = poll.replace("-p 8502", f"-p {device.port(502)}").split()
+
+        def answer():
+            done = subprocess.run(words, capture_output=True, text=True)
+            return [line for line in done.stdout.splitlines() if line.startswith("[")]
+
+        wait_for(lambda: [line.split() for line in answer()] == [line.split() for line in printed], str(printed), 60)
+    finally:
+        for peer in peers:
+            peer.kill()
+            peer.wait()

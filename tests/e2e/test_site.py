@@ -208,7 +208,8 @@ def test_commission_names_the_ports_that_the_device_will_listen_on(device):
     done = subprocess.run([PROGRAM.with_name("commission"), file, device.root, "--port-offset", "26000", "--listen",
                            "127.0.0.2"], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
-    assert "--listen 127.0.0.2 --port-offset 26000\n" in done.stdout
+    assert "--listen 127.0.0.2\n" in done.stdout  # the device keeps the offset
+    assert "port_offset = 26000\n" in (device.root / "board/options.ini").read_text()
     assert "each port moved by 26000: the web on http://127.0.0.2:26080/" in done.stdout
     assert "Modbus TCP on port 26502" in done.stdout
     refused = subprocess.run([PROGRAM.with_name("commission"), file, device.root, "--port-offset", "x"],

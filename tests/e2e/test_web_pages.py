@@ -12,6 +12,7 @@ from conftest import wait_for
 from web import WEB_SLOT, add_user, package_files, start_web_device, wait_until_serving, zipped
 
 PHONE_WIDTH, DESK_WIDTH = 360, 1200
+ORIFICE_SLOT, ORIFICE_RUN = 10, 20
 OVERFLOWS = "return [...document.querySelectorAll('html, .card')].some((box) => box.scrollWidth > box.clientWidth)"
 
 
@@ -63,7 +64,7 @@ def browser():
 
 
 def test_a_technician_sets_the_device_up_and_upgrades_it(device, browser):
-    curl = start_web_device(device, speed=2)
+    curl = start_web_device(device, {ORIFICE_SLOT: ORIFICE_RUN}, speed=2)
     browser.log_in(curl.base, password="wrong")
     browser.sees("*Incorrect Username or Password")
     browser.check_layout("login")
@@ -79,6 +80,10 @@ def test_a_technician_sets_the_device_up_and_upgrades_it(device, browser):
     browser.type("value", "<b>Well 7</b>", Keys.ENTER)
     browser.sees("<b>Well 7</b>")
     assert curl.read("0.0.5").strip() == "<b>Well 7</b>"
+    # A log period below a minute is stored as one.
+    browser.type("address", "10.2.0")
+    browser.type("value", "7", Keys.ENTER)
+    browser.sees("Written to 10.2.0, which took 60 in place of 7.")
 
     def upload(files):
         package = device.root.parent / "package.zip"

@@ -80,6 +80,29 @@ def test_the_console_tells_where_the_web_listens_and_the_log_keeps_the_rest(devi
         assert text in log, text
 
 
+# An address that names no register, what hosts have always read for it, and what the trace says is wrong.
+WRONG_ADDRESSES = [
+    ("99.0.0", "???", "99.0.0: slot 99 holds no app"),
+    (f"{RUN_SLOT}.7.999", "???", f"{RUN_SLOT}.7.999: array {RUN_SLOT}.7 has no index 999"),
+    (f"{RUN_SLOT}.150.0", "???", f"{RUN_SLOT}.150.0: the app in slot {RUN_SLOT} has no array 150"),
+    (f"{RUN_SLOT}.7", "", f'"{RUN_SLOT}.7" is not an address'),
+    ("abc", "", '"abc" is not an address'),
+    (f"{RUN_SLOT}.7.19x", "", f'"{RUN_SLOT}.7.19x" is not an address'),
+    (f"{RUN_SLOT}.7.19 ", "", f'"{RUN_SLOT}.7.19 " is not an address'),
+]
+
+
+def test_an_address_that_names_no_register_reads_as_before_and_the_trace_says_why(device):
+    admin = start_web_device(device, {RUN_SLOT: ORIFICE_RUN})
+    for address, answer, _ in WRONG_ADDRESSES:
+        for _ in range(2):  # a page that polls it is told once
+            assert admin.read(f"{WEB_SLOT}.102.0~{address}") == (answer and f"60000~{answer}"), address
+    log = web_log(device)
+    for address, _, why in WRONG_ADDRESSES:
+        assert log.count(f"GetValuesFromRegister: {why}") == 1, (address, log)
+    assert "4.102.0" not in log
+
+
 def test_the_landing_page_leads_to_the_right_page(device):
     admin = start_web_device(device)
     visitor = Curl(device, "visitor")

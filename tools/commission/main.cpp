@@ -2,14 +2,19 @@
 //
 //     commission site/sample.site device [--port-offset N] [--listen ADDRESS]
 //
-// The options change only what it says about reaching the device once it runs with the same options.
+// The device keeps the port offset for a start without --port-offset; the address changes only what it says about
+// reaching the device once it runs with the same --listen.
 
 #include "Commissioning.h"
+#include "framework/AppLifecycle.h"
+#include "platform/Board.h"
+#include "platform/InstanceLock.h"
 
 #include <ctime>
 #include <filesystem>
 #include <fmt/core.h>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <span>
@@ -28,12 +33,33 @@ LocalSeconds hostLocalTime()
     return static_cast<LocalSeconds>(now + local.tm_gmtoff);
 }
 
+/// True when the file is there and is not the app table that a device without a site makes for itself.
+bool holdsApps(const fs::path& appTable)
+{
+    if (!fs::exists(appTable))
+        return false;
+    std::ifstream file(appTable, std::ios::binary);
+    const std::vector<u8> table(std::istreambuf_iterator<char>(file), {});
+    return !file || table != defaultAppTable();
+}
+
+/// What the program makes of a folder that holds no site is a device with the built-in apps only, whose logs tell
+/// nothing but its starts. It is replaced; a device with a site never is.
+bool holdsASite(const fs::path& root)
+{
+    return holdsApps(root / "fs/qdData/appTable.cfg") || holdsApps(root / "fs/Flash/qdCold/appTable.cfg");
+}
+
 /// The device is made beside its place and moved there when it is whole. A folder "board" may be there already, with
 /// the owner's settings.
 void commissionInto(const std::vector<site::Section>& sections, const fs::path& root, const fs::path& staging)
 {
     constexpr auto copyAll = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-    if (fs::exists(root / "fs"))
+    // A program that runs on the root would go on with the device that it has and write over the new one.
+    std::optional<InstanceLock> running;
+    if (fs::exists(root / "board") && !running.emplace(root.string()).held())
+        throw std::runtime_error(fmt::format("a program is running on {}: stop it first", root.string()));
+    if (fs::exists(root / "fs") && holdsASite(root))
         throw std::runtime_error(fmt::format("{} holds a device already", root.string()));
     fs::create_directories(staging);
     if (fs::exists(root / "board"))
@@ -41,8 +67,24 @@ void commissionInto(const std::vector<site::Section>& sections, const fs::path& 
     site::commission(sections, staging, hostLocalTime());
 
     fs::create_directories(root);
+    if (fs::exists(root / "fs")) { // one without a site, whose board keeps its state: the new one starts anew
+        fs::rename(root / "fs", staging / "replaced");
+        for (const auto& entry : fs::directory_iterator(root / "board"))
+            if (!fs::exists(staging / "board" / entry.path().filename()) && entry.path().filename() != "instance.lock")
+                fs::remove_all(entry);
+    }
     fs::copy(staging / "board", root / "board", copyAll);
     fs::rename(staging / "fs", root / "fs");
+}
+
+/// A start without --port-offset takes the one that the device was commissioned with.
+void keepPortOffset(const fs::path& root, unsigned offset)
+{
+    const fs::path path = root / keptOptionsFile;
+    std::ofstream file(path);
+    file << "# The port offset of a start without --port-offset\n" << keptPortOffsetName << " = " << offset << "\n";
+    if (!file.flush())
+        throw std::runtime_error(fmt::format("cannot write {}", path.string()));
 }
 
 /// Where the program that starts on the device will listen: scripts/run passes on its own options.
@@ -65,13 +107,12 @@ void describe(const std::vector<site::Section>& sections, const fs::path& root, 
         fmt::print("  slot {:>3}  {}\n", slot, app);
     const std::string& at = listening.address;
     const unsigned offset = listening.portOffset;
-    fmt::print("Start it with: build/release/quendaris --root {}{}{}\n"
+    fmt::print("Start it with: build/release/quendaris --root {}{}\n"
                "It listens on {}, each port moved by {}: the web on http://{}:{}/ when it has a web app, Modbus TCP on "
-               "port {} when a communications app serves it.\n"
+               "port {} when a communications app serves it. {} keeps that offset for a start without --port-offset.\n"
                "The web login is raviz, password raviz, unless {} says otherwise.\n",
-               root.string(), at == "127.0.0.1" ? "" : fmt::format(" --listen {}", at),
-               offset == 8000 ? "" : fmt::format(" --port-offset {}", offset), at, offset, at, 80 + offset,
-               502 + offset, (root / "board/settings.ini").string());
+               root.string(), at == "127.0.0.1" ? "" : fmt::format(" --listen {}", at), at, offset, at, 80 + offset,
+               502 + offset, (root / keptOptionsFile).string(), (root / "board/settings.ini").string());
 }
 
 /// The options after the two arguments; nullopt for one that is not known or a number that is not a port offset.
@@ -86,7 +127,7 @@ std::optional<Listening> listeningOf(std::span<char* const> options)
         const bool number = !value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == value.npos;
         if (option == "--listen")
             listening.address = value;
-        else if (option == "--port-offset" && number && std::stoul(value) <= 65535 - 502)
+        else if (option == "--port-offset" && number && std::stoul(value) <= largestPortOffset)
             listening.portOffset = static_cast<unsigned>(std::stoul(value));
         else
             return std::nullopt;
@@ -113,6 +154,7 @@ int main(int argc, char** argv)
             throw std::runtime_error(fmt::format("cannot read {}", argv[1]));
         const auto sections = site::parseSiteFile(text);
         commissionInto(sections, root, staging);
+        keepPortOffset(root, listening->portOffset);
         describe(sections, root, *listening);
         result = 0;
     } catch (const site::SiteError& error) {

@@ -78,9 +78,17 @@ async function writeTyped() {
   if (!(await write(address, element("value").value))) {
     throw new Refusal(`The device refused the write: ${address} is missing or read-only, needs an administrator, or cannot take this value.`);
   }
-  say("register-message", `Written to ${address}.`, "good");
   const [value] = await read([register]);
+  say("register-message", writtenText(address, register, element("value").value.trim(), value), "good");
   if (value !== UNREADABLE) watch(register, value);
+}
+
+/** What the register took, which a register that keeps its value within limits can differ from what was typed. */
+function writtenText(address, register, typed, value) {
+  if (value === UNREADABLE) return `Written to ${address}.`;
+  const same = typed === value || (typed !== "" && Number(typed) === Number(value));
+  if (address !== register || same) return `Written to ${address}, which holds ${value}.`;
+  return `Written to ${address}, which took ${value} in place of ${typed}.`;
 }
 
 export async function refreshRegisters() {
