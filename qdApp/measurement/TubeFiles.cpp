@@ -70,10 +70,12 @@ bool CtubeApp::LoadTubeConfig()
 bool CtubeApp::LoadTubeData()
 {
     TubeFileReader file = OpenTubeFile(TubeFile::TubeData);
+    TubeVolumeFile volume{.state = volumeState_, .sums = {}};
     bool loaded;
-    if (file.version() >= dataVersion)
-        loaded = file.block(data_) && OpenTubeFile(TubeFile::TubeVolume).block(volumeState_);
-    else if (file.version() >= firstDataVersionWithDoubles)
+    if (file.version() >= dataVersion) {
+        loaded = file.block(data_) && OpenTubeFile(TubeFile::TubeVolume).block(volume);
+        volumeState_ = volume.state;
+    } else if (file.version() >= firstDataVersionWithDoubles)
         loaded = file.rest(writableBytesOf(data_));
     else {
         LegacyTubeData legacy{};
@@ -81,6 +83,7 @@ bool CtubeApp::LoadTubeData()
         if (loaded)
             importLegacyTubeData(legacy, data_);
     }
+    TakeBackSums(volume.sums);
     return loaded && ReadAppData();
 }
 
@@ -165,8 +168,9 @@ void CtubeApp::SaveTubeConfig(TubeFileSet& files)
 
 void CtubeApp::SaveTubeData(TubeFileSet& files)
 {
+    SaveSums();
     files.add(TubeFile::TubeData, dataVersion).block(data_);
-    files.add(TubeFile::TubeVolume, volumeVersion).block(volumeState_);
+    files.add(TubeFile::TubeVolume, volumeVersion).block(TubeVolumeFile{volumeState_, sums_});
     WriteAppData(files);
 }
 

@@ -94,6 +94,8 @@ protected:
     void UpdateCPrime();
     /// With the seconds in which the run was not served.
     double FlowHours() const;
+    /// The hours at the rate of the period's averages that its integrated extension amounts to.
+    double IntegralHours() const;
 
     void FillPeriodRecords(TubeLogRecord& log, TubeDailyRecord& daily) override;
     bool CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate) override;
@@ -117,6 +119,9 @@ protected:
     /// Only asked for when its option is on, like the coefficient.
     virtual float ExpansionFactor(const EquationUnits& units);
     virtual float FlowTerm(const EquationUnits& units) const;
+    /// Whether `FlowTerm` takes the extension that the period integrated, so that the rate follows it already: that of
+    /// a gas known by its relative density.
+    virtual bool FlowTermIntegrates() const { return config_.density.flowingSource == DensitySource::RelativeDensity; }
     virtual float DischargeCoefficient(const MeterGeometry& geometry, const EquationUnits& units);
     float WaterVapourFactor(const EquationUnits& units) const;
     double ComputeSpeedOfSound() override;

@@ -52,11 +52,12 @@ private:
     // The flow: SuNozzleFlow.cpp.
     bool OnWater() const { return nozzle_.waterOrSteam == 1; }
     bool UsesCompressibility() const override;
-    float Extension() const override;
+    float ExtensionOf(float dp, float pressure, float temperature) const override;
     void CalculateAga3Flow(const EquationUnits& units) override;
     void TakeWaterProperties(const EquationUnits& units);
     float ExpansionFactor(const EquationUnits& units) override;
     float FlowTerm(const EquationUnits& units) const override;
+    bool FlowTermIntegrates() const override { return !OnWater() && SuDpMeterRun::FlowTermIntegrates(); }
     float DischargeCoefficient(const MeterGeometry& geometry, const EquationUnits& units) override;
     /// That by which the volume was found from the mass: at base or at flowing conditions, in units row 8.
     float VolumeDensity() const;
