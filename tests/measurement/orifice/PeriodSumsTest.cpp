@@ -1,5 +1,6 @@
 #include "measurement/orifice/Aga3App.h"
 #include "measurement/orifice/OrificeFixture.h"
+#include "qdCommon/Files.h"
 
 #include <cmath>
 #include <functional>
@@ -154,6 +155,38 @@ TEST_F(PeriodSums, ADayKeepsItsSumsInDoubleThroughACut)
     EXPECT_THAT(day.meter.average, WithinPpm(dp, 1));
     const double hours = day.flowSeconds / double{secondsPerHour};
     EXPECT_THAT(day.meterValue, WithinPpm(hours * std::sqrt(psia * dp / (degF + 459.67)), 1));
+}
+
+/// The double sums are kept after the volume state of Tube.VOL. A file without them (from a program that summed in
+/// float) or with sums that Tube.DAT does not hold (a copy of another moment put back) continues from Tube.DAT.
+TEST_F(PeriodSums, TheDataFileHoldsWhereTheVolumeFileDoesNot)
+{
+    setInputs(steady(0));
+    stepToEndOf(secondsPerHour);
+    const std::string volumeFile = getAppAs<CtubeApp>(slot)->AppDir() + "\\Tube.VOL";
+    const auto stopAndChange = [&](u32 seconds, const std::function<void(std::vector<u8>&)>& change) {
+        device.step(seconds);
+        device.shutDown();
+        std::vector<u8> bytes = fileReadAll(volumeFile).value();
+        change(bytes);
+        ASSERT_TRUE(fileReplace(volumeFile, bytes));
+        device.boot();
+    };
+    std::vector<u8> early;
+    stopAndChange(600, [&](std::vector<u8>& bytes) { early = bytes; });
+    stopAndChange(1200, [&](std::vector<u8>& bytes) { bytes = early; });
+    stopAndChange(600, [&](std::vector<u8>& bytes) {
+        // The layout before the sums: the block's length, then the state alone.
+        const size_t length = bytes.size() - sizeof(TubeVolumeFile) - sizeof(u32);
+        ASSERT_EQ(load<u32>(bytes, length), sizeof(TubeVolumeFile));
+        store(bytes, u32{sizeof(TubeVolumeState)}, length);
+        bytes.resize(bytes.size() - sizeof(PeriodSumsBlock));
+    });
+    device.step(secondsPerHour - nowSeconds() % secondsPerHour);
+    const TubeLogRecord record = logRecord(0);
+    ASSERT_GT(record.periodSeconds, secondsPerHour - 60); // less the seconds of the starts
+    EXPECT_THAT(record.pressure, WithinPpm(static_cast<float>(steady(0).psia), 1));
+    EXPECT_THAT(record.temperature, WithinPpm(static_cast<float>(steady(0).degF), 1));
 }
 
 TEST_F(PeriodSums, ALongCalculationPeriodBillsTheIntegralValueTimesTheMultiplierOfItsAverages)
