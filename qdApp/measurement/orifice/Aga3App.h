@@ -119,9 +119,6 @@ protected:
     /// Only asked for when its option is on, like the coefficient.
     virtual float ExpansionFactor(const EquationUnits& units);
     virtual float FlowTerm(const EquationUnits& units) const;
-    /// Whether `FlowTerm` takes the extension that the period integrated, so that the rate follows it already: that of
-    /// a gas known by its relative density.
-    virtual bool FlowTermIntegrates() const { return config_.density.flowingSource == DensitySource::RelativeDensity; }
     virtual float DischargeCoefficient(const MeterGeometry& geometry, const EquationUnits& units);
     float WaterVapourFactor(const EquationUnits& units) const;
     double ComputeSpeedOfSound() override;

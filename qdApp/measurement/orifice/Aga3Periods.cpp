@@ -103,6 +103,11 @@ void Caga3App::AverageInputs()
                             : config_.temperature.fixed;
     calc_.dp = averageDp(period, roots);
     calc_.extension = static_cast<float>(perSecond(sums.extension, period.flowSeconds));
+    if (config_.calcPeriod > 1 && !Uses1985()) {
+        const float atAverages = ExtensionOf(calc_.dp, calc_.pressure, calc_.temperature);
+        if (atAverages > 0 && std::isfinite(atAverages))
+            calc_.extension = atAverages;
+    }
     volumeState_.liveFlowingDensity =
         static_cast<float>(perSecond(data_.calcPeriodExtra.previous.liveDensity, seconds));
 }
@@ -135,20 +140,16 @@ double Caga3App::FlowHours() const
 }
 
 /// A rate worked out at the averages of a period holds for the gas of the period only while the inputs stand still:
-/// by the root in the flow equation, the rate at an average differential is more than the average rate. So a rate
-/// whose flow term took the averages, and not the extension that the period integrated, gives the period's amounts as
-/// the rate per unit of extension at the averages (the integral multiplier) times the integrated extension, made up
-/// for the seconds that were missed. Over a period of one second the two are the same figure, and that period keeps
-/// the rate times its hours.
+/// by the root in the flow equation, the rate at an average differential is more than the average rate. So a period
+/// longer than a second is worked out at the extension of its averages, and its amounts are that rate per unit of
+/// extension (the integral multiplier, which C' keeps) times the extension that its seconds integrated, made up for
+/// the seconds that were missed. A period of one second keeps the rate times its hours: the two are the same figure.
 double Caga3App::IntegralHours() const
 {
     const u16 flowSeconds = data_.calcPeriod.previous.flowSeconds;
-    if (config_.calcPeriod <= 1 || flowSeconds == 0 || FlowTermIntegrates())
+    if (config_.calcPeriod <= 1 || flowSeconds == 0 || !(calc_.extension > 0))
         return FlowHours();
-    const double atAverages = ExtensionOf(calc_.dp, calc_.pressure, calc_.temperature);
-    if (!(atAverages > 0) || !std::isfinite(atAverages))
-        return FlowHours();
-    return FlowHours() * perSecond(sums_.calcPeriod.previous.extension, flowSeconds) / atAverages;
+    return FlowHours() * perSecond(sums_.calcPeriod.previous.extension, flowSeconds) / calc_.extension;
 }
 
 PeriodAmounts Caga3App::ComputeAverages()

@@ -65,7 +65,6 @@ private:
     void CalculateFlowingProperties(const EquationUnits& units);
     float ExpansionFactor(const EquationUnits& units) override;
     float FlowTerm(const EquationUnits& units) const override;
-    bool FlowTermIntegrates() const override { return false; }
 
     // Host records: Nist14HostRecords.cpp.
 

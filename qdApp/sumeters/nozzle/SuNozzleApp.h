@@ -57,7 +57,6 @@ private:
     void TakeWaterProperties(const EquationUnits& units);
     float ExpansionFactor(const EquationUnits& units) override;
     float FlowTerm(const EquationUnits& units) const override;
-    bool FlowTermIntegrates() const override { return !OnWater() && SuDpMeterRun::FlowTermIntegrates(); }
     float DischargeCoefficient(const MeterGeometry& geometry, const EquationUnits& units) override;
     /// That by which the volume was found from the mass: at base or at flowing conditions, in units row 8.
     float VolumeDensity() const;

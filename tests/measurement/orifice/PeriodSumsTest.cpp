@@ -191,25 +191,30 @@ TEST_F(PeriodSums, TheDataFileHoldsWhereTheVolumeFileDoesNot)
 
 TEST_F(PeriodSums, ALongCalculationPeriodBillsTheIntegralValueTimesTheMultiplierOfItsAverages)
 {
-    // A gas of a fixed flowing density: its flow term takes the averaged differential.
-    set(0, 75, 2);
-    set(3, 90, 0.3525);
     set(1, 6, 300);
-    stepToEndOf(300);
-    device.step(300);
-    const double steady = get(7, 5); // at the averages of the next period, which are the worked figure's
-    EXPECT_THAT(steady, WithinPpm(get(7, 33) * 300 / secondsPerHour, 1));
+    // A gas known by its relative density, whose flow term takes the integrated extension, and one of a fixed flowing
+    // density, whose flow term takes the averaged differential.
+    for (const double source : {0, 2}) {
+        SCOPED_TRACE(source);
+        set(0, 75, source);
+        set(3, 90, 0.3525);
+        set(7, 55, 50);
+        stepToEndOf(300);
+        device.step(300);
+        const double steady = get(7, 5); // at the averages of the next period
+        EXPECT_THAT(steady, WithinPpm(get(7, 33) * 300 / secondsPerHour, 1));
 
-    // Half the period at 20 inH2O and half at 80: the averages are 50 inH2O, 100 psia and 68 deg F again, and the
-    // extension integrates the roots of the two differentials.
-    for (const double dp : {20.0, 80.0}) {
-        set(7, 55, dp);
-        device.step(150);
+        // Half the period at 20 inH2O and half at 80: the averages are 50 inH2O, 100 psia and 68 deg F again, and
+        // the extension integrates the roots of the two differentials.
+        for (const double dp : {20.0, 80.0}) {
+            set(7, 55, dp);
+            device.step(150);
+        }
+        EXPECT_FLOAT_EQ(get(7, 27), 50);
+        const double multiplier = steady / (std::sqrt(50.0) * 300);
+        const double integral = (std::sqrt(20.0) + std::sqrt(80.0)) * 150;
+        EXPECT_THAT(get(7, 5), WithinPpm(multiplier * integral, 10));
     }
-    EXPECT_FLOAT_EQ(get(7, 27), 50);
-    const double multiplier = steady / (std::sqrt(50.0) * 300);
-    const double integral = (std::sqrt(20.0) + std::sqrt(80.0)) * 150;
-    EXPECT_THAT(get(7, 5), WithinPpm(multiplier * integral, 10));
 }
 
 } // namespace
