@@ -10,6 +10,7 @@ orifice run of the sample site over the replayed day, against figures worked out
 
 import csv
 import struct
+import time
 
 import pytest
 
@@ -158,6 +159,40 @@ def test_a_day_at_inputs_that_are_not_binary_numbers_keeps_to_the_reference(devi
     flow = Run(bore_in=2.0, pipe_in=4.026).flow(SAMPLE_GAS, *FIELD_INPUTS, SAMPLE_RELATIVE_DENSITY)
     check_the_day(next(device.fs.glob("qdData/SUAGA3-*")), FIELD_INPUTS, flow["scf_per_hour"],
                   extension(*FIELD_INPUTS), ppm=5e-6)
+
+
+def test_a_long_calculation_period_bills_the_integral_value_times_the_multiplier_of_its_averages(device):
+    """A calculation period of 300 s while the differential alternates between 20 and 180 inH2O, about every 150 s:
+    the period's volume is the rate at its averages per unit of their extension (the integral multiplier) times the
+    extension integrated over its seconds (the integral value), as worked out here from the reference."""
+    speed = 50
+    site = SampleSite(device, "[slot 10 orifice]\n1.6 = 300\n")
+    site.start(speed=speed)
+    admin = site.log_in()
+    dp, psia, deg_f = SAMPLE_INPUTS
+    run = Run(bore_in=2.0, pipe_in=4.026)
+    last = f"{RUN}.7.27~{RUN}.7.26~{RUN}.7.28~{RUN}.7.33~{RUN}.7.5"
+    checked = 0
+    previous = admin.read(last)
+    while checked < 3:
+        for differential in (20, 180):
+            site.set_input("differential_pressure", differential)
+            time.sleep(150 / speed)
+        wait_for(lambda: admin.read(last) != previous, "the end of a calculation period")
+        previous = admin.read(last)
+        average_dp, average_psia, average_deg_f, rate, volume = map(float, previous.split("~"))
+        at_180 = (average_dp - 20) * 300 / 160
+        if abs(at_180 - round(at_180)) > 0.01 or not 0 < at_180 < 300:
+            continue  # a period that began at the sample's differential, before the first change
+        at_180 = round(at_180)
+        figure = run.flow(SAMPLE_GAS, average_dp, average_psia, average_deg_f, SAMPLE_RELATIVE_DENSITY)
+        multiplier = figure["scf_per_hour"] / extension(average_dp, average_psia, average_deg_f)
+        integral = ((300 - at_180) * extension(20, psia, deg_f) + at_180 * extension(180, psia, deg_f)) / HOUR
+        assert within(rate, figure["scf_per_hour"], 5e-6), (average_dp, rate, figure["scf_per_hour"])
+        assert within(volume / (rate * 300 / HOUR), multiplier * integral / (figure["scf_per_hour"] * 300 / HOUR),
+                      50e-6), (average_dp, volume)
+        checked += 1
+    site.set_input("differential_pressure", dp)
 
 
 def check_the_day(folder, inputs, scf_per_hour, integral_per_hour, ppm=PPM):
