@@ -182,6 +182,12 @@ protected:
     virtual void ResetPrevTotals(TotalsGroup group);
     /// Copies the current totals onto the previous ones.
     virtual void RollTotals(TotalsGroup group);
+    /// The double sums of a group, both copies.
+    Rolling<PeriodSums>& SumsOf(TotalsGroup group);
+    /// Writes the double sums into the float fields of `data_`.
+    void SaveSums();
+    /// After `data_` was read: the kept double sums of each float field that was saved from them, the field where not.
+    void TakeBackSums(const PeriodSumsBlock& kept);
 
     // Around the meter's volume calculation: TubeTotals.cpp.
 
@@ -349,6 +355,9 @@ protected:
 
     TubeConfig config_{};
     TubeData data_{};
+    /// The groups' sums of pressure, temperature and extension, in double: add to these, not to the float fields of
+    /// `data_`, which hold them as the data file keeps them and follow them at every save and at the end of a second.
+    PeriodSumsBlock sums_{};
     TubeVolumeState volumeState_{};
     Aga8GrossState gross_{};
     FpvCoefficients fpv_{};

@@ -292,4 +292,12 @@ struct TubeVolumeState {
 };
 static_assert(sizeof(TubeVolumeState) == 24);
 
+/// The block of Tube.VOL: the state, and then the double sums of the groups. A reader that knows only the state cuts
+/// the rest; a file that holds only the state leaves the sums to the float fields of Tube.DAT.
+struct TubeVolumeFile {
+    TubeVolumeState state;
+    PeriodSumsBlock sums;
+};
+static_assert(sizeof(TubeVolumeFile) == 744 && offsetof(TubeVolumeFile, sums) == 24);
+
 } // namespace qd

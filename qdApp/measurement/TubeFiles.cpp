@@ -72,10 +72,12 @@ bool CtubeApp::LoadTubeConfig()
 bool CtubeApp::LoadTubeData()
 {
     TubeFileReader file = OpenTubeFile(TubeFile::TubeData);
+    TubeVolumeFile volume{.state = volumeState_, .sums = {}};
     bool loaded;
-    if (file.version() >= dataVersion)
-        loaded = file.block(data_) && OpenTubeFile(TubeFile::TubeVolume).block(volumeState_);
-    else if (file.version() >= firstDataVersionWithDoubles)
+    if (file.version() >= dataVersion) {
+        loaded = file.block(data_) && OpenTubeFile(TubeFile::TubeVolume).block(volume);
+        volumeState_ = volume.state;
+    } else if (file.version() >= firstDataVersionWithDoubles)
         loaded = file.rest(writableBytesOf(data_));
     else {
         LegacyTubeData legacy{};
@@ -83,6 +85,7 @@ bool CtubeApp::LoadTubeData()
         if (loaded)
             importLegacyTubeData(legacy, data_);
     }
+    TakeBackSums(volume.sums);
     return loaded && ReadAppData();
 }
 
@@ -188,8 +191,9 @@ bool CtubeApp::SaveUnitsTable()
 
 void CtubeApp::SaveTubeData(TubeFileSet& files)
 {
+    SaveSums();
     files.add(TubeFile::TubeData, dataVersion).block(data_);
-    files.add(TubeFile::TubeVolume, volumeVersion).block(volumeState_);
+    files.add(TubeFile::TubeVolume, volumeVersion).block(TubeVolumeFile{volumeState_, sums_});
     WriteAppData(files);
 }
 

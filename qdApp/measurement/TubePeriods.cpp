@@ -114,7 +114,10 @@ void CtubeApp::AddLogPeriodToDay()
 {
     const LongPeriodTotals& period = data_.logPeriod.previous;
     LongPeriodTotals& day = data_.day.current;
+    const PeriodSums& periodSums = sums_.logPeriod.previous;
+    PeriodSums& daySums = sums_.day.current;
     day.addAllSeconds(period);
+    daySums.addAllSeconds(periodSums);
     day.alarms.set(period.alarms);
 
     const LongPeriodExtra& periodExtra = data_.logPeriodExtra.previous;
@@ -123,7 +126,7 @@ void CtubeApp::AddLogPeriodToDay()
     if (period.flowSeconds == 0)
         return;
 
-    day.addFlowingConditions(period);
+    daySums.addFlowingConditions(periodSums);
     day.volume += period.volume;
     day.energy += period.energy;
     dayExtra.mass += periodExtra.mass;
@@ -134,13 +137,14 @@ void CtubeApp::AddLogPeriodToDay()
 void CtubeApp::FillLogRecord(TubeLogRecord& record) const
 {
     const LongPeriodTotals& period = data_.logPeriod.previous;
+    const PeriodSums& sums = sums_.logPeriod.previous;
     const u32 seconds = data_.logSeconds.previous;
     const bool roots = config_.options.has(TubeOption::SquareRootAverages);
 
     record.time = data_.logStart;
     record.sequence = data_.logSequence;
-    record.pressure = period.pressure.average(period.flowSeconds, seconds, roots);
-    record.temperature = period.temperature.average(period.flowSeconds, seconds, roots);
+    record.pressure = sums.pressure.average(period.flowSeconds, seconds, roots);
+    record.temperature = sums.temperature.average(period.flowSeconds, seconds, roots);
     record.volume = static_cast<float>(period.volume * GetRecordVolumeScale());
     record.energy = static_cast<float>(period.energy * GetRecordVolumeScale());
     record.flowSeconds = logRecordSeconds(period.flowSeconds);
@@ -182,6 +186,7 @@ void CtubeApp::FillDailyHeader(TubeDailyRecord& record, u16 lastLog) const
 void CtubeApp::FillDailyRecord(TubeDailyRecord& record, float percentFactor) const
 {
     const LongPeriodTotals& day = data_.day.current;
+    const PeriodSums& sums = sums_.day.current;
     const u32 seconds = data_.daySeconds.current;
     const bool roots = config_.options.has(TubeOption::SquareRootAverages);
 
@@ -194,10 +199,11 @@ void CtubeApp::FillDailyRecord(TubeDailyRecord& record, float percentFactor) con
     record.backFlowSeconds = day.backFlowSeconds;
     record.periodSeconds = seconds;
     record.alarms = AlarmBytes::of(day.alarms);
-    record.pressure = dailyStatistics(day.pressure.average(day.flowSeconds, seconds, roots), day.pressureRange,
+    record.pressure = dailyStatistics(sums.pressure.average(day.flowSeconds, seconds, roots), day.pressureRange,
                                       day.pressureLowSeconds, day.pressureHighSeconds, percentFactor);
-    record.temperature = dailyStatistics(day.temperature.average(day.flowSeconds, seconds, roots), day.temperatureRange,
-                                         day.temperatureLowSeconds, day.temperatureHighSeconds, percentFactor);
+    record.temperature =
+        dailyStatistics(sums.temperature.average(day.flowSeconds, seconds, roots), day.temperatureRange,
+                        day.temperatureLowSeconds, day.temperatureHighSeconds, percentFactor);
 }
 
 void CtubeApp::FillDailyAverages(float, DailyRecordBuffer& daily)

@@ -120,7 +120,10 @@ void CtubeApp::AddCalcPeriodToLog()
     const PeriodTotals& period = data_.calcPeriod.previous;
     LongPeriodTotals& log = data_.logPeriod.current;
     data_.logSeconds.current += data_.calcSeconds.previous;
+    const PeriodSums& periodSums = sums_.calcPeriod.previous;
+    PeriodSums& logSums = sums_.logPeriod.current;
     log.addAllSeconds(period);
+    logSums.addAllSeconds(periodSums);
     log.addMeterLimits(period);
 
     UpdateRunningTotal();
@@ -128,7 +131,7 @@ void CtubeApp::AddCalcPeriodToLog()
     data_.masses.periodMass = amounts.mass;
     data_.masses.periodEnergy = amounts.energy;
     if (period.flowSeconds) {
-        log.addFlowingConditions(period);
+        logSums.addFlowingConditions(periodSums);
         AddFlowingPeriod(amounts);
         AccumulatePeriodVolumes(data_.masses, volumeState_);
     }

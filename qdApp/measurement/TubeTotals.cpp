@@ -3,24 +3,25 @@
 namespace qd {
 namespace {
 
-/// Calls `act` with both copies of the group's totals and of its extra.
+/// Calls `act` with both copies of the group's totals, of its extra and of its double sums.
 template <class Act>
-void withGroup(TubeData& data, TotalsGroup group, Act act)
+void withGroup(TubeData& data, PeriodSumsBlock& sums, TotalsGroup group, Act act)
 {
     switch (group) {
-    case TotalsGroup::FlowPeriod: return act(data.flowPeriod, data.flowPeriodExtra);
-    case TotalsGroup::Minute: return act(data.minute, data.minuteExtra);
-    case TotalsGroup::CalcPeriod: return act(data.calcPeriod, data.calcPeriodExtra);
-    case TotalsGroup::LogPeriod: return act(data.logPeriod, data.logPeriodExtra);
-    case TotalsGroup::Day: return act(data.day, data.dayExtra);
+    case TotalsGroup::FlowPeriod: return act(data.flowPeriod, data.flowPeriodExtra, sums.flowPeriod);
+    case TotalsGroup::Minute: return act(data.minute, data.minuteExtra, sums.minute);
+    case TotalsGroup::CalcPeriod: return act(data.calcPeriod, data.calcPeriodExtra, sums.calcPeriod);
+    case TotalsGroup::LogPeriod: return act(data.logPeriod, data.logPeriodExtra, sums.logPeriod);
+    case TotalsGroup::Day: return act(data.day, data.dayExtra, sums.day);
     }
 }
 
 template <class Totals, class Extra>
-void reset(Totals& totals, Extra& extra, MeterKind kind)
+void reset(Totals& totals, Extra& extra, PeriodSums& sums, MeterKind kind)
 {
     totals = {};
     extra = {};
+    sums = {};
     totals.pressureRange = totals.temperatureRange = Extremes::none();
     // The wedge and the nozzle sample a differential like the others: from zero, their daily records would show a
     // minimum of 0 that no second had.
@@ -33,22 +34,51 @@ void reset(Totals& totals, Extra& extra, MeterKind kind)
 
 void CtubeApp::ResetTotals(TotalsGroup group)
 {
-    withGroup(data_, group,
-              [&](auto& totals, auto& extra) { reset(totals.current, extra.current, config_.calc.meterKind); });
+    withGroup(data_, sums_, group, [&](auto& totals, auto& extra, auto& sums) {
+        reset(totals.current, extra.current, sums.current, config_.calc.meterKind);
+    });
 }
 
 void CtubeApp::ResetPrevTotals(TotalsGroup group)
 {
-    withGroup(data_, group,
-              [&](auto& totals, auto& extra) { reset(totals.previous, extra.previous, config_.calc.meterKind); });
+    withGroup(data_, sums_, group, [&](auto& totals, auto& extra, auto& sums) {
+        reset(totals.previous, extra.previous, sums.previous, config_.calc.meterKind);
+    });
 }
 
 void CtubeApp::RollTotals(TotalsGroup group)
 {
-    withGroup(data_, group, [](auto& totals, auto& extra) {
+    withGroup(data_, sums_, group, [](auto& totals, auto& extra, auto& sums) {
         totals.previous = totals.current;
         extra.previous = extra.current;
+        sums.previous = sums.current;
     });
+}
+
+Rolling<PeriodSums>& CtubeApp::SumsOf(TotalsGroup group)
+{
+    Rolling<PeriodSums>* found = nullptr;
+    withGroup(data_, sums_, group, [&](auto&, auto&, auto& sums) { found = &sums; });
+    return *found;
+}
+
+void CtubeApp::SaveSums()
+{
+    for (const TotalsGroup group : allTotalsGroups)
+        withGroup(data_, sums_, group, [](auto& totals, auto&, auto& sums) {
+            sums.current.saveTo(totals.current);
+            sums.previous.saveTo(totals.previous);
+        });
+}
+
+void CtubeApp::TakeBackSums(const PeriodSumsBlock& kept)
+{
+    sums_ = kept;
+    for (const TotalsGroup group : allTotalsGroups)
+        withGroup(data_, sums_, group, [](auto& totals, auto&, auto& sums) {
+            sums.current = sums.current.behind(totals.current);
+            sums.previous = sums.previous.behind(totals.previous);
+        });
 }
 
 void CtubeApp::StoreCalcState(const TubeCalcState& state)

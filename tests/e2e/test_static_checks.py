@@ -10,6 +10,7 @@ orifice run of the sample site over the replayed day, against figures worked out
 
 import csv
 import struct
+import time
 
 import pytest
 
@@ -24,6 +25,7 @@ SAMPLE_GAS = {"N2": 0.2595, "CO2": 0.5956, "C1": 96.5222, "C2": 1.8186, "C3": 0.
               "nC5": 0.0324, "iC5": 0.0473, "nC6": 0.0664}
 SAMPLE_INPUTS = (50.0, 500.0, 68.0)  # inH2O, psia, deg F, as site/sample.site has them
 SAMPLE_RELATIVE_DENSITY = 0.581078
+FIELD_INPUTS = (63.417, 572.062, 144.672)  # as a field's transmitters read: no float holds them exactly
 INPUT_SETS = [(50, 500, 68), (100, 1000, 40), (20, 250, 100), (150, 1200, 60), (10, 100, 30)]
 GASES = ["gulf_coast", "amarillo", "ekofisk", "high_n2", "high_co2"]
 # What the reference takes the run's settings to be: their registers and values.
@@ -126,7 +128,7 @@ def test_flow_rates_records_and_event_log_agree_with_the_reference(device):
     assert device.process.wait(600) == 0, device.console()
     device.process = None
     folder = next(device.fs.glob("qdData/SUAGA3-*"))
-    check_the_day(folder, figures[0])
+    check_the_day(folder, SAMPLE_INPUTS, float(figures[0]["scf_per_hour"]), float(figures[0]["extension"]))
 
     site.start(speed=100)
     admin = site.log_in()
@@ -152,10 +154,57 @@ def test_flow_rates_records_and_event_log_agree_with_the_reference(device):
             assert (old, new) == (wanted_old, wanted_new), code
 
 
-def check_the_day(folder, figure):
-    """Each hour of the contract day, and the day."""
+def test_a_day_at_inputs_that_are_not_binary_numbers_keeps_to_the_reference(device):
+    """Real pressures and temperatures are not binary numbers: every second that a record sums is one that a float
+    cannot hold exactly, and the records must still hold to the reference within a few parts per million."""
+    site = SampleSite(device)
+    set_inputs(site, *FIELD_INPUTS)
+    device.start("--start-at", START, "--stop-after", 120 + DAY + 10, speed=100000)
+    assert device.process.wait(600) == 0, device.console()
+    device.process = None
+    flow = Run(bore_in=2.0, pipe_in=4.026).flow(SAMPLE_GAS, *FIELD_INPUTS, SAMPLE_RELATIVE_DENSITY)
+    check_the_day(next(device.fs.glob("qdData/SUAGA3-*")), FIELD_INPUTS, flow["scf_per_hour"],
+                  extension(*FIELD_INPUTS), ppm=5e-6)
+
+
+def test_a_long_calculation_period_bills_the_integral_value_times_the_multiplier_of_its_averages(device):
+    """A calculation period of 300 s while the differential alternates between 20 and 180 inH2O, about every 150 s:
+    the period's volume is the rate at its averages per unit of their extension (the integral multiplier) times the
+    extension integrated over its seconds (the integral value), as worked out here from the reference."""
+    speed = 50
+    site = SampleSite(device, "[slot 10 orifice]\n1.6 = 300\n")
+    site.start(speed=speed)
+    admin = site.log_in()
     dp, psia, deg_f = SAMPLE_INPUTS
-    per_hour = float(figure["scf_per_hour"]) / 1000  # the records' thousands
+    run = Run(bore_in=2.0, pipe_in=4.026)
+    last = f"{RUN}.7.27~{RUN}.7.26~{RUN}.7.28~{RUN}.7.33~{RUN}.7.5"
+    checked = 0
+    previous = admin.read(last)
+    while checked < 3:
+        for differential in (20, 180):
+            site.set_input("differential_pressure", differential)
+            time.sleep(150 / speed)
+        wait_for(lambda: admin.read(last) != previous, "the end of a calculation period")
+        previous = admin.read(last)
+        average_dp, average_psia, average_deg_f, rate, volume = map(float, previous.split("~"))
+        at_180 = (average_dp - 20) * 300 / 160
+        if abs(at_180 - round(at_180)) > 0.01 or not 0 < at_180 < 300:
+            continue  # a period that began at the sample's differential, before the first change
+        at_180 = round(at_180)
+        figure = run.flow(SAMPLE_GAS, average_dp, average_psia, average_deg_f, SAMPLE_RELATIVE_DENSITY)
+        multiplier = figure["scf_per_hour"] / extension(average_dp, average_psia, average_deg_f)
+        integral = ((300 - at_180) * extension(20, psia, deg_f) + at_180 * extension(180, psia, deg_f)) / HOUR
+        assert within(rate, figure["scf_per_hour"], 5e-6), (average_dp, rate, figure["scf_per_hour"])
+        assert within(volume / (rate * 300 / HOUR), multiplier * integral / (figure["scf_per_hour"] * 300 / HOUR),
+                      50e-6), (average_dp, volume)
+        checked += 1
+    site.set_input("differential_pressure", dp)
+
+
+def check_the_day(folder, inputs, scf_per_hour, integral_per_hour, ppm=PPM):
+    """Each hour of the contract day, and the day, at steady `inputs`."""
+    dp, psia, deg_f = inputs
+    per_hour = scf_per_hour / 1000  # the records' thousands
     hours = records(next(folder.glob("*.LPR")))
     day = [record for record in records(next(folder.glob("*.DPR"))).values()
            if struct.unpack_from("<I", record, 33)[0] == DAY]
@@ -167,18 +216,18 @@ def check_the_day(folder, figure):
         (dp_average, pressure, temperature, integral, volume, _energy, flow_time,
          period) = struct.unpack_from("<4f2f2H", record, 6)
         assert (flow_time, period) == (HOUR, HOUR)
-        for actual, expected in [(volume, per_hour), (integral, float(figure["extension"])), (dp_average, dp),
+        for actual, expected in [(volume, per_hour), (integral, integral_per_hour), (dp_average, dp),
                                  (pressure, psia), (temperature, deg_f)]:
-            assert within(actual, expected), (struct.unpack_from("<I", record)[0], actual, expected)
+            assert within(actual, expected, ppm), (struct.unpack_from("<I", record)[0], actual, expected)
     integral, volume = struct.unpack_from("<f f", day[0], 13)
     flow_time, back_flow, seconds = struct.unpack_from("<3I", day[0], 25)
     assert (flow_time, back_flow, seconds) == (DAY, 0, DAY)
     statistics = {name: struct.unpack_from("<f", day[0], offset)[0] for name, offset in
                   [("pressure", 40), ("dp", 60), ("temperature", 80)]}
-    for actual, expected in [(volume, 24 * per_hour), (integral, 24 * float(figure["extension"])),
+    for actual, expected in [(volume, 24 * per_hour), (integral, 24 * integral_per_hour),
                              (statistics["dp"], dp), (statistics["pressure"], psia),
                              (statistics["temperature"], deg_f)]:
-        assert within(actual, expected), (actual, expected)
+        assert within(actual, expected, ppm), (actual, expected)
 
 
 def set_inputs(site, dp, psia, deg_f):

@@ -55,14 +55,15 @@ private:
         data_.alarms = CommonAlarms();
 
         PeriodTotals& period = data_.calcPeriod.current;
-        const auto add = [&](SampleSums& sums, Extremes& range, float value) {
+        PeriodSums& sums = sums_.calcPeriod.current;
+        const auto add = [&](PreciseSampleSums& to, Extremes& range, float value) {
             const float share = data_.flow.rate > 0;
-            sums.addAll({0, value, 0, signedRoot(value)});
-            sums.addFlowing({value * share, 0, signedRoot(value) * share, 0});
+            to.addAll(PreciseSampleSums{0, value, 0, signedRoot(value)});
+            to.addFlowing(PreciseSampleSums{value * share, 0, signedRoot(value) * share, 0});
             range.include(value);
         };
-        add(period.pressure, period.pressureRange, data_.pressure.held);
-        add(period.temperature, period.temperatureRange, data_.temperature.held);
+        add(sums.pressure, period.pressureRange, data_.pressure.held);
+        add(sums.temperature, period.temperatureRange, data_.temperature.held);
         period.flowSeconds += data_.flow.rate > 0;
         period.temperatureLowSeconds += data_.alarms.has(TubeAlarm::TemperatureLow);
         period.volume += data_.flow.rate / 3600.0;

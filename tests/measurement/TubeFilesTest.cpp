@@ -193,7 +193,7 @@ TEST_F(FilesTest, ANewRunAndOneThatLostAFileStartCold)
 {
     EXPECT_EQ(record<TubeEventRecord>(TubeArray::Events, 0).code, TubeEvent::ColdStart);
     EXPECT_EQ(regU16(at(1, 16)), 0);
-    const std::pair<const char*, u32> sizes[] = {{"Tube.CFG", 635},  {"Tube.DAT", 3111},    {"Tube.VOL", 31},
+    const std::pair<const char*, u32> sizes[] = {{"Tube.CFG", 635},  {"Tube.DAT", 3111},    {"Tube.VOL", 751},
                                                  {"Test.FPV", 939},  {"Test.DPR", 5050},    {"Test.LPR", 36860},
                                                  {"Test.ELR", 3600}, {"Chart\\Chart", 352}, {"Tube.JNL", 0}};
     for (const auto& [name, size] : sizes)

@@ -10,7 +10,7 @@ constexpr std::pair<InputStatus, TubeAlarm> flowPeriodAlarms[] = {{InputStatus::
                                                                   {InputStatus::Failed, TubeAlarm::MeterFault},
                                                                   {InputStatus::Zero, TubeAlarm::NoFlow}};
 
-void addValue(SampleSums& sums, Extremes& range, float value)
+void addValue(PreciseSampleSums& sums, Extremes& range, float value)
 {
     sums.all += value;
     sums.rootAll += signedRoot(value);
@@ -19,23 +19,32 @@ void addValue(SampleSums& sums, Extremes& range, float value)
 }
 
 /// A sum that is no number stays none, so that the calculation cannot take it for a low average.
-void addAsFlowing(SampleSums& sums, const SampleSums& flowPeriod)
+void addAsFlowing(PreciseSampleSums& sums, const PreciseSampleSums& flowPeriod)
 {
     sums.flowing += flowPeriod.all;
     sums.rootFlowing += flowPeriod.rootAll;
 }
 
-void addFlowPeriod(PeriodTotals& totals, PeriodExtra& extra, const PeriodTotals& period, const PeriodExtra& periodExtra)
+/// The totals of a group, its extra and its double sums.
+struct GroupOf {
+    PeriodTotals& totals;
+    PeriodExtra& extra;
+    PeriodSums& sums;
+};
+
+void addFlowPeriod(GroupOf group, const PeriodTotals& period, const PeriodExtra& periodExtra, const PeriodSums& sums)
 {
+    auto& [totals, extra, groupSums] = group;
     if (!period.alarms.has(TubeAlarm::NoFlow)) {
-        addAsFlowing(totals.pressure, period.pressure);
-        addAsFlowing(totals.temperature, period.temperature);
+        addAsFlowing(groupSums.pressure, sums.pressure);
+        addAsFlowing(groupSums.temperature, sums.temperature);
         totals.flowSeconds += period.flowSeconds;
         totals.meterSum += period.meterSum;
         totals.meterRootSum += period.meterRootSum;
     }
     totals.alarms.set(period.alarms);
     totals.addAllSeconds(period);
+    groupSums.addAllSeconds(sums);
     totals.meterRange.include(static_cast<float>(period.meterRootSum));
     if (period.alarms.has(TubeAlarm::MeterHigh))
         totals.meterHighSeconds += period.flowSeconds;
@@ -114,8 +123,9 @@ void Caga7App::AccumulateSecond()
     const auto used = [this](const auto& input, TubeOption fixedOnError) {
         return data_.inputFailureHold && config_.options.has(fixedOnError) ? input.value : input.held;
     };
-    addValue(period.pressure, period.pressureRange, used(data_.pressure, TubeOption::FixedPressureOnError));
-    addValue(period.temperature, period.temperatureRange, used(data_.temperature, TubeOption::FixedTemperatureOnError));
+    PeriodSums& sums = sums_.flowPeriod.current;
+    addValue(sums.pressure, period.pressureRange, used(data_.pressure, TubeOption::FixedPressureOnError));
+    addValue(sums.temperature, period.temperatureRange, used(data_.temperature, TubeOption::FixedTemperatureOnError));
     period.pressureHighSeconds += alarms.has(TubeAlarm::PressureHigh);
     period.pressureLowSeconds += alarms.has(TubeAlarm::PressureLow);
     period.temperatureHighSeconds += alarms.has(TubeAlarm::TemperatureHigh);
@@ -176,13 +186,16 @@ void Caga7App::AccumulateFlowPeriod()
         period.alarms.set(alarm, meter_.status.used.has(status));
     period.meterSum = meter_.volume.used;
     period.meterRootSum = meter_.pulses.used;
-    data_.pressure.flowPeriodAverage = perSecond(period.pressure.all, period.flowSeconds);
-    data_.temperature.flowPeriodAverage = perSecond(period.temperature.all, period.flowSeconds);
+    const PeriodSums& sums = sums_.flowPeriod.previous;
+    data_.pressure.flowPeriodAverage = static_cast<float>(perSecond(sums.pressure.all, period.flowSeconds));
+    data_.temperature.flowPeriodAverage = static_cast<float>(perSecond(sums.temperature.all, period.flowSeconds));
 
     if (!period.alarms.has(TubeAlarm::NoFlow))
         data_.flowTimes.calcPeriodSeconds.current += period.flowSeconds;
-    addFlowPeriod(data_.calcPeriod.current, data_.calcPeriodExtra.current, period, data_.flowPeriodExtra.previous);
-    addFlowPeriod(data_.minute.current, data_.minuteExtra.current, period, data_.flowPeriodExtra.previous);
+    const PeriodExtra& periodExtra = data_.flowPeriodExtra.previous;
+    addFlowPeriod({data_.calcPeriod.current, data_.calcPeriodExtra.current, sums_.calcPeriod.current}, period,
+                  periodExtra, sums);
+    addFlowPeriod({data_.minute.current, data_.minuteExtra.current, sums_.minute.current}, period, periodExtra, sums);
     AccumulateExtraTotals();
 }
 

@@ -70,9 +70,10 @@ void Caga7App::AverageInputs()
 {
     const PeriodTotals& period = data_.calcPeriod.previous;
     const Flags<MeterOption> options = config_.calc.meterOptions;
+    const PeriodSums& sums = sums_.calcPeriod.previous;
     const u32 seconds = data_.calcSeconds.previous;
-    const float pressure = period.pressure.average(period.flowSeconds, seconds, false);
-    const float temperature = period.temperature.average(period.flowSeconds, seconds, false);
+    const float pressure = sums.pressure.average(period.flowSeconds, seconds, false);
+    const float temperature = sums.temperature.average(period.flowSeconds, seconds, false);
 
     if (options.has(MeterOption::LinearUseLivePressure) || period.flowSeconds == 0)
         calc_.pressure = pressure;

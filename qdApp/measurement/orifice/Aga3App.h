@@ -94,6 +94,8 @@ protected:
     void UpdateCPrime();
     /// With the seconds in which the run was not served.
     double FlowHours() const;
+    /// The hours at the rate of the period's averages that its integrated extension amounts to.
+    double IntegralHours() const;
 
     void FillPeriodRecords(TubeLogRecord& log, TubeDailyRecord& daily) override;
     bool CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate) override;

@@ -14,9 +14,9 @@ Orifice1985 orificeOf(const TubeCalcSettings& settings)
 PeriodAmounts Caga3App::EndCalcPeriod1985()
 {
     // Seconds in which the run was not served count as average ones.
-    const float sum = data_.calcPeriod.previous.extension;
-    const float missed = perSecond(sum, data_.calcSeconds.previous) * static_cast<float>(data_.missed.lastPeriod);
-    calc_.extensionHours = (sum + missed) * hoursPerSecond;
+    const double sum = sums_.calcPeriod.previous.extension;
+    const double missed = perSecond(sum, data_.calcSeconds.previous) * data_.missed.lastPeriod;
+    calc_.extensionHours = static_cast<float>((sum + missed) * hoursPerSecond);
 
     CalculateFlow1985();
     const double volume = double{calc_.cPrime} * calc_.extensionHours;

@@ -114,19 +114,21 @@ void Caga3App::ConvertOpenSums(bool to1992)
     const bool liveTemperature = config_.calc.meterOptions.has(MeterOption::UseLiveTemperature);
     const bool downstream = !config_.calc.options1992.has(Option1992::UpstreamTap);
 
-    for (PeriodTotals* const totals : {&data_.calcPeriod.current, &data_.minute.current}) {
-        if (totals->flowSeconds == 0)
+    for (const TotalsGroup group : {TotalsGroup::CalcPeriod, TotalsGroup::Minute}) {
+        const PeriodTotals& totals = group == TotalsGroup::CalcPeriod ? data_.calcPeriod.current : data_.minute.current;
+        PeriodSums& sums = SumsOf(group).current;
+        if (totals.flowSeconds == 0)
             continue;
         const float temperature = units.absoluteTemperature(
-            liveTemperature ? perSecond(totals->temperature.flowing, totals->flowSeconds) : config_.temperature.fixed);
-        const float tapDifference = downstream ? units.tapCorrection(static_cast<float>(totals->meterSum)) : 0;
-        const float pressures = totals->pressure.flowing + (to1992 ? tapDifference : -tapDifference);
-        const float rootGain = std::sqrt(pressures / totals->pressure.flowing);
+            liveTemperature ? static_cast<float>(perSecond(sums.temperature.flowing, totals.flowSeconds))
+                            : config_.temperature.fixed);
+        const float tapDifference = downstream ? units.tapCorrection(static_cast<float>(totals.meterSum)) : 0;
+        const double pressures = sums.pressure.flowing + (to1992 ? tapDifference : -tapDifference);
+        const double rootGain = std::sqrt(pressures / sums.pressure.flowing);
 
-        totals->pressure.flowing = pressures;
-        totals->pressure.rootFlowing = finiteOrZero(totals->pressure.rootFlowing * rootGain);
-        totals->extension =
-            finiteOrZero(totals->extension * rootGain * std::sqrt(to1992 ? 1 / temperature : temperature));
+        sums.pressure.flowing = pressures;
+        sums.pressure.rootFlowing = finiteOrZero(sums.pressure.rootFlowing * rootGain);
+        sums.extension = finiteOrZero(sums.extension * rootGain * std::sqrt(to1992 ? 1 / temperature : temperature));
     }
 }
 

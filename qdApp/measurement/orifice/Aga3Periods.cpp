@@ -17,10 +17,10 @@ Flags<TubeAlarm> alarmsOf(CalcStatus status)
 
 /// The sums of the seconds with flow that belong to the meter, and the number of those seconds.
 template <class Shorter>
-void addMeterSums(LongPeriodTotals& totals, const Shorter& part)
+void addMeterSums(LongPeriodTotals& totals, PeriodSums& sums, const Shorter& part, const PeriodSums& partSums)
 {
     totals.flowSeconds += part.flowSeconds;
-    totals.extension += part.extension;
+    sums.extension += partSums.extension;
     totals.meterSum += part.meterSum;
     totals.meterRootSum += part.meterRootSum;
 }
@@ -49,7 +49,8 @@ PeriodAmounts Caga3App::CalculatePeriod()
 
 void Caga3App::AddFlowingPeriod(const PeriodAmounts& amounts)
 {
-    addMeterSums(data_.logPeriod.current, data_.calcPeriod.previous);
+    addMeterSums(data_.logPeriod.current, sums_.logPeriod.current, data_.calcPeriod.previous,
+                 sums_.calcPeriod.previous);
     AddToLogPeriod(amounts);
 }
 
@@ -94,15 +95,21 @@ void Caga3App::TakeAnalysis()
 void Caga3App::AverageInputs()
 {
     const PeriodTotals& period = data_.calcPeriod.previous;
+    const PeriodSums& sums = sums_.calcPeriod.previous;
     const u32 seconds = data_.calcSeconds.previous;
     const bool roots = config_.options.has(TubeOption::SquareRootAverages);
 
-    calc_.pressure = period.pressure.average(period.flowSeconds, seconds, roots);
+    calc_.pressure = sums.pressure.average(period.flowSeconds, seconds, roots);
     calc_.temperature = calc_.meterOptions.has(MeterOption::UseLiveTemperature)
-                            ? period.temperature.average(period.flowSeconds, seconds, roots)
+                            ? sums.temperature.average(period.flowSeconds, seconds, roots)
                             : config_.temperature.fixed;
     calc_.dp = averageDp(period, roots);
-    calc_.extension = perSecond(period.extension, period.flowSeconds);
+    calc_.extension = static_cast<float>(perSecond(sums.extension, period.flowSeconds));
+    if (config_.calcPeriod > 1 && !Uses1985()) {
+        const float atAverages = ExtensionOf(calc_.dp, calc_.pressure, calc_.temperature);
+        if (atAverages > 0 && std::isfinite(atAverages))
+            calc_.extension = atAverages;
+    }
     volumeState_.liveFlowingDensity =
         static_cast<float>(perSecond(data_.calcPeriodExtra.previous.liveDensity, seconds));
 }
@@ -134,12 +141,25 @@ double Caga3App::FlowHours() const
     return (data_.calcPeriod.previous.flowSeconds + data_.missed.lastPeriod) / double{secondsPerHour};
 }
 
+/// A rate worked out at the averages of a period holds for the gas of the period only while the inputs stand still:
+/// by the root in the flow equation, the rate at an average differential is more than the average rate. So a period
+/// longer than a second is worked out at the extension of its averages, and its amounts are that rate per unit of
+/// extension (the integral multiplier, which C' keeps) times the extension that its seconds integrated, made up for
+/// the seconds that were missed. A period of one second keeps the rate times its hours: the two are the same figure.
+double Caga3App::IntegralHours() const
+{
+    const u16 flowSeconds = data_.calcPeriod.previous.flowSeconds;
+    if (config_.calcPeriod <= 1 || flowSeconds == 0 || !(calc_.extension > 0))
+        return FlowHours();
+    return FlowHours() * perSecond(sums_.calcPeriod.previous.extension, flowSeconds) / calc_.extension;
+}
+
 PeriodAmounts Caga3App::ComputeAverages()
 {
-    const double volume = FlowHours() * calc_.volumeRate;
+    const double hours = IntegralHours();
+    const double volume = hours * calc_.volumeRate;
     UpdateCPrime();
-    return {
-        .volume = volume, .mass = FlowHours() * calc_.massRate, .energy = calc_.heatingValue * volume * perThousand};
+    return {.volume = volume, .mass = hours * calc_.massRate, .energy = calc_.heatingValue * volume * perThousand};
 }
 
 void Caga3App::UpdateCPrime()
@@ -185,15 +205,16 @@ void Caga3App::StoreCalcResults(const PeriodAmounts& amounts)
 void Caga3App::FillPeriodRecords(TubeLogRecord& log, TubeDailyRecord& daily)
 {
     const LongPeriodTotals& period = data_.logPeriod.current;
+    const PeriodSums& periodSums = sums_.logPeriod.current;
     LongPeriodTotals& day = data_.day.current;
     day.addMeterLimits(period);
-    addMeterSums(day, period);
+    addMeterSums(day, sums_.day.current, period, periodSums);
     const u32 daySeconds = data_.daySeconds.current += data_.logSeconds.current;
 
     const bool roots = config_.options.has(TubeOption::SquareRootAverages);
     log.meterAverage = averageDp(period, roots);
-    log.meterValue = period.extension * hoursPerSecond;
-    daily.meterValue = day.extension * hoursPerSecond;
+    log.meterValue = static_cast<float>(periodSums.extension * hoursPerSecond);
+    daily.meterValue = static_cast<float>(sums_.day.current.extension * hoursPerSecond);
     daily.meter = meterStatistics(averageDp(day, roots), day, daySeconds);
 }
 

@@ -15,9 +15,9 @@ struct Sample {
     Flags<TubeAlarm> alarms;
 };
 
-void addValue(SampleSums& sums, float value, bool flowing, bool withRootOfAll)
+void addValue(PreciseSampleSums& sums, float value, bool flowing, bool withRootOfAll)
 {
-    const float root = signedRoot(value);
+    const double root = signedRoot(value);
     sums.all += value;
     if (withRootOfAll)
         sums.rootAll += root;
@@ -27,19 +27,19 @@ void addValue(SampleSums& sums, float value, bool flowing, bool withRootOfAll)
     }
 }
 
-void addSecond(PeriodTotals& totals, const Sample& sample, bool withRootOfAll)
+void addSecond(PeriodTotals& totals, PeriodSums& sums, const Sample& sample, bool withRootOfAll)
 {
     const bool flowing = !sample.alarms.has(TubeAlarm::NoFlow);
     totals.alarms.set(sample.alarms);
-    addValue(totals.pressure, sample.pressure, flowing, withRootOfAll);
-    addValue(totals.temperature, sample.temperature, flowing, withRootOfAll);
+    addValue(sums.pressure, sample.pressure, flowing, withRootOfAll);
+    addValue(sums.temperature, sample.temperature, flowing, withRootOfAll);
     totals.pressureRange.include(sample.pressure);
     totals.temperatureRange.include(sample.temperature);
     totals.meterRange.include(sample.dp);
     if (!flowing)
         return;
     ++totals.flowSeconds;
-    totals.extension += sample.extension;
+    sums.extension += sample.extension;
     totals.meterSum += sample.dp;
     totals.meterRootSum += signedRoot(sample.dp);
 }
@@ -194,8 +194,8 @@ void Caga3App::ReadSecondInputs()
 
     const Sample sample{finiteOrZero(data_.pressure.held), finiteOrZero(data_.temperature.held),
                         finiteOrZero(meter_.heldDp), data_.flow.heldExtension, data_.alarms};
-    addSecond(data_.minute.current, sample, false);
-    addSecond(data_.calcPeriod.current, sample, true);
+    addSecond(data_.minute.current, sums_.minute.current, sample, false);
+    addSecond(data_.calcPeriod.current, sums_.calcPeriod.current, sample, true);
     countAlarmSeconds(data_.calcPeriod.current, sample.alarms);
 
     PeriodExtra& extra = data_.calcPeriodExtra.current;
@@ -209,7 +209,7 @@ double Caga3App::CloseMinute()
     data_.minuteSeconds.restart();
     RollTotals(TotalsGroup::Minute);
     ResetTotals(TotalsGroup::Minute);
-    return finiteOrZero(double{data_.minute.previous.extension} * data_.calc.cPrime * hoursPerSecond);
+    return finiteOrZero(sums_.minute.previous.extension * data_.calc.cPrime * hoursPerSecond);
 }
 
 void Caga3App::UpdateMinuteRates()

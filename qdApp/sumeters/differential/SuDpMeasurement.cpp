@@ -124,8 +124,9 @@ float SuDpMeterRun::ReynoldsFactor() const
 
 PeriodAmounts SuDpMeterRun::ComputeAverages()
 {
-    const double volume = FlowHours() * calc_.volumeRate * resultUnits_.volume;
-    const double mass = FlowHours() * calc_.massRate * resultUnits_.mass;
+    const double hours = IntegralHours();
+    const double volume = hours * calc_.volumeRate * resultUnits_.volume;
+    const double mass = hours * calc_.massRate * resultUnits_.mass;
     calc_.volumeRate = resultUnits_.rate(calc_.volumeRate);
     calc_.massRate = resultUnits_.massRate(calc_.massRate);
     UpdateCPrime();

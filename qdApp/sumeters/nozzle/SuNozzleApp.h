@@ -52,7 +52,7 @@ private:
     // The flow: SuNozzleFlow.cpp.
     bool OnWater() const { return nozzle_.waterOrSteam == 1; }
     bool UsesCompressibility() const override;
-    float Extension() const override;
+    float ExtensionOf(float dp, float pressure, float temperature) const override;
     void CalculateAga3Flow(const EquationUnits& units) override;
     void TakeWaterProperties(const EquationUnits& units);
     float ExpansionFactor(const EquationUnits& units) override;

@@ -14,11 +14,11 @@ bool CsuNozzleApp::UsesCompressibility() const
 }
 
 /// Water's flow follows the root of the differential alone, in mbar.
-float CsuNozzleApp::Extension() const
+float CsuNozzleApp::ExtensionOf(float dp, float pressure, float temperature) const
 {
     if (!OnWater())
-        return SuDpMeterRun::Extension();
-    return std::sqrt(units_.dp(meter_.dp));
+        return SuDpMeterRun::ExtensionOf(dp, pressure, temperature);
+    return std::sqrt(units_.dp(dp));
 }
 
 /// The orifice family's sequence, with the densities of water or steam from the table; the volume is that at base or

@@ -3,6 +3,23 @@
 #include "sumeters/wedge/SuWedgeApp.h"
 
 namespace qd {
+namespace {
+
+// The sum of a group's KD2 in double lives in the group's first spare double; the float field, which the files have
+// always held, is its saved form. A file in which the two disagree (one that a program of float sums wrote) continues
+// from the float.
+double kd2Sum(const SuPeriodGroup& group)
+{
+    return static_cast<float>(group.further[0]) == group.meterSum ? group.further[0] : double{group.meterSum};
+}
+
+void addKd2(SuPeriodGroup& group, double amount)
+{
+    group.further[0] = kd2Sum(group) + amount;
+    group.meterSum = static_cast<float>(group.further[0]);
+}
+
+} // namespace
 
 void CsuWedgeGasApp::GetCalcInputs()
 {
@@ -67,22 +84,23 @@ void CsuWedgeGasApp::AddToLogPeriod(const PeriodAmounts& amounts)
 {
     SuDpMeterRun::AddToLogPeriod(amounts);
     const u32 flowSeconds = data_.calcPeriod.previous.flowSeconds;
-    accumulators_.sums.logPeriod.current.meterSum += static_cast<float>(flowSeconds) * calc_.dischargeCoefficient;
+    addKd2(accumulators_.sums.logPeriod.current, flowSeconds * double{calc_.dischargeCoefficient});
 }
 
 void CsuWedgeGasApp::AccumulateDaily(LogRecordBuffer& log, DailyRecordBuffer& daily)
 {
     SuDpMeterRun::AccumulateDaily(log, daily);
-    accumulators_.sums.day.current.meterSum += accumulators_.sums.logPeriod.previous.meterSum;
-    dayKd2Average_ = perSecond(accumulators_.sums.day.current.meterSum, data_.day.current.flowSeconds);
+    SuSums& sums = accumulators_.sums;
+    addKd2(sums.day.current, kd2Sum(sums.logPeriod.previous));
+    dayKd2Average_ = perSecond(kd2Sum(sums.day.current), data_.day.current.flowSeconds);
 }
 
 float CsuWedgeGasApp::RecordMeterValue(TotalsGroup group) const
 {
     const SuSums& sums = accumulators_.sums;
     if (group == TotalsGroup::Day)
-        return static_cast<float>(perSecond(sums.day.current.meterSum, data_.day.current.flowSeconds));
-    return static_cast<float>(perSecond(sums.logPeriod.previous.meterSum, data_.logPeriod.previous.flowSeconds));
+        return static_cast<float>(perSecond(kd2Sum(sums.day.current), data_.day.current.flowSeconds));
+    return static_cast<float>(perSecond(kd2Sum(sums.logPeriod.previous), data_.logPeriod.previous.flowSeconds));
 }
 
 } // namespace qd

@@ -59,6 +59,19 @@ TEST_F(SuWedge, ItsDayShowsTheRangeOfItsDifferential)
     EXPECT_EQ(dp.max, 120);
 }
 
+TEST_F(SuWedge, TheKd2OfAHourAndADayIsThatOfEverySecond)
+{
+    // A float sum of 3.56 a second rounds each second to its step once the day's sum passes a few thousand.
+    constexpr u32 secondsPerDay = 24 * secondsPerHour;
+    set(2, 0, secondsPerHour);
+    const u32 contractHour = static_cast<u32>(get(0, 0)) * secondsPerHour;
+    device.step((contractHour + secondsPerDay - nowSeconds() % secondsPerDay) % secondsPerDay);
+    device.step(secondsPerDay - secondsPerHour);
+    const double kd2 = static_cast<float>(3.56);
+    EXPECT_THAT(get(214, 0), WithinPpm(kd2, 1)); // of the last hour
+    EXPECT_THAT(get(234, 0), WithinPpm(kd2, 1)); // of the day's 23 hours
+}
+
 TEST_F(SuWedge, ARecordOfRatesInCubicMetresGoesBackUnchanged)
 {
     set(16, SuRow::rate, UnitCode::cubicMetre);
