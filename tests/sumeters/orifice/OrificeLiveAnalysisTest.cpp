@@ -78,6 +78,28 @@ TEST_F(ChromatographFed, RecordsSayTheAnalysisFailedOnlyWhileItWasNotUsed)
     }
 }
 
+// An hour in which the chromatograph delivered nothing is an analysis error, which its record and the periods after
+// it carry; the next analysis ends it, and the run that uses it says no more of an error.
+TEST_F(ChromatographFed, AnAnalysisErrorLastsUntilTheNextAnalysisArrives)
+{
+    set(0, 12, 12);
+    offer(100, 0.9935f);
+    stepToEndOf(3600);
+    device.step();
+    EXPECT_FALSE(logRecord(0).alarms.alarms().has(TubeAlarm::AnalysisError));
+
+    stepToEndOf(3600); // an hour without a new analysis
+    device.step(2);
+    EXPECT_TRUE(logRecord(0).alarms.alarms().has(TubeAlarm::AnalysisError));
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisError));
+    offer(101, 0.9935f);
+    device.step(2);
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisError));
+    stepToEndOf(3600);
+    device.step(2);
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisError));
+}
+
 TEST_F(ChromatographFed, ALiveAnalysisFarFrom100PercentIsNormalisedAndTold)
 {
     set(0, 12, 12);
