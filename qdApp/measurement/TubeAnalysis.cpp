@@ -70,6 +70,9 @@ void CtubeApp::AddAnalysisValue(size_t item, float value)
     data_.live.latest[item] = value;
     data_.live.sums[item] += value;
     ++config_.itemCounts[item];
+    // The averages take this value from the next calculation period on: an hour that had none no longer stands for
+    // the analysis in use, nor does it hold a run to its fixed values.
+    data_.live.previousStatus.clear(AnalysisStatus::NoValues);
 }
 
 void CtubeApp::AcceptFirstAnalysis()

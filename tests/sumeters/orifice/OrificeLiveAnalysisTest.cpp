@@ -78,6 +78,32 @@ TEST_F(ChromatographFed, RecordsSayTheAnalysisFailedOnlyWhileItWasNotUsed)
     }
 }
 
+// An hour in which the chromatograph delivered nothing is an analysis error: its record says so, and a run told to
+// (1.15 = 1) bills its fixed values meanwhile. The next analysis ends the error, and the run bills it at once.
+TEST_F(ChromatographFed, AnAnalysisErrorLastsUntilTheNextAnalysisArrives)
+{
+    constexpr float fixedBtuPerScf = 1000;
+    set(0, 12, 12);
+    set(3, 19, fixedBtuPerScf);
+    set(1, 15, 1);
+    offer(100, 0.9935f);
+    stepToEndOf(3600);
+    device.step();
+    EXPECT_FALSE(logRecord(0).alarms.alarms().has(TubeAlarm::AnalysisError));
+    EXPECT_FLOAT_EQ(get(7, 34), btuPerScf);
+
+    stepToEndOf(3600); // an hour without a new analysis
+    device.step(2);
+    EXPECT_TRUE(logRecord(0).alarms.alarms().has(TubeAlarm::AnalysisError));
+    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisError));
+    EXPECT_FLOAT_EQ(get(7, 34), fixedBtuPerScf);
+
+    offer(101, 0.9935f);
+    device.step(2);
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisError));
+    EXPECT_FLOAT_EQ(get(7, 34), btuPerScf);
+}
+
 TEST_F(ChromatographFed, ALiveAnalysisFarFrom100PercentIsNormalisedAndTold)
 {
     set(0, 12, 12);
