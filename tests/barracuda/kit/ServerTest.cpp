@@ -243,6 +243,27 @@ TEST_F(ServerTest, OneAddressHoldsOnlySomeHandshakesAndANewcomerAlwaysFindsOne)
     EXPECT_TRUE(oldest->isClosedByServer());
 }
 
+TEST(Interpreter, ClosesSoundlyWhenItsMemoryIsFullOfFilesToFinalise)
+{
+    test::TempFolder folder;
+    Board board{{.root = folder.path(), .speed = BoardOptions::stepped}};
+    fileSystem().createFolder("\\site");
+    fileSystem().replace("\\site\\fill", bytesOfText(R"(
+        local files, disk = {}, ba.openio()
+        pcall(function()
+            while true do
+                files[#files + 1] = disk:open("fill")
+            end
+        end)
+        files = nil
+    )"));
+    Server server({}, {});
+    std::optional<Interpreter> interpreter(
+        std::in_place, server, InterpreterSettings{.content = openDiskIo("\\site"), .memoryLimit = 1 << 20});
+    EXPECT_EQ(interpreter->runScript("fill"), std::nullopt);
+    interpreter.reset(); // which the sanitizers watch
+}
+
 TEST(Tls, AKeyFitsOnlyItsOwnCertificate)
 {
     const Identity one = makeIdentity("one").value();
