@@ -85,11 +85,12 @@ bool runStartScript(kit::Interpreter& interpreter, const std::string& name)
     return !error;
 }
 
-/// Whether the start scripts ran and left the function that opens the ports.
+/// Whether the port script ran and left the function that opens the ports. A failing ".config" is told, and the
+/// start goes on without what it did not set up.
 bool runStartScripts(kit::Interpreter& interpreter, kit::Io& content)
 {
-    if (content.stat(configScript) && !runStartScript(interpreter, configScript))
-        return false;
+    if (content.stat(configScript))
+        runStartScript(interpreter, configScript);
     if (!runStartScript(interpreter, portScript))
         return false;
     bool opensPorts = false;
