@@ -77,12 +77,32 @@ std::shared_ptr<kit::Io> openContent(WebContentSource source)
     return content;
 }
 
-void runStartScript(kit::Interpreter& interpreter, const std::string& name)
+bool runStartScript(kit::Interpreter& interpreter, const std::string& name)
 {
-    if (const auto error = interpreter.runScript(name)) {
+    const auto error = interpreter.runScript(name);
+    if (error) {
         webServerTraceWrite(fmt::format("{} error: {}.\n", name, *error));
         webServerFatalError(WebFault::StartScript);
     }
+    return !error;
+}
+
+/// Whether the port script ran and left the function that opens the ports. A failing ".config" is told, and the
+/// start goes on without what it did not set up.
+bool runStartScripts(kit::Interpreter& interpreter, kit::Io& content)
+{
+    if (content.stat(configScript))
+        runStartScript(interpreter, configScript);
+    if (!runStartScript(interpreter, portScript))
+        return false;
+    bool opensPorts = false;
+    interpreter.call([&](lua_State* lua) {
+        lua_getglobal(lua, "manageServerConnections");
+        opensPorts = lua_isfunction(lua, -1);
+    });
+    if (!opensPorts)
+        webServerTraceWrite(fmt::format("{} error: it defines no manageServerConnections.\n", portScript));
+    return opensPorts;
 }
 
 /// A session number as the pages take it: plain decimal digits.
@@ -218,17 +238,17 @@ void WebServerHost::webServerThread()
 
 void WebServerHost::webServerMain()
 {
-    const auto source =
-        fileExists(contentMarker, PathKind::Absolute) ? WebContentSource::Folder : WebContentSource::BuiltIn;
-    writeRegU32(WebRegister::contentSource.in(webAppGetSlot()), static_cast<u32>(source));
-    const auto content = openContent(source);
+    auto source = fileExists(contentMarker, PathKind::Absolute) ? WebContentSource::Folder : WebContentSource::BuiltIn;
     const auto server = webServerCreateHttpServer(source);
-    if (!content || !createInterpreter(*server, content, source))
+    if (!startContent(*server, source) && source == WebContentSource::Folder) {
+        // Content that cannot start would leave the device without pages, and so without the page that replaces it.
+        webServerTraceWrite(
+            fmt::format("The content of {} cannot start: serving the built-in content.\n", contentFolder));
+        source = WebContentSource::BuiltIn;
+        startContent(*server, source);
+    }
+    if (!interpreter_)
         return;
-
-    if (content->stat(configScript))
-        runStartScript(*interpreter_, configScript);
-    runStartScript(*interpreter_, portScript);
     markWebAppStarted();
 
     sleepMs(forever); // until the program ends; the kit's threads do the serving
@@ -237,6 +257,14 @@ void WebServerHost::webServerMain()
     const MutexLock lock(portsMutex_);
     started_ = false;
     interpreter_.reset();
+}
+
+bool WebServerHost::startContent(kit::Server& server, WebContentSource source)
+{
+    interpreter_.reset();
+    writeRegU32(WebRegister::contentSource.in(webAppGetSlot()), static_cast<u32>(source));
+    const auto content = openContent(source);
+    return content && createInterpreter(server, content, source) && runStartScripts(*interpreter_, *content);
 }
 
 void WebServerHost::markWebAppStarted()

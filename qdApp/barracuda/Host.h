@@ -17,6 +17,8 @@ public:
 private:
     void webServerThread();
     void webServerMain();
+    /// Makes the interpreter for the content and runs its start scripts. False when it cannot serve.
+    bool startContent(kit::Server& server, WebContentSource source);
     /// Puts the ports as the app has asked for them meanwhile.
     void markWebAppStarted();
     std::unique_ptr<kit::Server> webServerCreateHttpServer(WebContentSource source);

@@ -1,11 +1,13 @@
 #include "barracuda/RequestOrigin.h"
 #include "barracuda/WebApps.h"
+#include "framework/Registers.h"
 #include "platform/Registry.h"
 #include "qdCommon/Files.h"
 #include "support/HttpClient.h"
 #include "support/TestDevice.h"
 #include "web/Api.h"
 #include "web/Statistics.h"
+#include "web/WebRegisters.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -19,6 +21,7 @@ using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::IsSupersetOf;
 using testing::Not;
 using testing::StartsWith;
 
@@ -89,14 +92,15 @@ TEST_F(HostTest, TracedResponsesShowNoCookieValues)
     EXPECT_THAT(trace(), Not(HasSubstr("secret")));
 }
 
-TEST_F(HostTest, WithoutItsPortScriptNoPortOpens)
+TEST_F(HostTest, ContentWithoutItsPortScriptGivesWayToTheBuiltInContent)
 {
     putContent("Webcontent.zip", "");
-    device_.removeApp(device_.addApp(AppType::Web));
-    EXPECT_THAT(traceLines(), ElementsAre("ManageServerCons.lsp error: cannot read ManageServerCons.lsp.",
-                                          StartsWith("Fatal error: ecode1=102, ecode2=0, file=Host.cpp, line="),
-                                          StartsWith("Script failed:"), StartsWith("Script failed:")));
-    EXPECT_FALSE(connect().isConnected());
+    device_.addApp(AppType::Web);
+    EXPECT_THAT(traceLines(),
+                IsSupersetOf({"ManageServerCons.lsp error: cannot read ManageServerCons.lsp.",
+                              "The content of \\flash\\web cannot start: serving the built-in content."}));
+    EXPECT_EQ(readRegisterAs<u32>(WebRegister::contentSource.in(webAppGetSlot())), 1u);
+    EXPECT_TRUE(connect().isConnected());
 }
 
 TEST_F(HostTest, AFatalErrorIsLoggedAndTheServerGoesOn)

@@ -222,6 +222,20 @@ def test_no_spelling_of_a_url_gives_a_secret(device, from_folder):
         assert admin.get(path) == "OK", path
 
 
+@pytest.mark.parametrize("start_script", [None, "function (", "manageServerConnections = nil"])
+def test_content_on_the_flash_that_cannot_start_gives_way_to_the_built_in_pages(device, start_script):
+    web = device.fs / "Flash/web"
+    web.mkdir(parents=True)
+    (web / "Webcontent.zip").write_bytes(b"")
+    (web / "version.txt").write_text("7.1")
+    if start_script is not None:
+        (web / "ManageServerCons.lsp").write_text(start_script)
+    admin = start_web_device(device)
+    assert admin.read(f"{WEB_SLOT}.102.5") == "1"
+    assert "cannot start: serving the built-in content" in web_log(device)
+    assert admin.get("/version.txt") != "7.1"
+
+
 def test_rough_clients_are_turned_away_and_the_measurement_goes_on(device):
     admin = start_web_device(device, {RUN_SLOT: ORIFICE_RUN}, speed=1)
     memory_before = device.memory_kb()

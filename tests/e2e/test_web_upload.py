@@ -70,6 +70,12 @@ def test_a_package_that_does_not_fit_leaves_nothing_but_its_error(device, admin)
         (zipped({**program, "web/Webcontent.zip": None}), "ERROR: Webcontent.zip file not found"),
         (zipped({**program, "QdExeInfo/web/version.txt": None}), "ERROR: File not found /QdExeInfo/web/version.txt"),
         (zipped({**program, "QdExeInfo/web/version.txt": "0.0"}), "ERROR: Version mismatch observed"),
+        # Pages that could not start would leave the device without the page that replaces them.
+        (zipped(good), "ERROR: web/ManageServerCons.lsp missing or damaged."),
+        (zipped({**program, "web/ManageServerCons.lsp": "function ("}),
+         "ERROR: web/ManageServerCons.lsp missing or damaged."),
+        (zipped({**good, "web/ManageServerCons.lsp": "", "web/.config": "end"}),
+         "ERROR: web/.config missing or damaged."),
     ]
     for number, (archive, error) in enumerate(cases):
         assert admin.upload(saved(device, archive)) == f"#@603#@0.7.26=0~0.0.28={error} ", number

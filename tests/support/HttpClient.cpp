@@ -48,12 +48,15 @@ std::vector<int> reservePorts(int offset)
 
 } // namespace
 
-HttpClient::HttpClient(u16 port) : port_(port), socket_(socket(AF_INET, SOCK_STREAM, 0))
+HttpClient::HttpClient(u16 port, const char* from) : port_(port), socket_(socket(AF_INET, SOCK_STREAM, 0))
 {
     const timeval patience{.tv_sec = 30};
     setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    sockaddr_in source{.sin_family = AF_INET};
+    inet_pton(AF_INET, from, &source.sin_addr);
     const sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
-    connected_ = connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    connected_ = bind(socket_, reinterpret_cast<const sockaddr*>(&source), sizeof source) == 0 &&
+                 connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
 HttpClient::~HttpClient()
@@ -79,6 +82,12 @@ std::string HttpClient::hostUnless(const std::string& headers) const
 {
     const bool hasHost = headers.starts_with("Host:") || headers.find("\r\nHost:") != std::string::npos;
     return hasHost ? "" : "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+}
+
+bool HttpClient::isClosedByServer()
+{
+    char block[4096];
+    return recv(socket_, block, sizeof block, 0) == 0;
 }
 
 std::string HttpClient::get(const std::string& target, const std::string& headers)

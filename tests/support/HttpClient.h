@@ -9,7 +9,8 @@ namespace qd::test {
 /// One raw connection to a port of the loopback address. It waits in real time, during which the board's stands still.
 class HttpClient {
 public:
-    explicit HttpClient(u16 port);
+    /// From the loopback address `from`, any of 127.0.0.0/8.
+    explicit HttpClient(u16 port, const char* from = "127.0.0.1");
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -18,6 +19,9 @@ public:
     void send(std::string_view bytes);
     /// All that comes until the server closes.
     std::string readToEnd();
+    /// Whether the server closes the connection within the client's patience, with nothing more to say.
+    bool isClosedByServer();
+    int descriptor() const { return socket_; }
     /// Sends a last request, whose extra `headers` each end in CR LF, and reads to the end. The Host is the address
     /// connected to, unless the headers name another.
     std::string get(const std::string& target, const std::string& headers = "");

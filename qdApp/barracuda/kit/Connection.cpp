@@ -3,24 +3,90 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <map>
 
 namespace qd::kit {
 
 using asio::use_awaitable;
 
+bool makeRoom(Dispatcher& dispatcher)
+{
+    const size_t placesTaken = dispatcher.connections.size() - dispatcher.refusing - dispatcher.handshaking;
+    if (placesTaken < dispatcher.settings.connections)
+        return true;
+    const auto now = Connection::Time::clock::now();
+    std::shared_ptr<Connection> longestIdle;
+    std::optional<Connection::Time> since;
+    for (const auto& connection : dispatcher.connections) {
+        const auto idle = connection->idleSince(now);
+        if (idle && (!since || *idle < *since))
+            std::tie(longestIdle, since) = std::pair(connection, idle);
+    }
+    if (!longestIdle)
+        return false;
+    longestIdle->close();
+    return true;
+}
+
+bool canRefuse(const Dispatcher& dispatcher)
+{
+    return dispatcher.refusing < dispatcher.settings.connections;
+}
+
+// A client that stalls in its handshake is not told apart from a slow one, so the newest handshakes are kept: those of
+// an address that floods are short-lived, and any other address finds a place.
+void makeHandshakeRoom(Dispatcher& dispatcher, const asio::ip::address& peer)
+{
+    struct Handshakes {
+        size_t firstPosition = 0; ///< of the oldest, in the list
+        std::vector<std::shared_ptr<Connection>> oldestFirst;
+    };
+    std::map<asio::ip::address, Handshakes> byAddress;
+    size_t position = 0;
+    for (const auto& connection : dispatcher.connections) {
+        ++position;
+        if (!connection->isHandshaking())
+            continue;
+        Handshakes& handshakes = byAddress[connection->peer()];
+        if (handshakes.oldestFirst.empty())
+            handshakes.firstPosition = position;
+        handshakes.oldestFirst.push_back(connection);
+    }
+    const auto& own = byAddress[peer].oldestFirst;
+    if (!own.empty() && own.size() >= dispatcher.settings.handshakesOfOneAddress) {
+        own.front()->close();
+        return;
+    }
+    if (dispatcher.handshaking < dispatcher.settings.handshakes)
+        return;
+    const auto most = std::ranges::max_element(byAddress, [](const auto& one, const auto& other) {
+        const Handshakes& a = one.second;
+        const Handshakes& b = other.second;
+        return a.oldestFirst.size() < b.oldestFirst.size() ||
+               (a.oldestFirst.size() == b.oldestFirst.size() && a.firstPosition > b.firstPosition);
+    });
+    if (!most->second.oldestFirst.empty())
+        most->second.oldestFirst.front()->close();
+}
+
 Connection::Connection(Dispatcher& dispatcher, Socket socket, const TlsContext& tls, bool isRefused)
     : dispatcher_(dispatcher), socket_(std::move(socket)), timer_(dispatcher.context),
-      parser_(dispatcher.settings.longestHead), isRefused_(isRefused), lastHeard_(Time::clock::now())
+      parser_(dispatcher.settings.longestHead), isRefused_(isRefused && !tls), isHandshaking_(tls != nullptr),
+      lastHeard_(Time::clock::now())
 {
+    boost::system::error_code unknown;
+    peer_ = socket_.remote_endpoint(unknown).address();
     if (tls)
         tls_.emplace(socket_, SSL_new(tls.get()));
     if (isRefused_)
         ++dispatcher_.refusing;
+    if (isHandshaking_)
+        ++dispatcher_.handshaking;
 }
 
 std::optional<Connection::Time> Connection::idleSince(Time now) const
 {
-    if (isRefused_)
+    if (isRefused_ || isHandshaking_)
         return std::nullopt;
     // A request that waits its turn is given up first: many of them, each from an address of its own, must not keep
     // out a client whose request may go at once.
@@ -36,7 +102,7 @@ std::optional<Connection::Time> Connection::idleSince(Time now) const
 
 void Connection::start()
 {
-    restartTimer();
+    restartTimer(isHandshaking_ ? dispatcher_.settings.handshakePatience : dispatcher_.settings.patience);
     spawn(greet());
 }
 
@@ -44,6 +110,8 @@ void Connection::close()
 {
     if (isRefused_ && socket_.is_open())
         --dispatcher_.refusing;
+    if (isHandshaking_ && socket_.is_open())
+        --dispatcher_.handshaking;
     boost::system::error_code ignored;
     socket_.close(ignored);
     timer_.cancel();
@@ -58,11 +126,11 @@ void Connection::spawn(Task<> task)
     });
 }
 
-void Connection::restartTimer()
+void Connection::restartTimer(Milliseconds patience)
 {
     if (!socket_.is_open())
         return;
-    timer_.expires_after(std::chrono::milliseconds(dispatcher_.settings.patience));
+    timer_.expires_after(std::chrono::milliseconds(patience));
     timer_.async_wait([self = shared_from_this()](boost::system::error_code cancelled) {
         if (!cancelled)
             self->close();
@@ -71,9 +139,31 @@ void Connection::restartTimer()
 
 Task<> Connection::greet()
 {
-    if (tls_)
+    if (tls_) {
         co_await tls_->async_handshake(asio::ssl::stream_base::server, use_awaitable);
+        if (!finishHandshake()) {
+            close();
+            co_return;
+        }
+    }
     co_await receive();
+}
+
+bool Connection::finishHandshake()
+{
+    if (!socket_.is_open())
+        return false; // it gave its place up meanwhile
+    // Still counted as a handshake, it is no candidate for the place that it asks for.
+    const bool hasPlace = makeRoom(dispatcher_);
+    if (!hasPlace && !canRefuse(dispatcher_))
+        return false;
+    --dispatcher_.handshaking;
+    isHandshaking_ = false;
+    isRefused_ = !hasPlace;
+    if (isRefused_)
+        ++dispatcher_.refusing;
+    lastHeard_ = Time::clock::now(); // its request may be on the way from now on
+    return true;
 }
 
 Task<> Connection::receive()

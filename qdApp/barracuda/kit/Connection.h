@@ -22,6 +22,14 @@ template <class T = void>
 using Task = asio::awaitable<T>;
 
 class Connection;
+struct Dispatcher;
+
+/// False when every connection has a request in hand. Then the newcomer is told 503, and only when even those
+/// that are told so are too many does it wait in the host's queue.
+bool makeRoom(Dispatcher& dispatcher);
+bool canRefuse(const Dispatcher& dispatcher);
+/// Closes a handshake, if need be, so that one from `peer` can begin.
+void makeHandshakeRoom(Dispatcher& dispatcher, const asio::ip::address& peer);
 
 /// What the connections of one server share.
 struct Dispatcher {
@@ -30,7 +38,8 @@ struct Dispatcher {
     asio::io_context context{1};
     WorkerPool workers{settings.workers, settings.workerPriority};
     std::list<std::shared_ptr<Connection>> connections;
-    size_t refusing = 0; ///< of the connections, those that are only told 503
+    size_t refusing = 0;    ///< of the connections, those that are only told 503
+    size_t handshaking = 0; ///< of the connections, those whose TLS handshake is under way
 };
 
 /// One client. It belongs to the dispatcher's thread, except for the two functions that say otherwise.
@@ -38,12 +47,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
 public:
     using Time = asio::steady_timer::time_point;
 
-    /// `isRefused` when the table is full: it reads the head and answers 503, and counts in `refusing` only.
+    /// `isRefused` when the table is full: it reads the head and answers 503, and counts in `refusing` only. With TLS
+    /// it counts in `handshaking` only, until its handshake is done, and is refused or not then.
     Connection(Dispatcher& dispatcher, Socket socket, const TlsContext& tls, bool isRefused = false);
 
     void start();
     void close();
     bool isRefused() const { return isRefused_; }
+    bool isHandshaking() const { return isHandshaking_; }
+    const asio::ip::address& peer() const { return peer_; }
     /// Since when the connection has waited for its client, without a request in hand: nothing when it has one,
     /// when bytes of it wait unread, when the request is being served or answered, or when a newcomer's first
     /// request may be on the way. A request that is held back before its turn counts as idle for ever.
@@ -52,7 +64,10 @@ public:
 private:
     /// Runs a task and closes the connection if it throws, as it does on every socket error.
     void spawn(Task<> task);
-    void restartTimer();
+    void restartTimer(Milliseconds patience);
+    void restartTimer() { restartTimer(dispatcher_.settings.patience); }
+    /// Takes a place among the connections, or a refusing one. False when there is neither.
+    bool finishHandshake();
 
     Task<> greet();
     Task<> receive();
@@ -73,7 +88,9 @@ private:
     asio::steady_timer timer_;
     RequestParser parser_;
     std::array<char, 8192> block_;
-    const bool isRefused_;
+    asio::ip::address peer_;
+    bool isRefused_;
+    bool isHandshaking_;
     bool isWithWorker_ = false; ///< from a whole request until its response is sent
     bool saidContinue_ = false;
     bool hasBeenHeard_ = false;

@@ -9,7 +9,6 @@ extern "C" int luaopen_mime_core(lua_State* lua);
 namespace qd::kit {
 namespace {
 
-constexpr size_t memoryLimit = 8 << 20;
 constexpr u64 longestTurnMs = 5000;
 constexpr int instructionsBetweenChecks = 100'000;
 constexpr char dispatchKey[] = "dispatch";
@@ -103,7 +102,12 @@ Interpreter::Interpreter(Server& server, InterpreterSettings settings)
         throw std::runtime_error(*error);
 }
 
-Interpreter::~Interpreter() = default;
+// The last finalisers run in what memory is left. Lua leaves the error of one that fails on the stack, unchecked, so
+// many that fail for want of memory would write past its end: the limit ends here.
+Interpreter::~Interpreter()
+{
+    isClosing_ = true;
+}
 
 Interpreter& Interpreter::of(lua_State* lua)
 {
@@ -114,9 +118,10 @@ Interpreter& Interpreter::of(lua_State* lua)
 
 void* Interpreter::allocate(void* self, void* block, size_t oldSize, size_t newSize)
 {
-    size_t& used = static_cast<Interpreter*>(self)->memoryUsed_;
+    auto& interpreter = *static_cast<Interpreter*>(self);
+    size_t& used = interpreter.memoryUsed_;
     const size_t others = used - (block ? oldSize : 0);
-    if (newSize > memoryLimit - others)
+    if (!interpreter.isClosing_ && newSize > interpreter.settings_.memoryLimit - others)
         return nullptr;
     if (newSize == 0) {
         std::free(block);

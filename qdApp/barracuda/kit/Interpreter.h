@@ -22,6 +22,8 @@ struct InterpreterSettings {
     std::function<void(std::string_view)> print;
     std::function<void(std::string_view)> trace;
     std::function<void(bool)> traceResponses;
+    /// Of all that the scripts hold at once.
+    size_t memoryLimit = 8 << 20;
 };
 
 /// The one Lua state of the web server. Any thread may run scripts in it: each gets a Lua thread of its own, and they
@@ -70,6 +72,7 @@ private:
     const InterpreterSettings settings_;
     Mutex dispatcherLock_;
     size_t memoryUsed_ = 0;
+    bool isClosing_ = false;
     u64 turnStartedMs_ = 0;
     std::unique_ptr<lua_State, void (*)(lua_State*)> lua_;
 };

@@ -78,8 +78,11 @@ struct LuaObject {
     {
         if (!pointer)
             return pushFailure(lua, reasonForNull);
-        new (lua_newuserdata(lua, sizeof(Pointer))) Pointer(std::move(pointer));
+        // The metatable's name is a long string, made anew, so setting it can fail for want of memory: the object
+        // moves in only once its finaliser is set.
+        auto* place = new (lua_newuserdata(lua, sizeof(Pointer))) Pointer();
         luaL_setmetatable(lua, typeid(Pointer).name());
+        *place = std::move(pointer);
         return 1;
     }
 

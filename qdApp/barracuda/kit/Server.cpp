@@ -19,31 +19,6 @@ void closeAtReboot(int descriptor)
     fcntl(descriptor, F_SETFD, FD_CLOEXEC);
 }
 
-/// False when every connection has a request in hand. Then the newcomer is told 503, and only when even those
-/// that are told so are too many does it wait in the host's queue.
-bool makeRoom(Dispatcher& dispatcher)
-{
-    if (dispatcher.connections.size() - dispatcher.refusing < dispatcher.settings.connections)
-        return true;
-    const auto now = Connection::Time::clock::now();
-    std::shared_ptr<Connection> longestIdle;
-    std::optional<Connection::Time> since;
-    for (const auto& connection : dispatcher.connections) {
-        const auto idle = connection->idleSince(now);
-        if (idle && (!since || *idle < *since))
-            std::tie(longestIdle, since) = std::pair(connection, idle);
-    }
-    if (!longestIdle)
-        return false;
-    longestIdle->close();
-    return true;
-}
-
-bool canRefuse(const Dispatcher& dispatcher)
-{
-    return dispatcher.refusing < dispatcher.settings.connections;
-}
-
 struct Port : std::enable_shared_from_this<Port> {
     Port(Dispatcher& owner, TlsContext context) : dispatcher(owner), tls(std::move(context)) {}
 
@@ -71,8 +46,10 @@ struct Port : std::enable_shared_from_this<Port> {
     {
         if (tls && !dispatcher.hooks.acceptsTls())
             return;
-        const bool isRefused = !makeRoom(dispatcher);
         error_code ignored;
+        if (tls)
+            makeHandshakeRoom(dispatcher, socket.remote_endpoint(ignored).address());
+        const bool isRefused = !tls && !makeRoom(dispatcher);
         socket.set_option(asio::ip::tcp::no_delay(true), ignored);
         closeAtReboot(socket.native_handle());
         dispatcher.connections.push_back(std::make_shared<Connection>(dispatcher, std::move(socket), tls, isRefused));

@@ -19,6 +19,13 @@ struct ServerSettings {
     Fields headersOfEveryResponse;
     /// Real time that a client gets for a whole request, or for one block of an upload or a response.
     Milliseconds patience = 20'000;
+    /// TLS handshakes have places of their own, apart from `connections`, and take one of those only once they are
+    /// done. One more takes the place of the oldest handshake of its own address when that address holds
+    /// `handshakesOfOneAddress`, else, when all are taken, of the oldest of the address that holds most.
+    size_t handshakes = 32;
+    size_t handshakesOfOneAddress = 8;
+    /// Real time for a whole handshake.
+    Milliseconds handshakePatience = 10'000;
 };
 
 /// Only `serve` runs on a worker. The others run on the dispatcher's thread and must not wait.

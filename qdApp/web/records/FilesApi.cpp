@@ -116,11 +116,19 @@ private:
     bool full_ = false;
 };
 
-std::string registerMapList(ConstBytes file, size_t capacity)
+/// The entries that a list shows of a file of `fileSize` bytes with a head of `headSize`.
+u32 entriesShown(u32 fileSize, u32 headSize)
 {
-    if (file.size() < mapHeadSize)
+    return std::min((fileSize - headSize) / entrySize, mostEntries);
+}
+
+// Each takes the file's first bytes, as far as its list can go, and the size of the whole file.
+
+std::string registerMapList(ConstBytes file, u32 fileSize, size_t capacity)
+{
+    if (fileSize < mapHeadSize)
         return {};
-    const u32 count = std::min<u32>((file.size() - mapHeadSize) / entrySize, mostEntries);
+    const u32 count = entriesShown(fileSize, mapHeadSize);
     NumberList list(file, capacity);
     list.field<u8>(0), list.field<u16>(1), list.field<u8>(3), list.field<u8>(4), list.field<u16>(5);
     list.add(std::to_string(count));
@@ -129,11 +137,11 @@ std::string registerMapList(ConstBytes file, size_t capacity)
     return list.take();
 }
 
-std::string requestBlockList(ConstBytes file, size_t capacity)
+std::string requestBlockList(ConstBytes file, u32 fileSize, size_t capacity)
 {
-    if (file.size() < requestHeadSize)
+    if (fileSize < requestHeadSize)
         return {};
-    const u32 count = std::min<u32>((file.size() - requestHeadSize) / entrySize, mostEntries);
+    const u32 count = entriesShown(fileSize, requestHeadSize);
     NumberList list(file, capacity);
     list.field<u8>(0), list.field<u16>(1), list.field<u8>(3), list.field<u8>(4), list.field<u8>(5);
     // The trigger appears both as its parts and as one word.
@@ -147,9 +155,9 @@ std::string requestBlockList(ConstBytes file, size_t capacity)
     return list.take();
 }
 
-std::string gaugeBlockList(ConstBytes file, size_t capacity)
+std::string gaugeBlockList(ConstBytes file, u32 fileSize, size_t capacity)
 {
-    if (file.size() < gaugeBlockSize)
+    if (fileSize < gaugeBlockSize)
         return {};
     NumberList list(file, capacity);
     list.field<u8>(0), list.field<u16>(1), list.field<u8>(3), list.field<u8>(4), list.field<s16>(5);
@@ -220,19 +228,23 @@ std::string webAppGetRequestBlocksRegMapsData(int slot, std::string_view fileNam
     const std::string folder = CqdwebApp::FormatRegisterValue(CommRegister::modbusFolder.in(slot));
     if (!protocol || folder.empty() || folder == "???" || !isPlainName(fileName))
         return {};
-    const auto file = fileReadAll(joinPath(folder, fileName));
-    if (!file || file->size() < mapHeadSize)
+    // A map or a block shows at most its first entries, so the rest of a file, of any size, is never read.
+    const std::string path = joinPath(folder, fileName);
+    const u32 fileSize = fileSizeOf(path);
+    if (fileSize < mapHeadSize)
         return {};
-    const size_t entries = (file->size() - mapHeadSize) / entrySize;
-    const size_t capacity = entries < mostEntries ? entries * 14 + 128 : mostEntries * 14 + 128;
+    std::vector<u8> file(std::min(fileSize, std::max(requestHeadSize + mostEntries * entrySize, gaugeBlockSize)));
+    if (fileReadFrom(path, file) != file.size())
+        return {}; // it has changed meanwhile
+    const size_t capacity = entriesShown(fileSize, mapHeadSize) * 14 + 128;
     switch (static_cast<ProtocolType>(*protocol)) {
     case ProtocolType::ModbusAsciiSlave:
     case ProtocolType::ModbusRtuSlave:
-    case ProtocolType::ModbusTcpServer: return registerMapList(*file, capacity);
+    case ProtocolType::ModbusTcpServer: return registerMapList(file, fileSize, capacity);
     case ProtocolType::ModbusAsciiHost:
     case ProtocolType::ModbusRtuHost:
-    case ProtocolType::ModbusTcpClient: return requestBlockList(*file, capacity);
-    case ProtocolType::TankGauge: return gaugeBlockList(*file, capacity);
+    case ProtocolType::ModbusTcpClient: return requestBlockList(file, fileSize, capacity);
+    case ProtocolType::TankGauge: return gaugeBlockList(file, fileSize, capacity);
     default: return {};
     }
 }

@@ -7,6 +7,7 @@
 #include <future>
 #include <gmock/gmock.h>
 #include <list>
+#include <openssl/ssl.h>
 
 namespace qd::kit {
 namespace {
@@ -45,12 +46,54 @@ protected:
     HttpClient connect() { return HttpClient(listener_->port()); }
     std::string get(const std::string& path) { return connect().get(path); }
 
+    void listenWithTls() { tlsListener_ = server_->listen("127.0.0.1", 0, makeTlsContext(*makeIdentity("device"))); }
+    /// A connection to the TLS port that stalls halfway through its first message.
+    HttpClient& stallHandshake(std::list<HttpClient>& stalled, const char* from)
+    {
+        HttpClient& client = stalled.emplace_back(tlsListener_->port(), from);
+        client.send(clientHello().substr(0, clientHello().size() / 2));
+        return client;
+    }
+    /// Over a TLS connection of its own.
+    std::string getWithTls(const std::string& path)
+    {
+        HttpClient client(tlsListener_->port());
+        const std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+        const std::unique_ptr<SSL, void (*)(SSL*)> tls(SSL_new(context.get()), SSL_free);
+        SSL_set_fd(tls.get(), client.descriptor());
+        if (SSL_connect(tls.get()) != 1)
+            return "no handshake";
+        const std::string request = "GET " + path + " HTTP/1.1\r\nConnection: close\r\n\r\n";
+        SSL_write(tls.get(), request.data(), static_cast<int>(request.size()));
+        std::string answer;
+        char block[4096];
+        for (int count = 0; (count = SSL_read(tls.get(), block, sizeof block)) > 0;)
+            answer.append(block, static_cast<size_t>(count));
+        return answer;
+    }
+    /// What a TLS client says first, whole.
+    static const std::string& clientHello()
+    {
+        static const std::string hello = [] {
+            const std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+            const std::unique_ptr<SSL, void (*)(SSL*)> tls(SSL_new(context.get()), SSL_free);
+            BIO* const sent = BIO_new(BIO_s_mem());
+            SSL_set_bio(tls.get(), BIO_new(BIO_s_mem()), sent);
+            SSL_connect(tls.get()); // which waits for the server's answer
+            char* bytes = nullptr;
+            const long size = BIO_get_mem_data(sent, &bytes);
+            return std::string(bytes, static_cast<size_t>(size));
+        }();
+        return hello;
+    }
+
     test::TempFolder folder_;
     Board board_{{.root = folder_.path(), .speed = BoardOptions::stepped}};
     std::string trace_;
     std::optional<Server> server_;
     std::optional<Interpreter> interpreter_;
     std::unique_ptr<Listener> listener_;
+    std::unique_ptr<Listener> tlsListener_;
 };
 
 TEST_F(ServerTest, ServesPagesAndFilesOverOneConnection)
@@ -165,6 +208,60 @@ TEST_F(ServerTest, APortIsFreeAsSoonAsItsListenerIsGone)
     listener_.reset();
     listener_ = server_->listen("127.0.0.1", port);
     EXPECT_THAT(get("/ok.lsp"), EndsWith("fine"));
+}
+
+TEST_F(ServerTest, AStalledHandshakeEndsAtItsDeadlineAndKeepsNoPlaceOfAPlainRequest)
+{
+    start({.connections = 1, .newcomerGrace = 600'000, .patience = 600'000, .handshakePatience = 200});
+    listenWithTls();
+    std::list<HttpClient> stalled;
+    for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
+        stallHandshake(stalled, from);
+    EXPECT_THAT(get("/ok.lsp"), EndsWith("fine"));
+    for (HttpClient& client : stalled)
+        EXPECT_TRUE(client.isClosedByServer());
+    EXPECT_THAT(getWithTls("/ok.lsp"), EndsWith("fine"));
+}
+
+TEST_F(ServerTest, OneAddressHoldsOnlySomeHandshakesAndANewcomerAlwaysFindsOne)
+{
+    start({.patience = 600'000, .handshakes = 4, .handshakesOfOneAddress = 2, .handshakePatience = 600'000});
+    listenWithTls();
+    // Each address keeps its newest two: the third takes the place of the first.
+    std::list<HttpClient> flood, other;
+    for (int connection = 0; connection < 5; ++connection)
+        stallHandshake(flood, "127.0.0.2");
+    for (int connection = 0; connection < 2; ++connection)
+        stallHandshake(other, "127.0.0.3");
+    auto oldest = flood.begin();
+    for (int closed = 0; closed < 3; ++closed)
+        EXPECT_TRUE((oldest++)->isClosedByServer()) << closed;
+
+    // All four places are taken now. A newcomer takes that of the oldest handshake of the address that holds most,
+    // both holding two: the flood's.
+    EXPECT_THAT(getWithTls("/ok.lsp"), EndsWith("fine"));
+    EXPECT_TRUE(oldest->isClosedByServer());
+}
+
+TEST(Interpreter, ClosesSoundlyWhenItsMemoryIsFullOfFilesToFinalise)
+{
+    test::TempFolder folder;
+    Board board{{.root = folder.path(), .speed = BoardOptions::stepped}};
+    fileSystem().createFolder("\\site");
+    fileSystem().replace("\\site\\fill", bytesOfText(R"(
+        local files, disk = {}, ba.openio()
+        pcall(function()
+            while true do
+                files[#files + 1] = disk:open("fill")
+            end
+        end)
+        files = nil
+    )"));
+    Server server({}, {});
+    std::optional<Interpreter> interpreter(
+        std::in_place, server, InterpreterSettings{.content = openDiskIo("\\site"), .memoryLimit = 1 << 20});
+    EXPECT_EQ(interpreter->runScript("fill"), std::nullopt);
+    interpreter.reset(); // which the sanitizers watch
 }
 
 TEST(Tls, AKeyFitsOnlyItsOwnCertificate)

@@ -18,6 +18,7 @@ Target modbusSlave();
 Target modbusHost();
 Target httpRequest();
 Target packageZip();
+Target packageScript();
 Target registerText();
 Target registerWrites();
 Target appFiles();
@@ -41,6 +42,7 @@ inline constexpr NamedTarget targets[] = {
     {"modbus-host", modbusHost},
     {"http-request", httpRequest},
     {"package-zip", packageZip},
+    {"package-script", packageScript},
     {"register-text", registerText},
     {"register-writes", registerWrites},
     {"app-files", appFiles},

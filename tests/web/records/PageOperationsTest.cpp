@@ -5,6 +5,7 @@
 #include "web/records/RecordsApi.h"
 
 #include <fmt/format.h>
+#include <fstream>
 
 namespace qd::test {
 namespace {
@@ -216,6 +217,36 @@ TEST_F(CommunicationsApp, MapsAndRequestBlocksBecomeListsOfNumbersByTheProtocol)
     EXPECT_EQ(webAppGetRequestBlocksRegMapsData(5, "..\\Scripted\\Slave.mrm"), "");
     EXPECT_EQ(webAppGetRequestBlocksRegMapsData(5, "Missing.mrm"), "");
     EXPECT_EQ(webAppGetRequestBlocksRegMapsData(4, "Slave.mrm"), "");
+}
+
+/// A figure of this process's memory from the kernel, in kB.
+long memoryKb(std::string_view figure)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string word; status >> word;) {
+        if (word.starts_with(figure) && word.ends_with(':') && word.size() == figure.size() + 1) {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    }
+    return 0;
+}
+
+TEST_F(CommunicationsApp, OfALargeMapOnlyWhatItsListShowsIsRead)
+{
+    writeFile("Large.mrm", mapFile({1, 0x34, 0x12, 3, 4, 0xFF, 0xFF, 9, 9, 7}, {{4, 7, 300}}));
+    constexpr u32 largeSize = 256 << 20; // sparse on the host, and half the board's memory once read
+    ASSERT_TRUE(fileOpen(joinPath(folder, "Large.mrm")).resize(largeSize));
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts anew from what is resident now
+    const long before = memoryKb("VmRSS");
+    const std::string list = webAppGetRequestBlocksRegMapsData(5, "Large.mrm");
+    EXPECT_LT(memoryKb("VmHWM") - before, 16 * 1024);
+
+    std::string expected = "1~4660~3~4~65535~4000~7~4~7~300";
+    for (int entry = 1; entry < 4000; ++entry)
+        expected += "~0~0~0";
+    EXPECT_EQ(list, expected);
 }
 
 TEST_F(CommunicationsApp, ATankGaugeBlockShowsItsHeadAndItsEightEntries)

@@ -50,6 +50,17 @@ local function programFault(folder, webVersion)
     end
 end
 
+-- The server starts its content with these two scripts, the first of which it must have; pages that cannot start
+-- would leave the device without the page that uploads their replacement.
+local function startFault(folder)
+    for _, script in ipairs({"web/ManageServerCons.lsp", "web/.config"}) do
+        local required = script == "web/ManageServerCons.lsp"
+        if (required or folder:stat(script)) and not pcall(folder.loadfile, folder, script) then
+            return "ERROR: " .. script .. " missing or damaged."
+        end
+    end
+end
+
 local function webFault(folder)
     local web = folder:stat("web")
     local version = readText(folder, "web/version.txt")
@@ -58,12 +69,13 @@ local function webFault(folder)
     elseif not version then
         return "ERROR: Not able to access /web/version.txt file "
     elseif folder:stat("quendaris.exe") then
-        return programFault(folder, version)
+        return programFault(folder, version) or startFault(folder)
     elseif not folder:stat("web/Webcontent.zip") then
         return "ERROR: Webcontent.zip file not found."
     elseif not majorsMatch(api.webAppGetValues(EXPECTED_WEB_VERSION), version) then
         return "ERROR: Version mismatch observed."
     end
+    return startFault(folder)
 end
 
 -- Nothing when the package in `folder` may be installed, else the result text that says why not.
