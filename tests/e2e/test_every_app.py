@@ -136,6 +136,33 @@ def test_the_device_starts_with_every_app_and_serves_its_pages_and_its_map(site)
     client.close()
 
 
+def turner(pressure, fahrenheit, z, diameter, liquid, gravity, k1, k2, k3):
+    """Gas density (lbm/ft3) and critical rate (MMSCF/d) of Turner, Hubbard and Dukler, in double precision, with the
+    tubing's area as the gas lift app takes it."""
+    zt = z * (fahrenheit + 459.67)
+    density = pressure / zt * k1 * gravity
+    velocity = (liquid - density) ** 0.25 * k2 / density**0.5
+    return density, velocity * pressure * diameter**2 * 0.0054715276 * k3 / zt
+
+
+def test_the_gas_lift_well_works_out_its_critical_rate_from_the_tubing_pressure(site):
+    site.start(speed=20)
+    admin = log_in(site)
+    gas_lift = [f"{GAS_LIFT}.3.{n}" for n in (13, 2, 30, 15, 26, 27, 31, 32, 33, 25, 16)] + [f"{GAS_LIFT}.1.13"]
+
+    def inputs_in():
+        answers = admin.read("~".join(gas_lift)).split("~")
+        return answers if float(answers[0]) != 0 else None
+
+    *inputs, density, rate, units = wait_for(inputs_in, "the tubing pressure in the gas lift")
+    assert float(inputs[0]) == 480  # the wellhead pressure, through the plunger lift beside it
+    expected_density, expected_rate = turner(*map(float, inputs))
+    assert float(density) == pytest.approx(expected_density, rel=2e-6)
+    scf_per_hour = 41666.668
+    assert units == "0"
+    assert float(rate) == pytest.approx(expected_rate * scf_per_hour, rel=2e-6)
+
+
 def test_the_operator_page_shows_a_card_of_every_app_that_has_values_and_reads_them_all(site, browser):
     site.start(speed=20)
     admin = log_in(site)

@@ -99,6 +99,16 @@ def test_a_trend_set_up_from_the_web_is_read_back_logged_and_drawn(device, brows
     wait_for(lambda: browser["trend-title"].text.startswith("Flow"), "the Flow trend")
     wait_for(lambda: [chart.get_attribute("data-variable") for chart in browser.driver.find_elements(By.CSS_SELECTOR, "[data-variable]")] == flow_names, "its charts")
     assert browser["trend-name"].get_attribute("value") == "Flow"
+    # The site file names its variable by address; the page names it as the operator page does, with its unit.
+    assert flow_names == ["10.7.19"]
+    unit = client.read("10.11.20")  # the label that the operator page shows beside the flow rate
+    assert unit and unit != "???"
+
+    def caption(part):
+        return browser.driver.find_element(By.CSS_SELECTOR, f'[data-variable="10.7.19"] figcaption .{part}')
+
+    assert caption("variable").text == "Orifice run: Flow rate"
+    assert caption("range").text.endswith(f" {unit}")
     assert browser.driver.execute_script("return location.search") == "?trend=Flow"
     assert links[0].get_attribute("aria-current") == "true" and links[1].get_attribute("aria-current") is None
 

@@ -45,6 +45,14 @@ std::string formatPackedDate(u32 value)
     return fmt::sprintf("%04u-%02u-%02u", value >> 16, (value >> 8) & 0xFF, value & 0xFF);
 }
 
+std::string formatStreamIdentifier(u32 value)
+{
+    std::string text = fmt::sprintf("Stream %u on analyser %u", value & 0xFF, (value >> 8) & 0xFF);
+    if (const u32 word = value >> 16; word != 0)
+        text += fmt::sprintf(" word %u", word);
+    return text;
+}
+
 std::string formatVersion(u32 value)
 {
     return fmt::sprintf("%u.%u.%u", value & 0xFF, (value >> 8) & 0xFF, value >> 16);

@@ -142,7 +142,7 @@ std::string formatTubeEventValue(u32 value, s32 valueFormat)
     case valueFormat::signedInteger: return std::to_string(static_cast<s32>(value));
     case 5:
     case 7: return formatFloat(value);
-    case 8: return formatPackedDate(value);
+    case 8: return formatStreamIdentifier(value); // the only row of this form is the analysis stream's
     case 25: return formatElapsedYmd(value);
     case 200: return formatVersion(value);
     case 207: return formatFourChars(value);

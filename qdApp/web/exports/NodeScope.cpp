@@ -67,15 +67,16 @@ NodeScope resolveNode(const WebFacility::Tree& tree, Scope kind, std::string_vie
     const std::vector<std::string> node{std::string(name)};
     switch (kind) {
     case Scope::Facility: {
-        const std::vector<std::string> subFacilities = childrenOf(tree.subFacilities, node);
+        // A sub-facility or station without a parent stands directly under the facility, as the pages draw it, and
+        // so does one that names the facility. An app without a parent is placed nowhere and stays out.
+        const std::vector<std::string> facilityParents{node.front(), std::string()};
+        const std::vector<std::string> subFacilities = childrenOf(tree.subFacilities, facilityParents);
         if (withSystem)
             scope.slots.push_back(0);
         addAppsUnder(scope, tree, node);
         addAppsUnder(scope, tree, subFacilities);
-        // A station may stand directly under the facility as well as under a sub-facility: it is the facility's
-        // all the same.
         std::vector<std::string> stationParents = subFacilities;
-        stationParents.push_back(node.front());
+        stationParents.insert(stationParents.end(), facilityParents.begin(), facilityParents.end());
         addAppsUnder(scope, tree, childrenOf(tree.stations, stationParents));
         break;
     }

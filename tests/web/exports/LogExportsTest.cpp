@@ -155,12 +155,14 @@ TEST(NodeScope, TheNameComesBeforeTheFirstCommaAndOnlyAddressesFollow)
     EXPECT_THAT(named.addresses, ElementsAre(RegAddr{2, 3, 4}, RegAddr{5, 6, 7}));
 }
 
-TEST(NodeScope, EachNodeTakesTheAppsOfItsTreeInOrderAndAStationDirectlyUnderTheFacilityBelongsToIt)
+TEST(NodeScope, EachNodeTakesTheAppsOfItsTreeInOrderAndANodeDirectlyUnderTheFacilityBelongsToIt)
 {
     WebFacility::Tree tree;
-    tree.subFacilities = {{"Pad A", "North Field"}, {"Pad B", "Elsewhere"}};
-    tree.stations = {{"Well 7", "Pad A"}, {"Well 9", "North Field"}, {"Well 3", "Pad B"}};
-    tree.applications = {{"North Field", 4}, {"Pad A", 3}, {"Well 7", 5}, {"Well 9", 6}, {"Well 3", 7}};
+    // Pad C and the sales station were given no parent: the pages show them directly under the facility.
+    tree.subFacilities = {{"Pad A", "North Field"}, {"Pad B", "Elsewhere"}, {"Pad C", ""}};
+    tree.stations = {{"Well 7", "Pad A"}, {"Well 9", "North Field"}, {"Well 3", "Pad B"}, {"Sales", ""}};
+    tree.applications = {{"North Field", 4}, {"Pad A", 3}, {"Well 7", 5}, {"Well 9", 6},
+                         {"Well 3", 7},      {"Sales", 8}, {"Pad C", 9},  {"", 10}};
     struct Case {
         Scope kind;
         std::string_view node;
@@ -168,8 +170,9 @@ TEST(NodeScope, EachNodeTakesTheAppsOfItsTreeInOrderAndAStationDirectlyUnderTheF
         std::vector<u8> slots;
     };
     const Case cases[] = {
-        {Scope::Facility, "North Field", true, {0, 4, 3, 5, 6}},
-        {Scope::Facility, "North Field", false, {4, 3, 5, 6}},
+        {Scope::Facility, "North Field", true, {0, 4, 3, 9, 5, 6, 8}},
+        {Scope::Facility, "North Field", false, {4, 3, 9, 5, 6, 8}},
+        {Scope::Station, "Sales", false, {8}},
         {Scope::SubFacility, "Pad A", true, {3, 5}},
         {Scope::Station, "Well 9", false, {6}},
         {Scope::Station, "Well 8", false, {}},

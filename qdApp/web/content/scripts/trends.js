@@ -1,7 +1,7 @@
 // Draws the variables of a trend file: one chart a variable, from the newest records that the device holds.
 
 import { ask, attempt, cookie, element, endSession, leave, onSubmit, read, say, Refusal } from "./device.js";
-import { SystemRegister } from "./published.js";
+import { SystemRegister, nth } from "./published.js";
 
 const REFRESH_MS = 15000;
 const TIMEOUT_SETTING = 3;
@@ -36,8 +36,78 @@ async function definitionOf(name) {
   return {
     description: definition.getAttribute("desp"),
     capacity: Number(definition.getAttribute("maxrecs")),
-    variables: [...definition.children].map((each) => ({ name: each.textContent, unit: each.getAttribute("unit") })),
+    variables: await namedAsOperator(
+      [...definition.children].map((each) => ({ name: each.textContent, unit: each.getAttribute("unit") })),
+    ),
   };
+}
+
+/** A variable named by the address of its register, as a site file defines one: "10.7.19". */
+const ADDRESS = /^([0-9]+)\.([0-9]+\.[0-9]+)$/;
+let operatorValues = null; // the operator page's app definitions, once they have come
+
+async function operatorDefinitions() {
+  if (operatorValues) return operatorValues;
+  const response = await fetch("../appDefs/OperatorLayoutAppDefs.xml").catch(() => null);
+  if (!response?.ok) return null;
+  const document = new DOMParser().parseFromString(await response.text(), "application/xml");
+  if (document.querySelector("parsererror")) return null;
+  return (operatorValues = document);
+}
+
+/** The addresses' answers, by address. */
+async function readAll(addresses) {
+  const unique = [...new Set(addresses)];
+  const answers = await read(unique);
+  return new Map(unique.map((address, i) => [address, answers[i]]));
+}
+
+/**
+ * A variable that its definition names by its register's address, without a unit, is named as the operator page
+ * names that register: its app's name and the value's, in the unit that the page shows now. Any other variable, and
+ * one whose register the operator page does not show, keeps the name and unit of its definition.
+ */
+async function namedAsOperator(variables) {
+  const addressed = variables.map((variable) => (variable.unit ? null : ADDRESS.exec(variable.name)));
+  const definitions = addressed.some(Boolean) ? await operatorDefinitions() : null;
+  if (!definitions) return variables;
+  const slots = addressed.filter(Boolean).map(([, slot]) => Number(slot));
+  const apps = await readAll(slots.flatMap((slot) => [nth(SystemRegister.appTypes, slot), nth(SystemRegister.appNames, slot)]));
+  const values = addressed.map((match) => {
+    if (!match) return null;
+    const [slot, reg] = [Number(match[1]), match[2]];
+    const type = apps.get(nth(SystemRegister.appTypes, slot));
+    const value = [...definitions.querySelectorAll("AppDef")]
+      .find((definition) => definition.getAttribute("type") === type)
+      ?.querySelector(`Value[reg="${reg}"]`);
+    return value ? { slot, value, app: apps.get(nth(SystemRegister.appNames, slot)) || `Slot ${slot}` } : null;
+  });
+  const attribute = (found, name) => found.value.getAttribute(name);
+  // A value in another app's units names that app's slot in a register of its own.
+  const others = await readAll(values.filter((found) => found && attribute(found, "unitApp")).map((found) => `${found.slot}.${attribute(found, "unitApp")}`));
+  const labelOf = (found) => {
+    const unitApp = attribute(found, "unitApp");
+    const slot = unitApp ? others.get(`${found.slot}.${unitApp}`) : found.slot;
+    return /^[0-9]+$/.test(slot ?? "") ? `${slot}.${attribute(found, "unitReg")}` : null;
+  };
+  const labels = await readAll(
+    values.filter(Boolean).flatMap((found) => [
+      ...(attribute(found, "unitReg") && labelOf(found) ? [labelOf(found)] : []),
+      ...(attribute(found, "unitBy") ? [`${found.slot}.${attribute(found, "unitBy")}`] : []),
+    ]),
+  );
+  const unitOf = (found) => {
+    if (attribute(found, "unit")) return attribute(found, "unit");
+    if (attribute(found, "unitReg")) return labels.get(labelOf(found)) ?? "";
+    const code = labels.get(`${found.slot}.${attribute(found, "unitBy")}`)?.trim();
+    return found.value.querySelector(`Unit[value="${code}"]`)?.getAttribute("text") ?? "";
+  };
+  return variables.map((variable, n) => {
+    const found = values[n];
+    if (!found) return variable;
+    const unit = unitOf(found);
+    return { ...variable, label: `${found.app}: ${attribute(found, "name")}`, unit: unit === "???" ? "" : unit };
+  });
 }
 
 /** The trend files that the device lists, each a link that shows it. */
@@ -94,7 +164,8 @@ function chart(variable, times, values) {
   figure.dataset.variable = variable.name;
   const caption = figure.appendChild(document.createElement("figcaption"));
   const unit = variable.unit ? ` ${variable.unit}` : "";
-  caption.append(Object.assign(document.createElement("span"), { textContent: variable.name }));
+  const label = variable.label ?? variable.name;
+  caption.append(Object.assign(document.createElement("span"), { className: "variable", textContent: label }));
   if (values.length === 0) {
     caption.append(Object.assign(document.createElement("span"), { className: "empty", textContent: "not logged" }));
     return figure;
@@ -108,8 +179,8 @@ function chart(variable, times, values) {
   const x = (time) => MARGIN + (last > first ? ((time - first) / (last - first)) * (WIDTH - 2 * MARGIN) : (WIDTH - 2 * MARGIN) / 2);
   const y = (value) => HEIGHT - MARGIN - (high > low ? ((value - low) / (high - low)) * (HEIGHT - 2 * MARGIN) : (HEIGHT - 2 * MARGIN) / 2);
   const points = values.map((value, n) => `${x(times[n]).toFixed(1)},${y(value).toFixed(1)}`);
-  const label = `${variable.name}: ${values.length} values from ${formatted(low)} to ${formatted(high)}${unit}, the latest ${formatted(latest)}${unit}`;
-  const svg = svgElement("svg", { viewBox: `0 0 ${WIDTH} ${HEIGHT}`, preserveAspectRatio: "none", role: "img", "aria-label": label });
+  const description = `${label}: ${values.length} values from ${formatted(low)} to ${formatted(high)}${unit}, the latest ${formatted(latest)}${unit}`;
+  const svg = svgElement("svg", { viewBox: `0 0 ${WIDTH} ${HEIGHT}`, preserveAspectRatio: "none", role: "img", "aria-label": description });
   svg.append(svgElement("polyline", { points: points.join(" ") }));
   svg.append(svgElement("circle", { cx: x(last).toFixed(1), cy: y(latest).toFixed(1), r: 3 }));
   figure.append(svg);
