@@ -6,6 +6,7 @@
 #include "qdCommon/Fields.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -206,7 +207,10 @@ ConfigField<App> scaledField(FieldAt at, Place<float> source, std::function<floa
             [at, source, factor](App& app, ConstBytes download) {
                 const float kept = config::at(source, app);
                 const auto recorded = load<float>(download.subspan(*at.download, sizeof(float)));
-                config::put(source, app, recorded == kept * factor(app) ? kept : recorded / factor(app));
+                // A value that no calculation can use leaves the one that the run has.
+                const float taken = recorded == kept * factor(app) ? kept : recorded / factor(app);
+                if (std::isfinite(taken))
+                    config::put(source, app, taken);
             }};
 }
 
@@ -250,7 +254,8 @@ ConfigField<App> contactField(FieldAt record, FieldAt extension, Place<ContactSe
                     contactOptionsFrom(sent, load<ContactRecordExtension>(from, *extension.download), contact.options);
                 options.clear(kept);
                 contact.options = options | (contact.options & kept);
-                contact.volumeSetPoint = sent.volumeSetPoint;
+                if (sent.volumeSetPoint >= 0 && std::isfinite(sent.volumeSetPoint))
+                    contact.volumeSetPoint = sent.volumeSetPoint;
                 config::put(source, app, contact);
             }};
 }

@@ -425,7 +425,8 @@ private:
     /// A hash of the units table, 0 for a run without one.
     u64 UnitsHash();
     void LogUnitsChanges();
-    void ResizeRecordFile(TubeFile log, u16 capacity, TubeEvent event);
+    /// False for 0, and when the file could not be resized: the capacity is then as it was.
+    bool ResizeRecordFile(TubeFile log, u16 capacity, TubeEvent event);
 
     // The second and the close of a calculation period: TubePipeline.cpp.
 

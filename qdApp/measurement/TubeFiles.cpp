@@ -324,16 +324,16 @@ void CtubeApp::RelayRecordFiles()
 }
 
 /// The records stay while their numbers are their slots under both capacities; else the log starts again.
-void CtubeApp::ResizeRecordFile(TubeFile log, u16 capacity, TubeEvent event)
+bool CtubeApp::ResizeRecordFile(TubeFile log, u16 capacity, TubeEvent event)
 {
     u16& setting = config_.*capacityOf(log);
     if (capacity == 0 || capacity == setting)
-        return;
+        return capacity != 0;
     const u16 old = std::exchange(setting, capacity);
     const bool restart = NewestSequence(log) >= std::min(old, capacity);
     if (MutexLock lock(store_.mutex()); !(restart ? EmptyRecordFile(log) : Ring(log).resize())) {
         setting = old;
-        return;
+        return false;
     }
 
     if (restart && log == TubeFile::LogRecords) {
@@ -346,6 +346,7 @@ void CtubeApp::ResizeRecordFile(TubeFile log, u16 capacity, TubeEvent event)
     }
     LogRegisterChange(event, old, capacity);
     Save(SaveScope::Everything);
+    return true;
 }
 
 } // namespace qd

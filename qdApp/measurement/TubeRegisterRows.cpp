@@ -18,7 +18,7 @@ RegisterRow TubeRegisterRows::notNegative(RegisterRow row)
 
 RegisterRow TubeRegisterRows::positive(RegisterRow row)
 {
-    return row.accepts([](RegisterOwner&, double value) { return value > 0; });
+    return row.accepts([](RegisterOwner&, double value) { return value > 0 && std::isfinite(value); });
 }
 
 RegisterRow TubeRegisterRows::diameter(RegisterRow row)
@@ -69,7 +69,7 @@ RegisterRow TubeRegisterRows::meterOptions(TubeEvent event)
 RegisterRow TubeRegisterRows::calibrationCheck(u32 index, std::string name, const Place<float>& reading,
                                                TubeEvent event)
 {
-    return reg(index, std::move(name), reading).writes([event](CtubeApp& run, float reference) {
+    return reg(index, std::move(name), reading).finite().writes([event](CtubeApp& run, float reference) {
         run.ShareInputSetting(event, {reference, std::nullopt});
     });
 }

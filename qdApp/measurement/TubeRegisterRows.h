@@ -29,7 +29,7 @@ struct TubeRegisterRows {
     static RegisterRow recalculating(RegisterRow row, TubeEvent event);
     /// The row refuses a value that is negative.
     static RegisterRow notNegative(RegisterRow row);
-    /// The row refuses a value that is not above 0.
+    /// The row refuses a value that is not above 0, or not finite.
     static RegisterRow positive(RegisterRow row);
     /// A diameter: above 0, and short of a size that no pipe has in any unit of length a run offers.
     static RegisterRow diameter(RegisterRow row);

@@ -5,6 +5,8 @@
 #include "measurement/TubeLogs.h"
 #include "qdCommon/Time.h"
 
+#include <algorithm>
+
 /// \file
 /// Arrays 0, 1 and 2: the whole numbers.
 
@@ -55,7 +57,7 @@ RegisterRow TubeRegisterTables::option(u32 index, std::string name, TubeOption b
 RegisterRow TubeRegisterTables::capacity(u32 index, std::string name, TubeFile log, TubeEvent event)
 {
     return reg(index, std::move(name), config()[capacityOf(log)]).writes([=](CtubeApp& run, u16 records) {
-        run.ResizeRecordFile(log, records, event);
+        return run.ResizeRecordFile(log, records, event);
     });
 }
 
@@ -81,9 +83,12 @@ std::vector<RegisterRow> TubeRegisterTables::methodBytes()
     // A method that the run does not offer is taken and flagged when it measures; a number that names no method at
     // all is refused.
     const auto existsAndKeepsDetail = [](CtubeApp& run, FpvMethod method) {
+        using enum FpvMethod;
+        constexpr FpvMethod named[] = {Nx19Fixed, Nx19Auto,  Nx19Gcn,        Nx19Gcnm, Aga8GrossByHeatingValue,
+                                       Aga8Gross, Aga8Detail, Iso12213Detail, Nist14,   Sgerg88};
         const FpvMethod now = run.config_.calc.fpvMethod;
-        return method <= FpvMethod::Sgerg88 &&
-               (method == now || now != FpvMethod::Aga8Detail || !run.config_.density.needsAga8Detail());
+        return std::ranges::count(named, method) > 0 &&
+               (method == now || now != Aga8Detail || !run.config_.density.needsAga8Detail());
     };
     const auto densitySource = [](u32 index, std::string name, const Place<DensitySource>& source, TubeEvent event) {
         return recalculating(reg(index, std::move(name), source).adjusts([](CtubeApp& run, DensitySource value) {

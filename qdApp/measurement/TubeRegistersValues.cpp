@@ -74,23 +74,23 @@ std::vector<RegisterRow> TubeRegisterTables::analysisFloats()
     constexpr u32 firstFixed = TubeRegister::composition.index, firstLive = 46;
     const auto fixed = config()[&C::analysis];
     const auto live = [](u32 index, std::string name, size_t item) -> RegisterRow {
-        return reg(index, std::move(name), data()[&D::live][&LiveAnalysisBlock::latest][item])
+        return reg(index, std::move(name), data()[&D::live][&LiveAnalysisBlock::latest][item]).finite()
             .writes([item](CtubeApp& run, float value) { run.WriteAnalysisValue(item, value); });
     };
 
     std::vector<RegisterRow> rows{
-        recalculating(reg(TubeRegister::ft.index, "NX-19 Ft", fixed[Ft]), E::FixedFt),
-        recalculating(reg(TubeRegister::fp.index, "NX-19 Fp", fixed[Fp]), E::FixedFp),
-        recalculating(reg(TubeRegister::heatingValue.index, "Heating value", fixed[HeatingValue]).unit(heatingValueUnit), E::HeatingValue),
-        recalculating(notNegative(reg(TubeRegister::relativeDensity.index, "Relative density", fixed[RelativeDensity])), E::RelativeDensity),
-        recalculating(reg(42, "Fixed water content", fixed[WaterContent]), E::FixedWaterContent),
-        recalculating(reg(43, "Water content bias", fixed[WaterContentBias]), E::WaterContentBias),
+        recalculating(reg(TubeRegister::ft.index, "NX-19 Ft", fixed[Ft]).finite(), E::FixedFt),
+        recalculating(reg(TubeRegister::fp.index, "NX-19 Fp", fixed[Fp]).finite(), E::FixedFp),
+        recalculating(notNegative(reg(TubeRegister::heatingValue.index, "Heating value", fixed[HeatingValue])).unit(heatingValueUnit), E::HeatingValue),
+        recalculating(positive(reg(TubeRegister::relativeDensity.index, "Relative density", fixed[RelativeDensity])), E::RelativeDensity),
+        recalculating(notNegative(reg(42, "Fixed water content", fixed[WaterContent])), E::FixedWaterContent),
+        recalculating(reg(43, "Water content bias", fixed[WaterContentBias]).finite(), E::WaterContentBias),
         live(44, "Relative density, live", RelativeDensity),
         live(45, "Heating value, live", HeatingValue).unit(heatingValueUnit),
     };
     for (u32 i = 0; i < gasComponentCount; ++i) {
         const std::string name = components[i].name;
-        rows.push_back(recalculating(reg(firstFixed + i, name, fixed[i]).unit("mol %"), components[i].event));
+        rows.push_back(recalculating(reg(firstFixed + i, name, fixed[i]).within(0, 100).unit("mol %"), components[i].event));
         rows.push_back(live(firstLive + i, name + ", live", i).unit("mol %"));
     }
     return rows;
@@ -112,7 +112,7 @@ std::vector<RegisterRow> TubeRegisterTables::totalFloats()
         }).readOnly();
     };
     return {
-        reg(TubeRegister::minuteVolumeTotal.index, "Volume of the minutes, added up", data()[&D::minuteVolumeTotal]).unit(volumeUnit),
+        notNegative(reg(TubeRegister::minuteVolumeTotal.index, "Volume of the minutes, added up", data()[&D::minuteVolumeTotal])).unit(volumeUnit),
         notNegative(regs(69, 2, "Contact volume set point", config()[&C::contacts].each()[&ContactSettings::volumeSetPoint]))
             .unit("units row 62").onChange(restartContact),
         reg(71, "Today's energy", state[&TubeCalcState::todayEnergy]).unit(dayEnergyUnit).readOnly(),
@@ -158,23 +158,23 @@ RegisterArray TubeRegisterTables::floats()
         notNegative(reg(TubeRegister::pressureLowLimit.index, "Static pressure low limit", pressure[&Input::lowLimit])).unit(pressureUnit),
         calibrationCheck(TubeRegister::temperature.index, "Temperature; a write records a check", data()[&D::temperature][&TemperatureInput::asRead],
                          E::TemperatureCheck).unit(temperatureUnit),
-        reg(TubeRegister::fixedTemperature.index, "Fixed temperature", temperature[&Input::fixed]).unit(temperatureUnit).logs(E::FixedTemperature),
-        reg(TubeRegister::temperatureHighLimit.index, "Temperature high limit", temperature[&Input::highLimit]).unit(temperatureUnit),
-        reg(TubeRegister::temperatureLowLimit.index, "Temperature low limit", temperature[&Input::lowLimit]).unit(temperatureUnit),
+        reg(TubeRegister::fixedTemperature.index, "Fixed temperature", temperature[&Input::fixed]).finite().unit(temperatureUnit).logs(E::FixedTemperature),
+        reg(TubeRegister::temperatureHighLimit.index, "Temperature high limit", temperature[&Input::highLimit]).finite().unit(temperatureUnit),
+        reg(TubeRegister::temperatureLowLimit.index, "Temperature low limit", temperature[&Input::lowLimit]).finite().unit(temperatureUnit),
         notNegative(reg(7, "Flow rate high limit", config()[&C::rateHighLimit])).unit(rateUnit),
         notNegative(reg(8, "Flow rate low limit", config()[&C::rateLowLimit])).unit(rateUnit),
-        recalculating(reg(TubeRegister::fb.index, "Basic orifice factor Fb", calc()[&Calc::fb]).accepts(fbIsManual), E::Fb),
-        reg(TubeRegister::fixedCd.index, "Fixed discharge coefficient", calc()[&Calc::fixedCd]).logs(E::FixedCd),
-        recalculating(reg(TubeRegister::airCompressibility.index, "Compressibility of air at base conditions", calc()[&Calc::airCompressibility]), E::AirCompressibility),
-        reg(TubeRegister::orificeExpansion.index, "Expansion coefficient of the orifice", calc()[&Calc::orificeExpansion]).unit("units row 6").logs(E::OrificeExpansion),
-        reg(TubeRegister::pipeExpansion.index, "Expansion coefficient of the pipe", calc()[&Calc::pipeExpansion]).unit("units row 6").logs(E::PipeExpansion),
+        recalculating(reg(TubeRegister::fb.index, "Basic orifice factor Fb", calc()[&Calc::fb]).finite().accepts(fbIsManual), E::Fb),
+        reg(TubeRegister::fixedCd.index, "Fixed discharge coefficient", calc()[&Calc::fixedCd]).finite().logs(E::FixedCd),
+        recalculating(positive(reg(TubeRegister::airCompressibility.index, "Compressibility of air at base conditions", calc()[&Calc::airCompressibility])), E::AirCompressibility),
+        reg(TubeRegister::orificeExpansion.index, "Expansion coefficient of the orifice", calc()[&Calc::orificeExpansion]).finite().unit("units row 6").logs(E::OrificeExpansion),
+        reg(TubeRegister::pipeExpansion.index, "Expansion coefficient of the pipe", calc()[&Calc::pipeExpansion]).finite().unit("units row 6").logs(E::PipeExpansion),
         notNegative(reg(TubeRegister::barometricPressure.index, "Barometric pressure", calc()[&Calc::barometricPressure])).unit("units row 4").logs(E::BarometricPressure),
-        reg(67, "Record a site code").writes(logSiteCode),
-        reg(TubeRegister::fixedPressure.index, "Fixed static pressure", pressure[&Input::fixed]).unit(pressureUnit).logs(E::FixedPressure),
+        reg(67, "Record a site code").finite().writes(logSiteCode),
+        reg(TubeRegister::fixedPressure.index, "Fixed static pressure", pressure[&Input::fixed]).finite().unit(pressureUnit).logs(E::FixedPressure),
         reg(87, "Static pressure kept for a hold", data()[&D::pressure][&PressureInput::held]).unit(pressureUnit).readOnly(),
         reg(88, "Temperature kept for a hold", data()[&D::temperature][&TemperatureInput::held]).unit(temperatureUnit).readOnly(),
-        recalculating(reg(89, "User's base density", density[&TubeDensitySettings::userBaseDensity]).unit(densityUnit), E::UserBaseDensity),
-        reg(90, "User's flowing density", density[&TubeDensitySettings::userFlowingDensity]).unit(densityUnit).logs(E::UserFlowingDensity),
+        recalculating(notNegative(reg(89, "User's base density", density[&TubeDensitySettings::userBaseDensity])).unit(densityUnit), E::UserBaseDensity),
+        notNegative(reg(90, "User's flowing density", density[&TubeDensitySettings::userFlowingDensity])).unit(densityUnit).logs(E::UserFlowingDensity),
     }}));
 }
 

@@ -110,7 +110,7 @@ TEST_F(EventsTest, WritesAreLimitedRefusedOrIgnored)
         double reads;
     } cases[] = {
         {0, 0, 24, 0, 0},    {0, 10, 4, 0, 0},      {0, 9, 10, 0, 2},         {0, 13, 2, 1, 1},
-        {0, 70, 1, 0, 0},    {1, 6, 4000, 2, 3600}, {1, 6, 0, 0, 3600},       {1, 7, 0, 2, 50},
+        {0, 70, 1, 0, 0},    {1, 6, 4000, 2, 3600}, {1, 6, 0, 0, 3600},       {1, 7, 0, 0, 50},
         {1, 14, 300, 2, 44}, {2, 0, 30, 4, 60},     {2, 0, 100000, 4, 86400}, {3, 2, -1, 0, 0},
         {3, 2, NAN, 0, 0},   {3, 11, 5, 0, 0},      {3, 9, 1, 0, 0},          {3, 68, 2.5, 4, 2.5},
     };
@@ -204,6 +204,7 @@ TEST_F(EventsTest, DownloadedRecordsGoThroughTheRegisters)
     store(record, 13.5f, 52);
     store(record, 250.f, 103);
     store(record, 2.5f, 120 + 4 * 22);
+    store(record, 7.5f, 107 + 7);
     record[13] = 8;
     record[109] = record[113] = record[215] = record[227] = 1;
     ConfigDownloadRequest download(record);
@@ -211,6 +212,15 @@ TEST_F(EventsTest, DownloadedRecordsGoThroughTheRegisters)
     EXPECT_EQ(std::vector({regFloat(at(2, 0)), regFloat(at(0, 0)), regFloat(at(3, 16)), regFloat(at(3, 7)),
                            regFloat(at(3, 41)), regFloat(at(1, 10)), regFloat(at(1, 11))}),
               std::vector<float>({900, 8, 13.5f, 500, 2.5f, 0x884, 0x40}));
+    EXPECT_EQ(regFloat(at(3, 69)), 7.5f);
+
+    // What the registers would refuse, a download leaves as it was too.
+    store(record, NAN, 103);
+    store(record, -1.0f, 107 + 7);
+    store(record, NAN, 120 + 4 * 22);
+    EXPECT_EQ(requestRegister(run, 90, 0, download), 232u);
+    EXPECT_EQ(std::vector({regFloat(at(3, 7)), regFloat(at(3, 69)), regFloat(at(3, 41))}),
+              std::vector<float>({500, 7.5f, 2.5f}));
 }
 
 } // namespace

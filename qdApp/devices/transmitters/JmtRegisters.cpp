@@ -1,6 +1,8 @@
 #include "devices/transmitters/JmtTables.h"
 #include "platform/Clock.h"
 
+#include <limits>
+
 /// \file
 /// The registers through which the transmitters are set up and read. Those that change a transmitter's own settings
 /// and display are in JmtRegistersDevice.cpp.
@@ -46,7 +48,7 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::Settings()
             .writes(&CjmtApp::WriteHostPortName).saves()),
         registerColumn<u8>(121, perDevice(1, "Range check").at(header()[&Header::rangeCheckEnabled]).saves()),
         registerColumn<float>(122, perDevice(three, "Range limit").at(header()[&Header::rangeLimit].each())
-            .unit("the device's").saves()),
+            .within(0, std::numeric_limits<float>::max()).unit("the device's").saves()),
         registerColumn<u8>(JmtArray::address, perDevice(1, "Modbus address").at(header()[&Header::address])
             .writes([](CjmtApp& app, u32 d, u8 address) {
                 app.devices_[d].previousAddress = std::exchange(app.devices_[d].header.address, address);

@@ -59,7 +59,7 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::Commands()
         registerColumn<RegText>(142, perDevice(1, "Tag: as read, and to write").reads(ofDevice(1, tagText))
             .writes([](CjmtApp& app, u32 d, RegText tag) { app.devices_[d].newTag = withWordsReversed(tag); })),
         registerColumn<float>(JmtArray::setValues, perDevice(three, "Set value to write")
-            .at(device()[&Record::newSetValues].each())),
+            .at(device()[&Record::newSetValues].each()).finite()),
         registerColumn<u8>(JmtArray::commandStatus, perDevice(1, "Status of the last command").unit("42 clears it")
             .at(device()[&Record::lastCommandStatus]).writes(&CjmtApp::OnCommandStatus)),
         registerColumn<u8>(148, perDevice(1, "Address before a change").at(header()[&Header::addressChangeTarget]).saves()),

@@ -173,8 +173,9 @@ bool CjmtApp::WriteCalibrationField(u32 index, float reference)
 {
     const CalibrationField at(index);
     JmtDeviceRecord* const device = Device(at.device);
+    // A step that cannot run is refused, so that whoever calibrates is not told it ran.
     if (!device || !device->isAnswering() || !MayCalibrate(*device))
-        return device != nullptr;
+        return false;
     const float present = (at.field == C_Multi_MP_Cal_Cfg::Bias ? device->value : device->raw)[at.channel];
     const u32 taken = device->calibration.CalibrationStep(at.field, reference, present,
                                                           ValueRegister(at.device, at.channel), at.channel);

@@ -129,7 +129,7 @@ struct Aga7RegisterTables : TubeRegisterRows {
     {
         return scaled(index, std::move(name), config()[limit], &Caga7App::ReadRateRegister, "units row 20")
             .writes([limit](Caga7App& run, float shown) {
-                return storeFinite(run.config_.*limit, run.WriteScaledRegister(shown));
+                return shown >= 0 && storeFinite(run.config_.*limit, run.WriteScaledRegister(shown));
             });
     }
 
@@ -165,7 +165,7 @@ struct Aga7RegisterTables : TubeRegisterRows {
             // Volume a pulse, or pulses a volume where the run counts pulses first: row 58 says which, and in what.
             positive(reg(3, "K Factor", settings()[&Aga7MeterSettings::kFactor])).unit("units row 58").logs(TubeEvent::KFactor),
             reg(4, "Flow Period(Seconds)", settings()[&Aga7MeterSettings::flowPeriod]).unit("s").writes(&Caga7App::WriteFlowPeriod),
-            reg(5, "Fixed Sp Value", config()[&TubeConfig::pressure][&AnalogInputSettings::fixed]).unit("units row 2")
+            reg(5, "Fixed Sp Value", config()[&TubeConfig::pressure][&AnalogInputSettings::fixed]).finite().unit("units row 2")
                 .logs(TubeEvent::FixedPressure),
             reg(14, "Set Uncorrected Volume to ->", state()[&State::closedVolume][&VolumePair::uncorrected])
                 .within(0, std::numeric_limits<float>::max()).unit("units row 23").logs(TubeEvent::AccumulatedUncorrectedVolume),

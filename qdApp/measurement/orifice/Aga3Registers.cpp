@@ -63,7 +63,7 @@ std::vector<RegisterRow> Aga3RegisterRows::rateLimitRows()
         return reg(index, std::move(name))
             .reads([field](Caga3App& run) { return run.ReadRateRegister(run.config_.*field); })
             .writes([field](Caga3App& run, float shown) {
-                return storeFinite(run.config_.*field, run.WriteRateRegister(shown));
+                return shown >= 0 && storeFinite(run.config_.*field, run.WriteRateRegister(shown));
             })
             .unit("units row 20");
     };
@@ -96,8 +96,8 @@ std::vector<RegisterRow> Aga3RegisterRows::pipeAndGasRows()
             .unit("units row 5"),
         // A negative factor turns the flow back, and the run flags it as it measures.
         recalculating(reg(12, "Auxiliary factor Faux", calc()[&Calc::faux]).finite(), TubeEvent::Faux),
-        recalculating(reg(13, "Ratio of specific heats", gas[AnalysisItem::SpecificHeatRatio]), TubeEvent::SpecificHeatRatio),
-        recalculating(reg(14, "Absolute viscosity", gas[AnalysisItem::Viscosity]), TubeEvent::Viscosity).unit("units row 7"),
+        recalculating(positive(reg(13, "Ratio of specific heats", gas[AnalysisItem::SpecificHeatRatio])), TubeEvent::SpecificHeatRatio),
+        recalculating(positive(reg(14, "Absolute viscosity", gas[AnalysisItem::Viscosity])), TubeEvent::Viscosity).unit("units row 7"),
     };
     // clang-format on
 }

@@ -83,6 +83,7 @@ struct AlarmRegisterTables {
     }
 
     static bool exists(App& app, u32 index, u8) { return app.FindDefinition(index) != nullptr; }
+    static bool holdsDefinition(App& app, u8 index) { return app.FindDefinition(index) != nullptr; }
 
     static void acknowledgeOne(App& app, u32 index, u8 staysNew)
     {
@@ -112,7 +113,7 @@ struct AlarmRegisterTables {
                 .unit("0 by acknowledgement, 1 when normal, 2 latched")),
             registerColumn<u8>(116, field("Delay kind", head[&AlarmHead::delayKind]).then(convertDelay)
                 .unit("0 time, 1 percent of the unit")),
-            registerColumn<float>(117, field("Delay", head[&AlarmHead::delayValue]).then(convertDelay)),
+            registerColumn<float>(117, field("Delay", head[&AlarmHead::delayValue]).finite().then(convertDelay)),
             registerColumn<u8>(118, field("Delay unit", head[&AlarmHead::delayUnit]).then(convertDelay)
                 .unit("0 s, 1 min, 2 h, 3 days")),
             registerColumn<u8>(119, field("Reported value", head[&AlarmHead::reportedValue])
@@ -123,7 +124,8 @@ struct AlarmRegisterTables {
             registerColumn<u8>(123, field("Priority", definition[&Definition::priority]).then(resetDefinition)
                 .unit("from 100 mid, from 200 high")),
             registerColumn<u8>(125, field("Operand 2 is the constant", definition[&Definition::usesConstant])),
-            registerColumn<float>(126, field("Constant", definition[&Definition::constant])),
+            // A constant that is no number would never compare true, and the alarm would never come.
+            registerColumn<float>(126, field("Constant", definition[&Definition::constant]).finite()),
             registerColumn<u8>(132, anyReg("New alarm; 0 acknowledges").reads(isNew).accepts(exists)
                 .writes(acknowledgeOne)),
             registerColumn<u8>(135, anyReg("Reset the alarm").accepts(exists).runs(&App::ResetAlarm)),
@@ -210,9 +212,10 @@ struct AlarmRegisterTables {
             reg(AlarmAppRegister::definitionCount.index, "Number of definitions", config[&Config::definitionCount]).writes(&App::SetDefinitionCount),
             reg(15, "Alarms enabled", config[&Config::enabled]).then(onEnabledWritten).saves(),
             reg(16, "Point alarm-app operands at slot", place(&App::alarmSlotSetting_)).then(retarget),
-            reg(17, "Insert a definition at", place(&App::insertIndex_))
+            // A place where there is no definition is refused: nothing would be inserted or deleted there.
+            reg(17, "Insert a definition at", place(&App::insertIndex_)).accepts(holdsDefinition)
                 .then([](App& app) { app.InsertDefinition(app.insertIndex_, {}); }),
-            reg(18, "Delete the definition at", place(&App::deleteIndex_))
+            reg(18, "Delete the definition at", place(&App::deleteIndex_)).accepts(holdsDefinition)
                 .then([](App& app) { app.DeleteDefinition(app.deleteIndex_); }),
             reg(19, "Call-out setting 2", config[&Config::callOutSetting2]).saves(),
             reg(20, "Acknowledge all new alarms").runs(acknowledgeAll),

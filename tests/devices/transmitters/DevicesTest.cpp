@@ -74,8 +74,8 @@ TEST_F(Transmitters, CalibratesFromRawReadingsAndTellsTheRuns)
     set(255, 0, 2);
     set(202, 1, 1);
     constexpr u32 secondSp = 48 + 16;
-    EXPECT_EQ(set(209, secondSp + 1, 0), 4u);
-    EXPECT_EQ(get(212, 4), 0x80u) << "no step is taken before the device has answered";
+    EXPECT_EQ(set(209, secondSp + 1, 0), 0u) << "no step is taken before the device has answered";
+    EXPECT_EQ(get(212, 4), 0x80u);
 
     answer({0, 1, 20}, 1);
     set(209, secondSp + 1, 15);

@@ -49,6 +49,10 @@ TEST_F(Transmitters, BorrowsAnotherAppsHostAndLogsValuesOutOfRangeThere)
     writeRegU8({1, 0, 12}, 0x40);
     set(121, 0, 1);
     set(122, 0, 200);
+    // A limit that is no number, or below 0, would refuse every value; a set value that is none is sent to no device.
+    for (const auto& [array, value] : {std::pair{122u, NAN}, {122u, -1.0}, {122u, INFINITY}, {145u, NAN}})
+        EXPECT_EQ(set(array, 0, value), 0u) << array << " = " << value;
+    EXPECT_EQ(regFloat(at(122, 0)), 200);
     writeRegString(at(120, 0), "COM1:");
     EXPECT_HEX(fileReadAll(file).value(), fmt::format("03 0201 02 {:02X}FE0000 000000000000 FF 0000000000", slot));
     {

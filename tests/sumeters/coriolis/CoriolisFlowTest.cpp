@@ -101,14 +101,13 @@ TEST_F(SuCoriolis, ComparesTheRateLimitsWithTheVolumeRate)
     EXPECT_TRUE(Flags<TubeAlarm>::fromWord(regU32(at(9, 1))).has(TubeAlarm::RateHigh));
 }
 
-TEST_F(SuCoriolis, CountsTheMassOfAPeriodWithoutBaseDensity)
+TEST_F(SuCoriolis, ARelativeDensityOf0IsRefusedAndTheVolumeGoesOn)
 {
-    set(3, 20, 0);
+    EXPECT_EQ(writeRegDouble(at(3, 20), 0), 0u);
     settle();
     EXPECT_THAT(get(7, 45), WithinPpm(240.0, 20));
-    EXPECT_EQ(get(7, 33), 0);
-    EXPECT_EQ(get(7, 6), 0);
-    EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+    EXPECT_GT(get(7, 33), 0);
+    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
 }
 
 TEST_F(SuCoriolis, MeasuresPulsesThroughItsKFactorWithoutTheSerialLink)

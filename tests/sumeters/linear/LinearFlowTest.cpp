@@ -44,10 +44,9 @@ TEST_F(SuLinear, AppliesTheCompressibilityOfItsMethod)
         EXPECT_THAT(get(36, 5), WithinPpm(get(36, 4) * get(7, 19), 5));
         EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError)) << method;
     }
-    set(0, 12, 13);
-    device.step();
-    EXPECT_EQ(get(36, 11), 1);
-    EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
+    // A number that names no method is refused, rather than measured as an ideal gas.
+    EXPECT_EQ(writeRegU8(at(0, 12), 13), 0u);
+    EXPECT_EQ(get(0, 12), 14);
 
     set(0, 12, 16);
     set(3, 20, 5);
@@ -109,12 +108,24 @@ TEST_F(SuLinear, LetsNoBadValueIntoATotal)
     const struct {
         u32 array, index;
         double value;
-    } cases[] = {{31, 1, NAN}, {31, 1, INFINITY}, {31, 1, -5}, {3, 78, NAN}, {3, 4, NAN}, {3, 4, -500}, {3, 19, NAN}};
+    } cases[] = {{31, 1, NAN}, {31, 1, INFINITY}, {31, 1, -5}, {3, 4, -500}};
     set(2, 0, 60);
     set(6, 0, 7);
     // Settings that no calculation can use are refused where they are stored.
-    for (const auto& [array, index, value] :
-         {std::tuple{7u, 3u, NAN}, {7u, 3u, -1.0}, {7u, 15u, 0.0}, {3u, 20u, NAN}}) {
+    for (const auto& [array, index, value] : {std::tuple{7u, 3u, NAN},
+                                              {7u, 3u, -1.0},
+                                              {7u, 3u, INFINITY},
+                                              {7u, 15u, 0.0},
+                                              {7u, 15u, INFINITY},
+                                              {3u, 20u, NAN},
+                                              {3u, 20u, 0.0},
+                                              {3u, 78u, NAN},
+                                              {3u, 4u, NAN},
+                                              {3u, 19u, NAN},
+                                              {3u, 26u, -1.0},
+                                              {3u, 12u, INFINITY},
+                                              {3u, 44u, NAN},
+                                              {3u, 68u, NAN}}) {
         const double good = get(array, index);
         EXPECT_EQ(writeRegDouble(at(array, index), value), 0u) << array << '.' << index << " = " << value;
         EXPECT_EQ(get(array, index), good);
@@ -161,10 +172,10 @@ TEST_F(SuLinear, ConvertsAndReplacesItsInputs)
     EXPECT_THAT(get(7, 37), WithinPpm(212.0, 5));
     EXPECT_EQ(get(0, 4), 0x40);
 
-    set(3, 15, NAN);
+    // The register that stands in for the transmitter here is a setting, which takes no NaN.
+    EXPECT_EQ(writeRegDouble(at(3, 15), NAN), 0u);
     device.step();
-    EXPECT_EQ(get(7, 37), 60);
-    EXPECT_EQ(get(0, 4), 0xC0);
+    EXPECT_THAT(get(7, 37), WithinPpm(212.0, 5));
 }
 
 TEST_F(SuLinear, MeasuresAtTheFixedPressureWhileItsTransmitterIsSilent)

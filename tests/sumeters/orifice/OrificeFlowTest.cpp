@@ -176,7 +176,8 @@ TEST_F(SuOrifice, AnEnteredAnalysisFarFrom100PercentIsNormalisedAndTold)
                 ElementsAre(Pair(10, 98.5)));
     EXPECT_FALSE(flagged());
     EXPECT_THAT(totalsTold([&] {
-                    set(3, 26, 101.5);
+                    set(3, 26, 100);
+                    set(3, 27, 1.5);
                     device.step(2);
                 }),
                 IsEmpty());
@@ -299,17 +300,23 @@ TEST_F(SuOrifice, BadInputsRaiseAnAlarmAndSpoilNoTotal)
         TubeAlarm alarm;
         bool flows;
     } cases[] = {
-        {3, 78, NAN, CalculationError, false}, {3, 78, -5, CalculationError, false},
-        {3, 4, NAN, CalculationError, false},  {3, 4, -500, CalculationError, false},
-        {3, 20, 0, CalculationError, false},   {3, 19, NAN, CalculationError, false},
-        {7, 14, NAN, CalculationError, false}, {7, 55, 20000, CalculationError, false},
-        {7, 55, 3000, CalculationError, true}, {7, 8, 3, CalculationError, true},
-        {0, 12, 7, CalculationError, true},
+        {3, 78, -5, CalculationError, false},    {3, 4, -500, CalculationError, false},
+        {7, 55, 20000, CalculationError, false}, {7, 55, 3000, CalculationError, true},
+        {7, 8, 3, CalculationError, true},
     };
     const auto totals = [&] { return std::array{get(7, 6), get(32, 8), get(32, 9), get(3, 74), get(7, 73)}; };
     // Settings that no calculation can use are refused where they are stored.
-    for (const auto& [array, index, value] :
-         {std::tuple{7u, 55u, NAN}, {7u, 55u, INFINITY}, {3u, 20u, NAN}, {7u, 10u, 0.0}}) {
+    for (const auto& [array, index, value] : {std::tuple{7u, 55u, NAN},
+                                              {7u, 55u, INFINITY},
+                                              {3u, 20u, NAN},
+                                              {3u, 20u, 0.0},
+                                              {7u, 10u, 0.0},
+                                              {7u, 10u, INFINITY},
+                                              {3u, 78u, NAN},
+                                              {3u, 4u, NAN},
+                                              {3u, 19u, NAN},
+                                              {7u, 14u, NAN},
+                                              {0u, 12u, 7.0}}) {
         const double good = get(array, index);
         EXPECT_EQ(writeRegDouble(at(array, index), value), 0u) << array << '.' << index << " = " << value;
         EXPECT_EQ(get(array, index), good);

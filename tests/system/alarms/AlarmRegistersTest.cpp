@@ -80,6 +80,26 @@ TEST_F(AlarmRegisters, SettingsAndCommandsMoveTheirOneByteOrNone)
     EXPECT_EQ(readRegister(slot, 135, 0, value), 0u) << "write only";
 }
 
+TEST_F(AlarmRegisters, WritesThatCannotTakeEffectAreRefused)
+{
+    writeRegU8({slot, 103, 14}, 2);
+    writeRegFloat({slot, 117, 0}, 3);
+    writeRegFloat({slot, 126, 0}, 750);
+    for (const float value : {NAN, INFINITY, -INFINITY}) {
+        EXPECT_EQ(writeRegFloat({slot, 117, 0}, value), 0u) << "delay " << value;
+        EXPECT_EQ(writeRegFloat({slot, 126, 0}, value), 0u) << "constant " << value;
+    }
+    EXPECT_EQ(regFloat({slot, 117, 0}), 3);
+    EXPECT_EQ(regFloat({slot, 126, 0}), 750);
+
+    // There is no definition at 2 to insert before or to delete.
+    EXPECT_EQ(writeRegU8({slot, 103, 17}, 2), 0u);
+    EXPECT_EQ(writeRegU8({slot, 103, 18}, 2), 0u);
+    EXPECT_EQ(regU8({slot, 103, 14}), 2);
+    EXPECT_EQ(writeRegU8({slot, 103, 17}, 1), 1u);
+    EXPECT_EQ(regU8({slot, 103, 14}), 3);
+}
+
 TEST_F(AlarmRegisters, TheWholeLogGivesItsSizeInOneByte)
 {
     writeRegU32({slot, 120, 1}, 300);
