@@ -177,9 +177,11 @@ constexpr Binding bindings[] = {
     {"webAppGetAllXmlChangeTime", kit::guarded<xmlChangeTimes>},
     {"webAppGetTrendVariableNames", wrap<webAppGetTrendVariableNames>},
     {"webAppGetTrendData", wrap<webAppGetTrendData>},
-    {"webAppReadTrendFile", wrap<webAppReadTrendFile>},
-    {"webAppSetupTrendFile", wrap<webAppSetupTrendFile>},
-    {"webAppDeleteTrendAnalysisFile", wrap<webAppDeleteTrendAnalysisFile>},
+    {.name = "webAppReadTrendFile", .wrapper = wrap<webAppReadTrendFile>, .integerType = constantInteger},
+    {.name = "webAppSetupTrendFile", .wrapper = wrap<webAppSetupTrendFile>, .integerType = constantInteger},
+    {.name = "webAppDeleteTrendAnalysisFile",
+     .wrapper = wrap<webAppDeleteTrendAnalysisFile>,
+     .integerType = constantInteger},
     {"webAppListTrendFiles", wrap<webAppListTrendFiles>},
 };
 

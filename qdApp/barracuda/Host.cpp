@@ -328,6 +328,16 @@ bool WebServerHost::createInterpreter(kit::Server& server, const std::shared_ptr
     return true;
 }
 
+kit::Response WebServerHost::serveInProcess(const kit::Request& request)
+{
+    {
+        const MutexLock lock(portsMutex_);
+        if (!started_)
+            return kit::Response::error(kit::Status::ServiceUnavailable);
+    }
+    return turnOf(request) ? serve(request) : kit::Response::error(kit::Status::TooManyRequests);
+}
+
 kit::Response WebServerHost::serve(const kit::Request& request)
 {
     const kit::Fields cookies = request.cookies();

@@ -14,6 +14,10 @@ public:
     void reopenPorts() override;
     void webServerSetConnectionMode(bool withHttps) override;
 
+    /// Serves a request in this process, as a connection has it served once its turn has come, but without the wait:
+    /// 429 when its turn is refused, 503 while the content has not started. Any thread.
+    kit::Response serveInProcess(const kit::Request& request);
+
 private:
     void webServerThread();
     void webServerMain();

@@ -83,6 +83,51 @@ TEST_F(HostTest, TheBindingChecksAndConvertsArguments)
     }
 }
 
+TEST_F(HostTest, EveryFunctionOfTheBindingChecksItsCountAndEachArgumentByItsDeclaredType)
+{
+    startWithFolderContent();
+    // Each function with the declared types of its arguments, as a form sends them: c "char const *", w "char *", i
+    // "int", k "int const".
+    const std::string declared =
+        "webAppGetValues:c+webAppSetValues:w+webAppSetApplications:w+webAppSetDataPoints:w+"
+        "webAppSetTrendFiles:w+webAppSaveUserSettings:cc+webAppGetUserSettings:cc+"
+        "webAppGetCurrentActiveAlarms:ccc+webAppGetCurrentAlarmLog:ccc+webAppGetUnAcknowledgedAlarms:ccc+"
+        "webAppGetCurrentHighestSeverity:ccc+webAppGetHighestSeverityTankAlarm:c+webAppGetEvents:cc+"
+        "webAppGetDeviceName:-+webAppGetTrendVariableNames:c+webAppGetTrendData:ciii+"
+        "webAppCreateUserSession:c+webAppIsUserSessionValid:ci+webAppRefreshUserSession:ci+"
+        "webAppDeleteUserSession:ci+webAppCheckSecurityFile:-+webAppValidateUser:cc+"
+        "webAppGetConfigurationValue:i+webAppGetStatistics:-+webAppClearStatistics:-+webAppGetUserDetails:-+"
+        "webAppUpdateUserDetails:ccc+webAppAddUser:ccc+webAppDeleteUser:c+webAppGetCurrentDateAndTime:-+"
+        "webAppGetSlot:-+webAppDirectoryDelete:wi+webAppCheckIfDirectoryPresent:c+"
+        "webAppDeleteFileWithExtension:ww+webAppCollectDailyTubeData:kk+webAppCollectLogTubeData:kk+"
+        "webAppCollectEventTubeData:kk+webAppBatchCals:kkkc+webAppBatchCalChecks:kkkc+webAppGetAppType:k+"
+        "webAppGetFlashVersion:-+webAppGetTubeRecVal:kkk+webAppGetAllTubesRecVal:kk+"
+        "webAppGetAllTubesDayRecVal:kcc+webAppReadFile:c+webAppCalGetTube:kkk+webAppCalSetTube:kkkc+"
+        "webAppGetBoardType:-+webAppGetPacketLogData:k+webAppGetDirectoryFileList:kcc+"
+        "webAppGetRequestBlocksRegMapsData:kc+webAppGetRunningAppList:k+webAppGetUseTableSUType:k+"
+        "webAppSetUseTableSUType:kcc+webAppReadTrendFile:kc+webAppDeleteTrendAnalysisFile:kc+"
+        "webAppSetupTrendFile:kccc+webAppGetAppSlot:c+";
+    putContent("declared.lsp",
+               "<?lsp local faults, kinds = {}, {c = 'char const *', w = 'char *', i = 'int', "
+               "k = 'int const'}\n"
+               "local function expect(name, wanted, ...)\n"
+               "  local _, e = pcall(qdLuaBinding[name], ...)\n"
+               "  if type(e) ~= 'string' or e:sub(-#wanted) ~= wanted then\n"
+               "    faults[#faults + 1] = name .. ': ' .. tostring(e) end end\n"
+               "for name, types in request:data('declared'):gmatch('(%w+):([^%s+]+)') do\n"
+               "  types = types == '-' and '' or types\n"
+               "  local n, args = #types, {}\n"
+               "  expect(name, string.format('Error in %s expected %d..%d args, got %d', name, n, n, "
+               "n + 1), table.unpack({}, 1, n + 1))\n"
+               "  for i = 1, n do\n"
+               "    for j = 1, n do args[j] = j == i and {} or 1 end\n"
+               "    expect(name, string.format(\"Error in %s (arg %d), expected '%s' got 'table'\", name, "
+               "i, kinds[types:sub(i, i)]), table.unpack(args, 1, n))\n"
+               "  end end\n"
+               "response:write('faults:', table.concat(faults, '; ')) ?>");
+    EXPECT_THAT(connect().post("/declared.lsp", "declared=" + declared), EndsWith("faults:"));
+}
+
 TEST_F(HostTest, TracedResponsesShowNoCookieValues)
 {
     startWithFolderContent();

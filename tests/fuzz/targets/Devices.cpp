@@ -20,12 +20,6 @@ namespace {
 
 using namespace modbus;
 
-void require(bool holds, const char* what)
-{
-    if (!holds)
-        throw std::logic_error(what);
-}
-
 /// A device with apps that poll their devices through a Modbus host, and that host, played here in place of the
 /// protocol thread: every request that an app hands out is answered from the input, as a device on the line would
 /// answer it, and its status goes back to the app.

@@ -18,12 +18,6 @@
 namespace qd::fuzz {
 namespace {
 
-void require(bool holds, const char* what)
-{
-    if (!holds)
-        throw std::logic_error(what);
-}
-
 /// Every helper that a line offers, on every word and value it has.
 void examine(const site::Line& line)
 {

@@ -19,12 +19,6 @@ using test::FakeBus;
 constexpr size_t longestPdu = 253;
 constexpr unsigned framings = 3;
 
-void require(bool holds, const char* what)
-{
-    if (!holds)
-        throw std::logic_error(what);
-}
-
 FakeBus filledBus()
 {
     FakeBus bus;

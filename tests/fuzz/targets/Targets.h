@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 /// \file
 /// Everything that takes bytes from outside, made callable with any bytes. A target passes when it returns, under the
@@ -31,6 +32,7 @@ Target coriolisReplies();
 Target facilityRequests();
 Target trendDefinitions();
 Target sdCollection();
+Target webSessions();
 
 struct NamedTarget {
     std::string_view name; ///< of its folder in corpus/
@@ -55,6 +57,7 @@ inline constexpr NamedTarget targets[] = {
     {"facility-requests", facilityRequests},
     {"trend-definitions", trendDefinitions},
     {"sd-collection", sdCollection},
+    {"web-sessions", webSessions},
 };
 
 /// Hands out an input piece by piece, and zeros once it is used up.
@@ -78,6 +81,13 @@ public:
 private:
     ConstBytes rest_;
 };
+
+/// What must always hold: a target that finds it broken throws.
+inline void require(bool holds, const char* what)
+{
+    if (!holds)
+        throw std::logic_error(what);
+}
 
 inline std::string_view asText(ConstBytes bytes)
 {

@@ -17,12 +17,6 @@
 namespace qd::fuzz {
 namespace {
 
-void require(bool holds, const char* what)
-{
-    if (!holds)
-        throw std::logic_error(what);
-}
-
 bool isWellFormed(const std::string& path, PathKind kind = PathKind::Data)
 {
     const auto content = fileReadAll(path, kind);
