@@ -180,8 +180,8 @@ TEST_F(PeriodSums, TheVolumeAndEnergyOfAnHourAreThoseOfItsSecondsWorkedOutApart)
         {{7, 8}, 2.0},     {{7, 9}, 4.026},   {{0, 12}, 12},      {{3, 19}, heatingValue}, {{3, 20}, 0.581078},
         {{3, 21}, 0.2595}, {{3, 22}, 0.5956}, {{3, 26}, 96.5222}, {{3, 27}, 1.8186},       {{3, 28}, 0.4596},
         {{3, 29}, 0.1007}, {{3, 30}, 0.0977}, {{3, 31}, 0.0324},  {{3, 32}, 0.0473},       {{3, 33}, 0.0664}};
-    for (const auto& [at, value] : settings)
-        set(at.first, at.second, value);
+    for (const auto& [address, value] : settings)
+        set(address.first, address.second, value);
     set(0, 8, 0x12); // Y and Fpv in use
 
     const std::map<std::string, Profile, std::less<>> profiles = fieldProfiles();
