@@ -160,6 +160,15 @@ class Run:
         self.isentropic, self.viscosity_cp = isentropic, viscosity_cp
         self.base_f, self.base_psia, self.air_z = base_f, base_psia, air_z
         self.detail = Detail()
+        self._gases = {}  # composition -> (characterization, base compressibility)
+        self._flowing = {}  # (composition, deg F, psia) -> compressibility
+
+    def _gas(self, percent):
+        key = tuple(sorted(percent.items()))
+        if key not in self._gases:
+            mix = self.detail.characterize(percent)
+            self._gases[key] = mix, self.detail.z(mix, self.base_f, self.base_psia)
+        return key, *self._gases[key]
 
     def real_relative_density(self, percent):
         """Of the gas at base conditions, as the run is told it."""
@@ -169,9 +178,10 @@ class Run:
     def flow(self, percent, dp_inh2o, psia, deg_f, relative_density=None):
         """The volume flow rate at base conditions, ft3/h, and the figures on the way. The gas's density follows from
         its real relative density, as the run is given it, and its compressibilities from the composition."""
-        mix = self.detail.characterize(percent)
-        zf = self.detail.z(mix, deg_f, psia)
-        zb = self.detail.z(mix, self.base_f, self.base_psia)
+        key, mix, zb = self._gas(percent)
+        if (key, deg_f, psia) not in self._flowing:
+            self._flowing[key, deg_f, psia] = self.detail.z(mix, deg_f, psia)
+        zf = self._flowing[key, deg_f, psia]
         real = relative_density or self.real_relative_density(percent)
         molar_mass = real * M_AIR * zb / self.air_z
         bore = self.bore_in * (1 + self.plate * (deg_f - self.reference_f))

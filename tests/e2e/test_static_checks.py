@@ -9,6 +9,7 @@ orifice run of the sample site over the replayed day, against figures worked out
 """
 
 import csv
+import math
 import struct
 import time
 
@@ -32,6 +33,58 @@ GASES = ["gulf_coast", "amarillo", "ekofisk", "high_n2", "high_co2"]
 SETTINGS = {"7.8": 2.0, "7.9": 4.026, "7.13": 1.3, "7.14": 0.010268, "3.14": 9.25, "3.15": 6.2, "32.3": 68, "32.4": 68,
             "7.10": 14.73, "7.11": 60, "3.13": 0.99959, "0.7": 40, "0.8": 18, "0.12": 12, "31.1": 1}
 FIGURES = HERE / "flow_rates.csv"
+PROFILE_FIGURES = PROJECT / "tests/data/orifice/profile_hours.csv"
+DP_CUTOFF = 0.5  # inH2O
+
+
+def _profiles():
+    """An hour of inputs that change every second (inH2O, psia, deg F at second s), as the period sums test of the
+    orifice run feeds them; flow is cut for five minutes by a differential below the cutoff."""
+    def ramp(s):
+        return 200.0 * s / HOUR
+
+    def sine(s):
+        return 572.062 + 80.3 * math.sin(2 * math.pi * s / 900)
+
+    def step(s):
+        return 40.0 if s < 1800 else 100.0
+
+    def cut(s):
+        return 1200 <= s < 1500
+
+    dp, psia, deg_f = FIELD_INPUTS
+    return {"steady": lambda s: FIELD_INPUTS,
+            "dp ramp": lambda s: (ramp(s), psia, deg_f),
+            "pressure sine": lambda s: (dp, sine(s), deg_f),
+            "temperature step": lambda s: (dp, psia, step(s)),
+            "flow cut": lambda s: (0.3 if cut(s) else dp, psia, deg_f),
+            "all at once": lambda s: (0.3 if cut(s) else ramp(s), sine(s), step(s))}
+
+
+def as_f32(value):
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+def work_out_profile_hours():
+    """The rows of profile_hours.csv: the gas of each second of a profile's hour, at the inputs as a float holds them,
+    worked out one second at a time and added up in double."""
+    run = Run(bore_in=2.0, pipe_in=4.026)
+    rows = []
+    for name, profile in _profiles().items():
+        flow_seconds, volume = 0, 0.0
+        for second in range(HOUR):
+            dp, psia, deg_f = (as_f32(value) for value in profile(second))
+            if dp < DP_CUTOFF:
+                continue
+            flow_seconds += 1
+            volume += run.flow(SAMPLE_GAS, dp, psia, deg_f, SAMPLE_RELATIVE_DENSITY)["scf_per_hour"] / HOUR
+        rows.append({"profile": name, "flow_seconds": flow_seconds, "scf": f"{volume:.6f}"})
+    return rows
+
+
+def kept_profile_hours():
+    with PROFILE_FIGURES.open() as file:
+        return list(csv.DictReader(file))
 
 
 def reference_cases():
@@ -117,6 +170,8 @@ def test_the_reference_stands_on_the_published_figures_and_the_kept_ones_on_it()
             (float(row["Cd"]), float(row["Y"]), float(row["mass_flow_kg_per_h"])), rel=1e-7)
     worked = [{key: str(value) for key, value in row.items()} for row in work_out_figures()]
     assert worked == kept_figures(), "reference/flow_rates.csv is not what reference_flow.py gives"
+    worked = [{key: str(value) for key, value in row.items()} for row in work_out_profile_hours()]
+    assert worked == kept_profile_hours(), "tests/data/orifice/profile_hours.csv is not what reference_flow.py gives"
 
 
 def test_flow_rates_records_and_event_log_agree_with_the_reference(device):
@@ -355,8 +410,8 @@ def go_beyond_the_span(site, admin):
 
 
 if __name__ == "__main__":
-    with FIGURES.open("w", newline="") as file:
-        rows = work_out_figures()
-        writer = csv.DictWriter(file, fieldnames=list(rows[0]))
-        writer.writeheader()
-        writer.writerows(rows)
+    for path, rows in [(FIGURES, work_out_figures()), (PROFILE_FIGURES, work_out_profile_hours())]:
+        with path.open("w", newline="") as file:
+            writer = csv.DictWriter(file, fieldnames=list(rows[0]))
+            writer.writeheader()
+            writer.writerows(rows)

@@ -341,5 +341,22 @@ TEST_F(Linear, AWriteBeforeMeasurementBeginsOutlivesAPowerCut)
     EXPECT_FLOAT_EQ(get(7, 3), 2.5);
 }
 
+/// A field's pressure and temperature are no binary numbers: the hour's averages are those of its seconds, and not
+/// each second rounded to the step of a float sum that has grown large.
+TEST_F(Linear, AnHoursAveragesHoldAtInputsThatNoFloatHolds)
+{
+    constexpr float psia = 572.062f, degF = 144.672f;
+    set(3, 78, psia);
+    set(3, 4, degF);
+    set(2, 0, secondsPerHour);
+    stepToEndOf(secondsPerHour);
+    device.step(secondsPerHour);
+    const TubeLogRecord record = logRecord(0);
+    ASSERT_EQ(record.periodSeconds, secondsPerHour);
+    ASSERT_EQ(record.flowSeconds, secondsPerHour);
+    EXPECT_THAT(record.pressure, WithinPpm(psia, 1));
+    EXPECT_THAT(record.temperature, WithinPpm(degF, 1));
+}
+
 } // namespace
 } // namespace qd::test

@@ -2,6 +2,8 @@
 
 #include "measurement/RunFixture.h"
 
+#include <cmath>
+
 namespace qd::test {
 
 /// A differential-pressure run.
@@ -61,6 +63,27 @@ protected:
         set(7, 55, 120);
         device.step(60);
         return dailyRecord(0).meter;
+    }
+
+    /// Over a calculation period of `seconds`, the gas is the rate per unit of extension at the period's averages (the
+    /// integral multiplier) times the extension that its seconds integrated. So half a period at `low` and half at
+    /// `high` (whose mean is the differential of now) bills the volume of a steady period times the mean of the two
+    /// roots over the root of their mean: the figure worked out by hand, that this checks to 10 ppm.
+    void expectALongPeriodIntegrates(u32 seconds, double low, double high)
+    {
+        const double dp = get(7, 55);
+        set(1, 6, seconds);
+        stepToEndOf(seconds);
+        device.step(seconds);
+        const double steady = get(7, 5);
+        ASSERT_GT(steady, 0);
+        for (const double half : {low, high}) {
+            set(7, 55, half);
+            device.step(seconds / 2);
+        }
+        ASSERT_FLOAT_EQ(get(7, 27), dp);
+        EXPECT_THAT(get(7, 5), WithinPpm(steady * (std::sqrt(low) + std::sqrt(high)) / (2 * std::sqrt(dp)), 10));
+        set(7, 55, dp);
     }
 
     /// What host software makes of a configuration record to send it back: its first `length` bytes, without the

@@ -1,9 +1,11 @@
 #include "measurement/orifice/Aga3App.h"
 #include "measurement/orifice/OrificeFixture.h"
 #include "qdCommon/Files.h"
+#include "support/Csv.h"
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <numbers>
 
 /// The averages and integral values of the records against sums of every second in double precision, at inputs that
@@ -95,31 +97,42 @@ Inputs steady(u32)
     return {63.417, 572.062, 144.672};
 }
 
+/// Hours of inputs that change every second, as a field's transmitters read them: a differential ramp through the
+/// cutoff, a sine of the static pressure, a step of the temperature, five minutes below the differential's cutoff,
+/// and all of them at once.
+std::map<std::string, Profile, std::less<>> fieldProfiles()
+{
+    constexpr double pi = std::numbers::pi;
+    const auto ramp = [](u32 s) { return 200.0 * s / secondsPerHour; };
+    const auto sine = [](u32 s) { return 572.062 + 80.3 * std::sin(2 * pi * s / 900); };
+    const auto step = [](u32 s) { return s < 1800 ? 40.0 : 100.0; };
+    const auto cut = [](u32 s) { return s >= 1200 && s < 1500; };
+    const Inputs in = steady(0);
+    return {{"steady", steady},
+            {"dp ramp",
+             [=](u32 s) {
+                 return Inputs{ramp(s), in.psia, in.degF};
+             }},
+            {"pressure sine",
+             [=](u32 s) {
+                 return Inputs{in.dp, sine(s), in.degF};
+             }},
+            {"temperature step",
+             [=](u32 s) {
+                 return Inputs{in.dp, in.psia, step(s)};
+             }},
+            {"flow cut",
+             [=](u32 s) {
+                 return Inputs{cut(s) ? 0.3 : in.dp, in.psia, in.degF};
+             }},
+            {"all at once", [=](u32 s) {
+                 return Inputs{cut(s) ? 0.3 : ramp(s), sine(s), step(s)};
+             }}};
+}
+
 TEST_F(PeriodSums, EveryAverageAndIntegralOfAnHourIsThatOfItsSecondsInDouble)
 {
-    const double pi = std::numbers::pi;
-    const std::pair<const char*, Profile> profiles[] = {
-        {"steady", steady},
-        {"dp ramp",
-         [](u32 s) {
-             return Inputs{200.0 * s / secondsPerHour, 572.062, 144.672};
-         }},
-        {"pressure sine",
-         [&](u32 s) {
-             return Inputs{63.417, 572.062 + 80.3 * std::sin(2 * pi * s / 900), 144.672};
-         }},
-        {"temperature step",
-         [](u32 s) {
-             return Inputs{63.417, 572.062, s < 1800 ? 40.0 : 100.0};
-         }},
-        {"flow cut",
-         [](u32 s) {
-             return Inputs{s >= 1200 && s < 1500 ? 0.3 : 63.417, 572.062, 144.672};
-         }},
-        {"all at once", [&](u32 s) {
-             return Inputs{s >= 1200 && s < 1500 ? 0.3 : 200.0 * s / secondsPerHour,
-                           572.062 + 80.3 * std::sin(2 * pi * s / 900), s < 1800 ? 40.0 : 100.0};
-         }}};
+    const auto profiles = fieldProfiles();
     for (const bool roots : {false, true})
         for (const auto& [name, profile] : profiles) {
             SCOPED_TRACE(testing::Message() << name << (roots ? ", square-root averages" : ""));
@@ -155,6 +168,33 @@ TEST_F(PeriodSums, ADayKeepsItsSumsInDoubleThroughACut)
     EXPECT_THAT(day.meter.average, WithinPpm(dp, 1));
     const double hours = day.flowSeconds / double{secondsPerHour};
     EXPECT_THAT(day.meterValue, WithinPpm(hours * std::sqrt(psia * dp / (degF + 459.67)), 1));
+}
+
+/// The gas of each hour against that worked out apart from the program for each of its seconds (AGA Report No. 3 of
+/// 1992 with flange taps and AGA-8 detail compressibilities, in double precision: tests/e2e/reference_flow.py, kept
+/// in profile_hours.csv), on the sample site's orifice run at inputs that change every second.
+TEST_F(PeriodSums, TheVolumeAndEnergyOfAnHourAreThoseOfItsSecondsWorkedOutApart)
+{
+    constexpr double heatingValue = 1036.05; // Btu/SCF
+    const std::pair<std::pair<int, int>, double> settings[] = {
+        {{7, 8}, 2.0},     {{7, 9}, 4.026},   {{0, 12}, 12},      {{3, 19}, heatingValue}, {{3, 20}, 0.581078},
+        {{3, 21}, 0.2595}, {{3, 22}, 0.5956}, {{3, 26}, 96.5222}, {{3, 27}, 1.8186},       {{3, 28}, 0.4596},
+        {{3, 29}, 0.1007}, {{3, 30}, 0.0977}, {{3, 31}, 0.0324},  {{3, 32}, 0.0473},       {{3, 33}, 0.0664}};
+    for (const auto& [address, value] : settings)
+        set(address.first, address.second, value);
+    set(0, 8, 0x12); // Y and Fpv in use
+
+    const std::map<std::string, Profile, std::less<>> profiles = fieldProfiles();
+    for (const CsvRow& row : readReferenceTable("orifice/profile_hours.csv")) {
+        SCOPED_TRACE(row.text("profile"));
+        runHour(profiles.at(row.text("profile")), false);
+        const TubeLogRecord record = logRecord(0);
+        ASSERT_EQ(record.periodSeconds, secondsPerHour);
+        EXPECT_EQ(record.flowSeconds, row.number("flow_seconds"));
+        const double thousands = row.number("scf") / 1000;
+        EXPECT_THAT(record.volume, WithinPpm(thousands, 5));
+        EXPECT_THAT(record.energy, WithinPpm(heatingValue * thousands / 1000, 5)); // MMBtu
+    }
 }
 
 /// The double sums are kept after the volume state of Tube.VOL. A file without them (from a program that summed in

@@ -116,6 +116,23 @@ TEST_F(Cone, APeriodWithHalfItsSecondsFlowingTotalsHalfAnHour)
     EXPECT_THAT(get(7, 33), WithinPpm(get(7, 66) * 30 / 3600, 50));
 }
 
+/// Over a long period the gas is the rate per unit of extension at the period's averages times the extension that its
+/// seconds integrated: at a differential that moves, less than the rate at the average differential would bill.
+TEST_F(Cone, ALongPeriodBillsItsIntegralValueTimesTheMultiplierOfItsAverages)
+{
+    set(1, 6, 60);
+    stepToEndOf(60);
+    device.step(60);
+    const double steady = get(7, 5); // at 100 inH2O
+    ASSERT_GT(steady, 0);
+    for (const double dp : {50.0, 150.0}) { // averages of 100 inH2O, 500 psia and 60 deg F again
+        set(7, 78, dp);
+        device.step(30);
+    }
+    EXPECT_FLOAT_EQ(get(7, 51), 100);
+    EXPECT_THAT(get(7, 5), WithinPpm(steady * (std::sqrt(50.0) + std::sqrt(150.0)) / (2 * std::sqrt(100.0)), 10));
+}
+
 TEST_F(Cone, ASecondWithoutARootCountsAsNoFlow)
 {
     device.step(2);

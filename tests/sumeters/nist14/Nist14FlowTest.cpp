@@ -204,5 +204,26 @@ TEST_F(Nist14Liquid, APowerCutCostsNoSecondThatWasMeasured)
     expectCutsLoseNothing({{7, 6}, {7, 7}}, 60);
 }
 
+/// Over a long period the gas is the rate per unit of extension at the period's averages times the extension that its
+/// seconds integrated: at a differential that moves, less than the rate at the average differential would bill.
+TEST_F(Nist14Run, ALongPeriodBillsItsIntegralValueTimesTheMultiplierOfItsAverages)
+{
+    startReferenceGas();
+    set(1, 6, 10);
+    measure();
+    // A second is measured in the tick after it was sampled: each period's samples begin a tick after its start.
+    stepToEndOf(10);
+    device.step(10);
+    const double steady = get(7, 5); // at 100 inH2O
+    ASSERT_GT(steady, 0);
+    for (const double dp : {50.0, 150.0}) { // averages of 100 inH2O again
+        set(7, 55, dp);
+        device.step(5);
+    }
+    device.step(1);
+    EXPECT_FLOAT_EQ(get(7, 27), 100);
+    EXPECT_THAT(get(7, 5), WithinPpm(steady * (std::sqrt(50.0) + std::sqrt(150.0)) / (2 * std::sqrt(100.0)), 10));
+}
+
 } // namespace
 } // namespace qd::test

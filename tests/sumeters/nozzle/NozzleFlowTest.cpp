@@ -201,5 +201,10 @@ TEST_F(SuNozzle, APowerCutCostsNoSecondThatWasMeasured)
     expectCutsLoseNothing({{7, 6}, {7, 7}}, 60);
 }
 
+TEST_F(SuNozzle, ALongPeriodBillsItsIntegralValueTimesTheMultiplierOfItsAverages)
+{
+    expectALongPeriodIntegrates(300, 20, 180);
+}
+
 } // namespace
 } // namespace qd::test

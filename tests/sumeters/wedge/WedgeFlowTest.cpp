@@ -86,5 +86,10 @@ TEST_F(SuWedge, APowerCutCostsNoSecondThatWasMeasured)
     expectCutsLoseNothing({{7, 6}, {7, 7}}, 60);
 }
 
+TEST_F(SuWedge, ALongPeriodBillsItsIntegralValueTimesTheMultiplierOfItsAverages)
+{
+    expectALongPeriodIntegrates(300, 20, 180);
+}
+
 } // namespace
 } // namespace qd::test
