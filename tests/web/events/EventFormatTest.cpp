@@ -87,6 +87,9 @@ TEST(EventFormat, MeterRunEventLines)
         {event(24, 0, 3, 1), "02/29/2024 13:05:09,Orifice type,Monel,Stainless,1"},
         {event(609, 0, 0x0041'4243, 1), "02/29/2024 13:05:09,User Log On,,CBA,1"},
         {event(118, 60, 3, 2), "02/29/2024 13:05:09,Volume log period,1 minute,,2"},
+        // A units row: its number, unit code and flags.
+        {event(421, 2 | 4 << 8, 2 | 0x2400 << 16, 3),
+         "02/29/2024 13:05:09,Units Row Changed,row 2 code 4 flags 0x0000,row 2 code 0 flags 0x2400,3"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatTubeEventLine(c.record), c.line);
