@@ -13,6 +13,7 @@ namespace {
 struct UnsavedApps {
     unsigned depth = 0;
     bool ownWrites = false; ///< within an `OwnWrites` that no request has followed
+    bool saving = false;    ///< the outermost request saves its apps
     std::vector<std::pair<u32, const CqdBaseApp*>> apps;
 };
 
@@ -64,6 +65,7 @@ bool SaveBeforeAnswer::save()
         return true;
     // A save that writes registers in turn adds its apps behind the others; each app saves once.
     ++unsaved.depth;
+    unsaved.saving = true;
     bool saved = true;
     for (size_t next = 0; next < unsaved.apps.size(); ++next) {
         const auto [slot, written] = unsaved.apps[next];
@@ -80,6 +82,7 @@ bool SaveBeforeAnswer::save()
             if (const AppRef app = appRegistry().app(slot); app && &*app == written)
                 app->OweSave();
     unsaved.apps.clear();
+    unsaved.saving = false;
     --unsaved.depth;
     return saved && filesWritten;
 }
@@ -97,6 +100,15 @@ void saveBeforeAnswer(const CqdBaseApp& app)
         std::ranges::find(unsaved.apps, std::pair(u32{app.Slot()}, &app)) != unsaved.apps.end())
         return;
     unsaved.apps.emplace_back(app.Slot(), &app);
+}
+
+bool leaveSaveToAnswer(const CqdBaseApp& app)
+{
+    // While the request saves, an app that it saved already would not be saved again.
+    if (unsaved.depth == 0 || unsaved.ownWrites || unsaved.saving)
+        return false;
+    saveBeforeAnswer(app);
+    return true;
 }
 
 u32 readRegister(u32 slot, u32 array, u32 index, Bytes to)

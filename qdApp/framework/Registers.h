@@ -73,6 +73,10 @@ private:
 /// writes of the request in progress on this thread. Outside a request it does nothing: the app's pass saves.
 void saveBeforeAnswer(const CqdBaseApp& app);
 
+/// Within a request on this thread, the app is saved before its answer, as `saveBeforeAnswer` does, and this is true:
+/// a change that must reach the flash whole can wait for the request's other writes. Outside one, false.
+bool leaveSaveToAnswer(const CqdBaseApp& app);
+
 u32 requestRegister(u32 slot, u32 array, u32 index, RegisterRequest& request);
 u32 readAppRecord(u32 slot, u32 array, u32 index, Bytes to);
 u32 writeAppRecord(u32 slot, u32 array, u32 index, ConstBytes from);

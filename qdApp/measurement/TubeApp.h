@@ -514,6 +514,8 @@ private:
     std::vector<TubeEventRecord> unwrittenEvents_;
     /// `UnitsHash` of the table on the flash, whose units the files and the battery store's copy are in.
     u64 unitsOnFlash_ = 0;
+    /// A request changed units or emptied logs, and saves them when it has made all its writes; the passes leave it.
+    bool requestOwesSave_ = false;
     /// The rows before and after each change not yet saved.
     std::vector<std::pair<UnitsRow, UnitsRow>> unitsChanges_;
     std::vector<FileWrite> emptiedRings_;

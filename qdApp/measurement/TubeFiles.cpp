@@ -1,6 +1,7 @@
 #include "measurement/TubeApp.h"
 
 #include "framework/BatteryKept.h"
+#include "framework/Registers.h"
 #include "gasprops/gasfactors/GasFactors.h"
 #include "measurement/TubeLegacyData.h"
 #include "measurement/TubeLogs.h"
@@ -132,8 +133,9 @@ u64 CtubeApp::BatteryOwner() const
 
 void CtubeApp::KeepInBattery()
 {
-    // After the stop every change is saved at once, and the store stays as the stop left it.
-    if (stopped_)
+    // After the stop every change is saved at once, and the store stays as the stop left it. A change of units that
+    // waits for its save keeps the copy from before it, as the files do.
+    if (stopped_ || !emptiedRings_.empty() || UnitsHash() != unitsOnFlash_)
         return;
     batteryFiles_.restart();
     SaveTubeData(batteryFiles_);
@@ -158,9 +160,12 @@ void CtubeApp::WriteCfg()
 
 bool CtubeApp::SaveUnsaved()
 {
-    if (AppLock lock(*this); !saveNeeded_)
+    AppLock lock(*this);
+    requestOwesSave_ = false;
+    const bool changeWaiting = UnitsHash() != unitsOnFlash_ || !emptiedRings_.empty();
+    if (!saveNeeded_ && !changeWaiting)
         return true;
-    return !Save(SaveScope::Pending).failed;
+    return !Save(changeWaiting ? SaveScope::Everything : SaveScope::Pending).failed;
 }
 
 void CtubeApp::SaveTubeConfig(TubeFileSet& files)
@@ -186,7 +191,14 @@ bool CtubeApp::SaveUnitsTable()
         unitsOnFlash_ = saved ? UnitsHash() : unitsOnFlash_;
         return saved;
     }
-    return UnitsHash() == unitsOnFlash_ || !Save(SaveScope::Everything).failed;
+    if (UnitsHash() == unitsOnFlash_)
+        return true;
+    // The rows that one request changes reach the flash together, when it has written them all.
+    if (leaveSaveToAnswer(*this)) {
+        saveNeeded_ = requestOwesSave_ = true;
+        return true;
+    }
+    return !Save(SaveScope::Everything).failed;
 }
 
 void CtubeApp::SaveTubeData(TubeFileSet& files)
@@ -201,7 +213,7 @@ void CtubeApp::SaveTubeData(TubeFileSet& files)
 SaveOutcome CtubeApp::Save(SaveScope scope)
 {
     AppLock lock(*this);
-    if (FilesAreBeingRemoved())
+    if (FilesAreBeingRemoved() || (requestOwesSave_ && scope != SaveScope::Everything))
         return {};
     WriteWaitingEvents();
     const Flags<DebugOption> debug = data_.debug;

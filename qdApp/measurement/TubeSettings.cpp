@@ -1,6 +1,7 @@
 #include "measurement/TubeApp.h"
 
 #include "framework/AppTable.h"
+#include "framework/Registers.h"
 
 /// \file
 /// The writes that are more than a store, and the records that hosts download.
@@ -10,8 +11,11 @@ namespace qd {
 void CtubeApp::SettingsWritten()
 {
     saveNeeded_ = true;
-    // The protocols stop after the runs, when no file pass follows; and none has yet run in the first seconds.
-    if (stopped_ || saveMode_ == SaveMode::AtOnce)
+    // The protocols stop after the runs, when no file pass follows; and none has yet run in the first seconds. A
+    // change of units that a request makes waits for the request's other rows, which its answer saves with it.
+    const bool unitsWaitForRequest = UnitsHash() != unitsOnFlash_ && leaveSaveToAnswer(*this);
+    requestOwesSave_ |= unitsWaitForRequest;
+    if ((stopped_ || saveMode_ == SaveMode::AtOnce) && !unitsWaitForRequest)
         Save(SaveScope::Pending);
 }
 

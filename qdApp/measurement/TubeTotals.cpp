@@ -1,5 +1,7 @@
 #include "measurement/TubeApp.h"
 
+#include "framework/Registers.h"
+
 namespace qd {
 namespace {
 
@@ -175,8 +177,12 @@ void CtubeApp::ResetMeasurementData()
     ClearCalcData();
     ApplyUnits();
     data_.holdAnalogValues = hold;
-    // The save replaces the store's copy once the emptied logs are on the flash with the rest.
-    Save(SaveScope::Everything);
+    // The save replaces the store's copy once the emptied logs are on the flash with the rest. Within a request it
+    // waits for the request's other writes, which may change more rows, and goes to the flash with them.
+    if (leaveSaveToAnswer(*this))
+        saveNeeded_ = requestOwesSave_ = true;
+    else
+        Save(SaveScope::Everything);
 }
 
 void CtubeApp::StartPeriodsAt(LocalSeconds time)

@@ -236,11 +236,11 @@ def test_an_alarm_acknowledged_before_the_cut_stays_so_in_the_log(cut):
 
 
 def test_a_trip_just_before_a_cut_holds_and_keeps_the_well_shut_in(cut):
-    """Nobody reset the shutdown: it is tripped at the end of the day as in the second of the cut, with no start in its
-    log since the trip but the entry of the orderly stop that ended the day, and the plunger well that it shut in is
-    still shut in, for the reason it was told."""
+    """Nobody reset the shutdown: it is tripped at the end of the day as in the second of the cut, with nothing in its
+    log since the trip (the orderly stop that ended the day saved the files before it shut the site down, and that
+    shutdown is not kept), and the plunger well that it shut in is still shut in, for the reason it was told."""
     _, admin, seen = cut
-    assert admin.read(SHUTDOWN_NOW).split("~") == ["4", "1", "SHUT/BOOT", "Wellhead / SHUT/HI AI[1]"]
+    assert admin.read(SHUTDOWN_NOW).split("~")[:3] == ["4", "1", "Wellhead / SHUT/HI AI[1]"]
     # A well released after the cut would have cycled on through the day, once every hour and a half.
     cycles = "plunger: total cycles"
     assert read_counted(admin)[cycles] <= seen["counted after"][cycles] + 1

@@ -125,14 +125,18 @@ cShutdownApp::cShutdownApp(const AppSetup& setup) : CqdApp(setup)
                      [](const AppGroup& apps) { apps.forEach<cShutdownApp>(&cShutdownApp::Tick); });
 }
 
-// A site that runs when the program stops is shut down, and that is saved with the rest. So is one whose safety
-// shutdown is removed: its wells must not go on running unwatched.
+// The files keep the site as it ran, so that an orderly restart comes back to that state and its startup action
+// decides, as at any start. The wells are shut down all the same while the program is gone, and so are those of a
+// safety shutdown that is removed, but that trip is not saved.
 cShutdownApp::~cShutdownApp()
 {
+    {
+        const AppLock lock(*this);
+        // What the files could not take is left to the copy of the last second, as after a cut.
+        if (!FilesAreBeingRemoved() && WriteDataFiles())
+            kept_.clear();
+    }
     ShutDownForStop();
-    // What the files could not take is left to the copy of the last second, as after a cut.
-    if (!FilesAreBeingRemoved() && WriteDataFiles())
-        kept_.clear();
 }
 
 void cShutdownApp::PrepareForSleep()

@@ -67,6 +67,18 @@ T meterValue(u8 slot, AppRegister address)
     return readRegisterAs<T>(address.in(slot)).value_or(T{});
 }
 
+// A boundary of the period as it is set now is taken only where the record counted no further: a record of a longer
+// period that was set before is not cut short by it.
+LocalSeconds recordEnd(LocalSeconds start, u32 seconds, LocalSeconds nextStart, u32 period)
+{
+    const LocalSeconds counted = start + seconds;
+    const LocalSeconds end = nextStart > start ? nextStart : counted;
+    if (period == 0)
+        return end;
+    const LocalSeconds boundary = (start / period + 1) * period;
+    return boundary >= counted && boundary < end ? boundary : end;
+}
+
 } // namespace
 
 u32 CEnronIfcApp::ArchiveRecordSize(u32 d) const
@@ -83,8 +95,9 @@ u32 CEnronIfcApp::ArchiveRecordSize(u32 d) const
 }
 
 // The record is dated at the end of its period. An hour ends where the period after it began: its own seconds fall
-// short of its span when the power was off meanwhile, and would date it that much early. Meter reads are made with the
-// lock let go.
+// short of its span when the power was off meanwhile, and would date it that much early. After a cut that outlasted
+// the hour, the period after it began only at the start, and the hour ends where the log period's boundary fell.
+// Meter reads are made with the lock let go.
 u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
 {
     const auto meter = DeviceMeter(d);
@@ -102,6 +115,7 @@ u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
     bool gauge = false;
     LocalSeconds nextStart = 0; ///< of the record in the slot after this one's, or of the running log period
     LocalSeconds runningStart = 0;
+    u32 logPeriod = 0;
     {
         const AppUnlock unlock(*this);
         const u32 capacity =
@@ -115,6 +129,7 @@ u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
         if (!daily && capacity != 0 && readRegister(meter->slot, array, (sequence + 1) % capacity, next) >= 4)
             nextStart = load<LocalSeconds>(next);
         runningStart = daily ? 0 : meterValue<u32>(meter->slot, TubeRegister::logPeriodStart);
+        logPeriod = daily ? 0 : meterValue<u32>(meter->slot, TubeRegister::logPeriod);
         // No later record after it: the newest, which the running period follows.
         if (!daily && got >= sizeof(LocalSeconds) && nextStart <= load<LocalSeconds>(raw))
             nextStart = runningStart;
@@ -143,7 +158,7 @@ u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
     // The running period is no record yet: what its slot holds is not an hour measured at no pressure.
     if (f.time == 0 || (!daily && runningStart != 0 && f.time >= runningStart))
         return size;
-    const LocalSeconds end = nextStart > f.time ? nextStart : f.time + f.periodSeconds;
+    const LocalSeconds end = recordEnd(f.time, f.periodSeconds, nextStart, logPeriod);
     const float pressure = gauge ? f.pressure : f.pressure - barometric;
     std::vector<float> values = {flowTime(f.flowSeconds), f.energy, f.volume};
     if (meter->family == 3) {

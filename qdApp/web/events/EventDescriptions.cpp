@@ -379,7 +379,7 @@ constexpr Row rows[] = {
     {408, 5, "Wedge Table Slope Changed"},
     {409, 5, "Wedge Table Offset Changed"},
     {420, 5, "Analysis total outside 98-102 %"},
-    {421, 5, "Units Row Changed"},
+    {421, valueFormat::unitsRow, "Units Row Changed"},
     {496, 0, "h/D Ratio changed"},
     {497, 0, "Changed Mass Accum Type"},
     {498, 0, "Changed Wedge KD2 Find method"},

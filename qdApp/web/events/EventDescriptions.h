@@ -16,6 +16,8 @@ namespace valueFormat {
 constexpr s32 none = 0;
 constexpr s32 hidden = -9999;
 constexpr s32 signedInteger = 1;
+/// A units row: its number, unit code and flags, packed as the meter run logs them.
+constexpr s32 unitsRow = 421;
 constexpr s32 date = 997;
 constexpr s32 timeOfDay = 998;
 } // namespace valueFormat

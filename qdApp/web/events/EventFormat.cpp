@@ -140,6 +140,8 @@ std::string formatTubeEventValue(u32 value, s32 valueFormat)
         return std::string((*words)(value));
     switch (valueFormat) {
     case valueFormat::signedInteger: return std::to_string(static_cast<s32>(value));
+    case valueFormat::unitsRow:
+        return fmt::sprintf("row %u code %u flags 0x%04X", value & 0xFF, (value >> 8) & 0xFF, value >> 16);
     case 5:
     case 7: return formatFloat(value);
     case 8: return formatStreamIdentifier(value); // the only row of this form is the analysis stream's

@@ -122,16 +122,29 @@ TEST_F(Site, TheButtonsAndThePowerTrip)
     EXPECT_EQ(text(8, 0), "SHUT/PWR");
 }
 
-// The program stops with the site shut down, and that is what the files keep.
-TEST_F(Site, AStopShutsARunningSiteDownAndKeepsThatEntry)
+// The files keep the site as it ran when the program stopped: an orderly restart comes back neither tripped nor
+// latched, and its startup action alone decides whether the start trips it.
+TEST_F(Site, AStopShutsARunningSiteDownButARestartFindsItRunning)
 {
-    runSite();
-    device.shutDown();
-    device.boot(TestDevice::Boot::AtTheStartGate);
-    EXPECT_EQ(get(3, 0), 1);
-    EXPECT_EQ(text(8, 0), "SHUT/BOOT");
-    EXPECT_EQ(get(3, 6), 0);
-    EXPECT_EQ(at(Status), 0);
+    struct Case {
+        u8 startupAction;
+        State after;
+        std::string_view entry;
+    };
+    for (const Case& c : {Case{1, Running, "START/REM"}, Case{0, Shutdown, "SHUT/BOOT"}}) {
+        SCOPED_TRACE(+c.startupAction);
+        ASSERT_EQ(set(1, 19, c.startupAction), 1u);
+        runSite();
+        const std::string entryBefore = text(8, 0);
+        device.shutDown();
+        device.boot(TestDevice::Boot::AtTheStartGate);
+        EXPECT_EQ(get(3, 0), 0) << "not latched";
+        EXPECT_EQ(text(8, 0), entryBefore) << "the stop's own entry is not saved";
+        device.step(6);
+        EXPECT_EQ(state(), c.after);
+        EXPECT_EQ(get(3, 0), c.after == Shutdown ? 1 : 0);
+        EXPECT_EQ(text(8, 0), c.after == Shutdown ? "SHUT/BOOT" : entryBefore);
+    }
 }
 
 // Sleep and the removal of the app leave no site running unwatched; sleep saves that before the power goes.

@@ -461,29 +461,41 @@ TEST_F(Enron, EventBookkeepingHoldsAtItsLimits)
 }
 
 // A period in which the power was off for a while is shorter than its span, and closes all the same at its end.
+// A cut within the hour, and one that outlasts it: the hour it cut short ends at its boundary all the same, not at its
+// start plus the seconds it counted, nor where the meter began again.
 TEST_F(Enron, AnHourThatAPowerCutShortenedIsDatedAtItsEnd)
 {
     writeRegU32(run::logPeriod.in(orifice), 3600);
     writeRegFloat(run::staticPressure.in(orifice), 114.7f);
-    device.step(3600 - nowSeconds() % 3600 + 1800);
-    const LocalSeconds hourEnd = nowSeconds() - nowSeconds() % 3600 + 3600;
-    device.options().startClock = nowSeconds() + 313;
-    device.cutPower();
-    device.boot();
-    device.options().startClock = 0;
-    device.step(hourEnd - nowSeconds() + 5);
+    for (const u32 outage : {313u, 3 * 3600u + 313u}) {
+        SCOPED_TRACE(outage);
+        device.step(3600 - nowSeconds() % 3600 + 1800);
+        const LocalSeconds hourEnd = nowSeconds() - nowSeconds() % 3600 + 3600;
+        device.options().startClock = nowSeconds() + outage;
+        device.cutPower();
+        device.boot();
+        device.options().startClock = 0;
+        device.step(3600 - nowSeconds() % 3600 + 5);
 
-    const Peer peer = host();
-    const std::string pointerText = read(peer, 7008, 1);
-    const auto index = static_cast<u16>(std::bit_cast<float>(static_cast<u32>(std::stoul(pointerText, nullptr, 16))));
-    std::array<u8, 256> raw{};
-    ASSERT_GE(readRegister(run::logRecords.next(index - 1).in(orifice), raw), sizeof(TubeLogRecord));
-    const auto record = load<TubeLogRecord>(raw);
-    ASSERT_EQ(record.time, hourEnd - 3600);
-    ASSERT_LT(record.periodSeconds, 3600 - 300) << "the seconds that the cut took";
-    const DateRecord end = secondsToDate(hourEnd);
-    EXPECT_EQ(read(peer, 702, index).substr(0, 16), be(mmddyy(end)) + be(hhmmss(end) * 0.01f));
-    EXPECT_EQ(read(peer, 702, static_cast<u16>(index + 1)), std::string(72, '0')) << "the hour in progress";
+        const Peer peer = host();
+        const std::string pointerText = read(peer, 7008, 1);
+        const auto newest =
+            static_cast<u16>(std::bit_cast<float>(static_cast<u32>(std::stoul(pointerText, nullptr, 16))));
+        u16 index = newest;
+        TubeLogRecord record{};
+        for (; index > 0; --index) {
+            std::array<u8, 256> raw{};
+            ASSERT_GE(readRegister(run::logRecords.next(index - 1).in(orifice), raw), sizeof(TubeLogRecord));
+            record = load<TubeLogRecord>(raw);
+            if (record.time <= hourEnd - 3600)
+                break;
+        }
+        ASSERT_EQ(record.time, hourEnd - 3600);
+        ASSERT_LT(record.periodSeconds, 3600 - 300) << "the seconds that the cut took";
+        const DateRecord end = secondsToDate(hourEnd);
+        EXPECT_EQ(read(peer, 702, index).substr(0, 16), be(mmddyy(end)) + be(hhmmss(end) * 0.01f));
+        EXPECT_EQ(read(peer, 702, static_cast<u16>(newest + 1)), std::string(72, '0')) << "the hour in progress";
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "framework/AppTable.h"
 #include "framework/RegisterTable.h"
+#include "framework/Registers.h"
 #include "measurement/RunFixture.h"
 #include "qdCommon/Logs.h"
 #include "sumeters/cone/SuConeApp.h"
@@ -281,14 +282,15 @@ struct UnitsChangeCut : RunFixture {
                 return event(age);
         return std::nullopt;
     }
-};
 
-TEST_F(UnitsChangeCut, LeavesTheRowAndItsSettingsAsTheyWereOrAllConverted)
-{
     struct Followed {
         u32 array, index;
         double before, after;
     };
+};
+
+TEST_F(UnitsChangeCut, LeavesTheRowAndItsSettingsAsTheyWereOrAllConverted)
+{
     const struct {
         u8 row, from, to;
         std::vector<Followed> settings;
@@ -326,6 +328,47 @@ TEST_F(UnitsChangeCut, LeavesTheRowAndItsSettingsAsTheyWereOrAllConverted)
             }
         }
         EXPECT_EQ(regU8(at(UnitsArray::codes, change.row)), change.to) << "a change that no cut met did not stay";
+    }
+}
+
+// A request that changes several rows, as a page's list of writes does: a cut at any write leaves them all as they
+// were or all changed, with their settings, and an event for each row that changed.
+TEST_F(UnitsChangeCut, RowsThatOneRequestChangesLandTogether)
+{
+    struct Row {
+        u8 row, from, to;
+        Followed setting;
+    };
+    const Row rows[] = {{2, psi, kPa, {7, 10, 14.73, 101.55977}}, {5, degF, degC, {7, 11, 60, 15.555556}}};
+    const auto writeRows = [&](bool forth) {
+        SaveBeforeAnswer request;
+        for (const Row& row : rows)
+            writeRegU8(at(UnitsArray::codes, row.row), forth ? row.to : row.from);
+        return request.save();
+    };
+    for (const Row& row : rows)
+        set(row.setting.array, row.setting.index, row.setting.before);
+    bool wholeChangeFitted = false;
+    for (u64 writes = 0; !wholeChangeFitted; ++writes) {
+        SCOPED_TRACE(testing::Message() << "cut after " << writes << " writes");
+        fileSystem().faults().cutPowerAfter(writes);
+        std::ignore = writeRows(true);
+        wholeChangeFitted = !fileSystem().faults().powerIsCut();
+        device.cutPower();
+        device.boot();
+
+        const bool changed = regU8(at(UnitsArray::codes, rows[0].row)) == rows[0].to;
+        for (const Row& row : rows) {
+            EXPECT_EQ(regU8(at(UnitsArray::codes, row.row)), changed ? row.to : row.from) << "row " << +row.row;
+            EXPECT_THAT(get(row.setting.array, row.setting.index),
+                        WithinPpm(changed ? row.setting.after : row.setting.before, 2));
+            const auto logged = newestUnitsEvent(row.row);
+            EXPECT_EQ(logged && logged->newValue.as<u32>() == (u32{row.row} | u32{row.to} << 8), changed)
+                << "the event of row " << +row.row;
+        }
+        if (changed && !wholeChangeFitted) {
+            ASSERT_TRUE(writeRows(false));
+        }
     }
 }
 

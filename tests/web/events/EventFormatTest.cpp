@@ -91,6 +91,9 @@ TEST(EventFormat, MeterRunEventLines)
         {event(8, 0, 0x0101, 3), "02/29/2024 13:05:09,AIU Stream ID,Stream 0 on analyser 0,Stream 1 on analyser 1,3"},
         {event(8, 0x0203, 0x0007'0204, 4),
          "02/29/2024 13:05:09,AIU Stream ID,Stream 3 on analyser 2,Stream 4 on analyser 2 word 7,4"},
+        // A units row: its number, unit code and flags.
+        {event(421, 2 | 4 << 8, 2 | 0x2400 << 16, 3),
+         "02/29/2024 13:05:09,Units Row Changed,row 2 code 4 flags 0x0000,row 2 code 0 flags 0x2400,3"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatTubeEventLine(c.record), c.line);
