@@ -173,7 +173,7 @@ def test_the_first_hours_start_listens_where_commission_said_without_being_told_
 
     def here(text):
         ports = re.sub(r"\b23[0-9]{3}\b", lambda number: str(int(number.group()) - shown + device.offset), text)
-        return ports.replace("/tmp/my-device", str(device.root))
+        return ports.replace("/tmp/new-device", str(device.root))
 
     made, started = [here(part).splitlines() for part in block.split("\n\n$ ")]
     command, printed = made[0].removeprefix("$ ").split(), made[1:]
