@@ -111,7 +111,7 @@ std::string valuesTellingFaults(std::string_view addresses)
 {
     std::string values = webAppGetValues(addresses);
     for (const std::string& fault : webAppValueFaults(addresses, values))
-        webServerTraceWrite(fmt::format("GetValuesFromRegister: {}", fault));
+        webServerTraceWrite(fmt::format("GetValuesFromRegister: {}\n", fault));
     return values;
 }
 

@@ -8,7 +8,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import PROJECT, wait_for
+from conftest import PROGRAM, PROJECT, wait_for
 from sample_site import SAMPLE, SampleSite, commission
 
 FIRST_HOUR = (PROJECT / "docs/first-hour.md").read_text()
@@ -162,3 +162,34 @@ def test_the_first_hours_transmitter_reads_as_the_page_says(device, tmp_path):
         for peer in peers:
             peer.kill()
             peer.wait()
+
+
+def test_the_first_hours_start_listens_where_commission_said_without_being_told_the_offset(device):
+    """Section 3 as it stands, on this test's offset and root: what commission prints, then what the program prints at
+    a start without --port-offset, which takes the offset that commission kept."""
+    section = FIRST_HOUR.split("## 3. ", 1)[1].split("\n## ", 1)[0]
+    block = re.search(r"```\n(.*?)```", section, re.S).group(1)
+    shown = 23100
+
+    def here(text):
+        ports = re.sub(r"\b23[0-9]{3}\b", lambda number: str(int(number.group()) - shown + device.offset), text)
+        return ports.replace("/tmp/new-device", str(device.root))
+
+    made, started = [here(part).splitlines() for part in block.split("\n\n$ ")]
+    command, printed = made[0].removeprefix("$ ").split(), made[1:]
+    assert command[:2] == ["build/release/commission", "site/sample.site"]
+    done = subprocess.run([PROGRAM.with_name("commission"), PROJECT / command[1], *command[2:]], capture_output=True,
+                          text=True)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == printed
+
+    program, console = started[0].split(), started[1:]
+    assert program[0] == "build/release/quendaris" and "--port-offset" not in program
+    output = device.root.parent / "started.txt"
+    with output.open("w") as file:
+        process = subprocess.Popen([PROGRAM, *program[1:]], stdout=file, stderr=subprocess.STDOUT)
+    try:
+        wait_for(lambda: output.read_text().splitlines() == console, str(console), 60)
+    finally:
+        process.terminate()
+        process.wait(60)

@@ -98,8 +98,11 @@ def test_an_address_that_names_no_register_reads_as_before_and_the_trace_says_wh
         for _ in range(2):  # a page that polls it is told once
             assert admin.read(f"{WEB_SLOT}.102.0~{address}") == (answer and f"60000~{answer}"), address
     log = web_log(device)
+    told = [line for line in log.splitlines() if line.startswith("GetValuesFromRegister: ")]
+    # One line each, which grep finds on its own.
+    assert len(told) == len(WRONG_ADDRESSES), log
     for address, _, why in WRONG_ADDRESSES:
-        assert log.count(f"GetValuesFromRegister: {why}") == 1, (address, log)
+        assert sum(line.startswith(f"GetValuesFromRegister: {why}") for line in told) == 1, (address, log)
     assert "4.102.0" not in log
 
 

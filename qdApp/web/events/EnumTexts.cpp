@@ -47,6 +47,9 @@ std::string formatPackedDate(u32 value)
 
 std::string formatStreamIdentifier(u32 value)
 {
+    constexpr u32 streamBits = 0xFF;
+    if ((value & streamBits) == 0) // a run that takes no analysis from a stream
+        return "No stream";
     std::string text = fmt::sprintf("Stream %u on analyser %u", value & 0xFF, (value >> 8) & 0xFF);
     if (const u32 word = value >> 16; word != 0)
         text += fmt::sprintf(" word %u", word);

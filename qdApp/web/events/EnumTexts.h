@@ -61,7 +61,8 @@ std::string formatTime(LocalSeconds time);
 /// Year in bits 16-31, month in 8-15, day in 0-7: "YYYY-MM-DD", wider numbers in full.
 std::string formatPackedDate(u32 value);
 /// A meter run's analysis stream as it is packed: the stream in bits 0-7, its analyser in 8-15 and the stream's
-/// word in 16-31, which is named only when it is not 0: "Stream 1 on analyser 2", "Stream 1 on analyser 2 word 5".
+/// word in 16-31, which is named only when it is not 0: "Stream 1 on analyser 2", "Stream 1 on analyser 2 word 5";
+/// stream 0 is none: "No stream".
 std::string formatStreamIdentifier(u32 value);
 /// Bits 0-7, 8-15 and 16-31, in that order: "a.b.c".
 std::string formatVersion(u32 value);

@@ -43,7 +43,8 @@ void addAppsUnder(const Lists& lists, const std::vector<std::string>& parents, s
 }
 
 /// The runs of the node's stations, and of a facility's sub-facilities; apps placed directly under a facility or a
-/// sub-facility are not its production.
+/// sub-facility are not its production. A sub-facility or station without a parent stands directly under the
+/// facility, as the pages draw it, and its runs are the facility's as those of one that names the facility are.
 std::vector<u8> runsOf(const Lists& lists, Scope scope, const std::string& node)
 {
     std::vector<u8> slots;
@@ -51,12 +52,15 @@ std::vector<u8> runsOf(const Lists& lists, Scope scope, const std::string& node)
         addAppsUnder(lists, {node}, slots);
         return slots;
     }
-    std::vector<std::string> subFacilities{node};
+    std::vector<std::string> stationParents{node};
     if (scope == Scope::Facility) {
-        subFacilities = childrenOf(lists.subFacilities, {node});
+        const std::vector<std::string> facilityParents{node, std::string()};
+        const std::vector<std::string> subFacilities = childrenOf(lists.subFacilities, facilityParents);
         addAppsUnder(lists, subFacilities, slots);
+        stationParents = subFacilities;
+        stationParents.insert(stationParents.end(), facilityParents.begin(), facilityParents.end());
     }
-    addAppsUnder(lists, childrenOf(lists.stations, subFacilities), slots);
+    addAppsUnder(lists, childrenOf(lists.stations, stationParents), slots);
     return slots;
 }
 

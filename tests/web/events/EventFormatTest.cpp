@@ -88,9 +88,10 @@ TEST(EventFormat, MeterRunEventLines)
         {event(609, 0, 0x0041'4243, 1), "02/29/2024 13:05:09,User Log On,,CBA,1"},
         {event(118, 60, 3, 2), "02/29/2024 13:05:09,Volume log period,1 minute,,2"},
         // The analysis stream is an identifier: stream, analyser and the stream's word, never a date.
-        {event(8, 0, 0x0101, 3), "02/29/2024 13:05:09,AIU Stream ID,Stream 0 on analyser 0,Stream 1 on analyser 1,3"},
+        {event(8, 0, 0x0101, 3), "02/29/2024 13:05:09,AIU Stream ID,No stream,Stream 1 on analyser 1,3"},
         {event(8, 0x0203, 0x0007'0204, 4),
          "02/29/2024 13:05:09,AIU Stream ID,Stream 3 on analyser 2,Stream 4 on analyser 2 word 7,4"},
+        {event(8, 0x0201, 0x0200, 5), "02/29/2024 13:05:09,AIU Stream ID,Stream 1 on analyser 2,No stream,5"},
         // A units row: its number, unit code and flags.
         {event(421, 2 | 4 << 8, 2 | 0x2400 << 16, 3),
          "02/29/2024 13:05:09,Units Row Changed,row 2 code 4 flags 0x0000,row 2 code 0 flags 0x2400,3"},

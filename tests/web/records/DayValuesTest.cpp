@@ -121,6 +121,22 @@ TEST_F(DayValues, SumTheDailyRecordsOfEachCalendarDayForTheRunsOfTheNodesStation
     EXPECT_EQ(webAppGetAllTubesDayRecVal(2, "Pad B", "Station"), "") << "a node without runs has none to show";
 }
 
+TEST_F(DayValues, AFacilityTakesTheStationsDirectlyUnderItAndThoseGivenNoParent)
+{
+    const u8 facility = findAppOfType(AppType::Facility);
+    ASSERT_NE(writeRegU16(facilityApp::stationCount.in(facility), 3), 0u);
+    ASSERT_NE(writeRegString(facilityApp::stationNames.next(1).in(facility), "Gate"), 0u);
+    ASSERT_NE(writeRegString(facilityApp::stationParents.next(1).in(facility), "Facility"), 0u);
+    ASSERT_NE(writeRegString(facilityApp::stationNames.next(2).in(facility), "Sales"), 0u);
+    const u8 gate = run(AppType::OrificeRun, "Gate", {{0, 60, 3, 4}});
+    const u8 sales = run(AppType::OrificeRun, "Sales", {{0, 60, 7, 8}});
+    run(AppType::OrificeRun, "Facility", {{0, 60, 100, 100}}); // beside the stations: no production of a node
+
+    EXPECT_EQ(webAppGetAllTubesDayRecVal(1, "Facility", "Facility"),
+              fmt::format("{},Gas{},{},Gas{}", gate, days({{3, 4}}), sales, days({{7, 8}})));
+    EXPECT_EQ(webAppGetAllTubesDayRecVal(1, "North", "SubFacility"), "") << "the sub-facility has none of them";
+}
+
 TEST_F(DayValues, ARingOfOneRecordEndsTheDay)
 {
     oneRecordRing = true;
