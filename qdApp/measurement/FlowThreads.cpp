@@ -15,7 +15,9 @@ namespace {
 struct MeasurementPasses {
     Mutex mutex;
     PassStatistics statistics;
+    /// Set at the end of each pass, one for each thread that follows it.
     Event ended;
+    Event sampled;
 };
 
 MeasurementPasses& passes()
@@ -77,18 +79,32 @@ void flowMeasurementThread(const AppGroup& runs)
         shared.statistics.phase.record(phase);
     }
     shared.ended.set();
+    shared.sampled.set();
 }
 
-// Half a tick after a tick without a pass, the queues go out all the same.
-bool awaitMeasurementPass()
+namespace {
+
+// Half a tick after a tick without a pass, the follower goes on all the same.
+bool awaitPass(Event& ended)
 {
     constexpr Milliseconds patience = tickPeriod / 2;
     if (runtimeFlags().tickSleepMode || !tickDevice().isOpen())
         return waitTick();
-    MeasurementPasses& measurement = passes();
-    measurement.ended.wait(untilNextTick() + patience);
-    measurement.ended.reset();
+    ended.wait(untilNextTick() + patience);
+    ended.reset();
     return tickDevice().isOpen() && !runtimeFlags().exit && !thisThread::stopRequested();
+}
+
+} // namespace
+
+bool awaitMeasurementPass()
+{
+    return awaitPass(passes().ended);
+}
+
+bool awaitSampledSeconds()
+{
+    return awaitPass(passes().sampled);
 }
 
 void flowFileQueThread(const AppGroup& runs)

@@ -54,11 +54,13 @@ ALARM_NOW = f"{ALARMS}.122.{HIGH_PRESSURE}~{ALARMS}.132.{HIGH_PRESSURE}"  # in a
 
 
 def read_flowing(client):
-    """The accumulated volumes of the orifice and turbine runs and the device's second, from the station's map, each
-    with its run's volume a second."""
+    """The accumulated volumes of the orifice and turbine runs from the station's map, each with its run's volume a
+    second, and the device's seconds just before and just after the read: at full speed the device goes on by a few
+    seconds between two requests, more on a busy host."""
+    before = clock(client)
     words = client.read_holding_registers(0, 20, slave=1).registers
     floats = struct.unpack(">10f", struct.pack(">20H", *words))
-    return {"orifice": (floats[6], floats[3] / 86400), "turbine": (floats[9], floats[7] / 86400)}, clock(client)
+    return {"orifice": (floats[6], floats[3] / 86400), "turbine": (floats[9], floats[7] / 86400)}, (before, clock(client))
 
 
 def read_counted(admin):
@@ -185,13 +187,13 @@ def test_the_cut_cost_at_most_the_second_in_progress(cut):
     """A run that was not cut would have counted every second up to the cut; this one may lose the second in progress,
     and either second can be one out, as the host's second may turn between a read and the step that it saw."""
     _, _, seen = cut
-    elapsed = seen["cut at"] - seen["read at"]
+    first, last = seen["read at"]
+    fewest, most = seen["cut at"] - last, seen["cut at"] - first  # seconds from the read to the cut
     for run, (before, per_second) in seen["flowing"].items():
         kept, _ = seen["flowing after"][run]
-        uncut = before + per_second * elapsed
         rounding = 2 * abs(kept) * 2**-23  # both totals are read as 32-bit floats
-        assert uncut - 3 * per_second - rounding <= kept <= uncut + 2 * per_second + rounding, (
-            run, (uncut - kept) / per_second, elapsed)
+        lowest, highest = before + per_second * (fewest - 3), before + per_second * (most + 2)
+        assert lowest - rounding <= kept <= highest + rounding, (run, (kept - before) / per_second, fewest, most)
 
 
 def test_what_was_recorded_before_the_cut_is_still_there_as_it_was(cut):

@@ -75,7 +75,6 @@ struct Nist14Second {
     StatusFloat pressure;
     StatusFloat temperature;
     StatusFloat dp;
-    u64 queuedAtMs; ///< board time
 };
 
 } // namespace qd

@@ -1,7 +1,5 @@
 #include "sumeters/nist14/Nist14Queue.h"
 
-#include <algorithm>
-
 namespace qd {
 namespace {
 
@@ -23,14 +21,12 @@ bool Nist14Queue::push(const Nist14Second& second)
     return true;
 }
 
-std::optional<Nist14Queue::Taken> Nist14Queue::pop(u64 beforeMs)
+std::optional<Nist14Queue::Taken> Nist14Queue::pop()
 {
     const MutexLock lock(mutex_);
-    if (seconds_.empty() || seconds_.front().queuedAtMs >= beforeMs)
+    if (seconds_.empty())
         return std::nullopt;
-    const auto waited = std::ranges::find_if(
-        seconds_, [beforeMs](const Nist14Second& second) { return second.queuedAtMs >= beforeMs; });
-    const Taken taken{seconds_.front(), static_cast<u32>(waited - seconds_.begin())};
+    const Taken taken{seconds_.front(), static_cast<u32>(seconds_.size())};
     seconds_.pop_front();
     return taken;
 }

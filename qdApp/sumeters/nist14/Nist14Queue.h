@@ -23,10 +23,10 @@ public:
     bool push(const Nist14Second& second);
     struct Taken {
         Nist14Second second;
-        u32 depthBefore; ///< of the seconds that had waited for the pass, with this one
+        u32 depthBefore; ///< of the queue, with this one
     };
-    /// The oldest second, if it was queued before `beforeMs`.
-    std::optional<Taken> pop(u64 beforeMs);
+    /// The oldest second, if any.
+    std::optional<Taken> pop();
     u32 depth() const;
     void clear();
 

@@ -3,6 +3,7 @@
 #include "framework/AppCatalog.h"
 #include "framework/Registers.h"
 #include "framework/SharedThread.h"
+#include "measurement/FlowThreads.h"
 #include "platform/Clock.h"
 
 namespace qd {
@@ -84,7 +85,7 @@ void CsuNist14App::StartMeter(bool configured)
     data_.allowed.calcMethods = 0;
     data_.allowed.unitSystems = data_.allowed.unitVariants = data_.allowed.meterKinds = 1;
     saveNeeded_ = true;
-    JoinSharedThread("NIST Measurement", lowestPriority, nist14MeasurementPass);
+    joinPacedSharedThread(*this, "NIST Measurement", lowestPriority, nist14MeasurementPass, awaitSampledSeconds);
 }
 
 void CsuNist14App::WriteAppCfg(TubeFileSet& files)
@@ -121,16 +122,16 @@ bool CsuNist14App::SkipSecond(LocalSeconds now)
         dp = {settings_.dpSource, GetUnitsRow(SuRow::differentialPressure)};
     }
     // The sources are read without the run's lock, like the run's own registers by any other app.
-    Nist14Second second{.time = now, .temperature = read(temperature), .queuedAtMs = uptimeMs()};
+    Nist14Second second{.time = now, .temperature = read(temperature)};
     second.pressure = read(pressure);
     second.dp = read(dp);
     queue_.push(second);
     return true;
 }
 
-bool CsuNist14App::MeasureQueuedSecond(u64 beforeMs)
+bool CsuNist14App::MeasureQueuedSecond()
 {
-    const std::optional<Nist14Queue::Taken> taken = queue_.pop(beforeMs);
+    const std::optional<Nist14Queue::Taken> taken = queue_.pop();
     if (!taken)
         return false;
     const u32 began = tickCount();
@@ -150,14 +151,13 @@ float CsuNist14App::ExtensionOf(float dp, float, float) const
     return std::sqrt(units_.dp(dp));
 }
 
-/// Seconds are taken only if they were queued before the pass began, so that each is measured in the tick after it
-/// was sampled, whichever of the two threads runs first within a tick.
+/// The pass follows that of "Flow Measurement" in the same tick, so it finds the second that was just sampled, and in
+/// lockstep no other is sampled until it is done.
 void nist14MeasurementPass(const AppGroup& runs)
 {
-    const u64 began = uptimeMs();
     for (bool measured = true; measured;) {
         measured = false;
-        runs.forEach<CsuNist14App>([&](CsuNist14App& run) { measured |= run.MeasureQueuedSecond(began); });
+        runs.forEach<CsuNist14App>([&](CsuNist14App& run) { measured |= run.MeasureQueuedSecond(); });
     }
 }
 

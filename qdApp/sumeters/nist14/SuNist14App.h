@@ -23,9 +23,8 @@ public:
 
     /// Queues the second's inputs, read now, and leaves the rest to "NIST Measurement". Called without the lock.
     bool SkipSecond(LocalSeconds now) override;
-    /// On "NIST Measurement", without the lock: measures the oldest second queued before `beforeMs`. False when there
-    /// was none.
-    bool MeasureQueuedSecond(u64 beforeMs);
+    /// On "NIST Measurement", without the lock: measures the oldest queued second. False when there was none.
+    bool MeasureQueuedSecond();
 
 protected:
     CsuNist14App(const AppSetup& setup, AppType type, std::string_view internalName);

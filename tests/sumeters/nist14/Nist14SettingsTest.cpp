@@ -1,4 +1,5 @@
 #include "sumeters/nist14/Nist14Fixture.h"
+#include "sumeters/orifice/SuAga3App.h"
 
 namespace qd::test {
 namespace {
@@ -56,15 +57,15 @@ TEST_F(Nist14Run, ConvertsStandardExpansionCoefficientsBetweenTheMethods)
     }
 }
 
-/// Each second is sampled in its tick and measured in the next.
+/// Each second is sampled and measured in its own tick, so none is left waiting between ticks.
 TEST_F(Nist14Run, CountsTheSecondsThatWaited)
 {
-    EXPECT_EQ(get(34, 2), 1);
+    EXPECT_EQ(get(34, 2), 0);
     set(34, 3, 0);
     EXPECT_EQ(get(34, 3), 0);
     device.step(2);
     EXPECT_EQ(get(34, 3), 1);
-    EXPECT_EQ(get(34, 2), 1);
+    EXPECT_EQ(get(34, 2), 0);
 }
 
 /// One thread serves every NIST14 run, whichever slots they are in and whichever of them goes.
@@ -86,21 +87,44 @@ TEST_F(Nist14Run, GoesOnMeasuringWhenAnotherRunIsRemoved)
 namespace qd::test {
 namespace {
 
-TEST(Nist14Queue, HoldsThreeMinutesAndGivesOnlyWhatWaited)
+TEST(Nist14Queue, HoldsThreeMinutesAndGivesThemInOrder)
 {
     Nist14Queue queue;
     for (u32 i = 0; i < Nist14Queue::capacity; ++i)
-        ASSERT_TRUE(queue.push({.time = i, .queuedAtMs = i * 1000}));
+        ASSERT_TRUE(queue.push({.time = i}));
     EXPECT_FALSE(queue.push({.time = 999}));
     EXPECT_EQ(queue.depth(), 180u);
 
-    const auto first = queue.pop(2000);
+    const auto first = queue.pop();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->second.time, 0u);
-    EXPECT_EQ(first->depthBefore, 2u);
-    EXPECT_TRUE(queue.pop(2000));
-    EXPECT_FALSE(queue.pop(2000)); // sampled in the pass's own tick
+    EXPECT_EQ(first->depthBefore, 180u);
     EXPECT_TRUE(queue.push({.time = 180}));
+    for (u32 i = 1; i <= Nist14Queue::capacity; ++i)
+        ASSERT_EQ(queue.pop()->second.time, i);
+    EXPECT_FALSE(queue.pop());
+}
+
+/// A cut loses no second that was sampled before it: the log period that a cut fell in is as short in a NIST14 run as
+/// in an orifice run beside it.
+TEST(Nist14Cut, CostsNoMoreSecondsThanAnotherRun)
+{
+    TestDevice device{addNist14Apps, addOrificeApps};
+    const u8 runs[] = {device.addApp(AppType::Nist14GasRun), device.addApp(AppType::OrificeRun)};
+    constexpr u32 logPeriod = 60;
+    for (const u8 run : runs)
+        ASSERT_NE(writeRegDouble({run, 2, 0}, logPeriod), 0u);
+    const auto lastLogSeconds = [](u8 run) {
+        std::vector<u8> bytes(getRegisterSize(run, TubeArray::LogsByAge));
+        bytes.resize(readRegister({run, TubeArray::LogsByAge, 0}, bytes));
+        return load<TubeLogRecord>(bytes).periodSeconds;
+    };
+    device.step(2 * logPeriod - nowSeconds() % logPeriod + 20);
+    device.cutPower();
+    device.boot();
+    device.step(logPeriod + 1 - nowSeconds() % logPeriod);
+    ASSERT_LT(lastLogSeconds(runs[1]), logPeriod);
+    EXPECT_EQ(lastLogSeconds(runs[0]), lastLogSeconds(runs[1]));
 }
 
 } // namespace
