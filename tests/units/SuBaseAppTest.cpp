@@ -126,5 +126,40 @@ TEST_F(SelectableUnits, ProductsComeOutInTheUnitsThatTheirLabelShows)
                 1000, 1e-3);
 }
 
+// Every row of the built-in table as class, unit code and flags, typed here from the list that the hosts and the
+// site files were made with; the spares are class 0, unit 0 and marked as such.
+TEST(DefaultUnits, EveryRowHoldsItsClassUnitAndFlags)
+{
+    struct Expected {
+        u8 unitClass, unitCode;
+        u16 flags;
+    };
+    constexpr Expected used[] = {
+        {0, 0, 0x0000},  {1, 1, 0x0000},  {2, 4, 0x0000},  {2, 1, 0x0000},  {2, 4, 0x0000},  {3, 1, 0x0000},
+        {4, 1, 0x0000},  {5, 0, 0x0000},  {6, 0, 0x0000},  {7, 1, 0x0000},  {8, 1, 0x0000},  {9, 2, 0x0000},
+        {9, 4, 0x0000},  {9, 4, 0x0000},  {9, 2, 0x0022},  {9, 4, 0x0023},  {10, 1, 0x2000}, {10, 1, 0x2400},
+        {10, 1, 0x2400}, {10, 1, 0x2022}, {10, 1, 0x2423}, {23, 1, 0x2000}, {23, 1, 0x2400}, {23, 1, 0x2400},
+        {23, 1, 0x2022}, {23, 1, 0x2423}, {11, 1, 0x0000}, {11, 2, 0x0000}, {11, 2, 0x0000}, {11, 2, 0x0022},
+        {11, 2, 0x0023}, {12, 0, 0x0000}, {13, 0, 0x0000}, {23, 1, 0x2022}, {27, 0, 0x2020}, {2, 4, 0x0000},
+        {3, 1, 0x0000},  {3, 1, 0x0000},  {17, 1, 0x0000}, {19, 1, 0x0000}, {20, 1, 0x0000}, {18, 0, 0x0000},
+        {21, 0, 0x0000}, {23, 1, 0x2000}, {3, 1, 0x0000},  {18, 2, 0x0000}, {28, 0, 0x0000}, {16, 0, 0x0000},
+        {6, 8, 0x0000},  {24, 1, 0x0000}, {0, 0, 0x0000},  {23, 1, 0x2040}, {23, 1, 0x2040}, {25, 0, 0x2000},
+        {26, 4, 0x4000}, {2, 4, 0x0000},  {2, 1, 0x0000},  {3, 1, 0x0000},  {23, 1, 0x2040}, {10, 1, 0x2400},
+        {9, 4, 0x0000},  {11, 3, 0x0000}, {10, 1, 0x2400}, {10, 1, 0x2400}, {32, 1, 0x0000}, {2, 4, 0x0000},
+        {3, 1, 0x0000},  {32, 1, 0x0000}, {7, 1, 0x0000},  {8, 1, 0x0000},  {33, 0, 0x0000}, {34, 0, 0x0000}};
+    static_assert(std::size(used) == 72);
+    ASSERT_EQ(DefaultUnitsTable.size(), 128u);
+    for (u32 row = 0; row < DefaultUnitsTable.size(); ++row) {
+        SCOPED_TRACE(row);
+        const UnitsRow& got = DefaultUnitsTable[row];
+        const Expected want = row < std::size(used) ? used[row] : Expected{0, 0, 0x8000};
+        EXPECT_EQ(got.row, row);
+        EXPECT_EQ(got.unitClass, want.unitClass);
+        EXPECT_EQ(got.unitCode, want.unitCode);
+        EXPECT_EQ(got.flags, want.flags);
+        EXPECT_EQ(got.reserved, 0);
+    }
+}
+
 } // namespace
 } // namespace qd

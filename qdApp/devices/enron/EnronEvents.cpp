@@ -68,14 +68,15 @@ T meterValue(u8 slot, AppRegister address)
 }
 
 // A boundary of the period as it is set now is taken only where the record counted no further: a record of a longer
-// period that was set before is not cut short by it.
-LocalSeconds recordEnd(LocalSeconds start, u32 seconds, LocalSeconds nextStart, u32 period)
+// period that was set before is not cut short by it. Days have their boundaries at the contract hour, `offset` seconds
+// after midnight.
+LocalSeconds recordEnd(LocalSeconds start, u32 seconds, LocalSeconds nextStart, u32 period, u32 offset = 0)
 {
     const LocalSeconds counted = start + seconds;
     const LocalSeconds end = nextStart > start ? nextStart : counted;
-    if (period == 0)
+    if (period == 0 || start < offset)
         return end;
-    const LocalSeconds boundary = (start / period + 1) * period;
+    const LocalSeconds boundary = ((start - offset) / period + 1) * period + offset;
     return boundary >= counted && boundary < end ? boundary : end;
 }
 
@@ -94,9 +95,10 @@ u32 CEnronIfcApp::ArchiveRecordSize(u32 d) const
     return meter->family == 3 ? linear : usual;
 }
 
-// The record is dated at the end of its period. An hour ends where the period after it began: its own seconds fall
-// short of its span when the power was off meanwhile, and would date it that much early. After a cut that outlasted
-// the hour, the period after it began only at the start, and the hour ends where the log period's boundary fell.
+// The record is dated at the end of its period. An hour or a day ends where the period after it began: its own seconds
+// fall short of its span when the power was off meanwhile, and would date it that much early. After a cut that
+// outlasted it, the period after it began only at the start, and it ends where its boundary fell: the log period's
+// for an hour, the contract hour for a day.
 // Meter reads are made with the lock let go.
 u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
 {
@@ -126,12 +128,12 @@ u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
         const u8 array = daily ? TubeArray::Days : TubeArray::Logs;
         got = readRegister(meter->slot, array, sequence, raw);
         std::array<u8, LogRecordBuffer::maxSize> next{};
-        if (!daily && capacity != 0 && readRegister(meter->slot, array, (sequence + 1) % capacity, next) >= 4)
+        if (capacity != 0 && readRegister(meter->slot, array, (sequence + 1) % capacity, next) >= 4)
             nextStart = load<LocalSeconds>(next);
         runningStart = daily ? 0 : meterValue<u32>(meter->slot, TubeRegister::logPeriodStart);
         logPeriod = daily ? 0 : meterValue<u32>(meter->slot, TubeRegister::logPeriod);
         // No later record after it: the newest, which the running period follows.
-        if (!daily && got >= sizeof(LocalSeconds) && nextStart <= load<LocalSeconds>(raw))
+        if (got >= sizeof(LocalSeconds) && nextStart <= load<LocalSeconds>(raw))
             nextStart = runningStart;
         barometric = meterValue<float>(meter->slot, TubeRegister::barometricPressure);
         const bool mayLogGauge = meter->type == AppType::SuDpRun33 || meter->type == AppType::SuLinearRun34;
@@ -158,7 +160,9 @@ u32 CEnronIfcApp::ReadArchive(u32 d, bool daily, Bytes to)
     // The running period is no record yet: what its slot holds is not an hour measured at no pressure.
     if (f.time == 0 || (!daily && runningStart != 0 && f.time >= runningStart))
         return size;
-    const LocalSeconds end = recordEnd(f.time, f.periodSeconds, nextStart, logPeriod);
+    const LocalSeconds end = daily ? recordEnd(f.time, f.periodSeconds, nextStart, secondsPerDay,
+                                               load<TubeDailyRecord>(raw).contractHour * secondsPerHour)
+                                   : recordEnd(f.time, f.periodSeconds, nextStart, logPeriod);
     const float pressure = gauge ? f.pressure : f.pressure - barometric;
     std::vector<float> values = {flowTime(f.flowSeconds), f.energy, f.volume};
     if (meter->family == 3) {

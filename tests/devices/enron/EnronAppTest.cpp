@@ -498,5 +498,47 @@ TEST_F(Enron, AnHourThatAPowerCutShortenedIsDatedAtItsEnd)
     }
 }
 
+// The same for a day: one that a cut shortened, or that a cut outlasted, ends at its contract hour, not at its start
+// plus the seconds it counted.
+TEST_F(Enron, ADayThatAPowerCutShortenedIsDatedAtItsContractHour)
+{
+    writeRegU32(run::logPeriod.in(orifice), 3600);
+    writeRegFloat(run::staticPressure.in(orifice), 114.7f);
+    constexpr LocalSeconds day = 86400;
+    const u8 contractHour = regU8(run::contractHour.in(orifice));
+    const auto nextContractHour = [&](LocalSeconds t) {
+        const LocalSeconds offset = contractHour * 3600u;
+        return (t - offset) / day * day + day + offset;
+    };
+    // Into the second contract day, so that the day cut is one that began at its contract hour.
+    device.step(nextContractHour(nowSeconds()) - nowSeconds() + 5);
+    for (const u32 outage : {2000u, day + 2000u}) {
+        SCOPED_TRACE(outage);
+        device.step(day / 2);
+        const LocalSeconds dayEnd = nextContractHour(nowSeconds());
+        device.options().startClock = nowSeconds() + outage;
+        device.cutPower();
+        device.boot();
+        device.options().startClock = 0;
+        device.step(nextContractHour(nowSeconds()) - nowSeconds() + 5);
+
+        const Peer peer = host();
+        const std::string pointerText = read(peer, 7007, 1);
+        u16 index = static_cast<u16>(std::bit_cast<float>(static_cast<u32>(std::stoul(pointerText, nullptr, 16))));
+        TubeDailyRecord record{};
+        for (; index > 0; --index) {
+            std::array<u8, 256> raw{};
+            ASSERT_GE(readRegister(run::dailyRecords.next(index - 1).in(orifice), raw), sizeof(TubeDailyRecord));
+            record = load<TubeDailyRecord>(raw);
+            if (record.time <= dayEnd - day)
+                break;
+        }
+        ASSERT_EQ(record.time, dayEnd - day);
+        ASSERT_LT(record.periodSeconds, day - 1000) << "the seconds that the cut took";
+        const DateRecord end = secondsToDate(dayEnd);
+        EXPECT_EQ(read(peer, 701, index).substr(0, 16), be(mmddyy(end)) + be(hhmmss(end) * 0.01f));
+    }
+}
+
 } // namespace
 } // namespace qd::test
