@@ -83,7 +83,7 @@ void renewEntry(std::string_view name, std::string_view password, const RegText&
     if (!users || !renewed)
         return;
     const auto user = std::ranges::find_if(*users, [&](const WebUserRecord& record) {
-        return isNamed(name)(record) && record.passwordDigest == oldEntry;
+        return isNamed(name)(record) && record.passwordDigest.view() == oldEntry.view();
     });
     if (user == users->end())
         return;
