@@ -20,11 +20,13 @@
 /// bits of one options register are taken together and written once.
 ///
 ///     const auto calc = place(&Caga3App::config_)[&TubeConfig::calc];
+///     const auto temperature = place(&Caga3App::config_)[&TubeConfig::temperature];
 ///     static const ConfigFields<Caga3App> common{
-///         field(both(&TubeConfigRecord::logPeriod, &TubeConfigDownload::logPeriod), TubeRegister::logPeriod,
-///               place(&Caga3App::config_)[&TubeConfig::logPeriod]),
+///         field(both(&TubeConfigRecord::fixedTemperature, &TubeConfigDownload::fixedTemperature),
+///               TubeRegister::fixedTemperature, temperature[&AnalogInputSettings::fixed]),
 ///         flags(TubeRegister::meterOptions, calc[&TubeCalcSettings::meterOptions],
-///               {bit(both(&TubeConfigRecord::monelPlate, &TubeConfigDownload::monelPlate), MeterOption::MonelPlate)}),
+///               {bit(both(&TubeConfigRecord::rtdInstalled, &TubeConfigDownload::rtdInstalled),
+///                    MeterOption::RtdInstalled)}),
 ///     };
 
 namespace qd {

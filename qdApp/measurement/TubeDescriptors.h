@@ -174,13 +174,9 @@ struct ContactRecordExtension {
 Flags<ContactOption> contactOptionsFrom(const ContactRecord& record, const ContactRecordExtension& extension,
                                         Flags<ContactOption> options);
 
-/// The part of a downloaded configuration record that the differential-pressure meters have in common.
-struct [[gnu::packed]] TubeConfigDownload {
-    u8 head[3];
-    CalcMethod method;
-    u8 unitVariant;
-    UnitSystem unitSystem;
-    FpvMethod fpvMethod;
+/// The periods, the pipe and plate, the base conditions and the factors of a run, as both the configuration record that
+/// a host reads and the one that it writes back hold them, in the same order.
+struct [[gnu::packed]] TubeCalcTerms {
     u32 logPeriod;
     u16 calcPeriod;
     u8 contractHour;
@@ -202,6 +198,17 @@ struct [[gnu::packed]] TubeConfigDownload {
     u8 useFpv;
     u8 useFw;
     u8 useFaux;
+};
+static_assert(sizeof(TubeCalcTerms) == 58);
+
+/// The part of a downloaded configuration record that the differential-pressure meters have in common.
+struct [[gnu::packed]] TubeConfigDownload {
+    u8 head[3];
+    CalcMethod method;
+    u8 unitVariant;
+    UnitSystem unitSystem;
+    FpvMethod fpvMethod;
+    TubeCalcTerms terms;
     float pressureLowLimit;
     float pressureHighLimit;
     float dpLowLimit;

@@ -186,9 +186,10 @@ struct FileSystem::Disk {
             fchmod(descriptor.get(), permissions); // whatever the umask, or the spare had
         auto draft = File::Open::Draft{std::move(place.folder), name, place.name, namesMutex, spares};
         draft.holdsOldBytes = reused;
+        auto hostPath = draft.folder.hostPathOf(name);
         return fileOf({.flash = flash,
                        .descriptor = std::move(descriptor),
-                       .hostPath = draft.folder.hostPathOf(name),
+                       .hostPath = std::move(hostPath),
                        .writable = true,
                        .draft = std::move(draft),
                        .writtenAt = localTime(),

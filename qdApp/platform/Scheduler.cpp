@@ -64,10 +64,12 @@ Scheduler::Scheduler()
         savedOffset_ = static_cast<s32>(std::strtoll(text, nullptr, 10));
     // Mapped, so that saving it at every lockstep step is a store rather than a call of the host; the host keeps the
     // page when the program is killed, as it would keep a written one.
-    if ((!hasOffset && ftruncate(offsetFile_, offsetWidth) != 0) ||
-        (offsetText_ = static_cast<char*>(
-             mmap(nullptr, offsetWidth, PROT_READ | PROT_WRITE, MAP_SHARED, offsetFile_, 0))) == MAP_FAILED)
+    if (!hasOffset && ftruncate(offsetFile_, offsetWidth) != 0)
         throw std::runtime_error("cannot use " + path);
+    void* const mapped = mmap(nullptr, offsetWidth, PROT_READ | PROT_WRITE, MAP_SHARED, offsetFile_, 0);
+    if (mapped == MAP_FAILED)
+        throw std::runtime_error("cannot use " + path);
+    offsetText_ = static_cast<char*>(mapped);
     if (!hasOffset)
         writeOffsetText(savedOffset_);
     calendarAtSwitchOn_ =

@@ -77,6 +77,7 @@ const RegisterMap& CoilxferApp::Registers() const
 }
 
 // clang-format off
+// NOLINTNEXTLINE(readability-function-size): a table of rows, one a register or field, read as a table
 std::vector<RegisterArray> CoilxferApp::TankArrays(u32 t)
 {
     const auto r = place([t](App& app) { return app.TankAt(t); });

@@ -25,6 +25,7 @@ RegisterRow command(u32 index, std::string name, std::function<void(App&)> actio
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-function-size): a table of rows, one a register or field, read as a table
 RegisterArray CplungerApp::OptionArray()
 {
     const auto unlessShutDown = [](App& app, u8) { return !app.IsShutDown(); };

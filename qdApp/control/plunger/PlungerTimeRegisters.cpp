@@ -43,6 +43,7 @@ RegisterArray CplungerApp::CountArray()
     // clang-format on
 }
 
+// NOLINTNEXTLINE(readability-function-size): a table of rows, one a register or field, read as a table
 RegisterArray CplungerApp::TimeArray()
 {
     const auto time = place(&CplungerApp::time_);

@@ -47,6 +47,7 @@ RegisterArray CplungerApp::WiringArray()
     // clang-format on
 }
 
+// NOLINTNEXTLINE(readability-function-size): a table of rows, one a register or field, read as a table
 RegisterArray CplungerApp::ValueArray()
 {
     const auto value = place(&CplungerApp::value_);

@@ -83,6 +83,7 @@ void cShutdownApp::FillWellAddresses(u32 index)
 // Event codes are the rows of the description table that hosts know, which is ordered by subject and not by
 // register.
 // clang-format off
+// NOLINTNEXTLINE(readability-function-size): a table of rows, one a register or field, read as a table
 std::vector<RegisterArray> cShutdownApp::SettingsArrays()
 {
     const auto bytes = place(&App::bytes_);

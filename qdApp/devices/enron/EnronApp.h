@@ -137,6 +137,10 @@ private:
     u32 ArchiveRecordSize(u32 d) const;
     u32 ReadArchive(u32 d, bool daily, Bytes to);
     void LogMeterEvent(const TubeEventNotice& notice);
+    /// A meter's event as the host reads it from the log of `d`'s meter, a meter of `logType`.
+    enron::EventRecord MeterEventRecord(u32 d, const TubeEventRecord& event, AppType logType);
+    /// The record into the event file of `log`'s device, at its write position.
+    void AppendEvent(u32 log, u32 capacity, const enron::EventRecord& record);
     u32 ReadEventBlock(u32 d, Bytes to);
     void AcknowledgeEvents(u32 d, bool value);
     u32 EventBlockSize(u32 d);

@@ -26,7 +26,8 @@ inline u32 hhmmss(LocalSeconds time)
 /// Whole minutes, and the seconds over them as hundredths: 5430 s reads 90.30.
 inline float flowTime(u32 seconds)
 {
-    return static_cast<float>(seconds / 60) + static_cast<float>(seconds % 60) / 100.0f;
+    const u32 minutes = seconds / 60;
+    return static_cast<float>(minutes) + static_cast<float>(seconds % 60) / 100.0f;
 }
 
 /// The square root of the absolute temperature in degrees Rankine, in double precision.

@@ -22,6 +22,50 @@ namespace {
 
 constexpr u32 largestPosition = 0xFFFF;
 
+/// The old and new values of a meter's event as the host reads them, by the kind of its code.
+void takeChangedValues(EventRecord& record, const TubeEventRecord& event, u8 kind, bool noArchive)
+{
+    const u16 eventCode = static_cast<u16>(event.code);
+    const auto raw = [](const EventValue& value) { return value.as<float>(); };
+    switch (kind) {
+    case 1:
+        record.oldValue = event.oldValue.bytes[0];
+        record.newValue = event.newValue.bytes[0];
+        break;
+    case 3:
+    case 4:
+        record.oldValue = static_cast<float>(event.oldValue.as<s32>());
+        record.newValue = static_cast<float>(event.newValue.as<s32>());
+        break;
+    case 5:
+    case 7: {
+        record.oldValue = raw(event.oldValue);
+        record.newValue = raw(event.newValue);
+        const bool hundredths = (eventCode >= 119 && eventCode <= 135) || eventCode == 68 || eventCode == 69 ||
+                                eventCode == 144 || eventCode == 145;
+        if (noArchive && hundredths) {
+            record.oldValue *= 0.01f;
+            record.newValue *= 0.01f;
+        }
+        break;
+    }
+    case 6:
+        if (eventCode == 1) {
+            const LocalSeconds before = event.oldValue.as<u32>();
+            record.oldValue = mmddyy(before);
+            record.newValue = static_cast<float>(hhmmss(before));
+        } else {
+            record.oldValue = raw(event.oldValue);
+            record.newValue = raw(event.newValue);
+        }
+        break;
+    default: // 2 and 8: the stored bytes are the floats
+        record.oldValue = raw(event.oldValue);
+        record.newValue = raw(event.newValue);
+        break;
+    }
+}
+
 /// The register that the host knows each event code by, unless it is 0, for a device whose registers are not shifted.
 struct DefaultEntry {
     u16 code;
@@ -297,62 +341,31 @@ void CEnronIfcApp::LogMeterEvent(const TubeEventNotice& notice)
     const auto logMeter = DeviceMeter(log);
     if (capacity == 0 || !logMeter || d >= DeviceCount())
         return;
+    AppendEvent(log, capacity, MeterEventRecord(d, notice.record, logMeter->type));
+}
 
-    const TubeEventRecord& event = notice.record;
+EventRecord CEnronIfcApp::MeterEventRecord(u32 d, const TubeEventRecord& event, AppType logType)
+{
     const u16 eventCode = static_cast<u16>(event.code);
-    const AppType logType = logMeter->type;
     EventRecord record{.date = mmddyy(event.time), .time = static_cast<float>(hhmmss(event.time)), .status = {8, 2}};
     const auto kind = static_cast<u8>(TubeEventCodeTable::row(event.code).kind);
-    const auto raw = [](const EventValue& value) { return value.as<float>(); };
-    if (kind != 0) {
-        const u16 entry = EventListEntry(d, eventCode);
-        record.enronRegister = entry != 0 ? entry : eventCode;
-        switch (kind) {
-        case 1:
-            record.oldValue = event.oldValue.bytes[0];
-            record.newValue = event.newValue.bytes[0];
-            break;
-        case 3:
-        case 4:
-            record.oldValue = static_cast<float>(event.oldValue.as<s32>());
-            record.newValue = static_cast<float>(event.newValue.as<s32>());
-            break;
-        case 5:
-        case 7: {
-            record.oldValue = raw(event.oldValue);
-            record.newValue = raw(event.newValue);
-            const bool hundredths = (eventCode >= 119 && eventCode <= 135) || eventCode == 68 || eventCode == 69 ||
-                                    eventCode == 144 || eventCode == 145;
-            if (keepsNoArchive(logType) && hundredths) {
-                record.oldValue *= 0.01f;
-                record.newValue *= 0.01f;
-            }
-            break;
-        }
-        case 6:
-            if (eventCode == 1) {
-                const LocalSeconds before = event.oldValue.as<u32>();
-                record.oldValue = mmddyy(before);
-                record.newValue = static_cast<float>(hhmmss(before));
-            } else {
-                record.oldValue = raw(event.oldValue);
-                record.newValue = raw(event.newValue);
-            }
-            break;
-        default: // 2 and 8: the stored bytes are the floats
-            record.oldValue = raw(event.oldValue);
-            record.newValue = raw(event.newValue);
-            break;
-        }
-    } else {
+    if (kind == 0) {
         constexpr u16 ownCodeRegister = 7129;
         record.enronRegister = logType == AppType::SuDpRun33       ? 7116
                                : logType == AppType::SuLinearRun34 ? 7115
                                                                    : ownCodeRegister;
         record.oldValue = -static_cast<float>(eventCode);
         record.newValue = 0.0f;
+        return record;
     }
+    const u16 entry = EventListEntry(d, eventCode);
+    record.enronRegister = entry != 0 ? entry : eventCode;
+    takeChangedValues(record, event, kind, keepsNoArchive(logType));
+    return record;
+}
 
+void CEnronIfcApp::AppendEvent(u32 log, u32 capacity, const EventRecord& record)
+{
     Device& owner = devices_[log];
     const std::string path = DevicePath("\\EnronIfcEvt{}.log", log);
     const u32 bytes = capacity * eventRecordSize; // in 32 bits: large capacities must not wrap

@@ -172,6 +172,10 @@ private:
     void EvaluateRestart(Pump& pump);
     // The run decision: PumpDecision.cpp.
     void Decide(u32 p);
+    void DecideRequest(u32 p);
+    void StepFault(u32 p);
+    void ClearFault(u32 p);
+    void CommandDrive(u32 p);
     // Drive commands: PumpDriveCommands.cpp.
     u32 Command(u32 p);
     void DriveTypeCheck(u32 p, u32 request);

@@ -11,6 +11,8 @@ namespace qd::pump {
 namespace {
 
 constexpr u16 timesHundred = 0x30;
+/// The array of a pump's real-valued registers, which are scaled before they go to the drive.
+constexpr u8 realArray = 104;
 
 /// The scale factor that a factor code names, and whether the value is multiplied (true) or divided by it.
 std::optional<std::pair<float, bool>> factorOf(u16 factor, const ScaleFactors& factors)
@@ -30,6 +32,21 @@ float applyFactor(float value, u16 factor, const ScaleFactors& factors, bool inv
         return value;
     const bool multiply = named->second != inverse;
     return multiply ? value * named->first : value / named->first;
+}
+
+/// The value as the drive takes it: a real register's unscaled and truncated, an integer register's as it stands.
+/// Nothing when the unscaled value is not finite.
+std::optional<PumpValue> driveValue(u8 array, const PumpDecodeEntry& row, PumpValue value, const ScaleFactors& factors)
+{
+    if (array == realArray) {
+        value.real = applyFactor(value.real, row.factor(), factors, true) / scaleMultiplier(row.scale());
+        if (!std::isfinite(value.real))
+            return std::nullopt;
+        value.integer = truncateTo<s64>(value.real);
+    } else {
+        value.real = static_cast<float>(value.integer);
+    }
+    return value;
 }
 
 /// The word of a kind that takes the times-100 scale on the word itself, kept to 16 bits.
@@ -330,84 +347,92 @@ bool PumpWriteMap::encode(const PumpWriteMapEntry& entry, PumpValue value, const
     if (entry.requestRow == PumpWriteMapEntry::free || !tables_)
         return false;
     const PumpDecodeEntry& row = tables_->values[entry.valueRow];
-    float real = value.real;
-    s64 integer = value.integer;
-    if (entry.array == 104) {
-        real = applyFactor(real, row.factor(), factors, true) / scaleMultiplier(row.scale());
-        if (!std::isfinite(real))
-            return false;
-        integer = truncateTo<s64>(real);
-    } else {
-        real = static_cast<float>(integer);
-    }
-    const u32 w = entry.wordPosition;
+    const auto sent = driveValue(entry.array, row, value, factors);
+    if (!sent)
+        return false;
+    const bool hundred = row.scale() == timesHundred && entry.array != realArray;
+    return put(entry.wordPosition, row, hundred, *sent);
+}
+
+void PumpWriteMap::send(u32 position, u32 bits)
+{
+    words_[position].value = static_cast<u16>(bits);
+    words_[position].state = PumpWriteWord::Send;
+}
+
+bool PumpWriteMap::put(u32 w, const PumpDecodeEntry& row, bool hundred, PumpValue value)
+{
     const bool two = w + 1 < writeMapSize;
-    PumpWriteWord& word = words_[w];
-    const auto put = [&](u32 position, u32 bits) {
-        words_[position].value = static_cast<u16>(bits);
-        words_[position].state = PumpWriteWord::Send;
-    };
-    const bool hundred = row.scale() == timesHundred && entry.array != 104;
+    const s64 integer = value.integer;
     switch (row.kind()) {
-    case DecodeKind::Unsigned16: put(w, static_cast<u32>(hundred ? integer / 100 : integer)); return true;
+    case DecodeKind::Unsigned16: send(w, static_cast<u32>(hundred ? integer / 100 : integer)); return true;
     case DecodeKind::Signed16:
-        put(w, static_cast<u32>(static_cast<s16>(hundred ? integer / 100 : integer)));
+        send(w, static_cast<u32>(static_cast<s16>(hundred ? integer / 100 : integer)));
         return true;
     case DecodeKind::Unsigned32:
         if (!two)
             return false;
-        put(w, static_cast<u32>(integer) >> 16);
-        put(w + 1, static_cast<u32>(integer) & 0xFFFF);
+        send(w, static_cast<u32>(integer) >> 16);
+        send(w + 1, static_cast<u32>(integer) & 0xFFFF);
         return true;
     case DecodeKind::Flags:
-        word.value = integer != 0 ? 1 : 0;
-        word.state = (row.flags & ValueFlag::momentary) != 0 ? PumpWriteWord::Momentary : PumpWriteWord::Send;
+        words_[w].value = integer != 0 ? 1 : 0;
+        words_[w].state = (row.flags & ValueFlag::momentary) != 0 ? PumpWriteWord::Momentary : PumpWriteWord::Send;
         return true;
     case DecodeKind::Field:
-    case DecodeKind::FieldFloat: {
-        const u32 field =
-            row.kind() == DecodeKind::FieldFloat ? static_cast<u8>(roundedAway(real)) : static_cast<u32>(integer);
-        const auto shifted = [&](u32 bits) { return row.param >= 0 ? bits << row.param : bits >> -row.param; };
-        if (word.state == PumpWriteWord::None)
-            word.value = 0;
-        word.value = static_cast<u16>((word.value & ~shifted(row.mask)) | shifted(field & row.mask));
-        if ((row.flags & ValueFlag::keepPending) == 0)
-            word.state = (row.flags & ValueFlag::lowByte) != 0 ? PumpWriteWord::LowByteNext : PumpWriteWord::HighByte;
+    case DecodeKind::FieldFloat:
+        putField(w, row,
+                 row.kind() == DecodeKind::FieldFloat ? static_cast<u8>(roundedAway(value.real))
+                                                      : static_cast<u32>(integer));
         return true;
-    }
-    case DecodeKind::Signed16Float: {
-        const u16 n = static_cast<u16>(truncateTo<s16>(std::round(real)));
-        if (row.mask == 0) {
-            put(w, n);
-            return true;
-        }
-        if (!two)
-            return false;
-        for (u32 p : {w, w + 1})
-            if (words_[p].state == PumpWriteWord::None)
-                words_[p].value = 0;
-        put(w, words_[w].value | (n >> 8));
-        put(w + 1, words_[w + 1].value | ((n & 0xFF) << 8));
-        return true;
-    }
+    case DecodeKind::Signed16Float:
+        return putSigned16(w, row, static_cast<u16>(truncateTo<s16>(std::round(value.real))));
     case DecodeKind::Signed32Float: {
         if (!two)
             return false;
-        const u32 n = static_cast<u32>(truncateTo<s32>(std::round(real)));
-        put(w, n & 0xFFFF);
-        put(w + 1, n >> 16);
+        const u32 n = static_cast<u32>(truncateTo<s32>(std::round(value.real)));
+        send(w, n & 0xFFFF);
+        send(w + 1, n >> 16);
         return true;
     }
     case DecodeKind::Ieee: {
         if (!two)
             return false;
-        const u32 bits = std::bit_cast<u32>(real);
-        put(w, bits & 0xFFFF);
-        put(w + 1, bits >> 16);
+        const u32 bits = std::bit_cast<u32>(value.real);
+        send(w, bits & 0xFFFF);
+        send(w + 1, bits >> 16);
         return true;
     }
     default: return false; // kinds that carry nothing to the drive
     }
+}
+
+void PumpWriteMap::putField(u32 w, const PumpDecodeEntry& row, u32 field)
+{
+    PumpWriteWord& word = words_[w];
+    const auto shifted = [&](u32 bits) { return row.param >= 0 ? bits << row.param : bits >> -row.param; };
+    if (word.state == PumpWriteWord::None)
+        word.value = 0;
+    word.value = static_cast<u16>((word.value & ~shifted(row.mask)) | shifted(field & row.mask));
+    if ((row.flags & ValueFlag::keepPending) == 0)
+        word.state = (row.flags & ValueFlag::lowByte) != 0 ? PumpWriteWord::LowByteNext : PumpWriteWord::HighByte;
+}
+
+bool PumpWriteMap::putSigned16(u32 w, const PumpDecodeEntry& row, u16 n)
+{
+    if (row.mask == 0) {
+        send(w, n);
+        return true;
+    }
+    // Split over two words: its high byte into the low byte of the first, its low byte into the high of the second.
+    if (w + 1 >= writeMapSize)
+        return false;
+    for (u32 p : {w, w + 1})
+        if (words_[p].state == PumpWriteWord::None)
+            words_[p].value = 0;
+    send(w, words_[w].value | (n >> 8));
+    send(w + 1, words_[w + 1].value | ((n & 0xFF) << 8));
+    return true;
 }
 
 } // namespace qd::pump

@@ -98,6 +98,13 @@ public:
 
 private:
     bool encode(const PumpWriteMapEntry& entry, PumpValue value, const ScaleFactors& factors);
+    /// A value as the drive takes it into the words from `w` on; false when the kind sends nothing or the words do
+    /// not fit. `hundred`: an integer register that the drive takes in hundreds.
+    bool put(u32 w, const PumpDecodeEntry& row, bool hundred, PumpValue value);
+    void send(u32 position, u32 bits);
+    /// A field of the word at `w`, the word's other fields kept.
+    void putField(u32 w, const PumpDecodeEntry& row, u32 field);
+    bool putSigned16(u32 w, const PumpDecodeEntry& row, u16 n);
     /// The word as it goes out, and its pending state given up; a momentary 1 is queued again as 0.
     u16 take(u32 position, const Reader& read, const ScaleFactors& factors);
 

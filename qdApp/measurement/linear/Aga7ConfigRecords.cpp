@@ -31,6 +31,7 @@ ContactRecord withTripsExchanged(ContactRecord record)
 
 /// The rate limits are shown in the unit of the records, the volume limits at the records' scale. A download leaves
 /// a contact's trips on the meter's own limits as they are.
+// NOLINTNEXTLINE(readability-function-size): a table of rows, one a register or field, read as a table
 const ConfigFields<Caga7App>& Caga7App::HeadFields()
 {
     using H = Aga7ConfigHead;

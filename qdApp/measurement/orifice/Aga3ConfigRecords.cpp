@@ -6,7 +6,10 @@ namespace {
 
 using R = TubeConfigRecord;
 using D = TubeConfigDownload;
+using T = TubeCalcTerms;
 
+/// The terms of the run lie at the same place in both records' heads; the sections of the method follow the heads.
+constexpr SectionAt terms{offsetof(R, terms), offsetof(D, terms)};
 /// The sections of the method follow the heads of both records.
 constexpr SectionAt methodSection{sizeof(R), sizeof(D)};
 
@@ -40,12 +43,11 @@ ConfigFields<Caga3App> Caga3App::Fields1992(Place<float> orificeReference, Place
         field<App>(in(methodSection, &S::fixedCd), fixedCd, calc[&TubeCalcSettings::fixedCd]),
         flags<App>(options1992, calc[&TubeCalcSettings::options1992],
                    {bit(in(methodSection, &S::useCalculatedCd), Option1992::UseCalculatedCd),
-                    bit(both(&R::useFaux, &D::useFaux), Option1992::UseFaux),
-                    bit(both(&R::upstreamTap, &D::upstreamTap), Option1992::UpstreamTap)}),
+                    bit(in(terms, &T::useFaux), Option1992::UseFaux),
+                    bit(in(terms, &T::upstreamTap), Option1992::UpstreamTap)}),
         flags<App>(factors1992, calc[&TubeCalcSettings::factors1992],
-                   {bit(both(&R::useY, &D::useY), Factor1992::UseY),
-                    bit(both(&R::useFpv, &D::useFpv), Factor1992::UseFpv),
-                    bit(both(&R::useFw, &D::useFw), Factor1992::UseFw)}),
+                   {bit(in(terms, &T::useY), Factor1992::UseY), bit(in(terms, &T::useFpv), Factor1992::UseFpv),
+                    bit(in(terms, &T::useFw), Factor1992::UseFw)}),
         field<App>(in(methodSection, &S::orificeReferenceTemperature), orificeTarget, orificeReference),
         field<App>(in(methodSection, &S::pipeReferenceTemperature), pipeTarget, pipeReference),
     };
@@ -75,13 +77,12 @@ const ConfigFields<Caga3App>& Caga3App::ConfigFields1985()
                    {bit(in(factors, &F::useFpb), StaticFactor::UseFpb),
                     bit(in(factors, &F::useFtb), StaticFactor::UseFtb),
                     bit(in(factors, &F::useFg), StaticFactor::UseFg), bit(in(factors, &F::useFb), StaticFactor::UseFb),
-                    bit(both(&R::useFaux, &D::useFaux), StaticFactor::UseFaux),
-                    bit(both(&R::upstreamTap, &D::upstreamTap), StaticFactor::UpstreamTap)}),
+                    bit(in(terms, &T::useFaux), StaticFactor::UseFaux),
+                    bit(in(terms, &T::upstreamTap), StaticFactor::UpstreamTap)}),
         flags<App>(factors1985, calc[&TubeCalcSettings::factors1985],
-                   {bit(in(factors, &F::useFtf), Factor1985::UseFtf), bit(both(&R::useY, &D::useY), Factor1985::UseY),
+                   {bit(in(factors, &F::useFtf), Factor1985::UseFtf), bit(in(terms, &T::useY), Factor1985::UseY),
                     bit(in(factors, &F::useFr), Factor1985::UseFr), bit(in(factors, &F::useFa), Factor1985::UseFa),
-                    bit(both(&R::useFpv, &D::useFpv), Factor1985::UseFpv),
-                    bit(both(&R::useFw, &D::useFw), Factor1985::UseFw),
+                    bit(in(terms, &T::useFpv), Factor1985::UseFpv), bit(in(terms, &T::useFw), Factor1985::UseFw),
                     bit(shown(offsetof(MethodSection1985, factorsWritten)), Factor1985::Written),
                     bit(shown(offsetof(MethodSection1985, pipeTaps)), Factor1985::PipeTaps)}),
     };

@@ -4,9 +4,15 @@
 #include "sumeters/SuMeterRun.h"
 #include "sumeters/differential/SuDpBlocks.h"
 
+#include <array>
+
 namespace qd {
 
 extern template class SuMeterRun<Caga3App>;
+
+/// The results' extension in the data files of a meter that keeps no results of its own: bytes held for one.
+using SuDpSpareResults = std::array<u8, 96>;
+static_assert(sizeof(ExtendedBlock<SuDpResults, SuDpSpareResults>) == 464);
 
 /// The registers through which a download writes the section of the differential-pressure runs: the orifice's,
 /// unless a class numbers its own.
@@ -91,6 +97,12 @@ protected:
         TubeFileReader volume = OpenTubeFile(TubeFile::MeterVolume);
         return data.block(meter_) && data.headedBlock(accumulators_) && volume.block(calc_) &&
                ReadExtended(volume, results_, own);
+    }
+    /// Reads the data files of a meter whose results' extension is spare.
+    bool ReadAppData() override
+    {
+        SuDpSpareResults spare{};
+        return ReadDataFiles(spare);
     }
 
     // Measurement: SuDpMeasurement.cpp.

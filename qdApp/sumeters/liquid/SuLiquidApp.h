@@ -107,6 +107,10 @@ private:
     void UpdateDerivedRates() override {}
     // SuLiquidCorrection.cpp: the calculation period.
     PeriodAmounts CalculateAga7Volume() override;
+    LiquidConditions TakeConditions(double flowingPsia, LiquidState& liquid);
+    void KeepCorrection(const LiquidState& liquid, const LiquidConditions& conditions, double flowingPsia);
+    LiquidVolumes PeriodVolumes(const LiquidState& liquid);
+    void KeepDensities(const LiquidState& liquid);
     void CorrectDensity(LiquidState& liquid, LiquidEvents& events);
     LiquidMethod Method() const;
     LiquidLimits LoadLimits() const;

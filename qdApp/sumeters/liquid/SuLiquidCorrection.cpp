@@ -169,20 +169,18 @@ void CsuAga7LiqApp::CorrectDensity(LiquidState& liquid, LiquidEvents& events)
     StoreLimits(limits);
 }
 
-/// The period's indicated volume (or mass) to the standard volumes and the mass at 60 deg F and 0 psig.
-PeriodAmounts CsuAga7LiqApp::CalculateAga7Volume()
+/// The period's flowing and base conditions, in the method's units, into the correction block and a new liquid state.
+LiquidConditions CsuAga7LiqApp::TakeConditions(double flowingPsia, LiquidState& liquid)
 {
     LiquidOptions& settings = Liquid();
     LiquidCorrectionState& correction = Correction();
     correction.basePressure = static_cast<float>(liquidFactors_.pressureToPsi(config_.calc.basePressure));
     correction.baseTemperature = static_cast<float>(liquidFactors_.temperatureToDegF(config_.calc.baseTemperature));
     const double flowingDegF = liquidFactors_.temperatureToDegF(calc_.temperature);
-    const double flowingPsia = liquidFactors_.pressureToPsi(calc_.pressure);
     const double vaporPsi = liquidFactors_.pressureToPsi(settings.equilibriumVaporPressure);
     const LiquidConditions conditions = liquidConditions(flowingDegF, flowingPsia, vaporPsi, barometricPsia_);
     settings.latches[belowVaporPressureLatch] = conditions.belowVaporPressure;
 
-    LiquidState liquid;
     liquid.temperature90 = conditions.temperature90;
     liquid.temperature68 = conditions.temperature68;
     liquid.pressure = conditions.pressure;
@@ -191,12 +189,14 @@ PeriodAmounts CsuAga7LiqApp::CalculateAga7Volume()
     liquid.ngl.rd60Result = correction.ngl.rd60Result;
     correction.vaporPressureCopy = settings.equilibriumVaporPressure;
     correction.status = 0;
+    return conditions;
+}
 
-    LiquidEvents events;
-    CorrectDensity(liquid, events);
-    for (const LiquidEventRecord& event : events)
-        LogRegisterChange(TubeEvent{static_cast<u16>(event.code)}, event.oldValue, event.newValue);
-
+/// The factors of the correction into the correction block, with the water and sediment of the period.
+void CsuAga7LiqApp::KeepCorrection(const LiquidState& liquid, const LiquidConditions& conditions, double flowingPsia)
+{
+    LiquidOptions& settings = Liquid();
+    LiquidCorrectionState& correction = Correction();
     correction.ctl = liquid.ctl;
     correction.cpl = liquid.cpl;
     correction.ctpl = liquid.ctpl;
@@ -214,25 +214,34 @@ PeriodAmounts CsuAga7LiqApp::CalculateAga7Volume()
     correction.pipeDiameterCopy = settings.pipeDiameter;
     const float sw = settings.swType == 1 ? settings.userSwPercent : regFloat(settings.swInput);
     correction.swPercent = std::isfinite(sw) ? std::clamp(sw, 0.0f, 100.0f) : 0.0f;
+}
 
+/// The period's quantity through the corrected liquid to its volumes and mass.
+LiquidVolumes CsuAga7LiqApp::PeriodVolumes(const LiquidState& liquid)
+{
+    const LiquidCorrectionState& correction = Correction();
     // To about eight significant digits, so that the float sums of the flow periods leave no binary tail.
     const double quantity = calc_.uncorrectedVolume;
     const double rounded = quantity > 0 && std::isfinite(quantity)
                                ? roundToDecimals(quantity, static_cast<int>(std::trunc(7.0 - std::log10(quantity))))
                                : quantity;
-    const LiquidVolumes volumes = liquidPeriodVolumes({.input = FlowInput(),
-                                                       .quantity = rounded,
-                                                       .flowingKgPerM3 = liquid.flowingDensity,
-                                                       .baseKgPerM3 = liquid.baseDensity,
-                                                       .ctpl = liquid.ctpl,
-                                                       .meterCorrectionFactor = correction.meterCorrectionFactor,
-                                                       .swPercent = correction.swPercent,
-                                                       .cubicMetresToIndicated = liquidFactors_.cubicMetresToIndicated,
-                                                       .indicatedToStandard = liquidFactors_.indicatedToStandard,
-                                                       .standardToCubicMetres = liquidFactors_.standardToCubicMetres,
-                                                       .kgToMass = liquidFactors_.kgToMass});
+    return liquidPeriodVolumes({.input = FlowInput(),
+                                .quantity = rounded,
+                                .flowingKgPerM3 = liquid.flowingDensity,
+                                .baseKgPerM3 = liquid.baseDensity,
+                                .ctpl = liquid.ctpl,
+                                .meterCorrectionFactor = correction.meterCorrectionFactor,
+                                .swPercent = correction.swPercent,
+                                .cubicMetresToIndicated = liquidFactors_.cubicMetresToIndicated,
+                                .indicatedToStandard = liquidFactors_.indicatedToStandard,
+                                .standardToCubicMetres = liquidFactors_.standardToCubicMetres,
+                                .kgToMass = liquidFactors_.kgToMass});
+}
 
-    // Between calculations the densities are in the units in which they are shown.
+/// Between calculations the densities are kept in the units in which they are shown.
+void CsuAga7LiqApp::KeepDensities(const LiquidState& liquid)
+{
+    LiquidCorrectionState& correction = Correction();
     const double flowing = liquid.flowingDensity > 0 ? liquid.flowingDensity : liquid.baseDensity * liquid.ctpl;
     correction.baseDensity = DensityInRow(liquid.baseDensity, outputDensityRow);
     correction.flowingDensity = DensityInRow(flowing, outputDensityRow);
@@ -240,9 +249,26 @@ PeriodAmounts CsuAga7LiqApp::CalculateAga7Volume()
     results_.flowingDensityOut = static_cast<float>(correction.flowingDensity);
     volumeState_.baseDensity = results_.baseDensityOut;
     volumeState_.flowingDensity = results_.flowingDensityOut;
-    settings.userDensityConverted = DensityInRow(DensityToKgPerM3(settings.userDensity), outputDensityRow);
+    Liquid().userDensityConverted = DensityInRow(DensityToKgPerM3(Liquid().userDensity), outputDensityRow);
+}
 
-    correction.periodIndicatedVolume = volumes.indicated;
+/// The period's indicated volume (or mass) to the standard volumes and the mass at 60 deg F and 0 psig.
+PeriodAmounts CsuAga7LiqApp::CalculateAga7Volume()
+{
+    const double flowingPsia = liquidFactors_.pressureToPsi(calc_.pressure);
+    LiquidState liquid;
+    const LiquidConditions conditions = TakeConditions(flowingPsia, liquid);
+
+    LiquidEvents events;
+    CorrectDensity(liquid, events);
+    for (const LiquidEventRecord& event : events)
+        LogRegisterChange(TubeEvent{static_cast<u16>(event.code)}, event.oldValue, event.newValue);
+    KeepCorrection(liquid, conditions, flowingPsia);
+
+    const LiquidVolumes volumes = PeriodVolumes(liquid);
+    KeepDensities(liquid);
+
+    Correction().periodIndicatedVolume = volumes.indicated;
     results_.swFactor = results_.lastSwFactor = volumes.swFactor;
     results_.lastPeriod = {volumes.mass,          volumes.indicated,   volumes.indicatedStandard,
                            volumes.grossStandard, volumes.netStandard, volumes.sw};

@@ -131,6 +131,7 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
         }).saves();
     }
 
+    // NOLINTNEXTLINE(readability-function-size): a table of rows, one a register or field, read as a table
     static RegisterArray values()
     {
         const auto [array, firstLimit] = CsuAga7LiqApp::firstErrorLimit;

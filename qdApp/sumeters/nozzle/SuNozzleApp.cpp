@@ -11,9 +11,7 @@ constexpr u16 settingsBlockVersion = 1;
 constexpr u16 dataBlockVersion = 1;
 constexpr u16 appVersion = 3;
 
-using SpareResults = std::array<u8, 96>;
 static_assert(sizeof(ExtendedBlock<SuDpSettings, NozzleSettings>) == 56);
-static_assert(sizeof(ExtendedBlock<SuDpResults, SpareResults>) == 464);
 
 } // namespace
 
@@ -66,13 +64,7 @@ void CsuNozzleApp::WriteAppCfg(TubeFileSet& files)
 
 void CsuNozzleApp::WriteAppData(TubeFileSet& files)
 {
-    WriteDataFiles(files, dataBlockVersion, SpareResults{});
-}
-
-bool CsuNozzleApp::ReadAppData()
-{
-    SpareResults spare{};
-    return ReadDataFiles(spare);
+    WriteDataFiles(files, dataBlockVersion, SuDpSpareResults{});
 }
 
 bool CsuNozzleApp::Calculates(CalcMethod method) const

@@ -37,7 +37,6 @@ private:
     void WriteAppCfg(TubeFileSet& files) override;
     void WriteAppData(TubeFileSet& files) override;
     bool ReadAppCfg() override { return ReadSettingsFile(nozzle_); }
-    bool ReadAppData() override;
     /// Those of every differential run and the fixed water density, which is kept in the unit of row 8.
     std::vector<SettingInUnits> SettingsInUnits() override;
     bool Calculates(CalcMethod method) const override;

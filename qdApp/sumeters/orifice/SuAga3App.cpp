@@ -9,9 +9,6 @@ namespace {
 constexpr u16 settingsBlockVersion = 5;
 constexpr u16 dataBlockVersion = 3;
 
-using SpareResults = std::array<u8, 96>;
-static_assert(sizeof(ExtendedBlock<SuDpResults, SpareResults>) == 464);
-
 } // namespace
 
 void addOrificeApps(AppCatalog& catalog)
@@ -60,13 +57,7 @@ void CsuAga3App::WriteAppCfg(TubeFileSet& files)
 
 void CsuAga3App::WriteAppData(TubeFileSet& files)
 {
-    WriteDataFiles(files, dataBlockVersion, SpareResults{});
-}
-
-bool CsuAga3App::ReadAppData()
-{
-    SpareResults spare{};
-    return ReadDataFiles(spare);
+    WriteDataFiles(files, dataBlockVersion, SuDpSpareResults{});
 }
 
 /// The reference temperatures are in the unit of the flowing one.

@@ -19,7 +19,6 @@ private:
     void WriteAppCfg(TubeFileSet& files) override;
     void WriteAppData(TubeFileSet& files) override;
     bool ReadAppCfg() override { return ReadSettingsFile(spareSettings_); }
-    bool ReadAppData() override;
     void UpdateUnitFactors() override;
     u8 ReferenceTemperatureRow(bool) const override { return SuRow::temperature; }
 

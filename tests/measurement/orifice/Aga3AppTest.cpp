@@ -296,17 +296,17 @@ TEST_F(Aga3App, ShowsEveryCommonFieldAsADownloadLeftIt)
     device.step(2);
     std::vector<u8> sent = downloadFrom(bytesAt(82), 448 - 130);
     sent[3] = 2;
-    const size_t floats[] = {offsetof(D, orificeDiameter),
-                             offsetof(D, pipeDiameter),
-                             offsetof(D, baseTemperature),
-                             offsetof(D, basePressure),
-                             offsetof(D, specificHeatRatio),
-                             offsetof(D, viscosity),
-                             offsetof(D, dpZeroCutoff),
-                             offsetof(D, ft),
-                             offsetof(D, fp),
-                             offsetof(D, barometricPressure),
-                             offsetof(D, faux),
+    const size_t floats[] = {offsetof(D, terms.orificeDiameter),
+                             offsetof(D, terms.pipeDiameter),
+                             offsetof(D, terms.baseTemperature),
+                             offsetof(D, terms.basePressure),
+                             offsetof(D, terms.specificHeatRatio),
+                             offsetof(D, terms.viscosity),
+                             offsetof(D, terms.dpZeroCutoff),
+                             offsetof(D, terms.ft),
+                             offsetof(D, terms.fp),
+                             offsetof(D, terms.barometricPressure),
+                             offsetof(D, terms.faux),
                              offsetof(D, pressureLowLimit),
                              offsetof(D, pressureHighLimit),
                              offsetof(D, dpLowLimit),
@@ -321,10 +321,11 @@ TEST_F(Aga3App, ShowsEveryCommonFieldAsADownloadLeftIt)
                              offsetof(D, analysis[2])};
     for (const size_t offset : floats)
         store(std::span(sent).subspan(offset, 4), load<float>(sent, offset) * 1.25f + 0.5f);
-    for (const size_t flag : {offsetof(D, monelPlate), offsetof(D, squareRootAverages), offsetof(D, rtdInstalled),
-                              offsetof(D, useLiveTemperature), offsetof(D, fixedAnalysisOnError)})
+    for (const size_t flag :
+         {offsetof(D, terms.monelPlate), offsetof(D, terms.squareRootAverages), offsetof(D, rtdInstalled),
+          offsetof(D, useLiveTemperature), offsetof(D, fixedAnalysisOnError)})
         sent[flag] = !sent[flag];
-    sent[offsetof(D, contractHour)] = 7;
+    sent[offsetof(D, terms.contractHour)] = 7;
     sent[offsetof(D, contact2) + 1] = !sent[offsetof(D, contact2) + 1];
 
     ASSERT_EQ(download(sent), 257u);
