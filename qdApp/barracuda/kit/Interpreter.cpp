@@ -92,7 +92,8 @@ std::optional<std::string> callProtected(lua_State* lua, const std::function<voi
 } // namespace
 
 Interpreter::Interpreter(Server& server, InterpreterSettings settings)
-    : server_(server), settings_(std::move(settings)), lua_(lua_newstate(allocate, this), lua_close)
+    : server_(server), settings_(std::move(settings)), compiled_(std::make_unique<CompiledScripts>()),
+      lua_(lua_newstate(allocate, this), lua_close)
 {
     if (!lua_)
         throw std::runtime_error("no memory for Lua");
@@ -162,7 +163,7 @@ std::optional<std::string> Interpreter::call(const std::function<void(lua_State*
 std::optional<std::string> Interpreter::runScript(const std::string& name)
 {
     return call([&](lua_State* lua) {
-        loadScript(lua, *settings_.content, name, false);
+        loadScript(lua, settings_.content, name, false);
         lua_call(lua, 0, 0);
     });
 }

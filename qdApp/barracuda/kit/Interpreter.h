@@ -7,6 +7,8 @@ struct lua_State;
 
 namespace qd::kit {
 
+class CompiledScripts;
+
 struct InterpreterSettings {
     /// Where scripts and pages come from; they know it as "vm".
     std::shared_ptr<Io> content;
@@ -51,6 +53,8 @@ public:
     static Interpreter& of(lua_State* lua);
     Server& server() const { return server_; }
     const InterpreterSettings& settings() const { return settings_; }
+    /// Under the dispatcher lock.
+    CompiledScripts& compiledScripts() { return *compiled_; }
 
     /// Lets other scripts run for a scope, in which Lua must not be touched.
     class [[nodiscard]] Unlocked {
@@ -74,6 +78,7 @@ private:
     size_t memoryUsed_ = 0;
     bool isClosing_ = false;
     u64 turnStartedMs_ = 0;
+    const std::unique_ptr<CompiledScripts> compiled_;
     std::unique_ptr<lua_State, void (*)(lua_State*)> lua_;
 };
 

@@ -44,6 +44,8 @@ public:
 
     /// All that an archive holds, depth first; nothing for a folder.
     virtual std::vector<Entry> entries() { return {}; }
+    /// Whether what it holds stays as it is for as long as it is open, as an archive's does.
+    virtual bool isFixed() const { return false; }
 
     /// For scripts and certificates: nothing for a file above one megabyte.
     std::optional<std::string> readAll(std::string_view name);

@@ -84,7 +84,7 @@ template <bool isPage>
 int ioLoad(lua_State* lua)
 {
     lua_settop(lua, 3);
-    loadScript(lua, *LuaIo::check(lua), luaL_checkstring(lua, 2), isPage);
+    loadScript(lua, LuaIo::check(lua), luaL_checkstring(lua, 2), isPage);
     if (lua_istable(lua, 3)) {
         lua_pushvalue(lua, 3);
         lua_setupvalue(lua, -2, 1);
@@ -143,14 +143,62 @@ void registerIo(lua_State* lua, const std::string& name, std::shared_ptr<Io> io)
     lua_pop(lua, 1);
 }
 
-void loadScript(lua_State* lua, Io& io, const std::string& name, bool isPage)
+void loadScript(lua_State* lua, const std::shared_ptr<Io>& io, const std::string& name, bool isPage)
 {
-    const auto text = io.readAll(name);
+    const std::string chunkName = '@' + name;
+    CompiledScripts& compiled = Interpreter::of(lua).compiledScripts();
+    if (const std::string* code = io->isFixed() ? compiled.find(io, name, isPage) : nullptr) {
+        // Our own dump of what was compiled from text: nothing from outside is ever loaded as byte code.
+        if (luaL_loadbufferx(lua, code->data(), code->size(), chunkName.c_str(), "b") != LUA_OK)
+            lua_error(lua);
+        return;
+    }
+    const auto text = io->readAll(name);
     if (!text)
         luaL_error(lua, "cannot read %s", name.c_str());
     const std::string source = isPage ? translateServerPage(*text) : *text;
-    if (luaL_loadbufferx(lua, source.data(), source.size(), ('@' + name).c_str(), "t") != LUA_OK)
+    if (luaL_loadbufferx(lua, source.data(), source.size(), chunkName.c_str(), "t") != LUA_OK)
         lua_error(lua);
+    if (!io->isFixed())
+        return;
+    std::string code;
+    const auto append = [](lua_State*, const void* bytes, size_t size, void* to) {
+        static_cast<std::string*>(to)->append(static_cast<const char*>(bytes), size);
+        return 0;
+    };
+    if (lua_dump(lua, append, &code) == 0)
+        compiled.keep(io, name, isPage, std::move(code));
+}
+
+const std::string* CompiledScripts::find(const std::shared_ptr<Io>& io, const std::string& name, bool isPage) const
+{
+    const auto found = scripts_.find(Key(io.get(), name, isPage));
+    return found != scripts_.end() && found->second.io.lock() == io ? &found->second.code : nullptr;
+}
+
+void CompiledScripts::keep(const std::shared_ptr<Io>& io, const std::string& name, bool isPage, std::string code)
+{
+    const Key key(io.get(), name, isPage);
+    if (const auto earlier = scripts_.find(key); earlier != scripts_.end()) {
+        bytes_ -= earlier->second.code.size();
+        scripts_.erase(earlier);
+    }
+    if (scripts_.size() >= most || bytes_ + code.size() > mostBytes)
+        forgetClosedTrees();
+    if (scripts_.size() >= most || bytes_ + code.size() > mostBytes)
+        return;
+    bytes_ += code.size();
+    scripts_.emplace(key, Compiled{io, std::move(code)});
+}
+
+void CompiledScripts::forgetClosedTrees()
+{
+    std::erase_if(scripts_, [this](const auto& script) {
+        const bool closed = script.second.io.expired();
+        if (closed)
+            bytes_ -= script.second.code.size();
+        return closed;
+    });
 }
 
 } // namespace qd::kit

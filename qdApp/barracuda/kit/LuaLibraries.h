@@ -3,6 +3,9 @@
 #include "barracuda/kit/Interpreter.h"
 #include "barracuda/kit/LuaSupport.h"
 
+#include <map>
+#include <tuple>
+
 /// \file
 /// Private to the kit: what it gives to scripts. docs/web.md lists it from their side.
 
@@ -20,7 +23,32 @@ void openHttpLibrary(lua_State* lua);
 /// Makes a tree known to `ba.openio`.
 void registerIo(lua_State* lua, const std::string& name, std::shared_ptr<Io> io);
 /// Pushes the compiled file, a server page or plain Lua, or raises an error.
-void loadScript(lua_State* lua, Io& io, const std::string& name, bool isPage);
+void loadScript(lua_State* lua, const std::shared_ptr<Io>& io, const std::string& name, bool isPage);
+
+/// The scripts and pages of fixed trees (`Io::isFixed`), as Lua's dump of their compiled text, so that a page that is
+/// asked for again is neither read, inflated, translated nor compiled again. Each load of a dump is a new function,
+/// so every run still has globals of its own. Under the interpreter's dispatcher lock.
+class CompiledScripts {
+public:
+    const std::string* find(const std::shared_ptr<Io>& io, const std::string& name, bool isPage) const;
+    /// Keeps nothing once the bound is reached by the dumps of trees that are still open.
+    void keep(const std::shared_ptr<Io>& io, const std::string& name, bool isPage, std::string code);
+
+private:
+    static constexpr size_t most = 512;
+    static constexpr size_t mostBytes = 8 << 20;
+
+    struct Compiled {
+        std::weak_ptr<Io> io; ///< a tree opened later may take the address of one that is closed
+        std::string code;
+    };
+    using Key = std::tuple<const Io*, std::string, bool>;
+
+    void forgetClosedTrees();
+
+    std::map<Key, Compiled> scripts_;
+    size_t bytes_ = 0;
+};
 
 /// The request that the thread is serving, for as long as this lives.
 struct Exchange {

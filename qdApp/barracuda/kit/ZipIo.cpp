@@ -119,6 +119,10 @@ public:
         return all;
     }
 
+    /// A file of the device is read through its open descriptor, which still leads to the same bytes after the file
+    /// is replaced.
+    bool isFixed() const override { return true; }
+
 private:
     struct Member {
         zip_uint64_t index;

@@ -264,6 +264,73 @@ TEST(Interpreter, ClosesSoundlyWhenItsMemoryIsFullOfFilesToFinalise)
     interpreter.reset(); // which the sanitizers watch
 }
 
+/// A folder that counts the files opened in it, and claims to be fixed when told so.
+class CountingIo : public Io {
+public:
+    CountingIo(std::shared_ptr<Io> inner, bool fixed) : inner_(std::move(inner)), fixed_(fixed) {}
+    std::optional<Entry> stat(std::string_view name) override { return inner_->stat(name); }
+    std::unique_ptr<Stream> openToRead(std::string_view name) override
+    {
+        ++opened;
+        return inner_->openToRead(name);
+    }
+    bool isFixed() const override { return fixed_; }
+
+    int opened = 0;
+
+private:
+    const std::shared_ptr<Io> inner_;
+    const bool fixed_;
+};
+
+class CompiledScriptsTest : public testing::Test {
+protected:
+    void put(const std::string& name, std::string_view text)
+    {
+        fileSystem().replace("\\site\\" + name, bytesOfText(text));
+    }
+    std::optional<std::string> run(const std::shared_ptr<Io>& content, const std::string& name)
+    {
+        Interpreter interpreter(server_, InterpreterSettings{.content = content});
+        return interpreter.runScript(name);
+    }
+
+    test::TempFolder folder_;
+    Board board_{{.root = folder_.path(), .speed = BoardOptions::stepped}};
+    Server server_{{}, {}};
+};
+
+TEST_F(CompiledScriptsTest, AFixedTreeIsCompiledOnceAndEachLoadHasItsOwnGlobals)
+{
+    fileSystem().createFolder("\\site");
+    put("probe", "return who");
+    put("fails", "\n error('boom')");
+    put("start", R"(
+        local vm = ba.openio()
+        for turn = 1, 3 do
+            local one, two = vm:loadfile("probe", {who = "one"}), vm:loadfile("probe", {who = "two"})
+            assert(one() == "one" and two() == "two", "globals shared")
+            local ok, why = pcall(vm:loadfile("fails", {error = error}))
+            assert(not ok and why:find("fails:2: boom", 1, true), why)
+        end
+        return true
+    )");
+    const auto fixed = std::make_shared<CountingIo>(openDiskIo("\\site"), true);
+    EXPECT_EQ(run(fixed, "start"), std::nullopt);
+    EXPECT_EQ(fixed->opened, 3); // start, probe and fails, once each
+
+    // A folder can change under its pages: it is read at every load, and a changed file is seen.
+    const auto folder = std::make_shared<CountingIo>(openDiskIo("\\site"), false);
+    put("probe", "return 'before'");
+    put("before", "assert(ba.openio():loadfile('probe')() == 'before')");
+    put("after", "assert(ba.openio():loadfile('probe')() == 'after')");
+    Interpreter interpreter(server_, InterpreterSettings{.content = folder});
+    EXPECT_EQ(interpreter.runScript("before"), std::nullopt);
+    put("probe", "return 'after'");
+    EXPECT_EQ(interpreter.runScript("after"), std::nullopt);
+    EXPECT_EQ(folder->opened, 4);
+}
+
 TEST(Tls, AKeyFitsOnlyItsOwnCertificate)
 {
     const Identity one = makeIdentity("one").value();
