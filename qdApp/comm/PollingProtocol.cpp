@@ -36,7 +36,7 @@ void PollingProtocol::Run()
 bool PollingProtocol::IsDue(const std::string& name, TriggerKind kind, RegAddr trigger, u32 intervalSeconds)
 {
     if (kind == TriggerKind::Register) {
-        const bool triggered = bus_.readNumber(trigger, ValueKind::Bit).value_or(0) != 0;
+        const bool triggered = readRegisterAs<double>(Resolved(trigger)).value_or(0) != 0;
         if (triggered)
             bus_.writeNumber(trigger, ValueKind::Bit, 0);
         return triggered;
@@ -44,7 +44,7 @@ bool PollingProtocol::IsDue(const std::string& name, TriggerKind kind, RegAddr t
     if (kind != TriggerKind::Interval && kind != TriggerKind::IntervalRegister)
         return kind == TriggerKind::Always;
 
-    const auto interval = kind == TriggerKind::Interval ? intervalSeconds : readRegisterAs<u32>(trigger);
+    const auto interval = kind == TriggerKind::Interval ? intervalSeconds : readRegisterAs<u32>(Resolved(trigger));
     const u64 second = uptimeMs() / tickPeriod;
     const auto last = lastSentSecond_.find(name);
     if (!interval || (last != lastSentSecond_.end() && second - last->second < *interval))
@@ -114,6 +114,16 @@ void PollingProtocol::ReportStatus(RegAddr statusRegister, u8 status)
 {
     Count(status == PollStatus::success ? CommCounter::GoodPolls : CommCounter::FailedPolls);
     bus_.writeNumber(statusRegister, ValueKind::UInt16, status);
+}
+
+ResolvedRegister& PollingProtocol::Resolved(RegAddr address)
+{
+    // Request files name a bounded set of registers; a host whose requests name ever new ones starts again.
+    constexpr size_t most = 4096;
+    const u32 key = u32{address.app} << 24 | u32{address.array} << 16 | address.index;
+    if (resolved_.size() >= most && !resolved_.contains(key))
+        resolved_.clear();
+    return resolved_.try_emplace(key, address).first->second;
 }
 
 void PollingProtocol::Remember(std::vector<u8>& last, ConstBytes message)

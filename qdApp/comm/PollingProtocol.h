@@ -2,6 +2,7 @@
 
 #include "comm/DeviceBus.h"
 #include "comm/Protocol.h"
+#include "framework/Registers.h"
 
 #include <map>
 
@@ -45,10 +46,13 @@ private:
     bool Send(ConstBytes question, const Keying& keying);
     bool AwaitReply(ReplyReader& reader);
     void Remember(std::vector<u8>& last, ConstBytes message);
+    /// The same register at every pass is found once; only the protocol's thread asks.
+    ResolvedRegister& Resolved(RegAddr address);
 
     std::unique_ptr<CPort> port_;
     bool portIsOpen_ = false;
     std::map<std::string, u64> lastSentSecond_;
+    std::map<u32, ResolvedRegister> resolved_; ///< by the address's bits
     std::vector<u8> lastRequest_;
     std::vector<u8> lastResponse_;
 };

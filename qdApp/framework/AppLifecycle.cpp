@@ -115,6 +115,7 @@ void create(AppType type, const AppSetup& setup, Moment moment)
         record = {type, RegText(anchor->app->AppDir().empty() ? "" : "Dir = " + anchor->app->AppDir())};
     writeAppTableRecord(setup.slot, record);
     registry.slots[setup.slot] = anchor;
+    ++registry.generation;
 
     const auto& install = registry.catalog.runDeploymentInstaller;
     if (setup.slot == 0 && install && install())
@@ -137,8 +138,10 @@ void destroyAppInSlot(u32 slot, AppFiles files)
     const auto change = beginChange();
     if (!change || slot >= getAppCount())
         return;
-    if (AppAnchor* const anchor = appRegistry().slots[slot].exchange(nullptr))
+    if (AppAnchor* const anchor = appRegistry().slots[slot].exchange(nullptr)) {
+        ++appRegistry().generation;
         retire(*anchor, files);
+    }
 }
 
 bool deleteLateApps()
@@ -173,6 +176,7 @@ bool loadAppTable()
         return false;
     const u32 slots = std::clamp(storedSlots, builtInSlots, AppRegistry::maxSlots);
     appRegistry().slotCount = slots;
+    ++appRegistry().generation;
 
     std::vector<u8> options = fileReadAll(appOptionsFile).value_or(std::vector<u8>());
     if (options.empty()) {
@@ -207,6 +211,7 @@ void createDefaultAppTable()
         return;
     fileReplace(appOptionsFile, {});
     appRegistry().slotCount = defaultSlots;
+    ++appRegistry().generation;
     for (u32 slot = 0; slot < builtInSlots; ++slot)
         createAppInSlot(slot, builtInRecords[slot].type, builtInRecords[slot].directoryRecord);
 }

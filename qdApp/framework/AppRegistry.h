@@ -24,6 +24,8 @@ struct AppRegistry {
 
     std::atomic<u32> slotCount = 0;
     std::atomic<AppAnchor*> slots[maxSlots] = {};
+    /// Counts the changes of `slots` and `slotCount`, for whoever keeps what it found in them.
+    std::atomic<u64> generation = 0;
 
     /// Held while an app enters or leaves. It guards what follows, and comes before every app's lock.
     Mutex changing;

@@ -91,7 +91,12 @@ std::vector<const RegisterRow*> RegisterArray::rows() const
 u32 RegisterArray::read(RegisterOwner& owner, u32 index, Bytes to) const
 {
     const RegisterRow* const row = find(index);
-    return row ? row->read(owner, layout_, index - row->first_, to) : 0;
+    return row ? readRow(owner, *row, index, to) : 0;
+}
+
+u32 RegisterArray::readRow(RegisterOwner& owner, const RegisterRow& row, u32 index, Bytes to) const
+{
+    return row.read(owner, layout_, index - row.first_, to);
 }
 
 u32 RegisterArray::write(RegisterOwner& owner, u32 index, ConstBytes from) const

@@ -85,8 +85,11 @@ public:
 
 private:
     friend class RegisterMap;
+    friend class ResolvedRegister;
     friend std::vector<RegisterArray> describedInOrder(std::vector<RegisterArray>, std::span<const EventCodeShift>);
     const RegisterRow* find(u32 index) const;
+    /// `row` is `find(index)`.
+    u32 readRow(RegisterOwner& owner, const RegisterRow& row, u32 index, Bytes to) const;
 
     RegisterRow::Layout layout_;
     RegType reportedType_;

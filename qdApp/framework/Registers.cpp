@@ -1,6 +1,7 @@
 #include "framework/Registers.h"
 
 #include "framework/AppRegistry.h"
+#include "framework/RegisterTable.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
@@ -171,6 +172,43 @@ RegType readRegisterRaw(RegAddr address, RegValueBuffer& value)
         return RegTypeInvalid;
     }
     return app->GetArrayType(address.array);
+}
+
+void ResolvedRegister::resolve()
+{
+    const AppRegistry& registry = appRegistry();
+    registry_ = &registry;
+    generation_ = registry.generation;
+    anchor_ =
+        address_.app < registry.slotCount && !isNullRegAddr(address_) ? registry.slots[address_.app].load() : nullptr;
+    array_ = nullptr;
+    row_ = nullptr;
+    if (const AppRef app(anchor_); app) {
+        const RegisterArray* array = app->Registers().find(address_.array);
+        if (array && !array->sizeVaries() && array->elementSize() <= regValueSize) {
+            array_ = array;
+            row_ = array->find(address_.index);
+        }
+    }
+}
+
+RegType ResolvedRegister::readRaw(RegValueBuffer& value)
+{
+    const AppRegistry& registry = appRegistry();
+    if (registry_ != &registry || generation_ != registry.generation)
+        resolve();
+    if (!row_)
+        return readRegisterRaw(address_, value);
+    value = {};
+    const AppRef app(anchor_);
+    if (!app)
+        return RegTypeInvalid;
+    const AppLock lock(*app);
+    if (array_->readRow(*app, *row_, address_.index, value) == 0) {
+        value = {};
+        return RegTypeInvalid;
+    }
+    return array_->type();
 }
 
 u32 readRegisterAsPointer(RegAddr address)

@@ -9,6 +9,9 @@
 namespace qd {
 
 class CqdBaseApp;
+struct AppAnchor;
+class RegisterArray;
+class RegisterRow;
 
 // Values in the array's own type. The result is the bytes moved, never more than the span holds; 0 when refused.
 
@@ -88,6 +91,29 @@ std::optional<UnitsRow> getRegisterUnits(u32 slot, u32 array, u32 index);
 
 /// Clears the buffer and reads into it. Returns the type; RegTypeInvalid for 0.0.0, a refusal or a large record.
 RegType readRegisterRaw(RegAddr address, RegValueBuffer& value);
+/// A register that a reader comes back to at every pass, as a poller does to its triggers: its app, array and row are
+/// found once, and again only after an app has entered or left a slot. Arrays whose type or size the app's state sets
+/// are read the long way. One thread at a time.
+class ResolvedRegister {
+public:
+    ResolvedRegister() = default;
+    explicit ResolvedRegister(RegAddr address) : address_(address) {}
+
+    RegAddr address() const { return address_; }
+    /// As `readRegisterRaw`.
+    RegType readRaw(RegValueBuffer& value);
+
+private:
+    void resolve();
+
+    RegAddr address_{};
+    const void* registry_ = nullptr;
+    u64 generation_ = 0;
+    AppAnchor* anchor_ = nullptr;
+    const RegisterArray* array_ = nullptr;
+    const RegisterRow* row_ = nullptr;
+};
+
 /// The handle in a RegTypeBLOCK register; 0 for none. Only the register's owner can turn it into its block again.
 u32 readRegisterAsPointer(RegAddr address);
 /// The same by slot, array and index; 0 for numbers that name no register.
@@ -102,6 +128,8 @@ float registerValueToFloat(RegAddr address, ConstBytes raw);
 /// Nothing when the register cannot be read.
 template <class T>
 std::optional<T> readRegisterAs(RegAddr address);
+template <class T>
+std::optional<T> readRegisterAs(ResolvedRegister& resolved);
 /// All zero when it cannot be read. A register without a status of its own counts as good.
 StatusFloat readRegisterAsStatusFloat(RegAddr address);
 

@@ -113,21 +113,35 @@ T converted(RegType type, const RegValueBuffer& raw)
     return result;
 }
 
+/// The value that `first` read, or that of the register that it refers to, and so on.
+template <class T>
+std::optional<T> followed(RegType type, RegValueBuffer& raw)
+{
+    for (int hop = 0; hop <= longestReferenceChain; ++hop) {
+        if (type == RegTypeInvalid)
+            break;
+        if (type != RegTypeREGISTER)
+            return converted<T>(type, raw);
+        if (hop < longestReferenceChain)
+            type = readRegisterRaw(load<RegAddr>(raw), raw);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 template <class T>
 std::optional<T> readRegisterAs(RegAddr address)
 {
     RegValueBuffer raw;
-    for (int hop = 0; hop <= longestReferenceChain; ++hop) {
-        const RegType type = readRegisterRaw(address, raw);
-        if (type == RegTypeInvalid)
-            break;
-        if (type != RegTypeREGISTER)
-            return converted<T>(type, raw);
-        address = load<RegAddr>(raw);
-    }
-    return std::nullopt;
+    return followed<T>(readRegisterRaw(address, raw), raw);
+}
+
+template <class T>
+std::optional<T> readRegisterAs(ResolvedRegister& resolved)
+{
+    RegValueBuffer raw;
+    return followed<T>(resolved.readRaw(raw), raw);
 }
 
 StatusFloat readRegisterAsStatusFloat(RegAddr address)
@@ -178,6 +192,7 @@ float registerValueToFloat(RegAddr address, ConstBytes raw)
 
 #define QD_TYPED_ACCESS(T)                                                                                             \
     template std::optional<T> readRegisterAs<T>(RegAddr);                                                              \
+    template std::optional<T> readRegisterAs<T>(ResolvedRegister&);                                                    \
     template u32 writeRegisterFrom<T>(RegAddr, T);
 QD_TYPED_ACCESS(u8)
 QD_TYPED_ACCESS(s16)

@@ -86,6 +86,31 @@ TEST_F(RegisterAccess, ReferencesAreFollowedButNotInCircles)
     }
 }
 
+TEST_F(RegisterAccess, AResolvedRegisterReadsAsTheLongWayAndFollowsTheAppTable)
+{
+    holding(RegText(" 1.5e2 psi"));
+    holding(u64{1} << 40);
+    const RegAddr reference = holding(holding(-7.25f));
+    const RegAddr addresses[] = {
+        of<float>(), reference,   of<RegText>(),           of<u64>(), {slot, RegTypeFLOAT, 5}, of<double>(),
+        RegAddr{},   {200, 0, 0}, {slot, RegTypeRECORD, 0}};
+    for (const RegAddr address : addresses) {
+        ResolvedRegister resolved(address);
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(readRegisterAs<double>(resolved), readRegisterAs<double>(address))
+                << int{address.app} << '.' << int{address.array} << '.' << address.index;
+    }
+
+    ResolvedRegister value(of<float>());
+    holding(2.5f);
+    EXPECT_EQ(readRegisterAs<float>(value), 2.5f);
+    device.removeApp(slot);
+    EXPECT_EQ(readRegisterAs<float>(value), std::nullopt);
+    ASSERT_EQ(device.addApp(test::ProbeApp::type), slot);
+    holding(4.5f);
+    EXPECT_EQ(readRegisterAs<float>(value), 4.5f); // the new app's, not the one that left
+}
+
 TEST_F(RegisterAccess, EmptySlotsAndLargeRecordsAreRefused)
 {
     RegValueBuffer buffer;
