@@ -208,6 +208,14 @@ TEST_F(SuLinear, AnInputThatCannotBeReadHasFailed)
             connect(input, {});
             device.step();
         }
+        // Pulses that cannot be read count none, and say that the meter's input has failed.
+        SCOPED_TRACE("pulses");
+        connect(3, source);
+        device.step();
+        EXPECT_EQ(get(0, 4), 0x20);
+        connect(3, pulseInput);
+        device.step();
+        EXPECT_EQ(get(0, 4), 0);
     }
 }
 
