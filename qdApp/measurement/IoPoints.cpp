@@ -2,8 +2,10 @@
 
 #include "devices/transmitters/JmtRegisters.h"
 #include "framework/AppTable.h"
+#include "framework/NumberTypes.h"
 #include "framework/Registers.h"
 #include "io/IoRegisters.h"
+#include "platform/Bytes.h"
 
 namespace qd {
 namespace {
@@ -13,7 +15,34 @@ bool keepsParametersInOwnArray(RegAddr input, IoBoard board)
     return getAppType(input.app) == AppType::Io && (isIoModuleArray(input) || board == IoBoard::ParametersInOwnArray);
 }
 
+/// References that lead in a circle are given up after this many, as the register readers do.
+constexpr int longestReferenceChain = 16;
+
+bool isNumberType(RegType type)
+{
+    return type == RegTypeSTATUSFLOAT || (type != RegTypeSTRING && withNumberType(type, [](auto) {}));
+}
+
 } // namespace
+
+bool readsAsNumber(RegAddr source)
+{
+    RegValueBuffer raw;
+    for (int hop = 0; hop <= longestReferenceChain; ++hop) {
+        const RegType type = readRegisterRaw(source, raw);
+        if (type != RegTypeREGISTER)
+            return type != RegTypeInvalid && isNumberType(type);
+        source = load<RegAddr>(raw);
+    }
+    return false;
+}
+
+StatusFloat readInputSource(RegAddr source)
+{
+    if (!readsAsNumber(source))
+        return {0, sourceFailed};
+    return readRegisterAsStatusFloat(source);
+}
 
 u8 getIoPointParamArray(RegAddr input, IoBoard board)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/RegisterTypes.h"
 #include "qdCommon/RegAddr.h"
 
 /// \file
@@ -32,5 +33,12 @@ bool isOnboardAnalogInput(RegAddr input);
 bool isTransmitterInput(RegAddr input);
 /// True for a register of an app that is told the run's units, and so delivers values in them.
 bool isIoAppRegister(RegAddr input);
+
+/// True when the register, or the one that it refers to, answers a number. One that no app answers (the app is
+/// gone, the index lies beyond its array) or that holds text, a record or a handle gives no reading of any device.
+bool readsAsNumber(RegAddr source);
+/// The reading of a run's input. A register that does not read as a number is a failed reading, {0, sourceFailed},
+/// so that the run's rules for a failed input apply and the 0 is never taken for a measurement.
+StatusFloat readInputSource(RegAddr source);
 
 } // namespace qd

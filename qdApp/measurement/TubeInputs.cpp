@@ -29,7 +29,7 @@ void testLimits(Flags<InputStatus>& status, float value, const AnalogInputSettin
 
 StatusFloat CtubeApp::ReadSource(TubeInput, RegAddr source)
 {
-    return readRegisterAsStatusFloat(source);
+    return readInputSource(source);
 }
 
 float CtubeApp::GaugeOffset() const

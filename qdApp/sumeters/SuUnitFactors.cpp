@@ -15,8 +15,8 @@ UnitScale scaleBetween(UnitClass unitClass, Unit from, Unit to)
 
 StatusFloat readInUnitOf(RegAddr source, const UnitsRow& wanted)
 {
-    if (!isIoAppRegister(source))
-        return readRegisterAsStatusFloat(source);
+    if (!isIoAppRegister(source) || !readsAsNumber(source))
+        return readInputSource(source);
     const auto [reading, units] = readRegisterWithUnits(source);
     if (!units || classOf(*units) != classOf(wanted) || !reading.isGood())
         return reading;

@@ -61,6 +61,32 @@ TEST_F(InputsTest, ReadingsGetTheirStatusAndSubstitutes)
     }
 }
 
+// A register that cannot be read gives no reading: a failed input, with the last good pressure and the fixed
+// temperature standing in, never a measurement of 0.
+TEST_F(InputsTest, ASourceThatCannotBeReadIsAFailedInput)
+{
+    const struct {
+        const char* what;
+        RegAddr source;
+    } sources[] = {
+        {"an app that is gone", {200, StandInApp::analogs, 0}},
+        {"an index beyond its array", {io, StandInApp::analogs, 60000}},
+        {"a text register", at(5, 0)},
+    };
+    for (const auto& [what, source] : sources) {
+        for (const bool pressure : {true, false}) {
+            SCOPED_TRACE(testing::Message() << what << (pressure ? ", pressure" : ", temperature"));
+            writeRegisterV(run, 4, pressure ? 0 : 2, source);
+            device.step();
+            EXPECT_EQ(regU16(at(1, pressure ? 20 : 21)), 0x0004);
+            EXPECT_FLOAT_EQ(regFloat(at(3, pressure ? 87 : 88)), pressure ? 100 : 60);
+            EXPECT_EQ(regU8(at(0, 4)), pressure ? 0x40 : 0x80);
+            writeRegisterV(run, 4, pressure ? 0 : 2, pressure ? pressureInput : temperatureInput);
+            device.step();
+        }
+    }
+}
+
 // A run that has had no good pressure yet, such as one whose transmitter has failed since it was commissioned, falls
 // back on its fixed pressure: at 0 psia it would measure nothing.
 TEST_F(InputsTest, APressureFailedBeforeAnyGoodReadingGivesWayToTheFixedOne)

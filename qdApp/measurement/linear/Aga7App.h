@@ -68,6 +68,9 @@ protected:
     virtual void ProcessSecond();
     /// What the pulse input brought this second.
     virtual float ReadPulseInput();
+    /// The value of a meter input's register. One that cannot be read counts nothing and marks the meter's input as
+    /// failed for this second.
+    float ReadMeterRegister(RegAddr source);
     /// The uncorrected volume of one pulse, in a second that brought so many.
     virtual float VolumePerPulse(float pulses);
     /// What one second brought: pulses, and the uncorrected volume that they stand for.

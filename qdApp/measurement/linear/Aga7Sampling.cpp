@@ -1,4 +1,5 @@
 #include "framework/Registers.h"
+#include "measurement/IoPoints.h"
 #include "measurement/linear/Aga7App.h"
 
 namespace qd {
@@ -77,7 +78,14 @@ void Caga7App::ProcessSecond()
 
 float Caga7App::ReadPulseInput()
 {
-    return regFloat(settings_.pulseSource);
+    return ReadMeterRegister(settings_.pulseSource);
+}
+
+float Caga7App::ReadMeterRegister(RegAddr source)
+{
+    const bool failed = !isNullRegAddr(source) && !readsAsNumber(source);
+    data_.inputFaults.set(InputFault::Meter, failed);
+    return failed ? 0 : regFloat(source);
 }
 
 float Caga7App::VolumePerPulse(float)
@@ -113,6 +121,7 @@ void Caga7App::AccumulateSecond()
     Flags<TubeAlarm> alarms = CommonAlarms();
     for (const auto& [status, alarm] : flowPeriodAlarms)
         alarms.set(data_.flowPeriod.previous.alarms & alarm);
+    alarms.set(TubeAlarm::MeterFault, data_.inputFaults.has(InputFault::Meter));
     data_.alarms = data_.latchedAlarms = alarms;
 
     // In this group every second counts as one with flow; whether there was any shows when it closes.

@@ -83,7 +83,7 @@ void Caga3App::SampleInputs(LocalSeconds)
 
 StatusFloat Caga3App::ReadDpSource()
 {
-    return readRegisterAsStatusFloat(settings_.dpSource);
+    return readInputSource(settings_.dpSource);
 }
 
 void Caga3App::ReadDiffPressure()

@@ -10,9 +10,9 @@ namespace qd {
 float CsuAga7LiqApp::ReadPulseInput()
 {
     switch (FlowInput()) {
-    case LiquidFlowInput::VolumeRate: return regFloat(Liquid().volumeFlowRateInput);
-    case LiquidFlowInput::MassRate: return regFloat(Liquid().massFlowRateInput);
-    default: return std::max(regFloat(settings_.pulseSource), 0.0f);
+    case LiquidFlowInput::VolumeRate: return ReadMeterRegister(Liquid().volumeFlowRateInput);
+    case LiquidFlowInput::MassRate: return ReadMeterRegister(Liquid().massFlowRateInput);
+    default: return std::max(ReadMeterRegister(settings_.pulseSource), 0.0f);
     }
 }
 

@@ -192,6 +192,21 @@ TEST_F(Aga3App, AFailedDifferentialMeasuresAtTheLastGoodOneThroughItsHold)
     EXPECT_THAT(logRecord(0).volume, WithinPpm(referenceScfPerHour / 60 / 1000, 10));
 }
 
+// A differential register that cannot be read is a failed differential, not a reading of 0.
+TEST_F(Aga3App, ADifferentialThatCannotBeReadHasFailed)
+{
+    device.step(2);
+    const double before = get(7, 27);
+    const RegAddr unreadable[] = {{200, 7, 0}, at(7, 60000), at(5, 0)};
+    for (const RegAddr source : unreadable) {
+        SCOPED_TRACE(testing::Message() << int{source.app} << "." << int{source.array} << "." << source.index);
+        connect(1, source);
+        device.step();
+        EXPECT_EQ(get(7, 27), before);
+        EXPECT_EQ(get(0, 4), 0x20);
+    }
+}
+
 TEST_F(Aga3App, ShowsRatesAndVolumesInTheChosenScale)
 {
     device.step(10);

@@ -189,6 +189,36 @@ TEST_F(SuLinear, MeasuresAtTheFixedPressureWhileItsTransmitterIsSilent)
     EXPECT_THAT(get(7, 6), WithinPpm(8640.0, 1));
 }
 
+// An input that names a register that cannot be read has failed: the fixed values stand in, as they would for a
+// transmitter that reports its failure, and no 0 is measured as a pressure or a temperature.
+TEST_F(SuLinear, AnInputThatCannotBeReadHasFailed)
+{
+    set(3, 4, 63.5);
+    device.step(); // the fixed pressure becomes the last good one
+    const RegAddr unreadable[] = {{200, 7, 0}, at(3, 60000), at(5, 0)};
+    for (const RegAddr source : unreadable) {
+        for (const auto& [input, used, fault] : {std::tuple{0u, 147.3, 0x40}, {2u, 63.5, 0x80}}) {
+            SCOPED_TRACE(testing::Message() << "input 4." << input << " from " << int{source.app} << "."
+                                            << int{source.array} << "." << source.index);
+            connect(input, source);
+            device.step();
+            EXPECT_EQ(get(1, input == 0 ? 20 : 21), 0x0004);
+            EXPECT_THAT(get(7, input == 0 ? 36 : 37), WithinPpm(used, 1));
+            EXPECT_EQ(get(0, 4), fault);
+            connect(input, {});
+            device.step();
+        }
+        // Pulses that cannot be read count none, and say that the meter's input has failed.
+        SCOPED_TRACE("pulses");
+        connect(3, source);
+        device.step();
+        EXPECT_EQ(get(0, 4), 0x20);
+        connect(3, pulseInput);
+        device.step();
+        EXPECT_EQ(get(0, 4), 0);
+    }
+}
+
 TEST_F(SuLinear, CountsOnFromTheIndexThatItIsGiven)
 {
     set(7, 14, 500);

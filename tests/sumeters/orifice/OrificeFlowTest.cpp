@@ -385,6 +385,22 @@ TEST_F(SuOrifice, TheFixedDifferentialStandsInForAFailedTransmitter)
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::InputFaults));
 }
 
+// A differential from a register that cannot be read has failed: the last good one stands in.
+TEST_F(SuOrifice, ADifferentialThatCannotBeReadHasFailed)
+{
+    connect(1, at(3, 42));
+    set(3, 42, 87.25);
+    device.step();
+    const RegAddr unreadable[] = {{200, 7, 0}, at(3, 60000), at(5, 0)};
+    for (const RegAddr source : unreadable) {
+        SCOPED_TRACE(testing::Message() << int{source.app} << "." << int{source.array} << "." << source.index);
+        connect(1, source);
+        device.step();
+        EXPECT_EQ(get(7, 27), 87.25);
+        EXPECT_EQ(get(0, 4), 0x20);
+    }
+}
+
 TEST_F(SuOrifice, MeasuresAtTheFixedValuesWhileATransmitterIsSilent)
 {
     const struct {
