@@ -1,8 +1,8 @@
 #include "barracuda/Binding.h"
 
 #include "barracuda/Trace.h"
-#include "barracuda/kit/Interpreter.h"
-#include "barracuda/kit/LuaSupport.h"
+#include "kit/Interpreter.h"
+#include "kit/LuaSupport.h"
 #include "qdCommon/Numbers.h"
 #include "web/Api.h"
 #include "web/Sessions.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "barracuda/kit/Interpreter.h"
+#include "kit/Interpreter.h"
 #include "web/WebApp.h"
 
 namespace qd {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "barracuda/kit/Http.h"
+#include "kit/Http.h"
 
 /// \file
 /// What a request to a server page may do, and whether it may change the device's state. A browser sends a page's

@@ -2,7 +2,7 @@
 
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
-#include "native/local/LocalRequests.h"
+#include "measurement/local/LocalRequests.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Text.h"
 #include "system/SystemRegisters.h"

@@ -1,6 +1,6 @@
 #include "web/layout/LayoutFiles.h"
 
-#include "barracuda/kit/Io.h"
+#include "kit/Io.h"
 #include "platform/Board.h"
 #include "qdCommon/Files.h"
 

@@ -5,7 +5,7 @@
 #include "measurement/TubeDescriptors.h"
 #include "measurement/TubeLogs.h"
 #include "measurement/TubeRegisters.h"
-#include "native/local/LocalRequests.h"
+#include "measurement/local/LocalRequests.h"
 #include "web/events/EnumTexts.h"
 #include "web/events/EventFormat.h"
 

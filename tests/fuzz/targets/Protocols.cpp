@@ -1,11 +1,11 @@
-#include "barracuda/kit/Io.h"
-#include "barracuda/kit/Multipart.h"
-#include "barracuda/kit/RequestParser.h"
-#include "barracuda/kit/Url.h"
 #include "comm/modbus/FakeBus.h"
 #include "comm/modbus/Responder.h"
 #include "comm/modbus/Transaction.h"
 #include "fuzz/targets/Targets.h"
+#include "kit/Io.h"
+#include "kit/Multipart.h"
+#include "kit/RequestParser.h"
+#include "kit/Url.h"
 #include "platform/FileSystem.h"
 
 #include <stdexcept>

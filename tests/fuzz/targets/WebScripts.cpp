@@ -1,5 +1,5 @@
-#include "barracuda/kit/Interpreter.h"
 #include "fuzz/targets/Targets.h"
+#include "kit/Interpreter.h"
 #include "platform/Board.h"
 #include "platform/FileSystem.h"
 #include "support/Folders.h"

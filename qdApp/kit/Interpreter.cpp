@@ -1,4 +1,4 @@
-#include "barracuda/kit/LuaLibraries.h"
+#include "kit/LuaLibraries.h"
 
 #include <algorithm>
 #include <cstdlib>

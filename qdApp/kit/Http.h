@@ -1,7 +1,7 @@
 #pragma once
 
-#include "barracuda/kit/Io.h"
-#include "barracuda/kit/Url.h"
+#include "kit/Io.h"
+#include "kit/Url.h"
 #include "platform/Clock.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "barracuda/kit/WorkerPool.h"
+#include "kit/WorkerPool.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "barracuda/kit/Connection.h"
+#include "kit/Connection.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>

@@ -1,5 +1,5 @@
-#include "barracuda/kit/Io.h"
-#include "barracuda/kit/Url.h"
+#include "kit/Io.h"
+#include "kit/Url.h"
 #include "platform/FileSystem.h"
 #include "platform/Threads.h"
 

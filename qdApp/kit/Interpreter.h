@@ -1,6 +1,6 @@
 #pragma once
 
-#include "barracuda/kit/Server.h"
+#include "kit/Server.h"
 #include "platform/Threads.h"
 
 struct lua_State;

@@ -1,4 +1,4 @@
-#include "barracuda/kit/ServerPage.h"
+#include "kit/ServerPage.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#include "barracuda/kit/LuaLibraries.h"
-#include "barracuda/kit/ServerPage.h"
+#include "kit/LuaLibraries.h"
+#include "kit/ServerPage.h"
 
 namespace qd::kit {
 namespace {

@@ -1,4 +1,4 @@
-#include "barracuda/kit/RequestParser.h"
+#include "kit/RequestParser.h"
 
 #include <algorithm>
 #include <boost/beast/http/basic_parser.hpp>

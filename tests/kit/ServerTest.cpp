@@ -1,4 +1,4 @@
-#include "barracuda/kit/Interpreter.h"
+#include "kit/Interpreter.h"
 #include "platform/Board.h"
 #include "platform/FileSystem.h"
 #include "support/Folders.h"

@@ -1,4 +1,4 @@
-#include "barracuda/kit/LuaLibraries.h"
+#include "kit/LuaLibraries.h"
 #include "platform/Board.h"
 #include "platform/Sockets.h"
 

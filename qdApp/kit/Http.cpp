@@ -1,4 +1,4 @@
-#include "barracuda/kit/Http.h"
+#include "kit/Http.h"
 
 #include <algorithm>
 #include <fmt/chrono.h>

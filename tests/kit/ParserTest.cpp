@@ -1,6 +1,6 @@
-#include "barracuda/kit/Multipart.h"
-#include "barracuda/kit/RequestParser.h"
-#include "barracuda/kit/ServerPage.h"
+#include "kit/Multipart.h"
+#include "kit/RequestParser.h"
+#include "kit/ServerPage.h"
 
 #include <gmock/gmock.h>
 

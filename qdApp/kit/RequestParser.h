@@ -1,6 +1,6 @@
 #pragma once
 
-#include "barracuda/kit/Http.h"
+#include "kit/Http.h"
 
 namespace qd::kit {
 

@@ -1,4 +1,4 @@
-#include "barracuda/kit/Connection.h"
+#include "kit/Connection.h"
 
 #include <boost/asio/post.hpp>
 #include <future>

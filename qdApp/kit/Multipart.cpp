@@ -1,6 +1,6 @@
-#include "barracuda/kit/Multipart.h"
+#include "kit/Multipart.h"
 
-#include "barracuda/kit/Url.h"
+#include "kit/Url.h"
 
 namespace qd::kit {
 namespace {

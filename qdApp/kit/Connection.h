@@ -1,8 +1,8 @@
 #pragma once
 
-#include "barracuda/kit/RequestParser.h"
-#include "barracuda/kit/Server.h"
-#include "barracuda/kit/WorkerPool.h"
+#include "kit/RequestParser.h"
+#include "kit/Server.h"
+#include "kit/WorkerPool.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "barracuda/kit/Interpreter.h"
-#include "barracuda/kit/LuaSupport.h"
+#include "kit/Interpreter.h"
+#include "kit/LuaSupport.h"
 
 #include <map>
 #include <tuple>

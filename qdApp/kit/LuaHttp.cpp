@@ -1,5 +1,5 @@
-#include "barracuda/kit/LuaLibraries.h"
-#include "barracuda/kit/Multipart.h"
+#include "kit/LuaLibraries.h"
+#include "kit/Multipart.h"
 
 namespace qd::kit {
 namespace {

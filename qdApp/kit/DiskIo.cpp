@@ -1,4 +1,4 @@
-#include "barracuda/kit/Io.h"
+#include "kit/Io.h"
 
 #include "platform/FileSystem.h"
 

@@ -1,4 +1,4 @@
-#include "barracuda/kit/Tls.h"
+#include "kit/Tls.h"
 
 #include <openssl/pem.h>
 #include <openssl/rand.h>

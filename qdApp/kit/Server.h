@@ -1,7 +1,7 @@
 #pragma once
 
-#include "barracuda/kit/Http.h"
-#include "barracuda/kit/Tls.h"
+#include "kit/Http.h"
+#include "kit/Tls.h"
 
 namespace qd::kit {
 

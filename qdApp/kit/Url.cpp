@@ -1,4 +1,4 @@
-#include "barracuda/kit/Url.h"
+#include "kit/Url.h"
 
 #include "platform/FileSystem.h"
 

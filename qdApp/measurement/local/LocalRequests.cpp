@@ -1,4 +1,4 @@
-#include "native/local/LocalRequests.h"
+#include "measurement/local/LocalRequests.h"
 
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
