@@ -67,7 +67,13 @@ def read_clock(site):
 
 def read_until_killed(site, device, seconds, chance):
     """The last values read before the cut and the device's second when they were read, the largest step that each
-    value took meanwhile, and the device's second at the cut, which comes a few seconds of the device after the read."""
+    value took meanwhile, and the device's second at the cut, which comes a few seconds of the device after the read.
+
+    The cut comes while the runs measure. A start counts nothing until its flow thread has passed the start gate, some
+    seconds of the device after the restart, which a slow build can still be in when a short read ends; cuts in the
+    start are the other starts' to test."""
+    started = read_all(site)
+    wait_for(lambda: all(read_all(site)[name] > started[name] for name in AT_THE_RATE), "the runs to measure")
     deadline = time.monotonic() + seconds
     values = read_all(site)
     steps = dict.fromkeys(values, 0)
