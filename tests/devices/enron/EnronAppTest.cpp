@@ -502,6 +502,11 @@ TEST_F(Enron, AnHourThatAPowerCutShortenedIsDatedAtItsEnd)
 // plus the seconds it counted.
 TEST_F(Enron, ADayThatAPowerCutShortenedIsDatedAtItsContractHour)
 {
+#ifdef __SANITIZE_THREAD__
+    // Some three days of stepped seconds, more than the thread sanitizer's build steps in a test's time; the dates
+    // depend on no order of threads, and the other builds hold them.
+    GTEST_SKIP() << "too long under the thread sanitizer";
+#endif
     writeRegU32(run::logPeriod.in(orifice), 3600);
     writeRegFloat(run::staticPressure.in(orifice), 114.7f);
     constexpr LocalSeconds day = 86400;
