@@ -14,7 +14,7 @@ SPARE_TEXT = "0.0.8"
 TREND_SLOT, FACILITY_SLOT = 8, 9
 APPS = {TREND_SLOT: 7, FACILITY_SLOT: 108}
 TREND = "Kept"
-HEAD = f"{TREND}^0^1^0^^^^0^60^60^3^100^0"  # never recording, so its files stay as they are
+HEAD = f"{TREND}^0^0^0^^^^0^60^60^3^100^0"  # stopped, so that it never records and its files stay as they are
 ITEM = "Spare^^0^0^0^8^0^0^0.000000^0.000000^0^0^0^0^0"
 RECORDS = {
     "SetApplications": f"{TREND_SLOT}^Facility^TRUE",
@@ -62,8 +62,6 @@ def test_no_page_changes_anything_for_a_plain_read_or_another_sites_page(device)
     session = next(line.split()[-1] for line in admin.jar.read_text().splitlines() if "\tsessionId\t" in line)
     assert admin.write(f"{SPARE_TEXT}=before") == "true"
     assert admin.page("SetupTrendFile", Kind=0, FileName=TREND, HeadText=HEAD, ItemList=ITEM) == "0"
-    # The trend app makes the record file at the first pass that finds the new definition, which may be seconds later.
-    wait_for(lambda: (device.fs / "qdData/Trend/log" / TREND).exists(), "the trend's record file")
     for name, content in {"Flash/staged.chk": "", "Flash/Deploy/package.txt": "staged", "Flash/web/Temp/old": ""}.items():
         (device.fs / name).parent.mkdir(parents=True, exist_ok=True)
         (device.fs / name).write_text(content)
