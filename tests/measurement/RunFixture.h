@@ -39,6 +39,10 @@ protected:
     {
         ASSERT_NE(writeRegDouble(at(array, index), value), 0u) << array << '.' << index << " = " << value;
     }
+    /// The same, by the name that the run's register header gives.
+    RegAddr at(AppRegister reg) const { return reg.in(slot); }
+    double get(AppRegister reg) const { return get(reg.array, reg.index); }
+    void set(AppRegister reg, double value) { set(reg.array, reg.index, value); }
     void connect(u32 input, RegAddr source) { ASSERT_EQ(writeRegister(at(4, input), bytesOf(source)), sizeof source); }
 
     /// Up to the next multiple of `period`.
