@@ -50,7 +50,7 @@ struct Pid : testing::Test {
     }
 
     void wire(u32 index, RegAddr to) { writeRegister({slot, 254, index}, bytesOf(to)); }
-    /// Values are f32, of array 252; modes u8, of array 250.
+    /// A value is written and read as f32, a mode as u8.
     void set(AppRegister reg, float value) { ASSERT_EQ(writeRegFloat(reg.in(slot), value), 4u); }
     float get(AppRegister reg) const { return regFloat(reg.in(slot)); }
     void choose(AppRegister reg, u8 value) { ASSERT_EQ(writeRegU8(reg.in(slot), value), 1u); }
