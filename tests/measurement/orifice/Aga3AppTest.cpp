@@ -35,14 +35,14 @@ TEST_F(Aga3App, CalculatesTheMethodOf1992InUsUnits)
     device.step(2);
     EXPECT_NEAR(get(7, 42), referenceCd, 1e-6);
     EXPECT_NEAR(get(7, 30), referenceY, 1e-6);
-    EXPECT_THAT(get(periodMassRate), WithinPpm(referenceLbmPerHour, 10));
+    EXPECT_THAT(get(OrificeRegister::periodMassRate), WithinPpm(referenceLbmPerHour, 10));
     EXPECT_THAT(get(7, 68), WithinPpm(referenceLbmPerHour, 10));
     EXPECT_THAT(get(DifferentialResults::flowRate), WithinPpm(referenceScfPerHour, 10));
-    EXPECT_THAT(get(periodVolume), WithinPpm(referenceScfPerHour / 3600, 10));
+    EXPECT_THAT(get(OrificeRegister::periodVolume), WithinPpm(referenceScfPerHour / 3600, 10));
 
     set(TubeRegister::fixedTemperature, 120); // the plate and the pipe grow
     device.step();
-    EXPECT_THAT(get(periodMassRate), WithinPpm(830.61557, 10));
+    EXPECT_THAT(get(OrificeRegister::periodMassRate), WithinPpm(830.61557, 10));
 }
 
 TEST_F(Aga3App, CalculatesTheMethodOf1985WithNx19)
@@ -58,7 +58,7 @@ TEST_F(Aga3App, CalculatesTheMethodOf1985WithNx19)
     EXPECT_THAT(get(TubeRegister::fb), WithinPpm(210.22563, 1));
     EXPECT_THAT(get(DifferentialResults::flowRate),
                 WithinPpm(18945.852 * fpv, 5)); // Fb Fg Fr Y Ftf Ftb and the extension, by hand
-    EXPECT_THAT(get(periodVolume), WithinPpm(18945.852 * fpv / 3600, 5));
+    EXPECT_THAT(get(OrificeRegister::periodVolume), WithinPpm(18945.852 * fpv / 3600, 5));
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
 
     set(TubeRegister::relativeDensity, 0.8); // too heavy for the gravity method
@@ -72,15 +72,15 @@ TEST_F(Aga3App, AChangeOfMethodConvertsTheSecondsAlreadySummed)
     set(TubeRegister::calcPeriod, 60);
     stepToEndOf(60);
     device.step(60);
-    const double undisturbed = get(periodVolume);
-    EXPECT_THAT(get(periodPressure), WithinPpm(100 + 50 * 0.036092, 5));
+    const double undisturbed = get(OrificeRegister::periodVolume);
+    EXPECT_THAT(get(OrificeRegister::periodPressure), WithinPpm(100 + 50 * 0.036092, 5));
 
     device.step(20);
     set(TubeRegister::calcMethod, 1);
     device.step(20);
     set(TubeRegister::calcMethod, 2);
     device.step(20);
-    EXPECT_THAT(get(periodVolume), WithinPpm(undisturbed, 5));
+    EXPECT_THAT(get(OrificeRegister::periodVolume), WithinPpm(undisturbed, 5));
 }
 
 TEST_F(Aga3App, AChangeOfMethodKeepsThePlatesMaterial)
@@ -102,18 +102,18 @@ TEST_F(Aga3App, OnlySecondsWithFlowEnterTheAverages)
     set(TubeRegister::squareRootAverages, 1);
     stepToEndOf(10);
     for (const auto& [dp, seconds] : {std::pair{4.0, 2}, {3.9, 3}, {-5.0, 3}, {64.0, 2}}) {
-        set(fixedDp, dp);
+        set(OrificeRegister::fixedDp, dp);
         device.step(seconds);
     }
-    EXPECT_FLOAT_EQ(get(periodDp), 25); // the square of the mean of 2 and 8
-    EXPECT_THAT(get(periodVolume), WithinPpm(get(periodVolumeRate) * 4 / 3600, 1));
+    EXPECT_FLOAT_EQ(get(OrificeRegister::periodDp), 25); // the square of the mean of 2 and 8
+    EXPECT_THAT(get(OrificeRegister::periodVolume), WithinPpm(get(OrificeRegister::periodVolumeRate) * 4 / 3600, 1));
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::BackFlow));
 
-    set(fixedDp, 0);
+    set(OrificeRegister::fixedDp, 0);
     device.step(10);
-    EXPECT_EQ(get(periodVolume), 0);
-    EXPECT_EQ(get(periodMassRate), 0);
-    EXPECT_FLOAT_EQ(get(periodPressure), 100);
+    EXPECT_EQ(get(OrificeRegister::periodVolume), 0);
+    EXPECT_EQ(get(OrificeRegister::periodMassRate), 0);
+    EXPECT_FLOAT_EQ(get(OrificeRegister::periodPressure), 100);
 }
 
 TEST_F(Aga3App, SecondsThatTheThreadMissedFlowAtThePeriodsRate)
@@ -129,7 +129,7 @@ TEST_F(Aga3App, SecondsThatTheThreadMissedFlowAtThePeriodsRate)
         device.step(7);
         EXPECT_EQ(load<u32>(bytesAt(81), 43), 7u); // seconds sampled
         EXPECT_EQ(get(9, 4), 0);
-        EXPECT_THAT(get(periodVolume), WithinPpm(hourly * 10 / 3600, 5));
+        EXPECT_THAT(get(OrificeRegister::periodVolume), WithinPpm(hourly * 10 / 3600, 5));
     }
 }
 
@@ -137,11 +137,11 @@ TEST_F(Aga3App, ALiveDensityIsAveragedOverTheSecondsInWhichItWasRead)
 {
     set(3, 42, 0.31); // any register will do as the densitometer
     connect(9, at(3, 42));
-    set(flowingDensitySource, 3);
+    set(OrificeRegister::flowingDensitySource, 3);
     set(TubeRegister::calcPeriod, 10);
     stepToEndOf(10);
     device.step(5);
-    set(fixedDp, 0);
+    set(OrificeRegister::fixedDp, 0);
     device.step(5);
     EXPECT_FLOAT_EQ(get(7, 67), 0.31);
 }
@@ -150,12 +150,12 @@ TEST_F(Aga3App, MeasuresOnWithTheHeldValuesDuringACalibration)
 {
     device.step(2);
     set(TubeRegister::holdAnalogValues, 1);
-    set(fixedDp, 0);
+    set(OrificeRegister::fixedDp, 0);
     set(TubeRegister::fixedPressure, 14);
     device.step(5);
     EXPECT_EQ(get(DifferentialResults::differentialPressure), 0);
-    EXPECT_EQ(get(heldDp), 50);
-    EXPECT_THAT(get(periodVolumeRate), WithinPpm(referenceScfPerHour, 10));
+    EXPECT_EQ(get(OrificeRegister::heldDp), 50);
+    EXPECT_THAT(get(OrificeRegister::periodVolumeRate), WithinPpm(referenceScfPerHour, 10));
 
     EXPECT_THAT(eventsOf([&] { set(DifferentialResults::differentialPressure, 0.25); }), ElementsAre(87));
     EXPECT_EQ(event().newValue.as<float>(), 0.25f);
@@ -189,8 +189,8 @@ TEST_F(Aga3App, AFailedDifferentialMeasuresAtTheLastGoodOneThroughItsHold)
     connect(1, {200, 7, 0}); // a transmitter that does not answer, for 18 s
     device.step(18);
     ASSERT_EQ(get(inputFailureHold), 1);
-    EXPECT_EQ(get(heldDp), 50) << "held";
-    connect(1, at(fixedDp));
+    EXPECT_EQ(get(OrificeRegister::heldDp), 50) << "held";
+    connect(1, at(OrificeRegister::fixedDp));
     stepToEndOf(60);
     device.step();
     ASSERT_EQ(get(inputFailureHold), 0);
@@ -202,13 +202,13 @@ TEST_F(Aga3App, AFailedDifferentialMeasuresAtTheLastGoodOneThroughItsHold)
 TEST_F(Aga3App, ADifferentialThatCannotBeReadHasFailed)
 {
     device.step(2);
-    const double before = get(periodDp);
+    const double before = get(OrificeRegister::periodDp);
     const RegAddr unreadable[] = {{200, 7, 0}, at(7, 60000), at(TubeRegister::meterIdentifier)};
     for (const RegAddr source : unreadable) {
         SCOPED_TRACE(testing::Message() << int{source.app} << "." << int{source.array} << "." << source.index);
         connect(1, source);
         device.step();
-        EXPECT_EQ(get(periodDp), before);
+        EXPECT_EQ(get(OrificeRegister::periodDp), before);
         EXPECT_EQ(get(0, 4), 0x20);
     }
 }

@@ -7,6 +7,18 @@
 
 namespace qd::test {
 
+/// Registers of the orifice run that its header leaves to the run itself.
+namespace OrificeRegister {
+constexpr AppRegister fixedDp{7, 55};              ///< f32, the differential of a run that reads itself
+constexpr AppRegister periodVolume{7, 5};          ///< f32, of the last calculation period
+constexpr AppRegister periodPressure{7, 26};       ///< f32, static pressure of the last period
+constexpr AppRegister periodDp{7, 27};             ///< f32, differential of the last period
+constexpr AppRegister periodVolumeRate{7, 33};     ///< f32, volume flow rate of the last period
+constexpr AppRegister periodMassRate{7, 41};       ///< f32, mass flow rate of the last period
+constexpr AppRegister heldDp{7, 65};               ///< f32, the differential while held
+constexpr AppRegister flowingDensitySource{0, 75}; ///< u8, 3 a live density
+} // namespace OrificeRegister
+
 /// A differential-pressure run.
 class OrificeFixture : public RunFixture {
 protected:
@@ -16,16 +28,6 @@ protected:
     static constexpr double referenceLbmPerHour = 869.64202;
     static constexpr double referenceScfPerHour = 18939.325;
 
-    // Registers of the orifice run that its header leaves to the run itself.
-    static constexpr AppRegister fixedDp{7, 55};              ///< f32, the differential of a run that reads itself
-    static constexpr AppRegister periodVolume{7, 5};          ///< f32, of the last calculation period
-    static constexpr AppRegister periodPressure{7, 26};       ///< f32, static pressure of the last period
-    static constexpr AppRegister periodDp{7, 27};             ///< f32, differential of the last period
-    static constexpr AppRegister periodVolumeRate{7, 33};     ///< f32, volume flow rate of the last period
-    static constexpr AppRegister periodMassRate{7, 41};       ///< f32, mass flow rate of the last period
-    static constexpr AppRegister heldDp{7, 65};               ///< f32, the differential while held
-    static constexpr AppRegister flowingDensitySource{0, 75}; ///< u8, 3 a live density
-
     explicit OrificeFixture(TestDevice::Library library, AppType type = AppType::OrificeRun) : RunFixture(library, type)
     {
     }
@@ -33,8 +35,8 @@ protected:
     /// The run reads its own fixed differential.
     void startReferenceFlow()
     {
-        connect(1, at(fixedDp));
-        set(fixedDp, 50);
+        connect(1, at(OrificeRegister::fixedDp));
+        set(OrificeRegister::fixedDp, 50);
         set(TubeRegister::fixedPressure, 100);
         set(TubeRegister::fixedTemperature, 68);
         set(TubeRegister::factors1992, 2);
@@ -45,11 +47,11 @@ protected:
     /// off.
     void startWorkedGas()
     {
-        connect(1, at(fixedDp));
+        connect(1, at(OrificeRegister::fixedDp));
         set(TubeRegister::options1992, 40);
         set(TubeRegister::factors1992, 2);
         set(DpRegister::pipeDiameter, 4.026);
-        set(fixedDp, 100);
+        set(OrificeRegister::fixedDp, 100);
         set(TubeRegister::fixedPressure, 500);
         set(TubeRegister::fixedTemperature, 60);
         set(TubeRegister::relativeDensity, 0.6);
@@ -68,10 +70,10 @@ protected:
         set(TubeRegister::logPeriod, 60);
         device.step();
         writeRegU8(at(25, 0), 1); // a new run, whose every second has the differential
-        set(fixedDp, 100);
+        set(OrificeRegister::fixedDp, 100);
         stepToEndOf(60);
         device.step(30);
-        set(fixedDp, 120);
+        set(OrificeRegister::fixedDp, 120);
         device.step(60);
         return dailyRecord(0).meter;
     }
@@ -82,20 +84,20 @@ protected:
     /// roots over the root of their mean: the figure worked out by hand, that this checks to 10 ppm.
     void expectALongPeriodIntegrates(u32 seconds, double low, double high)
     {
-        const double dp = get(fixedDp);
+        const double dp = get(OrificeRegister::fixedDp);
         set(TubeRegister::calcPeriod, seconds);
         stepToEndOf(seconds);
         device.step(seconds);
-        const double steady = get(periodVolume);
+        const double steady = get(OrificeRegister::periodVolume);
         ASSERT_GT(steady, 0);
         for (const double half : {low, high}) {
-            set(fixedDp, half);
+            set(OrificeRegister::fixedDp, half);
             device.step(seconds / 2);
         }
-        ASSERT_FLOAT_EQ(get(periodDp), dp);
-        EXPECT_THAT(get(periodVolume),
+        ASSERT_FLOAT_EQ(get(OrificeRegister::periodDp), dp);
+        EXPECT_THAT(get(OrificeRegister::periodVolume),
                     WithinPpm(steady * (std::sqrt(low) + std::sqrt(high)) / (2 * std::sqrt(dp)), 10));
-        set(fixedDp, dp);
+        set(OrificeRegister::fixedDp, dp);
     }
 
     /// What host software makes of a configuration record to send it back: its first `length` bytes, without the

@@ -70,7 +70,7 @@ struct PeriodSums : OrificeFixture {
 
     void setInputs(Inputs in)
     {
-        set(fixedDp, in.dp);
+        set(OrificeRegister::fixedDp, in.dp);
         set(TubeRegister::fixedPressure, in.psia);
         set(TubeRegister::fixedTemperature, in.degF);
     }
@@ -236,24 +236,24 @@ TEST_F(PeriodSums, ALongCalculationPeriodBillsTheIntegralValueTimesTheMultiplier
     // density, whose flow term takes the averaged differential.
     for (const double source : {0, 2}) {
         SCOPED_TRACE(source);
-        set(flowingDensitySource, source);
+        set(OrificeRegister::flowingDensitySource, source);
         set(3, 90, 0.3525);
-        set(fixedDp, 50);
+        set(OrificeRegister::fixedDp, 50);
         stepToEndOf(300);
         device.step(300);
-        const double steady = get(periodVolume); // at the averages of the next period
-        EXPECT_THAT(steady, WithinPpm(get(periodVolumeRate) * 300 / secondsPerHour, 1));
+        const double steady = get(OrificeRegister::periodVolume); // at the averages of the next period
+        EXPECT_THAT(steady, WithinPpm(get(OrificeRegister::periodVolumeRate) * 300 / secondsPerHour, 1));
 
         // Half the period at 20 inH2O and half at 80: the averages are 50 inH2O, 100 psia and 68 deg F again, and
         // the extension integrates the roots of the two differentials.
         for (const double dp : {20.0, 80.0}) {
-            set(fixedDp, dp);
+            set(OrificeRegister::fixedDp, dp);
             device.step(150);
         }
-        EXPECT_FLOAT_EQ(get(periodDp), 50);
+        EXPECT_FLOAT_EQ(get(OrificeRegister::periodDp), 50);
         const double multiplier = steady / (std::sqrt(50.0) * 300);
         const double integral = (std::sqrt(20.0) + std::sqrt(80.0)) * 150;
-        EXPECT_THAT(get(periodVolume), WithinPpm(multiplier * integral, 10));
+        EXPECT_THAT(get(OrificeRegister::periodVolume), WithinPpm(multiplier * integral, 10));
     }
 }
 
