@@ -18,7 +18,8 @@ struct LogEntry {
 struct LiftLog : Lift {
     LogEntry entry(u32 k)
     {
-        return {u32(get(4, k)), u32(get(4, 1000 + k)), u32(get(4, 3000 + k)), float(get(5, 3000 + k))};
+        return {u32(get(logTimes.next(k))), u32(get(logStates.next(k))), u32(get(logModes.next(k))),
+                float(get(logSetPoints.next(k)))};
     }
 };
 
@@ -35,25 +36,25 @@ TEST_F(LiftLog, AStepRateTestRunsThroughItsStepsLogsEachAndReturnsToItsMode)
             {1, 52, 3},
             {1, 62, 0}});
     device.step();
-    ASSERT_EQ(get(1, 29), 5); // Manual
-    ASSERT_EQ(set(1, 49, 1), 4u);
-    EXPECT_EQ(get(1, 0), 5);
+    ASSERT_EQ(get(liftState), 5); // Manual
+    ASSERT_EQ(set(stepTestRun, 1), 4u);
+    EXPECT_EQ(get(GasLiftRegister::mode), 5);
 
     std::vector<float> setPoints;
     std::vector<u32> times;
     for (int pass = 0; pass < 16; ++pass) {
         device.step();
-        setPoints.push_back(float(get(3, 35)));
-        times.push_back(u32(get(1, 25)));
+        setPoints.push_back(float(get(setPoint)));
+        times.push_back(u32(get(currentTime)));
     }
     // Step 1 for its on time of 5 s and off for 2 s; step 2 for 4 s and step 3 for 3 s, neither with an off time;
     // then the end-of-test rate, and the manual mode again.
     EXPECT_THAT(setPoints, testing::ElementsAre(1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 0, 0, 2.5f, 2.5f, 2.5f, 2.5f, 0.75f,
                                                 0.75f, 0.75f, 3.5f, 3.5f));
-    EXPECT_EQ(get(1, 0), 1);
-    EXPECT_EQ(get(1, 29), 5);
-    EXPECT_EQ(get(1, 49), 0);
-    EXPECT_EQ(get(1, 80), times[15]); // finished again as the mode changes
+    EXPECT_EQ(get(GasLiftRegister::mode), 1);
+    EXPECT_EQ(get(liftState), 5);
+    EXPECT_EQ(get(stepTestRun), 0);
+    EXPECT_EQ(get(endOfTest), times[15]); // finished again as the mode changes
 
     // Newest first: the return to manual, the end of the test, and each step with its time.
     EXPECT_EQ(entry(1), (LogEntry{times[15], 5, 1, 3.5f}));
@@ -68,13 +69,13 @@ TEST_F(LiftLog, ATestWhoseNextRateIsZeroEndsAndMayStartTheIntermittentCycle)
     setAll({{1, 0, 1}, {1, 30, 1}, {1, 82, 4}, {3, 110, 2}, {1, 47, 3}, {3, 55, 6}, {1, 43, 10}});
     setAll({{3, 60, 1.5}, {1, 50, 2}, {3, 61, 2.5}, {1, 51, 2}, {3, 62, 0}, {1, 52, 2}});
     device.step();
-    set(1, 49, 1);
+    set(stepTestRun, 1);
     device.step(5);
-    EXPECT_EQ(get(1, 0), 4);
-    EXPECT_EQ(get(1, 83), 1);
+    EXPECT_EQ(get(GasLiftRegister::mode), 4);
+    EXPECT_EQ(get(intermittentRun), 1);
     device.step(2);
-    EXPECT_EQ(get(1, 29), 1); // on
-    EXPECT_EQ(get(3, 35), 6);
+    EXPECT_EQ(get(liftState), 1); // on
+    EXPECT_EQ(get(setPoint), 6);
 }
 
 // A cycle's count and volumes change only with its state, which saves the settings file: a cut keeps them.
@@ -83,12 +84,12 @@ TEST_F(Lift, ACutKeepsTheIntermittentCyclesAndTheirVolumes)
     wireProcess();
     setAll({{1, 0, 4}, {1, 30, 1}, {3, 55, 6}, {1, 43, 3}, {1, 44, 2}});
     device.step();
-    ASSERT_EQ(set(1, 83, 1), 4u);
+    ASSERT_EQ(set(intermittentRun, 1), 4u);
     for (int second = 1; second <= 16; ++second) {
         put(Volume, 10.0f * second);
         device.step();
     }
-    const auto counted = [&] { return std::vector{get(1, 46), get(3, 56), get(3, 57)}; };
+    const auto counted = [&] { return std::vector{get(cycles), get(cycleProduction), get(cycleNet)}; };
     const auto before = counted();
     EXPECT_EQ(before[0], 2) << "cycles";
     EXPECT_EQ(before[1], 70) << "a cycle's production: 10 a second for an on period and an off period, 7 s";
@@ -106,51 +107,51 @@ TEST_F(Lift, ACutMidStepEndsTheTestWithTheStepsDoneKept)
     setAll({{1, 0, 1}, {1, 30, 1}, {1, 82, 1}, {3, 110, 3.5}, {1, 47, 2}});
     setAll({{3, 60, 1.5}, {1, 50, 3}, {1, 60, 1}, {3, 61, 2.5}, {1, 51, 10}, {1, 61, 0}});
     device.step();
-    ASSERT_EQ(set(1, 49, 1), 4u);
+    ASSERT_EQ(set(stepTestRun, 1), 4u);
     for (int second = 1; second <= 8; ++second) {
         put(Volume, 10.0f * second);
         device.step();
     }
-    ASSERT_EQ(get(1, 71), 1) << "in step 2";
-    ASSERT_EQ(get(3, 35), 2.5);
-    const double madeInStep1 = get(3, 70);
+    ASSERT_EQ(get(stepActive.next(1)), 1) << "in step 2";
+    ASSERT_EQ(get(setPoint), 2.5);
+    const double madeInStep1 = get(stepProduction);
     ASSERT_GT(madeInStep1, 0);
 
     device.cutPower();
     device.boot();
-    EXPECT_EQ(get(1, 49), 0);
-    EXPECT_EQ(get(1, 71), 0);
-    EXPECT_EQ(get(3, 35), 3.5);
-    EXPECT_EQ(get(3, 70), madeInStep1);
-    EXPECT_EQ(get(3, 71), 0) << "the step cut short counts nothing";
+    EXPECT_EQ(get(stepTestRun), 0);
+    EXPECT_EQ(get(stepActive.next(1)), 0);
+    EXPECT_EQ(get(setPoint), 3.5);
+    EXPECT_EQ(get(stepProduction), madeInStep1);
+    EXPECT_EQ(get(stepProduction.next(1)), 0) << "the step cut short counts nothing";
 }
 
 TEST_F(LiftLog, AHoldDuringAStepRedoesTheStepForItsWholeOnTime)
 {
     setAll({{1, 0, 1}, {1, 30, 1}, {1, 82, 1}, {3, 110, 3.5}, {1, 47, 1}, {3, 60, 1.5}, {1, 50, 5}, {1, 60, 0}});
     device.step();
-    set(1, 49, 1);
+    set(stepTestRun, 1);
     device.step(3);
     setAll({{1, 33, 1}});
     device.step(2);
-    EXPECT_EQ(get(1, 29), 9); // Hold
-    EXPECT_EQ(get(3, 35), 0);
+    EXPECT_EQ(get(liftState), 9); // Hold
+    EXPECT_EQ(get(setPoint), 0);
     setAll({{1, 33, 0}});
     std::vector<float> setPoints;
     for (int pass = 0; pass < 7; ++pass) {
         device.step();
-        setPoints.push_back(float(get(3, 35)));
+        setPoints.push_back(float(get(setPoint)));
     }
     EXPECT_THAT(setPoints, testing::ElementsAre(1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 3.5f, 3.5f));
-    EXPECT_EQ(get(1, 0), 1);
+    EXPECT_EQ(get(GasLiftRegister::mode), 1);
 }
 
 TEST_F(LiftLog, TheLogHoldsAtMost999EntriesAndNoneAtSizeZero)
 {
     setAll({{1, 30, 1}, {1, 0, 1}});
     device.step(2);
-    EXPECT_EQ(get(4, 1001), 5);  // the newest: Manual
-    EXPECT_EQ(get(4, 1002), 11); // Reset, at the first pass
+    EXPECT_EQ(get(logStates.next(1)), 5);  // the newest: Manual
+    EXPECT_EQ(get(logStates.next(2)), 11); // Reset, at the first pass
     EXPECT_FALSE(readRegisterAs<u32>({lift, 4, 4001}).has_value());
     EXPECT_FALSE(readRegisterAs<u32>({lift, 4, 31}).has_value());
     // A refused word of the log leaves the caller's four bytes zeroed.
@@ -159,12 +160,12 @@ TEST_F(LiftLog, TheLogHoldsAtMost999EntriesAndNoneAtSizeZero)
     EXPECT_EQ(readRegister({lift, 4, 4001}, word), 0u);
     EXPECT_THAT(std::span(word).first(5), testing::ElementsAre(0, 0, 0, 0, 0xA5));
 
-    EXPECT_EQ(set(1, 3, 5000), 4u);
-    EXPECT_EQ(get(1, 3), 999);
+    EXPECT_EQ(set(logSize, 5000), 4u);
+    EXPECT_EQ(get(logSize), 999);
     EXPECT_TRUE(readRegisterAs<u32>({lift, 4, 999}).has_value());
-    EXPECT_EQ(get(4, 1001), 5); // kept through the change of size
+    EXPECT_EQ(get(logStates.next(1)), 5); // kept through the change of size
 
-    EXPECT_EQ(set(1, 3, 0), 4u);
+    EXPECT_EQ(set(logSize, 0), 4u);
     EXPECT_FALSE(readRegisterAs<u32>({lift, 4, 1001}).has_value());
     EXPECT_FALSE(readRegisterAs<float>({lift, 5, 1}).has_value());
     setAll({{1, 0, 2}});
@@ -187,10 +188,10 @@ TEST_F(Lift, OutOfRangeAndComputedWritesAreRefusedAndChangeNothing)
         EXPECT_EQ(set(r.array, r.index, r.value), 0u) << r.array << '.' << r.index;
         EXPECT_EQ(get(r.array, r.index), before) << r.array << '.' << r.index;
     }
-    EXPECT_EQ(set(1, 0, 6), 4u);
-    EXPECT_EQ(set(1, 47, 25), 4u);
-    EXPECT_EQ(get(1, 47), 10);
-    EXPECT_EQ(set(3, 21, 95), 4u);
+    EXPECT_EQ(set(GasLiftRegister::mode, 6), 4u);
+    EXPECT_EQ(set(stepsUsed, 25), 4u);
+    EXPECT_EQ(get(stepsUsed), 10);
+    EXPECT_EQ(set(criticalMultiplier, 95), 4u);
 }
 
 /// Every register of the settings arrays, as its bytes.
@@ -238,7 +239,7 @@ TEST_F(Lift, SettingsAndLogOutliveARestartAndWriteBackUnchanged)
     EXPECT_EQ(kept(lift), running);
     EXPECT_EQ(regString({lift, 0, 0}), "Well 7 lift");
     EXPECT_EQ(address(0), cell(Pressure));
-    EXPECT_EQ(get(4, 1001), 9); // Hold, the newest entry
+    EXPECT_EQ(get(logStates.next(1)), 9); // Hold, the newest entry
 
     device.step(3);
     const auto before = snapshot(lift);
@@ -286,10 +287,10 @@ TEST_F(Lift, OlderSettingsAreReadWithoutTheInjectionCreditAndSavedAnew)
     ASSERT_TRUE(file.close());
 
     device.boot();
-    EXPECT_EQ(get(1, 0), 2);
-    EXPECT_EQ(get(1, 3), 12);
-    EXPECT_EQ(get(3, 21), 90);
-    EXPECT_EQ(get(3, 42), 0);
+    EXPECT_EQ(get(GasLiftRegister::mode), 2);
+    EXPECT_EQ(get(logSize), 12);
+    EXPECT_EQ(get(criticalMultiplier), 90);
+    EXPECT_EQ(get(injectionCredit), 0);
     CfgHeader3 header{};
     ASSERT_TRUE(fileOpen(path).readValue(header));
     EXPECT_EQ(header.version, 8);

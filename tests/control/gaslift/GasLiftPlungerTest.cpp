@@ -36,21 +36,21 @@ struct PlungerMode : Lift {
 TEST_F(PlungerMode, AnAfterflowAtItsMostRateClosesThePlungerAndIsLoggedOnce)
 {
     plunger(2);
-    EXPECT_EQ(get(1, 29), 0);
-    EXPECT_EQ(get(3, 35), 0);
+    EXPECT_EQ(get(liftState), 0);
+    EXPECT_EQ(get(setPoint), 0);
     plunger(3);
-    EXPECT_EQ(get(1, 29), 1); // Open, injecting the multiplied critical rate
-    EXPECT_GT(get(3, 35), 5);
-    EXPECT_EQ(get(3, 35), get(3, 17));
+    EXPECT_EQ(get(liftState), 1); // Open, injecting the multiplied critical rate
+    EXPECT_GT(get(setPoint), 5);
+    EXPECT_EQ(get(setPoint), get(multipliedCriticalRate));
 
     plunger(5);
-    EXPECT_EQ(get(4, 1001), 12); // the cleanup close
-    EXPECT_EQ(get(4, 1002), 1);
-    EXPECT_EQ(get(1, 29), 0);
-    EXPECT_EQ(get(3, 35), 0);
+    EXPECT_EQ(get(logStates.next(1)), 12); // the cleanup close
+    EXPECT_EQ(get(logStates.next(2)), 1);
+    EXPECT_EQ(get(liftState), 0);
+    EXPECT_EQ(get(setPoint), 0);
     EXPECT_EQ(regFloat(plungerApp::closeNow.in(well)), 1);
     device.step();
-    EXPECT_EQ(get(4, 1001), 12);
+    EXPECT_EQ(get(logStates.next(1)), 12);
 }
 
 TEST_F(PlungerMode, PrechargeFillsALowCasingUntilItIsAboveItsHighLimit)
@@ -59,13 +59,13 @@ TEST_F(PlungerMode, PrechargeFillsALowCasingUntilItIsAboveItsHighLimit)
     setAll({{3, 51, 100}, {3, 52, 200}, {3, 53, 7}});
     put(Casing, 50);
     plunger(2);
-    EXPECT_EQ(get(3, 35), 7);
+    EXPECT_EQ(get(setPoint), 7);
     put(Casing, 150);
     device.step();
-    EXPECT_EQ(get(3, 35), 7);
+    EXPECT_EQ(get(setPoint), 7);
     put(Casing, 250);
     device.step();
-    EXPECT_EQ(get(3, 35), 0);
+    EXPECT_EQ(get(setPoint), 0);
 }
 
 TEST_F(PlungerMode, FastArrivalsLowerTheMultiplierDownToItsMinimum)
@@ -76,7 +76,7 @@ TEST_F(PlungerMode, FastArrivalsLowerTheMultiplierDownToItsMinimum)
         setAll({{3, 21, from}});
         plunger(2);
         plunger(6);
-        EXPECT_EQ(get(3, 21), to);
+        EXPECT_EQ(get(criticalMultiplier), to);
     }
 }
 
@@ -86,9 +86,9 @@ TEST_F(Lift, WithoutACriticalRateTheShareOfItIsZero)
     put(Rate, 25000);
     setAll({{1, 30, 1}, {1, 43, 3}, {1, 44, 2}, {3, 55, 4}, {1, 83, 1}});
     device.step(6);
-    EXPECT_EQ(get(1, 0), 4);
-    EXPECT_EQ(get(3, 16), 0);
-    EXPECT_EQ(get(3, 58), 0);
+    EXPECT_EQ(get(GasLiftRegister::mode), 4);
+    EXPECT_EQ(get(GasLiftRegister::criticalRate), 0);
+    EXPECT_EQ(get(percentOfCritical), 0);
 }
 
 } // namespace

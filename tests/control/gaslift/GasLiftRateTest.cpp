@@ -29,15 +29,15 @@ TEST_F(Lift, LinksFillTheAddressesOfTheRunsAndTheValve)
     EXPECT_EQ(address(16), valveApp::modeWord.in(valve));
     EXPECT_EQ(address(17), valveApp::featureWord.in(valve));
     EXPECT_EQ(address(18), valveApp::flowSetpoint.in(valve));
-    EXPECT_EQ(get(1, 12), meter);
-    EXPECT_EQ(get(1, 14), injectionMeter);
+    EXPECT_EQ(get(productionApp), meter);
+    EXPECT_EQ(get(injectionApp), injectionMeter);
 
     // A linear run has no DP; an app that is no meter run changes nothing.
-    EXPECT_EQ(set(1, 12, injectionMeter), 4u);
+    EXPECT_EQ(set(productionApp, injectionMeter), 4u);
     EXPECT_EQ(address(1), RegAddr{});
     EXPECT_EQ(address(2), linearRun::flowRate.in(injectionMeter));
-    EXPECT_EQ(set(1, 12, valve), 4u);
-    EXPECT_EQ(get(1, 12), valve);
+    EXPECT_EQ(set(productionApp, valve), 4u);
+    EXPECT_EQ(get(productionApp), valve);
     EXPECT_EQ(address(2), linearRun::flowRate.in(injectionMeter));
 }
 
@@ -105,30 +105,30 @@ TEST_F(Lift, CriticalRateMakeUpAndValveSetPointFollowTheTurnerEquation)
         SCOPED_TRACE(testing::Message() << "P " << c.pressure << ", units " << +c.units);
         feed(c);
         device.step();
-        EXPECT_EQ(get(1, 13), c.units);
-        expectNear(get(3, 16), c.critical, "critical rate");
-        expectNear(get(3, 17), c.multiplied, "multiplied critical rate");
-        expectNear(get(3, 35), c.setPoint, "set point");
+        EXPECT_EQ(get(GasLiftRegister::rateUnits), c.units);
+        expectNear(get(GasLiftRegister::criticalRate), c.critical, "critical rate");
+        expectNear(get(multipliedCriticalRate), c.multiplied, "multiplied critical rate");
+        expectNear(get(setPoint), c.setPoint, "set point");
         expectNear(regFloat(valveApp::flowSetpoint.in(valve)), c.setPoint, "the valve's set point");
         EXPECT_EQ(regU16(valveApp::modeWord.in(valve)) & 0x1F, c.setPoint == 0 ? 23 : 5);
         EXPECT_EQ(regU16(valveApp::featureWord.in(valve)) & 0x601, 0x601);
-        EXPECT_EQ(get(1, 29), 6); // Critical
+        EXPECT_EQ(get(liftState), 6); // Critical
     }
 
     // With 1.26 = 5 a new make-up rate reaches the set point on the fifth pass after the last one that did.
     feed(rateCases[0]);
     setAll({{1, 26, 5}});
-    ASSERT_TRUE(device.stepUntil([&] { return get(1, 27) == 4; }, 10));
-    const double kept = get(3, 35);
+    ASSERT_TRUE(device.stepUntil([&] { return get(passesToOutput) == 4; }, 10));
+    const double kept = get(setPoint);
     put(Rate, 20000);
     for (int pass = 1; pass < 5; ++pass) {
         device.step();
-        EXPECT_EQ(get(3, 35), kept) << pass;
-        EXPECT_EQ(get(1, 27), 4 - pass);
+        EXPECT_EQ(get(setPoint), kept) << pass;
+        EXPECT_EQ(get(passesToOutput), 4 - pass);
     }
     device.step();
-    EXPECT_NE(get(3, 35), kept);
-    EXPECT_EQ(get(1, 27), 4);
+    EXPECT_NE(get(setPoint), kept);
+    EXPECT_EQ(get(passesToOutput), 4);
 }
 
 TEST_F(Lift, AKeptRateIsNotScaledAgainAndABrokenOneNeverReachesTheValve)
@@ -138,19 +138,19 @@ TEST_F(Lift, AKeptRateIsNotScaledAgainAndABrokenOneNeverReachesTheValve)
     writeRegU8(meterRun::volumeUnits.in(meter), 1);
     put(Rate, 25000);
     device.step(3);
-    EXPECT_FLOAT_EQ(get(3, 3), 600); // MCF/d
+    EXPECT_FLOAT_EQ(get(GasLiftRegister::productionRate), 600); // MCF/d
 
     // An unwired source keeps its last value, as a held one does.
     ASSERT_EQ(writeRegister({lift, 2, 2}, bytesOf(RegAddr{})), 4u);
     device.step(3);
-    EXPECT_FLOAT_EQ(get(3, 3), 600);
+    EXPECT_FLOAT_EQ(get(GasLiftRegister::productionRate), 600);
 
     wire(2, Rate);
     put(Rate, std::nanf(""));
     put(Tubing, std::nanf(""));
     device.step();
-    EXPECT_EQ(get(3, 16), 0);
-    EXPECT_EQ(get(3, 35), 0);
+    EXPECT_EQ(get(GasLiftRegister::criticalRate), 0);
+    EXPECT_EQ(get(setPoint), 0);
     EXPECT_EQ(regFloat(valveApp::flowSetpoint.in(valve)), 0);
 
     // Nor a broken tubing size when the whole critical rate is injected, nor a broken precharge rate.
@@ -160,14 +160,14 @@ TEST_F(Lift, AKeptRateIsNotScaledAgainAndABrokenOneNeverReachesTheValve)
     put(Compressibility, 0.92f);
     setAll({{1, 38, 1}, {3, 15, std::nan("")}});
     device.step();
-    EXPECT_EQ(get(3, 17), 0);
-    EXPECT_EQ(get(3, 35), 0);
+    EXPECT_EQ(get(multipliedCriticalRate), 0);
+    EXPECT_EQ(get(setPoint), 0);
     EXPECT_EQ(regFloat(valveApp::flowSetpoint.in(valve)), 0);
     setAll({{1, 0, 3}, {3, 51, 100}, {3, 52, 200}, {3, 53, std::nan("")}});
     put(Casing, 50);
     device.step(2);
-    EXPECT_EQ(get(1, 29), 0); // Closed, precharging
-    EXPECT_EQ(get(3, 35), 0);
+    EXPECT_EQ(get(liftState), 0); // Closed, precharging
+    EXPECT_EQ(get(setPoint), 0);
     EXPECT_EQ(regFloat(valveApp::flowSetpoint.in(valve)), 0);
 }
 
@@ -183,32 +183,32 @@ TEST_F(Lift, ATrippedShutdownShutsTheLiftUntilItsRestart)
     put(Compressibility, 0.92f);
     setAll({{1, 36, shutdown}, {1, 0, 2}, {1, 30, 1}, {3, 15, 2.441}});
     device.step();
-    ASSERT_GT(get(3, 35), 0);
-    EXPECT_EQ(set(1, 22, 0), 0u); // refused: the linked app decides
-    EXPECT_EQ(get(1, 22), 1);
+    ASSERT_GT(get(setPoint), 0);
+    EXPECT_EQ(set(shutdownStatus, 0), 0u); // refused: the linked app decides
+    EXPECT_EQ(get(shutdownStatus), 1);
 
     ASSERT_NE(writeRegU8(remoteShutdown.in(shutdown), 1), 0u);
     device.step(2);
     ASSERT_EQ(regU8(tripped.in(shutdown)), 1);
-    EXPECT_EQ(get(1, 22), 0);
-    EXPECT_EQ(get(1, 29), 10); // Shutdown
-    EXPECT_EQ(get(3, 35), 0);
+    EXPECT_EQ(get(shutdownStatus), 0);
+    EXPECT_EQ(get(liftState), 10); // Shutdown
+    EXPECT_EQ(get(setPoint), 0);
     EXPECT_EQ(regFloat(valveApp::flowSetpoint.in(valve)), 0);
     EXPECT_EQ(regU16(valveApp::modeWord.in(valve)) & 0x1F, 23);
 
     ASSERT_NE(writeRegU8(restart.in(shutdown), 1), 0u);
     device.step(2);
     ASSERT_EQ(regU8(tripped.in(shutdown)), 0);
-    EXPECT_EQ(get(1, 29), 6); // Critical again
-    EXPECT_GT(get(3, 35), 0);
+    EXPECT_EQ(get(liftState), 6); // Critical again
+    EXPECT_GT(get(setPoint), 0);
 
     // A hold, like a trip, ends in the mode's own state.
     setAll({{1, 33, 1}});
     device.step();
-    EXPECT_EQ(get(1, 29), 9);
+    EXPECT_EQ(get(liftState), 9);
     setAll({{1, 33, 0}});
     device.step();
-    EXPECT_EQ(get(1, 29), 6);
+    EXPECT_EQ(get(liftState), 6);
 
     // Switched off, the valve is let go.
     setAll({{1, 0, 0}});

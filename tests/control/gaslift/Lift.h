@@ -2,6 +2,7 @@
 
 #include "comm/CommApps.h"
 #include "control/gaslift/GasLiftApp.h"
+#include "control/gaslift/GasLiftRegisters.h"
 #include "control/operations/OperationsApps.h"
 #include "control/shutdown/ShutdownApp.h"
 #include "control/valve/ValveApp.h"
@@ -28,6 +29,31 @@ struct Lift : testing::Test {
         Volume,
         InjectionVolume
     };
+
+    // Registers of the gas lift that its header leaves to the app itself.
+    static constexpr AppRegister logSize{1, 3};                 ///< u32, entries
+    static constexpr AppRegister productionApp{1, 12};          ///< u32, slot of the production meter run
+    static constexpr AppRegister injectionApp{1, 14};           ///< u32, slot of the injection meter run
+    static constexpr AppRegister shutdownStatus{1, 22};         ///< u32, 1 running, 0 shut down
+    static constexpr AppRegister currentTime{1, 25};            ///< u32, s since 1970
+    static constexpr AppRegister passesToOutput{1, 27};         ///< u32, to the next output
+    static constexpr AppRegister liftState{1, 29};              ///< u32
+    static constexpr AppRegister cycles{1, 46};                 ///< u32, intermittent cycles
+    static constexpr AppRegister stepsUsed{1, 47};              ///< u32
+    static constexpr AppRegister stepTestRun{1, 49};            ///< u32, 1 runs the step rate test
+    static constexpr AppRegister stepActive{1, 70};             ///< u32, one a step
+    static constexpr AppRegister endOfTest{1, 80};              ///< u32, s since 1970
+    static constexpr AppRegister intermittentRun{1, 83};        ///< u32, 1 runs the intermittent cycles
+    static constexpr AppRegister multipliedCriticalRate{3, 17}; ///< f32
+    static constexpr AppRegister criticalMultiplier{3, 21};     ///< f32, %
+    static constexpr AppRegister setPoint{3, 35};               ///< f32, of the injection; written in manual mode
+    static constexpr AppRegister injectionCredit{3, 42};        ///< f32, %
+    static constexpr AppRegister cycleProduction{3, 56};        ///< f32, of an intermittent cycle
+    static constexpr AppRegister cycleNet{3, 57};               ///< f32, the same
+    static constexpr AppRegister percentOfCritical{3, 58};      ///< f32, %
+    static constexpr AppRegister stepProduction{3, 70};         ///< f32, one a step
+    /// The log's fields: entry k of a field is its index k, 1 the newest.
+    static constexpr AppRegister logTimes{4, 0}, logStates{4, 1000}, logModes{4, 3000}, logSetPoints{5, 3000};
 
     Lift()
         : device{addCommApps,  addOperationsApps, addOrificeApps, addLinearApps,
@@ -63,6 +89,9 @@ struct Lift : testing::Test {
             EXPECT_NE(set(array, index, value), 0u) << array << '.' << index;
     }
     double get(u32 array, u32 index) { return regDouble({lift, array, index}); }
+    /// The same, by the register's name.
+    u32 set(AppRegister reg, double value) { return set(reg.array, reg.index, value); }
+    double get(AppRegister reg) { return get(reg.array, reg.index); }
     /// As stored: a typed read would follow it.
     RegAddr address(u32 index)
     {

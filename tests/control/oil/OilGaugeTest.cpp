@@ -1,7 +1,9 @@
 #include "../shutdown/Cells.h"
 #include "comm/CommApps.h"
+#include "control/oil/OilRegisters.h"
 #include "control/oil/OilXferApp.h"
 #include "devices/tank/TankApp.h"
+#include "devices/tank/TankRegisters.h"
 #include "framework/AppTable.h"
 #include "framework/RegisterTable.h"
 #include "qdCommon/Time.h"
@@ -10,6 +12,26 @@
 
 namespace qd::test {
 namespace {
+
+// Registers of the oil transfer app's first tank that its header leaves to the app itself, and its ticket's results.
+constexpr AppRegister enabled{0, 2};                    ///< u8
+constexpr AppRegister linkRequest{0, 3};                ///< u8, 1 takes the gauge tank's readings as inputs
+constexpr AppRegister historiesReady{0, 6};             ///< u8
+constexpr AppRegister secondTankLinkRequest{13, 3};     ///< u8
+constexpr AppRegister startVolume1{1, 7};               ///< f32
+constexpr AppRegister gravityReading{1, 25};            ///< f32, observed API gravity
+constexpr AppRegister bswValue{1, 26};                  ///< f32, 0.01 %
+constexpr AppRegister gravityTemperature{1, 34};        ///< f32, deg F
+constexpr AppRegister ticketAverageTemperature{4, 2};   ///< f32, deg F
+constexpr AppRegister ticketApiAt60{4, 3};              ///< f32
+constexpr AppRegister ticketCtl{4, 5};                  ///< f32
+constexpr AppRegister ticketOpeningLevel1{4, 6};        ///< f32
+constexpr AppRegister ticketClosingLevel1{4, 7};        ///< f32
+constexpr AppRegister ticketNetStandardVolume{4, 9};    ///< f32
+constexpr AppRegister ticketGrossVolume1{4, 10};        ///< f32
+constexpr AppRegister ticketGrossStandardVolume{4, 11}; ///< f32
+/// Of the gauge's first tank.
+constexpr AppRegister gaugeTemperature = TankRegister::level.next(2);
 
 /// A tank gauge of two tanks, whose readings a test writes. Its strapping table gives level x 2 + 1000 x tank.
 class FakeGauge : public CqdApp {
@@ -54,6 +76,8 @@ void addGauge(AppCatalog& catalog)
 struct GaugedTanks : testing::Test {
     double get(u32 array, u32 index) { return regDouble({slot, array, index}); }
     u32 set(u32 array, u32 index, double value) { return writeRegDouble({slot, array, index}, value); }
+    double get(AppRegister reg) { return get(reg.array, reg.index); }
+    u32 set(AppRegister reg, double value) { return set(reg.array, reg.index, value); }
     RegAddr input(u32 tank, u32 item) { return regAddr({slot, 13 * tank + 5, item}); }
     static RegAddr regAddr(RegAddr address)
     {
@@ -76,7 +100,7 @@ struct GaugedTanks : testing::Test {
         using glossary::tankGauge::readings;
         writeRegFloat(readings.next(8).in(gauge), 70.0f);
         putLevel(120);
-        if (!device.stepUntil([&] { return get(0, 6) == 1; }, 61) ||
+        if (!device.stepUntil([&] { return get(historiesReady) == 1; }, 61) ||
             !device.stepUntil([] { return nowSeconds() % 60 == 30; }, 60))
             return false;
         device.step(6 * 60);
@@ -114,17 +138,17 @@ TEST_F(GaugedTanks, ALinkedTankReadsTheGaugeAndTakesItsVolumesUnderItsLock)
     for (const auto& [item, reading] : links)
         EXPECT_EQ(input(0, item), readings.next(6 + reading).in(gauge)) << item;
     EXPECT_EQ(input(0, 14), errorCodes.next(4).in(gauge));
-    EXPECT_EQ(get(0, 3), 0) << "the request is done";
+    EXPECT_EQ(get(linkRequest), 0) << "the request is done";
     EXPECT_EQ(input(1, 0), RegAddr{}) << "tank number 0 names no tank";
-    EXPECT_EQ(get(13, 3), 0);
+    EXPECT_EQ(get(secondTankLinkRequest), 0);
     EXPECT_EQ(input(2, 0), readings.next(12).in(gauge));
 
-    ASSERT_EQ(set(0, 2, 1), 1u) << "enabled";
+    ASSERT_EQ(set(enabled, 1), 1u) << "enabled";
     ASSERT_TRUE(loadOut(1)) << "ticketed";
-    EXPECT_EQ(get(4, 6), 120);
-    EXPECT_EQ(get(4, 7), 100);
-    EXPECT_NEAR(get(4, 10), (120 * 2 + 1000) - (100 * 2 + 1000), 1e-3) << "by the gauge's table";
-    EXPECT_NEAR(get(1, 7), 120 * 2 + 1000, 1e-3) << "start volume 1";
+    EXPECT_EQ(get(ticketOpeningLevel1), 120);
+    EXPECT_EQ(get(ticketClosingLevel1), 100);
+    EXPECT_NEAR(get(ticketGrossVolume1), (120 * 2 + 1000) - (100 * 2 + 1000), 1e-3) << "by the gauge's table";
+    EXPECT_NEAR(get(startVolume1), 120 * 2 + 1000, 1e-3) << "start volume 1";
     EXPECT_GT(fake().calls, 0u);
     EXPECT_EQ(fake().callsUnderLock, fake().calls);
 }
@@ -158,15 +182,18 @@ TEST_F(GaugedTanks, ATankThatTheGaugeLacksHasNoVolume)
 struct RealGauge : testing::Test {
     double get(u32 kind, u32 index) { return regDouble({slot, kind, index}); }
     u32 set(u32 kind, u32 index, double value) { return writeRegDouble({slot, kind, index}, value); }
+    double get(AppRegister reg) { return get(reg.array, reg.index); }
+    u32 set(AppRegister reg, double value) { return set(reg.array, reg.index, value); }
     void setGauge(u32 array, u32 index, double value)
     {
         EXPECT_NE(writeRegDouble({gauge, array, index}, value), 0u) << array << "." << index;
     }
+    void setGauge(AppRegister reg, double value) { setGauge(reg.array, reg.index, value); }
     void poll(float level)
     {
-        setGauge(103, 0, level);
-        setGauge(103, 2, 85);
-        setGauge(105, 1, 0);
+        setGauge(TankRegister::level, level);
+        setGauge(gaugeTemperature, 85);
+        setGauge(TankRegister::pollStatus, 0);
     }
     static void addGauge(AppCatalog& catalog)
     {
@@ -184,7 +211,7 @@ struct RealGauge : testing::Test {
 // Expected values worked apart from the program (a short script of the 1980 tables and the strapping above).
 TEST_F(RealGauge, ATicketTakesItsVolumesFromTheGaugesStrappingAndSurvivesARestart)
 {
-    setGauge(107, 0, 1);
+    setGauge(TankRegister::tankCount, 1);
     setGauge(109, 0, 110);
     setGauge(109, 1, 150);
     setGauge(110, 0, 2);
@@ -192,30 +219,30 @@ TEST_F(RealGauge, ATicketTakesItsVolumesFromTheGaugesStrappingAndSurvivesARestar
     setGauge(108, 0, 2);
     poll(120);
     ASSERT_FLOAT_EQ(regFloat({gauge, 103, 3}), 1000) << "the gauge's volume 1";
-    ASSERT_EQ(set(1, 25, 38.5), 4u) << "observed API gravity";
-    ASSERT_EQ(set(1, 34, 75), 4u) << "at 75 deg F";
-    ASSERT_EQ(set(1, 26, 30), 4u) << "BS&W";
-    ASSERT_EQ(set(0, 3, 1), 1u) << "link request";
-    ASSERT_EQ(set(0, 2, 1), 1u) << "enabled";
-    ASSERT_TRUE(device.stepUntil([&] { return get(0, 6) == 1; }, 61));
+    ASSERT_EQ(set(gravityReading, 38.5), 4u) << "observed API gravity";
+    ASSERT_EQ(set(gravityTemperature, 75), 4u) << "at 75 deg F";
+    ASSERT_EQ(set(bswValue, 30), 4u) << "BS&W";
+    ASSERT_EQ(set(linkRequest, 1), 1u) << "link request";
+    ASSERT_EQ(set(enabled, 1), 1u) << "enabled";
+    ASSERT_TRUE(device.stepUntil([&] { return get(historiesReady) == 1; }, 61));
     ASSERT_TRUE(device.stepUntil([] { return nowSeconds() % 60 == 30; }, 60));
     device.step(6 * 60);
     for (int level = 119; level >= 100; --level) {
         poll(static_cast<float>(level));
         device.step(60);
     }
-    ASSERT_TRUE(device.stepUntil([&] { return get(3, 9) == 1; }, 1200)) << "ticketed";
+    ASSERT_TRUE(device.stepUntil([&] { return get(OilTransferRegister::tickets) == 1; }, 1200)) << "ticketed";
 
     const double api60 = 37.2577038, ctl = 0.987803667;
-    EXPECT_EQ(get(4, 6), 120);
-    EXPECT_EQ(get(4, 7), 100);
-    EXPECT_NEAR(get(4, 10), 200, 1e-3) << "gross volume 1 by the strapping";
-    EXPECT_NEAR(get(4, 2), 85, 1e-4);
-    EXPECT_NEAR(get(4, 3), api60, 2e-5);
-    EXPECT_NEAR(get(4, 5), ctl, 2e-5);
-    EXPECT_NEAR(get(4, 11), 200 * ctl, 1e-3);
-    EXPECT_NEAR(get(4, 9), (1 - 0.3 * 0.01) * 200 * ctl, 1e-3);
-    EXPECT_NEAR(get(1, 44), 200, 1e-3) << "volume 1 transferred today";
+    EXPECT_EQ(get(ticketOpeningLevel1), 120);
+    EXPECT_EQ(get(ticketClosingLevel1), 100);
+    EXPECT_NEAR(get(ticketGrossVolume1), 200, 1e-3) << "gross volume 1 by the strapping";
+    EXPECT_NEAR(get(ticketAverageTemperature), 85, 1e-4);
+    EXPECT_NEAR(get(ticketApiAt60), api60, 2e-5);
+    EXPECT_NEAR(get(ticketCtl), ctl, 2e-5);
+    EXPECT_NEAR(get(ticketGrossStandardVolume), 200 * ctl, 1e-3);
+    EXPECT_NEAR(get(ticketNetStandardVolume), (1 - 0.3 * 0.01) * 200 * ctl, 1e-3);
+    EXPECT_NEAR(get(OilTransferRegister::transferredToday), 200, 1e-3) << "volume 1 transferred today";
 
     std::vector<double> before;
     for (u32 index = 0; index < 17; ++index)
@@ -225,7 +252,7 @@ TEST_F(RealGauge, ATicketTakesItsVolumesFromTheGaugesStrappingAndSurvivesARestar
     for (u32 index = 0; index < 17; ++index)
         after.push_back(get(4, index));
     EXPECT_EQ(after, before);
-    EXPECT_EQ(get(3, 9), 1);
+    EXPECT_EQ(get(OilTransferRegister::tickets), 1);
 }
 
 } // namespace

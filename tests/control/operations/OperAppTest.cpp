@@ -8,16 +8,19 @@ namespace {
 
 using operations::Force;
 
+constexpr AppRegister mathOpcode{8, 0};    ///< u8, of the first math operation; the others follow it
+constexpr AppRegister everyRead{255, 255}; ///< u16, 1 evaluates the operations at every read
+
 struct Adding : Operations {
     Adding()
     {
-        set(8, 1);
+        set(mathOpcode, 1);
         wire(9, real(0));
         wire(10, real(1));
         writeRegFloat(real(0), 2);
         writeRegFloat(real(1), 3);
     }
-    const RegAddr sum = at(7);
+    const RegAddr sum = at(OperationsRegister::mathResult);
 };
 
 TEST_F(Adding, FollowsItsInputsOnceASecondAndSurvivesARestart)
@@ -30,7 +33,7 @@ TEST_F(Adding, FollowsItsInputsOnceASecondAndSurvivesARestart)
 
     device.restart();
     EXPECT_EQ(regFloat(sum), 13);
-    set(255, 1, 255);
+    set(everyRead, 1);
     writeRegFloat(real(1), 4);
     EXPECT_EQ(regFloat(sum), 14);
 }
@@ -69,13 +72,13 @@ TEST_F(Adding, ForcesAndHoldsLastUntilTheHostFallsSilent)
 
 TEST_F(Adding, AFamilyMayBeRebuiltUnderItsReaders)
 {
-    set(255, 1, 255);
+    set(everyRead, 1);
     std::jthread reader([&](std::stop_token stop) {
         while (!stop.stop_requested())
             ASSERT_EQ(regFloat(sum), 5);
     });
     for (u16 round = 0; round < 50; ++round)
-        setCount(1, 1 + round % 3);
+        setCount(OperationsRegister::mathCount, 1 + round % 3);
 }
 
 TEST_F(Operations, FilesFollowTheCounts)
@@ -83,20 +86,20 @@ TEST_F(Operations, FilesFollowTheCounts)
     const std::string math = "\\Operations\\Math.cfg";
     EXPECT_EQ(fileSizeOf(math), 744u);
     RegValueBuffer text{};
-    EXPECT_EQ(readRegister(at(24, 3), text), 12u);
+    EXPECT_EQ(readRegister(at(OperationsRegister::mathDescription.next(3)), text), 12u);
     EXPECT_EQ(textIn(text), " Operation 3");
-    EXPECT_EQ(writeRegU8(at(8, 10), 1), 0u);
+    EXPECT_EQ(writeRegU8(at(mathOpcode.next(10)), 1), 0u);
 
     for (const u32 number : {3, 5}) {
-        set(8, 4, number);
-        writeRegister(at(24, number), bytesOfText(std::string(65, 'x')));
+        set(mathOpcode.next(number), 4);
+        writeRegister(at(OperationsRegister::mathDescription.next(number)), bytesOfText(std::string(65, 'x')));
     }
-    setCount(1, 4);
-    setCount(1, 12);
+    setCount(OperationsRegister::mathCount, 4);
+    setCount(OperationsRegister::mathCount, 12);
     device.restart();
-    EXPECT_EQ(regString(at(24, 3)), std::string(64, 'x'));
-    EXPECT_EQ(regString(at(24, 5)), " Operation 5");
-    EXPECT_EQ(regU8(at(8, 5)), 0);
+    EXPECT_EQ(regString(at(OperationsRegister::mathDescription.next(3))), std::string(64, 'x'));
+    EXPECT_EQ(regString(at(OperationsRegister::mathDescription.next(5))), " Operation 5");
+    EXPECT_EQ(regU8(at(mathOpcode.next(5))), 0);
 
     const auto file = *fileReadAll(math);
     EXPECT_EQ(file.size(), 4u + 12 * 74);
@@ -107,7 +110,7 @@ TEST_F(Operations, FilesFollowTheCounts)
     EXPECT_EQ(load<u16>(config, 71), 12);
     EXPECT_EQ(load<u16>(config, 75), 10);
 
-    setCount(1, 0);
+    setCount(OperationsRegister::mathCount, 0);
     EXPECT_FALSE(fileExists(math));
     device.addApp(AppType::Operations);
     EXPECT_TRUE(fileExists("\\Oper-2\\Math.cfg"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/operations/OperationsApps.h"
+#include "control/operations/OperationsRegisters.h"
 #include "qdCommon/Files.h"
 #include "support/TestDevice.h"
 
@@ -25,6 +26,11 @@ struct Operations : testing::Test {
     void setCount(u32 countRegister, u16 count) { ASSERT_EQ(writeRegU16(at(255, countRegister), count), 2u); }
     void set(u32 array, double value, u32 number = 0) { ASSERT_NE(writeRegDouble(at(array, number), value), 0u); }
     void wire(u32 array, RegAddr to, u32 number = 0) { ASSERT_EQ(writeRegister(at(array, number), bytesOf(to)), 4u); }
+    /// The same, by the register's name.
+    RegAddr at(AppRegister reg) const { return reg.in(slot); }
+    void setCount(AppRegister count, u16 value) { ASSERT_EQ(writeRegU16(at(count), value), 2u); }
+    void set(AppRegister reg, double value) { ASSERT_NE(writeRegDouble(at(reg), value), 0u); }
+    void wire(AppRegister reg, RegAddr to) { ASSERT_EQ(writeRegister(at(reg), bytesOf(to)), 4u); }
 
     /// What `result` reads each second while `real(0)` goes through the inputs.
     std::vector<float> respond(RegAddr result, std::initializer_list<float> inputs)

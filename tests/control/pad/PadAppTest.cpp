@@ -1,6 +1,7 @@
 #include "control/pad/PadApp.h"
 #include "comm/CommApps.h"
 #include "control/operations/OperationsApps.h"
+#include "control/pad/PadRegisters.h"
 #include "framework/Services.h"
 #include "qdCommon/Files.h"
 #include "support/Glossary.h"
@@ -14,6 +15,23 @@
 
 namespace qd::test {
 namespace {
+
+// Registers of the pad controller that its header leaves to the app itself. Those of well, group or log entry 1 are
+// named; entry n + 1 lies `PadRegister::stride` on.
+constexpr AppRegister logSize{1, 3};
+constexpr AppRegister clearLog{1, 4}; ///< a command
+constexpr AppRegister wellEnable{1, 110};
+constexpr AppRegister wellApplication{1, 112}; ///< slot of the well's plunger app
+constexpr AppRegister wellReleaseTime{4, 103}; ///< s since 1970
+constexpr AppRegister groupStatus{1, 121};
+constexpr AppRegister groupMaxWellsOpen{1, 129};
+constexpr AppRegister groupWellsOpen{1, 130};
+constexpr AppRegister groupNextWell{1, 131}; ///< to open
+constexpr AppRegister groupAtCapacity{1, 135};
+constexpr AppRegister groupTimer{4, 101}; ///< s
+constexpr AppRegister groupLimit{4, 102}; ///< s
+constexpr AppRegister logReason{1, 140};
+constexpr AppRegister secondWellReleaseTime = wellReleaseTime.next(PadRegister::stride);
 
 /// A pad controller whose wells and inputs are an operations app's cells.
 struct Pad : testing::Test {
@@ -37,6 +55,8 @@ struct Pad : testing::Test {
             EXPECT_NE(set(array, index, value), 0u) << array << '.' << index;
     }
     double get(u32 array, u32 index) { return regDouble({pad, array, index}); }
+    u32 set(AppRegister reg, double value) { return set(reg.array, reg.index, value); }
+    double get(AppRegister reg) { return get(reg.array, reg.index); }
     void wire(u32 index, RegAddr to) { ASSERT_EQ(writeRegister({pad, 2, index}, bytesOf(to)), 4u); }
     RegAddr address(u32 index)
     {
@@ -80,7 +100,7 @@ TEST_F(Pad, ReleasesOneWellAtATimeShutsTheGroupAndRestartsIt)
     EXPECT_EQ(at(Hold2), 1);
     device.step();
     EXPECT_EQ(at(Hold2), 0);
-    EXPECT_EQ(get(4, 203) - get(4, 103), 20);
+    EXPECT_EQ(get(secondWellReleaseTime) - get(wellReleaseTime), 20);
     EXPECT_EQ(log(1), (std::array{1, 2, 1}));
 
     // While a well reports open, the group is at its most and releases none; the open well is held open.
@@ -89,20 +109,20 @@ TEST_F(Pad, ReleasesOneWellAtATimeShutsTheGroupAndRestartsIt)
     device.step(45);
     EXPECT_EQ(at(Hold1), 1);
     EXPECT_EQ(at(Hold2), 1);
-    EXPECT_EQ(get(1, 130), 1);
-    EXPECT_EQ(get(1, 135), 1);
+    EXPECT_EQ(get(groupWellsOpen), 1);
+    EXPECT_EQ(get(groupAtCapacity), 1);
 
     put(Shutdown, 150);
     device.step();
     EXPECT_EQ(at(Close1), 1);
     EXPECT_EQ(at(Close2), 1);
-    EXPECT_EQ(get(1, 121), 0);
+    EXPECT_EQ(get(groupStatus), 0);
     EXPECT_EQ(log(1), (std::array{4, 0, 1}));
 
     // A hold meanwhile leaves the group shut down.
     put(Holding, 80);
     device.step(2);
-    EXPECT_EQ(get(1, 121), 0);
+    EXPECT_EQ(get(groupStatus), 0);
     EXPECT_EQ(log(1)[0], 4);
 
     put(Shutdown, 0);
@@ -110,7 +130,7 @@ TEST_F(Pad, ReleasesOneWellAtATimeShutsTheGroupAndRestartsIt)
     put(Open1, 0);
     put(Restart, 1);
     device.step();
-    EXPECT_EQ(get(1, 121), 2);
+    EXPECT_EQ(get(groupStatus), 2);
     EXPECT_EQ(log(2), (std::array{5, 0, 1}));
     EXPECT_EQ(log(1)[0], 1);
     EXPECT_TRUE(at(Hold1) == 0 || at(Hold2) == 0);
@@ -122,11 +142,11 @@ TEST_F(Pad, AHoldAboveItsLimitHoldsTheGroupUntilTheValueDrops)
     wire(110, cell(Holding));
     put(Holding, 80);
     device.step();
-    EXPECT_EQ(get(1, 121), 1);
+    EXPECT_EQ(get(groupStatus), 1);
     EXPECT_EQ(log(1), (std::array{3, 0, 1}));
     put(Holding, 20);
     device.step();
-    EXPECT_EQ(get(1, 121), 2);
+    EXPECT_EQ(get(groupStatus), 2);
 }
 
 TEST_F(Pad, AReleaseLimitOfZeroOrOneStillLetsTheNextWellGo)
@@ -137,25 +157,25 @@ TEST_F(Pad, AReleaseLimitOfZeroOrOneStillLetsTheNextWellGo)
             {{1, 0, 0}, {1, 1, 2}, {4, 102, limit}, {1, 110, 1}, {1, 210, 1}, {1, 114, 1}, {1, 214, 1}, {1, 129, 2}});
         setAll({{1, 0, 1}});
         device.step(6);
-        EXPECT_GT(get(4, 103), 0);
-        EXPECT_GT(get(4, 203), 0);
+        EXPECT_GT(get(wellReleaseTime), 0);
+        EXPECT_GT(get(secondWellReleaseTime), 0);
         setAll({{4, 103, 0}, {4, 203, 0}});
     }
 }
 
 TEST_F(Pad, WritesPostTheirDescriptionsAndSetTheWellsAddresses)
 {
-    EXPECT_EQ(set(1, 110, 1), 1u);
+    EXPECT_EQ(set(wellEnable, 1), 1u);
     EventRecord event = newestEvent();
     EXPECT_EQ(u16{event.eventCode}, 5);
     EXPECT_EQ(event.text.view(), "Padctl Well n Enable (" + formatDottedAddress({pad, 1, 110}) + ")");
     EXPECT_EQ(event.oldValue[0], 0);
     EXPECT_EQ(event.newValue[0], 1);
     const u16 sequence = event.sequence;
-    EXPECT_EQ(set(1, 110, 1), 1u);
+    EXPECT_EQ(set(wellEnable, 1), 1u);
     EXPECT_EQ(u16{newestEvent().sequence}, sequence); // nothing changed, nothing posted
 
-    EXPECT_EQ(set(1, 112, 7), 1u);
+    EXPECT_EQ(set(wellApplication, 7), 1u);
     EXPECT_EQ(u16{newestEvent().eventCode}, 7);
     using namespace glossary::plungerApp;
     EXPECT_EQ(address(100), mainValveOpen.in(7));
@@ -191,10 +211,10 @@ TEST_F(Pad, RefusesWhatIsReadOnlyOrOutsideItsTables)
         EXPECT_EQ(set(array, index, value), 0u) << array << '.' << index;
 
     setAll({{1, 140, 4}});
-    EXPECT_EQ(set(1, 4, 1), 1u);
+    EXPECT_EQ(set(clearLog, 1), 1u);
     EXPECT_EQ(u16{newestEvent().eventCode}, 4);
-    EXPECT_EQ(get(1, 140), 0);
-    EXPECT_EQ(get(1, 4), 0);
+    EXPECT_EQ(get(logReason), 0);
+    EXPECT_EQ(get(clearLog), 0);
 }
 
 TEST_F(Pad, AResizeKeepsTheEditsNotYetSavedAndAStopSavesThem)
@@ -203,16 +223,16 @@ TEST_F(Pad, AResizeKeepsTheEditsNotYetSavedAndAStopSavesThem)
     device.step(3); // the thread has begun its seconds, and saves once a minute
     ASSERT_NE(writeRegString({pad, 0, 101}, "North well"), 0u);
     setAll({{1, 129, 3}});
-    EXPECT_EQ(set(1, 1, 3), 1u);
+    EXPECT_EQ(set(PadRegister::wellCount, 3), 1u);
     EXPECT_EQ(regString({pad, 0, 101}), "North well");
     EXPECT_EQ(regString({pad, 0, 301}), "Well 3");
     setAll({{4, 102, 45}, {1, 3, 5}});
     device.restart();
-    EXPECT_EQ(get(1, 1), 3);
-    EXPECT_EQ(get(1, 3), 5);
+    EXPECT_EQ(get(PadRegister::wellCount), 3);
+    EXPECT_EQ(get(logSize), 5);
     EXPECT_EQ(regString({pad, 0, 101}), "North well");
-    EXPECT_EQ(get(1, 129), 3);
-    EXPECT_EQ(get(4, 102), 45);
+    EXPECT_EQ(get(groupMaxWellsOpen), 3);
+    EXPECT_EQ(get(groupLimit), 45);
     EXPECT_FALSE(readRegisterAs<u8>({pad, 1, 640}).has_value());
 }
 
@@ -237,7 +257,7 @@ TEST_F(Pad, AChosenWellFromAFileThatNamesNoWellIsNotReleased)
     device.boot();
     setAll({{1, 0, 1}});
     device.step(2);
-    EXPECT_EQ(get(1, 131), 200);
+    EXPECT_EQ(get(groupNextWell), 200);
     EXPECT_EQ(log(1)[0], 0);
 }
 
@@ -285,18 +305,18 @@ TEST_F(Pad, ACutMidCycleCostsTheReleaseWaitNoMoreThanTheSecondInProgress)
     setAll({{1, 0, 1}});
     for (const u32 seconds : {100u, 286u}) {
         device.step(seconds);
-        const double waited = get(4, 101);
+        const double waited = get(groupTimer);
         ASSERT_GT(waited, 99);
         device.cutPower();
         device.boot(TestDevice::Boot::AtTheStartGate);
-        EXPECT_EQ(get(4, 101), waited) << "after " << seconds << " s more";
+        EXPECT_EQ(get(groupTimer), waited) << "after " << seconds << " s more";
     }
     // An orderly stop leaves it to the files, which hold it too.
     device.step(10);
-    const double waited = get(4, 101);
+    const double waited = get(groupTimer);
     device.shutDown();
     device.boot(TestDevice::Boot::AtTheStartGate);
-    EXPECT_EQ(get(4, 101), waited);
+    EXPECT_EQ(get(groupTimer), waited);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "control/pid/PidApps.h"
 #include "control/pid/PidLoop.h"
+#include "control/pid/PidRegisters.h"
 #include "framework/CfgHeaders.h"
 #include "io/IoApps.h"
 #include "platform/Inputs.h"
@@ -14,6 +15,26 @@
 namespace qd {
 namespace {
 
+// Registers of the PID app that its header leaves to the app itself.
+constexpr AppRegister mode{250, 1};
+constexpr AppRegister outputType{250, 6};
+constexpr AppRegister controlAtStart{250, 7};
+constexpr AppRegister setpointTracking{250, 8};
+constexpr AppRegister deadBand{252, 1};     ///< of the primary loop
+constexpr AppRegister integralTime{252, 3}; ///< s, of the primary loop
+constexpr AppRegister overrideSetpoint{252, 5};
+constexpr AppRegister overrideDeadBand{252, 6};
+constexpr AppRegister setpointHighLimit{252, 11}; ///< of the primary loop
+constexpr AppRegister setpointRampRate{252, 14};  ///< per min, of the primary loop
+constexpr AppRegister outputLow{252, 16};
+constexpr AppRegister outputHigh{252, 17};
+constexpr AppRegister primaryOutput{252, 21};   ///< of the primary loop alone
+constexpr AppRegister workingSetpoint{252, 26}; ///< of the primary loop
+constexpr AppRegister overrideThreshold{252, 28};
+constexpr AppRegister loopInterval{252, 29}; ///< s
+constexpr AppRegister scaleFactor{252, 30};  ///< of the primary loop
+constexpr AppRegister overrideScaleFactor{252, 33};
+
 /// The app's own holding registers stand for the process.
 struct Pid : testing::Test {
     Pid()
@@ -23,16 +44,17 @@ struct Pid : testing::Test {
         wire(0, primaryValue);
         wire(1, overrideValue);
         wire(2, valve);
-        set(30, 1);
-        set(33, 1);
+        set(scaleFactor, 1);
+        set(overrideScaleFactor, 1);
         device.step(2);
     }
 
     void wire(u32 index, RegAddr to) { writeRegister({slot, 254, index}, bytesOf(to)); }
-    void set(u32 index, float value) { ASSERT_EQ(writeRegFloat({slot, 252, index}, value), 4u); }
-    float get(u32 index) const { return regFloat({slot, 252, index}); }
-    void choose(u32 index, u8 value) { ASSERT_EQ(writeRegU8({slot, 250, index}, value), 1u); }
-    void goAuto() { choose(2, 1); }
+    /// A value is written and read as f32, a mode as u8.
+    void set(AppRegister reg, float value) { ASSERT_EQ(writeRegFloat(reg.in(slot), value), 4u); }
+    float get(AppRegister reg) const { return regFloat(reg.in(slot)); }
+    void choose(AppRegister reg, u8 value) { ASSERT_EQ(writeRegU8(reg.in(slot), value), 1u); }
+    void goAuto() { choose(PidRegister::control, 1); }
 
     test::TestDevice device{addPidApps, addIoApps};
     const u8 slot = device.addApp(AppType::Pid);
@@ -41,12 +63,12 @@ struct Pid : testing::Test {
 
 TEST_F(Pid, ProportionalActionAloneRestsAtItsShareOfTheError)
 {
-    set(0, 10);
+    set(PidRegister::setpoint, 10);
     goAuto();
     device.step(30);
     EXPECT_NEAR(regFloat(valve), 5, 1e-3);
     EXPECT_EQ(writeRegFloat({slot, 252, 23}, 80), 0u) << "an output is written in manual only";
-    EXPECT_NEAR(get(23), 5, 1e-3);
+    EXPECT_NEAR(get(PidRegister::output), 5, 1e-3);
 }
 
 TEST_F(Pid, IntegralActionHoldsAProcessAtItsSetpointAndWindsUpNoFurtherThanItsLimit)
@@ -57,21 +79,21 @@ TEST_F(Pid, IntegralActionHoldsAProcessAtItsSetpointAndWindsUpNoFurtherThanItsLi
             device.step();
             process += (0.8f * regFloat(valve) - process) / 10;
             writeRegFloat(primaryValue, process);
-            highestLoopOutput = std::max(highestLoopOutput, get(21));
+            highestLoopOutput = std::max(highestLoopOutput, get(primaryOutput));
         }
     };
-    set(3, 10);
-    set(0, 40);
+    set(integralTime, 10);
+    set(PidRegister::setpoint, 40);
     goAuto();
     run(200);
     EXPECT_NEAR(process, 40, 0.01);
     EXPECT_NEAR(regFloat(valve), 50, 0.01);
 
-    set(0, 1000);
+    set(PidRegister::setpoint, 1000);
     run(200);
     EXPECT_EQ(regFloat(valve), 100);
     EXPECT_EQ(highestLoopOutput, 200);
-    set(0, 40);
+    set(PidRegister::setpoint, 40);
     run(300);
     EXPECT_NEAR(process, 40, 0.01);
 }
@@ -100,7 +122,7 @@ TEST(PidLaw, TheDerivativeFollowsTheFilteredChangeAndTheFeedbackPullsTowardTheVa
 
 TEST_F(Pid, AReadingThatIsNotFiniteDoesNotEndTheControl)
 {
-    set(0, 10);
+    set(PidRegister::setpoint, 10);
     goAuto();
     for (const float reading : {0.0f, NAN, INFINITY}) {
         writeRegFloat(primaryValue, reading);
@@ -120,34 +142,34 @@ TEST_F(Pid, AReadingThatIsNotFiniteDoesNotEndTheControl)
 TEST_F(Pid, AutoStartsFromTheOperatorsOutputAndRampsTheSetpoint)
 {
     writeRegFloat(primaryValue, 20);
-    set(23, 130);
+    set(PidRegister::output, 130);
     EXPECT_EQ(regFloat(valve), 100);
-    set(23, 30);
-    set(0, 70);
-    set(11, 50);
-    set(14, 60);
+    set(PidRegister::output, 30);
+    set(PidRegister::setpoint, 70);
+    set(setpointHighLimit, 50);
+    set(setpointRampRate, 60);
     device.step(3);
     goAuto();
     device.step(4);
-    EXPECT_EQ(get(0), 50);
-    EXPECT_EQ(get(26), 24);
+    EXPECT_EQ(get(PidRegister::setpoint), 50);
+    EXPECT_EQ(get(workingSetpoint), 24);
     EXPECT_NEAR(regFloat(valve), 32, 1e-3);
 
-    choose(2, 0);
-    choose(8, 1);
+    choose(PidRegister::control, 0);
+    choose(setpointTracking, 1);
     device.step();
-    EXPECT_EQ(get(0), 20);
+    EXPECT_EQ(get(PidRegister::setpoint), 20);
     wire(2, {slot, 252, 23}); // onto itself
-    set(23, 1);
+    set(PidRegister::output, 1);
 }
 
 TEST_F(Pid, TheOverrideTakesOverNearItsSetpointAndKeepsControlForTheMinimumTime)
 {
     const RegAddr selected{slot, 250, 0};
-    choose(1, 2);
-    set(0, 100);
-    set(5, 50);
-    set(28, 5);
+    choose(mode, 2);
+    set(PidRegister::setpoint, 100);
+    set(overrideSetpoint, 50);
+    set(overrideThreshold, 5);
     writeRegU32({slot, 251, 0}, 60);
     goAuto();
     device.step(55 - nowSeconds() % 60);
@@ -167,11 +189,11 @@ TEST_F(Pid, TheOverrideTakesOverNearItsSetpointAndKeepsControlForTheMinimumTime)
 TEST_F(Pid, SettingsAreSavedInPlaceAndSurviveAPowerCut)
 {
     const std::string path = "\\PID-1\\PidCtrl.cfg";
-    set(1, -3);
-    set(6, -3);
-    set(29, 0.4f);
-    EXPECT_EQ(get(29), 1);
-    set(29, 3);
+    set(deadBand, -3);
+    set(overrideDeadBand, -3);
+    set(loopInterval, 0.4f);
+    EXPECT_EQ(get(loopInterval), 1);
+    set(loopInterval, 3);
     writeRegU32({slot, 251, 1}, 5);
     writeRegString({slot, 253, 4}, "Trend");
     goAuto();
@@ -196,8 +218,8 @@ TEST_F(Pid, SettingsAreSavedInPlaceAndSurviveAPowerCut)
     fileReplace(path, file);
     device.boot();
     EXPECT_EQ(fileSizeOf(path), 599u);
-    EXPECT_EQ(get(1), 3);
-    EXPECT_EQ(get(6), 0);
+    EXPECT_EQ(get(deadBand), 3);
+    EXPECT_EQ(get(overrideDeadBand), 0);
 }
 
 // The valve stays where the loop left it through a power cut, and the loop goes on from there: it neither closes the
@@ -237,17 +259,17 @@ TEST_F(Pid, AStartCarriesOnFromTheOutputThatTheValveKept)
             EXPECT_NEAR(opening, before, mostMove) << "pass " << pass;
         }
     };
-    set(3, 10);
-    set(0, 40);
-    set(14, 60); // a unit a second
-    choose(7, 1);
+    set(integralTime, 10);
+    set(PidRegister::setpoint, 40);
+    set(setpointRampRate, 60); // a unit a second
+    choose(controlAtStart, 1);
     goAuto();
     run(200);
     ASSERT_NEAR(regFloat(valve), 50, 0.01);
     cutAndCarryOn("at rest", 0.1f, true);
 
     // Cut on the way to a new setpoint, 20 above the process: the loop ramps again from the process value.
-    set(0, 60);
+    set(PidRegister::setpoint, 60);
     run(5);
     cutAndCarryOn("on the ramp", 1.5f, true);
 
@@ -257,9 +279,9 @@ TEST_F(Pid, AStartCarriesOnFromTheOutputThatTheValveKept)
     cutAndCarryOn("with feedback", 0.1f, false);
 
     // Back in Manual, the operator's output is where the valve is, and the change to Auto moves nothing.
-    choose(7, 0);
+    choose(controlAtStart, 0);
     cutAndCarryOn("in Manual", 0.1f, true, [&] {
-        EXPECT_NEAR(get(23), opening, 0.01);
+        EXPECT_NEAR(get(PidRegister::output), opening, 0.01);
         goAuto();
     });
 }
@@ -272,14 +294,14 @@ TEST_F(Pid, AStartOnAnOutputModuleTakesBackTheLastOutputWithinTheLimits)
     const u8 io = device.addApp(AppType::Io);
     const RegAddr module{io, 81, 0};
     wire(2, module);
-    set(0, 10);
+    set(PidRegister::setpoint, 10);
     goAuto();
-    choose(7, 1);
+    choose(controlAtStart, 1);
     device.step(30);
     ASSERT_NEAR(regFloat(module), 5, 1e-3);
     for (const char* restart : {"a cut", "an orderly restart"}) {
         SCOPED_TRACE(restart);
-        const float output = get(23), primary = get(21);
+        const float output = get(PidRegister::output), primary = get(primaryOutput);
         if (std::string_view(restart) == "a cut")
             device.cutPower();
         else
@@ -287,8 +309,8 @@ TEST_F(Pid, AStartOnAnOutputModuleTakesBackTheLastOutputWithinTheLimits)
         device.boot(test::TestDevice::Boot::AtTheStartGate);
         // Until the first pass the module holds the 0 of the cut; the loop's registers never do.
         for (u32 second = 0; second < 5 && regFloat(module) == 0; ++second) {
-            EXPECT_EQ(get(23), output);
-            EXPECT_EQ(get(21), primary);
+            EXPECT_EQ(get(PidRegister::output), output);
+            EXPECT_EQ(get(primaryOutput), primary);
             device.step();
         }
         for (int pass = 0; pass < 5; ++pass) {
@@ -298,12 +320,12 @@ TEST_F(Pid, AStartOnAnOutputModuleTakesBackTheLastOutputWithinTheLimits)
     }
 
     // Limits brought below the output in Manual hold what a start takes back.
-    choose(7, 0);
-    choose(2, 0);
-    set(17, 3);
+    choose(controlAtStart, 0);
+    choose(PidRegister::control, 0);
+    set(outputHigh, 3);
     device.cutPower();
     device.boot(test::TestDevice::Boot::AtTheStartGate);
-    EXPECT_EQ(get(23), 3);
+    EXPECT_EQ(get(PidRegister::output), 3);
 }
 
 struct PidPulses : Pid {
@@ -311,14 +333,14 @@ struct PidPulses : Pid {
     {
         inputs().set("valve_module_0", "on");
         wire(2, {});
-        choose(6, 1);
-        set(16, -1000);
-        set(17, 1000);
+        choose(outputType, 1);
+        set(outputLow, -1000);
+        set(outputHigh, 1000);
     }
 
     void command(float output)
     {
-        set(23, output);
+        set(PidRegister::output, output);
         settle();
     }
     u16 left(u32 index) const { return regU16({io, 0xC0, index}); }
@@ -336,7 +358,7 @@ TEST_F(PidPulses, AManualPulseCountsDownAndAReversalRestsFirst)
     EXPECT_EQ(left(42), 6);
     device.step(2);
     EXPECT_EQ(pulseCommand(), 3000);
-    EXPECT_EQ(get(23), 30);
+    EXPECT_EQ(get(PidRegister::output), 30);
 
     command(-20);
     EXPECT_EQ(left(49), 0);
@@ -345,12 +367,12 @@ TEST_F(PidPulses, AManualPulseCountsDownAndAReversalRestsFirst)
     EXPECT_EQ(left(51), 2000);
     device.step(2);
     EXPECT_EQ(pulseCommand(), 0);
-    EXPECT_EQ(get(23), 0);
+    EXPECT_EQ(get(PidRegister::output), 0);
 
     device.step(2);
     command(800);
     EXPECT_EQ(left(49), 65535);
-    choose(6, 0);
+    choose(outputType, 0);
     device.step();
     EXPECT_EQ(left(49), 0);
 }
@@ -373,8 +395,8 @@ TEST_F(PidPulses, LimitSwitchesStopAPulseOrLengthenIt)
 TEST_F(PidPulses, AStartInAutoPulsesNothingForAnErrorThatDidNotChange)
 {
     writeRegFloat(primaryValue, 20);
-    set(0, 20);
-    choose(7, 1);
+    set(PidRegister::setpoint, 20);
+    choose(controlAtStart, 1);
     goAuto();
     device.step(5);
     device.cutPower();
@@ -389,7 +411,7 @@ TEST_F(PidPulses, AStartInAutoPulsesNothingForAnErrorThatDidNotChange)
 
 TEST_F(PidPulses, InAutoEachPassPulsesByItsChange)
 {
-    set(0, 20.001f);
+    set(PidRegister::setpoint, 20.001f);
     goAuto();
     device.step();
     EXPECT_EQ(left(49), 1000 - 300);

@@ -37,7 +37,7 @@ TEST_F(BlownWell, AssistsAStallingPlungerWithTheLastReasonThatHolds)
         runTo(Arriving);
         EXPECT_EQ(secondsToBlow(), seconds) << reason;
         EXPECT_EQ(state(), Arriving);
-        EXPECT_EQ(get(14, 0), reason);
+        EXPECT_EQ(get(blowReasons), reason);
         EXPECT_NE(get(27, 0), 0);
 
         put(Arrival, 1);
@@ -82,14 +82,14 @@ TEST_F(BlownWell, CurtailmentShutsTheWellInItsHoursAndThenBlowsAgain)
     runTo(Blow);
     device.step(5);
     EXPECT_EQ(state(), Blow);
-    EXPECT_THAT((std::array<double, 5>{at(Valve), at(BlowValve), get(1, 21), get(1, 117), get(4, 60)}),
+    EXPECT_THAT((std::array<double, 5>{at(Valve), at(BlowValve), get(cycleStatus), get(curtailed), get(blowTimer)}),
                 testing::ElementsAre(0, 0, 4, 1, 0));
 
     set(1, 116, 8);
     device.step();
-    EXPECT_THAT((std::array<double, 5>{at(Valve), at(BlowValve), get(1, 21), get(1, 117), get(4, 60)}),
+    EXPECT_THAT((std::array<double, 5>{at(Valve), at(BlowValve), get(cycleStatus), get(curtailed), get(blowTimer)}),
                 testing::ElementsAre(1, 1, 0, 0, 1));
-    EXPECT_EQ(get(14, 0), 5);
+    EXPECT_EQ(get(blowReasons), 5);
 }
 
 TEST_F(BlownWell, NoCurtailmentOutsideItsHours)
@@ -99,7 +99,7 @@ TEST_F(BlownWell, NoCurtailmentOutsideItsHours)
     runTo(Blow);
     device.step();
     EXPECT_EQ(at(BlowValve), 1);
-    EXPECT_EQ(get(1, 21), 0);
+    EXPECT_EQ(get(cycleStatus), 0);
 }
 
 } // namespace

@@ -6,7 +6,7 @@ namespace {
 
 TEST_F(Well, CyclesOnTimersAloneWithValveAndLogToMatch)
 {
-    set(1, 4, 1);
+    set(PlungerRegister::detectionType, 1);
     put(Volume, 1000);
     put(Casing, 300);
     start();
@@ -23,15 +23,16 @@ TEST_F(Well, CyclesOnTimersAloneWithValveAndLogToMatch)
     put(Volume, at(Volume) + 1);
     runTo(Closed);
 
-    EXPECT_THAT((std::array{get(10, 2), get(11, 2), get(23, 2), get(24, 2), get(31, 2)}),
+    EXPECT_THAT((std::array{get(openReasons.next(2)), get(closeReasons.next(2)), get(offTimes.next(2)),
+                            get(flowTimes.next(2)), get(casingsAtOpen.next(2))}),
                 testing::ElementsAre(1, 1, 10, 41, 300));
-    EXPECT_EQ(get(20, 2) - get(20, 3), 52);
-    EXPECT_EQ(get(38, 2), 21) << "with what flowed while the valve shut";
-    EXPECT_EQ(get(38, 0), 15) << "the average";
-    EXPECT_EQ(get(11, 4), 28) << "the reset that started it";
-    EXPECT_EQ(get(38, 4), 0);
-    EXPECT_EQ(get(29, 1), 3);
-    EXPECT_EQ(get(29, 4), 2);
+    EXPECT_EQ(get(openedAt.next(2)) - get(openedAt.next(3)), 52);
+    EXPECT_EQ(get(cycleVolumes.next(2)), 21) << "with what flowed while the valve shut";
+    EXPECT_EQ(get(cycleVolumes), 15) << "the average";
+    EXPECT_EQ(get(closeReasons.next(4)), 28) << "the reset that started it";
+    EXPECT_EQ(get(cycleVolumes.next(4)), 0);
+    EXPECT_EQ(get(cycles), 3);
+    EXPECT_EQ(get(arrivalsToday), 2);
 }
 
 TEST_F(Well, ArrivalsAreClassifiedAndTuneTheLimits)
@@ -44,12 +45,13 @@ TEST_F(Well, ArrivalsAreClassifiedAndTuneTheLimits)
     } trips[] = {{2, 6, 10}, {3, 0, 10}, {4, 2, 8}, {5, 2, 7}, {6, 0, 7}, {12, 0, 7}, {13, 3, 9}, {19, 3, 10}};
     for (const auto& [trip, status, dpLimit] : trips) {
         arriveAfter(trip);
-        EXPECT_EQ(get(25, 1), trip);
-        EXPECT_EQ(get(12, 1), status) << trip;
+        EXPECT_EQ(get(arrivalTimes.next(1)), trip);
+        EXPECT_EQ(get(arrivalStatuses.next(1)), status) << trip;
         EXPECT_EQ(get(5, 64), dpLimit) << trip;
         EXPECT_FLOAT_EQ(get(5, 24), 6000.0f / trip);
     }
-    EXPECT_THAT((std::array{get(2, 8), get(2, 9), get(2, 10), get(2, 23)}), testing::ElementsAre(2, 2, 3, 1));
+    EXPECT_THAT((std::array{get(fastArrivals), get(slowArrivals), get(normalArrivals), get(tooFastArrivals)}),
+                testing::ElementsAre(2, 2, 3, 1));
 }
 
 TEST_F(Well, MissedArrivalsCloseTheWellAndThenFailIt)
@@ -58,23 +60,24 @@ TEST_F(Well, MissedArrivalsCloseTheWellAndThenFailIt)
     start();
     runTo(Arriving);
     EXPECT_EQ(runTo(Closing), 21u);
-    EXPECT_EQ(get(11, 2), 22);
-    EXPECT_EQ(get(12, 2), 4);
+    EXPECT_EQ(get(closeReasons.next(2)), 22);
+    EXPECT_EQ(get(arrivalStatuses.next(2)), 4);
 
     runTo(Failed);
     device.step();
     EXPECT_EQ(at(Valve), 0);
-    EXPECT_THAT((std::array{get(1, 15), get(1, 22), get(2, 11), get(13, 0), get(61, 0)}),
+    EXPECT_THAT((std::array{get(PlungerRegister::failReason), get(PlungerRegister::arrivalStatus), get(lateArrivals),
+                            get(failReasons), get(eventCodes)}),
                 testing::ElementsAre(1, 5, 2, 1, 1));
 
     device.cutPower();
     device.boot();
     device.step(2);
     EXPECT_EQ(state(), Failed);
-    EXPECT_EQ(get(61, 0), 3);
-    EXPECT_EQ(get(13, 1), 0) << "the failure is not entered again";
+    EXPECT_EQ(get(eventCodes), 3);
+    EXPECT_EQ(get(failReasons.next(1)), 0) << "the failure is not entered again";
 
-    set(1, 8, 1);
+    set(PlungerRegister::resetController, 1);
     EXPECT_EQ(state(), Closing);
     EXPECT_EQ(get(2, 5), 4);
 }
@@ -96,9 +99,9 @@ TEST_F(Well, ACutKeepsTheDaysStatisticsAndTheArrivalCounts)
         return values;
     };
     const auto before = counted();
-    EXPECT_EQ(get(29, 4), 1) << "an arrival today";
-    EXPECT_EQ(get(2, 10), 1) << "a normal arrival";
-    EXPECT_GT(get(29, 2), 8) << "seconds open today";
+    EXPECT_EQ(get(arrivalsToday), 1) << "an arrival today";
+    EXPECT_EQ(get(normalArrivals), 1) << "a normal arrival";
+    EXPECT_GT(get(openToday), 8) << "seconds open today";
 
     device.cutPower();
     device.boot(TestDevice::Boot::AtTheStartGate);
@@ -114,14 +117,14 @@ TEST_F(Well, ACutKeepsTheDaysStatisticsAndTheArrivalCounts)
     device.cutPower();
     device.boot();
     device.step(2);
-    EXPECT_EQ(get(29, 6), ended[5]);
-    EXPECT_EQ(get(29, 8), ended[7]) << "arrivals yesterday";
+    EXPECT_EQ(get(openYesterday), ended[5]);
+    EXPECT_EQ(get(arrivalsYesterday), ended[7]) << "arrivals yesterday";
 
     // A count written from outside is on the flash once the write is answered, and the store does not undo it.
-    ASSERT_EQ(set(2, 10, 7), 2u);
+    ASSERT_EQ(set(normalArrivals, 7), 2u);
     device.cutPower();
     device.boot(TestDevice::Boot::AtTheStartGate);
-    EXPECT_EQ(get(2, 10), 7);
+    EXPECT_EQ(get(normalArrivals), 7);
 }
 
 TEST_F(Well, AFailedWellStaysShutThroughAPowerCut)
@@ -131,14 +134,14 @@ TEST_F(Well, AFailedWellStaysShutThroughAPowerCut)
     for (const u32 secondsFailed : {1, 60}) {
         runTo(Failed);
         device.step(secondsFailed);
-        const double open = get(29, 2), closed = get(29, 5);
+        const double open = get(openToday), closed = get(closedToday);
         device.cutPower();
         device.boot();
         device.step(5);
         EXPECT_EQ(at(Valve), 0) << secondsFailed;
         // The day goes on through the cut.
-        EXPECT_GT(get(29, 5) - closed, get(29, 2) - open) << "shut for the time that was counted";
-        set(1, 8, 1);
+        EXPECT_GT(get(closedToday) - closed, get(openToday) - open) << "shut for the time that was counted";
+        set(PlungerRegister::resetController, 1);
     }
 }
 
@@ -148,12 +151,13 @@ TEST_F(Well, AShutdownOutlastsCommandsAndResetsAndThenResumes)
     set(1, 20, 2);
     arriveAfter(8);
     device.step();
-    EXPECT_EQ(set(1, 15, 3), 1u);
-    EXPECT_EQ(set(1, 15, 3), 0u);
+    EXPECT_EQ(set(PlungerRegister::failReason, 3), 1u);
+    EXPECT_EQ(set(PlungerRegister::failReason, 3), 0u);
     EXPECT_EQ(set(1, 137, 1), 0u);
-    set(1, 8, 1);
+    set(PlungerRegister::resetController, 1);
     device.step();
-    EXPECT_THAT((std::array{get(1, 18), get(1, 135), get(61, 1), get(62, 1), get(13, 1)}),
+    EXPECT_THAT((std::array{get(PlungerRegister::state), get(shutDown), get(eventCodes.next(1)),
+                            get(eventValues.next(1)), get(failReasons.next(1))}),
                 testing::ElementsAre(0, 1, 2, 3, 0));
     EXPECT_EQ(at(Valve), 0);
 
@@ -173,14 +177,15 @@ TEST_F(Well, BlowingEndsWithAnArrivalOrWithItsTime)
     put(Arrival, 1);
     EXPECT_EQ(runTo(Arrived), 1u);
     put(Arrival, 0);
-    EXPECT_THAT((std::array{get(26, 0), get(14, 1), get(1, 35)}), testing::ElementsAre(4, 5, 0));
+    EXPECT_THAT((std::array{get(blowTimes), get(blowReasons.next(1)), get(blowValveOpen)}),
+                testing::ElementsAre(4, 5, 0));
 
     runTo(Blow);
     device.step(9);
     put(Arrival, 1); // in the very last second
     EXPECT_EQ(runTo(Closing), 2u);
     EXPECT_EQ(at(BlowValve), 0);
-    EXPECT_EQ(get(11, 2), 22);
+    EXPECT_EQ(get(closeReasons.next(2)), 22);
 }
 
 TEST_F(Well, PulsesEndAlsoAcrossARestart)
@@ -190,7 +195,7 @@ TEST_F(Well, PulsesEndAlsoAcrossARestart)
     EXPECT_EQ(at(Valve), 1);
     device.step();
     EXPECT_EQ(at(Valve) + at(CloseCoil), 0);
-    EXPECT_EQ(get(1, 25), 1);
+    EXPECT_EQ(get(PlungerRegister::mainValveOpen), 1);
 
     set(1, 33, 1);
     device.step();
@@ -209,10 +214,10 @@ TEST_F(Well, CommandsAValveAppInPlaceOfOutputs)
     device.step();
     EXPECT_EQ(state(), Arriving);
     EXPECT_THAT((std::array{at(Mode), at(Features), at(Valve)}), testing::ElementsAre(0x1016, 0x601, 0));
-    set(1, 138, 1);
+    set(PlungerRegister::closeRemotely, 1);
     device.step();
     EXPECT_EQ(at(Mode), 0x1017);
-    set(1, 8, 1);
+    set(PlungerRegister::resetController, 1);
     EXPECT_EQ(at(Features), 1);
 
     // The module reports the valve's end switch, and on which side of the meter the valve lies.
@@ -221,7 +226,7 @@ TEST_F(Well, CommandsAValveAppInPlaceOfOutputs)
         put(Input, fullyClosed);
         put(Mode, mode);
         device.step();
-        EXPECT_EQ(get(1, 25), open);
+        EXPECT_EQ(get(PlungerRegister::mainValveOpen), open);
         EXPECT_EQ(get(1, 23), meterSeesLine);
     }
 }
@@ -229,14 +234,15 @@ TEST_F(Well, CommandsAValveAppInPlaceOfOutputs)
 TEST_F(Well, TheContractHourEndsTheDay)
 {
     wire(16, Input);
-    set(1, 0, 1);
+    set(mode, 1);
     device.step(6);
     set(1, 30, 1);
     device.step(3);
-    const double closed = get(29, 5);
+    const double closed = get(closedToday);
     put(Input, 5000);
     device.step();
-    EXPECT_THAT((std::array{get(29, 6), get(29, 7), get(29, 2), get(40, 1)}), testing::ElementsAre(2, closed, 1, 100));
+    EXPECT_THAT((std::array{get(openYesterday), get(closedYesterday), get(openToday), get(shareOpenToday)}),
+                testing::ElementsAre(2, closed, 1, 100));
 }
 
 /// Casing 300, tubing 250 and line 100 give a load ratio of 0.25.
@@ -264,7 +270,7 @@ TEST_P(Opening, GivesItsReason)
 {
     runTo(Closed);
     EXPECT_EQ(runTo(Arriving), GetParam().seconds);
-    EXPECT_EQ(get(10, 1), GetParam().reason);
+    EXPECT_EQ(get(openReasons.next(1)), GetParam().reason);
 }
 
 TEST_P(Holding, KeepsTheWellShut)
@@ -279,7 +285,7 @@ TEST_P(Shutting, GivesItsReason)
 {
     arriveAfter(8);
     EXPECT_EQ(runTo(Closing), GetParam().seconds);
-    EXPECT_EQ(get(11, 2), GetParam().reason);
+    EXPECT_EQ(get(closeReasons.next(2)), GetParam().reason);
 }
 
 // clang-format off
@@ -321,16 +327,16 @@ TEST_F(Well, AHighLineClosesAndHoldsAndThenForcesTheWellOpen)
     start();
     runTo(Arriving);
     EXPECT_EQ(runTo(Closed), 3u);
-    EXPECT_EQ(get(11, 2), 17);
+    EXPECT_EQ(get(closeReasons.next(2)), 17);
     EXPECT_EQ(runTo(Arriving), 16u);
-    EXPECT_EQ(get(10, 1), 14);
+    EXPECT_EQ(get(openReasons.next(1)), 14);
 }
 
 // The total and the day's statistics are in no file: an orderly stop keeps them as a cut does.
 TEST_F(Well, TheTotalAndYesterdaysStatisticsOutlastAStopAndACut)
 {
     wire(16, Input);
-    set(1, 4, 1);
+    set(PlungerRegister::detectionType, 1);
     start();
     for (int cycle = 0; cycle < 3; ++cycle) {
         runTo(Closed);
@@ -338,7 +344,9 @@ TEST_F(Well, TheTotalAndYesterdaysStatisticsOutlastAStopAndACut)
     }
     put(Input, 5000);
     device.step(2);
-    const auto kept = [&] { return std::array{get(29, 1), get(29, 6), get(29, 7), get(29, 8)}; };
+    const auto kept = [&] {
+        return std::array{get(cycles), get(openYesterday), get(closedYesterday), get(arrivalsYesterday)};
+    };
     const auto before = kept();
     ASSERT_GE(before[0], 3) << "cycles";
     ASSERT_EQ(before[3], 3) << "arrivals yesterday";

@@ -63,7 +63,7 @@ TEST_F(Well, CountsOfVersionEightTakeTheTooFastArrivalsFromTheLateOnes)
         rewritten.write(file);
         rewritten.close();
         device.boot();
-        EXPECT_EQ(get(2, 23), tooFast) << version;
+        EXPECT_EQ(get(tooFastArrivals), tooFast) << version;
     }
 }
 
@@ -71,7 +71,9 @@ TEST_F(Well, LogsKeepUnsavedEntriesWhenResized)
 {
     start();
     set({{2, 0, 150}, {2, 19, 2}});
-    EXPECT_THAT((std::array{get(2, 0), get(2, 99), get(11, 2), get(61, 0)}), testing::ElementsAre(100, 99, 28, 11));
+    EXPECT_THAT(
+        (std::array{get(PlungerRegister::statisticsLog), get(2, 99), get(closeReasons.next(2)), get(eventCodes)}),
+        testing::ElementsAre(100, 99, 28, 11));
     EXPECT_TRUE(exists(10, 100) && exists(15, 99) && exists(56, 100));
     EXPECT_FALSE(exists(15, 100) || exists(56, 0) || exists(61, 2));
 
@@ -88,12 +90,12 @@ TEST_F(Well, LogsKeepUnsavedEntriesWhenResized)
 TEST_F(Well, SettingsSurviveAPowerCutAfterFifteenSeconds)
 {
     device.step(15);
-    EXPECT_EQ(set(1, 136, 4), 0u);
-    set(1, 136, 2);
+    EXPECT_EQ(set(tubingSize, 4), 0u);
+    set(tubingSize, 2);
     device.step(15);
     device.cutPower();
     device.boot();
-    EXPECT_FLOAT_EQ(get(5, 27), 2.441f);
+    EXPECT_FLOAT_EQ(get(PlungerRegister::tubingDiameter), 2.441f);
 
     writeRegString({slot, 0, 10}, "North pad");
     device.restart();
@@ -106,16 +108,16 @@ TEST_F(Well, SettingsSurviveAPowerCutAfterFifteenSeconds)
 TEST_F(Well, AWrittenSettingOutlivesAPowerCutAfterTheNextPass)
 {
     device.restart(TestDevice::Boot::AtTheStartGate);
-    set(5, 26, 6100);
+    set(PlungerRegister::tubingLength, 6100);
     device.cutPower();
     device.boot();
-    EXPECT_FLOAT_EQ(get(5, 26), 6100);
+    EXPECT_FLOAT_EQ(get(PlungerRegister::tubingLength), 6100);
 
-    set(5, 26, 6200);
+    set(PlungerRegister::tubingLength, 6200);
     device.step();
     device.cutPower();
     device.boot();
-    EXPECT_FLOAT_EQ(get(5, 26), 6200);
+    EXPECT_FLOAT_EQ(get(PlungerRegister::tubingLength), 6200);
 }
 
 /// 6700 ft of the default 2 3/8" tubing (1.995" bore, 2.375" outside, 165 psi a barrel, K = 33500 ft) in 4.892"
@@ -134,9 +136,9 @@ TEST_F(Well, WorksOutTheSlugAndTheCasingPressureThatLiftsIt)
     put(Line, 100);
     device.step(2);
     EXPECT_NEAR(get(5, 22), 115.473, 1e-3);
-    EXPECT_NEAR(get(5, 151), 0.44618, 1e-5);
-    EXPECT_NEAR(get(5, 152), 214.344, 1e-2);
-    EXPECT_NEAR(get(5, 108), 260.98, 2e-2);
+    EXPECT_NEAR(get(slugVolume), 0.44618, 1e-5);
+    EXPECT_NEAR(get(fossGaulMinCasing), 214.344, 1e-2);
+    EXPECT_NEAR(get(fossGaulThreshold), 260.98, 2e-2);
     EXPECT_EQ(get(5, 119), 120);
     EXPECT_EQ(get(5, 102), 60);
 }
@@ -213,7 +215,7 @@ TEST_F(Well, DescribesFourHundredAndThreeRegistersByPosition)
 TEST_F(MeteredWell, TakesTodaysVolumeOfALinearRunAndNotItsTotal)
 {
     const u8 meter = device.addApp(AppType::LinearRun);
-    set(1, 133, meter);
+    set(PlungerRegister::tubeApp, meter);
     RegAddr volumeToday;
     readRegister({slot, 3, 30}, writableBytesOf(volumeToday));
     EXPECT_EQ(volumeToday, glossary::linearRun::volumeToday.in(meter));
@@ -222,7 +224,7 @@ TEST_F(MeteredWell, TakesTodaysVolumeOfALinearRunAndNotItsTotal)
 TEST_F(MeteredWell, GivesTheTurnerRateInTheUnitsOfItsMeterRun)
 {
     const u8 meter = device.addApp(AppType::OrificeRun);
-    set(1, 133, meter);
+    set(PlungerRegister::tubeApp, meter);
     RegAddr flowRate;
     readRegister({slot, 3, 3}, writableBytesOf(flowRate));
     EXPECT_EQ(flowRate, glossary::orificeRun::shownFlowRate.in(meter));
@@ -236,7 +238,7 @@ TEST_F(MeteredWell, GivesTheTurnerRateInTheUnitsOfItsMeterRun)
     put(Tubing, 2757.903f);
     device.step();
     EXPECT_EQ(getAppAs<CplungerApp>(slot)->GetSourceUnitsLabel(3), "MCF/dy");
-    EXPECT_NEAR(get(5, 92), 696.16, 0.1);
+    EXPECT_NEAR(get(turnerRate), 696.16, 0.1);
 }
 
 /// What the plunger takes from its meter run besides the measurements: the barometer that makes its pressures gauge
@@ -244,20 +246,20 @@ TEST_F(MeteredWell, GivesTheTurnerRateInTheUnitsOfItsMeterRun)
 TEST_F(MeteredWell, TakesTheBarometerAndTheHoldOfItsMeterRun)
 {
     const u8 meter = device.addApp(AppType::OrificeRun);
-    set(1, 133, meter);
+    set(PlungerRegister::tubeApp, meter);
     writeRegFloat(glossary::meterRun::barometricPressure.in(meter), 13.9f);
-    set(1, 0, 1);
+    set(mode, 1);
     device.step(2);
     EXPECT_FLOAT_EQ(get(5, 15), 13.9f);
     EXPECT_FLOAT_EQ(get(5, 4), get(5, 0) - 13.9f);
-    EXPECT_EQ(get(1, 11), 0);
+    EXPECT_EQ(get(inputHeld), 0);
 
     writeRegU8(glossary::meterRun::holdInputs.in(meter), 1);
     device.step();
-    EXPECT_EQ(get(1, 11), 1);
+    EXPECT_EQ(get(inputHeld), 1);
     writeRegU8(glossary::meterRun::holdInputs.in(meter), 0);
     device.step();
-    EXPECT_EQ(get(1, 11), 0);
+    EXPECT_EQ(get(inputHeld), 0);
 }
 
 /// 696.16 MCF a day, as above, for a well whose flow rate is wired by hand to a run that is not its source: in each of
@@ -278,7 +280,7 @@ TEST_F(MeteredWell, GivesTheTurnerRateInTheRateUnitsOfTheRunThatGivesItsFlowRate
         writeRegU8(glossary::meterRun::volumeUnits.in(meter), code);
         device.step();
         EXPECT_EQ(get(1, 5), code % 4);
-        EXPECT_NEAR(get(5, 92), rate, rate * 2e-4) << +code;
+        EXPECT_NEAR(get(turnerRate), rate, rate * 2e-4) << +code;
     }
 }
 
@@ -287,18 +289,18 @@ TEST_F(MeteredWell, TakesTheTubingOfAMetricRunInMillimetres)
 {
     const u8 meter = device.addApp(AppType::OrificeRun);
     getAppAs<cSuBaseApp>(meter)->SetUnitCode(1, UnitCode::mm);
-    set(1, 133, meter);
+    set(PlungerRegister::tubeApp, meter);
     wire(1, Line);
     writeRegister({slot, 3, 7}, bytesOf(RegAddr{}));
     set({{1, 136, 1}, {5, 26, 6700 / 3.28084}, {5, 155, 4.892}, {1, 0, 1}});
-    EXPECT_FLOAT_EQ(get(5, 27), 1.995f * 25.4f);
+    EXPECT_FLOAT_EQ(get(PlungerRegister::tubingDiameter), 1.995f * 25.4f);
     put(Casing, 300);
     put(Tubing, 250);
     put(Line, 100);
     device.step(2);
-    EXPECT_NEAR(get(5, 151), 0.44618, 1e-5);
-    EXPECT_NEAR(get(5, 152), 214.344, 1e-2);
-    EXPECT_NEAR(get(5, 108), 260.98, 2e-2);
+    EXPECT_NEAR(get(slugVolume), 0.44618, 1e-5);
+    EXPECT_NEAR(get(fossGaulMinCasing), 214.344, 1e-2);
+    EXPECT_NEAR(get(fossGaulThreshold), 260.98, 2e-2);
 }
 
 } // namespace

@@ -15,6 +15,31 @@ struct Well : testing::Test {
     enum Point : u16 { Arrival, Valve, CloseCoil, BlowValve, Casing, Tubing, Line, Dp, Volume, Input, Mode, Features };
     enum State { Failed, Closing, Closed, Arriving, Blow, Arrived, AfterFlow };
 
+    // Registers of the plunger app that its header leaves to the app itself.
+    static constexpr AppRegister mode{1, 0};           ///< u8, 0 off, 1 manual, 2 automatic
+    static constexpr AppRegister inputHeld{1, 11};     ///< u8, 1 while an input is under calibration
+    static constexpr AppRegister blowValveOpen{1, 35}; ///< u8
+    static constexpr AppRegister cycleStatus{1, 21};   ///< u8
+    static constexpr AppRegister shutDown{1, 135};     ///< u8, 1 for a fail reason of 2 or more
+    static constexpr AppRegister curtailed{1, 117};    ///< u8, 1 while the blow valve is curtailed
+    static constexpr AppRegister tubingSize{1, 136};   ///< u8, 1 2-3/8 in, 2 2-7/8 in, 3 3-1/2 in
+    static constexpr AppRegister fastArrivals{2, 8}, slowArrivals{2, 9}, normalArrivals{2, 10}, lateArrivals{2, 11};
+    static constexpr AppRegister tooFastArrivals{2, 23};    ///< u16
+    static constexpr AppRegister blowTimer{4, 60};          ///< u32, s
+    static constexpr AppRegister turnerRate{5, 92};         ///< f32
+    static constexpr AppRegister fossGaulThreshold{5, 108}; ///< f32, psi
+    static constexpr AppRegister slugVolume{5, 151};        ///< f32, bbl
+    static constexpr AppRegister fossGaulMinCasing{5, 152}; ///< f32, psi
+    /// Columns of the cycle log and of the event log: index n is entry n.
+    static constexpr AppRegister openReasons{10, 0}, closeReasons{11, 0}, arrivalStatuses{12, 0}, failReasons{13, 0};
+    static constexpr AppRegister blowReasons{14, 0}, openedAt{20, 0}, offTimes{23, 0}, flowTimes{24, 0};
+    static constexpr AppRegister arrivalTimes{25, 0}, blowTimes{26, 0}, casingsAtOpen{31, 0}, cycleVolumes{38, 0};
+    static constexpr AppRegister eventCodes{61, 0}, eventValues{62, 0};
+    /// The statistics, u32.
+    static constexpr AppRegister cycles{29, 1}, openToday{29, 2}, arrivalsToday{29, 4}, closedToday{29, 5};
+    static constexpr AppRegister openYesterday{29, 6}, closedYesterday{29, 7}, arrivalsYesterday{29, 8};
+    static constexpr AppRegister shareOpenToday{40, 1}; ///< f32, %
+
     struct Write {
         u8 array;
         u16 index;
@@ -51,10 +76,13 @@ struct Well : testing::Test {
             EXPECT_NE(set(write.array, write.index, write.value), 0u) << +write.array << '.' << write.index;
     }
     double get(u32 array, u32 index) { return regDouble({slot, array, index}); }
+    /// The same, by the register's name.
+    u32 set(AppRegister reg, double value) { return set(reg.array, reg.index, value); }
+    double get(AppRegister reg) { return get(reg.array, reg.index); }
     bool exists(u32 array, u32 index) { return readRegisterAs<double>({slot, array, index}).has_value(); }
 
-    void start() { set(1, 0, 2); }
-    int state() { return get(1, 18); }
+    void start() { set(mode, 2); }
+    int state() { return get(PlungerRegister::state); }
     /// The seconds that it took.
     u32 runTo(State wanted)
     {

@@ -11,47 +11,48 @@ const AppRegister wellFailReason = glossary::plungerApp::failReason;
 // A table grows from its file, so a setting not yet saved must reach the file before the count changes.
 TEST_F(Site, ATableKeepsItsPointsWhenItGrowsAndGivesNewOnesDefaults)
 {
-    ASSERT_EQ(set(13, 0, 55), 4u);
-    ASSERT_EQ(set(1, 3, 3), 1u);
-    EXPECT_EQ(get(13, 0), 55);
-    EXPECT_EQ(text(11, 2), "AI-3");
-    EXPECT_EQ(get(13, 2), 100000);
-    EXPECT_EQ(get(18, 2), 5);
-    EXPECT_EQ(get(29, 2), 0);
-    ASSERT_EQ(set(13, 2, 7), 4u);
-    ASSERT_EQ(set(1, 3, 1), 1u);
-    ASSERT_EQ(set(1, 3, 3), 1u);
-    EXPECT_EQ(get(13, 2), 100000) << "the file held one point in between";
-    EXPECT_EQ(get(13, 0), 55);
+    ASSERT_EQ(set(aiHighLimits, 55), 4u);
+    ASSERT_EQ(set(ShutdownRegister::aiLoopSize, 3), 1u);
+    EXPECT_EQ(get(aiHighLimits), 55);
+    EXPECT_EQ(text(aiNames.next(2)), "AI-3");
+    EXPECT_EQ(get(aiHighLimits.next(2)), 100000);
+    EXPECT_EQ(get(aiTimeLimits.next(2)), 5);
+    EXPECT_EQ(get(aiEnabled.next(2)), 0);
+    ASSERT_EQ(set(aiHighLimits.next(2), 7), 4u);
+    ASSERT_EQ(set(ShutdownRegister::aiLoopSize, 1), 1u);
+    ASSERT_EQ(set(ShutdownRegister::aiLoopSize, 3), 1u);
+    EXPECT_EQ(get(aiHighLimits.next(2)), 100000) << "the file held one point in between";
+    EXPECT_EQ(get(aiHighLimits), 55);
 
-    ASSERT_EQ(set(1, 4, 2), 1u);
-    EXPECT_EQ(text(21, 1), "DI-2");
-    EXPECT_THAT((std::array{get(23, 1), get(26, 1), get(27, 1)}), testing::ElementsAre(1, 1, 1));
-    EXPECT_EQ(set(13, 3, 1), 0u) << "beyond the table";
-    EXPECT_EQ(set(21, 2, 1), 0u);
+    ASSERT_EQ(set(ShutdownRegister::diLoopSize, 2), 1u);
+    EXPECT_EQ(text(diNames.next(1)), "DI-2");
+    EXPECT_THAT((std::array{get(diPolarities.next(1)), get(diEnabled.next(1)), get(diTimeLimits.next(1))}),
+                testing::ElementsAre(1, 1, 1));
+    EXPECT_EQ(set(aiHighLimits.next(3), 1), 0u) << "beyond the table";
+    EXPECT_EQ(set(diNames.next(2), 1), 0u);
     EXPECT_EQ(writeRegFloat({slot, 13, 0}, NAN), 0u);
     EXPECT_EQ(writeRegFloat({slot, 4, 1}, NAN), 0u);
-    EXPECT_EQ(get(13, 0), 55);
+    EXPECT_EQ(get(aiHighLimits), 55);
 }
 
 TEST_F(Site, WithoutALogTheWellsAreToldOfAShutdownAnyway)
 {
-    ASSERT_EQ(set(1, 13, 0), 1u);
+    ASSERT_EQ(set(wellLogSize, 0), 1u);
     runSite();
-    ASSERT_EQ(set(3, 8, 1), 1u);
+    ASSERT_EQ(set(ShutdownRegister::remoteShutdown, 1), 1u);
     device.step(2);
     EXPECT_EQ(state(), Shutdown);
     EXPECT_EQ(regDouble(wellFailReason.in(well)), 2);
-    EXPECT_EQ(text(8, 0), "");
-    EXPECT_EQ(set(6, 0, 1), 0u);
+    EXPECT_EQ(text(logTexts), "");
+    EXPECT_EQ(set(logTypes, 1), 0u);
 }
 
 TEST_F(Site, WritesArePostedWithTheCodesThatHostsKnow)
 {
     const auto sequence = [] { return u16{newestEvent().sequence}; };
     u16 last = sequence();
-    ASSERT_EQ(set(13, 0, get(13, 0)), 4u);
-    ASSERT_EQ(set(3, 3, 1), 1u);
+    ASSERT_EQ(set(aiHighLimits, get(aiHighLimits)), 4u);
+    ASSERT_EQ(set(sourceHeld, 1), 1u);
     EXPECT_EQ(sequence(), last) << "no change, and no row";
 
     const struct {
@@ -69,12 +70,12 @@ TEST_F(Site, WritesArePostedWithTheCodesThatHostsKnow)
     }
     EXPECT_EQ(newestEvent().oldValue[0], 0);
     EXPECT_EQ(newestEvent().newValue[0], 1);
-    EXPECT_EQ(get(1, 2), 0);
-    EXPECT_EQ(text(8, 0), "-");
-    EXPECT_EQ(set(1, 2, 0), 0u);
+    EXPECT_EQ(get(clearLog), 0);
+    EXPECT_EQ(text(logTexts), "-");
+    EXPECT_EQ(set(clearLog, 0), 0u);
 
     last = sequence();
-    ASSERT_EQ(set(30, 0, well), 1u);
+    ASSERT_EQ(set(wellSlots, well), 1u);
     EXPECT_EQ(sequence(), u16(last + 2));
     EXPECT_EQ(u16{newestEvent().eventCode}, 43);
     RegAddr stateSource;
@@ -86,12 +87,12 @@ TEST_F(Site, SettingsAndLogOutliveARestartAndReadBackAsTheyAre)
 {
     const std::string longName(80, 'n');
     ASSERT_NE(writeRegString({slot, 11, 0}, longName), 0u);
-    EXPECT_EQ(text(11, 0), longName.substr(0, 64));
+    EXPECT_EQ(text(aiNames), longName.substr(0, 64));
     set({{1, 4, 2}, {27, 1, 4}, {14, 0, -2.5}, {5, 16, 600}, {1, 19, 1}});
     runSite();
-    ASSERT_EQ(set(3, 8, 1), 1u);
+    ASSERT_EQ(set(ShutdownRegister::remoteShutdown, 1), 1u);
     device.step();
-    ASSERT_EQ(set(1, 1, Manual), 1u);
+    ASSERT_EQ(set(controlMode, Manual), 1u);
     device.step();
 
     // Everything that reads, but for what a second counts anew after a start of the program.
@@ -113,8 +114,8 @@ TEST_F(Site, SettingsAndLogOutliveARestartAndReadBackAsTheyAre)
     device.shutDown();
     device.boot();
     EXPECT_EQ(readAll(), before);
-    EXPECT_EQ(text(8, 0), "SHUT/REM");
-    EXPECT_EQ(text(11, 0), longName.substr(0, 64));
+    EXPECT_EQ(text(logTexts), "SHUT/REM");
+    EXPECT_EQ(text(aiNames), longName.substr(0, 64));
 
     for (const auto& [address, value] : before) {
         const auto [array, index] = address;
@@ -141,25 +142,25 @@ TEST_F(Site, ReleasesScheduledWellsOneAtATime)
         writeRegS32(cells.whole(Reason + well), 1);
         writeRegS32(cells.whole(Hold + well), 1);
     }
-    EXPECT_EQ(get(1, 9), 1);
+    EXPECT_EQ(get(mostWellsOpen), 1);
     ASSERT_TRUE(device.stepUntil([&] { return regDouble(cells.whole(Hold)) == 0; }, 3));
     EXPECT_EQ(regDouble(cells.whole(Hold + 1)), 1);
-    EXPECT_EQ(get(1, 12), 1);
+    EXPECT_EQ(get(nextWell), 1);
 
     // With a delay of one second, the next is released as soon as the first has gone.
     writeRegS32(cells.whole(Reason), 0);
     device.step(2);
     EXPECT_EQ(regDouble(cells.whole(Hold + 1)), 0);
-    EXPECT_EQ(get(1, 12), 2);
-    EXPECT_EQ(get(40, 0), 0);
-    EXPECT_EQ(get(40, 1), 1);
+    EXPECT_EQ(get(nextWell), 2);
+    EXPECT_EQ(get(wellsMeasured), 0);
+    EXPECT_EQ(get(wellsMeasured.next(1)), 1);
 
     // An open well is held after its cycle, and none is released while it is open.
     writeRegS32(cells.whole(State + 1), 3);
     writeRegS32(cells.whole(Reason), 1);
     writeRegS32(cells.whole(Hold), 1);
     device.step(3);
-    EXPECT_EQ(get(1, 10), 1);
+    EXPECT_EQ(get(wellsOpen), 1);
     EXPECT_EQ(regDouble(cells.whole(Hold + 1)), 1);
     EXPECT_EQ(regDouble(cells.whole(Hold)), 1) << "not released again";
 }
@@ -221,11 +222,11 @@ TEST_F(Site, TakesTheFilesOfOlderVersions)
                             oldSettings(1, {{1, asBytes(bytes)}, {5, asBytes(words)}, {6, types}, {7, causes}})));
     ASSERT_TRUE(fileDelete("\\Shutdown-1\\SfLOG.cfg"));
     device.boot(TestDevice::Boot::AtTheStartGate);
-    EXPECT_EQ(get(1, 13), 30);
-    EXPECT_EQ(get(5, 11), 45);
-    EXPECT_EQ(text(8, 0), "DI-1 / SHUT/DI[1]");
-    EXPECT_EQ(get(9, 0), 1234567);
-    EXPECT_EQ(text(8, 1), "START/REM");
+    EXPECT_EQ(get(wellLogSize), 30);
+    EXPECT_EQ(get(resetLimit), 45);
+    EXPECT_EQ(text(logTexts), "DI-1 / SHUT/DI[1]");
+    EXPECT_EQ(get(logTimes), 1234567);
+    EXPECT_EQ(text(logTexts.next(1)), "START/REM");
 }
 
 } // namespace

@@ -9,10 +9,10 @@ const AppRegister wellState = glossary::plungerApp::state;
 
 TEST_F(Site, TripsOnItsInputsAndStartsAgainOnlyWhenTheyClear)
 {
-    ASSERT_EQ(set(1, 1, Running), 1u);
+    ASSERT_EQ(set(controlMode, Running), 1u);
     device.step();
-    EXPECT_EQ(text(8, 0), "START/ENABLE");
-    EXPECT_EQ(text(8, 1), "SHUT/BOOT") << "the first running pass of a start of the program";
+    EXPECT_EQ(text(logTexts), "START/ENABLE");
+    EXPECT_EQ(text(logTexts.next(1)), "SHUT/BOOT") << "the first running pass of a start of the program";
     EXPECT_EQ(state(), Startup);
     EXPECT_EQ(runTo(Running), 19u);
     EXPECT_EQ(at(Status), 1);
@@ -20,26 +20,26 @@ TEST_F(Site, TripsOnItsInputsAndStartsAgainOnlyWhenTheyClear)
 
     put(Switch, 1);
     EXPECT_EQ(runTo(Shutdown), 3u) << "a digital input trips on its third pass";
-    EXPECT_EQ(text(8, 0), "DI-1 / SHUT/DI[1]");
-    EXPECT_EQ(get(3, 0), 1);
+    EXPECT_EQ(text(logTexts), "DI-1 / SHUT/DI[1]");
+    EXPECT_EQ(get(ShutdownRegister::tripped), 1);
     EXPECT_EQ(at(Status), 0);
     EXPECT_EQ(at(Output), 0);
     device.step();
     EXPECT_EQ(regDouble(failReason.in(well)), 3);
     EXPECT_EQ(regDouble(wellState.in(well)), 0) << "the well has failed";
 
-    ASSERT_EQ(set(3, 1, 1), 1u);
+    ASSERT_EQ(set(ShutdownRegister::resetCommand, 1), 1u);
     device.step(3);
     EXPECT_EQ(state(), Shutdown) << "the input still stands";
-    EXPECT_EQ(text(8, 0), "DI-1 / SHUT/DI[1]");
-    EXPECT_EQ(get(3, 1), 0);
+    EXPECT_EQ(text(logTexts), "DI-1 / SHUT/DI[1]");
+    EXPECT_EQ(get(ShutdownRegister::resetCommand), 0);
 
     put(Switch, 0);
     device.step();
-    ASSERT_EQ(set(3, 1, 1), 1u);
+    ASSERT_EQ(set(ShutdownRegister::resetCommand, 1), 1u);
     device.step();
     EXPECT_EQ(state(), Startup);
-    EXPECT_EQ(text(8, 0), "START/REM");
+    EXPECT_EQ(text(logTexts), "START/REM");
     EXPECT_EQ(at(Status), 1);
     device.step();
     EXPECT_EQ(regDouble(failReason.in(well)), 0);
@@ -48,31 +48,31 @@ TEST_F(Site, TripsOnItsInputsAndStartsAgainOnlyWhenTheyClear)
     // The analog input is not chosen for the hold-off: it trips only when the countdown ends.
     putAnalog(150);
     EXPECT_EQ(runTo(Shutdown), 18u);
-    EXPECT_EQ(text(8, 0), "AI-1 / SHUT/HI AI[1]");
+    EXPECT_EQ(text(logTexts), "AI-1 / SHUT/HI AI[1]");
 
     putAnalog(50);
-    ASSERT_EQ(set(3, 1, 1), 1u);
+    ASSERT_EQ(set(ShutdownRegister::resetCommand, 1), 1u);
     runTo(Running);
-    ASSERT_EQ(set(3, 8, 1), 1u);
+    ASSERT_EQ(set(ShutdownRegister::remoteShutdown, 1), 1u);
     device.step();
     EXPECT_EQ(state(), Shutdown);
-    EXPECT_EQ(text(8, 0), "SHUT/REM");
-    EXPECT_EQ(get(3, 8), 0);
+    EXPECT_EQ(text(logTexts), "SHUT/REM");
+    EXPECT_EQ(get(ShutdownRegister::remoteShutdown), 0);
 }
 
 // A request to start, left from switching to running while the site ran, must not undo the next trip.
 TEST_F(Site, SwitchingBackToRunningLeavesNoRequestToUndoATrip)
 {
     runSite();
-    ASSERT_EQ(set(1, 1, Manual), 1u);
+    ASSERT_EQ(set(controlMode, Manual), 1u);
     device.step();
-    ASSERT_EQ(set(1, 1, Running), 1u);
+    ASSERT_EQ(set(controlMode, Running), 1u);
     device.step();
     ASSERT_EQ(state(), Running);
-    ASSERT_EQ(set(3, 8, 1), 1u);
+    ASSERT_EQ(set(ShutdownRegister::remoteShutdown, 1), 1u);
     device.step(3);
     EXPECT_EQ(state(), Shutdown);
-    EXPECT_EQ(text(8, 0), "SHUT/REM");
+    EXPECT_EQ(text(logTexts), "SHUT/REM");
 }
 
 TEST_F(Site, ABrokenTransmitterTripsItsHighLimit)
@@ -81,8 +81,8 @@ TEST_F(Site, ABrokenTransmitterTripsItsHighLimit)
     putAnalog(NAN);
     device.step();
     EXPECT_EQ(state(), Shutdown);
-    EXPECT_EQ(text(8, 0), "AI-1 / SHUT/HI AI[1]");
-    EXPECT_EQ(get(56, 0), 2);
+    EXPECT_EQ(text(logTexts), "AI-1 / SHUT/HI AI[1]");
+    EXPECT_EQ(get(aiStates), 2);
 }
 
 TEST_F(Site, AnalogTimeLimitsCountPassesPastTheLimit)
@@ -94,32 +94,32 @@ TEST_F(Site, AnalogTimeLimitsCountPassesPastTheLimit)
     EXPECT_EQ(state(), Running) << "the limit itself is no trip";
     putAnalog(101);
     EXPECT_EQ(runTo(Shutdown), 7u);
-    EXPECT_EQ(get(15, 0), 1);
+    EXPECT_EQ(get(aiHighTripped), 1);
 }
 
 TEST_F(Site, TheButtonsAndThePowerTrip)
 {
     set({{4, 1, 11.5}, {4, 2, 24}});
     runSite();
-    EXPECT_EQ(get(3, 4), 1) << "no board voltage is low, but the alarm is off";
-    ASSERT_EQ(set(3, 7, 1), 1u);
+    EXPECT_EQ(get(powerWasLow), 1) << "no board voltage is low, but the alarm is off";
+    ASSERT_EQ(set(shutdownButton, 1), 1u);
     device.step();
     EXPECT_EQ(state(), Shutdown);
-    EXPECT_EQ(text(8, 0), "SHUT/LCL");
-    EXPECT_EQ(get(3, 7), 0) << "a button without a source acts once";
+    EXPECT_EQ(text(logTexts), "SHUT/LCL");
+    EXPECT_EQ(get(shutdownButton), 0) << "a button without a source acts once";
 
-    ASSERT_EQ(set(3, 2, 1), 1u);
+    ASSERT_EQ(set(resetButton, 1), 1u);
     device.step();
     EXPECT_EQ(state(), Startup);
-    EXPECT_EQ(text(8, 0), "START/LCL");
-    ASSERT_EQ(set(3, 2, 1), 1u);
+    EXPECT_EQ(text(logTexts), "START/LCL");
+    ASSERT_EQ(set(resetButton, 1), 1u);
     device.step(2);
-    EXPECT_EQ(text(8, 1), "SHUT/LCL") << "a second start within ten seconds is ignored";
+    EXPECT_EQ(text(logTexts.next(1)), "SHUT/LCL") << "a second start within ten seconds is ignored";
 
-    ASSERT_EQ(set(1, 16, 1), 1u);
+    ASSERT_EQ(set(powerAlarm, 1), 1u);
     device.step();
     EXPECT_EQ(state(), Shutdown);
-    EXPECT_EQ(text(8, 0), "SHUT/PWR");
+    EXPECT_EQ(text(logTexts), "SHUT/PWR");
 }
 
 // The files keep the site as it ran when the program stopped: an orderly restart comes back neither tripped nor
@@ -133,17 +133,17 @@ TEST_F(Site, AStopShutsARunningSiteDownButARestartFindsItRunning)
     };
     for (const Case& c : {Case{1, Running, "START/REM"}, Case{0, Shutdown, "SHUT/BOOT"}}) {
         SCOPED_TRACE(+c.startupAction);
-        ASSERT_EQ(set(1, 19, c.startupAction), 1u);
+        ASSERT_EQ(set(startupAction, c.startupAction), 1u);
         runSite();
-        const std::string entryBefore = text(8, 0);
+        const std::string entryBefore = text(logTexts);
         device.shutDown();
         device.boot(TestDevice::Boot::AtTheStartGate);
-        EXPECT_EQ(get(3, 0), 0) << "not latched";
-        EXPECT_EQ(text(8, 0), entryBefore) << "the stop's own entry is not saved";
+        EXPECT_EQ(get(ShutdownRegister::tripped), 0) << "not latched";
+        EXPECT_EQ(text(logTexts), entryBefore) << "the stop's own entry is not saved";
         device.step(6);
         EXPECT_EQ(state(), c.after);
-        EXPECT_EQ(get(3, 0), c.after == Shutdown ? 1 : 0);
-        EXPECT_EQ(text(8, 0), c.after == Shutdown ? "SHUT/BOOT" : entryBefore);
+        EXPECT_EQ(get(ShutdownRegister::tripped), c.after == Shutdown ? 1 : 0);
+        EXPECT_EQ(text(logTexts), c.after == Shutdown ? "SHUT/BOOT" : entryBefore);
     }
 }
 
@@ -153,16 +153,16 @@ TEST_F(Site, SleepOrARemovalShutsARunningSiteDown)
     runSite();
     getApp(slot)->PrepareForSleep();
     EXPECT_EQ(state(), Shutdown);
-    EXPECT_EQ(text(8, 0), "SHUT/BOOT");
+    EXPECT_EQ(text(logTexts), "SHUT/BOOT");
     EXPECT_EQ(at(Status), 0);
     EXPECT_EQ(at(Output), 0);
     device.cutPower();
     device.boot(TestDevice::Boot::AtTheStartGate);
-    EXPECT_EQ(get(3, 0), 1);
-    EXPECT_EQ(text(8, 0), "SHUT/BOOT");
+    EXPECT_EQ(get(ShutdownRegister::tripped), 1);
+    EXPECT_EQ(text(logTexts), "SHUT/BOOT");
 
     device.step(10);
-    ASSERT_EQ(set(3, 1, 1), 1u);
+    ASSERT_EQ(set(ShutdownRegister::resetCommand, 1), 1u);
     runTo(Running);
     ASSERT_EQ(at(Status), 1);
     device.removeApp(slot);
@@ -175,16 +175,16 @@ TEST_F(Site, ManualModeReturnsToRunningWhenItsTimeIsUp)
 {
     set({{1, 7, 1}, {5, 16, 5}, {26, 0, 2}});
     runSite();
-    ASSERT_EQ(set(1, 1, Manual), 1u);
-    EXPECT_EQ(get(5, 15), 5);
+    ASSERT_EQ(set(controlMode, Manual), 1u);
+    EXPECT_EQ(get(manualCountdown), 5);
     put(Switch, 1);
     device.step(4);
     EXPECT_EQ(state(), Manual);
-    EXPECT_EQ(get(24, 0), 0) << "off until the timeout";
+    EXPECT_EQ(get(diTripped), 0) << "off until the timeout";
     device.step();
-    EXPECT_EQ(get(1, 1), Running);
-    EXPECT_EQ(get(26, 0), 1);
-    EXPECT_EQ(text(8, 0), "START/ENABLE");
+    EXPECT_EQ(get(controlMode), Running);
+    EXPECT_EQ(get(diEnabled), 1);
+    EXPECT_EQ(text(logTexts), "START/ENABLE");
     runTo(Shutdown, 4);
 }
 
@@ -193,11 +193,11 @@ TEST_F(Site, PulseOutputsPulseOnEnteringTheirState)
     set({{53, 0, 3}, {54, 0, 4}});
     runSite();
     EXPECT_EQ(at(Output), 0);
-    ASSERT_EQ(set(3, 8, 1), 1u);
+    ASSERT_EQ(set(ShutdownRegister::remoteShutdown, 1), 1u);
     device.step();
     EXPECT_EQ(at(Output), 1);
-    EXPECT_EQ(get(55, 0), 4);
-    ASSERT_EQ(set(1, 14, 2), 1u) << "a pulse under way outlasts a new table";
+    EXPECT_EQ(get(pulseCounters), 4);
+    ASSERT_EQ(set(ShutdownRegister::doLoopSize, 2), 1u) << "a pulse under way outlasts a new table";
     device.step(3);
     EXPECT_EQ(at(Output), 1);
     device.step();
@@ -217,9 +217,9 @@ TEST_F(Site, ACutKeepsATripAndTheResetThatClearedIt)
     const Way ways[] = {
         {"analog", [&] { putAnalog(150); }, [&] { putAnalog(50); }, "AI-1 / SHUT/HI AI[1]", 5},
         {"digital", [&] { put(Switch, 1); }, [&] { put(Switch, 0); }, "DI-1 / SHUT/DI[1]", 3},
-        {"power", [&] { set(1, 16, 1); }, [&] { set(1, 16, 0); }, "SHUT/PWR", 2},
-        {"command", [&] { set(3, 8, 1); }, [] {}, "SHUT/REM", 6},
-        {"button", [&] { set(3, 7, 1); }, [] {}, "SHUT/LCL", 9},
+        {"power", [&] { set(powerAlarm, 1); }, [&] { set(powerAlarm, 0); }, "SHUT/PWR", 2},
+        {"command", [&] { set(ShutdownRegister::remoteShutdown, 1); }, [] {}, "SHUT/REM", 6},
+        {"button", [&] { set(shutdownButton, 1); }, [] {}, "SHUT/LCL", 9},
     };
     constexpr u32 startGate = 6; // the app's own options hold it for five seconds
     const auto cutInTheSecondOf = [&](State shown) {
@@ -231,28 +231,28 @@ TEST_F(Site, ACutKeepsATripAndTheResetThatClearedIt)
         device.cutPower();
         device.boot(TestDevice::Boot::AtTheStartGate);
     };
-    ASSERT_EQ(set(1, 19, 1), 1u) << "a start of the program trips nothing";
+    ASSERT_EQ(set(startupAction, 1), 1u) << "a start of the program trips nothing";
     runSite();
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         way.trip();
         cutInTheSecondOf(Shutdown);
         way.clear();
-        EXPECT_EQ(get(3, 0), 1);
-        EXPECT_EQ(get(3, 6), 0);
-        EXPECT_EQ(text(8, 0), way.entry);
+        EXPECT_EQ(get(ShutdownRegister::tripped), 1);
+        EXPECT_EQ(get(statusOutput), 0);
+        EXPECT_EQ(text(logTexts), way.entry);
         device.step(startGate);
         EXPECT_EQ(state(), Shutdown);
         EXPECT_EQ(at(Status), 0);
         EXPECT_EQ(regDouble(failReason.in(well)), way.failReason) << "the well was released";
 
-        ASSERT_EQ(set(3, 1, 1), 1u);
+        ASSERT_EQ(set(ShutdownRegister::resetCommand, 1), 1u);
         cutInTheSecondOf(Startup);
-        EXPECT_EQ(get(3, 0), 0);
-        EXPECT_EQ(text(8, 0), "START/REM");
-        EXPECT_EQ(text(8, 1), way.entry);
+        EXPECT_EQ(get(ShutdownRegister::tripped), 0);
+        EXPECT_EQ(text(logTexts), "START/REM");
+        EXPECT_EQ(text(logTexts.next(1)), way.entry);
         device.step(startGate);
-        EXPECT_EQ(text(8, 1), way.entry) << "the reset was taken twice";
+        EXPECT_EQ(text(logTexts.next(1)), way.entry) << "the reset was taken twice";
         EXPECT_EQ(at(Status), 1);
         runTo(Running);
     }

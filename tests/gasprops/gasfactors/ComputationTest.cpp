@@ -13,7 +13,7 @@ constexpr double ratio = 14.73 / 14.696;
 TEST_F(GasFactors, TheDefaultTableGivesTheReferenceQuality)
 {
     for (const u8 method : {5, 1, 0}) {
-        writeByte(7, 0, method);
+        writeByte(compressibilityMethod, method);
         for (const CsvRow& row : readReferenceTable("gas/gas_quality.csv")) {
             SCOPED_TRACE(row.text("gas") + " by method " + std::to_string(method));
             const CsvRow detail = referenceRow(row.text("gas"));
@@ -45,8 +45,8 @@ TEST_F(GasFactors, EachMethodAndBasisHasItsOwnRealValue)
         {7, 0, 1010 / plain},
     };
     for (const auto [method, basis, real] : cases) {
-        writeByte(7, 0, method);
-        writeByte(7, 3, basis);
+        writeByte(compressibilityMethod, method);
+        writeByte(heatingValueBasis, basis);
         EXPECT_EQ(calculate(methane), 0);
         EXPECT_NEAR(results().realHeatingValue, real, real * 1e-6) << +method << ' ' << +basis;
         EXPECT_EQ(results().wobbeIndex == 0, basis == 1 || basis == 4);
@@ -68,8 +68,8 @@ TEST_F(GasFactors, ReportsInTheMeterRunsUnits)
 
 TEST_F(GasFactors, WaterIsCountedOnceWhetherAddedOrAnalysed)
 {
-    writeByte(7, 0, 6);
-    writeByte(7, 4, 1);
+    writeByte(compressibilityMethod, 6);
+    writeByte(selectedHeatingValue, 1);
     const double w = 0.2564 / 14.73;
     const double G = (0.5539 * (1 - w) + 0.62202 * w) * 0.99959;
     calculate(methane);
@@ -103,7 +103,7 @@ TEST_F(GasFactors, TheMeterRunTakesOnlyWhatCanBeTrusted)
     calculate(methane);
     EXPECT_FALSE(factors->HeatingValueForMeterRun() || factors->RelativeDensityForMeterRun());
     for (const auto& [source, index] : {std::pair<u8, u16>{1, 15}, {2, 14}, {3, 18}}) {
-        writeByte(7, 18, source);
+        writeByte(heatingValueSource, source);
         EXPECT_EQ(factors->HeatingValueForMeterRun(), read<float>(8, index));
     }
 
@@ -127,14 +127,14 @@ TEST_F(GasFactors, ImpossibleSaturationGivesAStatus)
         editConfig([&](GasFactorSettings& edited) { edited.saturationPressure = pressure; });
         EXPECT_EQ(calculate(methane), GasFactorStatus::BadSaturation) << pressure;
     }
-    writeFloat(8, 8, 0);
+    writeFloat(saturation, 0);
     EXPECT_EQ(calculate(methane), 0);
 }
 
 TEST_F(GasFactors, SaturationConditionsFollowTheRunsUnits)
 {
     const auto wetHeatingValue = [&](float basePressure, float baseTemperature) {
-        writeByte(7, 4, 1);
+        writeByte(selectedHeatingValue, 1);
         EXPECT_EQ(factors->Calculate(methane, 0, 0, basePressure, baseTemperature, 0.99959f), 0);
         return read<float>(8, 14);
     };
@@ -155,7 +155,7 @@ TEST_F(GasFactors, SaturationConditionsFollowTheRunsUnits)
 
 TEST_F(GasFactors, HostileInputsGiveAStatusAndNoResultThatIsNotFinite)
 {
-    writeFloat(8, 8, 0);
+    writeFloat(saturation, 0);
     for (const float bad : hostileValues) {
         SCOPED_TRACE(bad);
         EXPECT_NE(calculate(mixtureOf({{Code::C1, bad}})), 0);

@@ -23,24 +23,24 @@ struct SiteTable {
 TEST_F(GasFactors, AFreshRunHasTheDefaultTableAndKeepsItsSettings)
 {
     EXPECT_EQ(fileSizeOf("\\Run1\\GasFactor.cfg"), 3507u);
-    EXPECT_EQ(readText(9, 1), "gpa-2172-96-aga8-2145-09-r1");
-    EXPECT_EQ(readText(9, 100), readText(9, 1));
+    EXPECT_EQ(readText(tableName), "gpa-2172-96-aga8-2145-09-r1");
+    EXPECT_EQ(readText(tableFiles), readText(tableName));
     EXPECT_EQ(readText(0, Code::Ar), "Ar");
     EXPECT_EQ(read<u8>(7, 0), 5);
     EXPECT_EQ(run.rows[68].code, gasunits::btuPerScf.code);
     restart(); // before anything was written
     EXPECT_EQ(read<u8>(7, 0), 5);
-    writeByte(7, 19, 1);
+    writeByte(enabled, 1);
     restart();
     EXPECT_EQ(read<u8>(7, 0), 5);
 
-    writeByte(7, 0, 6);
+    writeByte(compressibilityMethod, 6);
     restart();
     EXPECT_EQ(read<u8>(7, 0), 6);
     writeText(1, defaultTableName);
     EXPECT_EQ(read<u8>(7, 0), 5);
 
-    writeFloat(8, 8, 50);
+    writeFloat(saturation, 50);
     --run.identity.version; // the file is now from a newer program
     restart();
     EXPECT_EQ(read<float>(8, 8), 100);
@@ -83,7 +83,7 @@ TEST_F(GasFactors, LoadsTheShorterFormsOfBothFiles)
     site.write();
     writeText(1, "site");
 
-    EXPECT_EQ(readText(9, 0), "site");
+    EXPECT_EQ(readText(componentFile), "site");
     EXPECT_EQ(read<u8>(7, 5), 1);
     EXPECT_EQ(settings().names[0].chars[64], '\0');
     EXPECT_EQ(settings().hostData.references[1][0], RegAddr(11, 90, 1));
@@ -112,12 +112,12 @@ TEST_F(GasFactors, TheSharedFolderComesFirstAndReturnsFromColdStorage)
 {
     SiteTable().write("\\Run1\\GasFactors");
     EXPECT_EQ(read<u8>(7, 10), 1);
-    EXPECT_EQ(readText(9, 200), "site");
+    EXPECT_EQ(readText(componentFiles), "site");
 
     SiteTable().write("\\GasFactors");
     fileReplace("\\GasFactors\\a.v2.cft", {});
     EXPECT_EQ(read<u8>(7, 10), 2);
-    EXPECT_EQ(readText(9, 100), "a");
+    EXPECT_EQ(readText(tableFiles), "a");
     GasFactorText text = "stale";
     EXPECT_EQ(factors->ReadRegister(9, 101, writableBytesOf(text)), 4u);
     EXPECT_EQ(factors->ReadRegister(9, 105, writableBytesOf(text)), 0u);
@@ -136,17 +136,17 @@ TEST_F(GasFactors, WritesTellTheMeterRunAndAskForAComputation)
         writeByte(7, 13, 0) + writeByte(7, 6, 0) + writeFloat(3, 29, 1) + writeFloat(8, 20, 1) + writeText(2, "x"), 0u);
     EXPECT_FALSE(factors->RecalculationRequested());
 
-    writeByte(7, 18, 1);
+    writeByte(heatingValueSource, 1);
     EXPECT_TRUE(factors->RecalculationRequested());
     EXPECT_EQ(run.changes, 0);
-    writeByte(7, 19, 1);
-    writeByte(7, 19, 1);
-    writeByte(7, 18, 2);
+    writeByte(enabled, 1);
+    writeByte(enabled, 1);
+    writeByte(heatingValueSource, 2);
     EXPECT_EQ(run.changes, 3);
     EXPECT_EQ(run.events, (std::vector<std::array<int, 3>>{{727, 0, 1}}));
-    EXPECT_EQ(writeFloat(8, 19, 1), 4u);
+    EXPECT_EQ(writeFloat(speedOfSound, 1), 4u);
     EXPECT_EQ(read<float>(8, 19), 1400);
-    EXPECT_EQ(readText(9, 3), "deg F");
+    EXPECT_EQ(readText(temperatureUnit), "deg F");
 }
 
 TEST_F(GasFactors, ShowsMolarMassesWhenAsked)
@@ -170,8 +170,8 @@ TEST_F(GasFactors, AUnitChangeConvertsTheTableButNotItsHeatingValues)
     EXPECT_FLOAT_EQ(results().realHeatingValue, before.realHeatingValue);
     EXPECT_FLOAT_EQ(results().liquidYield, before.liquidYield);
 
-    writeByte(7, 83, 13);
-    writeByte(7, 80, 4);
+    writeByte(setHeatingValueUnit, 13);
+    writeByte(setPressureUnit, 4);
     EXPECT_EQ(read<u8>(7, 16), 13);
     EXPECT_EQ(read<float>(5, Code::C1), 1010);
 }

@@ -106,6 +106,26 @@ protected:
     std::string readText(u8 array, u16 index) { return std::string(read<GasFactorText>(array, index).view()); }
     size_t writeByte(u8 array, u16 index, u8 value) { return factors->WriteRegister(array, index, bytesOf(value)); }
     size_t writeFloat(u8 array, u16 index, float value) { return factors->WriteRegister(array, index, bytesOf(value)); }
+    /// The same, by the register's name.
+    std::string readText(AppRegister reg) { return readText(reg.array, reg.index); }
+    size_t writeByte(AppRegister reg, u8 value) { return writeByte(reg.array, reg.index, value); }
+    size_t writeFloat(AppRegister reg, float value) { return writeFloat(reg.array, reg.index, value); }
+
+    // The gas factors' registers, in the arrays of the meter run that owns them.
+    static constexpr AppRegister compressibilityMethod{7, 0}; ///< u8
+    static constexpr AppRegister heatingValueBasis{7, 3};     ///< u8
+    static constexpr AppRegister selectedHeatingValue{7, 4};  ///< u8
+    static constexpr AppRegister heatingValueSource{7, 18};   ///< u8, what the meter run takes
+    static constexpr AppRegister enabled{7, 19};              ///< u8, 1 computes the gas factors
+    static constexpr AppRegister setPressureUnit{7, 80};      ///< u8, of the tables
+    static constexpr AppRegister setHeatingValueUnit{7, 83};  ///< u8, of the tables, by volume
+    static constexpr AppRegister saturation{8, 8};            ///< f32, %, of water
+    static constexpr AppRegister speedOfSound{8, 19};         ///< f32
+    static constexpr AppRegister componentFile{9, 0};         ///< text
+    static constexpr AppRegister tableName{9, 1};             ///< text
+    static constexpr AppRegister temperatureUnit{9, 3};       ///< text
+    static constexpr AppRegister tableFiles{9, 100};          ///< text, one a file
+    static constexpr AppRegister componentFiles{9, 200};      ///< text, one a file
     size_t writeText(u16 index, GasFactorText text) { return factors->WriteRegister(9, index, bytesOf(text)); }
 
     TempFolder folder;

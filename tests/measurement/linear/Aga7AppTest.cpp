@@ -14,6 +14,14 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 
+constexpr AppRegister primaryInputStatus{1, 19};   ///< u16, of the pulse input
+constexpr AppRegister pulsesPerVolume{6, 6};       ///< u8, 1 the K factor counts pulses a volume
+constexpr AppRegister volumeHighLimit{7, 1};       ///< f32, of a flow period's uncorrected volume
+constexpr AppRegister uncorrectedVolumeSet{7, 14}; ///< f32, the accumulated uncorrected volume, as written
+constexpr AppRegister rateHighLimit{7, 31};        ///< f32
+constexpr AppRegister periodVolume{7, 33};         ///< f32, of the last calculation period
+constexpr AppRegister flowPeriodAcf{7, 35};        ///< f32, uncorrected volume of the last flow period
+
 class FixedUnitsLinear : public Caga7App {
 public:
     explicit FixedUnitsLinear(const AppSetup& setup) : Caga7App(setup, AppType::LinearRun, 5, "AGA7") {}
@@ -26,63 +34,63 @@ struct Linear : LinearFixture {
 
 TEST_F(Linear, CorrectsByTheFactorsThatAreOn)
 {
-    set(3, 4, 100);
-    set(7, 17, 1.02);
+    set(TubeRegister::fixedTemperature, 100);
+    set(LinearRegister::faux, 1.02);
     const double ft = 519.67 / 559.67;
     for (const auto& [factors, cPrime] : {std::pair{0, 1.0}, {1, 10.0}, {2, ft}, {8, 1.02}, {11, 10.2 * ft}}) {
-        set(6, 0, factors);
+        set(TubeRegister::staticFactors, factors);
         device.step(2);
-        EXPECT_THAT(get(7, 19), WithinPpm(cPrime, 1)) << factors;
-        EXPECT_THAT(get(7, 33), WithinPpm(10 * cPrime, 1));
-        EXPECT_THAT(get(7, 6), WithinPpm(36000 * cPrime, 1));
+        EXPECT_THAT(get(LinearResults::meterFactor), WithinPpm(cPrime, 1)) << factors;
+        EXPECT_THAT(get(periodVolume), WithinPpm(10 * cPrime, 1));
+        EXPECT_THAT(get(LinearResults::shownFlowRate), WithinPpm(36000 * cPrime, 1));
     }
 
-    set(6, 0, 5);
+    set(TubeRegister::staticFactors, 5);
     device.step(2);
-    EXPECT_NEAR(get(7, 39), 1.017, 0.003); // NX-19
-    EXPECT_THAT(get(7, 19), WithinPpm(10 * get(7, 39), 1));
-    EXPECT_THAT(get(7, 53), WithinPpm(get(7, 33) * 0.0459173, 20));
+    EXPECT_NEAR(get(LinearResults::compressibility), 1.017, 0.003); // NX-19
+    EXPECT_THAT(get(LinearResults::meterFactor), WithinPpm(10 * get(LinearResults::compressibility), 1));
+    EXPECT_THAT(get(7, 53), WithinPpm(get(periodVolume) * 0.0459173, 20));
 }
 
 TEST_F(Linear, GathersPulsesIntoFlowPeriods)
 {
-    set(1, 6, 10);
-    set(7, 4, 5);
-    set(7, 3, 2);
-    set(7, 1, 99);
+    set(TubeRegister::calcPeriod, 10);
+    set(LinearRegister::flowPeriod, 5);
+    set(LinearRegister::kFactor, 2);
+    set(volumeHighLimit, 99);
     device.step(20);
-    EXPECT_EQ(get(7, 0), 50);
-    EXPECT_EQ(get(7, 35), 100);
+    EXPECT_EQ(get(LinearResults::pulses), 50);
+    EXPECT_EQ(get(flowPeriodAcf), 100);
     EXPECT_EQ(get(7, 34), 200);
-    EXPECT_EQ(get(1, 19), 2);
+    EXPECT_EQ(get(primaryInputStatus), 2);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::MeterHigh));
 
-    EXPECT_THAT(eventsOf([&] { set(6, 6, 1); }), ElementsAre(374));
+    EXPECT_THAT(eventsOf([&] { set(pulsesPerVolume, 1); }), ElementsAre(374));
     device.step(10);
-    EXPECT_EQ(get(7, 35), 25);
+    EXPECT_EQ(get(flowPeriodAcf), 25);
 
     setPulses(0);
     device.step(20);
-    EXPECT_EQ(get(1, 19), 8);
-    EXPECT_EQ(get(7, 6), 0);
-    EXPECT_EQ(get(7, 33), 0);
+    EXPECT_EQ(get(primaryInputStatus), 8);
+    EXPECT_EQ(get(LinearResults::shownFlowRate), 0);
+    EXPECT_EQ(get(periodVolume), 0);
 
     // A flow period that a closing log period cuts short is held to its share of the limits: 20 a second against
     // 18 and 22 a second of the whole period's 90 and 110.
     setPulses(10);
-    set(6, 6, 0);
-    set(7, 1, 110);
+    set(pulsesPerVolume, 0);
+    set(volumeHighLimit, 110);
     set(7, 2, 90);
     stepToEndOf(10);
     device.step(2);
-    ASSERT_EQ(get(1, 19), 0);
-    set(0, 2, 1);
+    ASSERT_EQ(get(primaryInputStatus), 0);
+    set(TubeRegister::resetLog, 1);
     device.step();
     const u32 seconds = load<u32>(bytesAt(7, 22));
     ASSERT_GT(seconds, 0u);
     ASSERT_LT(seconds, 5u);
-    EXPECT_EQ(get(7, 35), 20 * seconds);
-    EXPECT_EQ(get(1, 19), 0);
+    EXPECT_EQ(get(flowPeriodAcf), 20 * seconds);
+    EXPECT_EQ(get(primaryInputStatus), 0);
 }
 
 TEST_F(Linear, KeepsTheFlowPeriodADivisorOfTheCalculationPeriod)
@@ -97,20 +105,20 @@ TEST_F(Linear, KeepsTheFlowPeriodADivisorOfTheCalculationPeriod)
     for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message() << step.array << '.' << step.index << " = " << step.value);
         EXPECT_EQ(writeRegDouble(at(step.array, step.index), step.value) != 0, step.taken);
-        EXPECT_EQ(get(7, 4), step.flowPeriod);
+        EXPECT_EQ(get(LinearRegister::flowPeriod), step.flowPeriod);
     }
 }
 
 TEST_F(Linear, GoesOnAtTheLastFlowWhileHeld)
 {
     device.step(2);
-    set(0, 3, 1);
+    set(TubeRegister::holdAnalogValues, 1);
     setPulses(0);
-    set(3, 78, 20);
+    set(TubeRegister::fixedPressure, 20);
     device.step(3);
-    EXPECT_EQ(get(7, 0), 0);
+    EXPECT_EQ(get(LinearResults::pulses), 0);
     EXPECT_EQ(get(7, 47), 10);
-    EXPECT_THAT(get(7, 33), WithinPpm(100.0, 1));
+    EXPECT_THAT(get(periodVolume), WithinPpm(100.0, 1));
 }
 
 TEST_F(Linear, ShowsValuesInTheChosenMultiples)
@@ -119,22 +127,22 @@ TEST_F(Linear, ShowsValuesInTheChosenMultiples)
     set(6, 2, 2);
     set(6, 3, 3);
     set(6, 4, 1);
-    EXPECT_THAT(get(7, 6), WithinPpm(8640.0, 1));
+    EXPECT_THAT(get(LinearResults::shownFlowRate), WithinPpm(8640.0, 1));
     EXPECT_THAT(get(7, 10), WithinPpm(8640.0, 1));
-    EXPECT_THAT(get(7, 7), WithinPpm(0.5, 1));
-    EXPECT_THAT(get(7, 8), WithinPpm(0.5, 1));
+    EXPECT_THAT(get(LinearResults::volumeToday), WithinPpm(0.5, 1));
+    EXPECT_THAT(get(LinearResults::accumulatedVolume), WithinPpm(0.5, 1));
     EXPECT_EQ(regString(at(8, 0)), "MSCF/Day");
     EXPECT_EQ(bytesAt(8, 0).size(), 8u);
     EXPECT_EQ(bytesAt(8, 4).size(), 0u);
-    set(7, 31, 2.4);
+    set(rateHighLimit, 2.4);
     EXPECT_THAT(get(3, 7), WithinPpm(100.0, 1));
 }
 
 TEST_F(Linear, LogsPulsesAndRollsTheUncorrectedTotalOver)
 {
-    set(2, 0, 60);
+    set(TubeRegister::logPeriod, 60);
     stepToEndOf(60);
-    set(7, 14, 1e9 - 100);
+    set(uncorrectedVolumeSet, 1e9 - 100);
     EXPECT_THAT(eventsOf([&] { device.step(60); }), ElementsAre(57, 59));
     EXPECT_EQ(get(7, 12), 0);
 
@@ -147,7 +155,7 @@ TEST_F(Linear, LogsPulsesAndRollsTheUncorrectedTotalOver)
 
 TEST_F(Linear, RecordsEachOwnSettingWithItsOldAndNewValue)
 {
-    set(1, 6, 60);
+    set(TubeRegister::calcPeriod, 60);
     const RegAddr source{9, 8, 7};
     const struct {
         u8 array;
@@ -178,23 +186,23 @@ TEST_F(Linear, RecordsEachOwnSettingWithItsOldAndNewValue)
         for (const RegisterRow* row : map.find(array)->rows())
             EXPECT_TRUE(!row->event() || covered.contains({array, u32{row->first()}})) << row->name();
 
-    EXPECT_THAT(eventsOf([&] { set(6, 0, 0x0F); }), ElementsAre(46, 47));
-    EXPECT_THAT(eventsOf([&] { set(6, 1, 0x12); }), ElementsAre(52, 53));
-    EXPECT_EQ(get(6, 1), 0x10);
-    EXPECT_THAT(eventsOf([&] { set(6, 1, 0); }), ElementsAre(56));
-    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(writeRegDouble(at(7, 14), -1), 0u); }), IsEmpty());
-    EXPECT_EQ(get(7, 14), 500);
+    EXPECT_THAT(eventsOf([&] { set(TubeRegister::staticFactors, 0x0F); }), ElementsAre(46, 47));
+    EXPECT_THAT(eventsOf([&] { set(TubeRegister::meterOptions, 0x12); }), ElementsAre(52, 53));
+    EXPECT_EQ(get(TubeRegister::meterOptions), 0x10);
+    EXPECT_THAT(eventsOf([&] { set(TubeRegister::meterOptions, 0); }), ElementsAre(56));
+    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(writeRegDouble(at(uncorrectedVolumeSet), -1), 0u); }), IsEmpty());
+    EXPECT_EQ(get(uncorrectedVolumeSet), 500);
 }
 
 TEST_F(Linear, RecordsChecksOfItsInputsButHasNoDifferentialToCheck)
 {
     device.step(5);
-    const float pulses = static_cast<float>(get(7, 0));
-    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(writeRegDouble(at(7, 0), 3), 4u); }), IsEmpty());
-    EXPECT_EQ(get(7, 0), pulses);
+    const float pulses = static_cast<float>(get(LinearResults::pulses));
+    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(writeRegDouble(at(LinearResults::pulses), 3), 4u); }), IsEmpty());
+    EXPECT_EQ(get(LinearResults::pulses), pulses);
 
-    EXPECT_THAT(eventsOf([&] { set(3, 3, 61.5); }), ElementsAre(355));
-    EXPECT_EQ(event().oldValue.as<float>(), static_cast<float>(get(3, 3)));
+    EXPECT_THAT(eventsOf([&] { set(TubeRegister::temperature, 61.5); }), ElementsAre(355));
+    EXPECT_EQ(event().oldValue.as<float>(), static_cast<float>(get(TubeRegister::temperature)));
     EXPECT_EQ(event().newValue.as<float>(), 61.5f);
 
     using Kind = CalibrationChecksRequest::Kind;
@@ -217,7 +225,7 @@ TEST_F(Linear, RecordsChecksOfItsInputsButHasNoDifferentialToCheck)
 TEST_F(Linear, ExtendsItsRecordsWithThePulseRate)
 {
     constexpr u16 tubeConfigVersion = 5;
-    set(2, 0, 3600);
+    set(TubeRegister::logPeriod, 3600);
     EXPECT_EQ(bytesAt(TubeArray::LogsByAge).size(), sizeof(TubeLogRecord));
     TubeConfig config = getAppAs<CtubeApp>(slot)->Config();
     const std::string configFile = path("Tube.CFG");
@@ -258,7 +266,7 @@ TEST_F(Linear, ExtendsItsRecordsWithThePulseRate)
 
 TEST_F(Linear, TakesBackItsOwnConfigurationRecord)
 {
-    set(7, 31, 12345.678);
+    set(rateHighLimit, 12345.678);
     set(1, 10, 0x00A);
     const std::vector<u8> record = bytesAt(TubeArray::Configuration);
     ASSERT_EQ(record.size(), 402u);
@@ -328,17 +336,17 @@ TEST_F(Linear, ShowsEveryFieldAsADownloadLeftIt)
 
 TEST_F(Linear, APowerCutCostsNoSecondThatWasMeasured)
 {
-    set(2, 0, 60);
+    set(TubeRegister::logPeriod, 60);
     expectCutsLoseNothing({{7, 8}, {7, 7}, {7, 12}, {7, 11}}, 60);
 }
 
 TEST_F(Linear, AWriteBeforeMeasurementBeginsOutlivesAPowerCut)
 {
     device.restart();
-    set(7, 3, 2.5);
+    set(LinearRegister::kFactor, 2.5);
     device.cutPower();
     device.boot();
-    EXPECT_FLOAT_EQ(get(7, 3), 2.5);
+    EXPECT_FLOAT_EQ(get(LinearRegister::kFactor), 2.5);
 }
 
 /// A field's pressure and temperature are no binary numbers: the hour's averages are those of its seconds, and not
@@ -346,9 +354,9 @@ TEST_F(Linear, AWriteBeforeMeasurementBeginsOutlivesAPowerCut)
 TEST_F(Linear, AnHoursAveragesHoldAtInputsThatNoFloatHolds)
 {
     constexpr float psia = 572.062f, degF = 144.672f;
-    set(3, 78, psia);
-    set(3, 4, degF);
-    set(2, 0, secondsPerHour);
+    set(TubeRegister::fixedPressure, psia);
+    set(TubeRegister::fixedTemperature, degF);
+    set(TubeRegister::logPeriod, secondsPerHour);
     stepToEndOf(secondsPerHour);
     device.step(secondsPerHour);
     const TubeLogRecord record = logRecord(0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/AppTable.h"
+#include "measurement/MeterResults.h"
 #include "measurement/RunFixture.h"
 #include "measurement/TubeApp.h"
 #include "qdCommon/Files.h"
@@ -14,8 +15,8 @@ protected:
         : RunFixture(library, AppType::LinearRun), pulseInput(at(pulseArray, pulseIndex))
     {
         connect(3, pulseInput);
-        set(3, 78, 147.3);
-        set(6, 0, 3);
+        set(TubeRegister::fixedPressure, 147.3);
+        set(TubeRegister::staticFactors, 3);
         setPulses(10);
     }
 

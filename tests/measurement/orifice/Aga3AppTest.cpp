@@ -13,6 +13,11 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 
+constexpr AppRegister inputFailureHold{0, 70}; ///< u8, 1 while the run holds for a failed input
+constexpr AppRegister fbCalculation{6, 4};     ///< u8, 0 Fb as written, 1 calculated
+constexpr AppRegister dpCheckWithSp{6, 5};     ///< u8, a command: records a DP check with pressure on SP
+constexpr AppRegister fixedDpOnError{6, 6};    ///< u8
+
 /// The base class as it stands, which the program itself never creates.
 struct PlainOrifice : Caga3App {
     explicit PlainOrifice(const AppSetup& setup) : Caga3App(setup, AppType::OrificeRun, fileVersion, "AGA3") {}
@@ -30,19 +35,19 @@ TEST_F(Aga3App, CalculatesTheMethodOf1992InUsUnits)
     device.step(2);
     EXPECT_NEAR(get(7, 42), referenceCd, 1e-6);
     EXPECT_NEAR(get(7, 30), referenceY, 1e-6);
-    EXPECT_THAT(get(7, 41), WithinPpm(referenceLbmPerHour, 10));
+    EXPECT_THAT(get(OrificeRegister::periodMassRate), WithinPpm(referenceLbmPerHour, 10));
     EXPECT_THAT(get(7, 68), WithinPpm(referenceLbmPerHour, 10));
-    EXPECT_THAT(get(7, 4), WithinPpm(referenceScfPerHour, 10));
-    EXPECT_THAT(get(7, 5), WithinPpm(referenceScfPerHour / 3600, 10));
+    EXPECT_THAT(get(DifferentialResults::flowRate), WithinPpm(referenceScfPerHour, 10));
+    EXPECT_THAT(get(OrificeRegister::periodVolume), WithinPpm(referenceScfPerHour / 3600, 10));
 
-    set(3, 4, 120); // the plate and the pipe grow
+    set(TubeRegister::fixedTemperature, 120); // the plate and the pipe grow
     device.step();
-    EXPECT_THAT(get(7, 41), WithinPpm(830.61557, 10));
+    EXPECT_THAT(get(OrificeRegister::periodMassRate), WithinPpm(830.61557, 10));
 }
 
 TEST_F(Aga3App, CalculatesTheMethodOf1985WithNx19)
 {
-    EXPECT_THAT(eventsOf([&] { set(0, 9, 1); }), ElementsAre(108, 111));
+    EXPECT_THAT(eventsOf([&] { set(TubeRegister::calcMethod, 1); }), ElementsAre(108, 111));
     device.step(2);
 
     float fp = 0, ft = 0;
@@ -50,80 +55,81 @@ TEST_F(Aga3App, CalculatesTheMethodOf1985WithNx19)
     calcNx19AdjustFactors(Nx19Method::Gcn, 0, 0, 0.6f, 100, fp, ft);
     const double fpv = calcNx19Fpv(fp, ft, 100, 68, nullptr, status);
     EXPECT_NEAR(fpv, 1.007, 0.001);
-    EXPECT_THAT(get(3, 11), WithinPpm(210.22563, 1));
-    EXPECT_THAT(get(7, 4), WithinPpm(18945.852 * fpv, 5)); // Fb Fg Fr Y Ftf Ftb and the extension, by hand
-    EXPECT_THAT(get(7, 5), WithinPpm(18945.852 * fpv / 3600, 5));
+    EXPECT_THAT(get(TubeRegister::fb), WithinPpm(210.22563, 1));
+    EXPECT_THAT(get(DifferentialResults::flowRate),
+                WithinPpm(18945.852 * fpv, 5)); // Fb Fg Fr Y Ftf Ftb and the extension, by hand
+    EXPECT_THAT(get(OrificeRegister::periodVolume), WithinPpm(18945.852 * fpv / 3600, 5));
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
 
-    set(3, 20, 0.8); // too heavy for the gravity method
+    set(TubeRegister::relativeDensity, 0.8); // too heavy for the gravity method
     device.step();
     EXPECT_EQ(alarmsOfLastPeriod() & TubeAlarm::OfCalculation, TubeAlarm::Nx19Gcnm);
 }
 
 TEST_F(Aga3App, AChangeOfMethodConvertsTheSecondsAlreadySummed)
 {
-    set(0, 7, 0x08); // the pressure is taken downstream
-    set(1, 6, 60);
+    set(TubeRegister::options1992, 0x08); // the pressure is taken downstream
+    set(TubeRegister::calcPeriod, 60);
     stepToEndOf(60);
     device.step(60);
-    const double undisturbed = get(7, 5);
-    EXPECT_THAT(get(7, 26), WithinPpm(100 + 50 * 0.036092, 5));
+    const double undisturbed = get(OrificeRegister::periodVolume);
+    EXPECT_THAT(get(OrificeRegister::periodPressure), WithinPpm(100 + 50 * 0.036092, 5));
 
     device.step(20);
-    set(0, 9, 1);
+    set(TubeRegister::calcMethod, 1);
     device.step(20);
-    set(0, 9, 2);
+    set(TubeRegister::calcMethod, 2);
     device.step(20);
-    EXPECT_THAT(get(7, 5), WithinPpm(undisturbed, 5));
+    EXPECT_THAT(get(OrificeRegister::periodVolume), WithinPpm(undisturbed, 5));
 }
 
 TEST_F(Aga3App, AChangeOfMethodKeepsThePlatesMaterial)
 {
-    set(3, 14, 7.95); // Monel
-    EXPECT_THAT(eventsOf([&] { set(0, 9, 9); }), ElementsAre(136, 111));
-    EXPECT_FLOAT_EQ(get(3, 14), 7.72);
-    set(0, 9, 1);
-    EXPECT_TRUE(regU8(at(6, 1)) & 0x10);
-    set(0, 9, 2);
-    EXPECT_FLOAT_EQ(get(3, 14), 7.95);
-    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(writeRegDouble(at(0, 9), 10), 0u); }), IsEmpty());
+    set(TubeRegister::orificeExpansion, 7.95); // Monel
+    EXPECT_THAT(eventsOf([&] { set(TubeRegister::calcMethod, 9); }), ElementsAre(136, 111));
+    EXPECT_FLOAT_EQ(get(TubeRegister::orificeExpansion), 7.72);
+    set(TubeRegister::calcMethod, 1);
+    EXPECT_TRUE(regU8(at(TubeRegister::meterOptions)) & 0x10);
+    set(TubeRegister::calcMethod, 2);
+    EXPECT_FLOAT_EQ(get(TubeRegister::orificeExpansion), 7.95);
+    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(writeRegDouble(at(TubeRegister::calcMethod), 10), 0u); }), IsEmpty());
 }
 
 TEST_F(Aga3App, OnlySecondsWithFlowEnterTheAverages)
 {
-    set(1, 6, 10);
-    set(7, 3, 4);
-    set(0, 13, 1);
+    set(TubeRegister::calcPeriod, 10);
+    set(DpRegister::dpZeroCutoff, 4);
+    set(TubeRegister::squareRootAverages, 1);
     stepToEndOf(10);
     for (const auto& [dp, seconds] : {std::pair{4.0, 2}, {3.9, 3}, {-5.0, 3}, {64.0, 2}}) {
-        set(7, 55, dp);
+        set(OrificeRegister::fixedDp, dp);
         device.step(seconds);
     }
-    EXPECT_FLOAT_EQ(get(7, 27), 25); // the square of the mean of 2 and 8
-    EXPECT_THAT(get(7, 5), WithinPpm(get(7, 33) * 4 / 3600, 1));
+    EXPECT_FLOAT_EQ(get(OrificeRegister::periodDp), 25); // the square of the mean of 2 and 8
+    EXPECT_THAT(get(OrificeRegister::periodVolume), WithinPpm(get(OrificeRegister::periodVolumeRate) * 4 / 3600, 1));
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::BackFlow));
 
-    set(7, 55, 0);
+    set(OrificeRegister::fixedDp, 0);
     device.step(10);
-    EXPECT_EQ(get(7, 5), 0);
-    EXPECT_EQ(get(7, 41), 0);
-    EXPECT_FLOAT_EQ(get(7, 26), 100);
+    EXPECT_EQ(get(OrificeRegister::periodVolume), 0);
+    EXPECT_EQ(get(OrificeRegister::periodMassRate), 0);
+    EXPECT_FLOAT_EQ(get(OrificeRegister::periodPressure), 100);
 }
 
 TEST_F(Aga3App, SecondsThatTheThreadMissedFlowAtThePeriodsRate)
 {
-    set(1, 6, 10);
+    set(TubeRegister::calcPeriod, 10);
     for (const int method : {2, 1}) {
         SCOPED_TRACE(method);
-        set(0, 9, method);
+        set(TubeRegister::calcMethod, method);
         stepToEndOf(10);
         device.step(10);
-        const double hourly = get(7, 4);
+        const double hourly = get(DifferentialResults::flowRate);
         setLocalTimeSeconds(nowSeconds() + 3);
         device.step(7);
         EXPECT_EQ(load<u32>(bytesAt(81), 43), 7u); // seconds sampled
         EXPECT_EQ(get(9, 4), 0);
-        EXPECT_THAT(get(7, 5), WithinPpm(hourly * 10 / 3600, 5));
+        EXPECT_THAT(get(OrificeRegister::periodVolume), WithinPpm(hourly * 10 / 3600, 5));
     }
 }
 
@@ -131,11 +137,11 @@ TEST_F(Aga3App, ALiveDensityIsAveragedOverTheSecondsInWhichItWasRead)
 {
     set(3, 42, 0.31); // any register will do as the densitometer
     connect(9, at(3, 42));
-    set(0, 75, 3);
-    set(1, 6, 10);
+    set(OrificeRegister::flowingDensitySource, 3);
+    set(TubeRegister::calcPeriod, 10);
     stepToEndOf(10);
     device.step(5);
-    set(7, 55, 0);
+    set(OrificeRegister::fixedDp, 0);
     device.step(5);
     EXPECT_FLOAT_EQ(get(7, 67), 0.31);
 }
@@ -143,33 +149,33 @@ TEST_F(Aga3App, ALiveDensityIsAveragedOverTheSecondsInWhichItWasRead)
 TEST_F(Aga3App, MeasuresOnWithTheHeldValuesDuringACalibration)
 {
     device.step(2);
-    set(0, 3, 1);
-    set(7, 55, 0);
-    set(3, 78, 14);
+    set(TubeRegister::holdAnalogValues, 1);
+    set(OrificeRegister::fixedDp, 0);
+    set(TubeRegister::fixedPressure, 14);
     device.step(5);
-    EXPECT_EQ(get(7, 0), 0);
-    EXPECT_EQ(get(7, 65), 50);
-    EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 10));
+    EXPECT_EQ(get(DifferentialResults::differentialPressure), 0);
+    EXPECT_EQ(get(OrificeRegister::heldDp), 50);
+    EXPECT_THAT(get(OrificeRegister::periodVolumeRate), WithinPpm(referenceScfPerHour, 10));
 
-    EXPECT_THAT(eventsOf([&] { set(7, 0, 0.25); }), ElementsAre(87));
+    EXPECT_THAT(eventsOf([&] { set(DifferentialResults::differentialPressure, 0.25); }), ElementsAre(87));
     EXPECT_EQ(event().newValue.as<float>(), 0.25f);
-    EXPECT_EQ(get(7, 0), 0);
+    EXPECT_EQ(get(DifferentialResults::differentialPressure), 0);
 }
 
 TEST_F(Aga3App, AFailedPressureInputMeasuresAtTheLastGoodPressureThroughItsHold)
 {
-    set(2, 0, 60);
-    connect(0, at(3, 78)); // the fixed pressure, read as a live one
+    set(TubeRegister::logPeriod, 60);
+    connect(0, at(TubeRegister::fixedPressure)); // the fixed pressure, read as a live one
     stepToEndOf(60);
     device.step(10);
     connect(0, {200, 7, 0}); // a transmitter that does not answer, for 18 s
     device.step(18);
-    ASSERT_EQ(get(0, 70), 1);
+    ASSERT_EQ(get(inputFailureHold), 1);
     EXPECT_EQ(get(3, 87), 100);
-    connect(0, at(3, 78));
+    connect(0, at(TubeRegister::fixedPressure));
     stepToEndOf(60);
     device.step();
-    ASSERT_EQ(get(0, 70), 0);
+    ASSERT_EQ(get(inputFailureHold), 0);
     // The whole minute at the reference flow, in thousands of cubic feet.
     EXPECT_THAT(logRecord(0).volume, WithinPpm(referenceScfPerHour / 60 / 1000, 10));
     EXPECT_THAT(logRecord(0).pressure, WithinPpm(100, 10));
@@ -177,17 +183,17 @@ TEST_F(Aga3App, AFailedPressureInputMeasuresAtTheLastGoodPressureThroughItsHold)
 
 TEST_F(Aga3App, AFailedDifferentialMeasuresAtTheLastGoodOneThroughItsHold)
 {
-    set(2, 0, 60);
+    set(TubeRegister::logPeriod, 60);
     stepToEndOf(60);
     device.step(10);
     connect(1, {200, 7, 0}); // a transmitter that does not answer, for 18 s
     device.step(18);
-    ASSERT_EQ(get(0, 70), 1);
-    EXPECT_EQ(get(7, 65), 50) << "held";
-    connect(1, at(7, 55));
+    ASSERT_EQ(get(inputFailureHold), 1);
+    EXPECT_EQ(get(OrificeRegister::heldDp), 50) << "held";
+    connect(1, at(OrificeRegister::fixedDp));
     stepToEndOf(60);
     device.step();
-    ASSERT_EQ(get(0, 70), 0);
+    ASSERT_EQ(get(inputFailureHold), 0);
     // The whole minute at the reference flow, in thousands of cubic feet.
     EXPECT_THAT(logRecord(0).volume, WithinPpm(referenceScfPerHour / 60 / 1000, 10));
 }
@@ -196,13 +202,13 @@ TEST_F(Aga3App, AFailedDifferentialMeasuresAtTheLastGoodOneThroughItsHold)
 TEST_F(Aga3App, ADifferentialThatCannotBeReadHasFailed)
 {
     device.step(2);
-    const double before = get(7, 27);
-    const RegAddr unreadable[] = {{200, 7, 0}, at(7, 60000), at(5, 0)};
+    const double before = get(OrificeRegister::periodDp);
+    const RegAddr unreadable[] = {{200, 7, 0}, at(7, 60000), at(TubeRegister::meterIdentifier)};
     for (const RegAddr source : unreadable) {
         SCOPED_TRACE(testing::Message() << int{source.app} << "." << int{source.array} << "." << source.index);
         connect(1, source);
         device.step();
-        EXPECT_EQ(get(7, 27), before);
+        EXPECT_EQ(get(OrificeRegister::periodDp), before);
         EXPECT_EQ(get(0, 4), 0x20);
     }
 }
@@ -217,10 +223,10 @@ TEST_F(Aga3App, ShowsRatesAndVolumesInTheChosenScale)
     for (u32 choice = 0; const auto& [rate, volume, label] : scales) {
         set(6, 2, choice++);
         set(7, 24, 2);
-        EXPECT_THAT(get(7, 19), WithinPpm(get(7, 4) * rate, 1));
+        EXPECT_THAT(get(DifferentialResults::shownFlowRate), WithinPpm(get(DifferentialResults::flowRate) * rate, 1));
         EXPECT_THAT(get(3, 7), WithinPpm(2 / rate, 1));
-        EXPECT_THAT(get(7, 21), WithinPpm(get(7, 6) * volume, 1));
-        EXPECT_THAT(get(7, 22), WithinPpm(get(7, 7) * volume * 1e-3, 1));
+        EXPECT_THAT(get(DifferentialResults::accumulatedVolume), WithinPpm(get(7, 6) * volume, 1));
+        EXPECT_THAT(get(DifferentialResults::volumeToday), WithinPpm(get(7, 7) * volume * 1e-3, 1));
         EXPECT_EQ(regString(at(8, 0)), label);
     }
 }
@@ -239,11 +245,12 @@ TEST_F(Aga3App, RecordsEveryLoggedSetting)
         EXPECT_EQ(event().oldValue.as<float>(), old);
         EXPECT_EQ(event().newValue.as<float>(), value);
     }
-    EXPECT_THAT(eventsOf([&] { set(7, 8, 0.375); }), ElementsAre(61, 60)); // a new Fb follows
-    EXPECT_THAT(get(3, 11), WithinPpm(28.428125, 1));
-    EXPECT_THAT(eventsOf([&] { set(7, 9, 3); }), ElementsAre(62, 60));
-    EXPECT_THAT(eventsOf([&] { set(6, 4, 0), set(6, 5, 1), set(6, 6, 2); }), ElementsAre(672, 365, 601));
-    EXPECT_EQ(writeRegDouble(at(7, 3), -1), 0u);
+    EXPECT_THAT(eventsOf([&] { set(DpRegister::orificeDiameter, 0.375); }), ElementsAre(61, 60)); // a new Fb follows
+    EXPECT_THAT(get(TubeRegister::fb), WithinPpm(28.428125, 1));
+    EXPECT_THAT(eventsOf([&] { set(DpRegister::pipeDiameter, 3); }), ElementsAre(62, 60));
+    EXPECT_THAT(eventsOf([&] { set(fbCalculation, 0), set(dpCheckWithSp, 1), set(fixedDpOnError, 2); }),
+                ElementsAre(672, 365, 601));
+    EXPECT_EQ(writeRegDouble(at(DpRegister::dpZeroCutoff), -1), 0u);
     EXPECT_THAT(eventsOf([&] { connect(1, {}); }), ElementsAre(342));
 }
 
@@ -254,7 +261,7 @@ TEST_F(Aga3App, HostRecordsFollowTheMethod)
         size_t size, downloadSize, used;
     } forms[] = {{9, 2, 2, 448, 387, 257}, {2, 2, 2, 448, 387, 257}, {1, 1, 1, 436, 373, 243}};
     for (const auto& form : forms) {
-        set(0, 9, form.method);
+        set(TubeRegister::calcMethod, form.method);
         device.step(2);
         const auto record = bytesAt(82);
         ASSERT_EQ(record.size(), form.size);
@@ -263,7 +270,7 @@ TEST_F(Aga3App, HostRecordsFollowTheMethod)
         EXPECT_EQ(record[10], form.reported);
         EXPECT_EQ(load<u16>(bytesAt(80), 83), form.size);
         EXPECT_EQ(bytesAt(80)[117], form.reported);
-        EXPECT_THAT(load<float>(bytesAt(81), 51), WithinPpm(get(7, 4), 1));
+        EXPECT_THAT(load<float>(bytesAt(81), 51), WithinPpm(get(DifferentialResults::flowRate), 1));
 
         auto sent = downloadFrom(record, form.size - 130);
         sent[3] = static_cast<u8>(form.method);
@@ -283,31 +290,31 @@ TEST_F(Aga3App, HostRecordsFollowTheMethod)
 TEST_F(Aga3App, AWriteBeforeMeasurementBeginsOutlivesAPowerCut)
 {
     device.restart();
-    set(7, 8, 1.5);
-    set(7, 9, 3.068);
+    set(DpRegister::orificeDiameter, 1.5);
+    set(DpRegister::pipeDiameter, 3.068);
     device.cutPower();
     device.boot();
-    EXPECT_FLOAT_EQ(get(7, 8), 1.5);
-    EXPECT_FLOAT_EQ(get(7, 9), 3.068);
+    EXPECT_FLOAT_EQ(get(DpRegister::orificeDiameter), 1.5);
+    EXPECT_FLOAT_EQ(get(DpRegister::pipeDiameter), 3.068);
 
     awaitMeasurement();
-    set(7, 8, 1.25);
+    set(DpRegister::orificeDiameter, 1.25);
     device.step();
     device.cutPower();
     device.boot();
-    EXPECT_FLOAT_EQ(get(7, 8), 1.25);
+    EXPECT_FLOAT_EQ(get(DpRegister::orificeDiameter), 1.25);
 }
 
 TEST_F(Aga3App, APowerCutCostsNoSecondThatWasMeasured)
 {
-    set(2, 0, 60);
+    set(TubeRegister::logPeriod, 60);
     expectCutsLoseNothing({{7, 6}, {7, 7}, {7, 21}, {7, 22}}, 60);
 }
 
 TEST_F(Aga3App, ShowsEveryCommonFieldAsADownloadLeftIt)
 {
     using D = TubeConfigDownload;
-    set(0, 9, 2);
+    set(TubeRegister::calcMethod, 2);
     device.step(2);
     std::vector<u8> sent = downloadFrom(bytesAt(82), 448 - 130);
     sent[3] = 2;
@@ -373,9 +380,9 @@ TEST_F(Aga3App, ShowsEveryFieldOfTheMethodAsADownloadLeftIt)
          {256, 23, 61, 62, 63, 64}},
         {1, 436, 243, {{232, 300.5f}}, {236, 237, 238, 239, 240, 241, 242, 23, 61, 62, 63, 64}},
     };
-    set(6, 4, 0); // Fb as written
+    set(fbCalculation, 0); // Fb as written
     for (const auto& form : forms) {
-        set(0, 9, form.method);
+        set(TubeRegister::calcMethod, form.method);
         device.step(2);
         const auto asSent = [&] {
             auto bytes = downloadFrom(bytesAt(82), form.recordSize - 130);

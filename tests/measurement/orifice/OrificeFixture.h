@@ -1,10 +1,23 @@
 #pragma once
 
+#include "measurement/MeterResults.h"
 #include "measurement/RunFixture.h"
 
 #include <cmath>
 
 namespace qd::test {
+
+/// Registers of the orifice run that its header leaves to the run itself.
+namespace OrificeRegister {
+constexpr AppRegister fixedDp{7, 55};              ///< f32, the differential of a run that reads itself
+constexpr AppRegister periodVolume{7, 5};          ///< f32, of the last calculation period
+constexpr AppRegister periodPressure{7, 26};       ///< f32, static pressure of the last period
+constexpr AppRegister periodDp{7, 27};             ///< f32, differential of the last period
+constexpr AppRegister periodVolumeRate{7, 33};     ///< f32, volume flow rate of the last period
+constexpr AppRegister periodMassRate{7, 41};       ///< f32, mass flow rate of the last period
+constexpr AppRegister heldDp{7, 65};               ///< f32, the differential while held
+constexpr AppRegister flowingDensitySource{0, 75}; ///< u8, 3 a live density
+} // namespace OrificeRegister
 
 /// A differential-pressure run.
 class OrificeFixture : public RunFixture {
@@ -22,11 +35,11 @@ protected:
     /// The run reads its own fixed differential.
     void startReferenceFlow()
     {
-        connect(1, at(7, 55));
-        set(7, 55, 50);
-        set(3, 78, 100);
-        set(3, 4, 68);
-        set(0, 8, 2);
+        connect(1, at(OrificeRegister::fixedDp));
+        set(OrificeRegister::fixedDp, 50);
+        set(TubeRegister::fixedPressure, 100);
+        set(TubeRegister::fixedTemperature, 68);
+        set(TubeRegister::factors1992, 2);
     }
 
     /// The gas of the worked figures for the nozzle, wedge and cone: a fixed 100 inH2O that the run reads itself,
@@ -34,16 +47,16 @@ protected:
     /// off.
     void startWorkedGas()
     {
-        connect(1, at(7, 55));
-        set(0, 7, 40);
-        set(0, 8, 2);
-        set(7, 9, 4.026);
-        set(7, 55, 100);
-        set(3, 78, 500);
-        set(3, 4, 60);
-        set(3, 20, 0.6);
-        set(7, 13, 1.3);
-        set(7, 14, 0.0103);
+        connect(1, at(OrificeRegister::fixedDp));
+        set(TubeRegister::options1992, 40);
+        set(TubeRegister::factors1992, 2);
+        set(DpRegister::pipeDiameter, 4.026);
+        set(OrificeRegister::fixedDp, 100);
+        set(TubeRegister::fixedPressure, 500);
+        set(TubeRegister::fixedTemperature, 60);
+        set(TubeRegister::relativeDensity, 0.6);
+        set(DpRegister::specificHeatRatio, 1.3);
+        set(DpRegister::viscosity, 0.0103);
     }
 
     /// Registers 1.0 to 1.4: the masks of the values offered for the calculation type, the method, the two unit
@@ -54,13 +67,13 @@ protected:
     /// statistics of the differential once that period has closed.
     DailyStatistics differentialOfANewDay()
     {
-        set(2, 0, 60);
+        set(TubeRegister::logPeriod, 60);
         device.step();
         writeRegU8(at(25, 0), 1); // a new run, whose every second has the differential
-        set(7, 55, 100);
+        set(OrificeRegister::fixedDp, 100);
         stepToEndOf(60);
         device.step(30);
-        set(7, 55, 120);
+        set(OrificeRegister::fixedDp, 120);
         device.step(60);
         return dailyRecord(0).meter;
     }
@@ -71,19 +84,20 @@ protected:
     /// roots over the root of their mean: the figure worked out by hand, that this checks to 10 ppm.
     void expectALongPeriodIntegrates(u32 seconds, double low, double high)
     {
-        const double dp = get(7, 55);
-        set(1, 6, seconds);
+        const double dp = get(OrificeRegister::fixedDp);
+        set(TubeRegister::calcPeriod, seconds);
         stepToEndOf(seconds);
         device.step(seconds);
-        const double steady = get(7, 5);
+        const double steady = get(OrificeRegister::periodVolume);
         ASSERT_GT(steady, 0);
         for (const double half : {low, high}) {
-            set(7, 55, half);
+            set(OrificeRegister::fixedDp, half);
             device.step(seconds / 2);
         }
-        ASSERT_FLOAT_EQ(get(7, 27), dp);
-        EXPECT_THAT(get(7, 5), WithinPpm(steady * (std::sqrt(low) + std::sqrt(high)) / (2 * std::sqrt(dp)), 10));
-        set(7, 55, dp);
+        ASSERT_FLOAT_EQ(get(OrificeRegister::periodDp), dp);
+        EXPECT_THAT(get(OrificeRegister::periodVolume),
+                    WithinPpm(steady * (std::sqrt(low) + std::sqrt(high)) / (2 * std::sqrt(dp)), 10));
+        set(OrificeRegister::fixedDp, dp);
     }
 
     /// What host software makes of a configuration record to send it back: its first `length` bytes, without the

@@ -64,21 +64,21 @@ struct PeriodSums : OrificeFixture {
     PeriodSums() : OrificeFixture([](AppCatalog& catalog) { catalog.add<PlainOrifice>(AppType::OrificeRun); })
     {
         startReferenceFlow();
-        set(7, 3, dpCutoff);
-        set(2, 0, secondsPerHour); // the log period
+        set(DpRegister::dpZeroCutoff, dpCutoff);
+        set(TubeRegister::logPeriod, secondsPerHour); // the log period
     }
 
     void setInputs(Inputs in)
     {
-        set(7, 55, in.dp);
-        set(3, 78, in.psia);
-        set(3, 4, in.degF);
+        set(OrificeRegister::fixedDp, in.dp);
+        set(TubeRegister::fixedPressure, in.psia);
+        set(TubeRegister::fixedTemperature, in.degF);
     }
 
     /// Runs an hour of the profile, aligned with the log period, and returns its reference.
     Reference runHour(const Profile& profile, bool roots)
     {
-        set(0, 13, roots);
+        set(TubeRegister::squareRootAverages, roots);
         setInputs(profile(0));
         stepToEndOf(secondsPerHour);
         Reference reference{roots};
@@ -151,7 +151,7 @@ TEST_F(PeriodSums, ADayKeepsItsSumsInDoubleThroughACut)
 {
     constexpr u32 secondsPerDay = 24 * secondsPerHour;
     setInputs(steady(0));
-    const u32 contractHour = static_cast<u32>(get(0, 0)) * secondsPerHour;
+    const u32 contractHour = static_cast<u32>(get(TubeRegister::contractHour)) * secondsPerHour;
     device.step((contractHour + secondsPerDay - nowSeconds() % secondsPerDay) % secondsPerDay);
     device.step(secondsPerDay / 2 + 1234);
     // The sums come back from where the cut cannot reach them.
@@ -182,7 +182,7 @@ TEST_F(PeriodSums, TheVolumeAndEnergyOfAnHourAreThoseOfItsSecondsWorkedOutApart)
         {{3, 29}, 0.1007}, {{3, 30}, 0.0977}, {{3, 31}, 0.0324},  {{3, 32}, 0.0473},       {{3, 33}, 0.0664}};
     for (const auto& [address, value] : settings)
         set(address.first, address.second, value);
-    set(0, 8, 0x12); // Y and Fpv in use
+    set(TubeRegister::factors1992, 0x12); // Y and Fpv in use
 
     const std::map<std::string, Profile, std::less<>> profiles = fieldProfiles();
     for (const CsvRow& row : readReferenceTable("orifice/profile_hours.csv")) {
@@ -231,29 +231,29 @@ TEST_F(PeriodSums, TheDataFileHoldsWhereTheVolumeFileDoesNot)
 
 TEST_F(PeriodSums, ALongCalculationPeriodBillsTheIntegralValueTimesTheMultiplierOfItsAverages)
 {
-    set(1, 6, 300);
+    set(TubeRegister::calcPeriod, 300);
     // A gas known by its relative density, whose flow term takes the integrated extension, and one of a fixed flowing
     // density, whose flow term takes the averaged differential.
     for (const double source : {0, 2}) {
         SCOPED_TRACE(source);
-        set(0, 75, source);
+        set(OrificeRegister::flowingDensitySource, source);
         set(3, 90, 0.3525);
-        set(7, 55, 50);
+        set(OrificeRegister::fixedDp, 50);
         stepToEndOf(300);
         device.step(300);
-        const double steady = get(7, 5); // at the averages of the next period
-        EXPECT_THAT(steady, WithinPpm(get(7, 33) * 300 / secondsPerHour, 1));
+        const double steady = get(OrificeRegister::periodVolume); // at the averages of the next period
+        EXPECT_THAT(steady, WithinPpm(get(OrificeRegister::periodVolumeRate) * 300 / secondsPerHour, 1));
 
         // Half the period at 20 inH2O and half at 80: the averages are 50 inH2O, 100 psia and 68 deg F again, and
         // the extension integrates the roots of the two differentials.
         for (const double dp : {20.0, 80.0}) {
-            set(7, 55, dp);
+            set(OrificeRegister::fixedDp, dp);
             device.step(150);
         }
-        EXPECT_FLOAT_EQ(get(7, 27), 50);
+        EXPECT_FLOAT_EQ(get(OrificeRegister::periodDp), 50);
         const double multiplier = steady / (std::sqrt(50.0) * 300);
         const double integral = (std::sqrt(20.0) + std::sqrt(80.0)) * 150;
-        EXPECT_THAT(get(7, 5), WithinPpm(multiplier * integral, 10));
+        EXPECT_THAT(get(OrificeRegister::periodVolume), WithinPpm(multiplier * integral, 10));
     }
 }
 
