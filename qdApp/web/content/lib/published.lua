@@ -311,6 +311,11 @@ return {
         pollStatus = {206, 0},
         deviceCount = {255, 0},
         deviceName = {214, 0},
+        allModels = {255, 1},
+        allBaudCodesBefore = {255, 4},
+        allBaudCodes = {255, 5},
+        allCommandStatus = {255, 7},
+        allCommands = {255, 8},
     },
     TrendRegister = {
         trendCount = {240, 0},

@@ -338,6 +338,11 @@ export const TransmitterRegister = Object.freeze({
   pollStatus: Object.freeze([206, 0]),
   deviceCount: Object.freeze([255, 0]),
   deviceName: Object.freeze([214, 0]),
+  allModels: Object.freeze([255, 1]),
+  allBaudCodesBefore: Object.freeze([255, 4]),
+  allBaudCodes: Object.freeze([255, 5]),
+  allCommandStatus: Object.freeze([255, 7]),
+  allCommands: Object.freeze([255, 8]),
 });
 
 export const TrendRegister = Object.freeze({
