@@ -296,6 +296,7 @@ return {
         readAtText = {106, 0},
         pollStatus = {105, 1},
         tankCount = {107, 0},
+        holdReadings = {107, 1},
         tankName = {117, 0},
         pollFailure = {126, 0},
     },

@@ -322,6 +322,7 @@ export const TankRegister = Object.freeze({
   readAtText: Object.freeze([106, 0]),
   pollStatus: Object.freeze([105, 1]),
   tankCount: Object.freeze([107, 0]),
+  holdReadings: Object.freeze([107, 1]),
   tankName: Object.freeze([117, 0]),
   pollFailure: Object.freeze([126, 0]),
 });
