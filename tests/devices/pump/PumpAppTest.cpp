@@ -124,13 +124,13 @@ TEST_F(PumpApp, RegistersOfAPumpPastTheCountAreRefused)
 TEST_F(PumpApp, SettingsNamesAndLogsOutliveARestart)
 {
     set(PumpRegister::pumpCount, 2);
-    EXPECT_NE(writeRegString(at(PumpArray::texts, 1000), std::string(40, 'n')), 0u);
+    EXPECT_NE(writeRegString(at(PumpRegister::pumpName.next(secondPump)), std::string(40, 'n')), 0u);
     set(PumpRegister::driveType.next(secondPump), 1);
     set(PumpArray::words, secondPump + SettingWord::maximumRunTime, 100);
     set(PumpArray::longs, secondPump + SettingLong::window1Start, 3600);
     set(PumpArray::floats, secondPump + SettingFloat::levelHigh, 120.5);
-    set(PumpArray::floats, secondPump + driveSettingsGroup + 3,
-        -2.25); // settings of its drive type 1 that its drive does not take: they are kept
+    // Settings of its drive type 1 that its drive does not take: they are kept.
+    set(PumpArray::floats, secondPump + driveSettingsGroup + 3, -2.25);
     set(PumpArray::floats, secondPump + driveSettingsGroup + 23, 7.5); // the last of the 96 bytes
     EXPECT_NE(writeRegisterV(slot, 105, 1000, RegAddr{7, 8, 9}), 0u);
     set(PumpRegister::controlMode.next(secondPump), 1);
@@ -141,7 +141,7 @@ TEST_F(PumpApp, SettingsNamesAndLogsOutliveARestart)
     EXPECT_EQ(regU8(at(PumpRegister::pumpCount)), 2);
     EXPECT_EQ(text(1000), std::string(40, 'n'));
     EXPECT_EQ(byte(1001), 1);
-    EXPECT_FLOAT_EQ(regFloat(at(PumpArray::floats, 1014)), 0.569f);
+    EXPECT_FLOAT_EQ(regFloat(at(PumpArray::floats, secondPump + SettingFloat::scale3)), 0.569f);
     EXPECT_EQ(regU16(at(PumpArray::words, secondPump + SettingWord::maximumRunTime)), 100)
         << "saved at once, not after the save delay";
     EXPECT_EQ(regU32(at(PumpArray::longs, secondPump + SettingLong::window1Start)), 3600u);
@@ -149,7 +149,7 @@ TEST_F(PumpApp, SettingsNamesAndLogsOutliveARestart)
     EXPECT_FLOAT_EQ(regFloat(at(PumpArray::floats, secondPump + driveSettingsGroup + 3)), -2.25f);
     EXPECT_FLOAT_EQ(regFloat(at(PumpArray::floats, secondPump + driveSettingsGroup + 23)), 7.5f);
     RegValueBuffer source{};
-    ASSERT_EQ(readRegisterRaw(at(PumpArray::addresses, 1000), source), RegTypeREGISTER);
+    ASSERT_EQ(readRegisterRaw(at(PumpArray::addresses, secondPump), source), RegTypeREGISTER);
     EXPECT_EQ(load<RegAddr>(source), (RegAddr{7, 8, 9}));
     EXPECT_EQ(byte(1002), 1);
     EXPECT_EQ(text(4), "OFF");
@@ -268,9 +268,9 @@ TEST_F(PumpApp, AManualStartGoesToTheDriveAsItsStartWord)
 TEST_F(PumpApp, ADriveSettingThatCannotBeSentIsRefused)
 {
     set(PumpRegister::controlMode, 1);
-    EXPECT_EQ(writeRegFloat(at(PumpArray::floats, 204), 60.0f), 0u);
+    EXPECT_EQ(writeRegFloat(at(PumpArray::floats, driveSettingsGroup + 4), 60.0f), 0u);
     answerRequest(*this, 3, {{2, 0x000C}}); // scale factor 2: the time code 12, 6
-    EXPECT_NE(writeRegFloat(at(PumpArray::floats, 204), 60.0f), 0u);
+    EXPECT_NE(writeRegFloat(at(PumpArray::floats, driveSettingsGroup + 4), 60.0f), 0u);
     const auto isWrite = [](const PollRequest& r) { return r.flags.has(RequestFlag::ListHoldsData); };
     const std::optional<PollRequest> write = pollUntil(*this, isWrite, 0);
     ASSERT_TRUE(write);
@@ -327,7 +327,10 @@ struct DriveStandIn {
 struct DrivenPump : PumpApp {
     void evaluate(u32 times) { drive.serveFor(*this, times); }
     /// The hour of the day of the last evaluation.
-    u32 hourOfLastEvaluation() const { return regU32(at(PumpArray::longs, 150)) % 86400 / 3600; }
+    u32 hourOfLastEvaluation() const
+    {
+        return regU32(at(PumpArray::longs, stateGroup + StateLong::lastEvaluation)) % 86400 / 3600;
+    }
 
     DriveStandIn drive;
 };
@@ -336,8 +339,8 @@ TEST_F(DrivenPump, InAutoTheDriveStartsTripsIsResetStartsAgainAndStopsAfterItsRu
 {
     set(PumpArray::floats, SettingFloat::scale1, 1.0); // scale factor 1: the drive reports amperes
     set(PumpArray::bytes, Setting::sendCommands, 1);   // start and stop by commands
-    set(PumpArray::bytes, Setting::enableRunTime,
-        1); // run time: a stop cause, and a start reason once stopped long enough
+    // Run time: a stop cause, and a start reason once stopped long enough.
+    set(PumpArray::bytes, Setting::enableRunTime, 1);
     set(PumpArray::words, SettingWord::minimumStopTime, 0); // no stop time needed before a start
     set(PumpArray::words, SettingWord::maximumRunTime, 1);  // one minute of running
     set(PumpArray::bytes, Setting::faultDelay, 2);          // fault delay
@@ -611,7 +614,7 @@ TEST_F(PumpApp, TimeOfDayWindowsAndTheFirstOfSeveralStopCauses)
             next();
     };
     evaluate(1);
-    const u32 now = regU32(at(PumpArray::longs, 150)) % 86400;
+    const u32 now = regU32(at(PumpArray::longs, stateGroup + StateLong::lastEvaluation)) % 86400;
     const auto window = [&](u32 first, s64 start, s64 end) {
         set(PumpArray::longs, first, static_cast<double>((now + 86400 + start) % 86400));
         set(PumpArray::longs, first + 1, static_cast<double>((now + 86400 + end) % 86400));
