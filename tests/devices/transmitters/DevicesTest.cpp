@@ -22,13 +22,13 @@ TEST_F(Transmitters, SettingsOutlastAPowerCutAndAShorterTable)
     EXPECT_EQ(getApp(slot)->GetPartNumber().substr(7), "-007");
     set(TransmitterRegister::deviceCount, 200);
     EXPECT_EQ(get(TransmitterRegister::deviceCount), 8u);
-    EXPECT_EQ(regString(at(TransmitterRegister::deviceName.array, 7)), "JMT 8");
+    EXPECT_EQ(regString(at(TransmitterRegister::deviceName.next(7))), "JMT 8");
     set(CommRegister::registerFormat, 0x41);
     set(CommRegister::protocol, 11);
     set(JmtArray::modelCode, 7, 1);
     set(JmtArray::displayItems, 7, 2);
     writeRegString(at(itemLeft + 7 * itemArrays, 1), "123456789012345");
-    writeRegString(at(TransmitterRegister::deviceName.array, 7), std::string(80, 'x'));
+    writeRegString(at(TransmitterRegister::deviceName.next(7)), std::string(80, 'x'));
     set(TransmitterRegister::deviceCount, 1);
     EXPECT_EQ(set(JmtArray::valueRegister, 7, 5) + set(JmtArray::usUnits, 1, 1) + set(JmtArray::pollStatus, 1, 0) +
                   set(JmtArray::displayHold, 3, 1),
@@ -43,7 +43,7 @@ TEST_F(Transmitters, SettingsOutlastAPowerCutAndAShorterTable)
                 ElementsAre(11, 0x41, 401, 8));
     EXPECT_EQ(regString(at(itemLeft + 7 * itemArrays, 1)), "1234567890123");
     EXPECT_EQ(regString(at(itemFormat + 7 * itemArrays, 1)), "7.2");
-    EXPECT_EQ(regString(at(TransmitterRegister::deviceName.array, 7)).size(), 64u);
+    EXPECT_EQ(regString(at(TransmitterRegister::deviceName.next(7))).size(), 64u);
     EXPECT_EQ(fileSizeOf("\\JMT-1\\JMT8.CFG"), 116u + 2 * 31);
     set(CommRegister::protocol, 5);
     EXPECT_EQ(get(CommRegister::protocol), 9u);
