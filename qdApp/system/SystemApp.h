@@ -162,7 +162,6 @@ private:
     static RegisterArray LongWords();
     static std::vector<RegisterArray> OtherArrays();
 
-    static constexpr u8 inventoryArray = 19;
     static constexpr u8 allEventsArray = SystemRegister::allEvents.array;
 
     bool duplicate_ = false;

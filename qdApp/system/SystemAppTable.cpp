@@ -167,7 +167,7 @@ std::vector<RegisterArray> CsysApp::AppTableArrays()
             .readsBytes(gives(unlocked(readAppOptions), regValueSize))
             .writesBytes(takes(unlocked(writeAppOptions), regValueSize))),
         registerColumn<RegText>(12, anyReg("Part number of app type n").reads(unlocked(getAppTypePartNumberByIndex))),
-        registerColumn<InventoryHeader>(inventoryArray, anyReg("Inventory of apps and types").readsBytes(inventory))
+        registerColumn<InventoryHeader>(SystemRegister::inventory.array, anyReg("Inventory of apps and types").readsBytes(inventory))
             .sizedBy([](CsysApp& app) { return app.BuildInventory().size(); }),
         registerColumn<u32>(20, anyReg("Not 0: re-create the app in slot n - 1 from its cold copy, without its logs")
             .writes(restart)),

@@ -25,6 +25,8 @@ constexpr RegAddr appNames{0, 4, 1};       ///< text, of the app in slot 0
 constexpr RegAddr appNameCount{0, 4, 0};   ///< text, the number of slots in decimal
 constexpr RegAddr appStations{0, 23, 1};   ///< text, of the app in slot 0
 constexpr RegAddr appPartNumbers{0, 5, 1}; ///< text, of the app in slot 0
+/// The apps in their slots and the types that the program knows, with their names.
+constexpr RegAddr inventory{0, 19, 0}; ///< record
 
 constexpr RegAddr chargerAlarm{0, 7, 0};    ///< u8
 constexpr RegAddr lowBatteryCount{0, 7, 1}; ///< u8

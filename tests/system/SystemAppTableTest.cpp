@@ -1,5 +1,6 @@
 #include "platform/Watchdog.h"
 #include "system/SystemDevice.h"
+#include "system/SystemRegisters.h"
 
 namespace qd::test {
 namespace {
@@ -94,8 +95,8 @@ TEST_F(SystemAppTable, SettingsComeBackFromColdStorageAfterAColdBoot)
 TEST_F(SystemAppTable, TheInventoryListsAppsAndTypes)
 {
     device.addApp(AppType::OrificeRun);
-    std::vector<u8> block(getRegisterSize(0, 19));
-    ASSERT_EQ(readRegister({0, 19, 0}, block), 178u + 254 + 2 * 44 + 18 * 33);
+    std::vector<u8> block(getRegisterSize(SystemRegister::inventory.app, SystemRegister::inventory.array));
+    ASSERT_EQ(readRegister(SystemRegister::inventory, block), 178u + 254 + 2 * 44 + 18 * 33);
 
     const ConstBytes bytes = block;
     EXPECT_EQ(block[0], 138);

@@ -1,4 +1,5 @@
 #include "system/SystemDevice.h"
+#include "system/SystemRegisters.h"
 
 #include <numeric>
 
@@ -22,8 +23,8 @@ struct SystemEvents : SystemDevice {
 
     static std::vector<u16> sequences()
     {
-        std::vector<u8> all(getRegisterSize(0, 28));
-        EXPECT_EQ(readRegister({0, 28, 0}, all), all.size());
+        std::vector<u8> all(getRegisterSize(SystemRegister::allEvents.app, SystemRegister::allEvents.array));
+        EXPECT_EQ(readRegister(SystemRegister::allEvents, all), all.size());
         std::vector<u16> numbers;
         for (size_t offset = 0; offset < all.size(); offset += 425)
             numbers.push_back(load<u16>(all, offset + 290));

@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "system/SystemDevice.h"
+#include "system/SystemRegisters.h"
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,9 @@ using testing::Contains;
 using testing::ElementsAre;
 using testing::Pair;
 using SystemSettings = SystemDevice;
+
+/// An array that the system app does not have.
+constexpr u32 noSuchArray = 22;
 
 TEST_F(SystemSettings, AFreshDeviceHasItsFilesAndDefaults)
 {
@@ -37,7 +41,7 @@ TEST_F(SystemSettings, AFreshDeviceHasItsFilesAndDefaults)
     EXPECT_EQ(textOf({0, 15, 500}).second, 0u);
     EXPECT_EQ(regU16({0, 8, 10}), 1799);
     EXPECT_EQ(regU32({0, 9, 10}), 1427414390u);
-    EXPECT_EQ(getRegisterType(0, 22), RegTypeInvalid);
+    EXPECT_EQ(getRegisterType(0, noSuchArray), RegTypeInvalid);
     EXPECT_TRUE(services().isRunning(Service::File) && services().isRunning(Service::Bluetooth));
     EXPECT_FALSE(services().isRunning(Service::Ftp) || services().isRunning(Service::Telnet));
 }
@@ -91,7 +95,8 @@ TEST_F(SystemSettings, ACutShortOrGarbledConfigurationStillBoots)
         bootWith(garbled);
         EXPECT_EQ(regU16({0, 8, 12}), filler ? 65535 : 400);
         postSystemEvent(0, 1, "still works", RegTypeUCHAR, 0, {}, {});
-        EXPECT_EQ(getRegisterSize(0, 28), filler ? 425u : 850u);
+        EXPECT_EQ(getRegisterSize(SystemRegister::allEvents.app, SystemRegister::allEvents.array),
+                  filler ? 425u : 850u);
         for (u32 array = 0; array < 40; ++array) {
             for (u32 index = 0; index < (getRegisterType(0, array) == RegTypeRECORD ? 1 : 40); ++index)
                 EXPECT_LE(textOf({0, array, index}).second, regValueSize);

@@ -13,7 +13,7 @@ using App = CtankApp;
 namespace {
 
 /// The count of a tank's strapping points, and the code that its writes are logged by.
-constexpr u32 strapCountArray = 108;
+constexpr u32 strapCountArray = TankArray::strapPointCount;
 constexpr u32 strapCountEvent = 5;
 
 /// The registers that a write logs, and the codes that the event log knows them by. A row matches the index `first`
@@ -135,38 +135,38 @@ std::vector<RegisterArray> CtankApp::Tables::Settings()
     const auto requestChanged = [](App& app, u32 t) { app.WriteRequestFile(t); };
     const auto block = place(&App::block_);
     return {
-        registerArray<u8>(100, "Gauge", {
+        registerArray<u8>(TankArray::gauge, "Gauge", {
             setting<u8>("Units code, number of levels (2: a lower level too) and gauge address",
                         Fields{3, {offsetof(Record, unitsCode), offsetof(Record, levelCount), offsetof(Record, gaugeAddress)}, 1}),
         }),
-        registerArray<float>(101, "Bias", {
+        registerArray<float>(TankArray::bias, "Bias", {
             setting<float>("Bias of level 1 and of level 2, logged as 2 and 3", run(2, offsetof(Record, bias), 4)).logs(2),
         }),
         registerArray<u16>(TankRegister::tankCount.array, "App", {
             reg(TankRegister::tankCount.index, "Tank Number of Tanks, logged as 4", block[&AppBlock::tankCount]).unit("0 to 32")
                 .writes(&Tables::WriteTankCount).afterUnlock(&Tables::TankCountChanged),
-            reg(1, "Hold the readings of a gauge that fails (not 0)", block[&AppBlock::holdReadings]).onChange(&App::WriteCfg),
+            reg(TankRegister::holdReadings.index, "Hold the readings of a gauge that fails (not 0)", block[&AppBlock::holdReadings]).onChange(&App::WriteCfg),
         }),
         registerArray<u8>(strapCountArray, "Cal points", {
             setting<u8>("Tank Number of Cal Points", offsetof(Record, strapPointCount)).clampedTo(0, mostStrapPoints)
                 .thenBeforeLog([](App& app, u32 t) { app.CutBackStrapPoints(t); }).logs(strapCountEvent),
         }),
-        registerArray<float>(109, "Cal heights", {
+        registerArray<float>(TankArray::strapHeights, "Cal heights", {
             setting<float>("Tank Cal Height, logged as 6 to 15 by point", run(mostStrapPoints, offsetof(Record, strapPoints), sizeof(StrapPoint))).logs(6)
                 .then(&Tables::CutBackAfterHeight),
         }),
-        registerArray<float>(110, "Cal factors", {
+        registerArray<float>(TankArray::strapFactors, "Cal factors", {
             setting<float>("Tank Cal Factor, logged as 16 to 25 by point",
                            run(mostStrapPoints, offsetof(Record, strapPoints) + sizeof(float), sizeof(StrapPoint))).logs(16),
         }),
-        registerArray<u32>(111, "Duty cycle", {
+        registerArray<u32>(TankArray::dutyCycle, "Duty cycle", {
             setting<u32>("Tank Duty Cycle", offsetof(Record, dutyCycle)).unit("s, 0 every second").logs(26).onChange(requestChanged),
         }),
-        registerArray<u8>(113, "Text resolution", {
+        registerArray<u8>(TankArray::textResolution, "Text resolution", {
             setting<u8>("Level text in 0 quarters, 1 eighths, 2 tenths, 3 sixteenths of an inch, 4 feet",
                         offsetof(Record, textResolution)),
         }),
-        registerArray<u8>(115, "Contract hour", {
+        registerArray<u8>(TankArray::contractHour, "Contract hour", {
             anyReg("Tank Contract Hour and its state (0 outside, 1 taken, 2 after), 2 a tank",
                    at<u8>(Fields{2, {offsetof(Record, contractHour), offsetof(Record, contractHourState)}, 1}))
                 .logs(27).onChange(saved(Fields{2, {offsetof(Record, contractHour), offsetof(Record, contractHourState)}, 1})),
@@ -184,9 +184,9 @@ std::vector<RegisterArray> CtankApp::Tables::Settings()
         }),
         registerArray<u8>(118, "No registers", {}),
         registerArray<u8>(119, "No registers", {}),
-        registerArray<float>(120, "Capacity", {setting<float>("Capacity, a height", offsetof(Record, capacity))}),
-        registerArray<u8>(121, "Temperature units", {setting<u8>("Temperature units code", offsetof(Record, temperatureUnitsCode))}),
-        registerArray<float>(125, "Maximum level", {setting<float>("Maximum level", offsetof(Record, maxLevel))}),
+        registerArray<float>(TankArray::capacity, "Capacity", {setting<float>("Capacity, a height", offsetof(Record, capacity))}),
+        registerArray<u8>(TankArray::temperatureUnits, "Temperature units", {setting<u8>("Temperature units code", offsetof(Record, temperatureUnitsCode))}),
+        registerArray<float>(TankArray::maximumLevel, "Maximum level", {setting<float>("Maximum level", offsetof(Record, maxLevel))}),
     };
 }
 
@@ -231,7 +231,7 @@ std::vector<RegisterArray> CtankApp::Tables::Readings()
             anyReg("Time of the last reading", at<u32>(Fields{1, {offsetof(Record, readAt)}, 4})).unit("s since 1970")
                 .then(saved(Fields{1, {offsetof(Record, readAt)}, 4})),
         }),
-        registerArray<u8>(105, "Poll", {
+        registerArray<u8>(TankArray::poll, "Poll", {
             anyReg("Poll byte, poll status (0 success: the reading is complete) and poll byte, 3 a tank",
                    at<u8>(run(3, offsetof(Record, pollBytes), 1)))
                 .writes([](App& app, u32 e, u8 value) {
@@ -244,10 +244,10 @@ std::vector<RegisterArray> CtankApp::Tables::Readings()
                     return true;
                 }),
         }),
-        registerArray<float>(114, "Contract day", {
+        registerArray<float>(TankArray::contractDay, "Contract day", {
             anyReg("Day volume 1 and 2, their changes, and the day before's, 6 a tank", at<float>(day)).then(saved(day)),
         }),
-        registerArray<float>(123, "Ullage", {
+        registerArray<float>(TankArray::ullage, "Ullage", {
             anyReg("Ullage: capacity less level 1, as a height").readOnly().reads([](App& app, u32 t) {
                 const Record* const tank = tankOf(app, t);
                 return tank ? std::optional(app.Ullage(*tank)) : std::nullopt;
@@ -283,10 +283,10 @@ std::vector<RegisterArray> CtankApp::Tables::Texts()
         return tank ? std::optional(app.TimeText(*tank)) : std::nullopt;
     };
     return {
-        registerArray<RegText>(106, "Time text", {text("Time of the last reading: \"12/29/26 06:10:00\"", time)}),
-        registerArray<RegText>(112, "Level texts", {text("Level 1 and level 2: \"5ft. 11 12/16in.\", 2 a tank", level)}),
-        registerArray<RegText>(122, "Capacity text", {text("Capacity as a level", capacity)}),
-        registerArray<RegText>(124, "Ullage text", {text("Ullage as a level", ullage)}),
+        registerArray<RegText>(TankArray::readAtText, "Time text", {text("Time of the last reading: \"12/29/26 06:10:00\"", time)}),
+        registerArray<RegText>(TankArray::levelTexts, "Level texts", {text("Level 1 and level 2: \"5ft. 11 12/16in.\", 2 a tank", level)}),
+        registerArray<RegText>(TankArray::capacityText, "Capacity text", {text("Capacity as a level", capacity)}),
+        registerArray<RegText>(TankArray::ullageText, "Ullage text", {text("Ullage as a level", ullage)}),
     };
 }
 // clang-format on

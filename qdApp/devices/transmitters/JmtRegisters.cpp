@@ -44,23 +44,23 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::Settings()
         return [force](CjmtApp& app, u32 index, u8 code) { return app.SetDeviceUnits(index, code, force); };
     };
     return {
-        registerColumn<RegText>(120, reg(0, "Port of another app's host", place(&CjmtApp::data_)[&JmtAppData::hostPortName])
+        registerColumn<RegText>(JmtArray::hostPortName, reg(0, "Port of another app's host", place(&CjmtApp::data_)[&JmtAppData::hostPortName])
             .writes(&CjmtApp::WriteHostPortName).saves()),
-        registerColumn<u8>(121, perDevice(1, "Range check").at(header()[&Header::rangeCheckEnabled]).saves()),
-        registerColumn<float>(122, perDevice(three, "Range limit").at(header()[&Header::rangeLimit].each())
+        registerColumn<u8>(JmtArray::rangeCheck, perDevice(1, "Range check").at(header()[&Header::rangeCheckEnabled]).saves()),
+        registerColumn<float>(JmtArray::rangeLimit, perDevice(three, "Range limit").at(header()[&Header::rangeLimit].each())
             .within(0, std::numeric_limits<float>::max()).unit("the device's").saves()),
         registerColumn<u8>(JmtArray::address, perDevice(1, "Modbus address").at(header()[&Header::address])
             .writes([](CjmtApp& app, u32 d, u8 address) {
                 app.devices_[d].previousAddress = std::exchange(app.devices_[d].header.address, address);
             }).saves()),
-        registerColumn<u16>(201, perDevice(1, "First register of the values").at(header()[&Header::valueRegister]).saves()),
-        registerColumn<u8>(202, perDevice(1, "Polling").at(header()[&Header::pollEnabled]).unit("0 off, 1 on")
+        registerColumn<u16>(JmtArray::valueRegister, perDevice(1, "First register of the values").at(header()[&Header::valueRegister]).saves()),
+        registerColumn<u8>(JmtArray::polling, perDevice(1, "Polling").at(header()[&Header::pollEnabled]).unit("0 off, 1 on")
             .then([](CjmtApp& app, u32 d) {
                 if (app.devices_[d].header.pollEnabled)
                     app.devices_[d].stats.scheduleMark = 0;
             }).saves()),
-        registerColumn<u8>(203, perDevice(1, "Is polled").at(header()[&Header::pollEnabled]).readOnly()),
-        registerColumn<u8>(207, perDevice(1, "Static pressure is gauge").at(header()[&Header::gaugePressure]).saves()),
+        registerColumn<u8>(JmtArray::isPolled, perDevice(1, "Is polled").at(header()[&Header::pollEnabled]).readOnly()),
+        registerColumn<u8>(JmtArray::gaugePressure, perDevice(1, "Static pressure is gauge").at(header()[&Header::gaugePressure]).saves()),
         registerColumn<u8>(JmtArray::usUnits, perDevice(1, "Device reports US units").at(header()[&Header::usUnits]).saves()),
         registerColumn<u8>(JmtArray::modelCode, perDevice(1, "Model").at(header()[&Header::modelCode]).within(0, JmtModel::lastCode)
             .writes(&CjmtApp::SetModelCode).saves()),
@@ -112,10 +112,10 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::Calibration()
             .writesBytes(&CjmtApp::WriteCalibrationRecord)),
         registerColumn<float>(JmtArray::calibrationFields, regs(0, calibrationFieldCount, "Calibration field or step, 16 a value")
             .reads(&CjmtApp::ReadCalibrationField).writes(&CjmtApp::WriteCalibrationField).saves()),
-        registerColumn<float>(210, perDevice(points, "Reading at a calibration point").reads(ofDevice(points, measuredPoint))),
-        registerColumn<float>(211, perDevice(segmentValues, "Starts and slopes of the segments")
+        registerColumn<float>(JmtArray::calibrationPoints, perDevice(points, "Reading at a calibration point").reads(ofDevice(points, measuredPoint))),
+        registerColumn<float>(JmtArray::segments, perDevice(segmentValues, "Starts and slopes of the segments")
             .reads(ofDevice(segmentValues, segmentValue))),
-        registerColumn<u16>(212, perDevice(three, "Calibration state").unit("64 field calibration, 128 factory calibration")
+        registerColumn<u16>(JmtArray::calibrationState, perDevice(three, "Calibration state").unit("64 field calibration, 128 factory calibration")
             .reads(ofDevice(three, [](Record& record, u32 k) { return record.calibration.GetState(k); }))
             .writes([](CjmtApp& app, u32 index, u16 mode) { return app.SetCalibrationMode(index / three, index % three, mode); })
             .saves()),
@@ -128,16 +128,16 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::Statistics()
         return registerColumn<u32>(array, perDevice(1, std::move(name)).at(device()[&Record::stats][figure]).unit(unit));
     };
     return {
-        column(117, "Successful requests", &JmtPollStats::successCount),
-        column(118, "Failed requests", &JmtPollStats::failureCount),
-        column(119, "Late passes", &JmtPollStats::overrunCount),
-        column(129, "Last response time", &JmtPollStats::lastResponse, "ms"),
-        column(130, "Longest response time", &JmtPollStats::maxResponse, "ms"),
-        column(131, "Shortest response time", &JmtPollStats::minResponse, "ms"),
-        column(132, "Average response time", &JmtPollStats::averageResponse, "ms"),
+        column(JmtArray::successCount, "Successful requests", &JmtPollStats::successCount),
+        column(JmtArray::failureCount, "Failed requests", &JmtPollStats::failureCount),
+        column(JmtArray::overrunCount, "Late passes", &JmtPollStats::overrunCount),
+        column(JmtArray::lastResponse, "Last response time", &JmtPollStats::lastResponse, "ms"),
+        column(JmtArray::longestResponse, "Longest response time", &JmtPollStats::maxResponse, "ms"),
+        column(JmtArray::shortestResponse, "Shortest response time", &JmtPollStats::minResponse, "ms"),
+        column(JmtArray::averageResponse, "Average response time", &JmtPollStats::averageResponse, "ms"),
         registerColumn<u8>(JmtArray::groupStatus, perDevice(1, "Status of a display write or configuration read")
             .writes([](CjmtApp& app, u32 d, u8 status) { app.RecordPollResult(d, status, true); })),
-        registerColumn<u8>(156, anyReg("Reset all statistics").runs(&CjmtApp::ResetStatistics)),
+        registerColumn<u8>(JmtArray::resetStatistics, anyReg("Reset all statistics").runs(&CjmtApp::ResetStatistics)),
     };
 }
 
@@ -153,17 +153,17 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::AppWide()
     };
     return {registerArray<u8>(JmtArray::allDevices, "All devices", {
         reg(TransmitterRegister::deviceCount.index, "Devices", place(&CjmtApp::data_)[&JmtAppData::deviceCount]).writes(&CjmtApp::AllocDevices).unit("0 to 8"),
-        ofAll(1, "Model", &All::modelCode, &Header::modelCode).within(0, JmtModel::lastCode),
+        ofAll(TransmitterRegister::allModels.index, "Model", &All::modelCode, &Header::modelCode).within(0, JmtModel::lastCode),
         ofAll(2, "Address before a change", &All::addressChangeTarget, &Header::addressChangeTarget),
         ofAll(3, "Modbus address", &All::address, &Header::address),
-        ofAll(4, "Baud code before a change", &All::currentBaudCode, &Header::currentBaudCode),
-        ofAll(5, "Baud code", &All::baudCode, &Header::baudCode),
+        ofAll(TransmitterRegister::allBaudCodesBefore.index, "Baud code before a change", &All::currentBaudCode, &Header::currentBaudCode),
+        ofAll(TransmitterRegister::allBaudCodes.index, "Baud code", &All::baudCode, &Header::baudCode),
         ofAll(6, "Setting 504", &All::setting504, &Header::setting504),
-        reg(7, "Status of the last command", all[&All::lastCommandStatus]).writes([](CjmtApp& app, u8 status) {
+        reg(TransmitterRegister::allCommandStatus.index, "Status of the last command", all[&All::lastCommandStatus]).writes([](CjmtApp& app, u8 status) {
             for (u32 d = 0; d < app.devices_.size(); ++d)
                 app.OnCommandStatus(d, status);
         }),
-        reg(8, "Commands for all devices", all[&All::commandBits]).then(&CjmtApp::CommandAllDevices),
+        reg(TransmitterRegister::allCommands.index, "Commands for all devices", all[&All::commandBits]).then(&CjmtApp::CommandAllDevices),
         ofAll(9, "US units", &All::usUnits, &Header::usUnits),
         regs(10, 3, "Spare").reads([](CjmtApp&) { return u8{0}; }),
         reg(13, "Reset all statistics").runs(&CjmtApp::ResetStatistics),

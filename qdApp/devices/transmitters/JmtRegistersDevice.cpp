@@ -56,16 +56,16 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::Commands()
         return perDevice(1, std::move(name)).at(header()[field]).onChange(&CjmtApp::WriteCfg);
     };
     return {
-        registerColumn<RegText>(142, perDevice(1, "Tag: as read, and to write").reads(ofDevice(1, tagText))
+        registerColumn<RegText>(JmtArray::tag, perDevice(1, "Tag: as read, and to write").reads(ofDevice(1, tagText))
             .writes([](CjmtApp& app, u32 d, RegText tag) { app.devices_[d].newTag = withWordsReversed(tag); })),
         registerColumn<float>(JmtArray::setValues, perDevice(three, "Set value to write")
             .at(device()[&Record::newSetValues].each()).finite()),
         registerColumn<u8>(JmtArray::commandStatus, perDevice(1, "Status of the last command").unit("42 clears it")
             .at(device()[&Record::lastCommandStatus]).writes(&CjmtApp::OnCommandStatus)),
-        registerColumn<u8>(148, perDevice(1, "Address before a change").at(header()[&Header::addressChangeTarget]).saves()),
+        registerColumn<u8>(JmtArray::addressBeforeChange, perDevice(1, "Address before a change").at(header()[&Header::addressChangeTarget]).saves()),
         registerColumn<u8>(JmtArray::baudCode, readBack("Baud code of the device", &Header::baudCode)),
         registerColumn<u8>(JmtArray::setting504, readBack("Setting 504 of the device", &Header::setting504)),
-        registerColumn<u16>(151, perDevice(1, "Commands to send").at(device()[&Record::commandBits]).bits(JmtCommand::Any)),
+        registerColumn<u16>(JmtArray::commandsToSend, perDevice(1, "Commands to send").at(device()[&Record::commandBits]).bits(JmtCommand::Any)),
         registerColumn<u32>(JmtArray::unitCodes, perDevice(three, "Unit code of the device")
             .at(header()[&Header::unitCodes].each())),
     };
@@ -85,8 +85,8 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::ModeWord()
         }));
     };
     return {
-        registerColumn<u16>(123, due("Mode word is to be written", &Header::modeWriteDue)),
-        registerColumn<u16>(124, due("Mode word is to be read back", &Header::modeReadDue)),
+        registerColumn<u16>(JmtArray::modeWriteDue, due("Mode word is to be written", &Header::modeWriteDue)),
+        registerColumn<u16>(JmtArray::modeReadDue, due("Mode word is to be read back", &Header::modeReadDue)),
         registerColumn<u16>(JmtArray::modeWord, watched("Mode word", &Header::modeWord)
             .unit("2456 or 2457; 1 the device has another, 2 no reply").within(Header::First, Header::Second)
             .writes([](CjmtApp& app, u32 d, u16 mode) {
@@ -130,7 +130,7 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::Description()
         registerColumn<u32>(JmtArray::identityBytes, perDevice(sizeof(Block::identityBytes), "Byte of device registers 10 to 13")
             .at(complete[&Block::identityBytes].each()).writes(&CjmtApp::StoreIdentityBytes)),
         word(JmtArray::statusWord, "Device register 20", &Block::statusWord),
-        registerColumn<u32>(137, perDevice(1, "Time of the last configuration read").at(complete[&Block::completedAt]).readOnly()),
+        registerColumn<u32>(JmtArray::configurationReadAt, perDevice(1, "Time of the last configuration read").at(complete[&Block::completedAt]).readOnly()),
         floats(JmtArray::sensorLimits, "Device registers 14 to 19", &Block::sensorLimits, sensorLimitUnits),
         floats(JmtArray::setValuesRead, "Set value as read", &Block::setValues, setValueUnits),
         floats(JmtArray::ranges, "Range values, device registers 5549 to 5556", &Block::ranges, rangeUnits,
@@ -147,8 +147,8 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::Display()
     constexpr u32 textWords = JmtDisplay::registerCount;
     const auto text = ofDevice(textWords, [](Record& record, u32 k) { return record.display.text[k]; });
     return {
-        registerColumn<u8>(215, perDevice(1, "Write the display").at(header()[&Header::displayEnabled]).saves()),
-        registerColumn<u8>(216, perDevice(1, "Display is to be refreshed").at(device()[&Record::display][&JmtDisplay::refreshDue])
+        registerColumn<u8>(JmtArray::displayEnabled, perDevice(1, "Write the display").at(header()[&Header::displayEnabled]).saves()),
+        registerColumn<u8>(JmtArray::displayRefreshDue, perDevice(1, "Display is to be refreshed").at(device()[&Record::display][&JmtDisplay::refreshDue])
             .reads(ofDevice(1, [](Record& record, u32) { return record.header.displayEnabled ? record.display.refreshDue : 0; }))),
         registerColumn<u8>(JmtArray::displayHold, perDevice(three, "Hold the display on this entry").writes([](CjmtApp& app, u32 index, bool hold) {
             app.devices_[index / three].display.hold = static_cast<u8>(hold ? index % three + 1 : 0);
@@ -159,7 +159,7 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::Display()
                     app.BuildDisplayText(index / textWords);
                 return text(app, index);
             })),
-        registerColumn<u8>(219, perDevice(1, "Display items").at(header()[&Header::itemCount])
+        registerColumn<u8>(JmtArray::displayItems, perDevice(1, "Display items").at(header()[&Header::itemCount])
             .then(&CjmtApp::LoadDisplayItems).saves()),
     };
 }
@@ -168,7 +168,7 @@ CjmtApp::Tables::Arrays CjmtApp::Tables::DisplayItems()
 {
     using Item = JmtDisplayItem;
     Arrays arrays;
-    for (u32 d = 0, array = 220; d < mostDevices; ++d) {
+    for (u32 d = 0, array = JmtArray::firstDisplayItem; d < mostDevices; ++d) {
         const auto find = [d](CjmtApp& app, u32 number) {
             Record* const record = app.Device(d);
             return record && number < record->display.items.size() ? &record->display.items[number] : nullptr;

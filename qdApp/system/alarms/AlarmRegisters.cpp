@@ -104,11 +104,11 @@ struct AlarmRegisterTables {
                 .unit("1 >, 2 <, 3 on, 4 off, 5 and, 6 or, 7 >=, 8 <=, 9 nand, 10 nor, 11 +, 12 -, 13 *, 14 /")),
             registerColumn<u16>(108, field("Alarm id", head[&AlarmHead::id])),
             registerColumn<u8>(109, field("Flags, as in arrays 137 to 141", flags()).writes(writeFlags)),
-            registerColumn<RegAddr>(110, address("Operand 1", &AlarmHead::operand1)),
-            registerColumn<RegAddr>(111, address("Operand 2", &AlarmHead::operand2).then(convertDelay)),
-            registerColumn<RegAddr>(112, address("Output", &AlarmHead::output)),
+            registerColumn<RegAddr>(AlarmAppRegister::operand1.array, address("Operand 1", &AlarmHead::operand1)),
+            registerColumn<RegAddr>(AlarmAppRegister::operand2.array, address("Operand 2", &AlarmHead::operand2).then(convertDelay)),
+            registerColumn<RegAddr>(AlarmAppRegister::output.array, address("Output", &AlarmHead::output)),
             registerColumn<u8>(113, field("Enable mode", head[&AlarmHead::enableMode]).unit("0 always, 1 by register")),
-            registerColumn<RegAddr>(114, address("Enable register", &AlarmHead::enable)),
+            registerColumn<RegAddr>(AlarmAppRegister::enableRegister.array, address("Enable register", &AlarmHead::enable)),
             registerColumn<u8>(115, field("Re-arm kind", head[&AlarmHead::rearm])
                 .unit("0 by acknowledgement, 1 when normal, 2 latched")),
             registerColumn<u8>(116, field("Delay kind", head[&AlarmHead::delayKind]).then(convertDelay)

@@ -16,6 +16,10 @@ constexpr AppRegister newReports{134, 0};    ///< record, the alarms not yet ack
 /// The alarms that are defined, and the text of the first; the others follow it.
 constexpr AppRegister definitionCount{103, 14}; ///< u8
 constexpr AppRegister alarmText{121, 0};        ///< text
+constexpr AppRegister operand1{110, 0};         ///< address, of the first definition
+constexpr AppRegister operand2{111, 0};         ///< address
+constexpr AppRegister output{112, 0};           ///< address, where the result is written
+constexpr AppRegister enableRegister{114, 0};   ///< address, read when the enable mode is 1
 constexpr AppRegister enabled{103, 15};         ///< u8, 0 no alarm is raised
 constexpr AppRegister newCount{103, 21};        ///< u8, the alarms not yet acknowledged
 constexpr AppRegister newestHighAlarm{129, 0};  ///< text, of the newest alarm of priority 200 and more

@@ -12,6 +12,15 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
+/// Of the orifice runs that take their analysis from a chromatograph.
+namespace run {
+constexpr AppRegister periodDone{0, 58}; ///< u8, not 0 once a calculation period has ended
+constexpr AppRegister stream{0, 41};     ///< u8, the analyser's stream: 0 none, 1 to 4
+constexpr AppRegister sourceSlot{0, 66}; ///< u8, of the analyser app
+constexpr AppRegister analyserId{1, 14}; ///< u16
+constexpr AppRegister fixedDp{7, 55};    ///< f32
+} // namespace run
+
 constexpr u16 statusBlock = 3001;
 constexpr u16 valueBlock = 7001;
 
@@ -91,20 +100,18 @@ TEST_F(Master, MeterRunsOnTheStreamShowTheAnalysisAndMeasureWithIt)
     const u8 slave = device.addApp(AppType::ThermsSlave);
     const auto addRun = [&](u8 source) {
         const u8 run = device.addApp(AppType::OrificeRun);
-        const auto set = [&](u32 array, u32 index, double value) {
-            EXPECT_NE(writeRegDouble({run, array, index}, value), 0u);
-        };
-        set(0, 58, 0);
-        EXPECT_TRUE(device.stepUntil([&] { return regU8({run, 0, 58}) != 0; }, 100));
-        writeRegister({run, 4, 1}, bytesOf(RegAddr{run, 7, 55}));
-        set(7, 55, 50);
-        set(0, 12, 12); // the detail method
-        set(0, 8, 0x12);
-        set(3, 78, 815.3);
-        set(3, 4, 58.7);
-        set(0, 66, source);
-        set(1, 14, 1);
-        set(0, 41, 3);
+        const auto set = [&](AppRegister reg, double value) { EXPECT_NE(writeRegDouble(reg.in(run), value), 0u); };
+        set(run::periodDone, 0);
+        EXPECT_TRUE(device.stepUntil([&] { return regU8(run::periodDone.in(run)) != 0; }, 100));
+        writeRegister(DpRegister::differentialPressureInput.in(run), bytesOf(run::fixedDp.in(run)));
+        set(run::fixedDp, 50);
+        set(TubeRegister::fpvMethod, 12); // the detail method
+        set(TubeRegister::factors1992, 0x12);
+        set(TubeRegister::fixedPressure, 815.3);
+        set(TubeRegister::fixedTemperature, 58.7);
+        set(run::sourceSlot, source);
+        set(run::analyserId, 1);
+        set(run::stream, 3);
         return run;
     };
     const u8 runs[] = {addRun(slot), addRun(slave)};

@@ -4,6 +4,7 @@
 #include "comm/CommApps.h"
 #include "devices/coriolis/CorDataApp.h"
 #include "devices/coriolis/CoriolisApps.h"
+#include "devices/coriolis/CoriolisRegisters.h"
 #include "framework/AppTable.h"
 #include "support/Glossary.h"
 #include "support/TestDevice.h"
@@ -39,11 +40,13 @@ struct RunStandIn : CqdBaseApp {
 /// unless the index says otherwise.
 struct Coriolis : testing::Test {
     RegAddr at(u32 array, u32 index) const { return {slot, array, index}; }
-    float value(u32 item) const { return regFloat(at(110, item)); }
-    u16 word(u32 item) const { return regU16(at(108, item)); }
-    u32 counter(u32 item) const { return regU32(at(109, item)); }
-    u16 status() const { return regU16(at(112, 0)); }
+    RegAddr at(AppRegister reg) const { return reg.in(slot); }
+    float value(u32 item) const { return regFloat(at(CoriolisArray::deviceValues, item)); }
+    u16 word(u32 item) const { return regU16(at(CoriolisArray::deviceWords, item)); }
+    u32 counter(u32 item) const { return regU32(at(CoriolisArray::deviceCounters, item)); }
+    u16 status() const { return regU16(at(CoriolisRegister::commStatus)); }
     void set(u32 array, u32 index, double value) const { EXPECT_NE(writeRegDouble(at(array, index), value), 0u); }
+    void set(AppRegister reg, double value) const { set(reg.array, reg.index, value); }
 
     /// Status 0, 24 lb/s and 0.05 lb/ft3; the device scanned.
     void startPolling()
@@ -52,7 +55,7 @@ struct Coriolis : testing::Test {
         meter.setFloat(247, 24);
         meter.setFloat(249, 0.05f);
         writeRegString(glossary::commApp::portName.in(slot), "COM1:");
-        set(107, 3, 1);
+        set(CoriolisRegister::scanEnabled, 1);
         ASSERT_TRUE(device.stepUntil([&] { return value(0) == 24; }, 5));
     }
 

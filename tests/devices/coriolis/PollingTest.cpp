@@ -38,7 +38,7 @@ TEST_F(Coriolis, SetsTheMeterUpThenReadsItOnceASecond)
     EXPECT_EQ(meter.wordAt(38), 80) << "lb/s, written before the first reads";
     EXPECT_EQ(meter.wordAt(39), 94) << "lb/ft3";
 
-    set(108, 4, 0);
+    set(CoriolisRegister::usUnits, 0);
     EXPECT_EQ(word(6), 73);
     EXPECT_EQ(word(7), 92);
     meter.forget();
@@ -98,8 +98,8 @@ TEST_F(Coriolis, ASilentMeterReachesItsLimitAndOneAnswerClearsIt)
 {
     writeRegU16(glossary::commApp::replyTimeout.in(slot), 100);
     startPolling();
-    set(108, 14, 1);
-    set(110, 44, -5);
+    set(CoriolisRegister::fixedOnError, 1);
+    set(CoriolisRegister::fixedMassFlowRate, -5);
     meter.silence(true);
     ASSERT_TRUE(device.stepUntil([&] { return counter(8) == 6; }, 20));
     EXPECT_EQ(word(15), 0);
@@ -140,7 +140,7 @@ TEST_F(Coriolis, AMeterThatMissedItsUnitCodesHasThemBeforeItsRateIsRead)
     meter.setFloat(247, 24);
     meter.silence(true);
     writeRegString(glossary::commApp::portName.in(slot), "COM1:");
-    set(107, 3, 1);
+    set(CoriolisRegister::scanEnabled, 1);
     ASSERT_TRUE(device.stepUntil([&] { return counter(8) >= 3; }, 20));
     EXPECT_EQ(value(0), 0);
 
@@ -156,7 +156,7 @@ TEST_F(Coriolis, AMeterThatMissedItsUnitCodesHasThemBeforeItsRateIsRead)
 TEST_F(Coriolis, ADeviceThatIsNotScannedPublishesNoRate)
 {
     startPolling();
-    set(107, 3, 0);
+    set(CoriolisRegister::scanEnabled, 0);
     const auto unscanned = [&] {
         EXPECT_EQ(value(0), 0);
         EXPECT_EQ(value(1), 0);
@@ -168,7 +168,7 @@ TEST_F(Coriolis, ADeviceThatIsNotScannedPublishesNoRate)
     unscanned();
     EXPECT_EQ(value(38), 0.05f) << "what it last read is kept";
 
-    set(107, 3, 1);
+    set(CoriolisRegister::scanEnabled, 1);
     meter.forget();
     EXPECT_TRUE(device.stepUntil([&] { return value(0) == 24; }, 5)) << "polls resume";
 }
@@ -189,26 +189,27 @@ TEST_F(Coriolis, PassesOverDevicesThatAreNotScannedAndSendsOnlyWhatIsTriggered)
 {
     const auto pass = [&] {
         std::vector<std::string> requests;
-        while (const auto next = getAppAs<CcommApp>(slot)->TakeRequest(readRegisterAsPointer(at(254, 0))))
+        while (const auto next =
+                   getAppAs<CcommApp>(slot)->TakeRequest(readRegisterAsPointer(at(CoriolisArray::nextRequest, 0))))
             requests.push_back(fmt::format("{} f{} {}+{} t{} {}", next->station, int(next->function),
                                            +next->firstRegister, +next->count, +next->trigger.index,
                                            +next->list.back().index));
         return requests;
     };
-    set(100, 0, 2);
-    set(107, 7, 1);
+    set(CoriolisRegister::deviceCount, 2);
+    set(CoriolisArray::deviceBytes, 7, 1);
     const auto requests = pass();
     ASSERT_EQ(requests.size(), CCorDataApp::requestsPerDevice);
     EXPECT_EQ(requests[0], "2 f3 245+3 t52 83") << "device 2's read of status, rate and density";
     EXPECT_EQ(requests[47], "2 f3 503+9 t100 81");
     EXPECT_EQ(requests[48], "2 f16 191+1 t102 69");
-    EXPECT_EQ(regU16(at(106, 52)), 1) << "the periodic trigger";
-    EXPECT_EQ(regU16(at(106, 0)), 0) << "device 1 is not scanned";
+    EXPECT_EQ(regU16(at(CoriolisArray::triggers, 52)), 1) << "the periodic trigger";
+    EXPECT_EQ(regU16(at(CoriolisArray::triggers, 0)), 0) << "device 1 is not scanned";
     EXPECT_EQ(pass().size(), CCorDataApp::requestsPerDevice);
-    EXPECT_EQ(regU16(at(106, 52)), 1) << "once a second";
+    EXPECT_EQ(regU16(at(CoriolisArray::triggers, 52)), 1) << "once a second";
 
-    set(100, 0, 0);
-    EXPECT_EQ(readRegisterAs<u32>(at(254, 0)), 0u);
+    set(CoriolisRegister::deviceCount, 0);
+    EXPECT_EQ(readRegisterAs<u32>(at(CoriolisArray::nextRequest, 0)), 0u);
 }
 
 } // namespace

@@ -10,6 +10,11 @@ namespace {
 
 using testing::ElementsAre;
 using Entry = RunStandIn::Entry;
+using namespace CoriolisRegister;
+
+constexpr AppRegister lastRequestStatus{CoriolisArray::appWords, 1};     ///< u16, of any device; read only
+constexpr AppRegister spareWord{CoriolisArray::appWords, 2};             ///< u16
+constexpr AppRegister readConfiguration{CoriolisArray::deviceWords, 10}; ///< u16, 1 reads the configuration again
 
 std::string appFile(std::string_view name)
 {
@@ -30,11 +35,11 @@ TEST_F(Coriolis, AFirstStartWritesTheDefaults)
         EXPECT_TRUE(fileExists(appFile(file))) << file;
     EXPECT_FALSE(fileExists(appFile("CorDev2.CFG")));
     EXPECT_EQ(fileReadAll(appFile("CorDev1.CFG"))->size(), 616u);
-    EXPECT_EQ(regU16(at(100, 0)), 1);
-    EXPECT_EQ(regString(at(103, 0)), "None");
-    EXPECT_EQ(regU8(at(107, 2)), 1) << "Modbus address";
-    EXPECT_EQ(regU8(at(107, 3)), 0) << "not scanned";
-    EXPECT_EQ(regU8(at(107, 0)), 255);
+    EXPECT_EQ(regU16(at(deviceCount)), 1);
+    EXPECT_EQ(regString(at(CoriolisArray::appText, 0)), "None");
+    EXPECT_EQ(regU8(at(stationAddress)), 1) << "Modbus address";
+    EXPECT_EQ(regU8(at(scanEnabled)), 0) << "not scanned";
+    EXPECT_EQ(regU8(at(forwardRun)), 255);
     EXPECT_EQ(word(4), 1) << "US units";
     EXPECT_EQ(word(5), 1) << "the serial link is used";
     EXPECT_EQ(word(13), 7);
@@ -42,46 +47,47 @@ TEST_F(Coriolis, AFirstStartWritesTheDefaults)
     EXPECT_EQ(regU8(glossary::commApp::registerFormat.in(slot)), 66);
     EXPECT_EQ(regU16(glossary::commApp::keyDelay.in(slot)), 40);
     EXPECT_EQ(regU16(glossary::commApp::replyTimeout.in(slot)), 1000);
-    EXPECT_EQ(regString(at(113, 0)), "lbm/s");
-    EXPECT_EQ(regString(at(113, 3)), "lbm");
-    set(108, 4, 0);
-    EXPECT_EQ(regString(at(113, 3)), "Am3");
+    EXPECT_EQ(regString(at(rateUnit)), "lbm/s");
+    EXPECT_EQ(regString(at(CoriolisArray::unitTexts, 3)), "lbm");
+    set(usUnits, 0);
+    EXPECT_EQ(regString(at(CoriolisArray::unitTexts, 3)), "Am3");
 }
 
 TEST_F(Coriolis, TheDeviceCountIsALowByteAndTheFilesOfRemovedDevicesStay)
 {
-    set(100, 0, 300);
-    EXPECT_EQ(regU16(at(100, 0)), 44);
-    EXPECT_EQ(regString(at(111, 2)), "Device 3");
-    EXPECT_NE(writeRegString(at(111, 2), "Skid 3"), 0u);
-    set(110, 2 * 45 + 41, 1.25);
-    set(100, 0, 1);
-    EXPECT_EQ(readRegisterAs<RegText>(at(111, 2)), std::nullopt);
-    EXPECT_EQ(readRegisterAs<float>(at(110, 45)), std::nullopt);
+    set(deviceCount, 300);
+    EXPECT_EQ(regU16(at(deviceCount)), 44);
+    EXPECT_EQ(regString(at(CoriolisArray::deviceName, 2)), "Device 3");
+    EXPECT_NE(writeRegString(at(CoriolisArray::deviceName, 2), "Skid 3"), 0u);
+    set(pressureEffect.next(2 * valuesPerDevice), 1.25);
+    set(deviceCount, 1);
+    EXPECT_EQ(readRegisterAs<RegText>(at(CoriolisArray::deviceName, 2)), std::nullopt);
+    EXPECT_EQ(readRegisterAs<float>(at(massFlowRate.next(valuesPerDevice))), std::nullopt);
     EXPECT_TRUE(fileExists(appFile("CorDev3.CFG")));
-    set(100, 0, 3);
-    EXPECT_EQ(regString(at(111, 2)), "Skid 3");
+    set(deviceCount, 3);
+    EXPECT_EQ(regString(at(CoriolisArray::deviceName, 2)), "Skid 3");
     EXPECT_EQ(value(2 * 45 + 41), 1.25f);
 
     device.restart();
-    EXPECT_EQ(regU16(at(100, 0)), 3);
-    EXPECT_EQ(regString(at(111, 2)), "Skid 3");
+    EXPECT_EQ(regU16(at(deviceCount)), 3);
+    EXPECT_EQ(regString(at(CoriolisArray::deviceName, 2)), "Skid 3");
 }
 
 TEST_F(Coriolis, ARestartKeepsTheSettingsAndPollingGoesOn)
 {
     startPolling();
-    EXPECT_NE(writeRegString(at(111, 0), "Meter A"), 0u);
-    set(108, 13, 9);
-    set(108, 14, 1);
-    set(110, 41, 0.004);
-    set(110, 42, 500);
-    set(110, 44, 3);
-    set(100, 2, 0x1234);
+    EXPECT_NE(writeRegString(at(CoriolisArray::deviceName, 0), "Meter A"), 0u);
+    set(errorLimit, 9);
+    set(fixedOnError, 1);
+    set(pressureEffect, 0.004);
+    set(calibrationPressure, 500);
+    set(fixedMassFlowRate, 3);
+    set(spareWord, 0x1234);
     const auto settings = [&] {
-        return std::tuple(regString(at(111, 0)), word(13), word(14), value(41), value(42), value(44), word(4),
-                          regU8(at(107, 3)), regU8(glossary::commApp::protocol.in(slot)),
-                          regString(glossary::commApp::portName.in(slot)), regU16(at(100, 0)), regU16(at(100, 2)));
+        return std::tuple(regString(at(CoriolisArray::deviceName, 0)), word(13), word(14), value(41), value(42),
+                          value(44), word(4), regU8(at(scanEnabled)), regU8(glossary::commApp::protocol.in(slot)),
+                          regString(glossary::commApp::portName.in(slot)), regU16(at(deviceCount)),
+                          regU16(at(spareWord)));
     };
     const auto before = settings();
     device.restart();
@@ -106,33 +112,35 @@ TEST_F(Coriolis, TextsFromFilesEndWithinTheirFields)
     std::fill_n(block.begin() + 2, 65, 'B');
     ASSERT_TRUE(fileReplace(appFile("CorCfg.cfg"), block));
     device.boot();
-    EXPECT_EQ(regString(at(111, 0)), std::string(64, 'A'));
-    EXPECT_EQ(regString(at(103, 0)), std::string(64, 'B'));
+    EXPECT_EQ(regString(at(CoriolisArray::deviceName, 0)), std::string(64, 'A'));
+    EXPECT_EQ(regString(at(CoriolisArray::appText, 0)), std::string(64, 'B'));
 }
 
 TEST_F(Coriolis, NamesAndUnitTextsMoveAsTheirWholeField)
 {
     std::vector<u8> text(65);
-    EXPECT_EQ(readRegister(at(103, 0), text), 5u) << "the data block's text, with its zero";
-    EXPECT_EQ(readRegister(at(111, 0), text), 65u);
+    EXPECT_EQ(readRegister(at(CoriolisArray::appText, 0), text), 5u) << "the data block's text, with its zero";
+    EXPECT_EQ(readRegister(at(CoriolisArray::deviceName, 0), text), 65u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.data())), "Device 1");
-    EXPECT_EQ(readRegister(at(113, 0), text), 65u);
-    EXPECT_EQ(writeRegString(at(111, 0), "Meter A"), 65u);
-    EXPECT_EQ(regString(at(111, 0)), "Meter A");
+    EXPECT_EQ(readRegister(at(rateUnit), text), 65u);
+    EXPECT_EQ(writeRegString(at(CoriolisArray::deviceName, 0), "Meter A"), 65u);
+    EXPECT_EQ(regString(at(CoriolisArray::deviceName, 0)), "Meter A");
     EXPECT_EQ(getRegisterType(slot, 104), RegTypeUCHAR);
     EXPECT_EQ(getRegisterType(slot, 105), RegTypeSTRING);
 }
 
 TEST_F(Coriolis, RegistersThatDoNotExistRefuse)
 {
-    for (const RegAddr address : {at(106, 22), at(106, 49), at(106, 52), at(107, 4), at(108, 16), at(109, 10)})
+    for (const RegAddr address :
+         {at(CoriolisArray::triggers, 22), at(CoriolisArray::triggers, 49), at(CoriolisArray::triggers, 52),
+          at(CoriolisArray::deviceBytes, 4), at(CoriolisArray::deviceWords, 16), at(CoriolisArray::deviceCounters, 10)})
         EXPECT_EQ(writeRegU16(address, 1), 0u) << +address.array << "." << address.index;
-    EXPECT_EQ(writeRegFloat(at(110, 40), 1), 0u);
-    EXPECT_EQ(readRegisterAs<float>(at(110, 40)), std::nullopt);
-    EXPECT_EQ(writeRegU16(at(100, 1), 3), 0u) << "the status of the last request";
-    EXPECT_EQ(writeRegString(at(113, 0), "kg"), 0u);
+    EXPECT_EQ(writeRegFloat(at(CoriolisArray::deviceValues, 40), 1), 0u);
+    EXPECT_EQ(readRegisterAs<float>(at(CoriolisArray::deviceValues, 40)), std::nullopt);
+    EXPECT_EQ(writeRegU16(at(lastRequestStatus), 3), 0u) << "the status of the last request";
+    EXPECT_EQ(writeRegString(at(rateUnit), "kg"), 0u);
     for (const u32 rate : {0, 1, 2, 44})
-        EXPECT_EQ(writeRegFloat(at(110, rate), NAN), 0u) << "110." << rate;
+        EXPECT_EQ(writeRegFloat(at(CoriolisArray::deviceValues, rate), NAN), 0u) << "110." << rate;
 }
 
 // The status value is a word of 32 bits carried as a float: anything else is no status, and is refused.
@@ -143,12 +151,12 @@ TEST_F(Coriolis, TheStatusValueIsAWordOf32BitsInItsTwoHalves)
         u16 high, low;
     };
     for (const Case& c : {Case{65537, 1, 1}, {4294967040.0f, 0xFFFF, 0xFF00}, {0, 0, 0}, {2, 0, 2}}) {
-        set(110, 39, c.status);
+        set(meterStatus, c.status);
         EXPECT_EQ(word(8), c.high) << c.status;
         EXPECT_EQ(word(9), c.low) << c.status;
     }
     for (const float refused : {-5.0f, 1e12f, 4294967296.0f, 3.9f, NAN}) {
-        EXPECT_EQ(writeRegFloat(at(110, 39), refused), 0u) << refused;
+        EXPECT_EQ(writeRegFloat(at(meterStatus), refused), 0u) << refused;
         EXPECT_EQ(value(39), 2) << refused;
         EXPECT_EQ(word(9), 2) << refused;
     }
@@ -159,24 +167,24 @@ TEST_F(Coriolis, ClearingTheStatusWordsKeepsTheLimitBitAndSavesNothing)
 {
     constexpr u32 limitMetBit = 0x10000;
     constexpr size_t statusWordAt = 144, pollsAt = 468;
-    set(108, 15, 1);
-    set(109, 9, limitMetBit | 0x4);
-    set(109, 3, 5);
+    set(errorLimitMet, 1);
+    set(deviceStatus, limitMetBit | 0x4);
+    set(pollCounters.next(3), 5);
     for (const u32 half : {8, 9})
-        set(108, half, 0);
-    set(109, 9, 0);
+        set(CoriolisArray::deviceWords, half, 0);
+    set(deviceStatus, 0);
     EXPECT_EQ(counter(9), limitMetBit) << "while the limit is met";
     const std::vector<u8> saved = fileReadAll(appFile("CorDev1.CFG")).value();
     EXPECT_EQ(load<u32>(saved, pollsAt), 0u) << "the file is as the write of 108.15 left it";
     EXPECT_EQ(load<u32>(saved, statusWordAt), 0u);
-    set(108, 15, 0);
-    set(109, 9, 0);
+    set(errorLimitMet, 0);
+    set(deviceStatus, 0);
     EXPECT_EQ(counter(9), 0u);
 }
 
 TEST_F(Coriolis, TheRateSplitsByDirectionIntoKilogramsASecond)
 {
-    set(107, 3, 1);
+    set(scanEnabled, 1);
     struct Case {
         u16 usUnits, serialLink;
         float rate;
@@ -188,9 +196,9 @@ TEST_F(Coriolis, TheRateSplitsByDirectionIntoKilogramsASecond)
                           {1, 1, 24, 0, 10.886208f, 0, 10.886208f},
                           {0, 1, 3, 0, 3, 0, 3 * 0.028316852f},
                           {0, 0, 3, 0, 0, 0, 0}}) {
-        set(108, 4, c.usUnits);
-        set(108, 5, c.serialLink);
-        set(110, 0, c.rate);
+        set(usUnits, c.usUnits);
+        set(useSerialLink, c.serialLink);
+        set(massFlowRate, c.rate);
         EXPECT_EQ(value(0), c.serialLink ? c.rate : 0) << c.rate;
         EXPECT_EQ(word(0), c.direction) << c.rate;
         EXPECT_NEAR(value(1), c.forward, 1e-6) << c.rate;
@@ -201,14 +209,14 @@ TEST_F(Coriolis, TheRateSplitsByDirectionIntoKilogramsASecond)
 
 TEST_F(Coriolis, TheConfigurationReadTriggersEveryReadOfParameters)
 {
-    set(108, 10, 2);
+    set(readConfiguration, 2);
     EXPECT_EQ(word(10), 0);
-    EXPECT_EQ(regU16(at(106, 2)), 0);
-    set(108, 10, 1);
+    EXPECT_EQ(regU16(at(CoriolisArray::triggers, 2)), 0);
+    set(readConfiguration, 1);
     EXPECT_EQ(word(10), 0);
     std::vector<u32> triggered;
     for (u32 i = 0; i < 52; ++i)
-        if (regU16(at(106, i)) != 0)
+        if (regU16(at(CoriolisArray::triggers, i)) != 0)
             triggered.push_back(i);
     EXPECT_THAT(triggered, ElementsAre(2, 3, 6, 9, 11, 17, 19, 21, 32, 34, 37, 39, 40, 43, 45, 46, 48, 51))
         << "and 3, the unit codes' write that the start asked for";
@@ -219,25 +227,25 @@ TEST_F(Coriolis, AChangedParameterIsRecordedByBothRunsOnceTheInterfaceLetsGo)
     const u8 forward = device.addApp(AppType::OrificeRun);
     const u8 reverse = device.addApp(AppType::OrificeRun);
     const auto events = [](u8 run) { return std::exchange(getAppAs<RunStandIn>(run)->events, {}); };
-    set(107, 0, forward);
-    set(107, 1, reverse);
-    set(110, 5, 1.0);
+    set(forwardRun, forward);
+    set(reverseRun, reverse);
+    set(meterFactor, 1.0);
     events(forward);
     events(reverse);
 
-    set(110, 5, 1.0);
+    set(meterFactor, 1.0);
     EXPECT_THAT(events(forward), ElementsAre());
-    set(110, 5, 1.01);
+    set(meterFactor, 1.01);
     const Entry meterFactor{613, 0, bitsOf(1.0f), bitsOf(1.01f)};
     EXPECT_THAT(events(forward), ElementsAre(meterFactor));
     EXPECT_THAT(events(reverse), ElementsAre(meterFactor));
 
-    set(107, 1, 255);
-    set(108, 13, 8);
+    set(reverseRun, 255);
+    set(errorLimit, 8);
     EXPECT_THAT(events(forward), ElementsAre(Entry{659, 0, 7, 8}));
     EXPECT_THAT(events(reverse), ElementsAre());
-    set(108, 14, 1);
-    set(108, 14, 1);
+    set(fixedOnError, 1);
+    set(fixedOnError, 1);
     EXPECT_THAT(events(forward), ElementsAre(Entry{657, 0, 0, 1}));
 }
 

@@ -15,6 +15,23 @@ using testing::Contains;
 constexpr double kgPerLbm = 0.45359237;
 constexpr u32 limitMetBit = 0x10000;
 
+/// The Coriolis run's own values, of its meter settings and values.
+namespace run {
+constexpr AppRegister flowRate{7, 6};                    ///< f32, MSCF a day
+constexpr AppRegister todayVolume{7, 7};                 ///< f32
+constexpr AppRegister accumulatedVolume{7, 8};           ///< f32
+constexpr AppRegister basePressure{7, 15};               ///< f32, psia
+constexpr AppRegister baseTemperature{7, 16};            ///< f32, deg F
+constexpr AppRegister periodVolume{7, 33};               ///< f32, SCF
+constexpr AppRegister baseDensity{7, 38};                ///< f32
+constexpr AppRegister periodEnergy{7, 46};               ///< f32, Btu
+constexpr AppRegister accumulatedMass{7, 73};            ///< f32
+constexpr AppRegister todayMass{7, 74};                  ///< f32
+constexpr AppRegister massRate{7, 83};                   ///< f32, lbm an hour
+constexpr AppRegister periodUncorrectedMass{7, 84};      ///< f32, lbm
+constexpr AppRegister accumulatedUncorrectedMass{7, 85}; ///< f32
+} // namespace run
+
 /// A Coriolis run M whose mass comes from device 0 of the interface app C, which polls a transmitter at station 1 on
 /// "COM1:" that reads 24 lb/s and 0.05 lb/ft3: at 500 psia and 68 deg F, G 0.6, 1000 Btu/SCF, base 14.73 psia and
 /// 60 deg F, no Fpv, a period of 10 s, flow periods of 5 s and log periods of 60 s. The transmitter's pressure effect
@@ -36,10 +53,11 @@ struct WithRun : RunFixture {
         setOfInterface(pressureEffect, 0.005f);
         setOfInterface(calibrationPressure, 100);
 
-        EXPECT_EQ(writeRegister(at(35, 0), bytesOf(forwardMassFlow.in(interface))), sizeof(RegAddr));
+        EXPECT_EQ(writeRegister(at(CoriolisRunRegister::flowRegister), bytesOf(forwardMassFlow.in(interface))),
+                  sizeof(RegAddr));
         setUpCoriolisRun([this](u32 array, u32 index, double value) { set(array, index, value); });
-        set(7, 15, 14.73);
-        set(7, 16, 60);
+        set(run::basePressure, 14.73);
+        set(run::baseTemperature, 60);
     }
 
     static void library(AppCatalog& catalog)
@@ -97,18 +115,18 @@ TEST_F(WithRun, SetsTheTransmitterUpPollsItAndMeasuresEachPeriod)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.poundsPerSecond << " lb/s, G " << c.relativeDensity);
         meter.setFloat(247, c.poundsPerSecond);
-        set(3, 20, c.relativeDensity);
-        set(7, 15, c.basePsia);
-        set(7, 16, c.baseDegF);
+        set(TubeRegister::relativeDensity, c.relativeDensity);
+        set(run::basePressure, c.basePsia);
+        set(run::baseTemperature, c.baseDegF);
         setOfInterface(pressureEffect, c.effect);
         setOfInterface(calibrationPressure, c.calibrationPsig);
         settle();
-        EXPECT_THAT(get(7, 38), WithinPpm(c.density, 20));
-        EXPECT_THAT(get(7, 84), WithinPpm(c.lbm, 20));
-        EXPECT_THAT(get(7, 33), WithinPpm(c.scf, 20));
-        EXPECT_THAT(get(7, 46), WithinPpm(c.scf * 1000, 20)); // Btu
-        EXPECT_THAT(get(7, 83), WithinPpm(c.lbmPerHour, 20));
-        EXPECT_THAT(get(7, 6), WithinPpm(c.scf * 360 * 24 / 1000, 20)); // MSCF a day
+        EXPECT_THAT(get(run::baseDensity), WithinPpm(c.density, 20));
+        EXPECT_THAT(get(run::periodUncorrectedMass), WithinPpm(c.lbm, 20));
+        EXPECT_THAT(get(run::periodVolume), WithinPpm(c.scf, 20));
+        EXPECT_THAT(get(run::periodEnergy), WithinPpm(c.scf * 1000, 20)); // Btu
+        EXPECT_THAT(get(run::massRate), WithinPpm(c.lbmPerHour, 20));
+        EXPECT_THAT(get(run::flowRate), WithinPpm(c.scf * 360 * 24 / 1000, 20)); // MSCF a day
     }
 }
 
@@ -124,7 +142,10 @@ TEST_F(WithRun, LogsTheMinuteAndTotalsTheClosedRecords)
     EXPECT_THAT(log.volume, WithinPpm(31.97682416, 20));              // MSCF
     EXPECT_THAT(log.energy, WithinPpm(31976.82416, 20));              // MBtu
 
-    const auto totals = [this] { return std::array{get(7, 73), get(7, 74), get(7, 8), get(7, 7)}; };
+    const auto totals = [this] {
+        return std::array{get(run::accumulatedMass), get(run::todayMass), get(run::accumulatedVolume),
+                          get(run::todayVolume)};
+    };
     const auto before = totals();
     device.step(120);
     meter.setFloat(247, 0);
@@ -153,7 +174,7 @@ TEST_F(WithRun, ABadOrSilentTransmitterChangesWhatItShould)
         device.step(10);
         EXPECT_EQ(ofInterface(massFlowRate), 24);
         EXPECT_NEAR(ofInterface(forwardMassFlow), 10.886208, 1e-5);
-        EXPECT_THAT(get(7, 84), WithinPpm(239.9998042, 20)) << "a steady period";
+        EXPECT_THAT(get(run::periodUncorrectedMass), WithinPpm(239.9998042, 20)) << "a steady period";
     }
 
     meter.setFloat(247, 24);
@@ -163,7 +184,7 @@ TEST_F(WithRun, ABadOrSilentTransmitterChangesWhatItShould)
     ASSERT_TRUE(device.stepUntil([&] { return regU16(errorLimitMet.in(interface)) == 1; }, 30));
     EXPECT_NE(regU32(statusWord.in(interface)) & limitMetBit, 0u);
     settle();
-    EXPECT_THAT(get(7, 84), WithinPpm(119.9999021, 20)) << "12 lb/s, the fixed rate";
+    EXPECT_THAT(get(run::periodUncorrectedMass), WithinPpm(119.9999021, 20)) << "12 lb/s, the fixed rate";
     stepToEndOf(60);
     EXPECT_NE(logTail(0).interfaceStatus & limitMetBit, 0u) << "the record says that the device failed";
 
@@ -171,7 +192,7 @@ TEST_F(WithRun, ABadOrSilentTransmitterChangesWhatItShould)
     ASSERT_TRUE(device.stepUntil([&] { return regU16(errorLimitMet.in(interface)) == 0; }, 5));
     EXPECT_EQ(regU32(statusWord.in(interface)) & limitMetBit, 0u);
     settle();
-    EXPECT_THAT(get(7, 84), WithinPpm(239.9998042, 20));
+    EXPECT_THAT(get(run::periodUncorrectedMass), WithinPpm(239.9998042, 20));
 }
 
 TEST_F(WithRun, ARestartKeepsRecordsTotalsAndSettingsAndPollsResume)
@@ -183,7 +204,10 @@ TEST_F(WithRun, ARestartKeepsRecordsTotalsAndSettingsAndPollsResume)
     std::vector<std::vector<u8>> logs;
     for (u32 age = 0; age < 3; ++age)
         logs.push_back(bytesAt(TubeArray::LogsByAge, age));
-    const auto totals = [this] { return std::array{get(7, 73), get(7, 74), get(7, 8), get(7, 7), get(7, 85)}; };
+    const auto totals = [this] {
+        return std::array{get(run::accumulatedMass), get(run::todayMass), get(run::accumulatedVolume),
+                          get(run::todayVolume), get(run::accumulatedUncorrectedMass)};
+    };
     const auto interfaceSettings = [this] {
         return std::tuple(ofInterface(pressureEffect), ofInterface(calibrationPressure),
                           regU16(serialLink.in(interface)), regU8(scanEnabled.in(interface)),
@@ -206,7 +230,7 @@ TEST_F(WithRun, ARestartKeepsRecordsTotalsAndSettingsAndPollsResume)
     device.step(3);
     EXPECT_THAT(meter.requests(), Contains("f3 244+6"));
     settle();
-    EXPECT_THAT(get(7, 84), WithinPpm(239.9998042, 20));
+    EXPECT_THAT(get(run::periodUncorrectedMass), WithinPpm(239.9998042, 20));
 }
 
 TEST_F(WithRun, ADownloadOfItsOwnRecordChangesNoRegisterOfEitherApp)

@@ -19,23 +19,34 @@
 namespace qd::test {
 namespace {
 
+using namespace pump;
+
+/// Within a pump's arrays: its state from here, its drive's settings and values from there. The second pump's
+/// registers follow the first's at the same items.
+constexpr u32 stateGroup = 100;
+constexpr u32 driveSettingsGroup = 200;
+constexpr u32 driveValuesGroup = 300;
+constexpr u32 secondPump = indexesPerPump;
+
 /// A pump interface without a port: the test plays its host, fetching each request from 254.0 and writing the
 /// answer words and the status back as the host would.
 struct PumpApp : testing::Test {
     RegAddr at(u32 array, u32 index) const { return {slot, array, index}; }
-    u8 byte(u32 index) const { return regU8(at(100, index)); }
-    std::string text(u32 index) const { return regString(at(106, index)); }
+    RegAddr at(AppRegister reg) const { return reg.in(slot); }
+    u8 byte(u32 index) const { return regU8(at(PumpArray::bytes, index)); }
+    std::string text(u32 index) const { return regString(at(PumpArray::texts, index)); }
     bool readable(u32 array, u32 index) const
     {
         RegValueBuffer value;
         return readRegisterRaw(at(array, index), value) != RegTypeInvalid;
     }
     void set(u32 array, u32 index, double value) const { EXPECT_NE(writeRegDouble(at(array, index), value), 0u); }
+    void set(AppRegister reg, double value) const { set(reg.array, reg.index, value); }
 
     /// The next request of the poll, or nothing.
     std::optional<PollRequest> next() const
     {
-        const u32 handle = readRegisterAsPointer(at(254, 0));
+        const u32 handle = readRegisterAsPointer(at(PumpArray::nextRequest, 0));
         if (handle == 0)
             return std::nullopt;
         return getAppAs<CcommApp>(slot)->TakeRequest(handle);
@@ -49,19 +60,20 @@ struct PumpApp : testing::Test {
 
 TEST_F(PumpApp, StartsWithOnePumpAndItsDefaults)
 {
-    EXPECT_EQ(regU8(at(255, 0)), 1);
-    EXPECT_EQ(regU8(at(255, 3)), 25);
+    EXPECT_EQ(regU8(at(PumpRegister::pumpCount)), 1);
+    EXPECT_EQ(regU8(at(PumpRegister::eventLogLength)), 25);
     EXPECT_EQ(text(0), "Pump 1");
     EXPECT_EQ(byte(5), 1) << "station of the first pump";
     EXPECT_EQ(byte(6), 2);
     EXPECT_EQ(byte(9), 60);
-    EXPECT_EQ(regU16(at(102, 12)), 600);
-    EXPECT_EQ(regU16(at(102, 9)), 240);
-    EXPECT_FLOAT_EQ(regFloat(at(104, 18)), 2.3089f);
-    EXPECT_FLOAT_EQ(regFloat(at(104, 14)), 0.569f) << "drive type 0 brings scale factor 3";
+    EXPECT_EQ(regU16(at(PumpArray::words, SettingWord::saveDelay)), 600);
+    EXPECT_EQ(regU16(at(PumpArray::words, SettingWord::maximumRunTime)), 240);
+    EXPECT_FLOAT_EQ(regFloat(at(PumpArray::floats, SettingFloat::levelPerPsi)), 2.3089f);
+    EXPECT_FLOAT_EQ(regFloat(at(PumpArray::floats, SettingFloat::scale3)), 0.569f)
+        << "drive type 0 brings scale factor 3";
     EXPECT_EQ(byte(109), 255) << "not yet known";
     EXPECT_EQ(byte(130), 14);
-    EXPECT_EQ(regU8(at(108, 5)), 128) << "no status yet";
+    EXPECT_EQ(regU8(at(PumpArray::requestStatus, 5)), 128) << "no status yet";
     EXPECT_EQ(regU8(glossary::commApp::protocol.in(slot)), 9) << "the RTU host";
 }
 
@@ -75,18 +87,18 @@ TEST_F(PumpApp, TextsOfStatesEventsAndRequests)
     for (const auto& [index, expected] : cases)
         EXPECT_EQ(text(index), expected) << index;
     EXPECT_EQ(text(106), "") << "drive type 0 has five rows: its last name is past its list";
-    EXPECT_FALSE(readable(106, 107));
-    EXPECT_FALSE(readable(106, 70));
+    EXPECT_FALSE(readable(PumpArray::texts, 107));
+    EXPECT_FALSE(readable(PumpArray::texts, 70));
 
-    set(100, 1, 5);
+    set(PumpRegister::driveType, 5);
     EXPECT_EQ(byte(20), 8);
     EXPECT_EQ(text(108), "BG1-Evtptr");
-    EXPECT_FALSE(readable(106, 109));
+    EXPECT_FALSE(readable(PumpArray::texts, 109));
 
-    set(100, 1, 4);
+    set(PumpRegister::driveType, 4);
     EXPECT_EQ(text(101), "Write");
-    EXPECT_FALSE(readable(106, 102));
-    EXPECT_EQ(writeRegU8(at(100, 1), 9), 0u) << "no such drive type";
+    EXPECT_FALSE(readable(PumpArray::texts, 102));
+    EXPECT_EQ(writeRegU8(at(PumpRegister::driveType), 9), 0u) << "no such drive type";
     EXPECT_EQ(byte(1), 4);
 }
 
@@ -96,46 +108,48 @@ TEST_F(PumpApp, RegistersOfAPumpPastTheCountAreRefused)
         EXPECT_FALSE(readable(array, 1000 + (array == 101 ? 300 : 0))) << array;
         EXPECT_EQ(writeRegU8(at(array, 1000), 1), 0u) << array;
     }
-    EXPECT_TRUE(readable(101, 300)) << "a drive value of drive type 0";
-    EXPECT_FALSE(readable(101, 0)) << "signed values are the drive's alone";
-    EXPECT_FALSE(readable(104, 223)) << "drive type 0 has ten settings";
-    EXPECT_EQ(writeRegU8(at(255, 0), 67), 0u) << "pumps from 66 on cannot be addressed";
+    EXPECT_TRUE(readable(PumpArray::signedWords, driveValuesGroup)) << "a drive value of drive type 0";
+    EXPECT_FALSE(readable(PumpArray::signedWords, 0)) << "signed values are the drive's alone";
+    EXPECT_FALSE(readable(PumpArray::floats, driveSettingsGroup + 23)) << "drive type 0 has ten settings";
+    EXPECT_EQ(writeRegU8(at(PumpRegister::pumpCount), 67), 0u) << "pumps from 66 on cannot be addressed";
 
-    set(255, 0, 3);
+    set(PumpRegister::pumpCount, 3);
     EXPECT_EQ(text(2000), "Pump 3");
     EXPECT_EQ(byte(2005), 3);
-    set(255, 0, 0);
-    EXPECT_FALSE(readable(100, 0));
+    set(PumpRegister::pumpCount, 0);
+    EXPECT_FALSE(readable(PumpArray::bytes, 0));
     EXPECT_FALSE(next()) << "nothing to poll";
 }
 
 TEST_F(PumpApp, SettingsNamesAndLogsOutliveARestart)
 {
-    set(255, 0, 2);
-    EXPECT_NE(writeRegString(at(106, 1000), std::string(40, 'n')), 0u);
-    set(100, 1001, 1);
-    set(102, 1009, 100);
-    set(103, 1012, 3600);
-    set(104, 1001, 120.5);
-    set(104, 1203, -2.25); // settings of its drive type 1 that its drive does not take: they are kept
-    set(104, 1223, 7.5);   // the last of the 96 bytes
+    set(PumpRegister::pumpCount, 2);
+    EXPECT_NE(writeRegString(at(PumpRegister::pumpName.next(secondPump)), std::string(40, 'n')), 0u);
+    set(PumpRegister::driveType.next(secondPump), 1);
+    set(PumpArray::words, secondPump + SettingWord::maximumRunTime, 100);
+    set(PumpArray::longs, secondPump + SettingLong::window1Start, 3600);
+    set(PumpArray::floats, secondPump + SettingFloat::levelHigh, 120.5);
+    // Settings of its drive type 1 that its drive does not take: they are kept.
+    set(PumpArray::floats, secondPump + driveSettingsGroup + 3, -2.25);
+    set(PumpArray::floats, secondPump + driveSettingsGroup + 23, 7.5); // the last of the 96 bytes
     EXPECT_NE(writeRegisterV(slot, 105, 1000, RegAddr{7, 8, 9}), 0u);
-    set(100, 1002, 1);
+    set(PumpRegister::controlMode.next(secondPump), 1);
     EXPECT_NE(writeRegU8(glossary::commApp::registerFormat.in(slot), 2), 0u) << "a port setting";
 
     device.cutPower();
     device.boot();
-    EXPECT_EQ(regU8(at(255, 0)), 2);
+    EXPECT_EQ(regU8(at(PumpRegister::pumpCount)), 2);
     EXPECT_EQ(text(1000), std::string(40, 'n'));
     EXPECT_EQ(byte(1001), 1);
-    EXPECT_FLOAT_EQ(regFloat(at(104, 1014)), 0.569f);
-    EXPECT_EQ(regU16(at(102, 1009)), 100) << "saved at once, not after the save delay";
-    EXPECT_EQ(regU32(at(103, 1012)), 3600u);
-    EXPECT_FLOAT_EQ(regFloat(at(104, 1001)), 120.5f);
-    EXPECT_FLOAT_EQ(regFloat(at(104, 1203)), -2.25f);
-    EXPECT_FLOAT_EQ(regFloat(at(104, 1223)), 7.5f);
+    EXPECT_FLOAT_EQ(regFloat(at(PumpArray::floats, secondPump + SettingFloat::scale3)), 0.569f);
+    EXPECT_EQ(regU16(at(PumpArray::words, secondPump + SettingWord::maximumRunTime)), 100)
+        << "saved at once, not after the save delay";
+    EXPECT_EQ(regU32(at(PumpArray::longs, secondPump + SettingLong::window1Start)), 3600u);
+    EXPECT_FLOAT_EQ(regFloat(at(PumpArray::floats, secondPump + SettingFloat::levelHigh)), 120.5f);
+    EXPECT_FLOAT_EQ(regFloat(at(PumpArray::floats, secondPump + driveSettingsGroup + 3)), -2.25f);
+    EXPECT_FLOAT_EQ(regFloat(at(PumpArray::floats, secondPump + driveSettingsGroup + 23)), 7.5f);
     RegValueBuffer source{};
-    ASSERT_EQ(readRegisterRaw(at(105, 1000), source), RegTypeREGISTER);
+    ASSERT_EQ(readRegisterRaw(at(PumpArray::addresses, secondPump), source), RegTypeREGISTER);
     EXPECT_EQ(load<RegAddr>(source), (RegAddr{7, 8, 9}));
     EXPECT_EQ(byte(1002), 1);
     EXPECT_EQ(text(4), "OFF");
@@ -174,7 +188,7 @@ void answerRequest(const PumpApp& t, u32 n, const Words& words)
 
 TEST_F(PumpApp, ASilentDriveIsLostAtTheSeventhFailureAndOneAnswerEndsIt)
 {
-    set(100, 2, 1);
+    set(PumpRegister::controlMode, 1);
     u32 failures = 0;
     while (failures < 6) {
         const std::optional<PollRequest> request = next();
@@ -190,9 +204,9 @@ TEST_F(PumpApp, ASilentDriveIsLostAtTheSeventhFailureAndOneAnswerEndsIt)
     ASSERT_TRUE(seventh);
     EXPECT_NE(writeRegU8(seventh->status, PollStatus::noReply), 0u);
     EXPECT_EQ(byte(109), 0);
-    EXPECT_EQ(regU8(at(111, 0)), 13) << "loss of communication";
+    EXPECT_EQ(regU8(at(PumpArray::eventCodes, 0)), 13) << "loss of communication";
     EXPECT_EQ(byte(122), 13);
-    EXPECT_EQ(regU8(at(108, 2)), 128);
+    EXPECT_EQ(regU8(at(PumpArray::requestStatus, 2)), 128);
 
     const std::optional<PollRequest> again = pollUntil(
         *this, [](const PollRequest&) { return true; }, 0);
@@ -202,13 +216,13 @@ TEST_F(PumpApp, ASilentDriveIsLostAtTheSeventhFailureAndOneAnswerEndsIt)
 
     device.cutPower();
     device.boot();
-    EXPECT_EQ(regU8(at(111, 0)), 13) << "the event log is read back";
+    EXPECT_EQ(regU8(at(PumpArray::eventCodes, 0)), 13) << "the event log is read back";
     EXPECT_EQ(byte(109), 255);
 }
 
 TEST_F(PumpApp, AnAnswerLandsInItsRegistersAndAnExceptionChangesNothing)
 {
-    set(100, 2, 1);
+    set(PumpRegister::controlMode, 1);
     const auto isFast = [this](const PollRequest& r) { return requestOf(r) == 2; };
     std::optional<PollRequest> read = pollUntil(*this, isFast, 0);
     ASSERT_TRUE(read);
@@ -216,28 +230,28 @@ TEST_F(PumpApp, AnAnswerLandsInItsRegistersAndAnExceptionChangesNothing)
     EXPECT_EQ(read->firstRegister, 44) << "drive register 43, numbered from 1";
     EXPECT_EQ(read->count, 18);
     ASSERT_EQ(read->list.size(), 18u);
-    EXPECT_EQ(read->list[0], at(107, 0));
+    EXPECT_EQ(read->list[0], at(PumpArray::rawAnswer, 0));
     // The first value of the answer is a signed word taken as a float: 0xFFFE is -2.
     EXPECT_NE(writeRegU16(read->list[0], 0xFFFE), 0u);
     EXPECT_NE(writeRegU8(read->status, 0), 0u);
-    EXPECT_FLOAT_EQ(regFloat(at(104, 112)), -2.0f);
-    EXPECT_EQ(regU8(at(108, 2)), 0);
-    EXPECT_EQ(regU32(at(110, 2)), 1u);
+    EXPECT_FLOAT_EQ(regFloat(at(PumpArray::floats, 112)), -2.0f);
+    EXPECT_EQ(regU8(at(PumpArray::requestStatus, 2)), 0);
+    EXPECT_EQ(regU32(at(PumpArray::requestCounts, 2)), 1u);
 
     read = pollUntil(*this, isFast, 0);
     ASSERT_TRUE(read);
     EXPECT_NE(writeRegU16(read->list[0], 7), 0u);
     EXPECT_NE(writeRegU8(read->status, 2), 0u);
-    EXPECT_FLOAT_EQ(regFloat(at(104, 112)), -2.0f) << "an exception decodes nothing";
-    EXPECT_EQ(regU8(at(108, 2)), 2);
-    EXPECT_EQ(regU8(at(108, 22)), 2);
-    EXPECT_EQ(regU32(at(110, 22)), 1u);
+    EXPECT_FLOAT_EQ(regFloat(at(PumpArray::floats, 112)), -2.0f) << "an exception decodes nothing";
+    EXPECT_EQ(regU8(at(PumpArray::requestStatus, 2)), 2);
+    EXPECT_EQ(regU8(at(PumpArray::requestStatus, 22)), 2);
+    EXPECT_EQ(regU32(at(PumpArray::requestCounts, 22)), 1u);
 }
 
 TEST_F(PumpApp, AManualStartGoesToTheDriveAsItsStartWord)
 {
-    set(100, 2, 1);
-    set(100, 100, 7);
+    set(PumpRegister::controlMode, 1);
+    set(PumpArray::bytes, stateGroup + StateByte::command, 7);
     const auto isWrite = [](const PollRequest& r) { return r.flags.has(RequestFlag::ListHoldsData); };
     const std::optional<PollRequest> write = pollUntil(*this, isWrite, 0);
     ASSERT_TRUE(write);
@@ -253,10 +267,10 @@ TEST_F(PumpApp, AManualStartGoesToTheDriveAsItsStartWord)
 // can neither be sent nor stored, and is refused.
 TEST_F(PumpApp, ADriveSettingThatCannotBeSentIsRefused)
 {
-    set(100, 2, 1);
-    EXPECT_EQ(writeRegFloat(at(104, 204), 60.0f), 0u);
+    set(PumpRegister::controlMode, 1);
+    EXPECT_EQ(writeRegFloat(at(PumpArray::floats, driveSettingsGroup + 4), 60.0f), 0u);
     answerRequest(*this, 3, {{2, 0x000C}}); // scale factor 2: the time code 12, 6
-    EXPECT_NE(writeRegFloat(at(104, 204), 60.0f), 0u);
+    EXPECT_NE(writeRegFloat(at(PumpArray::floats, driveSettingsGroup + 4), 60.0f), 0u);
     const auto isWrite = [](const PollRequest& r) { return r.flags.has(RequestFlag::ListHoldsData); };
     const std::optional<PollRequest> write = pollUntil(*this, isWrite, 0);
     ASSERT_TRUE(write);
@@ -313,69 +327,73 @@ struct DriveStandIn {
 struct DrivenPump : PumpApp {
     void evaluate(u32 times) { drive.serveFor(*this, times); }
     /// The hour of the day of the last evaluation.
-    u32 hourOfLastEvaluation() const { return regU32(at(103, 150)) % 86400 / 3600; }
+    u32 hourOfLastEvaluation() const
+    {
+        return regU32(at(PumpArray::longs, stateGroup + StateLong::lastEvaluation)) % 86400 / 3600;
+    }
 
     DriveStandIn drive;
 };
 
 TEST_F(DrivenPump, InAutoTheDriveStartsTripsIsResetStartsAgainAndStopsAfterItsRunTime)
 {
-    set(104, 12, 1.0); // scale factor 1: the drive reports amperes
-    set(100, 28, 1);   // start and stop by commands
-    set(100, 15, 1);   // run time: a stop cause, and a start reason once stopped long enough
-    set(102, 11, 0);   // no stop time needed before a start
-    set(102, 9, 1);    // one minute of running
-    set(100, 10, 2);   // fault delay
-    set(100, 2, 2);
+    set(PumpArray::floats, SettingFloat::scale1, 1.0); // scale factor 1: the drive reports amperes
+    set(PumpArray::bytes, Setting::sendCommands, 1);   // start and stop by commands
+    // Run time: a stop cause, and a start reason once stopped long enough.
+    set(PumpArray::bytes, Setting::enableRunTime, 1);
+    set(PumpArray::words, SettingWord::minimumStopTime, 0); // no stop time needed before a start
+    set(PumpArray::words, SettingWord::maximumRunTime, 1);  // one minute of running
+    set(PumpArray::bytes, Setting::faultDelay, 2);          // fault delay
+    set(PumpRegister::controlMode, 2);
     evaluate(12);
     ASSERT_EQ(drive.distinct(), std::vector<u16>{170});
     EXPECT_TRUE(drive.running);
     EXPECT_EQ(text(1), "RUN");
-    EXPECT_EQ(regU8(at(111, 0)), 128 + 5) << "started for the run time";
-    EXPECT_EQ(regU16(at(102, 5)), 1) << "starts today";
+    EXPECT_EQ(regU8(at(PumpArray::eventCodes, 0)), 128 + 5) << "started for the run time";
+    EXPECT_EQ(regU16(at(PumpArray::words, 5)), 1) << "starts today";
 
     drive.running = false;
     drive.faulted = true;
     evaluate(30);
-    EXPECT_EQ(regU16(at(102, 13)), 1) << "a stop while faulted";
+    EXPECT_EQ(regU16(at(PumpArray::words, 13)), 1) << "a stop while faulted";
     EXPECT_EQ(drive.distinct(), (std::vector<u16>{170, 119, 170})) << "the reset reaches the drive before the start";
     EXPECT_TRUE(drive.running);
     EXPECT_EQ(text(2), "OK");
 
-    set(102, 11, 5); // from now on a stop holds for five minutes
+    set(PumpArray::words, SettingWord::minimumStopTime, 5); // from now on a stop holds for five minutes
     evaluate(70);
     EXPECT_EQ(drive.distinct(), (std::vector<u16>{170, 119, 170, 221})) << "stopped after its run time";
     EXPECT_FALSE(drive.running);
     for (const u16 word : drive.commands)
         EXPECT_TRUE(word == 170 || word == 221 || word == 119) << word;
     std::vector<u8> events;
-    for (u32 k = 0; k < 25 && regU8(at(111, k)) != 0; ++k)
-        events.insert(events.begin(), regU8(at(111, k)));
+    for (u32 k = 0; k < 25 && regU8(at(PumpArray::eventCodes, k)) != 0; ++k)
+        events.insert(events.begin(), regU8(at(PumpArray::eventCodes, k)));
     const std::vector<u8> expected = {128 + 5, 15, 14, 5};
     auto from = events.begin();
     for (const u8 code : expected) {
         from = std::find(from, events.end(), code);
         EXPECT_NE(from, events.end()) << "event " << int(code) << " in order";
     }
-    EXPECT_EQ(regU16(at(102, 1)), 1) << "run minutes today";
+    EXPECT_EQ(regU16(at(PumpArray::words, 1)), 1) << "run minutes today";
 
     // The pump table starts again from the files, and the statistics that waited for the save delay are in them.
-    const u16 starts = regU16(at(102, 5));
+    const u16 starts = regU16(at(PumpArray::words, 5));
     EXPECT_EQ(starts, 2);
-    set(255, 0, 1);
-    EXPECT_EQ(regU16(at(102, 5)), starts);
-    EXPECT_EQ(regU16(at(102, 6)), 2) << "stops today";
+    set(PumpRegister::pumpCount, 1);
+    EXPECT_EQ(regU16(at(PumpArray::words, 5)), starts);
+    EXPECT_EQ(regU16(at(PumpArray::words, 6)), 2) << "stops today";
 }
 
 TEST_F(DrivenPump, AFaultNeverLetsAPumpStartAgainstAStopCause)
 {
-    set(104, 12, 1.0);
-    set(100, 28, 1);
-    set(100, 15, 1); // the run time would start it
-    set(102, 11, 0);
-    set(100, 11, 1); // but the level, with no pressures configured, says stop
-    set(100, 10, 0); // a fault stays until the drive clears it
-    set(100, 2, 2);
+    set(PumpArray::floats, SettingFloat::scale1, 1.0);
+    set(PumpArray::bytes, Setting::sendCommands, 1);
+    set(PumpArray::bytes, Setting::enableRunTime, 1); // the run time would start it
+    set(PumpArray::words, SettingWord::minimumStopTime, 0);
+    set(PumpArray::bytes, Setting::enableLevel, 1); // but the level, with no pressures configured, says stop
+    set(PumpArray::bytes, Setting::faultDelay, 0);  // a fault stays until the drive clears it
+    set(PumpRegister::controlMode, 2);
     drive.faulted = true;
     evaluate(20);
     EXPECT_EQ(text(2), "FAULT");
@@ -385,7 +403,7 @@ TEST_F(DrivenPump, AFaultNeverLetsAPumpStartAgainstAStopCause)
     EXPECT_EQ(text(2), "OK");
     EXPECT_EQ(byte(101), 0);
     EXPECT_TRUE(drive.commands.empty());
-    EXPECT_NE(regU8(at(111, 0)), 128 + 5);
+    EXPECT_NE(regU8(at(PumpArray::eventCodes, 0)), 128 + 5);
 }
 
 /// The words that reach a drive register, a repeat of the one before left out, while the pump is evaluated `times`
@@ -414,61 +432,61 @@ std::vector<u16> wordsTo(const PumpApp& t, u16 registerOnTheWire, u32 times)
 
 TEST_F(PumpApp, AFaultResetReachesTheDriveBeforeTheStartThatFollowsIt)
 {
-    set(100, 28, 1); // start and stop by commands
-    set(100, 15, 1); // the run time starts it
-    set(102, 11, 0);
-    set(100, 2, 2);
+    set(PumpArray::bytes, Setting::sendCommands, 1);  // start and stop by commands
+    set(PumpArray::bytes, Setting::enableRunTime, 1); // the run time starts it
+    set(PumpArray::words, SettingWord::minimumStopTime, 0);
+    set(PumpRegister::controlMode, 2);
     // A drive whose write step comes seldom: the reset waits for it, and the start after it.
-    set(100, 7, 8);
-    set(100, 132, 1); // the operator clears a fault
+    set(PumpArray::bytes, Setting::writeInterval, 8);
+    set(PumpArray::bytes, stateGroup + StateByte::faultClear, 1); // the operator clears a fault
     EXPECT_EQ(wordsTo(*this, 101, 40), (std::vector<u16>{119, 170}));
 
     // A drive that keeps its run bits in a control word (its register 2, as the host numbers it): the reset clears
     // its fault bit (8), the start sets both run bits.
-    set(100, 1, 7);
-    set(100, 7, 2);
-    set(100, 132, 1);
+    set(PumpRegister::driveType, 7);
+    set(PumpArray::bytes, Setting::writeInterval, 2);
+    set(PumpArray::bytes, stateGroup + StateByte::faultClear, 1);
     EXPECT_EQ(wordsTo(*this, 2, 40), (std::vector<u16>{0, 3}));
 }
 
 TEST_F(DrivenPump, RunAndStopMinutesOfTheDayOutliveARestart)
 {
-    set(104, 12, 1.0);
-    set(102, 12, 5); // the save delay, in evaluations
-    set(100, 2, 1);
+    set(PumpArray::floats, SettingFloat::scale1, 1.0);
+    set(PumpArray::words, SettingWord::saveDelay, 5); // the save delay, in evaluations
+    set(PumpRegister::controlMode, 1);
     drive.running = true;
     evaluate(150);
     drive.running = false;
     evaluate(70);
-    EXPECT_EQ(regU16(at(102, 1)), 2) << "run minutes today";
-    EXPECT_EQ(regU16(at(102, 3)), 1) << "stop minutes today";
+    EXPECT_EQ(regU16(at(PumpArray::words, 1)), 2) << "run minutes today";
+    EXPECT_EQ(regU16(at(PumpArray::words, 3)), 1) << "stop minutes today";
 
     device.cutPower();
     device.boot();
-    EXPECT_EQ(regU16(at(102, 1)), 2);
-    EXPECT_EQ(regU16(at(102, 3)), 1);
-    EXPECT_EQ(regU16(at(102, 5)), 1) << "starts today";
-    EXPECT_EQ(regU16(at(102, 6)), 1) << "stops today";
+    EXPECT_EQ(regU16(at(PumpArray::words, 1)), 2);
+    EXPECT_EQ(regU16(at(PumpArray::words, 3)), 1);
+    EXPECT_EQ(regU16(at(PumpArray::words, 5)), 1) << "starts today";
+    EXPECT_EQ(regU16(at(PumpArray::words, 6)), 1) << "stops today";
     evaluate(60);
-    EXPECT_EQ(regU16(at(102, 1)), 2) << "the day goes on from where it was";
-    EXPECT_EQ(regU16(at(102, 3)), 2);
+    EXPECT_EQ(regU16(at(PumpArray::words, 1)), 2) << "the day goes on from where it was";
+    EXPECT_EQ(regU16(at(PumpArray::words, 3)), 2);
 
     // What waits for the save delay is saved by an orderly stop.
-    set(102, 12, 600);
+    set(PumpArray::words, SettingWord::saveDelay, 600);
     drive.running = true;
     evaluate(10);
-    EXPECT_EQ(regU16(at(102, 5)), 2);
+    EXPECT_EQ(regU16(at(PumpArray::words, 5)), 2);
     device.shutDown();
     device.boot();
-    EXPECT_EQ(regU16(at(102, 5)), 2);
+    EXPECT_EQ(regU16(at(PumpArray::words, 5)), 2);
 }
 
 // The pump file waits for its save delay, and holds the day to the minute: a cut keeps every second and count.
 TEST_F(DrivenPump, ACutBeforeTheSaveKeepsEverySecondAndCountOfTheDay)
 {
-    set(104, 12, 1.0);
-    set(102, 12, 600);
-    set(100, 2, 1);
+    set(PumpArray::floats, SettingFloat::scale1, 1.0);
+    set(PumpArray::words, SettingWord::saveDelay, 600);
+    set(PumpRegister::controlMode, 1);
     drive.running = true;
     evaluate(90);
     drive.running = false;
@@ -476,9 +494,9 @@ TEST_F(DrivenPump, ACutBeforeTheSaveKeepsEverySecondAndCountOfTheDay)
     const auto day = [&] {
         std::vector<u32> values;
         for (const u32 item : {1u, 3u, 5u, 6u})
-            values.push_back(regU16(at(102, item)));
+            values.push_back(regU16(at(PumpArray::words, item)));
         for (const u32 item : {104u, 105u, 108u, 109u, 111u, 112u})
-            values.push_back(regU32(at(103, item)));
+            values.push_back(regU32(at(PumpArray::longs, item)));
         return values;
     };
     const auto before = day();
@@ -493,49 +511,49 @@ TEST_F(DrivenPump, ACutBeforeTheSaveKeepsEverySecondAndCountOfTheDay)
     // A drive that runs on through a cut is neither stopped nor started by it.
     drive.running = true;
     evaluate(5);
-    const u16 startsAndStops[] = {regU16(at(102, 5)), regU16(at(102, 6))};
+    const u16 startsAndStops[] = {regU16(at(PumpArray::words, 5)), regU16(at(PumpArray::words, 6))};
     device.cutPower();
     device.boot();
     evaluate(5);
-    EXPECT_EQ(regU16(at(102, 5)), startsAndStops[0]);
-    EXPECT_EQ(regU16(at(102, 6)), startsAndStops[1]);
+    EXPECT_EQ(regU16(at(PumpArray::words, 5)), startsAndStops[0]);
+    EXPECT_EQ(regU16(at(PumpArray::words, 6)), startsAndStops[1]);
 }
 
 TEST_F(DrivenPump, TheContractHourMovesTheDayToThePreviousDayOnce)
 {
-    set(104, 12, 1.0);
-    set(100, 2, 1);
+    set(PumpArray::floats, SettingFloat::scale1, 1.0);
+    set(PumpRegister::controlMode, 1);
     drive.running = true;
     evaluate(130);
     drive.running = false;
     evaluate(70);
     const std::pair<u32, u16> today[] = {{1, 2}, {3, 1}, {5, 1}, {6, 1}};
     for (const auto& [item, value] : today)
-        EXPECT_EQ(regU16(at(102, item)), value) << item;
+        EXPECT_EQ(regU16(at(PumpArray::words, item)), value) << item;
 
-    set(100, 4, hourOfLastEvaluation());
+    set(PumpArray::bytes, Setting::contractHour, hourOfLastEvaluation());
     drive.running = true;
     evaluate(70);
     // Previous day: run minutes, stop minutes, starts, stops; today starts again from 0.
     const std::pair<u32, u16> rolled[] = {{2, 2}, {4, 1}, {7, 1}, {8, 1}, {1, 1}, {3, 0}, {5, 1}, {6, 0}};
     for (const auto& [item, value] : rolled)
-        EXPECT_EQ(regU16(at(102, item)), value) << item << ": once in the hour";
+        EXPECT_EQ(regU16(at(PumpArray::words, item)), value) << item << ": once in the hour";
 
     // The pumps counted anew within the hour: their files hold the day, which is not rolled over again.
-    set(255, 0, 1);
+    set(PumpRegister::pumpCount, 1);
     evaluate(5);
     for (const auto& [item, value] : std::span(rolled).first(4))
-        EXPECT_EQ(regU16(at(102, item)), value) << item << ": the previous day kept";
+        EXPECT_EQ(regU16(at(PumpArray::words, item)), value) << item << ": the previous day kept";
 }
 
 // A pump with no drive to poll takes its current as it is written, from the first evaluation on.
 TEST_F(DrivenPump, AnUnpolledPumpCountsAStartFromAWrittenCurrent)
 {
-    set(100, pump::Setting::driveType, pump::unpolledDriveType);
+    set(PumpRegister::driveType, unpolledDriveType);
     evaluate(3);
-    set(104, 100 + pump::StateFloat::reportedCurrent, 5.0);
+    set(PumpArray::floats, stateGroup + StateFloat::reportedCurrent, 5.0);
     evaluate(3);
-    EXPECT_EQ(regU16(at(102, 5)), 1) << "starts today";
+    EXPECT_EQ(regU16(at(PumpArray::words, 5)), 1) << "starts today";
 }
 
 // After an orderly stop the pump file holds the day and the store what the file does not: a start within the contract
@@ -543,11 +561,11 @@ TEST_F(DrivenPump, AnUnpolledPumpCountsAStartFromAWrittenCurrent)
 // start. A file put in the pump file's place while the device was off is what the start reads.
 TEST_F(DrivenPump, AnOrderlyRestartInTheContractHourGoesOnWithTheDay)
 {
-    set(104, 12, 1.0);
-    set(100, 2, 1);
+    set(PumpArray::floats, SettingFloat::scale1, 1.0);
+    set(PumpRegister::controlMode, 1);
     drive.running = true;
     evaluate(130);
-    set(100, 4, hourOfLastEvaluation());
+    set(PumpArray::bytes, Setting::contractHour, hourOfLastEvaluation());
     evaluate(5);
     drive.running = false;
     evaluate(5);
@@ -556,7 +574,7 @@ TEST_F(DrivenPump, AnOrderlyRestartInTheContractHourGoesOnWithTheDay)
     const auto day = [&] {
         std::vector<u16> words;
         for (const u32 item : {5u, 6u, 7u, 8u}) // starts and stops today, then the previous day's
-            words.push_back(regU16(at(102, item)));
+            words.push_back(regU16(at(PumpArray::words, item)));
         return words;
     };
     const std::vector<u16> rolledOnce{1, 1, 1, 0};
@@ -570,36 +588,36 @@ TEST_F(DrivenPump, AnOrderlyRestartInTheContractHourGoesOnWithTheDay)
     }();
     ASSERT_FALSE(file.empty());
     const std::filesystem::path earlier = file.string() + ".earlier";
-    const u32 lastStart = regU32(at(103, 111));
+    const u32 lastStart = regU32(at(PumpArray::longs, 111));
     device.shutDown();
     std::filesystem::copy_file(file, earlier);
     device.boot();
     evaluate(5);
     EXPECT_EQ(day(), rolledOnce) << "the drive ran on through the stop: no start";
-    EXPECT_EQ(regU32(at(103, 111)), lastStart);
+    EXPECT_EQ(regU32(at(PumpArray::longs, 111)), lastStart);
 
     // The file of before the day's first minute, put back while the device is off.
     evaluate(70);
-    EXPECT_EQ(regU16(at(102, 1)), 1) << "run minutes today";
+    EXPECT_EQ(regU16(at(PumpArray::words, 1)), 1) << "run minutes today";
     device.shutDown();
     std::filesystem::rename(earlier, file);
     device.boot();
-    EXPECT_EQ(regU16(at(102, 1)), 0);
+    EXPECT_EQ(regU16(at(PumpArray::words, 1)), 0);
 }
 
 TEST_F(PumpApp, TimeOfDayWindowsAndTheFirstOfSeveralStopCauses)
 {
-    set(100, 30, 1); // stop outside the time-of-day windows, start inside them
-    set(100, 2, 2);
+    set(PumpArray::bytes, Setting::enableTimeOfDay, 1); // stop outside the time-of-day windows, start inside them
+    set(PumpRegister::controlMode, 2);
     const auto evaluate = [&](u32 times) {
         for (u32 i = 0; i < times; ++i)
             next();
     };
     evaluate(1);
-    const u32 now = regU32(at(103, 150)) % 86400;
+    const u32 now = regU32(at(PumpArray::longs, stateGroup + StateLong::lastEvaluation)) % 86400;
     const auto window = [&](u32 first, s64 start, s64 end) {
-        set(103, first, static_cast<double>((now + 86400 + start) % 86400));
-        set(103, first + 1, static_cast<double>((now + 86400 + end) % 86400));
+        set(PumpArray::longs, first, static_cast<double>((now + 86400 + start) % 86400));
+        set(PumpArray::longs, first + 1, static_cast<double>((now + 86400 + end) % 86400));
         evaluate(1);
     };
     struct Case {
@@ -620,22 +638,22 @@ TEST_F(PumpApp, TimeOfDayWindowsAndTheFirstOfSeveralStopCauses)
     window(14, -1, 1); // the second window alone
     EXPECT_EQ(byte(131), 1);
     EXPECT_EQ(byte(101), 1);
-    EXPECT_EQ(regU8(at(111, 0)), 128 + 11);
-    EXPECT_EQ(regU8(at(111, 1)), 11) << "stopped when outside";
+    EXPECT_EQ(regU8(at(PumpArray::eventCodes, 0)), 128 + 11);
+    EXPECT_EQ(regU8(at(PumpArray::eventCodes, 1)), 11) << "stopped when outside";
 
     // Two causes at once: the time of day comes before the level, which holds (no pressures are configured).
-    set(100, 11, 1);
+    set(PumpArray::bytes, Setting::enableLevel, 1);
     EXPECT_EQ(byte(111), 0);
     window(14, 0, 0);
     EXPECT_EQ(byte(101), 0);
-    EXPECT_EQ(regU8(at(111, 0)), 11);
+    EXPECT_EQ(regU8(at(PumpArray::eventCodes, 0)), 11);
     window(14, -1, 1);
     EXPECT_EQ(byte(101), 0) << "the level still says stop";
-    EXPECT_EQ(regU8(at(111, 0)), 11);
-    set(100, 11, 0);
+    EXPECT_EQ(regU8(at(PumpArray::eventCodes, 0)), 11);
+    set(PumpArray::bytes, Setting::enableLevel, 0);
     evaluate(1);
     EXPECT_EQ(byte(101), 1);
-    EXPECT_EQ(regU8(at(111, 0)), 128 + 11);
+    EXPECT_EQ(regU8(at(PumpArray::eventCodes, 0)), 128 + 11);
 }
 
 /// An answer of a drive type to its request n (answer words by position) and a register that it fills.
@@ -679,17 +697,17 @@ TEST_F(PumpApp, EachDriveTypeDecodesItsAnswersWithItsScalesFactorsAndTimeCodes)
         {3, 3, {{6, 1}}, 100, 107, 1}, // its check: a fault from input 23 of its answer
     };
     for (const DecodeCase& c : cases) {
-        set(100, 1, c.type);
-        set(100, 9, 0); // the interval group every evaluation
+        set(PumpRegister::driveType, c.type);
+        set(PumpArray::bytes, Setting::groupInterval, 0); // the interval group every evaluation
         if (c.type == 6) {
-            set(104, 12, 2);
-            set(104, 13, 3);
+            set(PumpArray::floats, SettingFloat::scale1, 2);
+            set(PumpArray::floats, SettingFloat::scale2, 3);
         }
-        set(100, 2, 1);
+        set(PumpRegister::controlMode, 1);
         answerRequest(*this, c.n, c.words);
         EXPECT_NEAR(regDouble(at(c.array, c.index)), c.expected, 1e-5 * std::max(1.0, std::abs(c.expected)))
             << int(c.type) << " request " << c.n << ": " << c.array << "." << c.index;
-        set(100, 2, 0);
+        set(PumpRegister::controlMode, 0);
     }
 }
 
@@ -742,14 +760,14 @@ TEST_F(PumpApp, ScaledValuesFollowTheirFactorsFromTheFirstAnswerOn)
     };
     for (const ScaledCase& c : cases) {
         slot = device.addApp(AppType::Pump); // every case from a pump's defaults
-        set(100, 1, c.type);
-        set(100, 9, 0); // the interval group every evaluation
-        set(100, 2, 1);
+        set(PumpRegister::driveType, c.type);
+        set(PumpArray::bytes, Setting::groupInterval, 0); // the interval group every evaluation
+        set(PumpRegister::controlMode, 1);
         const auto serve = [&](const std::vector<Answer>& answers) {
             for (const Answer& a : answers) {
                 if (a.n == 0) {
                     for (const auto& [item, value] : a.words)
-                        set(104, item, value);
+                        set(PumpArray::floats, item, value);
                     continue;
                 }
                 answerRequest(*this, a.n, a.words);
@@ -767,9 +785,9 @@ TEST_F(PumpApp, ScaledValuesFollowTheirFactorsFromTheFirstAnswerOn)
 
 TEST_F(PumpApp, ACommandThatStaysPendingLeavesTheGroupsTheirTurns)
 {
-    set(100, 1, 2); // its commands stay pending: the control word is sent again at every command step
-    set(100, 2, 1);
-    set(100, 100, 7);
+    set(PumpRegister::driveType, 2); // its commands stay pending: the control word is sent again at every command step
+    set(PumpRegister::controlMode, 1);
+    set(PumpArray::bytes, stateGroup + StateByte::command, 7);
     std::set<u32> read;
     for (u32 i = 0; i < 300; ++i)
         if (const std::optional<PollRequest> request = next()) {

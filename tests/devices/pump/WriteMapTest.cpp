@@ -1,4 +1,5 @@
 #include "devices/pump/PumpCodec.h"
+#include "devices/pump/PumpRegisters.h"
 
 #include <gtest/gtest.h>
 
@@ -33,18 +34,18 @@ TEST(PumpWriteMap, DriveRegistersFollowTheAnswerWords)
     map.build(driveTables(0));
     // Row 1 takes one word at drive register 100; row 2 (not drive-writable) eighteen; row 3 starts at 230, and the
     // type's registers are byte-wide, two to a word.
-    const PumpWriteMapEntry* command = map.find(100, 303);
+    const PumpWriteMapEntry* command = map.find(PumpArray::bytes, 303);
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->wordPosition, 0);
     EXPECT_EQ(map.words()[0].driveRegister, 100);
-    const PumpWriteMapEntry* first = map.find(104, 200);
-    const PumpWriteMapEntry* second = map.find(104, 201);
+    const PumpWriteMapEntry* first = map.find(PumpArray::floats, 200);
+    const PumpWriteMapEntry* second = map.find(PumpArray::floats, 201);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->wordPosition, 19);
     EXPECT_EQ(first->answerWord, 18);
     EXPECT_EQ(map.words()[19].driveRegister, 230);
     EXPECT_EQ(map.words()[20].driveRegister, 232);
-    EXPECT_EQ(map.find(104, 112), nullptr) << "row 2 is read only";
+    EXPECT_EQ(map.find(PumpArray::floats, 112), nullptr) << "row 2 is read only";
 
     const auto entries = map.entries();
     EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
@@ -65,17 +66,17 @@ TEST(PumpWriteMap, AFieldOfASharedWordSendsTheWholeWord)
     map.build(driveTables(0));
     Registers registers;
     registers.values[{102, 208}] = integer(1); // bit 7 of the same word
-    EXPECT_EQ(map.write(102, 200, integer(0x15), registers.reader(), unitFactors), 2u);
-    const PumpWriteMapEntry* entry = map.find(102, 200);
+    EXPECT_EQ(map.write(PumpArray::words, 200, integer(0x15), registers.reader(), unitFactors), 2u);
+    const PumpWriteMapEntry* entry = map.find(PumpArray::words, 200);
     const PumpWriteWord& word = map.words()[entry->wordPosition];
     EXPECT_EQ(word.value, 0x95);
     EXPECT_EQ(word.state, PumpWriteWord::LowByteNext);
 
     // The command register of the drive takes the whole word.
-    EXPECT_EQ(map.write(100, 303, integer(170), registers.reader(), unitFactors), 1u);
+    EXPECT_EQ(map.write(PumpArray::bytes, 303, integer(170), registers.reader(), unitFactors), 1u);
     EXPECT_EQ(map.words()[0].value, 170);
     EXPECT_EQ(map.words()[0].state, PumpWriteWord::Send);
-    EXPECT_EQ(map.write(104, 112, real(1), registers.reader(), unitFactors), 0u);
+    EXPECT_EQ(map.write(PumpArray::floats, 112, real(1), registers.reader(), unitFactors), 0u);
 }
 
 TEST(PumpWriteMap, EncodingsOfFloatsFlagsAndMomentaryWords)
@@ -84,29 +85,29 @@ TEST(PumpWriteMap, EncodingsOfFloatsFlagsAndMomentaryWords)
     PumpWriteMap map;
     map.build(driveTables(6));
     // Tenths, rounded half away from zero.
-    const PumpWriteMapEntry* speed = map.find(104, 300);
+    const PumpWriteMapEntry* speed = map.find(PumpArray::floats, 300);
     ASSERT_NE(speed, nullptr);
-    ASSERT_EQ(map.write(104, 300, real(12.34f), registers.reader(), unitFactors), 1u);
+    ASSERT_EQ(map.write(PumpArray::floats, 300, real(12.34f), registers.reader(), unitFactors), 1u);
     EXPECT_EQ(map.words()[speed->wordPosition].value, 123);
-    ASSERT_EQ(map.write(104, 300, real(-12.35f), registers.reader(), unitFactors), 1u);
+    ASSERT_EQ(map.write(PumpArray::floats, 300, real(-12.35f), registers.reader(), unitFactors), 1u);
     EXPECT_EQ(map.words()[speed->wordPosition].value, 0xFF84);
     // Coils: one word each, at consecutive drive registers.
-    const PumpWriteMapEntry* coil = map.find(100, 305);
+    const PumpWriteMapEntry* coil = map.find(PumpArray::bytes, 305);
     ASSERT_NE(coil, nullptr);
     EXPECT_EQ(map.words()[coil->wordPosition].driveRegister, 4);
-    ASSERT_EQ(map.write(100, 305, integer(9), registers.reader(), unitFactors), 1u);
+    ASSERT_EQ(map.write(PumpArray::bytes, 305, integer(9), registers.reader(), unitFactors), 1u);
     EXPECT_EQ(map.words()[coil->wordPosition].value, 1);
     EXPECT_EQ(map.words()[coil->wordPosition].state, PumpWriteWord::Send);
 
     map.build(driveTables(3));
-    const PumpWriteMapEntry* reset = map.find(100, 301);
+    const PumpWriteMapEntry* reset = map.find(PumpArray::bytes, 301);
     ASSERT_NE(reset, nullptr);
-    ASSERT_EQ(map.write(100, 301, integer(1), registers.reader(), unitFactors), 1u);
+    ASSERT_EQ(map.write(PumpArray::bytes, 301, integer(1), registers.reader(), unitFactors), 1u);
     EXPECT_EQ(map.words()[reset->wordPosition].state, PumpWriteWord::Momentary);
     // Hundredths over two words, low word first: 123456.
-    const PumpWriteMapEntry* frequency = map.find(104, 200);
+    const PumpWriteMapEntry* frequency = map.find(PumpArray::floats, 200);
     ASSERT_NE(frequency, nullptr);
-    ASSERT_EQ(map.write(104, 200, real(1234.56f), registers.reader(), unitFactors), 1u);
+    ASSERT_EQ(map.write(PumpArray::floats, 200, real(1234.56f), registers.reader(), unitFactors), 1u);
     EXPECT_EQ(map.words()[frequency->wordPosition].value, 0xE240);
     EXPECT_EQ(map.words()[frequency->wordPosition + 1].value, 0x0001);
 }
@@ -117,12 +118,12 @@ TEST(PumpWriteMap, ANonFiniteValueQueuesNothing)
     Registers registers;
     PumpWriteMap map;
     map.build(driveTables(7));
-    const PumpWriteMapEntry* reference = map.find(104, 11);
+    const PumpWriteMapEntry* reference = map.find(PumpArray::floats, 11);
     ASSERT_NE(reference, nullptr);
     const ScaleFactors zeros{};
-    EXPECT_EQ(map.write(104, 11, real(60.0f), registers.reader(), zeros), 0u);
+    EXPECT_EQ(map.write(PumpArray::floats, 11, real(60.0f), registers.reader(), zeros), 0u);
     EXPECT_EQ(map.words()[reference->wordPosition].state, PumpWriteWord::None);
-    EXPECT_EQ(map.write(104, 11, real(60.0f), registers.reader(), unitFactors), 1u);
+    EXPECT_EQ(map.write(PumpArray::floats, 11, real(60.0f), registers.reader(), unitFactors), 1u);
     EXPECT_EQ(map.words()[reference->wordPosition].value, 60);
 }
 
@@ -154,7 +155,7 @@ TEST(PumpWriteMap, PendingWordsGoOutAsRunsOfDriveRegisters)
 
     // Byte-wide drives take one register a block; a momentary 1 is followed by a 0.
     map.build(driveTables(3));
-    map.write(100, 301, integer(1), registers.reader(), unitFactors);
+    map.write(PumpArray::bytes, 301, integer(1), registers.reader(), unitFactors);
     resume = 0;
     run = map.takePending(resume, true, registers.reader(), unitFactors);
     ASSERT_TRUE(run);

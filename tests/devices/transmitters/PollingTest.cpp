@@ -10,6 +10,9 @@ using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
+constexpr AppRegister portPolling{0, 25}; ///< u8, of the port
+constexpr AppRegister goodPolls = CommRegister::counters.next(static_cast<u32>(CommCounter::GoodPolls));
+
 const auto firstPoll = hex("01 04 0014 0003 F00F");
 const auto floats250_10_20 = hex("01 04 0C 437A0000 41200000 41A00000 EBB5");
 const auto firstUnitCode = hex("01 03 01E0 0001 8400");
@@ -18,8 +21,8 @@ const auto illegalAddress = hex("01 83 02 C0F1");
 TEST_F(Transmitters, PollsALineAndPublishesInUsUnits)
 {
     EXPECT_EQ(status(0), 0);
-    set(1, 0, 5000);
-    writeRegString(at(3, 3), "COM1:");
+    set(CommRegister::replyTimeout, 5000);
+    writeRegString(at(CommRegister::portName), "COM1:");
     {
         const ScriptedDevice transmitter(line, {{firstPoll, floats250_10_20}, {firstUnitCode, illegalAddress}});
         settle();
@@ -30,14 +33,14 @@ TEST_F(Transmitters, PollsALineAndPublishesInUsUnits)
     EXPECT_NEAR(value(1), 145.038, 0.0005);
     EXPECT_EQ(value(2), 68);
     EXPECT_EQ(status(0), 1) << "a configuration read that fails says nothing of the values";
-    EXPECT_EQ(get(117, 0), 1u);
-    EXPECT_EQ(get(118, 0), 1u);
+    EXPECT_EQ(get(JmtArray::successCount, 0), 1u);
+    EXPECT_EQ(get(JmtArray::failureCount, 0), 1u);
 
-    set(1, 0, 10);
-    set(207, 0, 1);
+    set(CommRegister::replyTimeout, 10);
+    set(TransmitterRegister::gaugePressure, 1);
     device.step(2);
-    EXPECT_EQ(get(206, 0), 255u);
-    set(140, 0, 0);
+    EXPECT_EQ(get(TransmitterRegister::pollStatus), 255u);
+    set(JmtArray::groupStatus, 0, 0);
     EXPECT_EQ(status(1), 0x8000);
     EXPECT_NEAR(value(1), 145.038, 0.0005);
 }
@@ -47,13 +50,16 @@ TEST_F(Transmitters, BorrowsAnotherAppsHostAndLogsValuesOutOfRangeThere)
     const std::string file = modbusFile(fmt::format("JMTIFC{}-1.MRB", slot));
     speak(ProtocolType::ModbusRtuHost, "COM1:");
     writeRegU8({1, 0, 12}, 0x40);
-    set(121, 0, 1);
-    set(122, 0, 200);
+    set(JmtArray::rangeCheck, 0, 1);
+    set(JmtArray::rangeLimit, 0, 200);
     // A limit that is no number, or below 0, would refuse every value; a set value that is none is sent to no device.
-    for (const auto& [array, value] : {std::pair{122u, NAN}, {122u, -1.0}, {122u, INFINITY}, {145u, NAN}})
+    for (const auto& [array, value] : {std::pair<u32, double>{JmtArray::rangeLimit, NAN},
+                                       {JmtArray::rangeLimit, -1.0},
+                                       {JmtArray::rangeLimit, INFINITY},
+                                       {JmtArray::setValues, NAN}})
         EXPECT_EQ(set(array, 0, value), 0u) << array << " = " << value;
-    EXPECT_EQ(regFloat(at(122, 0)), 200);
-    writeRegString(at(120, 0), "COM1:");
+    EXPECT_EQ(regFloat(at(JmtArray::rangeLimit, 0)), 200);
+    writeRegString(at(JmtArray::hostPortName, 0), "COM1:");
     EXPECT_HEX(fileReadAll(file).value(), fmt::format("03 0201 02 {:02X}FE0000 000000000000 FF 0000000000", slot));
     {
         const ScriptedDevice transmitter(line, {{firstPoll, floats250_10_20}, {firstUnitCode, illegalAddress}});
@@ -61,19 +67,19 @@ TEST_F(Transmitters, BorrowsAnotherAppsHostAndLogsValuesOutOfRangeThere)
     }
     EXPECT_EQ(value(0), 0);
     EXPECT_EQ(value(2), 68);
-    EXPECT_EQ(writeRegister(at(204, 2), bytesOf(NAN)), 0u);
+    EXPECT_EQ(writeRegister(at(JmtArray::rawValues, 2), bytesOf(NAN)), 0u);
     const std::string log = textOf("\\qdData\\Comm-1\\JmtRangeChk.log");
     for (const auto* part : {"JMT:0   Dp:250.000000", "<-- 010400140003F00F", "--> 01040C437A", "Tf:nan"})
         EXPECT_THAT(log, HasSubstr(part));
 
     writeRegU16({1, 1, 0}, 1);
     device.restart();
-    EXPECT_EQ(regString(at(120, 0)), "COM1:");
-    writeRegString(at(120, 0), "COM7:");
-    EXPECT_EQ(regString(at(120, 0)), "None");
+    EXPECT_EQ(regString(at(JmtArray::hostPortName, 0)), "COM1:");
+    writeRegString(at(JmtArray::hostPortName, 0), "COM7:");
+    EXPECT_EQ(regString(at(JmtArray::hostPortName, 0)), "None");
     EXPECT_FALSE(fileExists(file));
 
-    writeRegString(at(120, 0), "COM1:");
+    writeRegString(at(JmtArray::hostPortName, 0), "COM1:");
     device.removeApp(slot);
     EXPECT_FALSE(fileExists(file));
 }
@@ -86,7 +92,7 @@ TEST_F(Transmitters, ValuesThatNoPollRenewsTurnInvalid)
     EXPECT_THAT(statuses(), ElementsAre(1, 1, 1));
     device.step(2);
     EXPECT_THAT(statuses(), ElementsAre(0, 0, 0)) << "the host has stopped polling";
-    EXPECT_EQ(get(206, 0), 0u);
+    EXPECT_EQ(get(TransmitterRegister::pollStatus), 0u);
 
     const auto refuseDpFor = [&](int seconds) {
         for (int second = 0; second < seconds; ++second) {
@@ -94,8 +100,8 @@ TEST_F(Transmitters, ValuesThatNoPollRenewsTurnInvalid)
             answer({250, 10, 20});
         }
     };
-    set(121, 0, 1);
-    set(122, 0, 200);
+    set(JmtArray::rangeCheck, 0, 1);
+    set(JmtArray::rangeLimit, 0, 200);
     answer({150, 10, 20});
     refuseDpFor(5);
     EXPECT_EQ(status(0), 1) << "a reading out of range now and then keeps the last good one";
@@ -108,29 +114,29 @@ TEST_F(Transmitters, ValuesThatNoPollRenewsTurnInvalid)
 
 TEST_F(Transmitters, APassPollsEveryDeviceAndReadsOneSettingOfOne)
 {
-    set(255, 0, 2);
-    set(202, 1, 1);
-    set(213, 1, 3);
+    set(TransmitterRegister::deviceCount, 2);
+    set(JmtArray::polling, 1, 1);
+    set(JmtArray::modelCode, 1, 3);
     const auto first = "1 f4 21+3 k1 204.0 206.0", second = "2 f4 21+3 k1 204.3 206.1";
     EXPECT_THAT(pass(), ElementsAre(first, second, "1 f3 481+1 k0 153.0 140.0"));
     EXPECT_THAT(pass(), ElementsAre(first, second, "2 f3 60+1 k0 153.3 140.1"));
-    set(255, 0, 0);
+    set(TransmitterRegister::deviceCount, 0);
     EXPECT_THAT(pass(), ElementsAre());
 }
 
 TEST_F(Transmitters, AModelChangeNeverWrapsTheBaudCode)
 {
-    set(255, 0, 1);
-    set(255, 5, 2);
-    ASSERT_EQ(set(213, 0, 1), 1u);
-    EXPECT_EQ(get(149, 0), 6u) << "model 1 counts its baud codes from further up";
-    set(255, 5, 2);
-    EXPECT_EQ(set(213, 0, 3), 0u) << "code 2 has no place below model 1's count";
-    EXPECT_EQ(get(213, 0), 1u);
-    EXPECT_EQ(get(149, 0), 2u);
-    set(255, 5, 7);
-    EXPECT_EQ(set(213, 0, 3), 1u);
-    EXPECT_EQ(get(149, 0), 3u);
+    set(TransmitterRegister::deviceCount, 1);
+    set(TransmitterRegister::allBaudCodes, 2);
+    ASSERT_EQ(set(JmtArray::modelCode, 0, 1), 1u);
+    EXPECT_EQ(get(JmtArray::baudCode, 0), 6u) << "model 1 counts its baud codes from further up";
+    set(TransmitterRegister::allBaudCodes, 2);
+    EXPECT_EQ(set(JmtArray::modelCode, 0, 3), 0u) << "code 2 has no place below model 1's count";
+    EXPECT_EQ(get(JmtArray::modelCode, 0), 1u);
+    EXPECT_EQ(get(JmtArray::baudCode, 0), 2u);
+    set(TransmitterRegister::allBaudCodes, 7);
+    EXPECT_EQ(set(JmtArray::modelCode, 0, 3), 1u);
+    EXPECT_EQ(get(JmtArray::baudCode, 0), 3u);
 }
 
 TEST_F(Transmitters, ModelTwoDescribesItselfInEitherMap)
@@ -147,9 +153,9 @@ TEST_F(Transmitters, ModelTwoDescribesItselfInEitherMap)
         {34, "f4 13+1 k1", "f4 5025+1 k1", "135.3"},  {42, "f4 8+1 k1", "f4 5015+1 k1", "133.7"},
         {43, "f4 20+1 k1", "f4 5039+1 k1", "136.0"},
     };
-    set(213, 0, 2);
+    set(JmtArray::modelCode, 0, 2);
     for (const bool narrow : {false, true}) {
-        set(0, 12, narrow ? 0x41 : 0x40);
+        set(CommRegister::registerFormat, narrow ? 0x41 : 0x40);
         std::vector<std::string> last;
         for (int i = 0; i < 45; ++i)
             last.push_back(pass().back());
@@ -162,30 +168,32 @@ TEST_F(Transmitters, ModelTwoDescribesItselfInEitherMap)
 
 TEST_F(Transmitters, ADescriptionAppearsWholeAndItsUnitCodesDecide)
 {
-    set(213, 0, 2);
-    set(133, 0, 0x57454C4C);
-    set(133, 1, 0x20370000);
-    set(135, 1, 0xFF010203);
-    set(138, 2, 10);
-    set(143, 4, 10);
-    set(143, 6, 250);
-    writeRegString(at(142, 0), "NEW");
+    set(JmtArray::modelCode, 0, 2);
+    set(JmtArray::tagWords, 0, 0x57454C4C);
+    set(JmtArray::tagWords, 1, 0x20370000);
+    set(JmtArray::identityBytes, 1, 0xFF010203);
+    set(JmtArray::sensorLimits, 2, 10);
+    set(JmtArray::ranges, 4, 10);
+    set(JmtArray::ranges, 6, 250);
+    writeRegString(at(JmtArray::tag, 0), "NEW");
     for (const auto& [k, code] : {std::pair{0, 17}, {1, 6}, {2, 33}})
-        set(153, k, code);
+        set(JmtArray::unitCodes, k, code);
     for (int i = 0; i < 44; ++i)
         pass();
-    EXPECT_EQ(regString(at(142, 0)), "");
+    EXPECT_EQ(regString(at(JmtArray::tag, 0)), "");
     pass();
-    EXPECT_EQ(regString(at(142, 0)), "WELL 7");
-    EXPECT_THAT((std::array{get(135, 3), get(135, 4), get(135, 5)}), ElementsAre(1, 2, 3));
-    EXPECT_NEAR(regFloat(at(138, 2)), 145.038, 0.0005);
-    EXPECT_EQ(regFloat(at(143, 4)), 10);
-    EXPECT_EQ(regFloat(at(143, 6)), 482) << "250 deg C";
-    EXPECT_EQ(regFloat(at(146, 6)), 250) << "what a range command sends the metric device";
-    EXPECT_EQ(get(137, 0), localTime());
-    EXPECT_EQ(get(133, 0), 0x4E455700u);
+    EXPECT_EQ(regString(at(JmtArray::tag, 0)), "WELL 7");
+    EXPECT_THAT(
+        (std::array{get(JmtArray::identityBytes, 3), get(JmtArray::identityBytes, 4), get(JmtArray::identityBytes, 5)}),
+        ElementsAre(1, 2, 3));
+    EXPECT_NEAR(regFloat(at(JmtArray::sensorLimits, 2)), 145.038, 0.0005);
+    EXPECT_EQ(regFloat(at(JmtArray::ranges, 4)), 10);
+    EXPECT_EQ(regFloat(at(JmtArray::ranges, 6)), 482) << "250 deg C";
+    EXPECT_EQ(regFloat(at(JmtArray::rangesToSend, 6)), 250) << "what a range command sends the metric device";
+    EXPECT_EQ(get(JmtArray::configurationReadAt, 0), localTime());
+    EXPECT_EQ(get(JmtArray::tagWords, 0), 0x4E455700u);
     device.restart();
-    EXPECT_EQ(get(208, 0), 1u);
+    EXPECT_EQ(get(JmtArray::usUnits, 0), 1u);
 }
 
 // A float read in the wrong word order, or a device's own word for "no value", must not reach a meter run as a good
@@ -232,9 +240,9 @@ TEST_F(Transmitters, AValueThatNoDeviceCanReadFailsThatValueAndIsToldInTheSystem
 TEST_F(Transmitters, AValueFarOutsideTheDevicesOwnRangeFailsAndIsToldOnceInTheSystemLog)
 {
     const auto line = [](u32 age) { return std::string(readSystemLog(age).value().message()); };
-    set(213, 0, 2);
-    set(143, 2, 0);
-    set(143, 3, 100); // bar
+    set(JmtArray::modelCode, 0, 2);
+    set(JmtArray::ranges, 2, 0);
+    set(JmtArray::ranges, 3, 100); // bar
     for (int i = 0; i < 45; ++i)
         pass();
     writeSystemLog("before");
@@ -248,7 +256,7 @@ TEST_F(Transmitters, AValueFarOutsideTheDevicesOwnRangeFailsAndIsToldOnceInTheSy
     EXPECT_EQ(status(1), 0);
     EXPECT_EQ(value(1), lastGood);
     // The range is the device's own, so a meter run that publishes in other units does not move it.
-    set(252, 1, 0); // kPa
+    set(JmtArray::unusedValueUnits, 1, 0); // kPa
     answer({50, 190, 20});
     EXPECT_EQ(status(1), 1);
     writeSystemLog("after");
@@ -260,85 +268,93 @@ TEST_F(Transmitters, AValueFarOutsideTheDevicesOwnRangeFailsAndIsToldOnceInTheSy
 
 TEST_F(Transmitters, CommandsGoOneAPassInTheirOrder)
 {
-    set(148, 0, 9);
-    set(151, 0, 0xFFFF);
+    set(JmtArray::addressBeforeChange, 0, 9);
+    set(JmtArray::commandsToSend, 0, 0xFFFF);
     for (const std::string request :
          {"0 f6 502+1 k0 149.0", "9 f6 503+1 k0 200.0", "0 f6 504+1 k0 150.0", "1 f16 481+3 k0 153.0",
           "1 f16 51+1 k2 145.0", "1 f16 52+1 k2 145.1", "1 f16 53+1 k2 145.2", "1 f16 1+8 k1 133.0",
           "1 f16 5549+1 k2 146.0", "1 f16 5550+1 k2 146.1", "1 f16 5551+1 k2 146.2", "1 f16 5552+1 k2 146.3",
           "1 f16 5555+1 k2 146.6", "1 f16 5556+1 k2 146.7"}) {
-        set(147, 0, 42);
+        set(JmtArray::commandStatus, 0, 42);
         EXPECT_EQ(pass().front(), request + " 147.0");
-        set(147, 0, 0);
+        set(JmtArray::commandStatus, 0, 0);
     }
     EXPECT_EQ(pass().front(), "1 f4 21+3 k1 204.0 206.0");
-    EXPECT_EQ(get(153, 2), 32u);
+    EXPECT_EQ(get(JmtArray::unitCodes, 2), 32u);
 }
 
 TEST_F(Transmitters, AFailedAddressChangeGivesEachDeviceItsOwnAddressBack)
 {
-    set(255, 0, 2);
-    set(200, 0, 30);
-    set(200, 1, 40);
-    set(151, 1, 0x02);
-    set(147, 1, 0);
-    set(255, 8, 0x86);
-    set(255, 7, 255);
-    EXPECT_EQ(get(151, 0) | get(151, 1) | get(255, 8), 0u);
+    set(TransmitterRegister::deviceCount, 2);
+    set(JmtArray::address, 0, 30);
+    set(JmtArray::address, 1, 40);
+    set(JmtArray::commandsToSend, 1, 0x02);
+    set(JmtArray::commandStatus, 1, 0);
+    set(TransmitterRegister::allCommands, 0x86);
+    set(TransmitterRegister::allCommandStatus, 255);
+    EXPECT_EQ(get(JmtArray::commandsToSend, 0) | get(JmtArray::commandsToSend, 1) |
+                  get(TransmitterRegister::allCommands),
+              0u);
     device.restart();
-    EXPECT_EQ(get(200, 0), 1u);
-    EXPECT_EQ(get(200, 1), 40u);
+    EXPECT_EQ(get(JmtArray::address, 0), 1u);
+    EXPECT_EQ(get(JmtArray::address, 1), 40u);
 }
 
 TEST_F(Transmitters, ThePortFollowsABaudChangeToCodesThatItHas)
 {
-    set(0, 25, 0);
-    writeRegString(at(3, 3), "COM1:");
-    set(255, 5, 10);
-    set(255, 8, 1);
+    set(portPolling, 0);
+    writeRegString(at(CommRegister::portName), "COM1:");
+    set(TransmitterRegister::allBaudCodes, 10);
+    set(TransmitterRegister::allCommands, 1);
     pass();
-    EXPECT_EQ(get(0, 2), 3u) << "the devices' present code is 0";
-    set(255, 4, 2);
+    EXPECT_EQ(get(CommRegister::baudRate), 3u) << "the devices' present code is 0";
+    set(TransmitterRegister::allBaudCodesBefore, 2);
     pass();
-    EXPECT_EQ(get(0, 2), 1u);
-    set(147, 0, 0);
-    EXPECT_EQ(get(0, 2), 5u);
-    EXPECT_EQ(get(255, 8), 0u);
+    EXPECT_EQ(get(CommRegister::baudRate), 1u);
+    set(JmtArray::commandStatus, 0, 0);
+    EXPECT_EQ(get(CommRegister::baudRate), 5u);
+    EXPECT_EQ(get(TransmitterRegister::allCommands), 0u);
 }
 
 TEST_F(Transmitters, TheModeWordIsWrittenAndReadBack)
 {
-    EXPECT_EQ(set(125, 0, 7), 0u);
-    EXPECT_EQ(get(123, 0), 0u);
-    set(125, 0, 2456);
+    EXPECT_EQ(set(JmtArray::modeWord, 0, 7), 0u);
+    EXPECT_EQ(get(JmtArray::modeWriteDue, 0), 0u);
+    set(JmtArray::modeWord, 0, 2456);
     EXPECT_THAT(pass(), Contains("1 f16 492+1 k0 125.0 127.0"));
-    set(127, 0, 0);
+    set(JmtArray::modeWriteStatus, 0, 0);
     EXPECT_THAT(pass(), Contains("1 f3 492+1 k0 126.0 128.0"));
     for (const auto [readBack, pollStatus, mode] : {std::array{2456, 0, 2456}, {2457, 0, 1}, {2456, 255, 2}}) {
-        set(126, 0, readBack);
-        set(128, 0, pollStatus);
-        EXPECT_EQ(regS32(at(125, 0)), mode);
+        set(JmtArray::modeReadBack, 0, readBack);
+        set(JmtArray::modeReadStatus, 0, pollStatus);
+        EXPECT_EQ(regS32(at(JmtArray::modeWord, 0)), mode);
     }
-    set(202, 0, 0);
+    set(JmtArray::polling, 0, 0);
     EXPECT_THAT(pass(), ElementsAre());
-    EXPECT_EQ(get(124, 0), 0u);
+    EXPECT_EQ(get(JmtArray::modeReadDue, 0), 0u);
 }
 
 TEST_F(Transmitters, StatisticsTimeTheRequestsOfAPassTogether)
 {
     pass();
     sleepMs(30);
-    set(206, 0, 0);
-    set(140, 0, 0);
-    EXPECT_THAT((std::array{get(129, 0), get(131, 0), get(132, 0), get(119, 0)}), ElementsAre(60, 30, 60, 0));
+    set(TransmitterRegister::pollStatus, 0);
+    set(JmtArray::groupStatus, 0, 0);
+    EXPECT_THAT((std::array{get(JmtArray::lastResponse, 0), get(JmtArray::shortestResponse, 0),
+                            get(JmtArray::averageResponse, 0), get(JmtArray::overrunCount, 0)}),
+                ElementsAre(60, 30, 60, 0));
     device.step(3);
     pass();
-    set(206, 0, 255);
-    EXPECT_THAT((std::array{get(117, 0), get(118, 0), get(119, 0)}), ElementsAre(2, 1, 1));
-    set(2, 4, 7);
-    EXPECT_EQ(get(117, 0), 7u);
-    set(156, 0, 1);
-    EXPECT_THAT((std::array{get(117, 0), get(130, 0), get(131, 0)}), ElementsAre(0, 0, UINT32_MAX));
+    set(TransmitterRegister::pollStatus, 255);
+    EXPECT_THAT(
+        (std::array{get(JmtArray::successCount, 0), get(JmtArray::failureCount, 0), get(JmtArray::overrunCount, 0)}),
+        ElementsAre(2, 1, 1));
+    set(goodPolls, 7);
+    EXPECT_EQ(get(JmtArray::successCount, 0), 7u);
+    set(JmtArray::resetStatistics, 0, 1);
+    EXPECT_THAT((std::array{get(JmtArray::successCount, 0), get(JmtArray::longestResponse, 0),
+                            get(JmtArray::shortestResponse, 0)}),
+                ElementsAre(0, 0, UINT32_MAX));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "comm/CommRegisters.h"
 #include "comm/Peer.h"
 #include "devices/transmitters/JmtApp.h"
+#include "devices/transmitters/JmtRegisters.h"
 #include "devices/transmitters/TransmitterApps.h"
 #include "framework/AppTable.h"
 
@@ -41,20 +43,25 @@ struct Transmitters : CommTest {
               catalog.add<RunStandIn>(AppType::OrificeRun);
           })
     {
-        set(202, 0, 1);
+        set(JmtArray::polling, 0, 1);
     }
 
     RegAddr at(u32 array, u32 index) const { return {slot, array, index}; }
     u32 set(u32 array, u32 index, double value) const { return writeRegDouble(at(array, index), value); }
     u32 get(u32 array, u32 index) const { return regU32(at(array, index)); }
-    float value(u32 index) const { return regFloat(at(205, index)); }
-    u16 status(u32 index) const { return readRegisterAsStatusFloat(at(205, index)).status; }
+    /// The same, by the name that the app's register header gives.
+    RegAddr at(AppRegister reg) const { return reg.in(slot); }
+    u32 set(AppRegister reg, double value) const { return set(reg.array, reg.index, value); }
+    u32 get(AppRegister reg) const { return get(reg.array, reg.index); }
+    float value(u32 index) const { return regFloat(at(JmtArray::values, index)); }
+    u16 status(u32 index) const { return readRegisterAsStatusFloat(at(JmtArray::values, index)).status; }
 
     /// The requests of one pass, each as "station function register+count kind first-value status".
     std::vector<std::string> pass() const
     {
         std::vector<std::string> requests;
-        while (const auto next = getAppAs<CcommApp>(slot)->TakeRequest(readRegisterAsPointer(at(254, 0))))
+        while (const auto next =
+                   getAppAs<CcommApp>(slot)->TakeRequest(readRegisterAsPointer(at(JmtArray::nextRequest, 0))))
             if (next->triggerKind == TriggerKind::Always)
                 requests.push_back(fmt::format("{} f{} {}+{} k{} {}.{} {}.{}", next->station, int(next->function),
                                                +next->firstRegister, +next->count, int(next->kind), next->list[0].array,
@@ -66,8 +73,8 @@ struct Transmitters : CommTest {
     void answer(std::array<float, 3> raw, u32 d = 0) const
     {
         for (u32 k = 0; k < raw.size(); ++k)
-            writeRegister(at(204, 3 * d + k), bytesOf(raw[k]));
-        set(206, d, 0);
+            writeRegister(at(JmtArray::rawValues, 3 * d + k), bytesOf(raw[k]));
+        set(JmtArray::pollStatus, d, 0);
     }
 
     const u8 slot = device.addApp(AppType::Transmitters);

@@ -3,6 +3,7 @@
 #include "comm/CommApps.h"
 #include "support/TestDevice.h"
 #include "system/alarms/AlarmApp.h"
+#include "system/alarms/AlarmRegisters.h"
 
 #include <gmock/gmock.h>
 
@@ -22,13 +23,14 @@ struct AlarmFixture : testing::Test {
 
     RegAddr input(u32 index = 0) const { return {values, 0, index}; }
     void setAddress(u32 array, u32 index, RegAddr address) { writeRegisterV(slot, array, index, address); }
+    void setAddress(AppRegister reg, RegAddr address) { setAddress(reg.array, reg.index, address); }
 
     /// The definition watches the float of the same index.
     void defineHighAlarm(u32 index = 0, u8 rearm = 0)
     {
         writeRegU8({slot, 107, index}, 1);
         writeRegU16({slot, 108, index}, 500 + index);
-        setAddress(110, index, input(index));
+        setAddress(AlarmAppRegister::operand1.next(index), input(index));
         writeRegU8({slot, 115, index}, rearm);
         writeRegU8({slot, 125, index}, 1);
         writeRegFloat({slot, 126, index}, limit);
@@ -57,6 +59,7 @@ struct AlarmFixture : testing::Test {
         block.resize(readRegister(slot, array, index, block));
         return block;
     }
+    std::vector<u8> readBlock(AppRegister reg) { return readBlock(reg.array, reg.index); }
 
     AlarmReportRecord logSlot(u32 index) { return load<AlarmReportRecord>(readBlock(106, index)); }
     u32 logged() { return regU32({slot, 120, 0}); }

@@ -86,9 +86,9 @@ TEST_F(Alarms, ConditionsAndArithmeticReachTheOutput)
     } cases[] = {{1, 2, 2, 0},  {2, 1, 2, 1},   {3, -1, 0, 1}, {4, 0, 0, 1},  {5, 1, 0.5f, 0},
                  {6, 0, 3, 1},  {7, 2, 2, 1},   {8, 3, 2, 0},  {9, 1, 1, 0},  {10, 0.9f, 0, 1},
                  {11, 2, 3, 5}, {12, 2, 3, -1}, {13, 2, 3, 6}, {14, 3, 0, 0}, {14, 3, 2, 1.5f}};
-    setAddress(110, 0, input(0));
-    setAddress(111, 0, input(1));
-    setAddress(112, 0, {slot, 102, 5});
+    setAddress(AlarmAppRegister::operand1, input(0));
+    setAddress(AlarmAppRegister::operand2, input(1));
+    setAddress(AlarmAppRegister::output, {slot, 102, 5});
     writeRegU8({slot, 109, 0}, 0x0B);
     for (const auto& c : cases) {
         writeRegU8({slot, 107, 0}, c.condition);
@@ -99,7 +99,7 @@ TEST_F(Alarms, ConditionsAndArithmeticReachTheOutput)
     }
 
     writeRegString({slot, 121, 1}, "Tank");
-    setAddress(112, 0, {slot, 121, 1});
+    setAddress(AlarmAppRegister::output, {slot, 121, 1});
     device.step();
     EXPECT_EQ(regString({slot, 121, 1}), "") << "a text register takes a whole, zeroed value";
 }
@@ -107,7 +107,7 @@ TEST_F(Alarms, ConditionsAndArithmeticReachTheOutput)
 TEST_F(Alarms, TheExtremeOfTheDelayIsReportedInTheOutputsType)
 {
     defineHighAlarm();
-    setAddress(112, 0, {slot, 108, 2});
+    setAddress(AlarmAppRegister::output, {slot, 108, 2});
     writeRegU8({slot, 119, 0}, 3);
     writeRegFloat({slot, 117, 0}, 3);
     for (const float value : {5.0f, 9.7f, 6.0f})
@@ -134,7 +134,7 @@ TEST_F(Alarms, AnEnableRegisterAndASuspensionHoldAnAlarmBack)
 {
     defineHighAlarm();
     writeRegU8({slot, 113, 0}, 1);
-    setAddress(114, 0, {slot, 103, 8});
+    setAddress(AlarmAppRegister::enableRegister, {slot, 103, 8});
     feed(5, 2);
     EXPECT_FALSE(inAlarm());
     writeRegU8({slot, 103, 8}, 1);
@@ -251,7 +251,7 @@ TEST_F(Alarms, DefinitionsComeAndGoEvenUnderTheScan)
     EXPECT_THAT(ids(), testing::ElementsAre(500, 0));
 
     // The first definition writes 0 to the number of definitions.
-    setAddress(112, 0, {slot, 103, 14});
+    setAddress(AlarmAppRegister::output, {slot, 103, 14});
     writeRegU8({slot, 140, 0}, 1);
     device.step();
     EXPECT_FALSE(fileExists("\\Alarms\\Excepts.cfg"));
@@ -264,9 +264,9 @@ TEST_F(Alarms, TextsMoveAsWholeFields)
     EXPECT_EQ(writeRegisterV(slot, 121, 2, RegText("Tank")), 65u);
     EXPECT_EQ(writeRegisterV(slot, 121, 3, RegText("Beyond the last")), 0u);
     EXPECT_EQ(writeRegisterV(slot, 129, 0, RegText("Read only")), 0u);
-    EXPECT_THAT(readBlock(121, 2), testing::ElementsAreArray(bytesOf(RegText("Tank"))));
-    EXPECT_THAT(readBlock(121, 3), testing::IsEmpty());
-    EXPECT_EQ(readBlock(129, 0), std::vector<u8>(65));
+    EXPECT_THAT(readBlock(AlarmAppRegister::alarmText.next(2)), testing::ElementsAreArray(bytesOf(RegText("Tank"))));
+    EXPECT_THAT(readBlock(AlarmAppRegister::alarmText.next(3)), testing::IsEmpty());
+    EXPECT_EQ(readBlock(AlarmAppRegister::newestHighAlarm), std::vector<u8>(65));
 }
 
 TEST_F(Alarms, EditsMadeWhileDisabledAreKept)

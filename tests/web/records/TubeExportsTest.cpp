@@ -218,7 +218,7 @@ TEST_F(OrificeExports, ASlotWithoutAMeterRunExportsNothing)
 
 TEST_F(OrificeExports, EventsComeInWordsEachWithItsNumber)
 {
-    set(3, 19, 1040.5);
+    set(meterRun::heatingValue, 1040.5);
     const std::string text = webAppCollectEventTubeData(slot, 0);
     ASSERT_TRUE(text.starts_with("5,Date/Time,Event,Old Value,New Value,SN,")) << text;
     const auto events = recordsOf(text);
@@ -230,7 +230,7 @@ TEST_F(OrificeExports, EventsComeInWordsEachWithItsNumber)
     writeRegU8(meterRun::contractHour.in(slot), 9);
     for (const float value : {1041.5f, 1042.5f}) {
         device.step(secondsPerDay);
-        set(3, 19, value);
+        set(meterRun::heatingValue, value);
     }
     const auto lastDays = recordsOf(webAppCollectEventTubeData(slot, 1));
     ASSERT_FALSE(lastDays.empty());

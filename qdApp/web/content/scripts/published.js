@@ -7,6 +7,10 @@ export const AlarmAppRegister = Object.freeze({
   newReports: Object.freeze([134, 0]),
   definitionCount: Object.freeze([103, 14]),
   alarmText: Object.freeze([121, 0]),
+  operand1: Object.freeze([110, 0]),
+  operand2: Object.freeze([111, 0]),
+  output: Object.freeze([112, 0]),
+  enableRegister: Object.freeze([114, 0]),
   enabled: Object.freeze([103, 15]),
   newCount: Object.freeze([103, 21]),
   newestHighAlarm: Object.freeze([129, 0]),
@@ -291,6 +295,7 @@ export const SystemRegister = Object.freeze({
   appNameCount: "0.4.0",
   appStations: "0.23.1",
   appPartNumbers: "0.5.1",
+  inventory: "0.19.0",
   chargerAlarm: "0.7.0",
   lowBatteryCount: "0.7.1",
   reset: "0.7.5",
@@ -322,6 +327,7 @@ export const TankRegister = Object.freeze({
   readAtText: Object.freeze([106, 0]),
   pollStatus: Object.freeze([105, 1]),
   tankCount: Object.freeze([107, 0]),
+  holdReadings: Object.freeze([107, 1]),
   tankName: Object.freeze([117, 0]),
   pollFailure: Object.freeze([126, 0]),
 });
@@ -338,6 +344,11 @@ export const TransmitterRegister = Object.freeze({
   pollStatus: Object.freeze([206, 0]),
   deviceCount: Object.freeze([255, 0]),
   deviceName: Object.freeze([214, 0]),
+  allModels: Object.freeze([255, 1]),
+  allBaudCodesBefore: Object.freeze([255, 4]),
+  allBaudCodes: Object.freeze([255, 5]),
+  allCommandStatus: Object.freeze([255, 7]),
+  allCommands: Object.freeze([255, 8]),
 });
 
 export const TrendRegister = Object.freeze({
