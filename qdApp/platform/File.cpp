@@ -65,6 +65,7 @@ bool File::Open::cutOldBytes(u64 from)
         return false;
     }
     draft->holdsOldBytes = false;
+    draft->hostSize = draft->length;
     return true;
 }
 
@@ -78,11 +79,7 @@ bool File::Open::putDraftInPlace()
 
 bool File::Open::placeDraft()
 {
-    struct stat written {};
-    if (fstat(descriptor.get(), &written) != 0)
-        draft->spoilt = true;
-    else if (draft->holdsOldBytes && written.st_size != draft->length &&
-             ftruncate(descriptor.get(), draft->length) != 0)
+    if (draft->holdsOldBytes && draft->hostSize != draft->length && ftruncate(descriptor.get(), draft->length) != 0)
         draft->spoilt = true;
     stamp();
     if (draft->spoilt || !flash.syncFile(descriptor.get(), hostPath))
@@ -91,16 +88,19 @@ bool File::Open::placeDraft()
     std::optional<host::Entry> replaced;
     {
         const std::scoped_lock lock(draft->namesMutex);
-        const auto old = draft->folder.find(draft->targetName);
+        const bool unchanged = draft->spares.changes() == draft->changesBefore;
+        const auto old = unchanged ? draft->old : draft->folder.find(draft->targetName);
         const std::string& name = old ? old->name : draft->targetName;
-        if (const mode_t wanted = old ? old->permissions() & written.st_mode : 0;
-            old && wanted != (written.st_mode & ACCESSPERMS))
+        if (const mode_t wanted = old ? old->permissions() & draft->permissions : 0;
+            old && wanted != draft->permissions)
             fchmod(descriptor.get(), wanted);
 
         const auto permit = flash.permit(Flash::Change::Names);
         const Placed placed = permit ? takePlaceOf(old, name) : Placed::Not;
         if (placed == Placed::Not)
             return false;
+        draft->spares.changed();
+        draft->changesBefore += unchanged; // its own change is none that the spare must look out for
         hostPath = draft->folder.hostPathOf(name);
         permit.forget(hostPath);
         if (placed == Placed::Swapped)
@@ -111,7 +111,7 @@ bool File::Open::placeDraft()
     // what the target may still name.
     const bool synced = flash.syncFolder(draft->folder.descriptor());
     if (replaced)
-        keepReplaced(replaced->status, written.st_ino, synced);
+        keepReplaced(replaced->status, draft->inode, synced);
     draft.reset();
     return synced;
 }
@@ -129,7 +129,8 @@ File::Open::Placed File::Open::takePlaceOf(const std::optional<host::Entry>& old
 // The file that was replaced now has the draft's name.
 void File::Open::keepReplaced(const struct stat& replaced, ino_t successor, bool synced)
 {
-    if (!(synced && draft->spares.keep(std::move(draft->folder), draft->name, hostPath, replaced, successor)) &&
+    if (!(synced && draft->spares.keep(std::move(draft->folder), draft->name, hostPath, replaced, successor,
+                                       draft->changesBefore)) &&
         !flash.powerIsCut())
         unlinkat(draft->folder.descriptor(), draft->name.c_str(), 0);
 }
@@ -149,6 +150,8 @@ host::Descriptor SpareFiles::open(int folder, const std::string& name, int flags
         descriptor = host::Descriptor();
     if (descriptor)
         open_.insert(status.st_ino);
+    if ((flags & O_ACCMODE) != O_RDONLY && (flags & O_EXCL) == 0)
+        ++changes_; // a new file is no one else's, and a reader changes nothing
     return descriptor;
 }
 
@@ -164,35 +167,51 @@ void SpareFiles::close(bool keep)
     bytes_ = 0;
 }
 
-std::optional<std::string> SpareFiles::take(const std::string& target)
+std::optional<SpareFiles::Taken> SpareFiles::take(const std::string& target)
 {
     const std::scoped_lock lock(mutex_);
     const auto found = spares_.find(target);
     if (found == spares_.end())
         return std::nullopt;
-    std::string name = std::move(found->second.name);
+    Taken taken{std::move(found->second.name), found->second.status};
     forget(found);
-    return name;
+    return taken;
+}
+
+// Only the program names its spares, under names that no device path can spell, so the file is the one it kept.
+host::Descriptor SpareFiles::openTaken(int folder, const Taken& spare)
+{
+    const std::scoped_lock lock(mutex_);
+    host::Descriptor descriptor(openat(folder, spare.name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (descriptor)
+        open_.insert(spare.status.st_ino);
+    return descriptor;
 }
 
 // A file that is open stays as it is, and so does a large one: it is seldom replaced, and would hold its room twice.
 // A spare is found by its target's path, and dropped with it or with a folder on the way; where a folder on the way
 // moved while the draft was open, that path no longer leads there, and such a spare would keep its folder from ever
-// being removed.
+// being removed. Only a move or removal of the program's own can do that, and each drops spares. The status that the
+// caller gives is that of the last look, and a writer may have opened the file since and grown it. Where nothing was
+// dropped or opened since the draft was made, neither happened, and the host need not be asked.
 bool SpareFiles::keep(host::Folder&& folder, const std::string& name, const std::string& target,
-                      const struct stat& status, ino_t successor)
+                      const struct stat& lastSeen, ino_t successor, u64 changesBefore)
 {
     const std::scoped_lock lock(mutex_);
+    struct stat status = lastSeen;
+    if (changes_ != changesBefore) {
+        struct stat atTarget {};
+        if (fstatat(AT_FDCWD, target.c_str(), &atTarget, AT_SYMLINK_NOFOLLOW) != 0 || atTarget.st_ino != successor ||
+            fstatat(folder.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+            return false;
+    }
     if (spares_.size() >= most || status.st_size > largest || bytes_ + status.st_size > mostBytes ||
         open_.contains(status.st_ino) || spares_.contains(target))
-        return false;
-    struct stat atTarget {};
-    if (fstatat(AT_FDCWD, target.c_str(), &atTarget, AT_SYMLINK_NOFOLLOW) != 0 || atTarget.st_ino != successor)
         return false;
     auto descriptorOwner = shared(std::move(folder));
     if (!descriptorOwner)
         return false;
-    spares_.emplace(target, Spare{std::move(descriptorOwner), name, status.st_size});
+    spares_.emplace(target, Spare{std::move(descriptorOwner), name, status});
     bytes_ += status.st_size;
     return true;
 }
@@ -215,7 +234,7 @@ std::shared_ptr<const host::Folder> SpareFiles::shared(host::Folder&& folder)
 
 void SpareFiles::forget(std::map<std::string, Spare, std::less<>>::iterator spare)
 {
-    bytes_ -= spare->second.size;
+    bytes_ -= spare->second.status.st_size;
     const std::string path = spare->second.folder->hostPathOf("");
     spares_.erase(spare);
     if (const auto folder = folders_.find(path); folder != folders_.end() && folder->second.use_count() == 1)
@@ -225,6 +244,7 @@ void SpareFiles::forget(std::map<std::string, Spare, std::less<>>::iterator spar
 void SpareFiles::drop(const std::string& path)
 {
     const std::scoped_lock lock(mutex_);
+    ++changes_;
     for (auto spare = spares_.lower_bound(path); spare != spares_.end() && spare->first.starts_with(path);) {
         const std::string_view rest = std::string_view(spare->first).substr(path.size());
         if (!rest.empty() && rest.front() != '/') {
@@ -234,6 +254,18 @@ void SpareFiles::drop(const std::string& path)
         unlinkat(spare->second.folder->descriptor(), spare->second.name.c_str(), 0);
         forget(spare++);
     }
+}
+
+u64 SpareFiles::changes()
+{
+    const std::scoped_lock lock(mutex_);
+    return changes_;
+}
+
+void SpareFiles::changed()
+{
+    const std::scoped_lock lock(mutex_);
+    ++changes_;
 }
 
 void SpareFiles::closed(ino_t inode)
@@ -285,8 +317,10 @@ size_t File::write(ConstBytes data)
         moved = host::writeFully(open_->descriptor.get(), data, offset);
         return moved == data.size();
     });
-    if (open_->draft)
+    if (open_->draft) {
         open_->draft->length = std::max<u32>(open_->draft->length, static_cast<u32>(offset + moved));
+        open_->draft->hostSize = std::max<u64>(open_->draft->hostSize, offset + moved);
+    }
     open_->position += static_cast<u32>(moved);
     return moved;
 }
@@ -330,7 +364,7 @@ bool File::resize(u32 newSize)
         !open_->modify(kind, newSize, maxFileSize, [&] { return ftruncate(open_->descriptor.get(), newSize) == 0; }))
         return false;
     if (open_->draft)
-        open_->draft->length = newSize;
+        open_->draft->length = static_cast<u32>(open_->draft->hostSize = newSize);
     return true;
 }
 

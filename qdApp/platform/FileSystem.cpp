@@ -160,6 +160,7 @@ struct FileSystem::Disk {
         if (flash.powerIsCut())
             return {};
         sweepOnce();
+        const u64 changesBefore = spares.changes(); // before the path is looked up
         Place place = locate(path, Folders::Create);
         const auto old = place.entry();
         if (!place.folder || (old && (old->isFolder() || old->isReadOnly())))
@@ -168,16 +169,17 @@ struct FileSystem::Disk {
             permissions &= old->permissions();
 
         // The old file's spare holds the bytes of an earlier version, which the draft writes over.
-        struct stat status {};
-        std::optional<std::string> spare = old ? spares.take(place.folder.hostPathOf(old->name)) : std::nullopt;
+        auto spare = old ? spares.take(place.folder.hostPathOf(old->name)) : std::nullopt;
         Descriptor descriptor;
+        struct stat status {};
         if (spare) {
-            descriptor = spares.open(place.folder.descriptor(), *spare, O_RDWR | fileFlags, 0, status);
+            descriptor = spares.openTaken(place.folder.descriptor(), *spare);
+            status = spare->status;
             if (!descriptor)
-                unlinkat(place.folder.descriptor(), spare->c_str(), 0);
+                unlinkat(place.folder.descriptor(), spare->name.c_str(), 0);
         }
         const bool reused = static_cast<bool>(descriptor);
-        std::string name = reused ? std::move(*spare) : std::string(draftPrefix) + std::to_string(++draftCount);
+        std::string name = reused ? std::move(spare->name) : std::string(draftPrefix) + std::to_string(++draftCount);
         if (!reused) {
             const int flags = O_RDWR | O_CREAT | O_EXCL | fileFlags;
             descriptor = spares.open(place.folder.descriptor(), name, flags, permissions, status);
@@ -186,6 +188,11 @@ struct FileSystem::Disk {
             fchmod(descriptor.get(), permissions); // whatever the umask, or the spare had
         auto draft = File::Open::Draft{std::move(place.folder), name, place.name, namesMutex, spares};
         draft.holdsOldBytes = reused;
+        draft.inode = status.st_ino;
+        draft.permissions = old ? permissions : status.st_mode & ACCESSPERMS;
+        draft.hostSize = static_cast<u64>(status.st_size);
+        draft.changesBefore = changesBefore;
+        draft.old = old;
         auto hostPath = draft.folder.hostPathOf(name);
         return fileOf({.flash = flash,
                        .descriptor = std::move(descriptor),
@@ -211,8 +218,10 @@ struct FileSystem::Disk {
         if (!entry)
             return false;
         const mode_t wanted = (entry->permissions() | add) & ~remove;
-        return wanted == entry->permissions() ||
-               (!flash.powerIsCut() && fchmodat(place.folder.descriptor(), entry->name.c_str(), wanted, 0) == 0);
+        if (wanted == entry->permissions())
+            return true;
+        spares.changed(); // before, so that a draft placed meanwhile looks again
+        return !flash.powerIsCut() && fchmodat(place.folder.descriptor(), entry->name.c_str(), wanted, 0) == 0;
     }
 
     FileInfo describe(const Entry& entry) const

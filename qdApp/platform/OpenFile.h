@@ -23,15 +23,30 @@ public:
     /// just before it is replaced is seen open.
     host::Descriptor open(int folder, const std::string& name, int flags, mode_t permissions, struct stat& status);
     void closed(ino_t inode);
-    /// The name of the spare of `target`, a host path, which now belongs to the caller; none when it has none.
-    std::optional<std::string> take(const std::string& target);
-    /// Makes a spare of `target` of the file `name` in `folder`, which is as `status` tells; `successor` is the inode
-    /// that took its place. False when the file is open, too large or not needed, or when `target` no longer leads to
-    /// its successor: then the caller removes it.
+
+    /// A spare that a draft may be written over: its name beside its target, and the file as it was when it was kept.
+    struct Taken {
+        std::string name;
+        struct stat status;
+    };
+    /// The spare of `target`, a host path, which now belongs to the caller; none when it has none.
+    std::optional<Taken> take(const std::string& target);
+    /// Opens a spare that `take` gave for writing, as `open` does but without asking the host what it already told.
+    host::Descriptor openTaken(int folder, const Taken& spare);
+
+    /// Makes a spare of `target` of the file `name` in `folder`, which was as `status` tells; `successor` is the inode
+    /// that took its place, and `changesBefore` what `changes` gave before its draft was made. False when the file is
+    /// open, too large or not needed, or when `target` no longer leads to its successor: then the caller removes it.
     bool keep(host::Folder&& folder, const std::string& name, const std::string& target, const struct stat& status,
-              ino_t successor);
+              ino_t successor, u64 changesBefore);
     /// Removes the spare of the file or folder at a host path, and those of all files below it.
     void drop(const std::string& path);
+    /// Counts the drops, the opens of existing files to write them, and what `changed` tells. While it stands still, no
+    /// move, removal, replacement or change of permissions of the program's own has changed where a path leads or
+    /// what lies there, and no one has opened a file to write it.
+    u64 changes();
+    /// A file was put in place, or its permissions changed.
+    void changed();
 
 private:
     /// A site of many apps replaces hundreds of files in turn; the room that their spares take has a bound of its own.
@@ -45,7 +60,7 @@ private:
     struct Spare {
         std::shared_ptr<const host::Folder> folder;
         std::string name;
-        off_t size;
+        struct stat status;
     };
 
     /// The spares of one folder share its descriptor, found by its host path.
@@ -57,6 +72,7 @@ private:
     std::map<std::string, std::shared_ptr<const host::Folder>, std::less<>> folders_;
     off_t bytes_ = 0;
     std::multiset<ino_t> open_;
+    u64 changes_ = 0;
 };
 
 /// What stands behind a `File`; private to the platform.
@@ -73,6 +89,13 @@ struct File::Open {
         u32 length = 0;
         bool holdsOldBytes = false;
         bool spoilt = false;
+        /// The host's file as the draft left it, kept here so that placing it asks the host nothing.
+        ino_t inode = 0;
+        mode_t permissions = 0;
+        u64 hostSize = 0;
+        u64 changesBefore = 0;
+        /// What the target was when the draft was made.
+        std::optional<host::Entry> old;
     };
     /// A file from `SpareFiles::open`, which stops counting as open when this ends.
     struct Opened {

@@ -265,6 +265,29 @@ TEST_F(DeviceFiles, ADraftOverASpareGrowsWithZeros)
     }
 }
 
+// Placing a draft asks the host nothing that it told already, unless the file changed while the draft was open: a
+// writer that grew the old file leaves a longer spare, and permissions changed meanwhile still pass to the new file.
+TEST_F(DeviceFiles, AFileChangedWhileItsDraftIsOpenIsLookedAtAgain)
+{
+    put("\\a\\f", "old");
+    put("\\a\\f", "x");
+    File draft = fileSystem().create("\\a\\f");
+    File writer = fileSystem().open("\\a\\f");
+    writer.write(bytesOfText("a much longer text"));
+    writer.close();
+    draft.write(bytesOfText("new"));
+    ASSERT_TRUE(draft.close());
+    EXPECT_EQ(get("\\a\\f"), "new");
+    put("\\a\\f", "y"); // over the spare that the writer grew
+    EXPECT_EQ(get("\\a\\f"), "y");
+
+    draft = fileSystem().create("\\a\\f");
+    fileSystem().restrictToOwner("\\a\\f");
+    draft.write(bytesOfText("secret"));
+    ASSERT_TRUE(draft.close());
+    EXPECT_EQ(hostfs::status(onHost("a/f")).permissions(), hostfs::perms::owner_read | hostfs::perms::owner_write);
+}
+
 TEST_F(DeviceFiles, APowerCutLeavesTheOldFileOrTheNewOne)
 {
     bool finished = false;
