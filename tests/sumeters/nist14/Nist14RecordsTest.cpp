@@ -75,18 +75,13 @@ TEST_F(Nist14Records, AColdCopyBringsBackEverySetting)
     set(32, 4, 66);
     const auto before = settings();
     const auto record = bytesAt(TubeArray::Configuration);
-    ASSERT_TRUE(saveConfig(slot + 1u));
-
-    set(0, 9, 16);
-    set(7, 8, 1.5);
-    set(31, 3, 1);
-    set(31, 4, 1);
-    set(3, 26, 90);
-    const std::string directory = getApp(slot)->AppDir();
-    device.shutDown();
-    ASSERT_TRUE(deleteTree(directory));
-    ASSERT_TRUE(restoreFromCold(directory));
-    device.boot();
+    restartFromColdCopy([&] {
+        set(0, 9, 16);
+        set(7, 8, 1.5);
+        set(31, 3, 1);
+        set(31, 4, 1);
+        set(3, 26, 90);
+    });
     EXPECT_EQ(settings(), before);
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
 }

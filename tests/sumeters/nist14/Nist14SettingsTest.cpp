@@ -4,16 +4,8 @@
 namespace qd::test {
 namespace {
 
-TEST_F(Nist14Run, StartsWithTheDefaultsOfItsFluid)
+TEST_F(Nist14Run, StartsALiquidRunWithTheDefaultsOfALiquid)
 {
-    EXPECT_EQ(get(0, 9), 16);
-    EXPECT_EQ(get(31, 3), 2);
-    EXPECT_FLOAT_EQ(get(3, 14), 9.25f);
-    EXPECT_FLOAT_EQ(get(3, 15), 6.2f);
-    EXPECT_EQ(get(0, 12), 15);
-    EXPECT_EQ(get(1, 6), 5);
-    EXPECT_EQ(get(1, 4), 0x8000);
-
     const u8 liquid = device.addApp(AppType::Nist14LiquidRun);
     EXPECT_EQ(readRegisterAs<double>({liquid, 0, 9}), 17);
     EXPECT_EQ(readRegisterAs<double>({liquid, 31, 3}), 1);
@@ -34,13 +26,6 @@ TEST_F(Nist14Run, RefusesWhatItCannotMeasure)
     const u8 liquid = device.addApp(AppType::Nist14LiquidRun);
     EXPECT_EQ(writeRegDouble({liquid, 0, 9}, 16), 0u);
     EXPECT_EQ(eventsOf([&] { EXPECT_NE(writeRegDouble(at(0, 9), 16), 0u); }), std::vector<int>{});
-}
-
-TEST_F(Nist14Run, RecordsEachPropertyOptionThatChanges)
-{
-    set(31, 4, 2);
-    EXPECT_EQ(eventsOf([&] { set(31, 4, 1); }), (std::vector<int>{664, 665}));
-    EXPECT_EQ(eventsOf([&] { set(31, 3, 1); }), std::vector<int>{663});
 }
 
 /// The coefficients that the editions of 1992 and 2012 list for the same materials.

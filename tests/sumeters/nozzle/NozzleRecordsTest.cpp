@@ -7,13 +7,6 @@
 namespace qd::test {
 namespace {
 
-TEST_F(SuNozzle, ItsDayShowsTheRangeOfItsDifferential)
-{
-    const DailyStatistics dp = differentialOfANewDay();
-    EXPECT_EQ(dp.min, 100);
-    EXPECT_EQ(dp.max, 120);
-}
-
 /// A minute of flow, a log period a minute.
 struct SuNozzleLogs : SuNozzle {
     SuNozzleLogs()
@@ -37,39 +30,14 @@ TEST_F(SuNozzleLogs, KeepTheirClosedPeriodsOverARestart)
     EXPECT_EQ(closed(), before);
 }
 
-/// The nozzle's own files are of its first version, and the end of the DAT file, where the other runs keep the
-/// masses of this month and the last, stays empty.
-TEST_F(SuNozzleLogs, AreFiledInTheNozzlesOwnLayoutWithoutMonthMasses)
+/// The end of the nozzle's DAT file, where the other runs keep the masses of this month and the last, stays empty.
+TEST_F(SuNozzleLogs, AreFiledWithoutMonthMasses)
 {
     const std::string files = getApp(slot)->AppDir() + "\\SUNOZZLE.";
     device.shutDown();
-    for (const char* extension : {"CFG", "DAT", "VOL"}) {
-        const auto head = fileReadAll(files + extension);
-        ASSERT_TRUE(head && head->size() > sizeof(CfgHeader3)) << extension;
-        EXPECT_EQ(load<CfgHeader3>(*head).type, AppType::NozzleRun);
-        EXPECT_EQ(load<CfgHeader3>(*head).version, 1) << extension;
-    }
     const auto bytes = fileReadAll(files + "DAT");
     ASSERT_TRUE(bytes && bytes->size() > sizeof(MonthTotal) * 2);
     EXPECT_THAT(std::vector(bytes->end() - 2 * sizeof(MonthTotal), bytes->end()), testing::Each(0));
-}
-
-TEST_F(SuNozzle, ARecordOfRatesInCubicMetresGoesBackUnchanged)
-{
-    set(16, SuRow::rate, UnitCode::cubicMetre);
-    set(16, SuRow::shownRate, UnitCode::cubicMetre);
-    set(17, SuRow::shownRate, 0);
-    set(22, SuRow::shownRate, 3);
-    set(7, 24, 1234.5);
-    set(7, 25, 12.5);
-    const auto record = bytesAt(TubeArray::Configuration);
-    const auto registers = [&] { return std::array{get(7, 24), get(7, 25), get(31, 3), get(31, 4), get(32, 3)}; };
-    const auto before = registers();
-
-    EXPECT_EQ(download(downloadFrom(record, record.size())), 1u);
-    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
-    EXPECT_EQ(registers(), before);
-    EXPECT_FLOAT_EQ(get(7, 24), 1234.5f);
 }
 
 TEST_F(SuNozzle, AColdCopyBringsBackItsSettingsWithTheirUnits)
@@ -79,17 +47,12 @@ TEST_F(SuNozzle, AColdCopyBringsBackItsSettingsWithTheirUnits)
     set(31, 3, 0);
     set(31, 7, 1);
     const auto record = bytesAt(TubeArray::Configuration);
-    ASSERT_TRUE(saveConfig(slot + 1u));
-
-    set(16, SuRow::length, UnitCode::inch);
-    set(7, 9, 6);
-    set(31, 3, 1);
-    set(31, 7, 0);
-    const std::string directory = getApp(slot)->AppDir();
-    device.shutDown();
-    ASSERT_TRUE(deleteTree(directory));
-    ASSERT_TRUE(restoreFromCold(directory));
-    device.boot();
+    restartFromColdCopy([&] {
+        set(16, SuRow::length, UnitCode::inch);
+        set(7, 9, 6);
+        set(31, 3, 1);
+        set(31, 7, 0);
+    });
     EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
     EXPECT_FLOAT_EQ(get(7, 9), 102.26f);
     EXPECT_EQ(get(31, 3), 0);

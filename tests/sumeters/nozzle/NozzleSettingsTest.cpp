@@ -5,37 +5,6 @@ namespace {
 
 using testing::IsEmpty;
 
-TEST_F(SuNozzle, StartsAsANozzleOnGasWithVolumesAtBaseConditions)
-{
-    EXPECT_EQ(get(0, 9), 2);
-    EXPECT_EQ(get(31, 1), 1);
-    EXPECT_EQ(get(32, 3), 68);
-    EXPECT_EQ(get(32, 4), 68);
-    EXPECT_EQ(get(31, 3), 1);
-    EXPECT_EQ(get(31, 4), 0);
-    // The nozzle's own calculation type 6, methods 2 and 10, unit system 2, compressibility 9, 11 and 12.
-    EXPECT_THAT(offeredValues(), testing::ElementsAre(64, 0x0404, 4, 4, 0x1A00));
-    EXPECT_EQ(bytesAt(82)[7], 6) << "the calculation type";
-    EXPECT_EQ(get(0, 10), 2);
-    EXPECT_EQ(get(0, 11), 2);
-}
-
-TEST_F(SuNozzle, LogsItsSettingsUnderTheirCodes)
-{
-    const struct {
-        u32 array, index;
-        double value;
-        int code;
-    } settings[] = {{31, 0, 1, 197},   {31, 1, 2, 190},    {31, 3, 0, 675},    {31, 4, 1, 676},    {31, 5, 1, 677},
-                    {31, 6, 1, 678},   {31, 7, 1, 679},    {32, 3, 70, 114},   {32, 4, 72, 113},   {32, 12, 900, 644},
-                    {32, 13, 10, 645}, {32, 14, 300, 648}, {32, 15, -20, 649}, {32, 16, 300, 646}, {32, 17, 1, 647}};
-    for (const auto& [array, index, value, code] : settings)
-        EXPECT_EQ(eventsOf([&] { set(array, index, value); }), std::vector{code}) << array << "." << index;
-    EXPECT_THAT(eventsOf([&] { set(32, 10, 1e6); }), IsEmpty());
-    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(writeRegDouble(at(32, 3), -5), 0u); }), IsEmpty());
-    EXPECT_EQ(get(32, 3), 70);
-}
-
 TEST_F(SuNozzle, KeepsItsSettingsOverARestart)
 {
     const struct {

@@ -17,27 +17,6 @@ std::vector<u8> fileOfRun(const std::string& name)
     return fileReadAll("\\SUAGA3-1\\" + name).value();
 }
 
-TEST_F(SuOrifice, RecordsEveryLoggedSettingOfItsOwn)
-{
-    const struct {
-        u32 array, index;
-        int code;
-    } settings[] = {{31, 0, 197},  {31, 1, 190},  {32, 3, 114},  {32, 4, 113},  {32, 12, 644},
-                    {32, 13, 645}, {32, 14, 648}, {32, 15, 649}, {32, 16, 646}, {32, 17, 647}};
-    for (const auto& [array, index, code] : settings) {
-        const double old = get(array, index);
-        EXPECT_THAT(eventsOf([&] { set(array, index, 3); }), ElementsAre(code));
-        const auto number = [&](EventValue value) { return array == 31 ? value.as<u8>() : value.as<float>(); };
-        EXPECT_EQ(number(event().oldValue), old);
-        EXPECT_EQ(number(event().newValue), 3);
-    }
-    EXPECT_THAT(eventsOf([&] {
-                    set(32, 10, 1e5);
-                    EXPECT_EQ(writeRegDouble(at(32, 3), -1), 0u);
-                }),
-                IsEmpty());
-}
-
 TEST_F(SuOrifice, SettingsFollowTheirUnitsSoThatTheFlowStaysTheSame)
 {
     device.step(2);

@@ -52,13 +52,6 @@ TEST_F(SuWedge, DescribesItsRecordsInTheLayoutOfTheWedge)
     EXPECT_EQ(get(0, 9), 12) << "the wedge measures by no other method";
 }
 
-TEST_F(SuWedge, ItsDayShowsTheRangeOfItsDifferential)
-{
-    const DailyStatistics dp = differentialOfANewDay();
-    EXPECT_EQ(dp.min, 100);
-    EXPECT_EQ(dp.max, 120);
-}
-
 TEST_F(SuWedge, TheKd2OfAHourAndADayIsThatOfEverySecond)
 {
     // A float sum of 3.56 a second rounds each second to its step once the day's sum passes a few thousand.
@@ -70,25 +63,6 @@ TEST_F(SuWedge, TheKd2OfAHourAndADayIsThatOfEverySecond)
     const double kd2 = static_cast<float>(3.56);
     EXPECT_THAT(get(214, 0), WithinPpm(kd2, 1)); // of the last hour
     EXPECT_THAT(get(234, 0), WithinPpm(kd2, 1)); // of the day's 23 hours
-}
-
-TEST_F(SuWedge, ARecordOfRatesInCubicMetresGoesBackUnchanged)
-{
-    set(16, SuRow::rate, UnitCode::cubicMetre);
-    set(16, SuRow::shownRate, UnitCode::cubicMetre);
-    set(17, SuRow::shownRate, 0);
-    set(22, SuRow::shownRate, 3);
-    set(7, 24, 1234.5);
-    set(7, 25, 12.5);
-    setTable();
-    const auto record = bytesAt(TubeArray::Configuration);
-    const auto registers = [&] { return std::array{get(7, 24), get(7, 25), get(32, 56), get(32, 57), get(32, 28)}; };
-    const auto before = registers();
-
-    EXPECT_EQ(download(wedgeDownloadFrom(record)), 1u);
-    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
-    EXPECT_EQ(registers(), before);
-    EXPECT_FLOAT_EQ(get(7, 24), 1234.5f);
 }
 
 /// A wedge beside the system app, which keeps the cold copies of every app's settings.

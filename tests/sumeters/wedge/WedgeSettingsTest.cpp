@@ -7,22 +7,6 @@ namespace {
 
 using testing::IsEmpty;
 
-TEST_F(SuWedge, StartsWithTheDefaultsOfAWedge)
-{
-    EXPECT_EQ(get(0, 9), 12);
-    EXPECT_EQ(get(31, 4), 0);
-    EXPECT_EQ(get(31, 3), 0);
-    EXPECT_FLOAT_EQ(get(32, 56), 3.56f);
-    EXPECT_FLOAT_EQ(get(32, 57), 0.5f);
-    EXPECT_FLOAT_EQ(get(32, 3), 68);
-    EXPECT_FLOAT_EQ(get(32, 4), 68);
-    // Offered: calculation type 0, method 2, unit system 2, compressibility 0 to 3, 11 and 12.
-    EXPECT_THAT(offeredValues(), testing::ElementsAre(1, 4, 4, 4, 0x180F));
-    EXPECT_EQ(bytesAt(82)[7], 5) << "the calculation type of a new wedge";
-    EXPECT_EQ(get(0, 10), 0);
-    EXPECT_EQ(get(0, 11), 0);
-}
-
 TEST_F(SuWedge, EachFindMethodAppliesItsOwnKd2)
 {
     setTable();
@@ -89,19 +73,6 @@ TEST_F(SuWedge, AChangeOfMethodMovesTheCoefficientsOfExpansion)
     EXPECT_EQ(get(0, 9), 12);
 }
 
-TEST_F(SuWedge, LogsItsOwnSettingsUnderTheirCodes)
-{
-    EXPECT_EQ(eventsOf([&] { set(32, 57, 0.4); }), std::vector<int>{595});
-    EXPECT_EQ(eventsOf([&] { set(31, 3, 2); }), std::vector<int>{501});
-    EXPECT_EQ(eventsOf([&] { set(32, 26, 5e5); }), std::vector<int>{519});
-    EXPECT_EQ(eventsOf([&] { set(32, 27, 3.4); }), std::vector<int>{503});
-    EXPECT_EQ(eventsOf([&] { set(32, 56, 3.6); }), std::vector<int>{599});
-    EXPECT_EQ(eventsOf([&] { set(31, 4, 1); }), std::vector<int>{598});
-    EXPECT_EQ(eventsOf([&] { set(31, 5, 0); }), std::vector<int>{597});
-    EXPECT_EQ(eventsOf([&] { set(7, 9, 3.5); }), std::vector<int>{62});
-    EXPECT_THAT(eventsOf([&] { set(32, 56, 3.6); }), IsEmpty());
-}
-
 TEST_F(SuWedge, AConfigurationRecordComesBackUnchangedAndSetsUpAnotherRun)
 {
     setTable();
@@ -150,13 +121,7 @@ TEST_F(SuWedge, KeepsSettingsAndTotalsOverARestart)
     const auto settings = bytesAt(82);
     const double accumulated = get(7, 6), kd2 = get(32, 58);
 
-    const std::string files = getApp(slot)->AppDir() + "\\SUWGAS.";
     device.shutDown();
-    for (const char* extension : {"CFG", "DAT", "VOL"}) { // of the wedge's first layout
-        const auto head = fileReadAll(files + extension);
-        ASSERT_TRUE(head && head->size() > sizeof(CfgHeader3)) << extension;
-        EXPECT_EQ(load<CfgHeader3>(*head).version, 1) << extension;
-    }
     device.boot();
     EXPECT_EQ(bytesAt(82), settings);
     EXPECT_EQ(get(31, 1), 2);

@@ -1,0 +1,321 @@
+#include "framework/AppTable.h"
+#include "framework/CfgHeaders.h"
+#include "measurement/MeterResults.h"
+#include "qdCommon/Files.h"
+#include "sumeters/SuUnitFactors.h"
+#include "sumeters/nist14/Nist14Fixture.h"
+#include "sumeters/nist14/Nist14Registers.h"
+#include "sumeters/nozzle/SuNozzleFixture.h"
+#include "sumeters/orifice/SuOrificeFixture.h"
+#include "sumeters/wedge/SuWedgeFixture.h"
+#include "units/UnitsRegisters.h"
+
+#include <string>
+#include <vector>
+
+// What the selectable-units meter runs do alike, one table over the kinds: a row is a kind's fixture with its
+// registers and figures, and a new kind is a new row. What only one kind does stays in that kind's own tests.
+
+namespace qd::test {
+namespace {
+
+using namespace TubeRegister;
+using testing::IsEmpty;
+
+constexpr DpSectionRegisters dpSection{};
+constexpr AppRegister tapType{31, 1};          ///< u8, 1 flange, 2 corner, 3 D and D/2
+constexpr AppRegister fixedReynolds{32, 10};   ///< f32, of method 10; 0 iterates
+constexpr AppRegister rateHighLimit{7, 24};    ///< f32
+constexpr AppRegister rateLowLimit{7, 25};     ///< f32
+constexpr AppRegister calculationType{82, 7};  ///< u8, a byte of the configuration record
+constexpr AppRegister offeredFpvMethods{1, 4}; ///< u16, a mask of the compressibility methods offered
+
+namespace nozzle {
+constexpr AppRegister volumeAtBase{31, 3};             ///< u8, 1 base, 0 flowing conditions
+constexpr AppRegister waterOrSteam{31, 4};             ///< u8
+constexpr AppRegister fixedWaterDensity{31, 5};        ///< u8
+constexpr AppRegister fixedWaterDensityOnError{31, 6}; ///< u8
+constexpr AppRegister waterViscosity{31, 7};           ///< u8, calculated
+} // namespace nozzle
+
+namespace wedge {
+constexpr AppRegister tableLength{31, 3};         ///< u8, 0 to 16
+constexpr AppRegister findMethod{31, 4};          ///< u8, 0 fixed, 1 mean of the table, 2 by Reynolds number
+constexpr AppRegister volumeAccumulation{31, 5};  ///< u8
+constexpr AppRegister firstPointReynolds{32, 24}; ///< f32, even rows Reynolds numbers, odd rows their KD2
+constexpr AppRegister fixedKd2{32, 56};           ///< f32
+constexpr AppRegister heightRatio{32, 57};        ///< f32, H/D
+} // namespace wedge
+
+/// A register and what it reads.
+struct Reading {
+    AppRegister reg;
+    testing::Matcher<double> value;
+};
+
+/// As EXPECT_FLOAT_EQ compares: a value of a float register, near a figure written in decimals.
+testing::Matcher<double> asFloat(float expected)
+{
+    return testing::ResultOf([](double value) { return static_cast<float>(value); }, testing::FloatEq(expected));
+}
+
+/// A write and the codes of the events that it records, oldest first.
+struct Logged {
+    AppRegister reg;
+    double value;
+    std::vector<int> codes;
+};
+
+struct Write {
+    AppRegister reg;
+    double value;
+};
+
+// The rows.
+
+struct Nozzle : SuNozzle {
+    static constexpr const char* name = "Nozzle";
+    static constexpr AppType type = AppType::NozzleRun;
+    static constexpr const char* files = "SUNOZZLE.";
+
+    static std::vector<Reading> defaults()
+    {
+        return {{calcMethod, 2},
+                {tapType, 1},
+                {DpRegister::orificeReferenceTemperature, 68},
+                {DpRegister::pipeReferenceTemperature, 68},
+                {nozzle::volumeAtBase, 1},
+                {nozzle::waterOrSteam, 0},
+                {unitSystem, 2},
+                {unitVariant, 2}};
+    }
+    // The nozzle's own calculation type 6, methods 2 and 10, unit system 2, compressibility 9, 11 and 12.
+    static constexpr std::array<double, 5> offered{64, 0x0404, 4, 4, 0x1A00};
+    static constexpr u8 newCalculationType = 6;
+
+    void prepareToLog() {}
+    static std::vector<Logged> logged()
+    {
+        return {{dpSection.heatingValueByMass, 1, {197}},
+                {tapType, 2, {190}},
+                {nozzle::volumeAtBase, 0, {675}},
+                {nozzle::waterOrSteam, 1, {676}},
+                {nozzle::fixedWaterDensity, 1, {677}},
+                {nozzle::fixedWaterDensityOnError, 1, {678}},
+                {nozzle::waterViscosity, 1, {679}},
+                {DpRegister::orificeReferenceTemperature, 70, {114}},
+                {DpRegister::pipeReferenceTemperature, 72, {113}},
+                {dpSection.firstErrorLimit, 900, {644}},
+                {dpSection.firstErrorLimit.next(1), 10, {645}},
+                {dpSection.firstErrorLimit.next(2), 300, {648}},
+                {dpSection.firstErrorLimit.next(3), -20, {649}},
+                {dpSection.dpHighErrorLimit, 300, {646}},
+                {dpSection.dpLowErrorLimit, 1, {647}}};
+    }
+    static std::vector<Write> unlogged() { return {{fixedReynolds, 1e6}}; }
+    static std::vector<Write> refused() { return {{DpRegister::orificeReferenceTemperature, -5}}; }
+
+    void prepareRecord() {}
+    static std::vector<u8> sentBack(ConstBytes record) { return downloadFrom(record, record.size()); }
+    std::vector<double> recordSettings() const
+    {
+        return {get(rateHighLimit), get(rateLowLimit), get(nozzle::volumeAtBase), get(nozzle::waterOrSteam),
+                get(DpRegister::orificeReferenceTemperature)};
+    }
+};
+
+struct Wedge : SuWedge {
+    static constexpr const char* name = "Wedge";
+    static constexpr AppType type = AppType::WedgeRun;
+    static constexpr const char* files = "SUWGAS.";
+
+    static std::vector<Reading> defaults()
+    {
+        return {{calcMethod, 12},
+                {wedge::findMethod, 0},
+                {wedge::tableLength, 0},
+                {wedge::fixedKd2, asFloat(3.56f)},
+                {wedge::heightRatio, asFloat(0.5f)},
+                {DpRegister::orificeReferenceTemperature, asFloat(68)},
+                {DpRegister::pipeReferenceTemperature, asFloat(68)},
+                {unitSystem, 0},
+                {unitVariant, 0}};
+    }
+    // Calculation type 0, method 2, unit system 2, compressibility 0 to 3, 11 and 12.
+    static constexpr std::array<double, 5> offered{1, 4, 4, 4, 0x180F};
+    static constexpr u8 newCalculationType = 5;
+
+    void prepareToLog() {}
+    static std::vector<Logged> logged()
+    {
+        return {{wedge::heightRatio, 0.4, {595}},
+                {wedge::tableLength, 2, {501}},
+                {wedge::firstPointReynolds.next(2), 5e5, {519}},
+                {wedge::firstPointReynolds.next(3), 3.4, {503}},
+                {wedge::fixedKd2, 3.6, {599}},
+                {wedge::findMethod, 1, {598}},
+                {wedge::volumeAccumulation, 0, {597}},
+                {DpRegister::pipeDiameter, 3.5, {62}}};
+    }
+    /// The fixed KD2 that it has already.
+    static std::vector<Write> unlogged() { return {{wedge::fixedKd2, 3.6}}; }
+    static std::vector<Write> refused() { return {}; }
+
+    void prepareRecord() { setTable(); }
+    static std::vector<u8> sentBack(ConstBytes record) { return wedgeDownloadFrom(record); }
+    std::vector<double> recordSettings() const
+    {
+        return {get(rateHighLimit), get(rateLowLimit), get(wedge::fixedKd2), get(wedge::heightRatio),
+                get(wedge::firstPointReynolds.next(4))};
+    }
+};
+
+struct Orifice : SuOrifice {
+    static constexpr const char* name = "Orifice";
+
+    void prepareToLog() {}
+    static std::vector<Logged> logged()
+    {
+        return {{dpSection.heatingValueByMass, 3, {197}},
+                {tapType, 3, {190}},
+                {DpRegister::orificeReferenceTemperature, 3, {114}},
+                {DpRegister::pipeReferenceTemperature, 3, {113}},
+                {dpSection.firstErrorLimit, 3, {644}},
+                {dpSection.firstErrorLimit.next(1), 3, {645}},
+                {dpSection.firstErrorLimit.next(2), 3, {648}},
+                {dpSection.firstErrorLimit.next(3), 3, {649}},
+                {dpSection.dpHighErrorLimit, 3, {646}},
+                {dpSection.dpLowErrorLimit, 3, {647}}};
+    }
+    static std::vector<Write> unlogged() { return {{fixedReynolds, 1e5}}; }
+    static std::vector<Write> refused() { return {{DpRegister::orificeReferenceTemperature, -1}}; }
+};
+
+struct Nist14Gas : Nist14Run {
+    static constexpr const char* name = "Nist14Gas";
+
+    static std::vector<Reading> defaults()
+    {
+        return {{calcMethod, 16},
+                {Nist14Register::column, 2},
+                {orificeExpansion, asFloat(9.25f)},
+                {pipeExpansion, asFloat(6.2f)},
+                {fpvMethod, 15},
+                {calcPeriod, 5},
+                {offeredFpvMethods, 0x8000}};
+    }
+
+    void prepareToLog() { set(Nist14Register::propertyOptions, 2); }
+    static std::vector<Logged> logged()
+    {
+        return {{Nist14Register::propertyOptions, 1, {664, 665}}, {Nist14Register::column, 1, {663}}};
+    }
+    static std::vector<Write> unlogged() { return {}; }
+    static std::vector<Write> refused() { return {}; }
+};
+
+struct KindName {
+    template <class Kind>
+    static std::string GetName(int)
+    {
+        return Kind::name;
+    }
+};
+
+template <class Kind>
+class StartsAs : public Kind {
+};
+using StartsAsKinds = testing::Types<Nozzle, Wedge, Nist14Gas>;
+TYPED_TEST_SUITE(StartsAs, StartsAsKinds, KindName);
+
+TYPED_TEST(StartsAs, TheDefaultsOfItsKind)
+{
+    for (const auto& [reg, value] : TypeParam::defaults())
+        EXPECT_THAT(this->get(reg), value) << int{reg.array} << "." << reg.index;
+    if constexpr (requires { TypeParam::offered; }) {
+        EXPECT_EQ(this->offeredValues(), TypeParam::offered);
+        EXPECT_EQ(this->bytesAt(calculationType.array)[calculationType.index], TypeParam::newCalculationType)
+            << "the calculation type";
+    }
+}
+
+template <class Kind>
+class LogsItsSettings : public Kind {
+};
+using LogsItsSettingsKinds = testing::Types<Nozzle, Wedge, Orifice, Nist14Gas>;
+TYPED_TEST_SUITE(LogsItsSettings, LogsItsSettingsKinds, KindName);
+
+/// Each under its code, with the value that it had and the one written; a write that changes no setting, or that is
+/// refused, under none.
+TYPED_TEST(LogsItsSettings, UnderTheirCodes)
+{
+    this->prepareToLog();
+    for (const auto& [reg, value, codes] : TypeParam::logged()) {
+        SCOPED_TRACE(testing::Message() << int{reg.array} << "." << reg.index << " = " << value);
+        const double old = this->get(reg);
+        EXPECT_EQ(this->eventsOf([&] { this->set(reg, value); }), codes);
+        if (codes.size() != 1)
+            continue;
+        const auto number = [&](EventValue logged) {
+            return reg.array == 31 ? logged.as<u8>() : static_cast<double>(logged.as<float>());
+        };
+        EXPECT_EQ(number(this->event().oldValue), old);
+        EXPECT_EQ(number(this->event().newValue), static_cast<double>(static_cast<float>(value)));
+    }
+    for (const auto& [reg, value] : TypeParam::unlogged())
+        EXPECT_THAT(this->eventsOf([&] { this->set(reg, value); }), IsEmpty()) << int{reg.array} << "." << reg.index;
+    for (const auto& [reg, value] : TypeParam::refused()) {
+        const double before = this->get(reg);
+        EXPECT_THAT(this->eventsOf([&] { EXPECT_EQ(writeRegDouble(this->at(reg), value), 0u); }), IsEmpty());
+        EXPECT_EQ(this->get(reg), before) << int{reg.array} << "." << reg.index;
+    }
+}
+
+template <class Kind>
+class OfADifferential : public Kind {
+};
+using OfADifferentialKinds = testing::Types<Nozzle, Wedge>;
+TYPED_TEST_SUITE(OfADifferential, OfADifferentialKinds, KindName);
+
+TYPED_TEST(OfADifferential, TheDayShowsItsRange)
+{
+    const DailyStatistics dp = this->differentialOfANewDay();
+    EXPECT_EQ(dp.min, 100);
+    EXPECT_EQ(dp.max, 120);
+}
+
+TYPED_TEST(OfADifferential, ARecordOfRatesInCubicMetresGoesBackUnchanged)
+{
+    using UnitsRegister::code;
+    this->set(code.next(SuRow::rate), UnitCode::cubicMetre);
+    this->set(code.next(SuRow::shownRate), UnitCode::cubicMetre);
+    this->set(AppRegister{UnitsArray::prefixOn, SuRow::shownRate}, 0);
+    this->set(AppRegister{UnitsArray::timeBaseCode, SuRow::shownRate}, 3);
+    this->set(rateHighLimit, 1234.5);
+    this->set(rateLowLimit, 12.5);
+    this->prepareRecord();
+    const auto record = this->bytesAt(TubeArray::Configuration);
+    const auto before = this->recordSettings();
+
+    EXPECT_EQ(this->download(TypeParam::sentBack(record)), 1u);
+    EXPECT_EQ(this->bytesAt(TubeArray::Configuration), record);
+    EXPECT_EQ(this->recordSettings(), before);
+    EXPECT_FLOAT_EQ(this->get(rateHighLimit), 1234.5f);
+}
+
+/// Of its first version, under the head of its own type.
+TYPED_TEST(OfADifferential, FilesItsOwnLayout)
+{
+    this->device.step(2);
+    const std::string files = getApp(this->slot)->AppDir() + "\\" + TypeParam::files;
+    this->device.shutDown();
+    for (const char* extension : {"CFG", "DAT", "VOL"}) {
+        const auto head = fileReadAll(files + extension);
+        ASSERT_TRUE(head && head->size() > sizeof(CfgHeader3)) << extension;
+        EXPECT_EQ(load<CfgHeader3>(*head).type, TypeParam::type) << extension;
+        EXPECT_EQ(load<CfgHeader3>(*head).version, 1) << extension;
+    }
+}
+
+} // namespace
+} // namespace qd::test
