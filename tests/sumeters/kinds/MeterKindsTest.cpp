@@ -29,6 +29,7 @@ constexpr AppRegister rateHighLimit{7, 24};    ///< f32
 constexpr AppRegister rateLowLimit{7, 25};     ///< f32
 constexpr AppRegister calculationType{82, 7};  ///< u8, a byte of the configuration record
 constexpr AppRegister offeredFpvMethods{1, 4}; ///< u16, a mask of the compressibility methods offered
+constexpr AppRegister contactOptions{1, 10};   ///< u16, of contact 1
 
 namespace nozzle {
 constexpr AppRegister volumeAtBase{31, 3};             ///< u8, 1 base, 0 flowing conditions
@@ -69,6 +70,13 @@ struct Logged {
 struct Write {
     AppRegister reg;
     double value;
+};
+
+/// A form of the configuration record, by the method that the run measures with: its size, that of the download
+/// register and what host software sends back of it, where the row knows them.
+struct RecordForm {
+    int method;
+    std::optional<size_t> recordSize, downloadSize, sentSize;
 };
 
 // The rows.
@@ -122,6 +130,41 @@ struct Nozzle : SuNozzle {
         return {get(rateHighLimit), get(rateLowLimit), get(nozzle::volumeAtBase), get(nozzle::waterOrSteam),
                 get(DpRegister::orificeReferenceTemperature)};
     }
+
+    static std::vector<Write> recordedSettings()
+    {
+        return {{nozzle::volumeAtBase, 0},
+                {nozzle::waterOrSteam, 1},
+                {nozzle::fixedWaterDensityOnError, 1},
+                {nozzle::waterViscosity, 1},
+                {DpRegister::orificeReferenceTemperature, 70},
+                {dpSection.dpHighErrorLimit, 250}};
+    }
+    static std::vector<RecordForm> recordForms() { return {{2, {}, {}, {}}, {10, {}, {}, {}}}; }
+    void selectMethod(int method)
+    {
+        set(calcMethod, method);
+        if (method == 10)
+            set(tapType, 2);
+    }
+    static std::vector<u8> sentBack(ConstBytes record, int method)
+    {
+        auto sent = downloadFrom(record, record.size());
+        sent[3] = static_cast<u8>(method);
+        if (method == 10) // the length that the record puts before the taps
+            sent.erase(sent.begin() + 257, sent.begin() + 259);
+        return sent;
+    }
+    static std::vector<AppRegister> untouched() { return {}; }
+    void expectSetUp(int method)
+    {
+        EXPECT_EQ(get(DpRegister::orificeReferenceTemperature), 70);
+        if (method == 2) { // only a nozzle's record says how it takes water
+            EXPECT_EQ(get(nozzle::volumeAtBase), 0);
+            EXPECT_EQ(get(nozzle::waterOrSteam), 1);
+            EXPECT_EQ(get(nozzle::waterViscosity), 1);
+        }
+    }
 };
 
 struct Wedge : SuWedge {
@@ -168,6 +211,20 @@ struct Wedge : SuWedge {
         return {get(rateHighLimit), get(rateLowLimit), get(wedge::fixedKd2), get(wedge::heightRatio),
                 get(wedge::firstPointReynolds.next(4))};
     }
+
+    static std::vector<Write> recordedSettings()
+    {
+        return {{wedge::findMethod, 2},
+                {wedge::heightRatio, 0.4},
+                {DpRegister::orificeReferenceTemperature, 70},
+                {rateHighLimit, 777.7},
+                {rateLowLimit, 0.3}};
+    }
+    static std::vector<RecordForm> recordForms() { return {{12, 628, 567, 437}}; }
+    void selectMethod(int) {}
+    static std::vector<u8> sentBack(ConstBytes record, int) { return wedgeDownloadFrom(record); }
+    static std::vector<AppRegister> untouched() { return {}; }
+    void expectSetUp(int) {}
 };
 
 struct Orifice : SuOrifice {
@@ -189,6 +246,41 @@ struct Orifice : SuOrifice {
     }
     static std::vector<Write> unlogged() { return {{fixedReynolds, 1e5}}; }
     static std::vector<Write> refused() { return {{DpRegister::orificeReferenceTemperature, -1}}; }
+
+    void prepareRecord() {}
+    static std::vector<Write> recordedSettings()
+    {
+        return {{DpRegister::orificeDiameter, 1.125},
+                {rateHighLimit, 777.7},
+                {rateLowLimit, 0.3},
+                {dpSection.heatingValueByMass, 1},
+                {tapType, 3},
+                {DpRegister::orificeReferenceTemperature, 70},
+                {DpRegister::pipeReferenceTemperature, 72},
+                {dpSection.firstErrorLimit.next(3), -20},
+                {dpSection.dpHighErrorLimit, 250},
+                {dpSection.fixedDpOnError, 1},
+                {fixedTemperatureOnError, 1},
+                {composition.next(6), 4},
+                {contactOptions, 0x0A41},
+                {options1992, 0x18}};
+    }
+    static std::vector<RecordForm> recordForms()
+    {
+        return {{2, 488, 427, 297}, {9, 488, 427, 297}, {10, 503, 442, 310}};
+    }
+    void selectMethod(int method) { set(calcMethod, method); }
+    static std::vector<u8> sentBack(ConstBytes record, int method)
+    {
+        auto sent = downloadFrom(record, record.size() - 130);
+        sent[3] = static_cast<u8>(method);
+        if (method == 10)
+            sent.erase(sent.begin() + 257, sent.begin() + 259);
+        return sent;
+    }
+    /// The high limit of the static pressure, which the record does not carry, stays.
+    static std::vector<AppRegister> untouched() { return {pressureHighLimit}; }
+    void expectSetUp(int) {}
 };
 
 struct Nist14Gas : Nist14Run {
@@ -314,6 +406,54 @@ TYPED_TEST(OfADifferential, FilesItsOwnLayout)
         ASSERT_TRUE(head && head->size() > sizeof(CfgHeader3)) << extension;
         EXPECT_EQ(load<CfgHeader3>(*head).type, TypeParam::type) << extension;
         EXPECT_EQ(load<CfgHeader3>(*head).version, 1) << extension;
+    }
+}
+
+template <class Kind>
+class ItsConfigurationRecord : public Kind {
+};
+using ItsConfigurationRecordKinds = testing::Types<Nozzle, Wedge, Orifice>;
+TYPED_TEST_SUITE(ItsConfigurationRecord, ItsConfigurationRecordKinds, KindName);
+
+/// Sent back, it changes nothing and records no event; sent to a new run of the kind, that run's record is the same.
+TYPED_TEST(ItsConfigurationRecord, ComesBackUnchangedAndSetsUpAnotherRun)
+{
+    for (const auto& [reg, value] : TypeParam::recordedSettings())
+        this->set(reg, value);
+    this->prepareRecord();
+    const u8 original = this->slot;
+    const AppType type = getApp(original)->GetType();
+    for (const auto& form : TypeParam::recordForms()) {
+        SCOPED_TRACE(form.method);
+        this->slot = original;
+        this->selectMethod(form.method);
+        const auto record = this->bytesAt(TubeArray::Configuration);
+        if (form.recordSize) {
+            ASSERT_EQ(record.size(), *form.recordSize);
+            EXPECT_EQ(getRegisterSize(this->slot, TubeArray::ConfigDownload), *form.downloadSize);
+        }
+        const auto sent = TypeParam::sentBack(record, form.method);
+        if (form.sentSize) {
+            ASSERT_EQ(sent.size(), *form.sentSize);
+        }
+
+        const auto readUntouched = [this] {
+            std::vector<double> values;
+            for (const AppRegister reg : TypeParam::untouched())
+                values.push_back(this->get(reg));
+            return values;
+        };
+        const auto untouched = readUntouched();
+        EXPECT_THAT(this->eventsOf([&] { EXPECT_EQ(this->download(sent), 1u); }), IsEmpty());
+        EXPECT_EQ(this->bytesAt(TubeArray::Configuration), record);
+        EXPECT_EQ(readUntouched(), untouched);
+
+        this->slot = this->device.addApp(type);
+        EXPECT_EQ(this->download(ConstBytes(sent).first(sent.size() - 1)), 0u) << "too short";
+        EXPECT_EQ(writeRegister(this->at(TubeArray::ConfigDownload, 0), sent), 0u) << "a request, not a write";
+        EXPECT_EQ(this->download(sent), 1u);
+        this->expectSetUp(form.method);
+        EXPECT_EQ(this->bytesAt(TubeArray::Configuration), record);
     }
 }
 

@@ -24,40 +24,6 @@ TEST_F(SuNozzle, KeepsItsSettingsOverARestart)
     EXPECT_GE(get(7, 6), accumulated);
 }
 
-TEST_F(SuNozzle, TakesBackItsOwnConfigurationRecordUnchanged)
-{
-    set(31, 3, 0);
-    set(31, 4, 1);
-    set(31, 6, 1);
-    set(31, 7, 1);
-    set(32, 3, 70);
-    set(32, 16, 250);
-    for (const int method : {2, 10}) {
-        SCOPED_TRACE(method);
-        set(0, 9, method);
-        if (method == 10)
-            set(31, 1, 2);
-        const auto record = bytesAt(82);
-        auto sent = downloadFrom(record, record.size());
-        sent[3] = static_cast<u8>(method);
-        if (method == 10) // the length that the record puts before the taps
-            sent.erase(sent.begin() + 257, sent.begin() + 259);
-        EXPECT_EQ(download(ConstBytes(sent).first(sent.size() - 1)), 0u);
-        EXPECT_THAT(eventsOf([&] { EXPECT_EQ(download(sent), 1u); }), IsEmpty());
-        EXPECT_EQ(bytesAt(82), record);
-
-        slot = device.addApp(AppType::NozzleRun);
-        EXPECT_EQ(download(sent), 1u);
-        EXPECT_EQ(get(32, 3), 70);
-        if (method == 2) { // only a nozzle's record says how it takes water
-            EXPECT_EQ(get(31, 3), 0);
-            EXPECT_EQ(get(31, 4), 1);
-            EXPECT_EQ(get(31, 7), 1);
-        }
-        EXPECT_EQ(bytesAt(82), record);
-    }
-}
-
 /// The layouts that hosts are told of, and that the records have.
 TEST_F(SuNozzle, DescribesItsShorterRecords)
 {

@@ -153,46 +153,6 @@ TEST_F(SuOrifice, DescribesItsRecordsToHosts)
     EXPECT_EQ(current[252], 2);
 }
 
-TEST_F(SuOrifice, AConfigurationRecordComesBackUnchangedAndSetsUpAnotherRun)
-{
-    const struct {
-        int method;
-        size_t size, downloadSize, shortest;
-    } forms[] = {{2, 488, 427, 297}, {9, 488, 427, 297}, {10, 503, 442, 310}};
-    const struct {
-        u32 array, index;
-        double value;
-    } settings[] = {{7, 8, 1.125}, {7, 24, 777.7}, {7, 25, 0.3}, {31, 0, 1}, {31, 1, 3}, {32, 3, 70},     {32, 4, 72},
-                    {32, 15, -20}, {32, 16, 250},  {6, 6, 1},    {0, 69, 1}, {3, 27, 4}, {1, 10, 0x0A41}, {0, 7, 0x18}};
-    for (const auto& [array, index, value] : settings)
-        set(array, index, value);
-    const u8 original = slot;
-
-    for (const auto& form : forms) {
-        slot = original;
-        set(0, 9, form.method);
-        const auto record = bytesAt(82);
-        ASSERT_EQ(record.size(), form.size);
-        EXPECT_EQ(getRegisterSize(slot, 90), form.downloadSize);
-        auto sent = downloadFrom(record, form.size - 130);
-        sent[3] = static_cast<u8>(form.method);
-        if (form.method == 10)
-            sent.erase(sent.begin() + 257, sent.begin() + 259);
-        ASSERT_EQ(sent.size(), form.shortest);
-
-        const double highLimit = get(3, 7);
-        EXPECT_THAT(eventsOf([&] { EXPECT_EQ(download(sent), 1u); }), IsEmpty());
-        EXPECT_EQ(bytesAt(82), record);
-        EXPECT_EQ(get(3, 7), highLimit);
-
-        slot = device.addApp(AppType::OrificeRun);
-        EXPECT_EQ(download(ConstBytes(sent).first(form.shortest - 1)), 0u);
-        EXPECT_EQ(writeRegister(at(90, 0), sent), 0u);
-        EXPECT_EQ(download(sent), 1u);
-        EXPECT_EQ(bytesAt(82), record);
-    }
-}
-
 /// Hosts are shown the method of 2012 as that of 1992; what they send back leaves the run's method as it was.
 TEST_F(SuOrifice, ARecordOfThe2012MethodGoesBackWithoutChangingIt)
 {

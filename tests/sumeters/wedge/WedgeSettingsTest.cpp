@@ -73,29 +73,6 @@ TEST_F(SuWedge, AChangeOfMethodMovesTheCoefficientsOfExpansion)
     EXPECT_EQ(get(0, 9), 12);
 }
 
-TEST_F(SuWedge, AConfigurationRecordComesBackUnchangedAndSetsUpAnotherRun)
-{
-    setTable();
-    set(31, 4, 2);
-    set(32, 57, 0.4);
-    set(32, 3, 70);
-    set(7, 24, 777.7);
-    set(7, 25, 0.3);
-    const auto record = bytesAt(82);
-    ASSERT_EQ(record.size(), 628u);
-    EXPECT_EQ(getRegisterSize(slot, 90), 567u);
-
-    const auto sent = wedgeDownloadFrom(record);
-    ASSERT_EQ(sent.size(), 437u);
-    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(download(sent), 1u); }), IsEmpty());
-    EXPECT_EQ(bytesAt(82), record);
-
-    slot = device.addApp(AppType::WedgeRun);
-    EXPECT_EQ(download(ConstBytes(sent).first(436)), 0u);
-    EXPECT_EQ(download(sent), 1u);
-    EXPECT_EQ(bytesAt(82), record);
-}
-
 TEST_F(SuWedge, ADownloadOfMoreThanSixteenPointsTakesSixteen)
 {
     setTable();
