@@ -1,3 +1,4 @@
+#include "measurement/TubeRegisters.h"
 #include "measurement/orifice/OrificeFixture.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/cone/ConeFixture.h"
@@ -5,20 +6,29 @@
 namespace qd::test {
 namespace {
 
+using namespace TubeRegister;
+constexpr AppRegister coneType{6, 4};                  ///< u8
+constexpr AppRegister pointCount{6, 5};                ///< u8
+constexpr AppRegister rateHighLimit{7, 24};            ///< f32
+constexpr AppRegister pipeReferenceTemperature{7, 44}; ///< f32
+constexpr AppRegister coneReferenceTemperature{7, 43}; ///< f32
+constexpr AppRegister rateLowLimit{7, 25};             ///< f32
+constexpr AppRegister fixedDifferential{7, 78};        ///< f32
+
 /// A cone run with a three-point table, its rates shown in cubic metres.
 struct ConeRecords : OrificeFixture {
     ConeRecords() : OrificeFixture(addConeApps, AppType::ConeRun)
     {
-        set(7, 9, 4.026);
-        set(7, 8, 2.9);
-        set(7, 43, 68);
-        set(7, 44, 70);
+        set(DpRegister::pipeDiameter, 4.026);
+        set(DpRegister::orificeDiameter, 2.9);
+        set(coneReferenceTemperature, 68);
+        set(pipeReferenceTemperature, 70);
         set(6, 14, 1);
-        set(7, 78, 55);
+        set(fixedDifferential, 55);
         set(7, 121, 300);
-        set(6, 4, 1);
+        set(coneType, 1);
         const double points[][2] = {{1e6, 0.79}, {2e6, 0.80}, {3e6, 0.81}};
-        set(6, 5, 3);
+        set(pointCount, 3);
         for (u32 i = 0; i < 3; ++i) {
             set(7, 81 + 2 * i, points[i][0]);
             set(7, 82 + 2 * i, points[i][1]);
@@ -27,8 +37,8 @@ struct ConeRecords : OrificeFixture {
         set(16, SuRow::shownRate, UnitCode::cubicMetre);
         set(17, SuRow::shownRate, 0);
         set(22, SuRow::shownRate, 3);
-        set(7, 24, 1234.5);
-        set(7, 25, 12.5);
+        set(rateHighLimit, 1234.5);
+        set(rateLowLimit, 12.5);
     }
 
     /// What host software sends back: the common part, the taps without their length, and the cone's section with
@@ -73,7 +83,7 @@ TEST_F(ConeRecords, AConfigurationRecordGoesBackThroughTheDownloadUnchanged)
         size_t recordSize, downloadSize, points;
     } cases[] = {{2, 618, 428, 321}, {10, 633, 441, 336}};
     for (const auto& c : cases) {
-        set(0, 9, c.method);
+        set(calcMethod, c.method);
         const auto record = bytesAt(TubeArray::Configuration);
         ASSERT_EQ(record.size(), c.recordSize) << c.method;
         EXPECT_EQ(record[1], c.method == 2 ? 2 : 4);
@@ -98,7 +108,7 @@ TEST_F(ConeRecords, AConfigurationRecordGoesBackThroughTheDownloadUnchanged)
         EXPECT_EQ(download(sent), c.downloadSize);
         EXPECT_EQ(bytesAt(TubeArray::Configuration), record) << c.method;
         EXPECT_EQ(registers(), before) << c.method;
-        EXPECT_FLOAT_EQ(get(7, 24), 1234.5f);
+        EXPECT_FLOAT_EQ(get(rateHighLimit), 1234.5f);
 
         auto shortened = sent;
         shortened.pop_back();
@@ -114,7 +124,7 @@ TEST_F(ConeRecords, ADownloadTakesAtMostSixteenPoints)
     for (u32 i = 0; i < 16; ++i)
         store(std::span(sent).subspan(cone + 4 + 8 * i, 4), 1e6f * static_cast<float>(i + 1));
     EXPECT_EQ(download(sent), 428u);
-    EXPECT_EQ(get(6, 5), 16);
+    EXPECT_EQ(get(pointCount), 16);
     EXPECT_FLOAT_EQ(get(7, 111), 16e6f);
 }
 
@@ -146,7 +156,7 @@ TEST_F(ConeRecords, DescribesItsRecordsInTheLayoutOfTheCone)
     EXPECT_EQ(bytes[lengthRow + 2], get(16, SuRow::length));
 
     for (const int method : {2, 10}) {
-        set(0, 9, method);
+        set(calcMethod, method);
         EXPECT_EQ(bytesAt(TubeArray::ArchiveDescriptor)[5], method == 2 ? 2 : 4);
         EXPECT_EQ(bytesAt(TubeArray::ArchiveDescriptor)[83], method == 2 ? 'j' : 'y');
         EXPECT_EQ(getRegisterSize(slot, TubeArray::ConfigDownload), method == 2 ? 511 : 526);
@@ -179,8 +189,8 @@ namespace {
 /// The record that hosts poll: the time, the method and the low three bytes of the alarm summary.
 TEST_F(Cone, ItsStatusRecordCarriesTheTimeMethodAndAlarms)
 {
-    set(7, 1, 50); // the differential stays above its high limit
-    set(0, 9, 10);
+    set(DpRegister::dpHighLimit, 50); // the differential stays above its high limit
+    set(calcMethod, 10);
     device.step(2);
     const auto status = bytesAt(TubeArray::Status);
     ASSERT_EQ(status.size(), 11u);
@@ -197,9 +207,9 @@ TEST_F(Cone, ItsStatusRecordCarriesTheTimeMethodAndAlarms)
 TEST_F(Cone, ItsLiveRecordCarriesTheValuesOfItsRegisters)
 {
     set(7, 76, 14.5);
-    set(3, 26, 96.5); // methane
-    set(7, 12, 0.999);
-    set(6, 0, 0x30); // with Faux
+    set(composition.next(5), 96.5); // methane
+    set(DpRegister::faux, 0.999);
+    set(staticFactors, 0x30); // with Faux
     device.step(5);
     const auto live = bytesAt(TubeArray::CurrentData);
     ASSERT_EQ(live.size(), 253u);

@@ -1,4 +1,5 @@
 #include "framework/AppTable.h"
+#include "measurement/TubeRegisters.h"
 #include "qdCommon/Files.h"
 #include "sumeters/SuRecords.h"
 #include "sumeters/SuUnitFactors.h"
@@ -7,11 +8,15 @@
 namespace qd::test {
 namespace {
 
+using namespace TubeRegister;
+constexpr AppRegister volumeAtBase{31, 3};   ///< u8, 1 base, 0 flowing conditions
+constexpr AppRegister waterViscosity{31, 7}; ///< u8, calculated
+
 /// A minute of flow, a log period a minute.
 struct SuNozzleLogs : SuNozzle {
     SuNozzleLogs()
     {
-        set(2, 0, 60);
+        set(logPeriod, 60);
         stepToEndOf(60);
         device.step(125);
     }
@@ -43,20 +48,20 @@ TEST_F(SuNozzleLogs, AreFiledWithoutMonthMasses)
 TEST_F(SuNozzle, AColdCopyBringsBackItsSettingsWithTheirUnits)
 {
     set(16, SuRow::length, UnitCode::mm);
-    set(7, 9, 102.26);
-    set(31, 3, 0);
-    set(31, 7, 1);
+    set(DpRegister::pipeDiameter, 102.26);
+    set(volumeAtBase, 0);
+    set(waterViscosity, 1);
     const auto record = bytesAt(TubeArray::Configuration);
     restartFromColdCopy([&] {
         set(16, SuRow::length, UnitCode::inch);
-        set(7, 9, 6);
-        set(31, 3, 1);
-        set(31, 7, 0);
+        set(DpRegister::pipeDiameter, 6);
+        set(volumeAtBase, 1);
+        set(waterViscosity, 0);
     });
     EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
-    EXPECT_FLOAT_EQ(get(7, 9), 102.26f);
-    EXPECT_EQ(get(31, 3), 0);
-    EXPECT_EQ(get(31, 7), 1);
+    EXPECT_FLOAT_EQ(get(DpRegister::pipeDiameter), 102.26f);
+    EXPECT_EQ(get(volumeAtBase), 0);
+    EXPECT_EQ(get(waterViscosity), 1);
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
 }
 

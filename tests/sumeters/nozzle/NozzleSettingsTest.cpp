@@ -3,6 +3,10 @@
 namespace qd::test {
 namespace {
 
+using namespace TubeRegister;
+constexpr AppRegister tapType{31, 1};                  ///< u8, 1 flange, 2 corner, 3 D and D/2
+constexpr AppRegister accumulatedVolumeAsStored{7, 6}; ///< f32, units row 18
+
 using testing::IsEmpty;
 
 TEST_F(SuNozzle, KeepsItsSettingsOverARestart)
@@ -15,19 +19,19 @@ TEST_F(SuNozzle, KeepsItsSettingsOverARestart)
     for (const auto& [array, index, value] : settings)
         set(array, index, value);
     device.step(120);
-    const double accumulated = get(7, 6);
+    const double accumulated = get(accumulatedVolumeAsStored);
 
     device.restart();
     awaitMeasurement();
     for (const auto& [array, index, value] : settings)
         EXPECT_EQ(get(array, index), value) << array << "." << index;
-    EXPECT_GE(get(7, 6), accumulated);
+    EXPECT_GE(get(accumulatedVolumeAsStored), accumulated);
 }
 
 /// The layouts that hosts are told of, and that the records have.
 TEST_F(SuNozzle, DescribesItsShorterRecords)
 {
-    set(2, 0, 60);
+    set(logPeriod, 60);
     device.step(130);
     EXPECT_EQ(bytesAt(TubeArray::LogsByAge, 0).size(), 56u);
 
@@ -38,7 +42,7 @@ TEST_F(SuNozzle, DescribesItsShorterRecords)
     } methods[] = {{2, 2, 365}, {10, 4, 380}};
     for (const auto& [method, configurationFormat, configurationSize] : methods) {
         SCOPED_TRACE(method);
-        set(0, 9, method);
+        set(calcMethod, method);
         const auto descriptor = bytesAt(TubeArray::ArchiveDescriptor);
         ASSERT_EQ(descriptor.size(), 481u);
         const auto u16At = [&](size_t offset) { return load<u16>(ConstBytes(descriptor).subspan(offset, 2)); };
@@ -67,7 +71,7 @@ TEST_F(SuNozzle, DescribesItsShorterRecords)
 
         EXPECT_EQ(bytesAt(82).size(), configurationSize);
     }
-    set(31, 1, 3);
+    set(tapType, 3);
     const auto record = bytesAt(82);
     EXPECT_EQ(load<u16>(ConstBytes(record).subspan(318, 2)), 14);
     EXPECT_EQ(record[320], 3);

@@ -1,3 +1,4 @@
+#include "measurement/TubeRegisters.h"
 #include "sumeters/SuRecords.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/wedge/SuWedgeFixture.h"
@@ -6,6 +7,10 @@
 
 namespace qd::test {
 namespace {
+
+using namespace TubeRegister;
+constexpr AppRegister tableLength{31, 3};  ///< u8, 0 to 16
+constexpr AppRegister heightRatio{32, 57}; ///< f32, H/D
 
 TEST_F(SuWedge, DescribesItsRecordsInTheLayoutOfTheWedge)
 {
@@ -48,16 +53,16 @@ TEST_F(SuWedge, DescribesItsRecordsInTheLayoutOfTheWedge)
     EXPECT_EQ(load<u16>(bytesAt(TubeArray::Configuration), 1), 2);
     EXPECT_EQ(bytesAt(TubeArray::Configuration)[10], 2) << "the method as hosts know the wedge's";
 
-    EXPECT_EQ(writeRegDouble(at(0, 9), 10), 0u);
-    EXPECT_EQ(get(0, 9), 12) << "the wedge measures by no other method";
+    EXPECT_EQ(writeRegDouble(at(calcMethod), 10), 0u);
+    EXPECT_EQ(get(calcMethod), 12) << "the wedge measures by no other method";
 }
 
 TEST_F(SuWedge, TheKd2OfAHourAndADayIsThatOfEverySecond)
 {
     // A float sum of 3.56 a second rounds each second to its step once the day's sum passes a few thousand.
     constexpr u32 secondsPerDay = 24 * secondsPerHour;
-    set(2, 0, secondsPerHour);
-    const u32 contractHour = static_cast<u32>(get(0, 0)) * secondsPerHour;
+    set(logPeriod, secondsPerHour);
+    const u32 contractHour = static_cast<u32>(get(TubeRegister::contractHour)) * secondsPerHour;
     device.step((contractHour + secondsPerDay - nowSeconds() % secondsPerDay) % secondsPerDay);
     device.step(secondsPerDay - secondsPerHour);
     const double kd2 = static_cast<float>(3.56);
@@ -92,21 +97,21 @@ struct SuWedgeOnASystem : SuWedge {
 TEST_F(SuWedgeOnASystem, AColdCopyBringsBackItsSettingsWithTheirUnits)
 {
     set(16, SuRow::length, UnitCode::mm);
-    set(7, 9, 102.26);
-    set(32, 57, 0.4);
+    set(DpRegister::pipeDiameter, 102.26);
+    set(heightRatio, 0.4);
     setTable();
     const auto record = bytesAt(TubeArray::Configuration);
     saveToColdStorage();
 
     set(16, SuRow::length, UnitCode::inch);
-    set(7, 9, 6);
-    set(32, 57, 0.3);
-    set(31, 3, 1);
+    set(DpRegister::pipeDiameter, 6);
+    set(heightRatio, 0.3);
+    set(tableLength, 1);
     restartFromColdCopy();
     EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
-    EXPECT_FLOAT_EQ(get(7, 9), 102.26f);
-    EXPECT_FLOAT_EQ(get(7, 8), 102.26f * 0.4f);
-    EXPECT_EQ(get(31, 3), 3);
+    EXPECT_FLOAT_EQ(get(DpRegister::pipeDiameter), 102.26f);
+    EXPECT_FLOAT_EQ(get(DpRegister::orificeDiameter), 102.26f * 0.4f);
+    EXPECT_EQ(get(tableLength), 3);
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
 }
 
