@@ -39,6 +39,8 @@ constexpr AppRegister fixedWaterDensityOnError{31, 6}; ///< u8
 constexpr AppRegister waterViscosity{31, 7};           ///< u8, calculated
 } // namespace nozzle
 
+constexpr AppRegister accumulatedVolumeAsStored{7, 6}; ///< f32, units row 18
+
 namespace wedge {
 constexpr AppRegister tableLength{31, 3};         ///< u8, 0 to 16
 constexpr AppRegister findMethod{31, 4};          ///< u8, 0 fixed, 1 mean of the table, 2 by Reynolds number
@@ -46,6 +48,7 @@ constexpr AppRegister volumeAccumulation{31, 5};  ///< u8
 constexpr AppRegister firstPointReynolds{32, 24}; ///< f32, even rows Reynolds numbers, odd rows their KD2
 constexpr AppRegister fixedKd2{32, 56};           ///< f32
 constexpr AppRegister heightRatio{32, 57};        ///< f32, H/D
+constexpr AppRegister periodKd2{32, 58};          ///< f32, of the last period
 } // namespace wedge
 
 /// A register and what it reads.
@@ -156,6 +159,26 @@ struct Nozzle : SuNozzle {
         return sent;
     }
     static std::vector<AppRegister> untouched() { return {}; }
+    void prepareRestart() {}
+    static std::vector<Write> restartSettings()
+    {
+        return {{calcMethod, 10},
+                {tapType, 3},
+                {nozzle::volumeAtBase, 0},
+                {nozzle::waterOrSteam, 1},
+                {nozzle::fixedWaterDensity, 1},
+                {nozzle::fixedWaterDensityOnError, 1},
+                {nozzle::waterViscosity, 1},
+                {DpRegister::orificeReferenceTemperature, 70},
+                {DpRegister::pipeReferenceTemperature, 72},
+                {UnitsRegister::code.next(SuRow::length), 0},
+                {DpRegister::pipeDiameter, 102.25},
+                {DpRegister::orificeDiameter, 50.75}};
+    }
+    static constexpr u32 secondsBeforeRestart = 120;
+    static std::vector<Reading> followingSettings() { return {}; }
+    static std::vector<AppRegister> keptResults() { return {}; }
+
     void expectSetUp(int method)
     {
         EXPECT_EQ(get(DpRegister::orificeReferenceTemperature), 70);
@@ -225,6 +248,20 @@ struct Wedge : SuWedge {
     static std::vector<u8> sentBack(ConstBytes record, int) { return wedgeDownloadFrom(record); }
     static std::vector<AppRegister> untouched() { return {}; }
     void expectSetUp(int) {}
+
+    void prepareRestart() { setTable(); }
+    static std::vector<Write> restartSettings()
+    {
+        return {{wedge::findMethod, 1},
+                {DpRegister::pipeDiameter, 3.5},
+                {tapType, 2},
+                {DpRegister::orificeReferenceTemperature, 70},
+                {DpRegister::pipeReferenceTemperature, 72}};
+    }
+    static constexpr u32 secondsBeforeRestart = 130;
+    /// The segment's height, which follows the pipe and H/D.
+    static std::vector<Reading> followingSettings() { return {{DpRegister::orificeDiameter, asFloat(1.75f)}}; }
+    static std::vector<AppRegister> keptResults() { return {wedge::periodKd2}; }
 };
 
 struct Orifice : SuOrifice {
@@ -374,6 +411,34 @@ TYPED_TEST(OfADifferential, TheDayShowsItsRange)
     const DailyStatistics dp = this->differentialOfANewDay();
     EXPECT_EQ(dp.min, 100);
     EXPECT_EQ(dp.max, 120);
+}
+
+/// Its settings, what follows from them, its configuration record and its results; the accumulated volume runs on.
+TYPED_TEST(OfADifferential, KeepsSettingsAndTotalsOverARestart)
+{
+    this->prepareRestart();
+    for (const auto& [reg, value] : TypeParam::restartSettings())
+        this->set(reg, value);
+    this->device.step(TypeParam::secondsBeforeRestart);
+    const auto record = this->bytesAt(TubeArray::Configuration);
+    const auto results = [this] {
+        std::vector<double> values;
+        for (const AppRegister reg : TypeParam::keptResults())
+            values.push_back(this->get(reg));
+        return values;
+    };
+    const auto resultsBefore = results();
+    const double accumulated = this->get(accumulatedVolumeAsStored);
+
+    this->device.restart();
+    this->awaitMeasurement();
+    for (const auto& [reg, value] : TypeParam::restartSettings())
+        EXPECT_EQ(this->get(reg), value) << int{reg.array} << "." << reg.index;
+    for (const auto& [reg, value] : TypeParam::followingSettings())
+        EXPECT_THAT(this->get(reg), value) << int{reg.array} << "." << reg.index;
+    EXPECT_EQ(this->bytesAt(TubeArray::Configuration), record);
+    EXPECT_EQ(results(), resultsBefore);
+    EXPECT_GE(this->get(accumulatedVolumeAsStored), accumulated);
 }
 
 TYPED_TEST(OfADifferential, ARecordOfRatesInCubicMetresGoesBackUnchanged)

@@ -4,29 +4,7 @@ namespace qd::test {
 namespace {
 
 using namespace TubeRegister;
-constexpr AppRegister tapType{31, 1};                  ///< u8, 1 flange, 2 corner, 3 D and D/2
-constexpr AppRegister accumulatedVolumeAsStored{7, 6}; ///< f32, units row 18
-
-using testing::IsEmpty;
-
-TEST_F(SuNozzle, KeepsItsSettingsOverARestart)
-{
-    const struct {
-        u32 array, index;
-        double value;
-    } settings[] = {{0, 9, 10}, {31, 1, 3},  {31, 3, 0},  {31, 4, 1}, {31, 5, 1},     {31, 6, 1},
-                    {31, 7, 1}, {32, 3, 70}, {32, 4, 72}, {16, 1, 0}, {7, 9, 102.25}, {7, 8, 50.75}};
-    for (const auto& [array, index, value] : settings)
-        set(array, index, value);
-    device.step(120);
-    const double accumulated = get(accumulatedVolumeAsStored);
-
-    device.restart();
-    awaitMeasurement();
-    for (const auto& [array, index, value] : settings)
-        EXPECT_EQ(get(array, index), value) << array << "." << index;
-    EXPECT_GE(get(accumulatedVolumeAsStored), accumulated);
-}
+constexpr AppRegister tapType{31, 1}; ///< u8, 1 flange, 2 corner, 3 D and D/2
 
 /// The layouts that hosts are told of, and that the records have.
 TEST_F(SuNozzle, DescribesItsShorterRecords)

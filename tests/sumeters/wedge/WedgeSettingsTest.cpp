@@ -7,16 +7,12 @@ namespace qd::test {
 namespace {
 
 using namespace TubeRegister;
-constexpr AppRegister tapType{31, 1};                  ///< u8
-constexpr AppRegister tableLength{31, 3};              ///< u8, 0 to 16
-constexpr AppRegister findMethod{31, 4};               ///< u8, 0 fixed, 1 mean of the table, 2 by Reynolds number
-constexpr AppRegister fixedKd2{32, 56};                ///< f32
-constexpr AppRegister heightRatio{32, 57};             ///< f32, H/D
-constexpr AppRegister periodKd2{32, 58};               ///< f32, of the last period
-constexpr AppRegister massFlowRate{7, 41};             ///< f32, of the last period, units row 14
-constexpr AppRegister accumulatedVolumeAsStored{7, 6}; ///< f32, units row 18
-
-using testing::IsEmpty;
+constexpr AppRegister tableLength{31, 3};  ///< u8, 0 to 16
+constexpr AppRegister findMethod{31, 4};   ///< u8, 0 fixed, 1 mean of the table, 2 by Reynolds number
+constexpr AppRegister fixedKd2{32, 56};    ///< f32
+constexpr AppRegister heightRatio{32, 57}; ///< f32, H/D
+constexpr AppRegister periodKd2{32, 58};   ///< f32, of the last period
+constexpr AppRegister massFlowRate{7, 41}; ///< f32, of the last period, units row 14
 
 TEST_F(SuWedge, EachFindMethodAppliesItsOwnKd2)
 {
@@ -95,29 +91,6 @@ TEST_F(SuWedge, ADownloadOfMoreThanSixteenPointsTakesSixteen)
     EXPECT_FLOAT_EQ(get(fixedKd2), 3.56f) << "the settings behind the table";
     EXPECT_FLOAT_EQ(get(heightRatio), 0.5f);
     EXPECT_FLOAT_EQ(get(32, 29), 3.58f);
-}
-
-TEST_F(SuWedge, KeepsSettingsAndTotalsOverARestart)
-{
-    setTable();
-    set(findMethod, 1);
-    set(DpRegister::pipeDiameter, 3.5);
-    set(tapType, 2);
-    set(DpRegister::orificeReferenceTemperature, 70);
-    set(DpRegister::pipeReferenceTemperature, 72);
-    device.step(130);
-    const auto settings = bytesAt(82);
-    const double accumulated = get(accumulatedVolumeAsStored), kd2 = get(periodKd2);
-
-    device.shutDown();
-    device.boot();
-    EXPECT_EQ(bytesAt(82), settings);
-    EXPECT_EQ(get(tapType), 2);
-    EXPECT_EQ(get(DpRegister::orificeReferenceTemperature), 70);
-    EXPECT_EQ(get(DpRegister::pipeReferenceTemperature), 72);
-    EXPECT_FLOAT_EQ(get(DpRegister::orificeDiameter), 1.75f);
-    EXPECT_EQ(get(periodKd2), kd2);
-    EXPECT_GE(get(accumulatedVolumeAsStored), accumulated);
 }
 
 } // namespace
