@@ -47,10 +47,10 @@ TEST_F(SuNozzle, DescribesItsShorterRecords)
         EXPECT_EQ(descriptor[160], 1);
         EXPECT_EQ(descriptor[161 + 5], 1); // units row 1 follows row 0
 
-        EXPECT_EQ(bytesAt(82).size(), configurationSize);
+        EXPECT_EQ(bytesAt(TubeArray::Configuration).size(), configurationSize);
     }
     set(tapType, 3);
-    const auto record = bytesAt(82);
+    const auto record = bytesAt(TubeArray::Configuration);
     EXPECT_EQ(load<u16>(ConstBytes(record).subspan(318, 2)), 14);
     EXPECT_EQ(record[320], 3);
 }

@@ -144,7 +144,7 @@ TEST_F(SuOrifice, DescribesItsRecordsToHosts)
     set(dpSection.heatingValueByMass, 1);
     set(calcMethod, 9);
     device.step(2);
-    const auto descriptor = bytesAt(80);
+    const auto descriptor = bytesAt(TubeArray::ArchiveDescriptor);
     ASSERT_EQ(descriptor.size(), 509u);
     const std::pair<size_t, int> expected[] = {
         {1, 9},   {3, 1},    {5, 2},    {18, 137}, {19, 0x60}, {22, 0x48}, {79, 253},  {81, 253}, {83, 232}, {84, 1},
@@ -152,7 +152,7 @@ TEST_F(SuOrifice, DescribesItsRecordsToHosts)
     for (const auto& [offset, value] : expected)
         EXPECT_EQ(descriptor[offset], value) << offset;
 
-    const auto current = bytesAt(81);
+    const auto current = bytesAt(TubeArray::CurrentData);
     ASSERT_EQ(current.size(), 253u);
     const struct {
         size_t offset;
@@ -168,11 +168,11 @@ TEST_F(SuOrifice, DescribesItsRecordsToHosts)
 TEST_F(SuOrifice, ARecordOfThe2012MethodGoesBackWithoutChangingIt)
 {
     set(calcMethod, 9);
-    const auto record = bytesAt(82);
+    const auto record = bytesAt(TubeArray::Configuration);
     EXPECT_EQ(record[10], 2);
     EXPECT_EQ(download(downloadFrom(record, record.size() - 130)), 1u);
     EXPECT_EQ(get(calcMethod), 9);
-    EXPECT_EQ(bytesAt(82), record);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
 }
 
 TEST_F(SuOrifice, ShowsEveryFieldOfItsOwnSectionsAsADownloadLeftIt)
@@ -187,7 +187,7 @@ TEST_F(SuOrifice, ShowsEveryFieldOfItsOwnSectionsAsADownloadLeftIt)
     for (const auto& form : forms) {
         set(calcMethod, form.method);
         const auto asSent = [&] {
-            auto bytes = downloadFrom(bytesAt(82), form.recordSize - 130);
+            auto bytes = downloadFrom(bytesAt(TubeArray::Configuration), form.recordSize - 130);
             bytes[3] = static_cast<u8>(form.method);
             if (form.taps) // the length that the record puts before them
                 bytes.erase(bytes.begin() + 257, bytes.begin() + 259);
@@ -235,7 +235,7 @@ TEST_F(SuOrifice, KeepsSettingsAndTotalsOverARestartAndSettingsOverAColdRestore)
     set(31, 1, 2);
     set(DpRegister::orificeReferenceTemperature, 75);
     device.step(30);
-    const auto settings = bytesAt(82);
+    const auto settings = bytesAt(TubeArray::Configuration);
     const auto totals = [&] {
         return std::array{get(accumulatedVolumeAsStored), get(7, 7), get(accumulatedMass), get(32, 9), get(32, 24)};
     };
@@ -249,13 +249,13 @@ TEST_F(SuOrifice, KeepsSettingsAndTotalsOverARestartAndSettingsOverAColdRestore)
     EXPECT_EQ(fileOfRun("SUAGA3.DAT").size(), 3 + 4 + 128 + 7 + 600u);
     EXPECT_EQ(fileOfRun("SUAGA3.VOL").size(), 3 + 4 + 536 + 7 + 464u);
     device.boot();
-    EXPECT_EQ(bytesAt(82), settings);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), settings);
     EXPECT_EQ(totals(), before);
 
     device.shutDown();
     ASSERT_TRUE(deleteTree("\\SUAGA3-1"));
     device.boot();
-    EXPECT_EQ(bytesAt(82), settings);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), settings);
     EXPECT_EQ(get(accumulatedVolumeAsStored), 0);
     awaitMeasurement();
     device.step();

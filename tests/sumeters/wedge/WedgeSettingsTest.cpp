@@ -83,7 +83,7 @@ TEST_F(SuWedge, AChangeOfMethodMovesTheCoefficientsOfExpansion)
 TEST_F(SuWedge, ADownloadOfMoreThanSixteenPointsTakesSixteen)
 {
     setTable();
-    auto sent = wedgeDownloadFrom(bytesAt(82));
+    auto sent = wedgeDownloadFrom(bytesAt(TubeArray::Configuration));
     constexpr size_t pointCount = 297 + 10;
     sent[pointCount] = 20;
     EXPECT_EQ(download(sent), 1u);
