@@ -9,15 +9,11 @@
 namespace qd::test {
 namespace {
 
-constexpr AppRegister coneType{6, 4};                  ///< u8
-constexpr AppRegister pointCount{6, 5};                ///< u8
-constexpr AppRegister secondPointReynolds{7, 83};      ///< f32; its coefficient follows
-constexpr AppRegister fixedDifferential{7, 78};        ///< f32
-constexpr AppRegister betaRatio{7, 59};                ///< f32
-constexpr AppRegister reynoldsNumber{7, 62};           ///< f32
-constexpr AppRegister periodMass{7, 68};               ///< f32
-constexpr AppRegister coneReferenceTemperature{7, 43}; ///< f32
-constexpr AppRegister pipeReferenceTemperature{7, 44}; ///< f32
+using namespace coneRun;
+constexpr AppRegister secondPointReynolds{7, 83}; ///< f32; its coefficient follows
+constexpr AppRegister betaRatio{7, 59};           ///< f32
+constexpr AppRegister reynoldsNumber{7, 62};      ///< f32
+constexpr AppRegister periodMass{7, 68};          ///< f32
 
 struct ConeFiles : Cone {
     std::string path(std::string_view name) const { return directory + "\\" + std::string(name); }

@@ -6,14 +6,10 @@
 namespace qd::test {
 namespace {
 
+using namespace coneRun;
 using namespace TubeRegister;
-constexpr AppRegister coneType{6, 4};                  ///< u8
-constexpr AppRegister pointCount{6, 5};                ///< u8
-constexpr AppRegister rateHighLimit{7, 24};            ///< f32
-constexpr AppRegister pipeReferenceTemperature{7, 44}; ///< f32
-constexpr AppRegister coneReferenceTemperature{7, 43}; ///< f32
-constexpr AppRegister rateLowLimit{7, 25};             ///< f32
-constexpr AppRegister fixedDifferential{7, 78};        ///< f32
+constexpr AppRegister rateHighLimit{7, 24}; ///< f32
+constexpr AppRegister rateLowLimit{7, 25};  ///< f32
 
 /// A cone run with a three-point table, its rates shown in cubic metres.
 struct ConeRecords : OrificeFixture {
