@@ -1,7 +1,10 @@
 #pragma once
 
 #include "measurement/RunFixture.h"
+#include "measurement/orifice/OrificeFixture.h"
+#include "sumeters/SuUnitFactors.h"
 #include "sumeters/cone/SuConeApp.h"
+#include "units/UnitsRegisters.h"
 
 namespace qd::test {
 
@@ -12,6 +15,8 @@ constexpr AppRegister pointCount{6, 5};                ///< u8, of the coefficie
 constexpr AppRegister coneReferenceTemperature{7, 43}; ///< f32
 constexpr AppRegister pipeReferenceTemperature{7, 44}; ///< f32
 constexpr AppRegister fixedDifferential{7, 78};        ///< f32
+constexpr AppRegister rateHighLimit{7, 24};            ///< f32
+constexpr AppRegister rateLowLimit{7, 25};             ///< f32
 } // namespace coneRun
 
 /// A cone of 2.9 in in a 4.026 in pipe, on a gas of relative density 0.6 at 500 psia, 60 deg F and 100 inH2O, with
@@ -35,6 +40,67 @@ struct Cone : RunFixture {
         set(3, 20, 0.6);
         set(7, 13, 1.3);
         set(7, 14, 0.0103);
+    }
+};
+
+/// A cone run with a three-point table, its rates shown in cubic metres.
+struct ConeRecords : OrificeFixture {
+    ConeRecords() : OrificeFixture(addConeApps, AppType::ConeRun)
+    {
+        set(DpRegister::pipeDiameter, 4.026);
+        set(DpRegister::orificeDiameter, 2.9);
+        set(coneRun::coneReferenceTemperature, 68);
+        set(coneRun::pipeReferenceTemperature, 70);
+        set(6, 14, 1);
+        set(coneRun::fixedDifferential, 55);
+        set(7, 121, 300);
+        set(coneRun::coneType, 1);
+        const double points[][2] = {{1e6, 0.79}, {2e6, 0.80}, {3e6, 0.81}};
+        set(coneRun::pointCount, 3);
+        for (u32 i = 0; i < 3; ++i) {
+            set(7, 81 + 2 * i, points[i][0]);
+            set(7, 82 + 2 * i, points[i][1]);
+        }
+        set(UnitsRegister::code.next(SuRow::rate), UnitCode::cubicMetre);
+        set(UnitsRegister::code.next(SuRow::shownRate), UnitCode::cubicMetre);
+        set(AppRegister{UnitsArray::prefixOn, SuRow::shownRate}, 0);
+        set(AppRegister{UnitsArray::timeBaseCode, SuRow::shownRate}, 3);
+        set(coneRun::rateHighLimit, 1234.5);
+        set(coneRun::rateLowLimit, 12.5);
+    }
+
+    /// What host software sends back: the common part, the taps without their length, and the cone's section with
+    /// the byte that the download has before the points.
+    static std::vector<u8> coneDownloadFrom(ConstBytes record, bool iso)
+    {
+        const size_t cone = iso ? 333 : 318;
+        auto sent = downloadFrom(record, 318);
+        if (iso)
+            sent.insert(sent.end(), record.begin() + 320, record.begin() + 333);
+        sent.insert(sent.end(), record.begin() + cone, record.begin() + cone + 3);
+        sent.push_back(0);
+        sent.insert(sent.end(), record.begin() + cone + 3, record.begin() + cone + 170);
+        return sent;
+    }
+
+    std::vector<float> registers()
+    {
+        std::vector<float> values;
+        for (const auto& [array, index] : {std::pair{7, 24},
+                                           {7, 25},
+                                           {7, 43},
+                                           {7, 44},
+                                           {6, 14},
+                                           {6, 4},
+                                           {6, 5},
+                                           {7, 83},
+                                           {7, 86},
+                                           {7, 78},
+                                           {7, 121},
+                                           {6, 16},
+                                           {7, 9}})
+            values.push_back(static_cast<float>(get(array, index)));
+        return values;
     }
 };
 

@@ -1,5 +1,4 @@
 #include "measurement/TubeRegisters.h"
-#include "measurement/orifice/OrificeFixture.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/cone/ConeFixture.h"
 
@@ -8,69 +7,6 @@ namespace {
 
 using namespace coneRun;
 using namespace TubeRegister;
-constexpr AppRegister rateHighLimit{7, 24}; ///< f32
-constexpr AppRegister rateLowLimit{7, 25};  ///< f32
-
-/// A cone run with a three-point table, its rates shown in cubic metres.
-struct ConeRecords : OrificeFixture {
-    ConeRecords() : OrificeFixture(addConeApps, AppType::ConeRun)
-    {
-        set(DpRegister::pipeDiameter, 4.026);
-        set(DpRegister::orificeDiameter, 2.9);
-        set(coneReferenceTemperature, 68);
-        set(pipeReferenceTemperature, 70);
-        set(6, 14, 1);
-        set(fixedDifferential, 55);
-        set(7, 121, 300);
-        set(coneType, 1);
-        const double points[][2] = {{1e6, 0.79}, {2e6, 0.80}, {3e6, 0.81}};
-        set(pointCount, 3);
-        for (u32 i = 0; i < 3; ++i) {
-            set(7, 81 + 2 * i, points[i][0]);
-            set(7, 82 + 2 * i, points[i][1]);
-        }
-        set(16, SuRow::rate, UnitCode::cubicMetre);
-        set(16, SuRow::shownRate, UnitCode::cubicMetre);
-        set(17, SuRow::shownRate, 0);
-        set(22, SuRow::shownRate, 3);
-        set(rateHighLimit, 1234.5);
-        set(rateLowLimit, 12.5);
-    }
-
-    /// What host software sends back: the common part, the taps without their length, and the cone's section with
-    /// the byte that the download has before the points.
-    static std::vector<u8> coneDownloadFrom(ConstBytes record, bool iso)
-    {
-        const size_t cone = iso ? 333 : 318;
-        auto sent = downloadFrom(record, 318);
-        if (iso)
-            sent.insert(sent.end(), record.begin() + 320, record.begin() + 333);
-        sent.insert(sent.end(), record.begin() + cone, record.begin() + cone + 3);
-        sent.push_back(0);
-        sent.insert(sent.end(), record.begin() + cone + 3, record.begin() + cone + 170);
-        return sent;
-    }
-
-    std::vector<float> registers()
-    {
-        std::vector<float> values;
-        for (const auto& [array, index] : {std::pair{7, 24},
-                                           {7, 25},
-                                           {7, 43},
-                                           {7, 44},
-                                           {6, 14},
-                                           {6, 4},
-                                           {6, 5},
-                                           {7, 83},
-                                           {7, 86},
-                                           {7, 78},
-                                           {7, 121},
-                                           {6, 16},
-                                           {7, 9}})
-            values.push_back(static_cast<float>(get(array, index)));
-        return values;
-    }
-};
 
 TEST_F(ConeRecords, AConfigurationRecordGoesBackThroughTheDownloadUnchanged)
 {
@@ -128,22 +64,10 @@ TEST_F(ConeRecords, DescribesItsRecordsInTheLayoutOfTheCone)
 {
     const auto bytes = bytesAt(TubeArray::ArchiveDescriptor);
     ASSERT_EQ(bytes.size(), 509u);
-    const struct {
-        size_t offset;
-        u16 value;
-    } words[] = {{1, 9},    {3, 1},     {5, 2},    {7, 1},        {79, 509},     {81, 253},  {83, 618}, {119, 48},
-                 {121, 63}, {123, 0},   {125, 48}, {127, 48},     {129, 47},     {131, 300}, {133, 2},  {135, 20},
-                 {137, 20}, {167, 662}, {169, 0},  {172, 0x4000}, {174, 0x4000}, {181, 5},   {183, 5}};
-    for (const auto& [offset, value] : words)
-        EXPECT_EQ(load<u16>(bytes, offset), value) << "at " << offset;
     EXPECT_EQ(bytes[171], 1);
     EXPECT_EQ(bytes[187], 64);
     EXPECT_EQ(bytes[188], 1);
     EXPECT_EQ(load<u32>(bytes, 15), 0x89000000u);
-    EXPECT_EQ(load<u16>(bytes, 9), 1);
-    EXPECT_EQ(load<u16>(bytes, 11), 1);
-    EXPECT_EQ(load<u16>(bytes, 177), 0);
-    EXPECT_EQ(load<u16>(bytes, 185), 0);
     const u32 features = load<u32>(bytes, 19);
     EXPECT_EQ(features & 0x08000020u, 0x08000020u);
     EXPECT_EQ(features & (7u << 28), 1u << 30) << "a heating value by mass, and absolute pressures";

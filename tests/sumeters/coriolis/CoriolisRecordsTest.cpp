@@ -173,17 +173,8 @@ TEST_F(Records, StartsTheDaysDeviceWordsAfresh)
     EXPECT_GT(dailyTail(0).values.mass, 0);
 }
 
-TEST_F(Records, DescribesItsArchive)
+TEST_F(Records, ItsLiveRecordCarriesTheInterfaceValues)
 {
-    const std::vector<u8> descriptor = bytesAt(TubeArray::ArchiveDescriptor);
-    ASSERT_EQ(descriptor.size(), 509u);
-    const auto u16At = [&](size_t offset) { return load<u16>(descriptor, offset); };
-    EXPECT_EQ(u16At(81), 415);
-    EXPECT_EQ(u16At(83), 465);
-    EXPECT_EQ(u16At(129), 221);
-    EXPECT_EQ(u16At(131), 193);
-    EXPECT_EQ(u16At(135), 40);
-    EXPECT_EQ(u16At(137), 32);
     setOfInterface(pressureEffect, 0.004f);
     settle();
     const std::vector<u8> current = bytesAt(TubeArray::CurrentData);

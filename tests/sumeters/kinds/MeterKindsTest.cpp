@@ -3,6 +3,8 @@
 #include "measurement/MeterResults.h"
 #include "qdCommon/Files.h"
 #include "sumeters/SuUnitFactors.h"
+#include "sumeters/cone/ConeFixture.h"
+#include "sumeters/coriolis/SuCoriolisFixture.h"
 #include "sumeters/nist14/Nist14Fixture.h"
 #include "sumeters/nist14/Nist14Registers.h"
 #include "sumeters/nozzle/SuNozzleFixture.h"
@@ -74,6 +76,14 @@ struct Write {
     AppRegister reg;
     double value;
 };
+
+/// A field of a record and its value.
+template <class T>
+struct Field {
+    size_t offset;
+    T value;
+};
+using Words = std::vector<Field<u16>>;
 
 /// A form of the configuration record, by the method that the run measures with: its size, that of the download
 /// register and what host software sends back of it, where the row knows them.
@@ -262,6 +272,17 @@ struct Wedge : SuWedge {
     /// The segment's height, which follows the pipe and H/D.
     static std::vector<Reading> followingSettings() { return {{DpRegister::orificeDiameter, asFloat(1.75f)}}; }
     static std::vector<AppRegister> keptResults() { return {wedge::periodKd2}; }
+
+    void prepareDescriptor() { set(UnitsRegister::code.next(SuRow::periodMass), UnitCode::kg); }
+    static constexpr size_t descriptorSize = 509;
+    static Words descriptorWords()
+    {
+        return {{1, 9},        {3, 1},        {5, 2},    {7, 1},    {9, 1},
+                {11, 1},       {79, 509},     {81, 257}, {83, 628}, {119, 64},
+                {121, 64},     {123, 64},     {125, 64}, {127, 64}, {129, 51},
+                {131, 310},    {133, 2},      {135, 20}, {137, 20}, {167, 662},
+                {172, 0x4000}, {174, 0x4000}, {181, 5},  {183, 5},  {187, 64 | 1 << 8}};
+    }
 };
 
 struct Orifice : SuOrifice {
@@ -315,6 +336,20 @@ struct Orifice : SuOrifice {
             sent.erase(sent.begin() + 257, sent.begin() + 259);
         return sent;
     }
+    void prepareDescriptor()
+    {
+        set(dpSection.heatingValueByMass, 1);
+        set(calcMethod, 9);
+        device.step(2);
+    }
+    static constexpr size_t descriptorSize = 509;
+    static std::vector<Field<u8>> descriptorBytes()
+    {
+        return {{1, 9},    {3, 1},    {5, 2},     {18, 137}, {19, 0x60}, {22, 0x48}, {79, 253},
+                {81, 253}, {83, 232}, {84, 1},    {117, 2},  {119, 51},  {121, 57},  {123, 0},
+                {127, 51}, {129, 47}, {131, 170}, {137, 20}, {187, 64},  {196, 1}};
+    }
+
     /// The high limit of the static pressure, which the record does not carry, stays.
     static std::vector<AppRegister> untouched() { return {pressureHighLimit}; }
     void expectSetUp(int) {}
@@ -341,6 +376,52 @@ struct Nist14Gas : Nist14Run {
     }
     static std::vector<Write> unlogged() { return {}; }
     static std::vector<Write> refused() { return {}; }
+
+    void prepareDescriptor() {}
+    static constexpr size_t descriptorSize = 509;
+    static Words descriptorWords();
+};
+
+/// With a three-point table, its rates shown in cubic metres.
+struct ConeWithTable : ConeRecords {
+    static constexpr const char* name = "Cone";
+
+    void prepareDescriptor() {}
+    static constexpr size_t descriptorSize = 509;
+    static Words descriptorWords()
+    {
+        return {{1, 9},        {3, 1},        {5, 2},    {7, 1},    {9, 1},    {11, 1},    {79, 509},
+                {81, 253},     {83, 618},     {119, 48}, {121, 63}, {123, 0},  {125, 48},  {127, 48},
+                {129, 47},     {131, 300},    {133, 2},  {135, 20}, {137, 20}, {167, 662}, {169, 0},
+                {172, 0x4000}, {174, 0x4000}, {177, 0},  {181, 5},  {183, 5},  {185, 0}};
+    }
+};
+
+struct Coriolis : SuCoriolis {
+    static constexpr const char* name = "Coriolis";
+
+    void prepareDescriptor() {}
+    static constexpr size_t descriptorSize = 509;
+    static Words descriptorWords() { return {{81, 415}, {83, 465}, {129, 221}, {131, 193}, {135, 40}, {137, 32}}; }
+};
+
+/// The gas and the liquid run have one layout, which their formats tell apart.
+Words nist14DescriptorWords()
+{
+    return {{81, 262}, {83, 491}, {131, 173}};
+}
+
+Words Nist14Gas::descriptorWords()
+{
+    return nist14DescriptorWords();
+}
+
+struct Nist14LiquidRun : Nist14Liquid {
+    static constexpr const char* name = "Nist14Liquid";
+
+    void prepareDescriptor() {}
+    static constexpr size_t descriptorSize = 509;
+    static Words descriptorWords() { return nist14DescriptorWords(); }
 };
 
 struct KindName {
@@ -519,6 +600,28 @@ TYPED_TEST(ItsConfigurationRecord, ComesBackUnchangedAndSetsUpAnotherRun)
         EXPECT_EQ(this->download(sent), 1u);
         this->expectSetUp(form.method);
         EXPECT_EQ(this->bytesAt(TubeArray::Configuration), record);
+    }
+}
+
+template <class Kind>
+class DescribesItsRecords : public Kind {
+};
+using DescribesItsRecordsKinds = testing::Types<ConeWithTable, Wedge, Orifice, Coriolis, Nist14Gas, Nist14LiquidRun>;
+TYPED_TEST_SUITE(DescribesItsRecords, DescribesItsRecordsKinds, KindName);
+
+/// The archive descriptor that hosts read before the records: its size and the fields that give the layout.
+TYPED_TEST(DescribesItsRecords, InTheLayoutOfItsKind)
+{
+    this->prepareDescriptor();
+    const auto descriptor = this->bytesAt(TubeArray::ArchiveDescriptor);
+    ASSERT_EQ(descriptor.size(), TypeParam::descriptorSize);
+    if constexpr (requires { TypeParam::descriptorWords(); }) {
+        for (const auto& [offset, value] : TypeParam::descriptorWords())
+            EXPECT_EQ(load<u16>(descriptor, offset), value) << "at " << offset;
+    }
+    if constexpr (requires { TypeParam::descriptorBytes(); }) {
+        for (const auto& [offset, value] : TypeParam::descriptorBytes())
+            EXPECT_EQ(descriptor[offset], value) << "at " << offset;
     }
 }
 

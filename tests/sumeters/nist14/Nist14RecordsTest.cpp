@@ -135,9 +135,6 @@ TEST_F(Nist14Records, TheArchiveDescriptorTellsTheFluidByItsFormats)
             EXPECT_EQ(descriptor[at], run.format) << at;
         EXPECT_EQ(descriptor[117], 2);
         EXPECT_EQ(descriptor[129], '8');
-        EXPECT_EQ(load<u16>(descriptor, 131), 173);
-        EXPECT_EQ(load<u16>(descriptor, 81), 262);
-        EXPECT_EQ(load<u16>(descriptor, 83), 491);
 
         std::vector<u8> current(getRegisterSize(run.slot, TubeArray::CurrentData));
         ASSERT_EQ(readRegister({run.slot, TubeArray::CurrentData, 0}, current), 262u);

@@ -139,19 +139,11 @@ TEST_F(SuOrifice, AChangeOfMethodMovesOnlyStandardCoefficients)
     EXPECT_EQ(get(calcMethod), 2);
 }
 
-TEST_F(SuOrifice, DescribesItsRecordsToHosts)
+TEST_F(SuOrifice, ItsLiveRecordCarriesTheValuesOfItsRegisters)
 {
     set(dpSection.heatingValueByMass, 1);
     set(calcMethod, 9);
     device.step(2);
-    const auto descriptor = bytesAt(TubeArray::ArchiveDescriptor);
-    ASSERT_EQ(descriptor.size(), 509u);
-    const std::pair<size_t, int> expected[] = {
-        {1, 9},   {3, 1},    {5, 2},    {18, 137}, {19, 0x60}, {22, 0x48}, {79, 253},  {81, 253}, {83, 232}, {84, 1},
-        {117, 2}, {119, 51}, {121, 57}, {123, 0},  {127, 51},  {129, 47},  {131, 170}, {137, 20}, {187, 64}, {196, 1}};
-    for (const auto& [offset, value] : expected)
-        EXPECT_EQ(descriptor[offset], value) << offset;
-
     const auto current = bytesAt(TubeArray::CurrentData);
     ASSERT_EQ(current.size(), 253u);
     const struct {

@@ -17,18 +17,6 @@ TEST_F(SuWedge, DescribesItsRecordsInTheLayoutOfTheWedge)
     set(16, SuRow::periodMass, UnitCode::kg);
     const auto bytes = bytesAt(TubeArray::ArchiveDescriptor);
     ASSERT_EQ(bytes.size(), 509u);
-    const auto u16At = [&](size_t offset) { return load<u16>(bytes, offset); };
-
-    const struct {
-        size_t offset;
-        u16 value;
-    } words[] = {{1, 9},        {3, 1},        {5, 2},    {7, 1},    {9, 1},
-                 {11, 1},       {79, 509},     {81, 257}, {83, 628}, {119, 64},
-                 {121, 64},     {123, 64},     {125, 64}, {127, 64}, {129, 51},
-                 {131, 310},    {133, 2},      {135, 20}, {137, 20}, {167, 662},
-                 {172, 0x4000}, {174, 0x4000}, {181, 5},  {183, 5},  {187, 64 | 1 << 8}};
-    for (const auto& [offset, value] : words)
-        EXPECT_EQ(u16At(offset), value) << "at " << offset;
     EXPECT_EQ(bytes[0], 'P');
     EXPECT_EQ(bytes[117], 2) << "hosts know the wedge's method as 2";
     EXPECT_EQ(bytes[171], 1);
