@@ -5,11 +5,8 @@
 namespace qd::test {
 namespace {
 
+using namespace coriolisRun;
 using namespace TubeRegister;
-constexpr AppRegister accumulatedMass{7, 73};            ///< f32, units row 13
-constexpr AppRegister todayMass{7, 74};                  ///< f32, units row 13
-constexpr AppRegister yesterdayMass{7, 75};              ///< f32, units row 13
-constexpr AppRegister accumulatedUncorrectedMass{7, 85}; ///< f32
 
 struct CoriolisFiles : SuCoriolis {
     std::vector<u8> file(std::string_view name) const { return fileReadAll(path(name)).value(); }

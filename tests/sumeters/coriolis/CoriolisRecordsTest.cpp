@@ -5,16 +5,12 @@
 namespace qd::test {
 namespace {
 
+using namespace coriolisRun;
 using namespace TubeRegister;
-constexpr AppRegister massHighLimit{7, 1};               ///< f32, of a flow period
-constexpr AppRegister heatingValueByMass{6, 7};          ///< u8
-constexpr AppRegister accumulatedMass{7, 73};            ///< f32, units row 13
-constexpr AppRegister todayMass{7, 74};                  ///< f32, units row 13
-constexpr AppRegister accumulatedEnergy{7, 76};          ///< f32, units row 28
-constexpr AppRegister periodUncorrectedMass{7, 84};      ///< f32, units row 11
-constexpr AppRegister accumulatedUncorrectedMass{7, 85}; ///< f32
-constexpr AppRegister todayUncorrectedMass{7, 86};       ///< f32
-constexpr AppRegister firstErrorLimit{7, 94};            ///< f32, the first of four
+constexpr AppRegister accumulatedEnergy{7, 76};     ///< f32, units row 28
+constexpr AppRegister periodUncorrectedMass{7, 84}; ///< f32, units row 11
+constexpr AppRegister todayUncorrectedMass{7, 86};  ///< f32
+constexpr AppRegister firstErrorLimit{7, 94};       ///< f32, the first of four
 
 using namespace glossary::coriolisInterface;
 

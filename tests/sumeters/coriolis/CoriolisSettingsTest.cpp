@@ -7,14 +7,12 @@
 namespace qd::test {
 namespace {
 
+using namespace coriolisRun;
 using namespace TubeRegister;
-constexpr AppRegister massHighLimit{7, 1};          ///< f32, of a flow period
-constexpr AppRegister massLowLimit{7, 2};           ///< f32, of a flow period
 constexpr AppRegister uncorrectedVolumePower{6, 2}; ///< u8, a field of 6.5
 constexpr AppRegister correctedVolumePower{6, 3};   ///< u8, a field of 6.5
 constexpr AppRegister rateTimeBase{6, 4};           ///< u8, a field of 6.5
 constexpr AppRegister volumeUnits{6, 5};            ///< u8, the byte of 6.2 to 6.4
-constexpr AppRegister heatingValueByMass{6, 7};     ///< u8
 constexpr AppRegister energyRate{7, 37};            ///< f32, units row 30
 
 using namespace glossary::coriolisInterface;
