@@ -1,6 +1,7 @@
 #include "measurement/TubeRegisters.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/cone/ConeFixture.h"
+#include "units/UnitsRegisters.h"
 
 namespace qd::test {
 namespace {
@@ -73,7 +74,7 @@ TEST_F(ConeRecords, DescribesItsRecordsInTheLayoutOfTheCone)
     EXPECT_EQ(features & (7u << 28), 1u << 30) << "a heating value by mass, and absolute pressures";
     const size_t lengthRow = 189 + 5 * SuRow::length;
     EXPECT_EQ(bytes[lengthRow], SuRow::length);
-    EXPECT_EQ(bytes[lengthRow + 2], get(16, SuRow::length));
+    EXPECT_EQ(bytes[lengthRow + 2], get(UnitsRegister::code.next(SuRow::length)));
 
     for (const int method : {2, 10}) {
         set(calcMethod, method);

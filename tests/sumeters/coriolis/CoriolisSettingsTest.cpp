@@ -3,6 +3,7 @@
 #include "qdCommon/Files.h"
 #include "sumeters/coriolis/CoriolisRunRegisters.h"
 #include "sumeters/coriolis/SuCoriolisFixture.h"
+#include "units/UnitsRegisters.h"
 
 namespace qd::test {
 namespace {
@@ -115,7 +116,7 @@ TEST_F(SuCoriolis, TakesTheHeatingValueByMassOrByVolume)
 TEST_F(SuCoriolis, ConvertsEachInputByItsOwnSource)
 {
     const u8 io = device.addApp(AppType::Io);
-    set(16, SuRow::temperatureSource, UnitCode::degC);
+    set(UnitsRegister::code.next(SuRow::temperatureSource), UnitCode::degC);
     connect(0, forwardMassFlow.in(io));
     connect(2, forwardMassFlow.in(interface));
     setOfInterface(forwardMassFlow, 20);
@@ -127,9 +128,9 @@ TEST_F(SuCoriolis, ConvertsEachInputByItsOwnSource)
 
 TEST_F(SuCoriolis, LabelsItsKFactorInKilograms)
 {
-    EXPECT_EQ(regString(at(11, SuRow::kFactor)), "kg/pls");
+    EXPECT_EQ(regString(at(UnitsRegister::label.next(SuRow::kFactor))), "kg/pls");
     set(30, 0, 1);
-    EXPECT_EQ(regString(at(11, SuRow::kFactor)), "pls/kg");
+    EXPECT_EQ(regString(at(UnitsRegister::label.next(SuRow::kFactor))), "pls/kg");
 }
 
 } // namespace

@@ -102,7 +102,7 @@ TEST_F(SuLinearSetUp, DescribesItselfToHosts)
 
 TEST_F(SuLinearSetUp, SurvivesARestartAndAColdRestore)
 {
-    set(16, SuRow::totalMass, UnitCode::kg);
+    set(UnitsRegister::code.next(SuRow::totalMass), UnitCode::kg);
     device.step(30);
     setPulses(0);
     device.step();
@@ -125,7 +125,7 @@ TEST_F(SuLinearSetUp, SurvivesARestartAndAColdRestore)
     awaitMeasurement();
     EXPECT_EQ(get(LinearResults::accumulatedVolume), 0);
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
-    EXPECT_EQ(get(16, SuRow::totalMass), UnitCode::kg);
+    EXPECT_EQ(get(UnitsRegister::code.next(SuRow::totalMass)), UnitCode::kg);
     setPulses(10);
     device.step(2);
     EXPECT_THAT(get(LinearResults::shownFlowRate), WithinPpm(8640.0, 1));

@@ -4,6 +4,7 @@
 #include "sumeters/SuRecords.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/nozzle/SuNozzleFixture.h"
+#include "units/UnitsRegisters.h"
 
 namespace qd::test {
 namespace {
@@ -47,18 +48,18 @@ TEST_F(SuNozzleLogs, AreFiledWithoutMonthMasses)
 
 TEST_F(SuNozzle, AColdCopyBringsBackItsSettingsWithTheirUnits)
 {
-    set(16, SuRow::length, UnitCode::mm);
+    set(UnitsRegister::code.next(SuRow::length), UnitCode::mm);
     set(DpRegister::pipeDiameter, 102.26);
     set(volumeAtBase, 0);
     set(waterViscosity, 1);
     const auto record = bytesAt(TubeArray::Configuration);
     restartFromColdCopy([&] {
-        set(16, SuRow::length, UnitCode::inch);
+        set(UnitsRegister::code.next(SuRow::length), UnitCode::inch);
         set(DpRegister::pipeDiameter, 6);
         set(volumeAtBase, 1);
         set(waterViscosity, 0);
     });
-    EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
+    EXPECT_EQ(get(UnitsRegister::code.next(SuRow::length)), UnitCode::mm);
     EXPECT_FLOAT_EQ(get(DpRegister::pipeDiameter), 102.26f);
     EXPECT_EQ(get(volumeAtBase), 0);
     EXPECT_EQ(get(waterViscosity), 1);

@@ -4,6 +4,7 @@
 #include "sumeters/wedge/SuWedgeFixture.h"
 #include "support/Glossary.h"
 #include "system/SystemApps.h"
+#include "units/UnitsRegisters.h"
 
 namespace qd::test {
 namespace {
@@ -14,7 +15,7 @@ constexpr AppRegister heightRatio{32, 57}; ///< f32, H/D
 
 TEST_F(SuWedge, DescribesItsRecordsInTheLayoutOfTheWedge)
 {
-    set(16, SuRow::periodMass, UnitCode::kg);
+    set(UnitsRegister::code.next(SuRow::periodMass), UnitCode::kg);
     const auto bytes = bytesAt(TubeArray::ArchiveDescriptor);
     ASSERT_EQ(bytes.size(), 509u);
     EXPECT_EQ(bytes[0], 'P');
@@ -84,19 +85,19 @@ struct SuWedgeOnASystem : SuWedge {
 
 TEST_F(SuWedgeOnASystem, AColdCopyBringsBackItsSettingsWithTheirUnits)
 {
-    set(16, SuRow::length, UnitCode::mm);
+    set(UnitsRegister::code.next(SuRow::length), UnitCode::mm);
     set(DpRegister::pipeDiameter, 102.26);
     set(heightRatio, 0.4);
     setTable();
     const auto record = bytesAt(TubeArray::Configuration);
     saveToColdStorage();
 
-    set(16, SuRow::length, UnitCode::inch);
+    set(UnitsRegister::code.next(SuRow::length), UnitCode::inch);
     set(DpRegister::pipeDiameter, 6);
     set(heightRatio, 0.3);
     set(tableLength, 1);
     restartFromColdCopy();
-    EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
+    EXPECT_EQ(get(UnitsRegister::code.next(SuRow::length)), UnitCode::mm);
     EXPECT_FLOAT_EQ(get(DpRegister::pipeDiameter), 102.26f);
     EXPECT_FLOAT_EQ(get(DpRegister::orificeDiameter), 102.26f * 0.4f);
     EXPECT_EQ(get(tableLength), 3);
