@@ -12,6 +12,8 @@
 #include "sumeters/wedge/SuWedgeFixture.h"
 #include "units/UnitsRegisters.h"
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,13 +27,14 @@ using namespace TubeRegister;
 using testing::IsEmpty;
 
 constexpr DpSectionRegisters dpSection{};
-constexpr AppRegister tapType{31, 1};          ///< u8, 1 flange, 2 corner, 3 D and D/2
-constexpr AppRegister fixedReynolds{32, 10};   ///< f32, of method 10; 0 iterates
-constexpr AppRegister rateHighLimit{7, 24};    ///< f32
-constexpr AppRegister rateLowLimit{7, 25};     ///< f32
-constexpr AppRegister calculationType{82, 7};  ///< u8, a byte of the configuration record
-constexpr AppRegister offeredFpvMethods{1, 4}; ///< u16, a mask of the compressibility methods offered
-constexpr AppRegister contactOptions{1, 10};   ///< u16, of contact 1
+constexpr AppRegister tapType{31, 1};                  ///< u8, 1 flange, 2 corner, 3 D and D/2
+constexpr AppRegister fixedReynolds{32, 10};           ///< f32, of method 10; 0 iterates
+constexpr AppRegister rateHighLimit{7, 24};            ///< f32
+constexpr AppRegister rateLowLimit{7, 25};             ///< f32
+constexpr AppRegister calculationType{82, 7};          ///< u8, a byte of the configuration record
+constexpr AppRegister offeredFpvMethods{1, 4};         ///< u16, a mask of the compressibility methods offered
+constexpr AppRegister contactOptions{1, 10};           ///< u16, of contact 1
+constexpr AppRegister accumulatedVolumeAsStored{7, 6}; ///< f32, units row 18
 
 namespace nozzle {
 constexpr AppRegister volumeAtBase{31, 3};             ///< u8, 1 base, 0 flowing conditions
@@ -40,8 +43,6 @@ constexpr AppRegister fixedWaterDensity{31, 5};        ///< u8
 constexpr AppRegister fixedWaterDensityOnError{31, 6}; ///< u8
 constexpr AppRegister waterViscosity{31, 7};           ///< u8, calculated
 } // namespace nozzle
-
-constexpr AppRegister accumulatedVolumeAsStored{7, 6}; ///< f32, units row 18
 
 namespace wedge {
 constexpr AppRegister tableLength{31, 3};         ///< u8, 0 to 16
@@ -72,6 +73,7 @@ struct Logged {
     std::vector<int> codes;
 };
 
+/// A setting and the value written to it.
 struct Write {
     AppRegister reg;
     double value;
@@ -92,7 +94,8 @@ struct RecordForm {
     std::optional<size_t> recordSize, downloadSize, sentSize;
 };
 
-// The rows.
+// The rows. A row has what the suites that list it take, in the order of the suites below; a part that only some
+// kinds have (the values offered, the words or bytes of a descriptor) is checked where the row has it.
 
 struct Nozzle : SuNozzle {
     static constexpr const char* name = "Nozzle";
@@ -355,6 +358,12 @@ struct Orifice : SuOrifice {
     void expectSetUp(int) {}
 };
 
+/// The NIST14 gas and liquid runs have one layout, which their formats tell apart.
+Words nist14DescriptorWords()
+{
+    return {{81, 262}, {83, 491}, {131, 173}};
+}
+
 struct Nist14Gas : Nist14Run {
     static constexpr const char* name = "Nist14Gas";
 
@@ -379,7 +388,7 @@ struct Nist14Gas : Nist14Run {
 
     void prepareDescriptor() {}
     static constexpr size_t descriptorSize = 509;
-    static Words descriptorWords();
+    static Words descriptorWords() { return nist14DescriptorWords(); }
 };
 
 /// With a three-point table, its rates shown in cubic metres.
@@ -405,17 +414,6 @@ struct Coriolis : SuCoriolis {
     static Words descriptorWords() { return {{81, 415}, {83, 465}, {129, 221}, {131, 193}, {135, 40}, {137, 32}}; }
 };
 
-/// The gas and the liquid run have one layout, which their formats tell apart.
-Words nist14DescriptorWords()
-{
-    return {{81, 262}, {83, 491}, {131, 173}};
-}
-
-Words Nist14Gas::descriptorWords()
-{
-    return nist14DescriptorWords();
-}
-
 struct Nist14LiquidRun : Nist14Liquid {
     static constexpr const char* name = "Nist14Liquid";
 
@@ -423,6 +421,24 @@ struct Nist14LiquidRun : Nist14Liquid {
     static constexpr size_t descriptorSize = 509;
     static Words descriptorWords() { return nist14DescriptorWords(); }
 };
+
+/// A row under test, with what every suite needs of it.
+template <class Kind>
+class Row : public Kind {
+protected:
+    std::vector<double> valuesOf(const std::vector<AppRegister>& registers) const
+    {
+        std::vector<double> values;
+        for (const AppRegister reg : registers)
+            values.push_back(this->get(reg));
+        return values;
+    }
+};
+
+std::string where(AppRegister reg)
+{
+    return std::to_string(reg.array) + "." + std::to_string(reg.index);
+}
 
 struct KindName {
     template <class Kind>
@@ -433,7 +449,7 @@ struct KindName {
 };
 
 template <class Kind>
-class StartsAs : public Kind {
+class StartsAs : public Row<Kind> {
 };
 using StartsAsKinds = testing::Types<Nozzle, Wedge, Nist14Gas>;
 TYPED_TEST_SUITE(StartsAs, StartsAsKinds, KindName);
@@ -441,7 +457,7 @@ TYPED_TEST_SUITE(StartsAs, StartsAsKinds, KindName);
 TYPED_TEST(StartsAs, TheDefaultsOfItsKind)
 {
     for (const auto& [reg, value] : TypeParam::defaults())
-        EXPECT_THAT(this->get(reg), value) << int{reg.array} << "." << reg.index;
+        EXPECT_THAT(this->get(reg), value) << where(reg);
     if constexpr (requires { TypeParam::offered; }) {
         EXPECT_EQ(this->offeredValues(), TypeParam::offered);
         EXPECT_EQ(this->bytesAt(calculationType.array)[calculationType.index], TypeParam::newCalculationType)
@@ -450,7 +466,7 @@ TYPED_TEST(StartsAs, TheDefaultsOfItsKind)
 }
 
 template <class Kind>
-class LogsItsSettings : public Kind {
+class LogsItsSettings : public Row<Kind> {
 };
 using LogsItsSettingsKinds = testing::Types<Nozzle, Wedge, Orifice, Nist14Gas>;
 TYPED_TEST_SUITE(LogsItsSettings, LogsItsSettingsKinds, KindName);
@@ -461,7 +477,7 @@ TYPED_TEST(LogsItsSettings, UnderTheirCodes)
 {
     this->prepareToLog();
     for (const auto& [reg, value, codes] : TypeParam::logged()) {
-        SCOPED_TRACE(testing::Message() << int{reg.array} << "." << reg.index << " = " << value);
+        SCOPED_TRACE(testing::Message() << where(reg) << " = " << value);
         const double old = this->get(reg);
         EXPECT_EQ(this->eventsOf([&] { this->set(reg, value); }), codes);
         if (codes.size() != 1)
@@ -473,16 +489,16 @@ TYPED_TEST(LogsItsSettings, UnderTheirCodes)
         EXPECT_EQ(number(this->event().newValue), static_cast<double>(static_cast<float>(value)));
     }
     for (const auto& [reg, value] : TypeParam::unlogged())
-        EXPECT_THAT(this->eventsOf([&] { this->set(reg, value); }), IsEmpty()) << int{reg.array} << "." << reg.index;
+        EXPECT_THAT(this->eventsOf([&] { this->set(reg, value); }), IsEmpty()) << where(reg);
     for (const auto& [reg, value] : TypeParam::refused()) {
         const double before = this->get(reg);
         EXPECT_THAT(this->eventsOf([&] { EXPECT_EQ(writeRegDouble(this->at(reg), value), 0u); }), IsEmpty());
-        EXPECT_EQ(this->get(reg), before) << int{reg.array} << "." << reg.index;
+        EXPECT_EQ(this->get(reg), before) << where(reg);
     }
 }
 
 template <class Kind>
-class OfADifferential : public Kind {
+class OfADifferential : public Row<Kind> {
 };
 using OfADifferentialKinds = testing::Types<Nozzle, Wedge>;
 TYPED_TEST_SUITE(OfADifferential, OfADifferentialKinds, KindName);
@@ -502,23 +518,17 @@ TYPED_TEST(OfADifferential, KeepsSettingsAndTotalsOverARestart)
         this->set(reg, value);
     this->device.step(TypeParam::secondsBeforeRestart);
     const auto record = this->bytesAt(TubeArray::Configuration);
-    const auto results = [this] {
-        std::vector<double> values;
-        for (const AppRegister reg : TypeParam::keptResults())
-            values.push_back(this->get(reg));
-        return values;
-    };
-    const auto resultsBefore = results();
+    const auto results = this->valuesOf(TypeParam::keptResults());
     const double accumulated = this->get(accumulatedVolumeAsStored);
 
     this->device.restart();
     this->awaitMeasurement();
     for (const auto& [reg, value] : TypeParam::restartSettings())
-        EXPECT_EQ(this->get(reg), value) << int{reg.array} << "." << reg.index;
+        EXPECT_EQ(this->get(reg), value) << where(reg);
     for (const auto& [reg, value] : TypeParam::followingSettings())
-        EXPECT_THAT(this->get(reg), value) << int{reg.array} << "." << reg.index;
+        EXPECT_THAT(this->get(reg), value) << where(reg);
     EXPECT_EQ(this->bytesAt(TubeArray::Configuration), record);
-    EXPECT_EQ(results(), resultsBefore);
+    EXPECT_EQ(this->valuesOf(TypeParam::keptResults()), results);
     EXPECT_GE(this->get(accumulatedVolumeAsStored), accumulated);
 }
 
@@ -556,7 +566,7 @@ TYPED_TEST(OfADifferential, FilesItsOwnLayout)
 }
 
 template <class Kind>
-class ItsConfigurationRecord : public Kind {
+class ItsConfigurationRecord : public Row<Kind> {
 };
 using ItsConfigurationRecordKinds = testing::Types<Nozzle, Wedge, Orifice>;
 TYPED_TEST_SUITE(ItsConfigurationRecord, ItsConfigurationRecordKinds, KindName);
@@ -583,16 +593,10 @@ TYPED_TEST(ItsConfigurationRecord, ComesBackUnchangedAndSetsUpAnotherRun)
             ASSERT_EQ(sent.size(), *form.sentSize);
         }
 
-        const auto readUntouched = [this] {
-            std::vector<double> values;
-            for (const AppRegister reg : TypeParam::untouched())
-                values.push_back(this->get(reg));
-            return values;
-        };
-        const auto untouched = readUntouched();
+        const auto untouched = this->valuesOf(TypeParam::untouched());
         EXPECT_THAT(this->eventsOf([&] { EXPECT_EQ(this->download(sent), 1u); }), IsEmpty());
         EXPECT_EQ(this->bytesAt(TubeArray::Configuration), record);
-        EXPECT_EQ(readUntouched(), untouched);
+        EXPECT_EQ(this->valuesOf(TypeParam::untouched()), untouched);
 
         this->slot = this->device.addApp(type);
         EXPECT_EQ(this->download(ConstBytes(sent).first(sent.size() - 1)), 0u) << "too short";
@@ -604,7 +608,7 @@ TYPED_TEST(ItsConfigurationRecord, ComesBackUnchangedAndSetsUpAnotherRun)
 }
 
 template <class Kind>
-class DescribesItsRecords : public Kind {
+class DescribesItsRecords : public Row<Kind> {
 };
 using DescribesItsRecordsKinds = testing::Types<ConeWithTable, Wedge, Orifice, Coriolis, Nist14Gas, Nist14LiquidRun>;
 TYPED_TEST_SUITE(DescribesItsRecords, DescribesItsRecordsKinds, KindName);
