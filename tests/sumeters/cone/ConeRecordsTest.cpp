@@ -101,12 +101,6 @@ TEST_F(ConeRecords, DescribesItsRecordsInTheLayoutOfTheCone)
     EXPECT_EQ(live[252], 1) << "the method group";
 }
 
-} // namespace
-} // namespace qd::test
-
-namespace qd::test {
-namespace {
-
 /// The record that hosts poll: the time, the method and the low three bytes of the alarm summary.
 TEST_F(Cone, ItsStatusRecordCarriesTheTimeMethodAndAlarms)
 {
@@ -122,34 +116,6 @@ TEST_F(Cone, ItsStatusRecordCarriesTheTimeMethodAndAlarms)
     const u32 summary = regU32(at(9, 0));
     EXPECT_TRUE(Flags<TubeAlarm>::fromWord(summary).has(TubeAlarm::MeterHigh));
     EXPECT_EQ(load<u32>(status, 7) >> 8, summary & 0xFFFFFF);
-}
-
-/// Each value of the live record beside the register that shows it, after some periods of flow.
-TEST_F(Cone, ItsLiveRecordCarriesTheValuesOfItsRegisters)
-{
-    set(7, 76, 14.5);
-    set(composition.next(5), 96.5); // methane
-    set(DpRegister::faux, 0.999);
-    set(staticFactors, 0x30); // with Faux
-    device.step(5);
-    const auto live = bytesAt(TubeArray::CurrentData);
-    ASSERT_EQ(live.size(), 253u);
-    const struct {
-        size_t offset;
-        u32 array, index;
-    } fields[] = {{3, 7, 51},   {7, 7, 50},    {11, 7, 54},  {15, 7, 5},   {19, 7, 45},  {23, 7, 64},
-                  {27, 7, 60},  {31, 7, 32},   {35, 7, 56},  {39, 7, 12},  {51, 7, 67},  {58, 7, 126},
-                  {62, 7, 80},  {66, 10, 0},   {86, 10, 5},  {150, 7, 74}, {154, 7, 77}, {158, 7, 75},
-                  {162, 7, 19}, {166, 7, 123}, {170, 7, 6},  {178, 7, 49}, {182, 7, 61}, {186, 7, 57},
-                  {190, 7, 58}, {194, 7, 28},  {198, 7, 66}, {202, 7, 63}, {206, 7, 33}, {210, 7, 68},
-                  {222, 7, 71}, {230, 7, 28},  {234, 7, 29}, {238, 7, 30}, {242, 7, 31}, {246, 7, 76}};
-    for (const auto& [offset, array, index] : fields)
-        EXPECT_FLOAT_EQ(load<float>(live, offset), static_cast<float>(get(array, index)))
-            << "at " << offset << ", " << array << "." << index;
-    EXPECT_NE(get(10, 5), 0);
-    EXPECT_NE(get(7, 76), 0);
-    EXPECT_EQ(live[250], 0);
-    EXPECT_EQ(live[251], 0);
 }
 
 } // namespace

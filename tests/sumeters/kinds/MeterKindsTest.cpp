@@ -86,6 +86,8 @@ struct Field {
     T value;
 };
 using Words = std::vector<Field<u16>>;
+/// A float field of a record that shows a register.
+using Shown = std::vector<Field<AppRegister>>;
 
 /// A form of the configuration record, by the method that the run measures with: its size, that of the download
 /// register and what host software sends back of it, where the row knows them.
@@ -353,6 +355,17 @@ struct Orifice : SuOrifice {
                 {127, 51}, {129, 47}, {131, 170}, {137, 20}, {187, 64},  {196, 1}};
     }
 
+    void prepareLive() { prepareDescriptor(); }
+    static constexpr size_t liveSize = 253;
+    static Shown liveFields()
+    {
+        return {{3, {7, 27}},    {51, {7, 33}},  {162, {7, 19}}, {170, {7, 6}},   {198, {7, 41}}, {202, {7, 42}},
+                {206, {32, 20}}, {210, {32, 8}}, {222, {32, 9}}, {234, {32, 19}}, {242, {7, 50}}, {246, {3, 16}}};
+    }
+    /// The method group.
+    static std::vector<Field<u8>> liveBytes() { return {{252, 2}}; }
+    static std::vector<AppRegister> liveNotZero() { return {}; }
+
     /// The high limit of the static pressure, which the record does not carry, stays.
     static std::vector<AppRegister> untouched() { return {pressureHighLimit}; }
     void expectSetUp(int) {}
@@ -391,9 +404,36 @@ struct Nist14Gas : Nist14Run {
     static Words descriptorWords() { return nist14DescriptorWords(); }
 };
 
+/// With Faux, and a heating value of its own from a gas of 96.5 % methane.
+struct ConeWithFaux : Cone {
+    static constexpr const char* name = "Cone";
+
+    void prepareLive()
+    {
+        set(AppRegister{7, 76}, 14.5);
+        set(composition.next(5), 96.5); // methane
+        set(DpRegister::faux, 0.999);
+        set(staticFactors, 0x30); // with Faux
+        device.step(5);
+    }
+    static constexpr size_t liveSize = 253;
+    static Shown liveFields()
+    {
+        return {{3, {7, 51}},   {7, {7, 50}},    {11, {7, 54}},  {15, {7, 5}},   {19, {7, 45}},  {23, {7, 64}},
+                {27, {7, 60}},  {31, {7, 32}},   {35, {7, 56}},  {39, {7, 12}},  {51, {7, 67}},  {58, {7, 126}},
+                {62, {7, 80}},  {66, {10, 0}},   {86, {10, 5}},  {150, {7, 74}}, {154, {7, 77}}, {158, {7, 75}},
+                {162, {7, 19}}, {166, {7, 123}}, {170, {7, 6}},  {178, {7, 49}}, {182, {7, 61}}, {186, {7, 57}},
+                {190, {7, 58}}, {194, {7, 28}},  {198, {7, 66}}, {202, {7, 63}}, {206, {7, 33}}, {210, {7, 68}},
+                {222, {7, 71}}, {230, {7, 28}},  {234, {7, 29}}, {238, {7, 30}}, {242, {7, 31}}, {246, {7, 76}}};
+    }
+    static std::vector<Field<u8>> liveBytes() { return {{250, 0}, {251, 0}}; }
+    /// Fields that would match a register that reads 0 whatever the record held.
+    static std::vector<AppRegister> liveNotZero() { return {{10, 5}, {7, 76}}; }
+};
+
 /// With a three-point table, its rates shown in cubic metres.
 struct ConeWithTable : ConeRecords {
-    static constexpr const char* name = "Cone";
+    static constexpr const char* name = "ConeWithTable";
 
     void prepareDescriptor() {}
     static constexpr size_t descriptorSize = 509;
@@ -627,6 +667,27 @@ TYPED_TEST(DescribesItsRecords, InTheLayoutOfItsKind)
         for (const auto& [offset, value] : TypeParam::descriptorBytes())
             EXPECT_EQ(descriptor[offset], value) << "at " << offset;
     }
+}
+
+template <class Kind>
+class ItsLiveRecord : public Row<Kind> {
+};
+using ItsLiveRecordKinds = testing::Types<ConeWithFaux, Orifice>;
+TYPED_TEST_SUITE(ItsLiveRecord, ItsLiveRecordKinds, KindName);
+
+/// After some periods of flow, each value of the record that hosts poll beside the register that shows it.
+TYPED_TEST(ItsLiveRecord, CarriesTheValuesOfItsRegisters)
+{
+    this->prepareLive();
+    const auto live = this->bytesAt(TubeArray::CurrentData);
+    ASSERT_EQ(live.size(), TypeParam::liveSize);
+    for (const auto& [offset, reg] : TypeParam::liveFields())
+        EXPECT_FLOAT_EQ(load<float>(live, offset), static_cast<float>(this->get(reg)))
+            << "at " << offset << ", " << where(reg);
+    for (const auto& [offset, value] : TypeParam::liveBytes())
+        EXPECT_EQ(live[offset], value) << "at " << offset;
+    for (const AppRegister reg : TypeParam::liveNotZero())
+        EXPECT_NE(this->get(reg), 0) << where(reg);
 }
 
 } // namespace

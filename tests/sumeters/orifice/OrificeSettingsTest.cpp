@@ -139,23 +139,6 @@ TEST_F(SuOrifice, AChangeOfMethodMovesOnlyStandardCoefficients)
     EXPECT_EQ(get(calcMethod), 2);
 }
 
-TEST_F(SuOrifice, ItsLiveRecordCarriesTheValuesOfItsRegisters)
-{
-    set(dpSection.heatingValueByMass, 1);
-    set(calcMethod, 9);
-    device.step(2);
-    const auto current = bytesAt(TubeArray::CurrentData);
-    ASSERT_EQ(current.size(), 253u);
-    const struct {
-        size_t offset;
-        u32 array, index;
-    } fields[] = {{3, 7, 27},    {51, 7, 33},  {162, 7, 19}, {170, 7, 6},   {198, 7, 41}, {202, 7, 42},
-                  {206, 32, 20}, {210, 32, 8}, {222, 32, 9}, {234, 32, 19}, {242, 7, 50}, {246, 3, 16}};
-    for (const auto& [offset, array, index] : fields)
-        EXPECT_FLOAT_EQ(load<float>(current, offset), get(array, index)) << offset;
-    EXPECT_EQ(current[252], 2);
-}
-
 /// Hosts are shown the method of 2012 as that of 1992; what they send back leaves the run's method as it was.
 TEST_F(SuOrifice, ARecordOfThe2012MethodGoesBackWithoutChangingIt)
 {
