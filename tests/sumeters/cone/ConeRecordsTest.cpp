@@ -49,18 +49,6 @@ TEST_F(ConeRecords, AConfigurationRecordGoesBackThroughTheDownloadUnchanged)
     }
 }
 
-TEST_F(ConeRecords, ADownloadTakesAtMostSixteenPoints)
-{
-    auto sent = coneDownloadFrom(bytesAt(TubeArray::Configuration), false);
-    constexpr size_t cone = 257;
-    sent[cone + 2] = 20;
-    for (u32 i = 0; i < 16; ++i)
-        store(std::span(sent).subspan(cone + 4 + 8 * i, 4), 1e6f * static_cast<float>(i + 1));
-    EXPECT_EQ(download(sent), 428u);
-    EXPECT_EQ(get(pointCount), 16);
-    EXPECT_FLOAT_EQ(get(7, 111), 16e6f);
-}
-
 TEST_F(ConeRecords, DescribesItsRecordsInTheLayoutOfTheCone)
 {
     const auto bytes = bytesAt(TubeArray::ArchiveDescriptor);

@@ -278,6 +278,25 @@ struct Wedge : SuWedge {
     static std::vector<Reading> followingSettings() { return {{DpRegister::orificeDiameter, asFloat(1.75f)}}; }
     static std::vector<AppRegister> keptResults() { return {wedge::periodKd2}; }
 
+    void prepareTable() { setTable(); }
+    /// Behind the common part and the coefficient block's head.
+    static std::vector<u8> sentWithTwentyPoints(ConstBytes record)
+    {
+        auto sent = wedgeDownloadFrom(record);
+        constexpr size_t pointCount = 297 + 10;
+        sent[pointCount] = 20;
+        return sent;
+    }
+    static constexpr u32 tableDownloadAnswer = 1;
+    static constexpr AppRegister pointCount = wedge::tableLength;
+    /// The settings behind the table, and the last point of the three.
+    static std::vector<Reading> afterTableDownload()
+    {
+        return {{wedge::fixedKd2, asFloat(3.56f)},
+                {wedge::heightRatio, asFloat(0.5f)},
+                {wedge::firstPointReynolds.next(5), asFloat(3.58f)}};
+    }
+
     void prepareDescriptor() { set(UnitsRegister::code.next(SuRow::periodMass), UnitCode::kg); }
     static constexpr size_t descriptorSize = 509;
     static Words descriptorWords()
@@ -434,6 +453,21 @@ struct ConeWithFaux : Cone {
 /// With a three-point table, its rates shown in cubic metres.
 struct ConeWithTable : ConeRecords {
     static constexpr const char* name = "ConeWithTable";
+
+    void prepareTable() {}
+    /// Sixteen of them with a Reynolds number of a million times their place.
+    static std::vector<u8> sentWithTwentyPoints(ConstBytes record)
+    {
+        auto sent = coneDownloadFrom(record, false);
+        constexpr size_t cone = 257;
+        sent[cone + 2] = 20;
+        for (u32 i = 0; i < 16; ++i)
+            store(std::span(sent).subspan(cone + 4 + 8 * i, 4), 1e6f * static_cast<float>(i + 1));
+        return sent;
+    }
+    static constexpr u32 tableDownloadAnswer = 428;
+    static constexpr AppRegister pointCount = coneRun::pointCount;
+    static std::vector<Reading> afterTableDownload() { return {{{7, 111}, asFloat(16e6f)}}; }
 
     void prepareDescriptor() {}
     static constexpr size_t descriptorSize = 509;
@@ -645,6 +679,23 @@ TYPED_TEST(ItsConfigurationRecord, ComesBackUnchangedAndSetsUpAnotherRun)
         this->expectSetUp(form.method);
         EXPECT_EQ(this->bytesAt(TubeArray::Configuration), record);
     }
+}
+
+template <class Kind>
+class ItsTable : public Row<Kind> {
+};
+using ItsTableKinds = testing::Types<ConeWithTable, Wedge>;
+TYPED_TEST_SUITE(ItsTable, ItsTableKinds, KindName);
+
+/// Of coefficients by Reynolds number, as a configuration record brings it.
+TYPED_TEST(ItsTable, TakesAtMostSixteenPointsOfADownload)
+{
+    this->prepareTable();
+    const auto sent = TypeParam::sentWithTwentyPoints(this->bytesAt(TubeArray::Configuration));
+    EXPECT_EQ(this->download(sent), TypeParam::tableDownloadAnswer);
+    EXPECT_EQ(this->get(TypeParam::pointCount), 16);
+    for (const auto& [reg, value] : TypeParam::afterTableDownload())
+        EXPECT_THAT(this->get(reg), value) << where(reg);
 }
 
 template <class Kind>

@@ -80,18 +80,5 @@ TEST_F(SuWedge, AChangeOfMethodMovesTheCoefficientsOfExpansion)
     EXPECT_EQ(get(calcMethod), 12);
 }
 
-TEST_F(SuWedge, ADownloadOfMoreThanSixteenPointsTakesSixteen)
-{
-    setTable();
-    auto sent = wedgeDownloadFrom(bytesAt(TubeArray::Configuration));
-    constexpr size_t pointCount = 297 + 10;
-    sent[pointCount] = 20;
-    EXPECT_EQ(download(sent), 1u);
-    EXPECT_EQ(get(tableLength), 16);
-    EXPECT_FLOAT_EQ(get(fixedKd2), 3.56f) << "the settings behind the table";
-    EXPECT_FLOAT_EQ(get(heightRatio), 0.5f);
-    EXPECT_FLOAT_EQ(get(32, 29), 3.58f);
-}
-
 } // namespace
 } // namespace qd::test
