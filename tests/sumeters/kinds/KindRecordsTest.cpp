@@ -11,11 +11,7 @@ namespace {
 
 using testing::IsEmpty;
 
-template <class Kind>
-class ItsConfigurationRecord : public Row<Kind> {
-};
-using ItsConfigurationRecordKinds = testing::Types<Nozzle, Wedge, Orifice>;
-TYPED_TEST_SUITE(ItsConfigurationRecord, ItsConfigurationRecordKinds, KindName);
+QD_KIND_SUITE(ItsConfigurationRecord, Nozzle, Wedge, Orifice);
 
 /// Sent back, it changes nothing and records no event; sent to a new run of the kind, that run's record is the same.
 TYPED_TEST(ItsConfigurationRecord, ComesBackUnchangedAndSetsUpAnotherRun)
@@ -53,11 +49,7 @@ TYPED_TEST(ItsConfigurationRecord, ComesBackUnchangedAndSetsUpAnotherRun)
     }
 }
 
-template <class Kind>
-class ItsTable : public Row<Kind> {
-};
-using ItsTableKinds = testing::Types<ConeWithTable, Wedge>;
-TYPED_TEST_SUITE(ItsTable, ItsTableKinds, KindName);
+QD_KIND_SUITE(ItsTable, ConeWithTable, Wedge);
 
 /// Of coefficients by Reynolds number, as a configuration record brings it.
 TYPED_TEST(ItsTable, TakesAtMostSixteenPointsOfADownload)
@@ -70,11 +62,7 @@ TYPED_TEST(ItsTable, TakesAtMostSixteenPointsOfADownload)
         EXPECT_THAT(this->get(reg), value) << where(reg);
 }
 
-template <class Kind>
-class DescribesItsRecords : public Row<Kind> {
-};
-using DescribesItsRecordsKinds = testing::Types<ConeWithTable, Wedge, Orifice, Coriolis, Nist14Gas, Nist14LiquidRun>;
-TYPED_TEST_SUITE(DescribesItsRecords, DescribesItsRecordsKinds, KindName);
+QD_KIND_SUITE(DescribesItsRecords, ConeWithTable, Wedge, Orifice, Coriolis, Nist14Gas, Nist14LiquidRun);
 
 /// The archive descriptor that hosts read before the records: its size and the fields that give the layout.
 TYPED_TEST(DescribesItsRecords, InTheLayoutOfItsKind)
@@ -92,11 +80,7 @@ TYPED_TEST(DescribesItsRecords, InTheLayoutOfItsKind)
     }
 }
 
-template <class Kind>
-class ItsLiveRecord : public Row<Kind> {
-};
-using ItsLiveRecordKinds = testing::Types<ConeWithFaux, Orifice>;
-TYPED_TEST_SUITE(ItsLiveRecord, ItsLiveRecordKinds, KindName);
+QD_KIND_SUITE(ItsLiveRecord, ConeWithFaux, Orifice);
 
 /// After some periods of flow, each value of the record that hosts poll beside the register that shows it.
 TYPED_TEST(ItsLiveRecord, CarriesTheValuesOfItsRegisters)

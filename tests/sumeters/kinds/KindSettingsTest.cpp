@@ -11,11 +11,7 @@ namespace {
 
 using testing::IsEmpty;
 
-template <class Kind>
-class StartsAs : public Row<Kind> {
-};
-using StartsAsKinds = testing::Types<Nozzle, Wedge, Nist14Gas>;
-TYPED_TEST_SUITE(StartsAs, StartsAsKinds, KindName);
+QD_KIND_SUITE(StartsAs, Nozzle, Wedge, Nist14Gas);
 
 TYPED_TEST(StartsAs, TheDefaultsOfItsKind)
 {
@@ -28,11 +24,7 @@ TYPED_TEST(StartsAs, TheDefaultsOfItsKind)
     }
 }
 
-template <class Kind>
-class LogsItsSettings : public Row<Kind> {
-};
-using LogsItsSettingsKinds = testing::Types<Nozzle, Wedge, Orifice, Nist14Gas>;
-TYPED_TEST_SUITE(LogsItsSettings, LogsItsSettingsKinds, KindName);
+QD_KIND_SUITE(LogsItsSettings, Nozzle, Wedge, Orifice, Nist14Gas);
 
 /// Each under its code, with the value that it had and the one written; a write that changes no setting, or that is
 /// refused, under none.
@@ -60,11 +52,7 @@ TYPED_TEST(LogsItsSettings, UnderTheirCodes)
     }
 }
 
-template <class Kind>
-class OfADifferential : public Row<Kind> {
-};
-using OfADifferentialKinds = testing::Types<Nozzle, Wedge>;
-TYPED_TEST_SUITE(OfADifferential, OfADifferentialKinds, KindName);
+QD_KIND_SUITE(OfADifferential, Nozzle, Wedge);
 
 TYPED_TEST(OfADifferential, TheDayShowsItsRange)
 {

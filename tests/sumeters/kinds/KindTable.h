@@ -88,6 +88,14 @@ inline std::string where(AppRegister reg)
     return std::to_string(reg.array) + "." + std::to_string(reg.index);
 }
 
+/// A typed suite over the rows given: `QD_KIND_SUITE(StartsAs, Nozzle, Wedge);` then `TYPED_TEST(StartsAs, ...)`.
+#define QD_KIND_SUITE(suite, ...)                                                                                      \
+    template <class Kind>                                                                                              \
+    class suite : public Row<Kind> {                                                                                   \
+    };                                                                                                                 \
+    using suite##Kinds = testing::Types<__VA_ARGS__>;                                                                  \
+    TYPED_TEST_SUITE(suite, suite##Kinds, KindName)
+
 struct KindName {
     template <class Kind>
     static std::string GetName(int)
