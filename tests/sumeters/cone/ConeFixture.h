@@ -17,6 +17,9 @@ constexpr AppRegister pipeReferenceTemperature{7, 44}; ///< f32
 constexpr AppRegister fixedDifferential{7, 78};        ///< f32
 constexpr AppRegister rateHighLimit{7, 24};            ///< f32
 constexpr AppRegister rateLowLimit{7, 25};             ///< f32
+constexpr AppRegister heatingValueByMass{6, 14};       ///< u8
+constexpr AppRegister dpHighErrorLimit{7, 121};        ///< f32
+constexpr AppRegister tapType{6, 16};                  ///< u8
 } // namespace coneRun
 
 /// A cone of 2.9 in in a 4.026 in pipe, on a gas of relative density 0.6 at 500 psia, 60 deg F and 100 inH2O, with
@@ -51,9 +54,9 @@ struct ConeRecords : OrificeFixture {
         set(DpRegister::orificeDiameter, 2.9);
         set(coneRun::coneReferenceTemperature, 68);
         set(coneRun::pipeReferenceTemperature, 70);
-        set(6, 14, 1);
+        set(coneRun::heatingValueByMass, 1);
         set(coneRun::fixedDifferential, 55);
-        set(7, 121, 300);
+        set(coneRun::dpHighErrorLimit, 300);
         set(coneRun::coneType, 1);
         const double points[][2] = {{1e6, 0.79}, {2e6, 0.80}, {3e6, 0.81}};
         set(coneRun::pointCount, 3);
@@ -86,20 +89,13 @@ struct ConeRecords : OrificeFixture {
     std::vector<float> registers()
     {
         std::vector<float> values;
-        for (const auto& [array, index] : {std::pair{7, 24},
-                                           {7, 25},
-                                           {7, 43},
-                                           {7, 44},
-                                           {6, 14},
-                                           {6, 4},
-                                           {6, 5},
-                                           {7, 83},
-                                           {7, 86},
-                                           {7, 78},
-                                           {7, 121},
-                                           {6, 16},
-                                           {7, 9}})
-            values.push_back(static_cast<float>(get(array, index)));
+        using namespace coneRun;
+        constexpr AppRegister secondPointReynolds{7, 83}, thirdPointCoefficient{7, 86};
+        for (const AppRegister reg :
+             {rateHighLimit, rateLowLimit, coneReferenceTemperature, pipeReferenceTemperature, heatingValueByMass,
+              coneType, pointCount, secondPointReynolds, thirdPointCoefficient, fixedDifferential, dpHighErrorLimit,
+              tapType, DpRegister::pipeDiameter})
+            values.push_back(static_cast<float>(get(reg)));
         return values;
     }
 };
