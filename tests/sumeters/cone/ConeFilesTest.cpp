@@ -1,11 +1,19 @@
 #include "framework/AppTable.h"
 #include "framework/CfgHeaders.h"
+#include "measurement/MeterResults.h"
+#include "measurement/TubeRegisters.h"
 #include "measurement/orifice/Aga3Blocks.h"
 #include "qdCommon/Files.h"
 #include "sumeters/cone/ConeFixture.h"
 
 namespace qd::test {
 namespace {
+
+using namespace coneRun;
+constexpr AppRegister secondPointReynolds{7, 83}; ///< f32; its coefficient follows
+constexpr AppRegister betaRatio{7, 59};           ///< f32
+constexpr AppRegister reynoldsNumber{7, 62};      ///< f32
+constexpr AppRegister periodMass{7, 68};          ///< f32
 
 struct ConeFiles : Cone {
     std::string path(std::string_view name) const { return directory + "\\" + std::string(name); }
@@ -34,21 +42,21 @@ constexpr size_t head = sizeof(CfgHeader3) + sizeof(u32);
 TEST_F(ConeFiles, ASourceThatFailsAtOnceAfterAStartGivesWayToTheLastDifferentialKept)
 {
     device.step(3);
-    connect(1, {200, 7, 0}); // a source that does not answer, from the start on
-    set(7, 78, 40);          // and a fixed differential that is not the last good one
+    connect(1, {200, 7, 0});    // a source that does not answer, from the start on
+    set(fixedDifferential, 40); // and a fixed differential that is not the last good one
     device.restart();
     device.step(5);
-    EXPECT_EQ(get(7, 0), 100);
-    EXPECT_GT(get(7, 4), 0) << "flowing";
+    EXPECT_EQ(get(DifferentialResults::differentialPressure), 100);
+    EXPECT_GT(get(DifferentialResults::flowRate), 0) << "flowing";
 }
 
 TEST_F(ConeFiles, KeepsEachAreaAsOneBlockBehindItsLength)
 {
-    set(7, 3, 1.5);
-    set(6, 5, 2);
-    set(7, 83, 5e6);
+    set(DpRegister::dpZeroCutoff, 1.5);
+    set(pointCount, 2);
+    set(secondPointReynolds, 5e6);
     device.step(3);
-    const double reynolds = get(7, 62), mass = get(7, 68), beta = get(7, 59);
+    const double reynolds = get(reynoldsNumber), mass = get(periodMass), beta = get(betaRatio);
     device.shutDown();
 
     const auto cfg = file("SuVCone.CFG");
@@ -56,7 +64,7 @@ TEST_F(ConeFiles, KeepsEachAreaAsOneBlockBehindItsLength)
     EXPECT_EQ(cfg[0], 53);
     EXPECT_EQ(load<u16>(cfg, 1), 2);
     EXPECT_EQ(load<u32>(cfg, 3), 216u);
-    EXPECT_EQ(load<u32>(cfg, head + 60), load<u32>(bytesOf(at(7, 78)))) << "the differential's input";
+    EXPECT_EQ(load<u32>(cfg, head + 60), load<u32>(bytesOf(at(fixedDifferential)))) << "the differential's input";
     EXPECT_FLOAT_EQ(load<float>(cfg, head + 36), 68) << "the cone's reference temperature";
     EXPECT_FLOAT_EQ(load<float>(cfg, head + 76), 1.5f) << "the zero cut-off";
     EXPECT_FLOAT_EQ(load<float>(cfg, head + 80), -3) << "the low-low limit";
@@ -74,9 +82,9 @@ TEST_F(ConeFiles, KeepsEachAreaAsOneBlockBehindItsLength)
     EXPECT_FLOAT_EQ(load<float>(vol, head + offsetof(Aga3CalcBlock, beta)), static_cast<float>(beta));
 
     device.boot();
-    EXPECT_EQ(get(7, 3), 1.5);
-    EXPECT_EQ(get(7, 83), 5e6);
-    EXPECT_EQ(get(7, 62), static_cast<float>(reynolds));
+    EXPECT_EQ(get(DpRegister::dpZeroCutoff), 1.5);
+    EXPECT_EQ(get(secondPointReynolds), 5e6);
+    EXPECT_EQ(get(reynoldsNumber), static_cast<float>(reynolds));
 }
 
 /// The layouts before lengths: the settings whole, then the accumulators and the calculation block in single
@@ -113,22 +121,22 @@ TEST_F(ConeFiles, ReadsTheOlderLayouts)
     ASSERT_TRUE(fileDelete(path("SuVCone.VOL")));
 
     device.boot();
-    EXPECT_EQ(get(7, 44), 70);
-    EXPECT_EQ(get(7, 43), 71);
-    EXPECT_FLOAT_EQ(get(7, 3), 0.5f);
-    EXPECT_EQ(get(6, 4), 1);
-    EXPECT_EQ(get(6, 5), 2);
-    EXPECT_FLOAT_EQ(get(7, 83), 1e7f);
+    EXPECT_EQ(get(pipeReferenceTemperature), 70);
+    EXPECT_EQ(get(coneReferenceTemperature), 71);
+    EXPECT_FLOAT_EQ(get(DpRegister::dpZeroCutoff), 0.5f);
+    EXPECT_EQ(get(coneType), 1);
+    EXPECT_EQ(get(pointCount), 2);
+    EXPECT_FLOAT_EQ(get(secondPointReynolds), 1e7f);
     EXPECT_FLOAT_EQ(get(7, 84), 0.82f);
     EXPECT_EQ(get(7, 115), 12.5);
     EXPECT_EQ(get(7, 114), 7.5);
     EXPECT_EQ(get(7, 116), 1000);
-    EXPECT_EQ(get(7, 68), 1234.5);
+    EXPECT_EQ(get(periodMass), 1234.5);
     EXPECT_EQ(get(7, 35), 55);
     EXPECT_EQ(get(7, 132), 77);
     EXPECT_EQ(get(7, 36), 99);
-    EXPECT_FLOAT_EQ(get(7, 59), 0.65f);
-    EXPECT_FLOAT_EQ(get(7, 62), 4.5e6f);
+    EXPECT_FLOAT_EQ(get(betaRatio), 0.65f);
+    EXPECT_FLOAT_EQ(get(reynoldsNumber), 4.5e6f);
     EXPECT_EQ(get(7, 33), 12.25);
 }
 

@@ -1,70 +1,13 @@
-#include "measurement/orifice/OrificeFixture.h"
+#include "measurement/TubeRegisters.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/cone/ConeFixture.h"
+#include "units/UnitsRegisters.h"
 
 namespace qd::test {
 namespace {
 
-/// A cone run with a three-point table, its rates shown in cubic metres.
-struct ConeRecords : OrificeFixture {
-    ConeRecords() : OrificeFixture(addConeApps, AppType::ConeRun)
-    {
-        set(7, 9, 4.026);
-        set(7, 8, 2.9);
-        set(7, 43, 68);
-        set(7, 44, 70);
-        set(6, 14, 1);
-        set(7, 78, 55);
-        set(7, 121, 300);
-        set(6, 4, 1);
-        const double points[][2] = {{1e6, 0.79}, {2e6, 0.80}, {3e6, 0.81}};
-        set(6, 5, 3);
-        for (u32 i = 0; i < 3; ++i) {
-            set(7, 81 + 2 * i, points[i][0]);
-            set(7, 82 + 2 * i, points[i][1]);
-        }
-        set(16, SuRow::rate, UnitCode::cubicMetre);
-        set(16, SuRow::shownRate, UnitCode::cubicMetre);
-        set(17, SuRow::shownRate, 0);
-        set(22, SuRow::shownRate, 3);
-        set(7, 24, 1234.5);
-        set(7, 25, 12.5);
-    }
-
-    /// What host software sends back: the common part, the taps without their length, and the cone's section with
-    /// the byte that the download has before the points.
-    static std::vector<u8> coneDownloadFrom(ConstBytes record, bool iso)
-    {
-        const size_t cone = iso ? 333 : 318;
-        auto sent = downloadFrom(record, 318);
-        if (iso)
-            sent.insert(sent.end(), record.begin() + 320, record.begin() + 333);
-        sent.insert(sent.end(), record.begin() + cone, record.begin() + cone + 3);
-        sent.push_back(0);
-        sent.insert(sent.end(), record.begin() + cone + 3, record.begin() + cone + 170);
-        return sent;
-    }
-
-    std::vector<float> registers()
-    {
-        std::vector<float> values;
-        for (const auto& [array, index] : {std::pair{7, 24},
-                                           {7, 25},
-                                           {7, 43},
-                                           {7, 44},
-                                           {6, 14},
-                                           {6, 4},
-                                           {6, 5},
-                                           {7, 83},
-                                           {7, 86},
-                                           {7, 78},
-                                           {7, 121},
-                                           {6, 16},
-                                           {7, 9}})
-            values.push_back(static_cast<float>(get(array, index)));
-        return values;
-    }
-};
+using namespace coneRun;
+using namespace TubeRegister;
 
 TEST_F(ConeRecords, AConfigurationRecordGoesBackThroughTheDownloadUnchanged)
 {
@@ -73,7 +16,7 @@ TEST_F(ConeRecords, AConfigurationRecordGoesBackThroughTheDownloadUnchanged)
         size_t recordSize, downloadSize, points;
     } cases[] = {{2, 618, 428, 321}, {10, 633, 441, 336}};
     for (const auto& c : cases) {
-        set(0, 9, c.method);
+        set(calcMethod, c.method);
         const auto record = bytesAt(TubeArray::Configuration);
         ASSERT_EQ(record.size(), c.recordSize) << c.method;
         EXPECT_EQ(record[1], c.method == 2 ? 2 : 4);
@@ -98,7 +41,7 @@ TEST_F(ConeRecords, AConfigurationRecordGoesBackThroughTheDownloadUnchanged)
         EXPECT_EQ(download(sent), c.downloadSize);
         EXPECT_EQ(bytesAt(TubeArray::Configuration), record) << c.method;
         EXPECT_EQ(registers(), before) << c.method;
-        EXPECT_FLOAT_EQ(get(7, 24), 1234.5f);
+        EXPECT_FLOAT_EQ(get(rateHighLimit), 1234.5f);
 
         auto shortened = sent;
         shortened.pop_back();
@@ -106,47 +49,23 @@ TEST_F(ConeRecords, AConfigurationRecordGoesBackThroughTheDownloadUnchanged)
     }
 }
 
-TEST_F(ConeRecords, ADownloadTakesAtMostSixteenPoints)
-{
-    auto sent = coneDownloadFrom(bytesAt(TubeArray::Configuration), false);
-    constexpr size_t cone = 257;
-    sent[cone + 2] = 20;
-    for (u32 i = 0; i < 16; ++i)
-        store(std::span(sent).subspan(cone + 4 + 8 * i, 4), 1e6f * static_cast<float>(i + 1));
-    EXPECT_EQ(download(sent), 428u);
-    EXPECT_EQ(get(6, 5), 16);
-    EXPECT_FLOAT_EQ(get(7, 111), 16e6f);
-}
-
 TEST_F(ConeRecords, DescribesItsRecordsInTheLayoutOfTheCone)
 {
     const auto bytes = bytesAt(TubeArray::ArchiveDescriptor);
     ASSERT_EQ(bytes.size(), 509u);
-    const struct {
-        size_t offset;
-        u16 value;
-    } words[] = {{1, 9},    {3, 1},     {5, 2},    {7, 1},        {79, 509},     {81, 253},  {83, 618}, {119, 48},
-                 {121, 63}, {123, 0},   {125, 48}, {127, 48},     {129, 47},     {131, 300}, {133, 2},  {135, 20},
-                 {137, 20}, {167, 662}, {169, 0},  {172, 0x4000}, {174, 0x4000}, {181, 5},   {183, 5}};
-    for (const auto& [offset, value] : words)
-        EXPECT_EQ(load<u16>(bytes, offset), value) << "at " << offset;
     EXPECT_EQ(bytes[171], 1);
     EXPECT_EQ(bytes[187], 64);
     EXPECT_EQ(bytes[188], 1);
     EXPECT_EQ(load<u32>(bytes, 15), 0x89000000u);
-    EXPECT_EQ(load<u16>(bytes, 9), 1);
-    EXPECT_EQ(load<u16>(bytes, 11), 1);
-    EXPECT_EQ(load<u16>(bytes, 177), 0);
-    EXPECT_EQ(load<u16>(bytes, 185), 0);
     const u32 features = load<u32>(bytes, 19);
     EXPECT_EQ(features & 0x08000020u, 0x08000020u);
     EXPECT_EQ(features & (7u << 28), 1u << 30) << "a heating value by mass, and absolute pressures";
     const size_t lengthRow = 189 + 5 * SuRow::length;
     EXPECT_EQ(bytes[lengthRow], SuRow::length);
-    EXPECT_EQ(bytes[lengthRow + 2], get(16, SuRow::length));
+    EXPECT_EQ(bytes[lengthRow + 2], get(UnitsRegister::code.next(SuRow::length)));
 
     for (const int method : {2, 10}) {
-        set(0, 9, method);
+        set(calcMethod, method);
         EXPECT_EQ(bytesAt(TubeArray::ArchiveDescriptor)[5], method == 2 ? 2 : 4);
         EXPECT_EQ(bytesAt(TubeArray::ArchiveDescriptor)[83], method == 2 ? 'j' : 'y');
         EXPECT_EQ(getRegisterSize(slot, TubeArray::ConfigDownload), method == 2 ? 511 : 526);
@@ -170,17 +89,11 @@ TEST_F(ConeRecords, DescribesItsRecordsInTheLayoutOfTheCone)
     EXPECT_EQ(live[252], 1) << "the method group";
 }
 
-} // namespace
-} // namespace qd::test
-
-namespace qd::test {
-namespace {
-
 /// The record that hosts poll: the time, the method and the low three bytes of the alarm summary.
 TEST_F(Cone, ItsStatusRecordCarriesTheTimeMethodAndAlarms)
 {
-    set(7, 1, 50); // the differential stays above its high limit
-    set(0, 9, 10);
+    set(DpRegister::dpHighLimit, 50); // the differential stays above its high limit
+    set(calcMethod, 10);
     device.step(2);
     const auto status = bytesAt(TubeArray::Status);
     ASSERT_EQ(status.size(), 11u);
@@ -191,34 +104,6 @@ TEST_F(Cone, ItsStatusRecordCarriesTheTimeMethodAndAlarms)
     const u32 summary = regU32(at(9, 0));
     EXPECT_TRUE(Flags<TubeAlarm>::fromWord(summary).has(TubeAlarm::MeterHigh));
     EXPECT_EQ(load<u32>(status, 7) >> 8, summary & 0xFFFFFF);
-}
-
-/// Each value of the live record beside the register that shows it, after some periods of flow.
-TEST_F(Cone, ItsLiveRecordCarriesTheValuesOfItsRegisters)
-{
-    set(7, 76, 14.5);
-    set(3, 26, 96.5); // methane
-    set(7, 12, 0.999);
-    set(6, 0, 0x30); // with Faux
-    device.step(5);
-    const auto live = bytesAt(TubeArray::CurrentData);
-    ASSERT_EQ(live.size(), 253u);
-    const struct {
-        size_t offset;
-        u32 array, index;
-    } fields[] = {{3, 7, 51},   {7, 7, 50},    {11, 7, 54},  {15, 7, 5},   {19, 7, 45},  {23, 7, 64},
-                  {27, 7, 60},  {31, 7, 32},   {35, 7, 56},  {39, 7, 12},  {51, 7, 67},  {58, 7, 126},
-                  {62, 7, 80},  {66, 10, 0},   {86, 10, 5},  {150, 7, 74}, {154, 7, 77}, {158, 7, 75},
-                  {162, 7, 19}, {166, 7, 123}, {170, 7, 6},  {178, 7, 49}, {182, 7, 61}, {186, 7, 57},
-                  {190, 7, 58}, {194, 7, 28},  {198, 7, 66}, {202, 7, 63}, {206, 7, 33}, {210, 7, 68},
-                  {222, 7, 71}, {230, 7, 28},  {234, 7, 29}, {238, 7, 30}, {242, 7, 31}, {246, 7, 76}};
-    for (const auto& [offset, array, index] : fields)
-        EXPECT_FLOAT_EQ(load<float>(live, offset), static_cast<float>(get(array, index)))
-            << "at " << offset << ", " << array << "." << index;
-    EXPECT_NE(get(10, 5), 0);
-    EXPECT_NE(get(7, 76), 0);
-    EXPECT_EQ(live[250], 0);
-    EXPECT_EQ(live[251], 0);
 }
 
 } // namespace

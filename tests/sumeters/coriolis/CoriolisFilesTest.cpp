@@ -5,6 +5,9 @@
 namespace qd::test {
 namespace {
 
+using namespace coriolisRun;
+using namespace TubeRegister;
+
 struct CoriolisFiles : SuCoriolis {
     std::vector<u8> file(std::string_view name) const { return fileReadAll(path(name)).value(); }
     std::string path(std::string_view name) const { return directory + "\\" + std::string(name); }
@@ -44,7 +47,8 @@ TEST_F(CoriolisFiles, KeepsEachFieldAtItsPlace)
 {
     settle();
     device.step(2); // into an open flow period
-    const double accumulated = get(7, 73), accumulatedUncorrected = get(7, 85), today = get(7, 74);
+    const double accumulated = get(accumulatedMass), accumulatedUncorrected = get(accumulatedUncorrectedMass),
+                 today = get(todayMass);
     device.shutDown();
 
     const std::vector<u8> dat = file("SUCOR.DAT");
@@ -93,8 +97,8 @@ TEST_F(CoriolisFiles, KeepsEachFieldAtItsPlace)
 
 TEST_F(CoriolisFiles, ARestartKeepsEveryValueOfItsFiles)
 {
-    set(0, 0, 9); // the contract hour, an hour after the start
-    ASSERT_TRUE(device.stepUntil([this] { return get(7, 75) > 0; }, 3700));
+    set(contractHour, 9); // the contract hour, an hour after the start
+    ASSERT_TRUE(device.stepUntil([this] { return get(yesterdayMass) > 0; }, 3700));
     writeRegU16(glossary::coriolisInterface::deviceAlarms.in(interface), 0x0004);
     device.step(63); // into an open log period and an open flow period
     const std::vector<double> before = arraySeven();

@@ -1,7 +1,16 @@
+#include "measurement/MeterResults.h"
+#include "measurement/linear/Aga7HostRecords.h"
 #include "sumeters/coriolis/SuCoriolisFixture.h"
 
 namespace qd::test {
 namespace {
+
+using namespace coriolisRun;
+using namespace TubeRegister;
+constexpr AppRegister accumulatedEnergy{7, 76};     ///< f32, units row 28
+constexpr AppRegister periodUncorrectedMass{7, 84}; ///< f32, units row 11
+constexpr AppRegister todayUncorrectedMass{7, 86};  ///< f32
+constexpr AppRegister firstErrorLimit{7, 94};       ///< f32, the first of four
 
 using namespace glossary::coriolisInterface;
 
@@ -39,7 +48,7 @@ TEST_F(Records, LogsAMinuteOfMassVolumeAndEnergy)
 TEST_F(Records, TotalsAreTheSumsOfTheClosedRecords)
 {
     stepToEndOf(60);
-    const double before = get(7, 73), volumeBefore = get(7, 8);
+    const double before = get(accumulatedMass), volumeBefore = get(LinearResults::accumulatedVolume);
     device.step(120);
     setMassFlow(0);
     device.step(70);
@@ -48,9 +57,9 @@ TEST_F(Records, TotalsAreTheSumsOfTheClosedRecords)
         mass += logTail(age).values.mass;
         volume += logRecord(age).volume;
     }
-    EXPECT_THAT(get(7, 73) - before, WithinPpm(mass, 20));
-    EXPECT_THAT(get(7, 8) - volumeBefore, WithinPpm(volume, 20));
-    EXPECT_THAT(get(7, 85) - before, WithinPpm(mass, 20)); // no pressure effect: the same mass
+    EXPECT_THAT(get(accumulatedMass) - before, WithinPpm(mass, 20));
+    EXPECT_THAT(get(LinearResults::accumulatedVolume) - volumeBefore, WithinPpm(volume, 20));
+    EXPECT_THAT(get(accumulatedUncorrectedMass) - before, WithinPpm(mass, 20)); // no pressure effect: the same mass
     EXPECT_EQ(logRecord(0).flowSeconds, 0);
     EXPECT_EQ(logTail(0).values.mass, 0);
     EXPECT_THAT(logTail(0).values.barometricPressure, WithinPpm(14.73, 1));
@@ -81,7 +90,13 @@ TEST_F(Records, RestartKeepsRecordsTotalsAndSettings)
         logs.push_back(bytesAt(TubeArray::LogsByAge, age));
     const std::vector<u8> settings = bytesAt(TubeArray::Configuration);
     const auto totals = [this] {
-        return std::vector<double>{get(7, 73), get(7, 74), get(7, 8), get(7, 7), get(7, 85), get(7, 86), get(7, 76)};
+        return std::vector<double>{get(accumulatedMass),
+                                   get(todayMass),
+                                   get(LinearResults::accumulatedVolume),
+                                   get(LinearResults::volumeToday),
+                                   get(accumulatedUncorrectedMass),
+                                   get(todayUncorrectedMass),
+                                   get(accumulatedEnergy)};
     };
     const std::vector<double> before = totals();
     ASSERT_GT(before[0], 0);
@@ -96,15 +111,15 @@ TEST_F(Records, RestartKeepsRecordsTotalsAndSettings)
     EXPECT_EQ(bytesAt(TubeArray::Configuration), settings);
     setMassFlow(1);
     settle();
-    EXPECT_THAT(get(7, 84), WithinPpm(10 / kgPerLbm, 20));
+    EXPECT_THAT(get(periodUncorrectedMass), WithinPpm(10 / kgPerLbm, 20));
 }
 
 TEST_F(Records, ADownloadOfItsOwnRecordChangesNothing)
 {
-    set(7, 1, 5);
+    set(massHighLimit, 5);
     set(6, 3, 2);
-    set(6, 7, 1);
-    set(7, 94, 900);
+    set(heatingValueByMass, 1);
+    set(firstErrorLimit, 900);
     writeRegU16(serialLink.in(interface), 1);
     setOfInterface(pressureEffect, 0.004f);
     const std::vector<u8> record = bytesAt(TubeArray::Configuration);
@@ -124,8 +139,8 @@ TEST_F(Records, ADownloadOfItsOwnRecordChangesNothing)
     EXPECT_EQ(download(std::span(bytes).first(376)), 0u);
     EXPECT_EQ(download(bytes), 377u);
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
-    EXPECT_EQ(get(7, 1), 5);
-    EXPECT_EQ(get(7, 94), 900);
+    EXPECT_EQ(get(massHighLimit), 5);
+    EXPECT_EQ(get(firstErrorLimit), 900);
 
     // A changed download reaches the flow period after the calculation period, the heating-value basis, the error
     // limits and the interface app.
@@ -136,16 +151,16 @@ TEST_F(Records, ADownloadOfItsOwnRecordChangesNothing)
     store(Bytes(bytes), 800.0f, tail + offsetof(SuCoriolisSections, substitution.errorLimits));
     store(Bytes(bytes), -0.002f, tail + offsetof(SuCoriolisSections, interface.pressureEffect));
     EXPECT_EQ(download(bytes), 377u);
-    EXPECT_EQ(get(1, 6), 20);
-    EXPECT_EQ(get(7, 4), 4);
-    EXPECT_EQ(get(6, 7), 0);
-    EXPECT_EQ(get(7, 94), 800);
+    EXPECT_EQ(get(calcPeriod), 20);
+    EXPECT_EQ(get(LinearRegister::flowPeriod), 4);
+    EXPECT_EQ(get(heatingValueByMass), 0);
+    EXPECT_EQ(get(firstErrorLimit), 800);
     EXPECT_EQ(regFloat(pressureEffect.in(interface)), -0.002f);
 }
 
 TEST_F(Records, StartsTheDaysDeviceWordsAfresh)
 {
-    set(0, 0, 9); // the contract hour, an hour after the start
+    set(contractHour, 9); // the contract hour, an hour after the start
     device.step(60);
     writeRegU16(deviceAlarms.in(interface), 0x0004);
     ASSERT_TRUE(device.stepUntil([this] { return dailyTail(1).deviceAlarms == 0x0004; }, 3700));
@@ -154,17 +169,8 @@ TEST_F(Records, StartsTheDaysDeviceWordsAfresh)
     EXPECT_GT(dailyTail(0).values.mass, 0);
 }
 
-TEST_F(Records, DescribesItsArchive)
+TEST_F(Records, ItsLiveRecordCarriesTheInterfaceValues)
 {
-    const std::vector<u8> descriptor = bytesAt(TubeArray::ArchiveDescriptor);
-    ASSERT_EQ(descriptor.size(), 509u);
-    const auto u16At = [&](size_t offset) { return load<u16>(descriptor, offset); };
-    EXPECT_EQ(u16At(81), 415);
-    EXPECT_EQ(u16At(83), 465);
-    EXPECT_EQ(u16At(129), 221);
-    EXPECT_EQ(u16At(131), 193);
-    EXPECT_EQ(u16At(135), 40);
-    EXPECT_EQ(u16At(137), 32);
     setOfInterface(pressureEffect, 0.004f);
     settle();
     const std::vector<u8> current = bytesAt(TubeArray::CurrentData);

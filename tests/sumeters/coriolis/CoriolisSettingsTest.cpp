@@ -1,9 +1,20 @@
 #include "framework/AppTable.h"
+#include "measurement/linear/Aga7HostRecords.h"
 #include "qdCommon/Files.h"
+#include "sumeters/coriolis/CoriolisRunRegisters.h"
 #include "sumeters/coriolis/SuCoriolisFixture.h"
+#include "units/UnitsRegisters.h"
 
 namespace qd::test {
 namespace {
+
+using namespace coriolisRun;
+using namespace TubeRegister;
+constexpr AppRegister uncorrectedVolumePower{6, 2}; ///< u8, a field of 6.5
+constexpr AppRegister correctedVolumePower{6, 3};   ///< u8, a field of 6.5
+constexpr AppRegister rateTimeBase{6, 4};           ///< u8, a field of 6.5
+constexpr AppRegister volumeUnits{6, 5};            ///< u8, the byte of 6.2 to 6.4
+constexpr AppRegister energyRate{7, 37};            ///< f32, units row 30
 
 using namespace glossary::coriolisInterface;
 using testing::ElementsAre;
@@ -24,34 +35,35 @@ TEST_F(SuCoriolis, StartsWithTheSettingsOfAMassMeter)
 
 TEST_F(SuCoriolis, TakesOnlyFlowPeriodsThatDivideTheCalculationPeriod)
 {
-    set(1, 6, 60);
+    set(calcPeriod, 60);
     for (const auto& [written, kept] : {std::pair{15.0, 15.0}, {7.0, 15.0}, {0.5, 15.0}, {120.0, 15.0}, {20.0, 20.0}}) {
-        EXPECT_EQ(writeRegFloat(at(7, 4), static_cast<float>(written)), written == kept ? 4u : 0u) << written;
-        EXPECT_EQ(get(7, 4), kept) << written;
+        EXPECT_EQ(writeRegFloat(at(LinearRegister::flowPeriod), static_cast<float>(written)), written == kept ? 4u : 0u)
+            << written;
+        EXPECT_EQ(get(LinearRegister::flowPeriod), kept) << written;
     }
 }
 
 TEST_F(SuCoriolis, ShowsItsVolumeUnitsByteWholeBesideItsFields)
 {
-    set(6, 2, 3);
-    set(6, 3, 3);
-    set(6, 4, 1);
-    EXPECT_EQ(get(6, 5), 3 * 32 + 3 * 4 + 1);
-    EXPECT_EQ(writeRegU8(at(6, 5), 0), 0u) << "written through its fields";
+    set(uncorrectedVolumePower, 3);
+    set(correctedVolumePower, 3);
+    set(rateTimeBase, 1);
+    EXPECT_EQ(get(volumeUnits), 3 * 32 + 3 * 4 + 1);
+    EXPECT_EQ(writeRegU8(at(volumeUnits), 0), 0u) << "written through its fields";
     RegValueBuffer value{};
     EXPECT_EQ(readRegister(at(6, 13), value), 0u) << "no such option";
 }
 
 TEST_F(SuCoriolis, ReadsItsMassLimitsAsTheyWereWritten)
 {
-    set(6, 2, 3);
-    set(7, 1, 5);
-    set(7, 2, 2);
+    set(uncorrectedVolumePower, 3);
+    set(massHighLimit, 5);
+    set(massLowLimit, 2);
     for (int pass = 0; pass < 2; ++pass) {
-        EXPECT_EQ(get(7, 1), 5);
-        EXPECT_EQ(get(7, 2), 2);
-        set(7, 1, get(7, 1)); // written back as read
-        set(7, 2, get(7, 2));
+        EXPECT_EQ(get(massHighLimit), 5);
+        EXPECT_EQ(get(massLowLimit), 2);
+        set(massHighLimit, get(massHighLimit)); // written back as read
+        set(massLowLimit, get(massLowLimit));
     }
     const std::vector<u8> record = bytesAt(TubeArray::Configuration);
     EXPECT_EQ(load<float>(record, offsetof(Aga7ConfigHead, limits.volumeHigh)), 5000);
@@ -60,7 +72,7 @@ TEST_F(SuCoriolis, ReadsItsMassLimitsAsTheyWereWritten)
 
 TEST_F(SuCoriolis, KeepsItsSettingsInOneBlock)
 {
-    set(7, 3, 0.25);
+    set(LinearRegister::kFactor, 0.25);
     device.step();
     const std::optional<std::vector<u8>> file = fileReadAll(getApp(slot)->MakeAppPath("SUCOR.CFG"));
     ASSERT_TRUE(file);
@@ -74,37 +86,37 @@ TEST_F(SuCoriolis, KeepsItsSettingsInOneBlock)
 
 TEST_F(SuCoriolis, KeepsItsCalculationFlagsOverARestart)
 {
-    set(6, 0, 0x08);
+    set(staticFactors, 0x08);
     device.restart();
     awaitMeasurement();
-    EXPECT_EQ(static_cast<int>(get(6, 0)) & 0x0F, 0x08); // bit 6 tells only that it was written
+    EXPECT_EQ(static_cast<int>(get(staticFactors)) & 0x0F, 0x08); // bit 6 tells only that it was written
 }
 
 TEST_F(SuCoriolis, RecordsTheChangeOfItsPulseInputButNotOfItsFlowRegister)
 {
     const RegAddr other = forwardMassFlow.next(45).in(interface);
-    EXPECT_THAT(eventsOf([&] { writeRegister(at(35, 0), bytesOf(other)); }), ElementsAre());
+    EXPECT_THAT(eventsOf([&] { writeRegister(at(CoriolisRunRegister::flowRegister), bytesOf(other)); }), ElementsAre());
     EXPECT_THAT(eventsOf([&] { writeRegister(at(4, 3), bytesOf(other)); }), ElementsAre(346));
-    EXPECT_THAT(eventsOf([&] { set(6, 7, 1); }), ElementsAre(197));
+    EXPECT_THAT(eventsOf([&] { set(heatingValueByMass, 1); }), ElementsAre(197));
 }
 
 TEST_F(SuCoriolis, TakesTheHeatingValueByMassOrByVolume)
 {
-    set(6, 7, 1);
-    set(3, 19, 20); // Btu/lbm
+    set(heatingValueByMass, 1);
+    set(heatingValue, 20); // Btu/lbm
     settle();
     EXPECT_THAT(get(7, 46), WithinPpm(20 * 240.0, 20));
-    EXPECT_THAT(get(7, 37), WithinPpm(20 * 86400.0 * 24 / 1000, 20)); // MBtu a day
-    set(6, 7, 0);
-    set(3, 19, 1000);
+    EXPECT_THAT(get(energyRate), WithinPpm(20 * 86400.0 * 24 / 1000, 20)); // MBtu a day
+    set(heatingValueByMass, 0);
+    set(heatingValue, 1000);
     settle();
-    EXPECT_THAT(get(7, 37), WithinPpm(5226.810812 * 360 * 24, 20));
+    EXPECT_THAT(get(energyRate), WithinPpm(5226.810812 * 360 * 24, 20));
 }
 
 TEST_F(SuCoriolis, ConvertsEachInputByItsOwnSource)
 {
     const u8 io = device.addApp(AppType::Io);
-    set(16, SuRow::temperatureSource, UnitCode::degC);
+    set(UnitsRegister::code.next(SuRow::temperatureSource), UnitCode::degC);
     connect(0, forwardMassFlow.in(io));
     connect(2, forwardMassFlow.in(interface));
     setOfInterface(forwardMassFlow, 20);
@@ -116,9 +128,9 @@ TEST_F(SuCoriolis, ConvertsEachInputByItsOwnSource)
 
 TEST_F(SuCoriolis, LabelsItsKFactorInKilograms)
 {
-    EXPECT_EQ(regString(at(11, SuRow::kFactor)), "kg/pls");
+    EXPECT_EQ(regString(at(UnitsRegister::label.next(SuRow::kFactor))), "kg/pls");
     set(30, 0, 1);
-    EXPECT_EQ(regString(at(11, SuRow::kFactor)), "pls/kg");
+    EXPECT_EQ(regString(at(UnitsRegister::label.next(SuRow::kFactor))), "pls/kg");
 }
 
 } // namespace

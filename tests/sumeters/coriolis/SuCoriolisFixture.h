@@ -7,6 +7,17 @@
 
 namespace qd::test {
 
+/// Registers of the Coriolis run that several of its tests use.
+namespace coriolisRun {
+constexpr AppRegister massHighLimit{7, 1};               ///< f32, of a flow period
+constexpr AppRegister massLowLimit{7, 2};                ///< f32, of a flow period
+constexpr AppRegister heatingValueByMass{6, 7};          ///< u8
+constexpr AppRegister accumulatedMass{7, 73};            ///< f32, units row 13
+constexpr AppRegister todayMass{7, 74};                  ///< f32, units row 13
+constexpr AppRegister yesterdayMass{7, 75};              ///< f32, units row 13
+constexpr AppRegister accumulatedUncorrectedMass{7, 85}; ///< f32, units row 13
+} // namespace coriolisRun
+
 /// Keeps the words, counters and values that a Coriolis data interface app publishes for its devices, as they were
 /// last written. Of another type, it is a source of values of that type of app.
 template <AppType type>

@@ -1,7 +1,19 @@
+#include "measurement/MeterResults.h"
+#include "measurement/linear/Aga7HostRecords.h"
 #include "sumeters/linear/SuLinearFixture.h"
+#include "units/UnitsRegisters.h"
 
 namespace qd::test {
 namespace {
+
+using namespace TubeRegister;
+constexpr AppRegister heatingValueBasis{35, 0}; ///< u8, 1 by mass
+constexpr AppRegister firstErrorLimit{36, 12};  ///< f32, the first of four
+constexpr AppRegister accumulatedMass{36, 9};   ///< f32, units row 13
+constexpr AppRegister pulseInputNow{36, 10};    ///< f32, the pulse input's value now
+constexpr AppRegister userBaseDensity{3, 89};   ///< f32, units row 8
+constexpr AppRegister unitsRowText{14, 0};      ///< text: row, class, code, flags
+constexpr AppRegister uncorrectedRate{7, 27};   ///< f32, as stored, units row 24
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -11,11 +23,11 @@ struct SuLinearSetUp : SuLinear {
     {
         enterCurve({{0, 2}, {20, 4}});
         commit();
-        set(0, 12, 11);
+        set(fpvMethod, 11);
         set(7, 31, 1234.567);
-        set(35, 0, 1);
-        set(36, 12, 900);
-        set(0, 69, 1);
+        set(heatingValueBasis, 1);
+        set(firstErrorLimit, 900);
+        set(fixedTemperatureOnError, 1);
     }
 };
 
@@ -28,8 +40,8 @@ TEST_F(SuLinearSetUp, TakesBackItsOwnConfigurationRecord)
     EXPECT_THAT(eventsOf([&] { EXPECT_EQ(download(sent), 349u); }), IsEmpty());
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
 
-    set(35, 0, 0);
-    set(36, 12, 1);
+    set(heatingValueBasis, 0);
+    set(firstErrorLimit, 1);
     set(33, 1, 9);
     commit();
     set(30, 2, 5);
@@ -80,7 +92,7 @@ TEST_F(SuLinearSetUp, DescribesItselfToHosts)
     for (const auto& [offset, value] : {std::pair{47, 8640.0},
                                         {158, 8640.0},
                                         {162, 864.0},
-                                        {182, get(7, 8)},
+                                        {182, get(LinearResults::accumulatedVolume)},
                                         {194, get(36, 0)},
                                         {198, get(36, 1)},
                                         {202, 10.0},
@@ -90,11 +102,14 @@ TEST_F(SuLinearSetUp, DescribesItselfToHosts)
 
 TEST_F(SuLinearSetUp, SurvivesARestartAndAColdRestore)
 {
-    set(16, SuRow::totalMass, UnitCode::kg);
+    set(UnitsRegister::code.next(SuRow::totalMass), UnitCode::kg);
     device.step(30);
     setPulses(0);
     device.step();
-    const auto totals = [&] { return std::array{get(7, 8), get(7, 12), get(36, 9), get(36, 21), get(3, 84)}; };
+    const auto totals = [&] {
+        return std::array{get(LinearResults::accumulatedVolume), get(7, 12), get(accumulatedMass), get(36, 21),
+                          get(3, 84)};
+    };
     const auto before = totals();
     const std::vector<u8> record = bytesAt(TubeArray::Configuration);
     restart();
@@ -108,22 +123,22 @@ TEST_F(SuLinearSetUp, SurvivesARestartAndAColdRestore)
     restoreFromCold(directory);
     device.boot();
     awaitMeasurement();
-    EXPECT_EQ(get(7, 8), 0);
+    EXPECT_EQ(get(LinearResults::accumulatedVolume), 0);
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
-    EXPECT_EQ(get(16, SuRow::totalMass), UnitCode::kg);
+    EXPECT_EQ(get(UnitsRegister::code.next(SuRow::totalMass)), UnitCode::kg);
     setPulses(10);
     device.step(2);
-    EXPECT_THAT(get(7, 6), WithinPpm(8640.0, 1));
+    EXPECT_THAT(get(LinearResults::shownFlowRate), WithinPpm(8640.0, 1));
 }
 
 TEST_F(SuLinear, ConvertsItsBaseDensityOnceWhenItsOwnSettingsAreLost)
 {
-    const double density = get(3, 89);
+    const double density = get(userBaseDensity);
     const std::string settings = path("SUAGA7.CFG");
     device.shutDown();
     ASSERT_TRUE(fileReplace(settings, {}));
     device.boot();
-    EXPECT_EQ(get(3, 89), density);
+    EXPECT_EQ(get(userBaseDensity), density);
 }
 
 TEST_F(SuLinear, ReadsTheFilesOfVersion2)
@@ -145,7 +160,8 @@ TEST_F(SuLinear, ReadsTheFilesOfVersion2)
     device.shutDown();
     ASSERT_TRUE(fileReplace(configPath, config) && fileReplace(dataPath, data));
     device.boot();
-    EXPECT_THAT((std::array{get(7, 3), get(7, 4), get(36, 12), get(7, 45), get(7, 39), get(36, 23), get(36, 9)}),
+    EXPECT_THAT((std::array{get(LinearRegister::kFactor), get(LinearRegister::flowPeriod), get(firstErrorLimit),
+                            get(7, 45), get(LinearResults::compressibility), get(36, 23), get(accumulatedMass)}),
                 ElementsAre(2.5, 1, 700, 12.5, 1.25, 33, 44));
     EXPECT_THAT((std::array{get(36, 4), get(36, 5)}), ElementsAre(0.045f, 0.36f));
 }
@@ -163,29 +179,29 @@ TEST(SuLegacyBlocks, APeriodGroupKeepsEachSumInItsPlace)
 TEST_F(SuLinear, TakesAUnitsRowAsText)
 {
     device.step(2);
-    EXPECT_NE(writeRegString(at(14, 0), "20,10,1,2422"), 0u);
-    EXPECT_THAT(get(7, 6), WithinPpm(360.0, 1));
-    EXPECT_EQ(writeRegString(at(14, 0), "20,10"), 0u);
+    EXPECT_NE(writeRegString(at(unitsRowText), "20,10,1,2422"), 0u);
+    EXPECT_THAT(get(LinearResults::shownFlowRate), WithinPpm(360.0, 1));
+    EXPECT_EQ(writeRegString(at(unitsRowText), "20,10"), 0u);
 
     set(25, 1, 0);
-    EXPECT_GT(get(7, 8), 0);
+    EXPECT_GT(get(LinearResults::accumulatedVolume), 0);
     set(25, 0, 0);
-    EXPECT_EQ(get(7, 8), 0);
+    EXPECT_EQ(get(LinearResults::accumulatedVolume), 0);
 }
 
 TEST_F(SuLinear, VolumeLimitsAndKFactorsFollowTheirUnits)
 {
     constexpr double gallonsPerCubicFoot = 7.4805195, cubicMetresPerCubicFoot = 0.028316847;
     device.step(2);
-    const double indicatedRate = get(7, 27);
+    const double indicatedRate = get(uncorrectedRate);
     enterCurve({{0, 0.25}, {20, 0.5}});
     commit();
     set(7, 1, 1000);
     set(7, 2, 10);
-    const double kFactor = get(7, 3);
+    const double kFactor = get(LinearRegister::kFactor);
 
-    set(16, 21, UnitCode::cubicMetre);
-    set(16, 58, UnitCode::usGallon);
+    set(UnitsRegister::code.next(21), UnitCode::cubicMetre);
+    set(UnitsRegister::code.next(58), UnitCode::usGallon);
     const struct {
         u32 array, index;
         double expected;
@@ -197,20 +213,20 @@ TEST_F(SuLinear, VolumeLimitsAndKFactorsFollowTheirUnits)
     for (const auto& [array, index, expected] : followed)
         EXPECT_THAT(get(array, index), WithinPpm(expected, 1)) << array << "." << index;
     device.step(3);
-    EXPECT_THAT(get(7, 27), WithinPpm(indicatedRate, 1)) << "the same meter";
+    EXPECT_THAT(get(uncorrectedRate), WithinPpm(indicatedRate, 1)) << "the same meter";
 
     // Pulses a volume go against the volume; which comes first is how K factors are entered, and stays a choice.
     set(30, 0, 1);
-    EXPECT_THAT(get(7, 3), WithinPpm(kFactor * gallonsPerCubicFoot, 1));
-    set(16, 58, UnitCode::cubicFoot);
-    EXPECT_THAT(get(7, 3), WithinPpm(kFactor * gallonsPerCubicFoot * gallonsPerCubicFoot, 1));
+    EXPECT_THAT(get(LinearRegister::kFactor), WithinPpm(kFactor * gallonsPerCubicFoot, 1));
+    set(UnitsRegister::code.next(58), UnitCode::cubicFoot);
+    EXPECT_THAT(get(LinearRegister::kFactor), WithinPpm(kFactor * gallonsPerCubicFoot * gallonsPerCubicFoot, 1));
 }
 
 TEST_F(SuLinear, BearsAPulseInputThatShowsItself)
 {
-    connect(3, at(36, 10));
+    connect(3, at(pulseInputNow));
     device.step();
-    EXPECT_EQ(get(36, 10), 0);
+    EXPECT_EQ(get(pulseInputNow), 0);
 }
 
 } // namespace

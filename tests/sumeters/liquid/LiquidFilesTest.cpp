@@ -5,6 +5,9 @@
 namespace qd::test {
 namespace {
 
+using namespace TubeRegister;
+constexpr AppRegister meterFactor{36, 32}; ///< f32
+
 using testing::ElementsAre;
 
 std::vector<u8> fileOfRun(const std::string& name)
@@ -44,7 +47,7 @@ TEST_F(SuLiquid, WritesItsFilesUnderItsOwnHeads)
         EXPECT_EQ(second.length, file.liquidBlock);
     }
     device.boot();
-    EXPECT_EQ(get(36, 32), 1);
+    EXPECT_EQ(get(meterFactor), 1);
 }
 
 /// Stored rollover values of 2 bbl of indicated volume and 0.3 USton of mass, which no register sets.
@@ -52,7 +55,7 @@ TEST_F(SuLiquid, RollsItsTotalizersOverWithAnEvent)
 {
     enter(0, 0, 865.0, false);
     conditions(104.0, 314.7);
-    set(36, 32, 1.0025);
+    set(meterFactor, 1.0025);
     device.step(2);
     device.shutDown();
     std::vector<u8> settings = fileOfRun("SUAPILIQ.CFG");
@@ -101,8 +104,8 @@ TEST_F(SuLiquid, ReportsYesterdaysEnergyInItsCurrentData)
 {
     enter(0, 0, 865.0, false);
     conditions(60.0, 14.7);
-    set(3, 19, 140000); // Btu/USgal
-    set(0, 0, static_cast<double>((nowSeconds() / 3600 + 1) % 24));
+    set(heatingValue, 140000); // Btu/USgal
+    set(contractHour, static_cast<double>((nowSeconds() / 3600 + 1) % 24));
     stepToEndOf(3600);
     device.step(3);
     const double yesterday = get(3, 72);

@@ -1,9 +1,16 @@
+#include "sumeters/liquid/LiquidRunRegisters.h"
 #include "sumeters/liquid/SuLiquidFixture.h"
+#include "units/UnitsRegisters.h"
 
 #include <cmath>
 
 namespace qd::test {
 namespace {
+
+using namespace TubeRegister;
+constexpr AppRegister product{35, 2};           ///< u8
+constexpr AppRegister densityEnteredAs{35, 13}; ///< u8, the unit of 36.42
+constexpr AppRegister enteredDensity{36, 42};   ///< f32, raw, as entered
 
 TEST_F(SuLiquid, LimitsAnEnteredDensityToItsProductInTheUnitsOfEntry)
 {
@@ -22,12 +29,12 @@ TEST_F(SuLiquid, LimitsAnEnteredDensityToItsProductInTheUnitsOfEntry)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int{c.product} << ", entered as " << int{c.enteredAs} << ": " << c.written);
-        set(35, 2, c.product);
-        set(35, 13, c.enteredAs);
-        EXPECT_EQ(get(16, 70), c.unitCode);
-        EXPECT_EQ(get(35, 13), c.enteredAs);
-        set(36, 42, c.written);
-        EXPECT_NEAR(get(36, 42), c.stored, 1e-4 * std::abs(c.stored));
+        set(product, c.product);
+        set(densityEnteredAs, c.enteredAs);
+        EXPECT_EQ(get(UnitsRegister::code.next(70)), c.unitCode);
+        EXPECT_EQ(get(densityEnteredAs), c.enteredAs);
+        set(enteredDensity, c.written);
+        EXPECT_NEAR(get(enteredDensity), c.stored, 1e-4 * std::abs(c.stored));
     }
 }
 
@@ -35,9 +42,9 @@ TEST_F(SuLiquid, AnEnteredDensityKeepsItsMeaningWhenItsUnitChanges)
 {
     // 850 kg/m3 of crude, entered in one way after another (35.13) or by the unit of row 70 itself (16.70); water
     // at 60 deg F is 999.016 kg/m3, and API gravity 141360.764 / (x + 131.5) kg/m3.
-    set(35, 2, 0);
-    set(35, 13, 0);
-    set(36, 42, 850);
+    set(product, 0);
+    set(densityEnteredAs, 0);
+    set(enteredDensity, 850);
     const struct {
         u32 array, index, value;
         double entered;
@@ -53,7 +60,7 @@ TEST_F(SuLiquid, AnEnteredDensityKeepsItsMeaningWhenItsUnitChanges)
     for (const auto& [array, index, value, entered] : cases) {
         SCOPED_TRACE(testing::Message() << array << "." << index << " = " << value);
         set(array, index, value);
-        EXPECT_THAT(get(36, 42), WithinPpm(entered, 5));
+        EXPECT_THAT(get(enteredDensity), WithinPpm(entered, 5));
         EXPECT_THAT(get(36, 21), WithinPpm(850, 5)) << "in the kg/m3 of row 71";
     }
 }
@@ -66,7 +73,7 @@ TEST_F(SuLiquid, ShowsDensitiesAsGravitiesWhereItsRowSaysSo)
         double expected; // of 865.0 kg/m3, with water at 60 deg F of 999.016 kg/m3
     } cases[] = {{UnitCode::apiGravity, 31.92285}, {UnitCode::relativeDensity, 0.865852}};
     for (const auto& [code, expected] : cases) {
-        set(16, 71, code);
+        set(UnitsRegister::code.next(71), code);
         device.step(2);
         EXPECT_NEAR(get(36, 4), expected, 2e-4) << int{code};
         EXPECT_THAT(get(51, 39), WithinPpm(865.0, 1));
@@ -84,18 +91,18 @@ TEST_F(SuLiquid, RecordsASerialNumberOnlyWhenItChanges)
 
 TEST_F(SuLiquid, ShowsTheFlowingPressureAsGaugeUnlessToldOtherwise)
 {
-    set(3, 78, 114.7);
+    set(fixedPressure, 114.7);
     device.step();
-    EXPECT_NEAR(get(36, 78), 100.0, 1e-4);
-    set(0, 64, 0);
+    EXPECT_NEAR(get(LiquidRunRegister::flowingPressure), 100.0, 1e-4);
+    set(logGaugePressure, 0);
     device.step();
-    EXPECT_NEAR(get(36, 78), 114.7, 1e-4);
+    EXPECT_NEAR(get(LiquidRunRegister::flowingPressure), 114.7, 1e-4);
 }
 
 TEST_F(SuLiquid, ContinuesItsIndexOverARestartEarlyInTheDay)
 {
     enter(0, 0, 865.0, false);
-    set(2, 0, 60);
+    set(logPeriod, 60);
     stepToEndOf(60);
     device.step(20);
     restart();
@@ -111,7 +118,7 @@ TEST_F(SuLiquid, ContinuesItsIndexOverARestartEarlyInTheDay)
 
 TEST_F(SuLiquid, APowerCutCostsNoSecondThatWasMeasured)
 {
-    set(2, 0, 60);
+    set(logPeriod, 60);
     expectCutsLoseNothing({{7, 8}, {7, 7}, {7, 12}, {7, 11}}, 60);
 }
 

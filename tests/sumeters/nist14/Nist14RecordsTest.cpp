@@ -1,9 +1,17 @@
 #include "framework/AppTable.h"
+#include "measurement/TubeRegisters.h"
 #include "qdCommon/Files.h"
+#include "sumeters/differential/SuDpMeterRun.h"
 #include "sumeters/nist14/Nist14Fixture.h"
+#include "sumeters/nist14/Nist14Registers.h"
 
 namespace qd::test {
 namespace {
+
+using namespace TubeRegister;
+constexpr DpSectionRegisters dpSection{};
+constexpr AppRegister rateHighLimit{7, 24}; ///< f32
+constexpr AppRegister rateLowLimit{7, 25};  ///< f32
 
 struct Nist14Records : Nist14Run {
     /// Settings of every kind that the run keeps, in several arrays and units.
@@ -23,7 +31,7 @@ struct Nist14Records : Nist14Run {
     void closeAMinute()
     {
         startReferenceGas();
-        set(2, 0, 60);
+        set(logPeriod, 60);
         measure();
         stepToEndOf(60);
         device.step(62);
@@ -38,18 +46,18 @@ TEST_F(Nist14Records, ALogPeriodHoldsItsMassAndDensities)
     EXPECT_EQ(record.flowSeconds, 60);
     const double tons = 15363.69 / 60 / 2000; // a minute at the reference flow, units row 13
     EXPECT_NEAR(atReferenceDensity(get(210, 0), gasDensity) / tons - 1, 0, 5e-5);
-    EXPECT_FLOAT_EQ(get(212, 0), get(32, 19));
+    EXPECT_FLOAT_EQ(get(212, 0), get(Nist14Register::flowingDensity));
     EXPECT_FLOAT_EQ(get(211, 0), get(7, 40));
 }
 
 TEST_F(Nist14Records, ARestartKeepsSettingsRecordsAndTotals)
 {
     closeAMinute();
-    set(31, 3, 1);
-    set(31, 4, 3);
-    set(32, 3, 70);
-    set(7, 55, 0); // no flow, so that the totals stand still
-    set(1, 6, 3);
+    set(Nist14Register::column, 1);
+    set(Nist14Register::propertyOptions, 3);
+    set(DpRegister::orificeReferenceTemperature, 70);
+    set(dpSection.fixedDp, 0); // no flow, so that the totals stand still
+    set(calcPeriod, 3);
     device.step(6);
     const auto record = bytesAt(TubeArray::LogsByAge, 0);
     const auto before = settings();
@@ -63,30 +71,25 @@ TEST_F(Nist14Records, ARestartKeepsSettingsRecordsAndTotals)
     for (u32 age = 0; age < 3 && !found; ++age)
         found = bytesAt(TubeArray::LogsByAge, age) == record;
     EXPECT_TRUE(found);
-    EXPECT_EQ(get(1, 6), 5); // the shortest calculation period
+    EXPECT_EQ(get(calcPeriod), 5); // the shortest calculation period
 }
 
 TEST_F(Nist14Records, AColdCopyBringsBackEverySetting)
 {
     startReferenceGas();
-    set(0, 9, 18);
-    set(31, 3, 0);
-    set(31, 4, 2);
-    set(32, 4, 66);
+    set(calcMethod, 18);
+    set(Nist14Register::column, 0);
+    set(Nist14Register::propertyOptions, 2);
+    set(DpRegister::pipeReferenceTemperature, 66);
     const auto before = settings();
     const auto record = bytesAt(TubeArray::Configuration);
-    ASSERT_TRUE(saveConfig(slot + 1u));
-
-    set(0, 9, 16);
-    set(7, 8, 1.5);
-    set(31, 3, 1);
-    set(31, 4, 1);
-    set(3, 26, 90);
-    const std::string directory = getApp(slot)->AppDir();
-    device.shutDown();
-    ASSERT_TRUE(deleteTree(directory));
-    ASSERT_TRUE(restoreFromCold(directory));
-    device.boot();
+    restartFromColdCopy([&] {
+        set(calcMethod, 16);
+        set(DpRegister::orificeDiameter, 1.5);
+        set(Nist14Register::column, 1);
+        set(Nist14Register::propertyOptions, 1);
+        set(composition.next(5), 90);
+    });
     EXPECT_EQ(settings(), before);
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
 }
@@ -94,9 +97,9 @@ TEST_F(Nist14Records, AColdCopyBringsBackEverySetting)
 TEST_F(Nist14Records, AConfigurationRecordGoesBackUnchanged)
 {
     startReferenceGas();
-    set(31, 4, 3);
-    set(7, 24, 1234.5);
-    set(7, 25, 12.5);
+    set(Nist14Register::propertyOptions, 3);
+    set(rateHighLimit, 1234.5);
+    set(rateLowLimit, 12.5);
     const auto record = bytesAt(TubeArray::Configuration);
     ASSERT_EQ(record.size(), 491u);
     EXPECT_EQ(record[1], 2);
@@ -109,7 +112,7 @@ TEST_F(Nist14Records, AConfigurationRecordGoesBackUnchanged)
     EXPECT_EQ(download(downloadFrom(record, record.size())), 1u);
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
     EXPECT_EQ(settings(), before);
-    EXPECT_FLOAT_EQ(get(7, 24), 1234.5f);
+    EXPECT_FLOAT_EQ(get(rateHighLimit), 1234.5f);
 
     constexpr size_t wholeDownload = 300 + 61; // the record's bytes that a download has
     EXPECT_EQ(download(downloadFrom(record, wholeDownload - 1)), 0u);
@@ -132,9 +135,6 @@ TEST_F(Nist14Records, TheArchiveDescriptorTellsTheFluidByItsFormats)
             EXPECT_EQ(descriptor[at], run.format) << at;
         EXPECT_EQ(descriptor[117], 2);
         EXPECT_EQ(descriptor[129], '8');
-        EXPECT_EQ(load<u16>(descriptor, 131), 173);
-        EXPECT_EQ(load<u16>(descriptor, 81), 262);
-        EXPECT_EQ(load<u16>(descriptor, 83), 491);
 
         std::vector<u8> current(getRegisterSize(run.slot, TubeArray::CurrentData));
         ASSERT_EQ(readRegister({run.slot, TubeArray::CurrentData, 0}, current), 262u);

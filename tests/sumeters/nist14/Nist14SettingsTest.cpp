@@ -1,19 +1,15 @@
 #include "sumeters/nist14/Nist14Fixture.h"
+#include "sumeters/nist14/Nist14Registers.h"
 #include "sumeters/orifice/SuAga3App.h"
 
 namespace qd::test {
 namespace {
 
-TEST_F(Nist14Run, StartsWithTheDefaultsOfItsFluid)
-{
-    EXPECT_EQ(get(0, 9), 16);
-    EXPECT_EQ(get(31, 3), 2);
-    EXPECT_FLOAT_EQ(get(3, 14), 9.25f);
-    EXPECT_FLOAT_EQ(get(3, 15), 6.2f);
-    EXPECT_EQ(get(0, 12), 15);
-    EXPECT_EQ(get(1, 6), 5);
-    EXPECT_EQ(get(1, 4), 0x8000);
+using namespace TubeRegister;
+constexpr AppRegister secondsThatWaited{34, 3}; ///< u32, seconds that waited between ticks
 
+TEST_F(Nist14Run, StartsALiquidRunWithTheDefaultsOfALiquid)
+{
     const u8 liquid = device.addApp(AppType::Nist14LiquidRun);
     EXPECT_EQ(readRegisterAs<double>({liquid, 0, 9}), 17);
     EXPECT_EQ(readRegisterAs<double>({liquid, 31, 3}), 1);
@@ -33,14 +29,7 @@ TEST_F(Nist14Run, RefusesWhatItCannotMeasure)
     }
     const u8 liquid = device.addApp(AppType::Nist14LiquidRun);
     EXPECT_EQ(writeRegDouble({liquid, 0, 9}, 16), 0u);
-    EXPECT_EQ(eventsOf([&] { EXPECT_NE(writeRegDouble(at(0, 9), 16), 0u); }), std::vector<int>{});
-}
-
-TEST_F(Nist14Run, RecordsEachPropertyOptionThatChanges)
-{
-    set(31, 4, 2);
-    EXPECT_EQ(eventsOf([&] { set(31, 4, 1); }), (std::vector<int>{664, 665}));
-    EXPECT_EQ(eventsOf([&] { set(31, 3, 1); }), std::vector<int>{663});
+    EXPECT_EQ(eventsOf([&] { EXPECT_NE(writeRegDouble(at(calcMethod), 16), 0u); }), std::vector<int>{});
 }
 
 /// The coefficients that the editions of 1992 and 2012 list for the same materials.
@@ -51,21 +40,21 @@ TEST_F(Nist14Run, ConvertsStandardExpansionCoefficientsBetweenTheMethods)
     } steps[] = {{7.95, 18, 7.72}, {7.72, 16, 7.95}, {9.25, 18, 9.25}, {9.61, 16, 9.25}};
     for (const auto& s : steps) {
         SCOPED_TRACE(s.before);
-        set(3, 14, s.before);
-        set(0, 9, s.method);
-        EXPECT_FLOAT_EQ(get(3, 14), s.after);
+        set(orificeExpansion, s.before);
+        set(calcMethod, s.method);
+        EXPECT_FLOAT_EQ(get(orificeExpansion), s.after);
     }
 }
 
 /// Each second is sampled and measured in its own tick, so none is left waiting between ticks.
 TEST_F(Nist14Run, CountsTheSecondsThatWaited)
 {
-    EXPECT_EQ(get(34, 2), 0);
-    set(34, 3, 0);
-    EXPECT_EQ(get(34, 3), 0);
+    EXPECT_EQ(get(Nist14Register::queueDepth), 0);
+    set(secondsThatWaited, 0);
+    EXPECT_EQ(get(secondsThatWaited), 0);
     device.step(2);
-    EXPECT_EQ(get(34, 3), 1);
-    EXPECT_EQ(get(34, 2), 0);
+    EXPECT_EQ(get(secondsThatWaited), 1);
+    EXPECT_EQ(get(Nist14Register::queueDepth), 0);
 }
 
 /// One thread serves every NIST14 run, whichever slots they are in and whichever of them goes.

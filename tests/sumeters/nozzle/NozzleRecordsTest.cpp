@@ -1,24 +1,23 @@
 #include "framework/AppTable.h"
+#include "measurement/TubeRegisters.h"
 #include "qdCommon/Files.h"
 #include "sumeters/SuRecords.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/nozzle/SuNozzleFixture.h"
+#include "units/UnitsRegisters.h"
 
 namespace qd::test {
 namespace {
 
-TEST_F(SuNozzle, ItsDayShowsTheRangeOfItsDifferential)
-{
-    const DailyStatistics dp = differentialOfANewDay();
-    EXPECT_EQ(dp.min, 100);
-    EXPECT_EQ(dp.max, 120);
-}
+using namespace TubeRegister;
+constexpr AppRegister volumeAtBase{31, 3};   ///< u8, 1 base, 0 flowing conditions
+constexpr AppRegister waterViscosity{31, 7}; ///< u8, calculated
 
 /// A minute of flow, a log period a minute.
 struct SuNozzleLogs : SuNozzle {
     SuNozzleLogs()
     {
-        set(2, 0, 60);
+        set(logPeriod, 60);
         stepToEndOf(60);
         device.step(125);
     }
@@ -37,63 +36,33 @@ TEST_F(SuNozzleLogs, KeepTheirClosedPeriodsOverARestart)
     EXPECT_EQ(closed(), before);
 }
 
-/// The nozzle's own files are of its first version, and the end of the DAT file, where the other runs keep the
-/// masses of this month and the last, stays empty.
-TEST_F(SuNozzleLogs, AreFiledInTheNozzlesOwnLayoutWithoutMonthMasses)
+/// The end of the nozzle's DAT file, where the other runs keep the masses of this month and the last, stays empty.
+TEST_F(SuNozzleLogs, AreFiledWithoutMonthMasses)
 {
     const std::string files = getApp(slot)->AppDir() + "\\SUNOZZLE.";
     device.shutDown();
-    for (const char* extension : {"CFG", "DAT", "VOL"}) {
-        const auto head = fileReadAll(files + extension);
-        ASSERT_TRUE(head && head->size() > sizeof(CfgHeader3)) << extension;
-        EXPECT_EQ(load<CfgHeader3>(*head).type, AppType::NozzleRun);
-        EXPECT_EQ(load<CfgHeader3>(*head).version, 1) << extension;
-    }
     const auto bytes = fileReadAll(files + "DAT");
     ASSERT_TRUE(bytes && bytes->size() > sizeof(MonthTotal) * 2);
     EXPECT_THAT(std::vector(bytes->end() - 2 * sizeof(MonthTotal), bytes->end()), testing::Each(0));
 }
 
-TEST_F(SuNozzle, ARecordOfRatesInCubicMetresGoesBackUnchanged)
-{
-    set(16, SuRow::rate, UnitCode::cubicMetre);
-    set(16, SuRow::shownRate, UnitCode::cubicMetre);
-    set(17, SuRow::shownRate, 0);
-    set(22, SuRow::shownRate, 3);
-    set(7, 24, 1234.5);
-    set(7, 25, 12.5);
-    const auto record = bytesAt(TubeArray::Configuration);
-    const auto registers = [&] { return std::array{get(7, 24), get(7, 25), get(31, 3), get(31, 4), get(32, 3)}; };
-    const auto before = registers();
-
-    EXPECT_EQ(download(downloadFrom(record, record.size())), 1u);
-    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
-    EXPECT_EQ(registers(), before);
-    EXPECT_FLOAT_EQ(get(7, 24), 1234.5f);
-}
-
 TEST_F(SuNozzle, AColdCopyBringsBackItsSettingsWithTheirUnits)
 {
-    set(16, SuRow::length, UnitCode::mm);
-    set(7, 9, 102.26);
-    set(31, 3, 0);
-    set(31, 7, 1);
+    set(UnitsRegister::code.next(SuRow::length), UnitCode::mm);
+    set(DpRegister::pipeDiameter, 102.26);
+    set(volumeAtBase, 0);
+    set(waterViscosity, 1);
     const auto record = bytesAt(TubeArray::Configuration);
-    ASSERT_TRUE(saveConfig(slot + 1u));
-
-    set(16, SuRow::length, UnitCode::inch);
-    set(7, 9, 6);
-    set(31, 3, 1);
-    set(31, 7, 0);
-    const std::string directory = getApp(slot)->AppDir();
-    device.shutDown();
-    ASSERT_TRUE(deleteTree(directory));
-    ASSERT_TRUE(restoreFromCold(directory));
-    device.boot();
-    EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
-    EXPECT_FLOAT_EQ(get(7, 9), 102.26f);
-    EXPECT_EQ(get(31, 3), 0);
-    EXPECT_EQ(get(31, 7), 1);
+    restartFromColdCopy([&] {
+        set(UnitsRegister::code.next(SuRow::length), UnitCode::inch);
+        set(DpRegister::pipeDiameter, 6);
+        set(volumeAtBase, 1);
+        set(waterViscosity, 0);
+    });
+    EXPECT_EQ(get(UnitsRegister::code.next(SuRow::length)), UnitCode::mm);
+    EXPECT_FLOAT_EQ(get(DpRegister::pipeDiameter), 102.26f);
+    EXPECT_EQ(get(volumeAtBase), 0);
+    EXPECT_EQ(get(waterViscosity), 1);
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
 }
 

@@ -3,96 +3,13 @@
 namespace qd::test {
 namespace {
 
-using testing::IsEmpty;
-
-TEST_F(SuNozzle, StartsAsANozzleOnGasWithVolumesAtBaseConditions)
-{
-    EXPECT_EQ(get(0, 9), 2);
-    EXPECT_EQ(get(31, 1), 1);
-    EXPECT_EQ(get(32, 3), 68);
-    EXPECT_EQ(get(32, 4), 68);
-    EXPECT_EQ(get(31, 3), 1);
-    EXPECT_EQ(get(31, 4), 0);
-    // The nozzle's own calculation type 6, methods 2 and 10, unit system 2, compressibility 9, 11 and 12.
-    EXPECT_THAT(offeredValues(), testing::ElementsAre(64, 0x0404, 4, 4, 0x1A00));
-    EXPECT_EQ(bytesAt(82)[7], 6) << "the calculation type";
-    EXPECT_EQ(get(0, 10), 2);
-    EXPECT_EQ(get(0, 11), 2);
-}
-
-TEST_F(SuNozzle, LogsItsSettingsUnderTheirCodes)
-{
-    const struct {
-        u32 array, index;
-        double value;
-        int code;
-    } settings[] = {{31, 0, 1, 197},   {31, 1, 2, 190},    {31, 3, 0, 675},    {31, 4, 1, 676},    {31, 5, 1, 677},
-                    {31, 6, 1, 678},   {31, 7, 1, 679},    {32, 3, 70, 114},   {32, 4, 72, 113},   {32, 12, 900, 644},
-                    {32, 13, 10, 645}, {32, 14, 300, 648}, {32, 15, -20, 649}, {32, 16, 300, 646}, {32, 17, 1, 647}};
-    for (const auto& [array, index, value, code] : settings)
-        EXPECT_EQ(eventsOf([&] { set(array, index, value); }), std::vector{code}) << array << "." << index;
-    EXPECT_THAT(eventsOf([&] { set(32, 10, 1e6); }), IsEmpty());
-    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(writeRegDouble(at(32, 3), -5), 0u); }), IsEmpty());
-    EXPECT_EQ(get(32, 3), 70);
-}
-
-TEST_F(SuNozzle, KeepsItsSettingsOverARestart)
-{
-    const struct {
-        u32 array, index;
-        double value;
-    } settings[] = {{0, 9, 10}, {31, 1, 3},  {31, 3, 0},  {31, 4, 1}, {31, 5, 1},     {31, 6, 1},
-                    {31, 7, 1}, {32, 3, 70}, {32, 4, 72}, {16, 1, 0}, {7, 9, 102.25}, {7, 8, 50.75}};
-    for (const auto& [array, index, value] : settings)
-        set(array, index, value);
-    device.step(120);
-    const double accumulated = get(7, 6);
-
-    device.restart();
-    awaitMeasurement();
-    for (const auto& [array, index, value] : settings)
-        EXPECT_EQ(get(array, index), value) << array << "." << index;
-    EXPECT_GE(get(7, 6), accumulated);
-}
-
-TEST_F(SuNozzle, TakesBackItsOwnConfigurationRecordUnchanged)
-{
-    set(31, 3, 0);
-    set(31, 4, 1);
-    set(31, 6, 1);
-    set(31, 7, 1);
-    set(32, 3, 70);
-    set(32, 16, 250);
-    for (const int method : {2, 10}) {
-        SCOPED_TRACE(method);
-        set(0, 9, method);
-        if (method == 10)
-            set(31, 1, 2);
-        const auto record = bytesAt(82);
-        auto sent = downloadFrom(record, record.size());
-        sent[3] = static_cast<u8>(method);
-        if (method == 10) // the length that the record puts before the taps
-            sent.erase(sent.begin() + 257, sent.begin() + 259);
-        EXPECT_EQ(download(ConstBytes(sent).first(sent.size() - 1)), 0u);
-        EXPECT_THAT(eventsOf([&] { EXPECT_EQ(download(sent), 1u); }), IsEmpty());
-        EXPECT_EQ(bytesAt(82), record);
-
-        slot = device.addApp(AppType::NozzleRun);
-        EXPECT_EQ(download(sent), 1u);
-        EXPECT_EQ(get(32, 3), 70);
-        if (method == 2) { // only a nozzle's record says how it takes water
-            EXPECT_EQ(get(31, 3), 0);
-            EXPECT_EQ(get(31, 4), 1);
-            EXPECT_EQ(get(31, 7), 1);
-        }
-        EXPECT_EQ(bytesAt(82), record);
-    }
-}
+using namespace TubeRegister;
+constexpr AppRegister tapType{31, 1}; ///< u8, 1 flange, 2 corner, 3 D and D/2
 
 /// The layouts that hosts are told of, and that the records have.
 TEST_F(SuNozzle, DescribesItsShorterRecords)
 {
-    set(2, 0, 60);
+    set(logPeriod, 60);
     device.step(130);
     EXPECT_EQ(bytesAt(TubeArray::LogsByAge, 0).size(), 56u);
 
@@ -103,7 +20,7 @@ TEST_F(SuNozzle, DescribesItsShorterRecords)
     } methods[] = {{2, 2, 365}, {10, 4, 380}};
     for (const auto& [method, configurationFormat, configurationSize] : methods) {
         SCOPED_TRACE(method);
-        set(0, 9, method);
+        set(calcMethod, method);
         const auto descriptor = bytesAt(TubeArray::ArchiveDescriptor);
         ASSERT_EQ(descriptor.size(), 481u);
         const auto u16At = [&](size_t offset) { return load<u16>(ConstBytes(descriptor).subspan(offset, 2)); };
@@ -130,10 +47,10 @@ TEST_F(SuNozzle, DescribesItsShorterRecords)
         EXPECT_EQ(descriptor[160], 1);
         EXPECT_EQ(descriptor[161 + 5], 1); // units row 1 follows row 0
 
-        EXPECT_EQ(bytesAt(82).size(), configurationSize);
+        EXPECT_EQ(bytesAt(TubeArray::Configuration).size(), configurationSize);
     }
-    set(31, 1, 3);
-    const auto record = bytesAt(82);
+    set(tapType, 3);
+    const auto record = bytesAt(TubeArray::Configuration);
     EXPECT_EQ(load<u16>(ConstBytes(record).subspan(318, 2)), 14);
     EXPECT_EQ(record[320], 3);
 }

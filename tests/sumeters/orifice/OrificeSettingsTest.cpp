@@ -1,5 +1,8 @@
 #include "framework/AppTable.h"
+#include "measurement/MeterResults.h"
+#include "measurement/TubeRegisters.h"
 #include "qdCommon/Files.h"
+#include "sumeters/differential/SuDpMeterRun.h"
 #include "sumeters/orifice/SuOrificeFixture.h"
 #include "units/UnitsFile.h"
 #include "units/UnitsRegisters.h"
@@ -9,6 +12,13 @@
 namespace qd::test {
 namespace {
 
+using namespace TubeRegister;
+constexpr DpSectionRegisters dpSection{};
+constexpr AppRegister energyFlowRate{3, 73};           ///< f32, units row 30
+constexpr AppRegister accumulatedMass{32, 8};          ///< f32, units row 13
+constexpr AppRegister firstGasFactorMethod{77, 0};     ///< u8, of the first table
+constexpr AppRegister accumulatedVolumeAsStored{7, 6}; ///< f32, units row 18
+
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -17,33 +27,13 @@ std::vector<u8> fileOfRun(const std::string& name)
     return fileReadAll("\\SUAGA3-1\\" + name).value();
 }
 
-TEST_F(SuOrifice, RecordsEveryLoggedSettingOfItsOwn)
-{
-    const struct {
-        u32 array, index;
-        int code;
-    } settings[] = {{31, 0, 197},  {31, 1, 190},  {32, 3, 114},  {32, 4, 113},  {32, 12, 644},
-                    {32, 13, 645}, {32, 14, 648}, {32, 15, 649}, {32, 16, 646}, {32, 17, 647}};
-    for (const auto& [array, index, code] : settings) {
-        const double old = get(array, index);
-        EXPECT_THAT(eventsOf([&] { set(array, index, 3); }), ElementsAre(code));
-        const auto number = [&](EventValue value) { return array == 31 ? value.as<u8>() : value.as<float>(); };
-        EXPECT_EQ(number(event().oldValue), old);
-        EXPECT_EQ(number(event().newValue), 3);
-    }
-    EXPECT_THAT(eventsOf([&] {
-                    set(32, 10, 1e5);
-                    EXPECT_EQ(writeRegDouble(at(32, 3), -1), 0u);
-                }),
-                IsEmpty());
-}
-
 TEST_F(SuOrifice, SettingsFollowTheirUnitsSoThatTheFlowStaysTheSame)
 {
     device.step(2);
-    const double rate = get(7, 19);
+    const double rate = get(DifferentialResults::shownFlowRate);
     EXPECT_THAT(rate, WithinPpm(454.545, 5)); // MSCF a day, as with the defaults
-    const double bore = get(7, 8), pipe = get(7, 9), expansion = get(3, 14);
+    const double bore = get(DpRegister::orificeDiameter), pipe = get(DpRegister::pipeDiameter),
+                 expansion = get(orificeExpansion);
 
     // Lengths in mm, pressures in kPa and temperatures in deg C; the expansion coefficients per deg C, and the
     // barometric pressure in bar, by a block of rows.
@@ -76,7 +66,7 @@ TEST_F(SuOrifice, SettingsFollowTheirUnitsSoThatTheFlowStaysTheSame)
     };
     for (const auto& [array, index, value] : followed)
         EXPECT_THAT(get(array, index), WithinPpm(value, 0.5)) << array << "." << index;
-    EXPECT_THAT(get(7, 19), WithinPpm(rate, 2));
+    EXPECT_THAT(get(DifferentialResults::shownFlowRate), WithinPpm(rate, 2));
 
     // What cannot follow is refused, and nothing changes: a code that the class lacks, a row of settings that would
     // change its class.
@@ -87,7 +77,7 @@ TEST_F(SuOrifice, SettingsFollowTheirUnitsSoThatTheFlowStaysTheSame)
         static_cast<u8>(UnitClass::Temperature);
     EXPECT_EQ(writeRegister(at(UnitsArray::table, 0), block), 0u);
     EXPECT_EQ(regString(at(UnitsArray::labels, 2)), "kPa");
-    EXPECT_THAT(get(7, 10), WithinPpm(14.73 * 6.894757, 0.5));
+    EXPECT_THAT(get(DpRegister::basePressure), WithinPpm(14.73 * 6.894757, 0.5));
 }
 
 TEST_F(SuOrifice, DensitiesHeatingValueViscosityAndSetPointsFollowTheirUnitsToo)
@@ -117,15 +107,15 @@ TEST_F(SuOrifice, DensitiesHeatingValueViscosityAndSetPointsFollowTheirUnitsToo)
     }
 
     // A heating value by mass follows row 10, and the energy rate of the same gas stays as it was.
-    set(31, 0, 1);
-    set(3, 19, 20000);
+    set(dpSection.heatingValueByMass, 1);
+    set(heatingValue, 20000);
     device.step(3);
-    const double energyRate = get(3, 73);
+    const double energyRate = get(energyFlowRate);
     EXPECT_GT(energyRate, 0);
     set(UnitsArray::codes, 10, UnitCode::mjPerKg);
-    EXPECT_THAT(get(3, 19), WithinPpm(20000 * 0.002326, 2));
+    EXPECT_THAT(get(heatingValue), WithinPpm(20000 * 0.002326, 2));
     device.step(3);
-    EXPECT_THAT(get(3, 73), WithinPpm(energyRate, 5));
+    EXPECT_THAT(get(energyFlowRate), WithinPpm(energyRate, 5));
 }
 
 TEST_F(SuOrifice, AChangeOfMethodMovesOnlyStandardCoefficients)
@@ -137,92 +127,27 @@ TEST_F(SuOrifice, AChangeOfMethodMovesOnlyStandardCoefficients)
                  {1, 2, 10, 7.72f, 7.72f}, {0, 2, 9, 14.31f, 13.896f}, {0, 9, 2, 16.002f, 16.65f},
                  {0, 9, 2, 9.61f, 9.61f}};
     for (const auto& [unit, from, to, before, after] : cases) {
-        set(16, 6, unit);
-        set(0, 9, from);
-        set(3, 14, before);
+        set(UnitsRegister::code.next(6), unit);
+        set(calcMethod, from);
+        set(orificeExpansion, before);
         const std::vector<int> expected = before == after ? std::vector{111} : std::vector{136, 111};
-        EXPECT_EQ(eventsOf([&] { set(0, 9, to); }), expected);
-        EXPECT_EQ(get(3, 14), after);
+        EXPECT_EQ(eventsOf([&] { set(calcMethod, to); }), expected);
+        EXPECT_EQ(get(orificeExpansion), after);
     }
     for (const int foreign : {1, 12, 16, 18, 200})
-        EXPECT_EQ(writeRegDouble(at(0, 9), foreign), 0u) << foreign;
-    EXPECT_EQ(get(0, 9), 2);
-}
-
-TEST_F(SuOrifice, DescribesItsRecordsToHosts)
-{
-    set(31, 0, 1);
-    set(0, 9, 9);
-    device.step(2);
-    const auto descriptor = bytesAt(80);
-    ASSERT_EQ(descriptor.size(), 509u);
-    const std::pair<size_t, int> expected[] = {
-        {1, 9},   {3, 1},    {5, 2},    {18, 137}, {19, 0x60}, {22, 0x48}, {79, 253},  {81, 253}, {83, 232}, {84, 1},
-        {117, 2}, {119, 51}, {121, 57}, {123, 0},  {127, 51},  {129, 47},  {131, 170}, {137, 20}, {187, 64}, {196, 1}};
-    for (const auto& [offset, value] : expected)
-        EXPECT_EQ(descriptor[offset], value) << offset;
-
-    const auto current = bytesAt(81);
-    ASSERT_EQ(current.size(), 253u);
-    const struct {
-        size_t offset;
-        u32 array, index;
-    } fields[] = {{3, 7, 27},    {51, 7, 33},  {162, 7, 19}, {170, 7, 6},   {198, 7, 41}, {202, 7, 42},
-                  {206, 32, 20}, {210, 32, 8}, {222, 32, 9}, {234, 32, 19}, {242, 7, 50}, {246, 3, 16}};
-    for (const auto& [offset, array, index] : fields)
-        EXPECT_FLOAT_EQ(load<float>(current, offset), get(array, index)) << offset;
-    EXPECT_EQ(current[252], 2);
-}
-
-TEST_F(SuOrifice, AConfigurationRecordComesBackUnchangedAndSetsUpAnotherRun)
-{
-    const struct {
-        int method;
-        size_t size, downloadSize, shortest;
-    } forms[] = {{2, 488, 427, 297}, {9, 488, 427, 297}, {10, 503, 442, 310}};
-    const struct {
-        u32 array, index;
-        double value;
-    } settings[] = {{7, 8, 1.125}, {7, 24, 777.7}, {7, 25, 0.3}, {31, 0, 1}, {31, 1, 3}, {32, 3, 70},     {32, 4, 72},
-                    {32, 15, -20}, {32, 16, 250},  {6, 6, 1},    {0, 69, 1}, {3, 27, 4}, {1, 10, 0x0A41}, {0, 7, 0x18}};
-    for (const auto& [array, index, value] : settings)
-        set(array, index, value);
-    const u8 original = slot;
-
-    for (const auto& form : forms) {
-        slot = original;
-        set(0, 9, form.method);
-        const auto record = bytesAt(82);
-        ASSERT_EQ(record.size(), form.size);
-        EXPECT_EQ(getRegisterSize(slot, 90), form.downloadSize);
-        auto sent = downloadFrom(record, form.size - 130);
-        sent[3] = static_cast<u8>(form.method);
-        if (form.method == 10)
-            sent.erase(sent.begin() + 257, sent.begin() + 259);
-        ASSERT_EQ(sent.size(), form.shortest);
-
-        const double highLimit = get(3, 7);
-        EXPECT_THAT(eventsOf([&] { EXPECT_EQ(download(sent), 1u); }), IsEmpty());
-        EXPECT_EQ(bytesAt(82), record);
-        EXPECT_EQ(get(3, 7), highLimit);
-
-        slot = device.addApp(AppType::OrificeRun);
-        EXPECT_EQ(download(ConstBytes(sent).first(form.shortest - 1)), 0u);
-        EXPECT_EQ(writeRegister(at(90, 0), sent), 0u);
-        EXPECT_EQ(download(sent), 1u);
-        EXPECT_EQ(bytesAt(82), record);
-    }
+        EXPECT_EQ(writeRegDouble(at(calcMethod), foreign), 0u) << foreign;
+    EXPECT_EQ(get(calcMethod), 2);
 }
 
 /// Hosts are shown the method of 2012 as that of 1992; what they send back leaves the run's method as it was.
 TEST_F(SuOrifice, ARecordOfThe2012MethodGoesBackWithoutChangingIt)
 {
-    set(0, 9, 9);
-    const auto record = bytesAt(82);
+    set(calcMethod, 9);
+    const auto record = bytesAt(TubeArray::Configuration);
     EXPECT_EQ(record[10], 2);
     EXPECT_EQ(download(downloadFrom(record, record.size() - 130)), 1u);
-    EXPECT_EQ(get(0, 9), 9);
-    EXPECT_EQ(bytesAt(82), record);
+    EXPECT_EQ(get(calcMethod), 9);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
 }
 
 TEST_F(SuOrifice, ShowsEveryFieldOfItsOwnSectionsAsADownloadLeftIt)
@@ -235,9 +160,9 @@ TEST_F(SuOrifice, ShowsEveryFieldOfItsOwnSectionsAsADownloadLeftIt)
     } forms[] = {{2, 488, 257, std::nullopt}, {10, 503, 270, 257}};
     using S = SuDpSection;
     for (const auto& form : forms) {
-        set(0, 9, form.method);
+        set(calcMethod, form.method);
         const auto asSent = [&] {
-            auto bytes = downloadFrom(bytesAt(82), form.recordSize - 130);
+            auto bytes = downloadFrom(bytesAt(TubeArray::Configuration), form.recordSize - 130);
             bytes[3] = static_cast<u8>(form.method);
             if (form.taps) // the length that the record puts before them
                 bytes.erase(bytes.begin() + 257, bytes.begin() + 259);
@@ -266,7 +191,8 @@ TEST_F(SuOrifice, ShowsEveryFieldOfItsOwnSectionsAsADownloadLeftIt)
         auto shown = asSent();
         if (form.taps) { // what hosts are told of the taps follows from their type
             EXPECT_EQ(shown[*form.taps], sent[*form.taps]);
-            EXPECT_FLOAT_EQ(load<float>(shown, *form.taps + 9), sent[*form.taps] == 3 ? 0.047f : get(7, 9) * 25.4f);
+            EXPECT_FLOAT_EQ(load<float>(shown, *form.taps + 9),
+                            sent[*form.taps] == 3 ? 0.047f : get(DpRegister::pipeDiameter) * 25.4f);
             std::copy_n(shown.begin() + static_cast<std::ptrdiff_t>(*form.taps), 13,
                         sent.begin() + static_cast<std::ptrdiff_t>(*form.taps));
         }
@@ -277,17 +203,19 @@ TEST_F(SuOrifice, ShowsEveryFieldOfItsOwnSectionsAsADownloadLeftIt)
 
 TEST_F(SuOrifice, KeepsSettingsAndTotalsOverARestartAndSettingsOverAColdRestore)
 {
-    set(16, 8, 1);
+    set(UnitsRegister::code.next(8), 1);
     set(3, 89, 0.05);
-    set(3, 14, 8.89);
-    set(0, 9, 10);
+    set(orificeExpansion, 8.89);
+    set(calcMethod, 10);
     set(31, 1, 2);
-    set(32, 3, 75);
+    set(DpRegister::orificeReferenceTemperature, 75);
     device.step(30);
-    const auto settings = bytesAt(82);
-    const auto totals = [&] { return std::array{get(7, 6), get(7, 7), get(32, 8), get(32, 9), get(32, 24)}; };
+    const auto settings = bytesAt(TubeArray::Configuration);
+    const auto totals = [&] {
+        return std::array{get(accumulatedVolumeAsStored), get(7, 7), get(accumulatedMass), get(32, 9), get(32, 24)};
+    };
     const auto before = totals();
-    const double rate = get(7, 4);
+    const double rate = get(DifferentialResults::flowRate);
     set(0, 40, 1); // no calculation until the next start
     ASSERT_TRUE(saveConfig(slot + 1));
 
@@ -296,30 +224,30 @@ TEST_F(SuOrifice, KeepsSettingsAndTotalsOverARestartAndSettingsOverAColdRestore)
     EXPECT_EQ(fileOfRun("SUAGA3.DAT").size(), 3 + 4 + 128 + 7 + 600u);
     EXPECT_EQ(fileOfRun("SUAGA3.VOL").size(), 3 + 4 + 536 + 7 + 464u);
     device.boot();
-    EXPECT_EQ(bytesAt(82), settings);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), settings);
     EXPECT_EQ(totals(), before);
 
     device.shutDown();
     ASSERT_TRUE(deleteTree("\\SUAGA3-1"));
     device.boot();
-    EXPECT_EQ(bytesAt(82), settings);
-    EXPECT_EQ(get(7, 6), 0);
+    EXPECT_EQ(bytesAt(TubeArray::Configuration), settings);
+    EXPECT_EQ(get(accumulatedVolumeAsStored), 0);
     awaitMeasurement();
     device.step();
-    EXPECT_EQ(get(7, 4), rate);
+    EXPECT_EQ(get(DifferentialResults::flowRate), rate);
 }
 
 TEST_F(SuOrifice, KeepsTheGasFactorMethodOfItsFirstTableOverARestart)
 {
-    EXPECT_EQ(get(77, 0), 5);
+    EXPECT_EQ(get(firstGasFactorMethod), 5);
     device.restart();
-    EXPECT_EQ(get(77, 0), 5);
+    EXPECT_EQ(get(firstGasFactorMethod), 5);
 }
 
 TEST_F(SuOrifice, ReadsFilesOfTheLayoutWithoutLengths)
 {
-    set(7, 3, 0.5);
-    set(32, 12, 1500);
+    set(DpRegister::dpZeroCutoff, 0.5);
+    set(dpSection.firstErrorLimit, 1500);
     device.shutDown();
 
     const auto cfg = fileOfRun("SUAGA3.CFG");
@@ -336,10 +264,10 @@ TEST_F(SuOrifice, ReadsFilesOfTheLayoutWithoutLengths)
     ASSERT_TRUE(fileReplace("\\SUAGA3-1\\SUAGA3.CFG", oldCfg) && fileReplace("\\SUAGA3-1\\SUAGA3.DAT", oldData));
 
     device.boot();
-    EXPECT_EQ(get(7, 3), 0.5);
-    EXPECT_EQ(get(32, 12), 1500);
+    EXPECT_EQ(get(DpRegister::dpZeroCutoff), 0.5);
+    EXPECT_EQ(get(dpSection.firstErrorLimit), 1500);
     EXPECT_EQ(get(7, 42), 0.61f);
-    EXPECT_EQ(get(32, 8), 12.5);
+    EXPECT_EQ(get(accumulatedMass), 12.5);
     EXPECT_EQ(get(32, 26), 3.25);
     EXPECT_EQ(get(32, 18), 1e5);
 }

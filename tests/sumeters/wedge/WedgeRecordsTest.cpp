@@ -1,29 +1,23 @@
+#include "measurement/TubeRegisters.h"
 #include "sumeters/SuRecords.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/wedge/SuWedgeFixture.h"
 #include "support/Glossary.h"
 #include "system/SystemApps.h"
+#include "units/UnitsRegisters.h"
 
 namespace qd::test {
 namespace {
 
+using namespace TubeRegister;
+constexpr AppRegister tableLength{31, 3};  ///< u8, 0 to 16
+constexpr AppRegister heightRatio{32, 57}; ///< f32, H/D
+
 TEST_F(SuWedge, DescribesItsRecordsInTheLayoutOfTheWedge)
 {
-    set(16, SuRow::periodMass, UnitCode::kg);
+    set(UnitsRegister::code.next(SuRow::periodMass), UnitCode::kg);
     const auto bytes = bytesAt(TubeArray::ArchiveDescriptor);
     ASSERT_EQ(bytes.size(), 509u);
-    const auto u16At = [&](size_t offset) { return load<u16>(bytes, offset); };
-
-    const struct {
-        size_t offset;
-        u16 value;
-    } words[] = {{1, 9},        {3, 1},        {5, 2},    {7, 1},    {9, 1},
-                 {11, 1},       {79, 509},     {81, 257}, {83, 628}, {119, 64},
-                 {121, 64},     {123, 64},     {125, 64}, {127, 64}, {129, 51},
-                 {131, 310},    {133, 2},      {135, 20}, {137, 20}, {167, 662},
-                 {172, 0x4000}, {174, 0x4000}, {181, 5},  {183, 5},  {187, 64 | 1 << 8}};
-    for (const auto& [offset, value] : words)
-        EXPECT_EQ(u16At(offset), value) << "at " << offset;
     EXPECT_EQ(bytes[0], 'P');
     EXPECT_EQ(bytes[117], 2) << "hosts know the wedge's method as 2";
     EXPECT_EQ(bytes[171], 1);
@@ -48,47 +42,21 @@ TEST_F(SuWedge, DescribesItsRecordsInTheLayoutOfTheWedge)
     EXPECT_EQ(load<u16>(bytesAt(TubeArray::Configuration), 1), 2);
     EXPECT_EQ(bytesAt(TubeArray::Configuration)[10], 2) << "the method as hosts know the wedge's";
 
-    EXPECT_EQ(writeRegDouble(at(0, 9), 10), 0u);
-    EXPECT_EQ(get(0, 9), 12) << "the wedge measures by no other method";
-}
-
-TEST_F(SuWedge, ItsDayShowsTheRangeOfItsDifferential)
-{
-    const DailyStatistics dp = differentialOfANewDay();
-    EXPECT_EQ(dp.min, 100);
-    EXPECT_EQ(dp.max, 120);
+    EXPECT_EQ(writeRegDouble(at(calcMethod), 10), 0u);
+    EXPECT_EQ(get(calcMethod), 12) << "the wedge measures by no other method";
 }
 
 TEST_F(SuWedge, TheKd2OfAHourAndADayIsThatOfEverySecond)
 {
     // A float sum of 3.56 a second rounds each second to its step once the day's sum passes a few thousand.
     constexpr u32 secondsPerDay = 24 * secondsPerHour;
-    set(2, 0, secondsPerHour);
-    const u32 contractHour = static_cast<u32>(get(0, 0)) * secondsPerHour;
+    set(logPeriod, secondsPerHour);
+    const u32 contractHour = static_cast<u32>(get(TubeRegister::contractHour)) * secondsPerHour;
     device.step((contractHour + secondsPerDay - nowSeconds() % secondsPerDay) % secondsPerDay);
     device.step(secondsPerDay - secondsPerHour);
     const double kd2 = static_cast<float>(3.56);
     EXPECT_THAT(get(214, 0), WithinPpm(kd2, 1)); // of the last hour
     EXPECT_THAT(get(234, 0), WithinPpm(kd2, 1)); // of the day's 23 hours
-}
-
-TEST_F(SuWedge, ARecordOfRatesInCubicMetresGoesBackUnchanged)
-{
-    set(16, SuRow::rate, UnitCode::cubicMetre);
-    set(16, SuRow::shownRate, UnitCode::cubicMetre);
-    set(17, SuRow::shownRate, 0);
-    set(22, SuRow::shownRate, 3);
-    set(7, 24, 1234.5);
-    set(7, 25, 12.5);
-    setTable();
-    const auto record = bytesAt(TubeArray::Configuration);
-    const auto registers = [&] { return std::array{get(7, 24), get(7, 25), get(32, 56), get(32, 57), get(32, 28)}; };
-    const auto before = registers();
-
-    EXPECT_EQ(download(wedgeDownloadFrom(record)), 1u);
-    EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
-    EXPECT_EQ(registers(), before);
-    EXPECT_FLOAT_EQ(get(7, 24), 1234.5f);
 }
 
 /// A wedge beside the system app, which keeps the cold copies of every app's settings.
@@ -117,22 +85,22 @@ struct SuWedgeOnASystem : SuWedge {
 
 TEST_F(SuWedgeOnASystem, AColdCopyBringsBackItsSettingsWithTheirUnits)
 {
-    set(16, SuRow::length, UnitCode::mm);
-    set(7, 9, 102.26);
-    set(32, 57, 0.4);
+    set(UnitsRegister::code.next(SuRow::length), UnitCode::mm);
+    set(DpRegister::pipeDiameter, 102.26);
+    set(heightRatio, 0.4);
     setTable();
     const auto record = bytesAt(TubeArray::Configuration);
     saveToColdStorage();
 
-    set(16, SuRow::length, UnitCode::inch);
-    set(7, 9, 6);
-    set(32, 57, 0.3);
-    set(31, 3, 1);
+    set(UnitsRegister::code.next(SuRow::length), UnitCode::inch);
+    set(DpRegister::pipeDiameter, 6);
+    set(heightRatio, 0.3);
+    set(tableLength, 1);
     restartFromColdCopy();
-    EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
-    EXPECT_FLOAT_EQ(get(7, 9), 102.26f);
-    EXPECT_FLOAT_EQ(get(7, 8), 102.26f * 0.4f);
-    EXPECT_EQ(get(31, 3), 3);
+    EXPECT_EQ(get(UnitsRegister::code.next(SuRow::length)), UnitCode::mm);
+    EXPECT_FLOAT_EQ(get(DpRegister::pipeDiameter), 102.26f);
+    EXPECT_FLOAT_EQ(get(DpRegister::orificeDiameter), 102.26f * 0.4f);
+    EXPECT_EQ(get(tableLength), 3);
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
 }
 

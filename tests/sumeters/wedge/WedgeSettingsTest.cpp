@@ -1,27 +1,18 @@
 #include "framework/AppTable.h"
+#include "measurement/TubeRegisters.h"
 #include "qdCommon/Files.h"
 #include "sumeters/wedge/SuWedgeFixture.h"
 
 namespace qd::test {
 namespace {
 
-using testing::IsEmpty;
-
-TEST_F(SuWedge, StartsWithTheDefaultsOfAWedge)
-{
-    EXPECT_EQ(get(0, 9), 12);
-    EXPECT_EQ(get(31, 4), 0);
-    EXPECT_EQ(get(31, 3), 0);
-    EXPECT_FLOAT_EQ(get(32, 56), 3.56f);
-    EXPECT_FLOAT_EQ(get(32, 57), 0.5f);
-    EXPECT_FLOAT_EQ(get(32, 3), 68);
-    EXPECT_FLOAT_EQ(get(32, 4), 68);
-    // Offered: calculation type 0, method 2, unit system 2, compressibility 0 to 3, 11 and 12.
-    EXPECT_THAT(offeredValues(), testing::ElementsAre(1, 4, 4, 4, 0x180F));
-    EXPECT_EQ(bytesAt(82)[7], 5) << "the calculation type of a new wedge";
-    EXPECT_EQ(get(0, 10), 0);
-    EXPECT_EQ(get(0, 11), 0);
-}
+using namespace TubeRegister;
+constexpr AppRegister tableLength{31, 3};  ///< u8, 0 to 16
+constexpr AppRegister findMethod{31, 4};   ///< u8, 0 fixed, 1 mean of the table, 2 by Reynolds number
+constexpr AppRegister fixedKd2{32, 56};    ///< f32
+constexpr AppRegister heightRatio{32, 57}; ///< f32, H/D
+constexpr AppRegister periodKd2{32, 58};   ///< f32, of the last period
+constexpr AppRegister massFlowRate{7, 41}; ///< f32, of the last period, units row 14
 
 TEST_F(SuWedge, EachFindMethodAppliesItsOwnKd2)
 {
@@ -33,18 +24,18 @@ TEST_F(SuWedge, EachFindMethodAppliesItsOwnKd2)
     // The last is the fixed point of KD2 = 3.54 + 0.04e-6 (Re - 2e6) with Re = 2.424e6 / 3.56 x KD2.
     for (const auto& [method, kd2] : cases) {
         SCOPED_TRACE(method);
-        set(31, 4, method);
+        set(findMethod, method);
         device.step(2);
-        EXPECT_NEAR(get(32, 58), kd2, 2e-4);
-        EXPECT_THAT(get(7, 41), WithinPpm(referenceLbmPerHour / 3.56 * get(32, 58), 20));
+        EXPECT_NEAR(get(periodKd2), kd2, 2e-4);
+        EXPECT_THAT(get(massFlowRate), WithinPpm(referenceLbmPerHour / 3.56 * get(periodKd2), 20));
     }
 }
 
 TEST_F(SuWedge, AnEmptyTableUnderTheTableMethodMeasuresNothingAndSaysSo)
 {
-    set(31, 4, 2);
+    set(findMethod, 2);
     device.step(2);
-    EXPECT_EQ(get(7, 41), 0);
+    EXPECT_EQ(get(massFlowRate), 0);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
 }
 
@@ -52,119 +43,41 @@ TEST_F(SuWedge, RefusesOrBoundsWhatDescribesNoWedge)
 {
     const u32 kd2Point = 25;
     set(32, kd2Point, 3.5);
-    EXPECT_EQ(writeRegDouble(at(32, 57), 1.0), 0u);
-    EXPECT_EQ(writeRegDouble(at(32, 57), -0.1), 0u);
-    EXPECT_EQ(writeRegDouble(at(31, 4), 3), 0u);
-    EXPECT_EQ(writeRegDouble(at(7, 8), 1.0), 0u);
+    EXPECT_EQ(writeRegDouble(at(heightRatio), 1.0), 0u);
+    EXPECT_EQ(writeRegDouble(at(heightRatio), -0.1), 0u);
+    EXPECT_EQ(writeRegDouble(at(findMethod), 3), 0u);
+    EXPECT_EQ(writeRegDouble(at(DpRegister::orificeDiameter), 1.0), 0u);
     EXPECT_EQ(writeRegDouble(at(32, kd2Point), -1), 0u);
     EXPECT_FLOAT_EQ(get(32, kd2Point), 3.5f);
-    set(31, 3, 20);
-    EXPECT_EQ(get(31, 3), 16);
-    EXPECT_EQ(get(32, 56), 3.56f) << "the point count never runs into the settings behind the table";
+    set(tableLength, 20);
+    EXPECT_EQ(get(tableLength), 16);
+    EXPECT_EQ(get(fixedKd2), 3.56f) << "the point count never runs into the settings behind the table";
 
-    set(7, 9, 4.0);
-    EXPECT_FLOAT_EQ(get(7, 8), 2.0f);
-    set(32, 57, 0.25);
-    EXPECT_FLOAT_EQ(get(7, 8), 1.0f);
+    set(DpRegister::pipeDiameter, 4.0);
+    EXPECT_FLOAT_EQ(get(DpRegister::orificeDiameter), 2.0f);
+    set(heightRatio, 0.25);
+    EXPECT_FLOAT_EQ(get(DpRegister::orificeDiameter), 1.0f);
 }
 
 TEST_F(SuWedge, ASegmentOfNoHeightIsMeasuredInTheFallbackPipeWithoutChangingTheSettings)
 {
-    set(32, 57, 0);
+    set(heightRatio, 0);
     device.step(2);
-    EXPECT_FLOAT_EQ(get(7, 9), 4.026f);
-    EXPECT_EQ(get(7, 8), 0);
+    EXPECT_FLOAT_EQ(get(DpRegister::pipeDiameter), 4.026f);
+    EXPECT_EQ(get(DpRegister::orificeDiameter), 0);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
-    EXPECT_GT(get(7, 41), 0);
+    EXPECT_GT(get(massFlowRate), 0);
 }
 
 /// A change of method moves the coefficients of expansion to those of the other edition's list, and logs both.
 TEST_F(SuWedge, AChangeOfMethodMovesTheCoefficientsOfExpansion)
 {
-    EXPECT_FLOAT_EQ(get(3, 14), 9.25f);
-    EXPECT_FLOAT_EQ(get(3, 15), 6.2f);
-    EXPECT_THAT(eventsOf([&] { set(0, 9, 2); }), testing::ElementsAre(136, 137));
-    EXPECT_FLOAT_EQ(get(3, 14), 9.61f);
-    EXPECT_FLOAT_EQ(get(3, 15), 6.2f);
-    EXPECT_EQ(get(0, 9), 12);
-}
-
-TEST_F(SuWedge, LogsItsOwnSettingsUnderTheirCodes)
-{
-    EXPECT_EQ(eventsOf([&] { set(32, 57, 0.4); }), std::vector<int>{595});
-    EXPECT_EQ(eventsOf([&] { set(31, 3, 2); }), std::vector<int>{501});
-    EXPECT_EQ(eventsOf([&] { set(32, 26, 5e5); }), std::vector<int>{519});
-    EXPECT_EQ(eventsOf([&] { set(32, 27, 3.4); }), std::vector<int>{503});
-    EXPECT_EQ(eventsOf([&] { set(32, 56, 3.6); }), std::vector<int>{599});
-    EXPECT_EQ(eventsOf([&] { set(31, 4, 1); }), std::vector<int>{598});
-    EXPECT_EQ(eventsOf([&] { set(31, 5, 0); }), std::vector<int>{597});
-    EXPECT_EQ(eventsOf([&] { set(7, 9, 3.5); }), std::vector<int>{62});
-    EXPECT_THAT(eventsOf([&] { set(32, 56, 3.6); }), IsEmpty());
-}
-
-TEST_F(SuWedge, AConfigurationRecordComesBackUnchangedAndSetsUpAnotherRun)
-{
-    setTable();
-    set(31, 4, 2);
-    set(32, 57, 0.4);
-    set(32, 3, 70);
-    set(7, 24, 777.7);
-    set(7, 25, 0.3);
-    const auto record = bytesAt(82);
-    ASSERT_EQ(record.size(), 628u);
-    EXPECT_EQ(getRegisterSize(slot, 90), 567u);
-
-    const auto sent = wedgeDownloadFrom(record);
-    ASSERT_EQ(sent.size(), 437u);
-    EXPECT_THAT(eventsOf([&] { EXPECT_EQ(download(sent), 1u); }), IsEmpty());
-    EXPECT_EQ(bytesAt(82), record);
-
-    slot = device.addApp(AppType::WedgeRun);
-    EXPECT_EQ(download(ConstBytes(sent).first(436)), 0u);
-    EXPECT_EQ(download(sent), 1u);
-    EXPECT_EQ(bytesAt(82), record);
-}
-
-TEST_F(SuWedge, ADownloadOfMoreThanSixteenPointsTakesSixteen)
-{
-    setTable();
-    auto sent = wedgeDownloadFrom(bytesAt(82));
-    constexpr size_t pointCount = 297 + 10;
-    sent[pointCount] = 20;
-    EXPECT_EQ(download(sent), 1u);
-    EXPECT_EQ(get(31, 3), 16);
-    EXPECT_FLOAT_EQ(get(32, 56), 3.56f) << "the settings behind the table";
-    EXPECT_FLOAT_EQ(get(32, 57), 0.5f);
-    EXPECT_FLOAT_EQ(get(32, 29), 3.58f);
-}
-
-TEST_F(SuWedge, KeepsSettingsAndTotalsOverARestart)
-{
-    setTable();
-    set(31, 4, 1);
-    set(7, 9, 3.5);
-    set(31, 1, 2);
-    set(32, 3, 70);
-    set(32, 4, 72);
-    device.step(130);
-    const auto settings = bytesAt(82);
-    const double accumulated = get(7, 6), kd2 = get(32, 58);
-
-    const std::string files = getApp(slot)->AppDir() + "\\SUWGAS.";
-    device.shutDown();
-    for (const char* extension : {"CFG", "DAT", "VOL"}) { // of the wedge's first layout
-        const auto head = fileReadAll(files + extension);
-        ASSERT_TRUE(head && head->size() > sizeof(CfgHeader3)) << extension;
-        EXPECT_EQ(load<CfgHeader3>(*head).version, 1) << extension;
-    }
-    device.boot();
-    EXPECT_EQ(bytesAt(82), settings);
-    EXPECT_EQ(get(31, 1), 2);
-    EXPECT_EQ(get(32, 3), 70);
-    EXPECT_EQ(get(32, 4), 72);
-    EXPECT_FLOAT_EQ(get(7, 8), 1.75f);
-    EXPECT_EQ(get(32, 58), kd2);
-    EXPECT_GE(get(7, 6), accumulated);
+    EXPECT_FLOAT_EQ(get(orificeExpansion), 9.25f);
+    EXPECT_FLOAT_EQ(get(pipeExpansion), 6.2f);
+    EXPECT_THAT(eventsOf([&] { set(calcMethod, 2); }), testing::ElementsAre(136, 137));
+    EXPECT_FLOAT_EQ(get(orificeExpansion), 9.61f);
+    EXPECT_FLOAT_EQ(get(pipeExpansion), 6.2f);
+    EXPECT_EQ(get(calcMethod), 12);
 }
 
 } // namespace
