@@ -3,6 +3,7 @@
 #include "qdCommon/Time.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/cone/ConeFixture.h"
+#include "units/UnitsRegisters.h"
 
 #include <cmath>
 
@@ -260,7 +261,7 @@ TEST_F(Cone, RefusesOrCapsBadTableInput)
 TEST_F(Cone, KeepsItsSettingsAndTotalsOverARestart)
 {
     set(TubeRegister::logPeriod, 60);
-    set(16, SuRow::length, UnitCode::mm);
+    set(UnitsArray::codes, SuRow::length, UnitCode::mm);
     set(DpRegister::orificeDiameter, 73.66);
     set(DpRegister::pipeDiameter, 102.26);
     set(coneOptions, 0x28);
@@ -278,7 +279,7 @@ TEST_F(Cone, KeepsItsSettingsAndTotalsOverARestart)
 
     device.restart();
     awaitMeasurement();
-    EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
+    EXPECT_EQ(get(UnitsArray::codes, SuRow::length), UnitCode::mm);
     EXPECT_EQ(get(coneOptions), 0x28);
     EXPECT_EQ(get(coneType), 1);
     EXPECT_EQ(get(tableLength), 3);
@@ -344,19 +345,19 @@ TEST_F(Cone, LatchesTheClosedContractDay)
 
 TEST_F(Cone, AColdCopyBringsBackItsSettingsWithTheirUnits)
 {
-    set(16, SuRow::length, UnitCode::mm);
+    set(UnitsArray::codes, SuRow::length, UnitCode::mm);
     set(DpRegister::pipeDiameter, 102.26);
     set(coneReferenceTemperature, 70);
     set(tableLength, 2);
     set(tableCoefficient(1), 0.81);
     const auto record = bytesAt(TubeArray::Configuration);
     restartFromColdCopy([&] {
-        set(16, SuRow::length, UnitCode::inch);
+        set(UnitsArray::codes, SuRow::length, UnitCode::inch);
         set(DpRegister::pipeDiameter, 6);
         set(coneReferenceTemperature, 80);
         set(tableLength, 1);
     });
-    EXPECT_EQ(get(16, SuRow::length), UnitCode::mm);
+    EXPECT_EQ(get(UnitsArray::codes, SuRow::length), UnitCode::mm);
     EXPECT_FLOAT_EQ(get(DpRegister::pipeDiameter), 102.26f);
     EXPECT_EQ(get(coneReferenceTemperature), 70);
     EXPECT_EQ(get(tableLength), 2);

@@ -1,10 +1,19 @@
+#include "measurement/MeterResults.h"
 #include "measurement/MeterRig.h"
+#include "measurement/TubeRegisters.h"
 #include "measurement/orifice/OrificeFixture.h"
+#include "sumeters/SuUnitFactors.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "support/Glossary.h"
+#include "units/UnitsRegisters.h"
 
 namespace qd::test {
 namespace {
+
+constexpr AppRegister fixedDp{7, 55};         ///< f32, units row 3
+constexpr AppRegister accumulatedMass{32, 8}; ///< f32, units row 13
+constexpr u8 logMassByAge = 210;              ///< f32, of the log records, index 0 the last closed one
+constexpr u8 dayMassByAge = 230;              ///< f32, of the daily records, index 0 the running day
 
 struct StandIns {
     StandInApp::Values values;
@@ -48,23 +57,23 @@ struct OrificeDay : StandIns, OrificeFixture {
     }
     void expectLog(u32 age, LocalSeconds start, u32 seconds)
     {
-        expectPeriod(logRecord(age), get(210, age), start, seconds);
+        expectPeriod(logRecord(age), get(logMassByAge, age), start, seconds);
     }
     void expectDay(u32 age, LocalSeconds start, u32 seconds)
     {
-        expectPeriod(dailyRecord(age), get(230, age), start, seconds);
+        expectPeriod(dailyRecord(age), get(dayMassByAge, age), start, seconds);
     }
     void expectAccumulated(u32 seconds)
     {
-        EXPECT_THAT(get(7, 21), WithinPpm(seconds * mscfPerSecond, 5));
+        EXPECT_THAT(get(DifferentialResults::accumulatedVolume), WithinPpm(seconds * mscfPerSecond, 5));
         EXPECT_THAT(get(32, 9), WithinPpm(seconds * mBtuPerSecond, 5));
-        EXPECT_THAT(get(32, 8), WithinPpm(seconds * tonsPerSecond, 5));
+        EXPECT_THAT(get(accumulatedMass), WithinPpm(seconds * tonsPerSecond, 5));
     }
 };
 
 TEST_F(OrificeDay, RecordsAndTotalsAgreeWithRateTimesTimeOverAMonthEnd)
 {
-    set(0, 0, 6);
+    set(TubeRegister::contractHour, 6);
     beginAt(on(1, 31, 6));
     stepTo(on(2, 1, 7));
 
@@ -108,7 +117,7 @@ TEST_F(OrificeDay, RecordsAndTotalsAgreeWithRateTimesTimeOverAMonthEnd)
     for (const auto& [array, index, value] : shown)
         EXPECT_THAT(get(array, index), WithinPpm(value, 10)) << array << '.' << index;
 
-    set(0, 1, 1);
+    set(TubeRegister::resetVolume, 1);
     device.step(11);
     expectAccumulated(10);
     EXPECT_EQ(get(32, 26), 0);
@@ -132,7 +141,7 @@ TEST_F(OrificeDay, LosesNoGasToAClockSetBackAndMeasuresNoneAsleep)
     stepTo(on(3, 4, 11));
     expectLog(0, on(3, 4, 10, 58, 32), 68);
     expectAccumulated(11 + 30 + 68);
-    EXPECT_THAT(get(32, 7), WithinPpm(get(32, 8), 1));
+    EXPECT_THAT(get(32, 7), WithinPpm(get(accumulatedMass), 1));
 }
 
 TEST_F(OrificeDay, LogsTheDifferentialsExtremesAndAGaugePressure)
@@ -141,15 +150,15 @@ TEST_F(OrificeDay, LogsTheDifferentialsExtremesAndAGaugePressure)
     const RegAddr pressure{device.addApp(AppType::Io), StandInApp::analogs, 0};
     MeterRig::setAnalog(pressure, 85.27f, StatusFloat::good | gauge);
     connect(0, pressure);
-    set(0, 64, 1);
-    set(7, 1, 40);
-    set(7, 2, 10);
+    set(TubeRegister::logGaugePressure, 1);
+    set(DpRegister::dpHighLimit, 40);
+    set(DpRegister::dpLowLimit, 10);
     beginAt(on(3, 4, 23, 59, 50));
     device.step(6);
     EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
-    set(7, 55, 20);
+    set(fixedDp, 20);
     device.step(3);
-    set(7, 55, 0);
+    set(fixedDp, 0);
     device.step(2);
 
     const TubeDailyRecord day = dailyRecord(1);
@@ -158,7 +167,7 @@ TEST_F(OrificeDay, LogsTheDifferentialsExtremesAndAGaugePressure)
         testing::ElementsAre(40, 0, 50, 10, 60));
     EXPECT_EQ(get(7, 51), 60);
     EXPECT_THAT(float{day.pressure.average}, WithinPpm(85.27, 5));
-    EXPECT_THAT(get(200, 0), WithinPpm(85.27, 5));
+    EXPECT_THAT(get(TubeArray::LogPressureByAge, 0), WithinPpm(85.27, 5));
     EXPECT_TRUE(isIntact(day) && isIntact(logRecord(0)));
 }
 
@@ -180,8 +189,8 @@ TEST_F(OrificeDay, JudgesATemperatureTransmitterByTheRangeOfItsRowsUnit)
     for (const auto& [unitCode, reading, failed, fixed] : cases) {
         SCOPED_TRACE(testing::Message() << "unit " << int{unitCode} << ", " << reading);
         const bool isTemperature = unitCode <= UnitCode::kelvin;
-        EXPECT_EQ(writeRegU8(at(16, 5), unitCode), isTemperature ? 1u : 0u);
-        EXPECT_EQ(get(16, 5), isTemperature ? unitCode : UnitCode::degF);
+        EXPECT_EQ(writeRegU8(at(UnitsArray::codes, SuRow::temperature), unitCode), isTemperature ? 1u : 0u);
+        EXPECT_EQ(get(UnitsArray::codes, SuRow::temperature), isTemperature ? unitCode : UnitCode::degF);
         MeterRig::setAnalog(temperature, reading);
         device.step();
         EXPECT_EQ(get(0, 4), failed ? 0x80 : 0);

@@ -1,9 +1,35 @@
 #include "gasprops/ReferenceGases.h"
 #include "gasprops/gasfactors/GasFactorSettings.h"
+#include "measurement/MeterResults.h"
+#include "measurement/TubeRegisters.h"
 #include "sumeters/orifice/SuOrificeFixture.h"
 
 namespace qd::test {
 namespace {
+
+constexpr AppRegister failedInputs{0, 4};    ///< u8, a bit for each input that failed in the second
+constexpr AppRegister analyserStream{0, 41}; ///< u8, 0 none, 1 to 4
+constexpr AppRegister heldForFailure{0, 70}; ///< u8, 1 while an input failure holds the inputs
+constexpr AppRegister methane = TubeRegister::composition.next(5); ///< f32, mole percent
+constexpr AppRegister fixedWaterContent{3, 42};                    ///< f32, lbm/MMSCF
+constexpr AppRegister accumulatedVolume{7, 6};                     ///< f32, as stored
+constexpr AppRegister periodDp{7, 27};                ///< f32, the differential pressure of the last period
+constexpr AppRegister expansionFactor{7, 30};         ///< f32, Y
+constexpr AppRegister volumeFlowRate{7, 33};          ///< f32, of the last period
+constexpr AppRegister heatingValueInUse{7, 34};       ///< f32
+constexpr AppRegister relativeDensityInUse{7, 35};    ///< f32, real
+constexpr AppRegister baseDensity{7, 40};             ///< f32
+constexpr AppRegister massFlowRate{7, 41};            ///< f32, of the last period
+constexpr AppRegister dischargeCoefficient{7, 42};    ///< f32, Cd
+constexpr AppRegister fixedDp{7, 55};                 ///< f32, units row 3
+constexpr AppRegister accumulatedMass{32, 8};         ///< f32, units row 13
+constexpr AppRegister accumulatedEnergy{32, 9};       ///< f32, units row 28
+constexpr AppRegister reynoldsNumber{32, 18};         ///< f32, of the last period
+constexpr AppRegister flowingDensity{32, 19};         ///< f32, of the last period
+constexpr AppRegister gasFactorsHeatingValue{77, 18}; ///< u8, 1: the run takes the real heating value
+constexpr AppRegister gasFactorsEnabled{77, 19};      ///< u8
+constexpr AppRegister gasFactorsStatus{77, 21};       ///< u8, `GasFactorStatus` of the last computation
+constexpr AppRegister speedOfSound{78, 19};           ///< f32, of the gas factors, in the unit of the velocity row
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -12,14 +38,14 @@ using testing::Pair;
 TEST_F(SuOrifice, MeasuresTheReferenceFlowWithItsDefaults)
 {
     device.step(2);
-    EXPECT_NEAR(get(7, 42), referenceCd, 1e-6);
-    EXPECT_NEAR(get(7, 30), referenceY, 1e-6);
-    EXPECT_THAT(get(7, 41), WithinPpm(referenceLbmPerHour, 5));
+    EXPECT_NEAR(get(dischargeCoefficient), referenceCd, 1e-6);
+    EXPECT_NEAR(get(expansionFactor), referenceY, 1e-6);
+    EXPECT_THAT(get(massFlowRate), WithinPpm(referenceLbmPerHour, 5));
     EXPECT_THAT(get(7, 68), WithinPpm(referenceLbmPerHour, 5));
-    EXPECT_THAT(get(7, 19), WithinPpm(454.545, 5));                                 // MSCF a day
+    EXPECT_THAT(get(DifferentialResults::shownFlowRate), WithinPpm(454.545, 5));    // MSCF a day
     EXPECT_THAT(get(32, 0), WithinPpm(referenceLbmPerHour * 24 / poundsPerTon, 5)); // tons a day
     EXPECT_THAT(get(3, 73), WithinPpm(referenceScfPerHour * 24, 5));                // MBtu a day
-    EXPECT_THAT(get(32, 18), WithinPpm(258793.8, 5));
+    EXPECT_THAT(get(reynoldsNumber), WithinPpm(258793.8, 5));
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
 }
 
@@ -29,53 +55,54 @@ TEST_F(SuOrifice, MatchesTheReferenceFlowsOfAllThreeMethods)
     set(0, 75, 2);
     for (const CsvRow& row : readReferenceTable("orifice/orifice_flow.csv")) {
         SCOPED_TRACE("method " + row.text("method") + ", Cd " + row.text("Cd"));
-        set(0, 9, row.number("method"));
+        set(TubeRegister::calcMethod, row.number("method"));
         set(31, 1, tapCodes.at(row.text("taps")));
-        set(7, 9, row.number("D_in"));
-        set(7, 8, row.number("d_in"));
-        set(7, 55, row.number("dP_inH2O"));
-        set(3, 78, row.number("P_upstream_psia"));
-        set(7, 14, row.number("viscosity_cP"));
-        set(7, 13, row.number("isentropic_exponent"));
+        set(DpRegister::pipeDiameter, row.number("D_in"));
+        set(DpRegister::orificeDiameter, row.number("d_in"));
+        set(fixedDp, row.number("dP_inH2O"));
+        set(TubeRegister::fixedPressure, row.number("P_upstream_psia"));
+        set(DpRegister::viscosity, row.number("viscosity_cP"));
+        set(DpRegister::specificHeatRatio, row.number("isentropic_exponent"));
         set(3, 90, row.number("density_kg_per_m3"));
         device.step();
-        EXPECT_NEAR(get(7, 42), row.number("Cd"), 2e-6);
-        EXPECT_NEAR(get(7, 30), row.number("Y"), 2e-6);
-        EXPECT_THAT(get(7, 41), WithinPpm(row.number("mass_flow_lbm_per_h"), 5));
-        EXPECT_THAT(get(32, 18), WithinPpm(row.number("Re_D"), 5));
+        EXPECT_NEAR(get(dischargeCoefficient), row.number("Cd"), 2e-6);
+        EXPECT_NEAR(get(expansionFactor), row.number("Y"), 2e-6);
+        EXPECT_THAT(get(massFlowRate), WithinPpm(row.number("mass_flow_lbm_per_h"), 5));
+        EXPECT_THAT(get(reynoldsNumber), WithinPpm(row.number("Re_D"), 5));
     }
 
     set(32, 10, 61107.97); // that of the last row, while the flow grows tenfold
-    set(7, 55, 200);
+    set(fixedDp, 200);
     device.step();
-    EXPECT_NEAR(get(7, 42), 0.61475154, 2e-6);
+    EXPECT_NEAR(get(dischargeCoefficient), 0.61475154, 2e-6);
 }
 
 TEST_F(SuOrifice, TakesItsCompressibilityFromTheDetailMethod)
 {
-    set(0, 12, 12);
-    set(0, 8, 0x12);
+    set(TubeRegister::fpvMethod, 12);
+    set(TubeRegister::factors1992, 0x12);
     for (const CsvRow& row : readReferenceTable("gas/aga8_detail.csv")) {
         SCOPED_TRACE(row.text("gas") + " at " + row.text("pressure_psia"));
         for (u32 index = 21; const float percent : compositionOf(row))
             set(3, index++, percent);
-        set(3, 4, row.number("temperature_degF"));
-        set(3, 78, row.number("pressure_psia"));
+        set(TubeRegister::fixedTemperature, row.number("temperature_degF"));
+        set(TubeRegister::fixedPressure, row.number("pressure_psia"));
         device.step();
         EXPECT_THAT(get(7, 50), WithinPpm(row.number("z"), 10));
-        EXPECT_THAT(get(7, 31), WithinPpm(std::sqrt(row.number("z_base") / row.number("z")), 10));
+        EXPECT_THAT(get(DifferentialResults::compressibility),
+                    WithinPpm(std::sqrt(row.number("z_base") / row.number("z")), 10));
     }
 }
 
 TEST_F(SuOrifice, EveryRouteToTheGasPropertiesAgreesOnMethane)
 {
-    set(0, 8, 0x12);
-    set(3, 78, 600);
-    set(3, 19, 1014.3); // real, at the base conditions, like the relative density
-    set(3, 20, 0.55478);
-    set(0, 12, 12);
+    set(TubeRegister::factors1992, 0x12);
+    set(TubeRegister::fixedPressure, 600);
+    set(TubeRegister::heatingValue, 1014.3); // real, at the base conditions, like the relative density
+    set(TubeRegister::relativeDensity, 0.55478);
+    set(TubeRegister::fpvMethod, 12);
     device.step();
-    const double massRate = get(7, 41), volumeRate = get(7, 33), density = get(32, 19);
+    const double massRate = get(massFlowRate), volumeRate = get(volumeFlowRate), density = get(flowingDensity);
 
     const struct {
         u32 index, value;
@@ -84,9 +111,9 @@ TEST_F(SuOrifice, EveryRouteToTheGasPropertiesAgreesOnMethane)
         SCOPED_TRACE(testing::Message() << "0." << index << " = " << value);
         set(0, index, value);
         device.step();
-        EXPECT_THAT(get(7, 41), WithinPpm(massRate, 500));
-        EXPECT_THAT(get(7, 33), WithinPpm(volumeRate, 500));
-        EXPECT_THAT(get(32, 19), WithinPpm(density, 1000));
+        EXPECT_THAT(get(massFlowRate), WithinPpm(massRate, 500));
+        EXPECT_THAT(get(volumeFlowRate), WithinPpm(volumeRate, 500));
+        EXPECT_THAT(get(flowingDensity), WithinPpm(density, 1000));
         EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
     }
 }
@@ -94,15 +121,15 @@ TEST_F(SuOrifice, EveryRouteToTheGasPropertiesAgreesOnMethane)
 TEST_F(SuOrifice, SaysSoWhenItLacksTheFactorOfAMethodThatItDoesNotOffer)
 {
     EXPECT_EQ(get(1, 4), 0x1A00); // 9, 11 and 12
-    set(3, 78, 1000);
+    set(TubeRegister::fixedPressure, 1000);
     for (const int nx19 : {0, 1, 2, 3}) {
-        set(0, 12, nx19);
+        set(TubeRegister::fpvMethod, nx19);
         for (const bool useFpv : {true, false}) {
             SCOPED_TRACE(testing::Message() << "0.12 = " << nx19 << (useFpv ? " with" : " without") << " Fpv");
-            set(0, 8, useFpv ? 0x12 : 0x02);
+            set(TubeRegister::factors1992, useFpv ? 0x12 : 0x02);
             device.step(2);
-            EXPECT_EQ(get(7, 31), 1);
-            EXPECT_GT(get(7, 33), 0);
+            EXPECT_EQ(get(DifferentialResults::compressibility), 1);
+            EXPECT_GT(get(volumeFlowRate), 0);
             EXPECT_EQ(alarmsOfLastPeriod().has(TubeAlarm::CalculationError), useFpv);
         }
     }
@@ -110,18 +137,18 @@ TEST_F(SuOrifice, SaysSoWhenItLacksTheFactorOfAMethodThatItDoesNotOffer)
 
 TEST_F(SuOrifice, AppliesTheOptionalFactors)
 {
-    set(7, 12, 1.25);
-    set(3, 12, 0.62);
-    set(0, 7, 0x30); // Faux, and the fixed Cd
+    set(DpRegister::faux, 1.25);
+    set(TubeRegister::fixedCd, 0.62);
+    set(TubeRegister::options1992, 0x30); // Faux, and the fixed Cd
     set(0, 15, 1);
-    set(3, 42, 1007); // 1000 lbm/MMSCF above the bias
-    set(0, 8, 0x20);  // Fw, and no Y
+    set(fixedWaterContent, 1007);         // 1000 lbm/MMSCF above the bias
+    set(TubeRegister::factors1992, 0x20); // Fw, and no Y
     device.step();
     const double fw = 1 - 0.021065 * 14.696 / 14.73;
-    EXPECT_THAT(get(7, 41), WithinPpm(referenceLbmPerHour / referenceCd / referenceY * 0.62 * 1.25 * fw, 5));
+    EXPECT_THAT(get(massFlowRate), WithinPpm(referenceLbmPerHour / referenceCd / referenceY * 0.62 * 1.25 * fw, 5));
 
     set(31, 0, 1);
-    set(3, 19, 23000);
+    set(TubeRegister::heatingValue, 23000);
     device.step();
     EXPECT_THAT(get(7, 62), WithinPpm(get(32, 20) * 23000, 5));
     EXPECT_EQ(get(31, 2), 1);
@@ -129,15 +156,15 @@ TEST_F(SuOrifice, AppliesTheOptionalFactors)
 
 TEST_F(SuOrifice, FollowsALiveAnalysisAndReturnsToTheFixedOne)
 {
-    set(0, 41, 1);
+    set(analyserStream, 1);
     set(3, 44, 0.8);
     device.step();
-    EXPECT_FLOAT_EQ(get(7, 35), 0.8);
-    EXPECT_THAT(get(7, 40), WithinPpm(0.0459172651 * 16.01846 * 0.8 / 0.6, 10));
+    EXPECT_FLOAT_EQ(get(relativeDensityInUse), 0.8);
+    EXPECT_THAT(get(baseDensity), WithinPpm(0.0459172651 * 16.01846 * 0.8 / 0.6, 10));
 
-    set(0, 41, 0);
+    set(analyserStream, 0);
     device.step();
-    EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
+    EXPECT_THAT(get(volumeFlowRate), WithinPpm(referenceScfPerHour, 5));
 }
 
 TEST_F(SuOrifice, AnEnteredAnalysisFarFrom100PercentIsNormalisedAndTold)
@@ -153,30 +180,30 @@ TEST_F(SuOrifice, AnEnteredAnalysisFarFrom100PercentIsNormalisedAndTold)
         return sums;
     };
     const auto flagged = [&] { return alarmsOfLastPeriod().has(TubeAlarm::AnalysisTotal); };
-    set(0, 12, 12); // AGA-8 detail
-    set(2, 0, 60);
+    set(TubeRegister::fpvMethod, 12); // AGA-8 detail
+    set(TubeRegister::logPeriod, 60);
     device.step(2);
-    const double rate = get(7, 33);
+    const double rate = get(volumeFlowRate);
     EXPECT_FALSE(flagged());
 
     EXPECT_THAT(totalsTold([&] {
-                    set(3, 26, 10);
+                    set(methane, 10);
                     stepToEndOf(60);
                 }),
                 ElementsAre(Pair(100, 10)));
     EXPECT_TRUE(flagged());
-    EXPECT_THAT(get(7, 33), WithinPpm(rate, 1)); // the methane that was meant
+    EXPECT_THAT(get(volumeFlowRate), WithinPpm(rate, 1)); // the methane that was meant
     device.step();
     EXPECT_TRUE(logRecord(0).alarms.alarms().has(TubeAlarm::AnalysisTotal));
 
     EXPECT_THAT(totalsTold([&] {
-                    set(3, 26, 98.5);
+                    set(methane, 98.5);
                     device.step(2);
                 }),
                 ElementsAre(Pair(10, 98.5)));
     EXPECT_FALSE(flagged());
     EXPECT_THAT(totalsTold([&] {
-                    set(3, 26, 100);
+                    set(methane, 100);
                     set(3, 27, 1.5);
                     device.step(2);
                 }),
@@ -186,15 +213,15 @@ TEST_F(SuOrifice, AnEnteredAnalysisFarFrom100PercentIsNormalisedAndTold)
 TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsWhileTheyAreOn)
 {
     device.step();
-    set(77, 18, 1); // the real heating value, here of methane
-    set(77, 19, 1);
+    set(gasFactorsHeatingValue, 1); // the real heating value, here of methane
+    set(gasFactorsEnabled, 1);
     device.step(2);
-    EXPECT_THAT(get(7, 34), WithinPpm(methaneRealHeatingValue(), 20));
-    EXPECT_THAT(get(7, 40), WithinPpm(0.0459172651 * 16.01846 * 0.55478 / 0.6, 500));
+    EXPECT_THAT(get(heatingValueInUse), WithinPpm(methaneRealHeatingValue(), 20));
+    EXPECT_THAT(get(baseDensity), WithinPpm(0.0459172651 * 16.01846 * 0.55478 / 0.6, 500));
 
-    set(77, 19, 0);
+    set(gasFactorsEnabled, 0);
     device.step();
-    EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
+    EXPECT_THAT(get(volumeFlowRate), WithinPpm(referenceScfPerHour, 5));
 }
 
 TEST_F(SuOrifice, AFailedGasFactorComputationKeepsTheValuesThatTheRunHad)
@@ -203,27 +230,27 @@ TEST_F(SuOrifice, AFailedGasFactorComputationKeepsTheValuesThatTheRunHad)
         for (u32 index = 21; index <= 41; ++index)
             set(3, index, 0);
     };
-    const auto methane = [&] { set(3, 26, 100); };
+    const auto methaneOnly = [&] { set(methane, 100); };
     emptyAnalysis();
-    set(77, 18, 1);
-    set(77, 19, 1);
+    set(gasFactorsHeatingValue, 1);
+    set(gasFactorsEnabled, 1);
     device.step(2);
-    EXPECT_EQ(get(77, 21), GasFactorStatus::BadAnalysis); // no gas yet: the run's own values
-    EXPECT_FLOAT_EQ(get(7, 34), 1000);
-    EXPECT_FLOAT_EQ(get(7, 35), 0.6);
+    EXPECT_EQ(get(gasFactorsStatus), GasFactorStatus::BadAnalysis); // no gas yet: the run's own values
+    EXPECT_FLOAT_EQ(get(heatingValueInUse), 1000);
+    EXPECT_FLOAT_EQ(get(relativeDensityInUse), 0.6);
 
-    methane();
+    methaneOnly();
     device.step(2);
-    EXPECT_EQ(get(77, 21), GasFactorStatus::Ok);
-    const double heatingValue = get(7, 34), density = get(7, 35);
+    EXPECT_EQ(get(gasFactorsStatus), GasFactorStatus::Ok);
+    const double heatingValue = get(heatingValueInUse), density = get(relativeDensityInUse);
     EXPECT_THAT(heatingValue, WithinPpm(methaneRealHeatingValue(), 20));
     EXPECT_NEAR(density, 0.55478, 5e-4);
 
     emptyAnalysis();
     device.step(2);
-    EXPECT_EQ(get(77, 21), GasFactorStatus::BadAnalysis);
-    EXPECT_EQ(get(7, 34), heatingValue);
-    EXPECT_EQ(get(7, 35), density);
+    EXPECT_EQ(get(gasFactorsStatus), GasFactorStatus::BadAnalysis);
+    EXPECT_EQ(get(heatingValueInUse), heatingValue);
+    EXPECT_EQ(get(relativeDensityInUse), density);
 }
 
 TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsInMetricUnitsToo)
@@ -238,35 +265,36 @@ TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsInMetricUnitsToo)
          {std::tuple{7u, 10u, 101.55977}, {7, 11, 140.0 / 9}, {3, 78, 689.4757}, {3, 4, 20}, {77, 18, 1}, {77, 19, 1}})
         set(array, index, value);
     device.step(2);
-    EXPECT_THAT(get(7, 34), WithinPpm(methaneRealHeatingValue(), 20));
+    EXPECT_THAT(get(heatingValueInUse), WithinPpm(methaneRealHeatingValue(), 20));
 }
 
 TEST_F(SuOrifice, GivesTheSpeedOfSoundInTheUnitOfItsVelocityRow)
 {
     const double reference = referenceRow("methane").number("sound_m_s"); // at 60 deg F and 1000 psia
     set(77, 20, 1);
-    set(3, 78, 1000);
-    set(3, 4, 60);
+    set(TubeRegister::fixedPressure, 1000);
+    set(TubeRegister::fixedTemperature, 60);
     device.step();
-    EXPECT_NEAR(get(78, 19), reference, 1e-3); // the velocity row of a new run is in m/s
+    EXPECT_NEAR(get(speedOfSound), reference, 1e-3); // the velocity row of a new run is in m/s
 
     ASSERT_NE(writeRegString(at(14, 0), "34,27,2,2020"), 0u); // ft/s
     writeRegU8(at(25, 0), 1);
     device.step();
-    EXPECT_NEAR(get(78, 19), reference * 3.28084, 3e-3);
+    EXPECT_NEAR(get(speedOfSound), reference * 3.28084, 3e-3);
 }
 
 TEST_F(SuOrifice, GivesTheSameAmountsInMetricUnits)
 {
     const auto measureTenSeconds = [&] {
-        set(0, 7, 0x08); // tapped downstream
-        set(0, 8, 0x32);
+        set(TubeRegister::options1992, 0x08); // tapped downstream
+        set(TubeRegister::factors1992, 0x32);
         set(0, 55, 1);
         writeRegU8(at(25, 0), 1); // saves the units and starts the totals afresh
         device.step(10);
-        return std::array{get(7, 6), get(32, 8), get(32, 9), get(7, 19)};
+        return std::array{get(accumulatedVolume), get(accumulatedMass), get(accumulatedEnergy),
+                          get(DifferentialResults::shownFlowRate)};
     };
-    set(3, 4, 104);
+    set(TubeRegister::fixedTemperature, 104);
     const auto us = measureTenSeconds();
 
     // Row, class, unit and flags: mm, bar, mbar, kPa, deg C, Pa s, lbm/ft3, MJ/m3, kg, m3, m3/s, km3/hr, MJ.
@@ -304,7 +332,9 @@ TEST_F(SuOrifice, BadInputsRaiseAnAlarmAndSpoilNoTotal)
         {7, 55, 20000, CalculationError, false}, {7, 55, 3000, CalculationError, true},
         {7, 8, 3, CalculationError, true},
     };
-    const auto totals = [&] { return std::array{get(7, 6), get(32, 8), get(32, 9), get(3, 74), get(7, 73)}; };
+    const auto totals = [&] {
+        return std::array{get(accumulatedVolume), get(accumulatedMass), get(accumulatedEnergy), get(3, 74), get(7, 73)};
+    };
     // Settings that no calculation can use are refused where they are stored.
     for (const auto& [array, index, value] : {std::tuple{7u, 55u, NAN},
                                               {7u, 55u, INFINITY},
@@ -336,44 +366,44 @@ TEST_F(SuOrifice, BadInputsRaiseAnAlarmAndSpoilNoTotal)
         set(array, index, good);
         device.step(2);
         EXPECT_FALSE(alarmsOfLastPeriod().has(alarm));
-        EXPECT_THAT(get(7, 4), WithinPpm(referenceScfPerHour, 5));
+        EXPECT_THAT(get(DifferentialResults::flowRate), WithinPpm(referenceScfPerHour, 5));
     }
 
-    set(0, 2, 1);
+    set(TubeRegister::resetLog, 1);
     device.step(2);
     for (const u32 array : {200, 201, 202, 204, 205, 206, 210, 211, 212, 213})
         EXPECT_TRUE(std::isfinite(get(array, 0))) << array;
-    EXPECT_TRUE(std::isfinite(get(3, 68)));
+    EXPECT_TRUE(std::isfinite(get(TubeRegister::minuteVolumeTotal)));
 }
 
 TEST_F(SuOrifice, ReplacesWhatDescribesNoOrifice)
 {
-    set(7, 8, 3);
+    set(DpRegister::orificeDiameter, 3);
     device.step();
     EXPECT_FLOAT_EQ(get(7, 39), 4.026);
-    EXPECT_THAT(get(7, 41), WithinPpm(838.17785, 5));
+    EXPECT_THAT(get(massFlowRate), WithinPpm(838.17785, 5));
 
-    set(7, 8, 1);
-    set(7, 55, 3000);
+    set(DpRegister::orificeDiameter, 1);
+    set(fixedDp, 3000);
     for (const int method : {9, 10}) {
-        set(0, 9, method);
+        set(TubeRegister::calcMethod, method);
         device.step();
-        EXPECT_EQ(get(7, 30), 1);
+        EXPECT_EQ(get(expansionFactor), 1);
         EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
     }
 }
 
 TEST_F(SuOrifice, TheFixedDifferentialStandsInForAFailedTransmitter)
 {
-    connect(1, at(3, 42));
+    connect(1, at(fixedWaterContent));
     set(32, 16, 100);
     set(32, 17, 1);
     set(6, 6, 1);
     for (const auto& [reading, used] : {std::pair{100.0, 100}, {100.5, 50}, {0.0, 50}, {1.0, 1}}) {
-        set(3, 42, reading);
+        set(fixedWaterContent, reading);
         device.step();
-        EXPECT_EQ(get(7, 27), used);
-        EXPECT_EQ(get(0, 4), used != reading ? 0x20 : 0);
+        EXPECT_EQ(get(periodDp), used);
+        EXPECT_EQ(get(failedInputs), used != reading ? 0x20 : 0);
     }
 
     // A source that does not answer holds the inputs after seven seconds.
@@ -381,23 +411,23 @@ TEST_F(SuOrifice, TheFixedDifferentialStandsInForAFailedTransmitter)
     EXPECT_THAT(eventsOf([&] { device.step(6); }), IsEmpty());
     EXPECT_THAT(eventsOf([&] { device.step(); }), ElementsAre(50, 165));
     device.step(5);
-    EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
+    EXPECT_THAT(get(volumeFlowRate), WithinPpm(referenceScfPerHour, 5));
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::InputFaults));
 }
 
 // A differential from a register that cannot be read has failed: the last good one stands in.
 TEST_F(SuOrifice, ADifferentialThatCannotBeReadHasFailed)
 {
-    connect(1, at(3, 42));
-    set(3, 42, 87.25);
+    connect(1, at(fixedWaterContent));
+    set(fixedWaterContent, 87.25);
     device.step();
     const RegAddr unreadable[] = {{200, 7, 0}, at(3, 60000), at(5, 0)};
     for (const RegAddr source : unreadable) {
         SCOPED_TRACE(testing::Message() << int{source.app} << "." << int{source.array} << "." << source.index);
         connect(1, source);
         device.step();
-        EXPECT_EQ(get(7, 27), 87.25);
-        EXPECT_EQ(get(0, 4), 0x20);
+        EXPECT_EQ(get(periodDp), 87.25);
+        EXPECT_EQ(get(failedInputs), 0x20);
     }
 }
 
@@ -407,7 +437,7 @@ TEST_F(SuOrifice, MeasuresAtTheFixedValuesWhileATransmitterIsSilent)
         u32 input;
         RegAddr source;
         u32 optionArray, optionIndex, lowLimit, highLimit;
-    } cases[] = {{1, at(7, 55), 6, 6, 17, 16}, {0, at(3, 78), 0, 68, 13, 12}};
+    } cases[] = {{1, at(fixedDp), 6, 6, 17, 16}, {0, at(TubeRegister::fixedPressure), 0, 68, 13, 12}};
     for (const auto& [input, source, optionArray, optionIndex, lowLimit, highLimit] : cases) {
         SCOPED_TRACE(testing::Message() << "input 4." << input);
         set(32, lowLimit, -1); // the silent source's 0 lies within the error limits
@@ -415,18 +445,18 @@ TEST_F(SuOrifice, MeasuresAtTheFixedValuesWhileATransmitterIsSilent)
         set(optionArray, optionIndex, 1);
         connect(input, {200, 7, 0});
         device.step(10);
-        ASSERT_EQ(get(0, 70), 1);
-        EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
+        ASSERT_EQ(get(heldForFailure), 1);
+        EXPECT_THAT(get(volumeFlowRate), WithinPpm(referenceScfPerHour, 5));
 
         connect(input, source);
         device.step(10);
-        ASSERT_EQ(get(0, 70), 0);
+        ASSERT_EQ(get(heldForFailure), 0);
     }
 }
 
 TEST_F(SuOrifice, APowerCutCostsNoSecondThatWasMeasured)
 {
-    set(2, 0, 60);
+    set(TubeRegister::logPeriod, 60);
     expectCutsLoseNothing({{7, 6}, {7, 7}, {7, 21}, {7, 22}}, 60);
 }
 

@@ -1,9 +1,13 @@
 #include "measurement/GasAnalysis.h"
 #include "measurement/TestMeter.h"
+#include "measurement/TubeRegisters.h"
 #include "sumeters/orifice/SuOrificeFixture.h"
 
 namespace qd::test {
 namespace {
+
+constexpr AppRegister volumeFlowRate{7, 33};    ///< f32, of the last period
+constexpr AppRegister heatingValueInUse{7, 34}; ///< f32
 
 using Gas = GasComponentCode;
 
@@ -59,14 +63,14 @@ TEST_F(ChromatographFed, AMetricRunTakesTheHeatingValueInItsOwnUnit)
 
     // 1 Btu = 1055.05585262 J and 1 ft3 = 0.028316846592 m3, exactly.
     const double mjPerM3 = btuPerScf * 1055.05585262e-6 / 0.028316846592;
-    EXPECT_THAT(get(7, 34), WithinPpm(mjPerM3, 1));
+    EXPECT_THAT(get(heatingValueInUse), WithinPpm(mjPerM3, 1));
     EXPECT_THAT(get(7, 62), WithinPpm(get(7, 5) * 0.028316846592 * mjPerM3, 1));
 }
 
 TEST_F(ChromatographFed, RecordsSayTheAnalysisFailedOnlyWhileItWasNotUsed)
 {
-    set(0, 12, 12); // AGA-8 detail, which uses every component
-    set(2, 0, 600);
+    set(TubeRegister::fpvMethod, 12); // AGA-8 detail, which uses every component
+    set(TubeRegister::logPeriod, 600);
     for (u32 k = 0; k < 18; ++k) { // three hours, a new analysis every ten minutes
         offer(100 + k, 0.9935f);
         stepToEndOf(600);
@@ -83,33 +87,33 @@ TEST_F(ChromatographFed, RecordsSayTheAnalysisFailedOnlyWhileItWasNotUsed)
 TEST_F(ChromatographFed, AnAnalysisErrorLastsUntilTheNextAnalysisArrives)
 {
     constexpr float fixedBtuPerScf = 1000;
-    set(0, 12, 12);
-    set(3, 19, fixedBtuPerScf);
+    set(TubeRegister::fpvMethod, 12);
+    set(TubeRegister::heatingValue, fixedBtuPerScf);
     set(1, 15, 1);
     offer(100, 0.9935f);
     stepToEndOf(3600);
     device.step();
     EXPECT_FALSE(logRecord(0).alarms.alarms().has(TubeAlarm::AnalysisError));
-    EXPECT_FLOAT_EQ(get(7, 34), btuPerScf);
+    EXPECT_FLOAT_EQ(get(heatingValueInUse), btuPerScf);
 
     stepToEndOf(3600); // an hour without a new analysis
     device.step(2);
     EXPECT_TRUE(logRecord(0).alarms.alarms().has(TubeAlarm::AnalysisError));
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisError));
-    EXPECT_FLOAT_EQ(get(7, 34), fixedBtuPerScf);
+    EXPECT_FLOAT_EQ(get(heatingValueInUse), fixedBtuPerScf);
 
     offer(101, 0.9935f);
     device.step(2);
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisError));
-    EXPECT_FLOAT_EQ(get(7, 34), btuPerScf);
+    EXPECT_FLOAT_EQ(get(heatingValueInUse), btuPerScf);
 }
 
 TEST_F(ChromatographFed, ALiveAnalysisFarFrom100PercentIsNormalisedAndTold)
 {
-    set(0, 12, 12);
+    set(TubeRegister::fpvMethod, 12);
     offer(77);
     device.step(2);
-    const double rate = get(7, 33);
+    const double rate = get(volumeFlowRate);
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisTotal));
 
     set(1, 5, 0); // the averages follow each analysis
@@ -117,7 +121,7 @@ TEST_F(ChromatographFed, ALiveAnalysisFarFrom100PercentIsNormalisedAndTold)
     device.step(2);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisTotal));
     EXPECT_FLOAT_EQ(event().newValue.as<float>(), 50);
-    EXPECT_THAT(get(7, 33), WithinPpm(rate, 1));
+    EXPECT_THAT(get(volumeFlowRate), WithinPpm(rate, 1));
 }
 
 } // namespace

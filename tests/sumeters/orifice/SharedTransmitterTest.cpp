@@ -1,4 +1,5 @@
 #include "devices/transmitters/TransmitterApps.h"
+#include "measurement/MeterResults.h"
 #include "sumeters/orifice/SuOrificeFixture.h"
 #include "units/UnitsRegisters.h"
 
@@ -18,7 +19,7 @@ struct TwoRunsOnATransmitter : OrificeFixture {
         for (const u8 run : {slot, metric}) {
             for (const auto& [input, value] : {std::pair{0u, 1u}, {1u, 0u}, {2u, 2u}})
                 writeRegister({run, 4, input}, bytesOf(RegAddr(transmitter, 205, value)));
-            writeRegDouble({run, 0, 8}, 2);
+            writeRegDouble(TubeRegister::factors1992.in(run), 2);
         }
         for (const u32 row : {2u, 3u, 5u})
             writeRegU8({metric, UnitsArray::codes, row}, row == 5 ? UnitCode::degC : UnitCode::kPa);
@@ -35,8 +36,9 @@ struct TwoRunsOnATransmitter : OrificeFixture {
     /// Static pressure, temperature and differential as the run reads them.
     std::array<double, 3> readings(u8 run) const
     {
-        const auto read = [run](u32 array, u32 index) { return regFloat({run, array, index}); };
-        return {read(3, 0), read(3, 3), read(7, 0)};
+        const auto read = [run](AppRegister reg) { return regFloat(reg.in(run)); };
+        return {read(TubeRegister::staticPressure), read(TubeRegister::temperature),
+                read(DifferentialResults::differentialPressure)};
     }
 
     const u8 transmitter = device.addApp(AppType::Transmitters);
