@@ -10,6 +10,7 @@
 namespace qd::test {
 namespace {
 
+constexpr AppRegister alarmsOfTheSecond{9, 1}; ///< u32, `TubeAlarm` bits
 constexpr AppRegister coneOptions{6, 0}; ///< u8, bit 3 the table's coefficient, bit 4 Faux, bit 5 the upstream tap
 constexpr AppRegister volumesInThousands{6, 2};            ///< u8, bit 0; a write sets the rate per day too
 constexpr AppRegister ratePerDay{6, 3};                    ///< u8
@@ -135,12 +136,12 @@ TEST_F(Cone, ADifferentialBelowTheLowLowLimitRaisesItsAlarm)
 {
     set(fixedDp, -5);
     device.step(1);
-    const auto alarms = Flags<TubeAlarm>::fromWord(regU32(at(9, 1)));
+    const auto alarms = Flags<TubeAlarm>::fromWord(regU32(at(alarmsOfTheSecond)));
     EXPECT_TRUE(alarms.has(TubeAlarm::BackFlow));
     EXPECT_TRUE(alarms.has(TubeAlarm::NoFlow));
     set(fixedDp, -2);
     device.step(1);
-    EXPECT_FALSE(Flags<TubeAlarm>::fromWord(regU32(at(9, 1))).has(TubeAlarm::BackFlow));
+    EXPECT_FALSE(Flags<TubeAlarm>::fromWord(regU32(at(alarmsOfTheSecond))).has(TubeAlarm::BackFlow));
 }
 
 /// A period's rate is that of its flowing seconds; its amounts are that rate for those seconds alone.
@@ -183,7 +184,7 @@ TEST_F(Cone, ASecondWithoutARootCountsAsNoFlow)
     set(TubeRegister::fixedTemperature, -500);
     ASSERT_EQ(get(TubeRegister::fixedTemperature), -500);
     device.step(3);
-    EXPECT_TRUE(Flags<TubeAlarm>::fromWord(regU32(at(9, 1))).has(TubeAlarm::NoFlow));
+    EXPECT_TRUE(Flags<TubeAlarm>::fromWord(regU32(at(alarmsOfTheSecond))).has(TubeAlarm::NoFlow));
     EXPECT_TRUE(std::isfinite(get(accumulatedVolume)));
     EXPECT_GE(get(accumulatedVolume), accumulated);
     EXPECT_EQ(get(DifferentialResults::flowRate), 0);
