@@ -10,30 +10,44 @@
 namespace qd::test {
 namespace {
 
-constexpr AppRegister alarmsOfTheSecond{9, 1}; ///< u32, `TubeAlarm` bits
 constexpr AppRegister coneOptions{6, 0}; ///< u8, bit 3 the table's coefficient, bit 4 Faux, bit 5 the upstream tap
-constexpr AppRegister volumesInThousands{6, 2};            ///< u8, bit 0; a write sets the rate per day too
-constexpr AppRegister ratePerDay{6, 3};                    ///< u8
-constexpr AppRegister coneType{6, 4};                      ///< u8, 0 precision or top plate, else wafer
-constexpr AppRegister tableLength{6, 5};                   ///< u8, points of the coefficient table, at most 16
-constexpr AppRegister fbCalculation{6, 9};                 ///< u8, 0 manual, 1 automatic
-constexpr AppRegister periodVolume{7, 5};                  ///< f32, of the last period
-constexpr AppRegister accumulatedVolume{7, 6};             ///< f32
-constexpr AppRegister periodMass{7, 33};                   ///< f32, of the last period
-constexpr AppRegister lastDayMass{7, 35};                  ///< f32
-constexpr AppRegister lastDailyRecordMass{7, 36};          ///< f32
-constexpr AppRegister coneReferenceTemperature{7, 43};     ///< f32, units row 36
-constexpr AppRegister conePipeReferenceTemperature{7, 44}; ///< f32, units row 37
-constexpr AppRegister coneBeta{7, 59};                     ///< f32
-constexpr AppRegister expansionFactor{7, 60};              ///< f32, Y
-constexpr AppRegister reynoldsNumber{7, 62};               ///< f32, of the last period
-constexpr AppRegister flowCoefficient{7, 63};              ///< f32, of the last period
-constexpr AppRegister massFlowRate{7, 66};                 ///< f32, of the last period
-constexpr AppRegister accumulatedMass{7, 68};              ///< f32
-constexpr AppRegister fixedDp{7, 78};                      ///< f32, units row 3
-constexpr AppRegister closedMass{7, 116};                  ///< f32, of the closed log periods since the last reset
-constexpr AppRegister monthMassSinceReset{7, 132};         ///< f32
-constexpr AppRegister monthMass{7, 133};                   ///< f32
+constexpr AppRegister volumesInThousands{6, 2};                 ///< u8, bit 0; a write sets the rate per day too
+constexpr AppRegister ratePerDay{6, 3};                         ///< u8
+constexpr AppRegister coneType{6, 4};                           ///< u8, 0 precision or top plate, else wafer
+constexpr AppRegister tableLength{6, 5};                        ///< u8, points of the coefficient table, at most 16
+constexpr AppRegister meterKind{6, 6};                          ///< u8
+constexpr AppRegister fbCalculation{6, 9};                      ///< u8, 0 manual, 1 automatic
+constexpr AppRegister periodVolume{7, 5};                       ///< f32, of the last period
+constexpr AppRegister accumulatedVolume{7, 6};                  ///< f32
+constexpr AppRegister periodMass{7, 33};                        ///< f32, of the last period
+constexpr AppRegister periodEnergy{7, 34};                      ///< f32, of the last period
+constexpr AppRegister lastDayMass{7, 35};                       ///< f32
+constexpr AppRegister lastDailyRecordMass{7, 36};               ///< f32
+constexpr AppRegister lastDayBarometricPressure{7, 41};         ///< f32, the average of the last day
+constexpr AppRegister lastDailyRecordBarometricPressure{7, 42}; ///< f32
+constexpr AppRegister coneReferenceTemperature{7, 43};          ///< f32, units row 36
+constexpr AppRegister conePipeReferenceTemperature{7, 44};      ///< f32, units row 37
+constexpr AppRegister periodPressure{7, 50};                    ///< f32, the static pressure of the last period
+constexpr AppRegister periodDp{7, 51};                          ///< f32, the differential pressure of the last period
+constexpr AppRegister coneBeta{7, 59};                          ///< f32
+constexpr AppRegister expansionFactor{7, 60};                   ///< f32, Y
+constexpr AppRegister reynoldsNumber{7, 62};                    ///< f32, of the last period
+constexpr AppRegister flowCoefficient{7, 63};                   ///< f32, of the last period
+constexpr AppRegister periodAuxiliaryFactor{7, 65};             ///< f32, of the last period, times a fixed coefficient
+constexpr AppRegister massFlowRate{7, 66};                      ///< f32, of the last period
+constexpr AppRegister volumeFlowRate{7, 67};                    ///< f32, of the last period
+constexpr AppRegister accumulatedMass{7, 68};                   ///< f32
+constexpr AppRegister dpCalibrationCheck{7, 77}; ///< f32, reads the differential pressure; a write logs a check reading
+constexpr AppRegister fixedDp{7, 78};            ///< f32, units row 3
+constexpr AppRegister blockReferenceTemperature{7, 113}; ///< f32, of the calculation block
+constexpr AppRegister dpHighShare{7, 114}; ///< f32, %, of the last day with the differential above its high limit
+constexpr AppRegister dpLowShare{7, 115};  ///< f32, %, likewise below its low limit
+constexpr AppRegister closedMass{7, 116};  ///< f32, of the closed log periods since the last reset
+constexpr AppRegister lastDailyRecordEnergy{7, 124};     ///< f32, units row 27
+constexpr AppRegister lastDailyRecordLoggedMass{7, 125}; ///< f32, units row 12
+constexpr AppRegister monthMassSinceReset{7, 132};       ///< f32
+constexpr AppRegister monthMass{7, 133};                 ///< f32
+constexpr AppRegister alarmsOfTheSecond{9, 1};           ///< u32, `TubeAlarm` bits
 /// f32, the Reynolds number of point `point` of the coefficient table
 constexpr AppRegister tableReynolds(u16 point)
 {
@@ -57,7 +71,7 @@ TEST_F(Cone, MeasuresTheWorkedFlowWithAFixedCoefficient)
     EXPECT_THAT(get(massFlowRate), WithinPpm(31759.41, 20));
     EXPECT_THAT(get(reynoldsNumber), WithinPpm(4837520, 20));
     EXPECT_GT(get(accumulatedMass), 0);
-    EXPECT_NEAR(get(7, 65), 0.80 * get(DpRegister::faux), 1e-7)
+    EXPECT_NEAR(get(periodAuxiliaryFactor), 0.80 * get(DpRegister::faux), 1e-7)
         << "a fixed coefficient folds into the auxiliary result";
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
 }
@@ -67,7 +81,7 @@ TEST_F(Cone, ADownstreamTapAddsTheDifferentialToTheStaticPressure)
     set(coneOptions, 0);
     set(TubeRegister::fixedPressure, 100);
     device.step(2);
-    EXPECT_NEAR(get(7, 50), 100 + 100 * 0.24884 / 6.894757, 1e-3);
+    EXPECT_NEAR(get(periodPressure), 100 + 100 * 0.24884 / 6.894757, 1e-3);
 }
 
 TEST_F(Cone, ASinglePointTableGivesItsCoefficientAndAZeroPointTheFixedOne)
@@ -152,7 +166,7 @@ TEST_F(Cone, APeriodWithHalfItsSecondsFlowingTotalsHalfAnHour)
     device.step(30);
     set(fixedDp, 0);
     stepToEndOf(60);
-    const double volumeRate = get(7, 67);
+    const double volumeRate = get(volumeFlowRate);
     ASSERT_GT(volumeRate, 0);
     EXPECT_THAT(get(periodVolume), WithinPpm(volumeRate * 30 / 3600, 50));
     EXPECT_THAT(get(periodMass), WithinPpm(get(massFlowRate) * 30 / 3600, 50));
@@ -171,7 +185,7 @@ TEST_F(Cone, ALongPeriodBillsItsIntegralValueTimesTheMultiplierOfItsAverages)
         set(fixedDp, dp);
         device.step(30);
     }
-    EXPECT_FLOAT_EQ(get(7, 51), 100);
+    EXPECT_FLOAT_EQ(get(periodDp), 100);
     EXPECT_THAT(get(periodVolume),
                 WithinPpm(steady * (std::sqrt(50.0) + std::sqrt(150.0)) / (2 * std::sqrt(100.0)), 10));
 }
@@ -202,15 +216,15 @@ TEST_F(Cone, APeriodOfNegativeFlowTotalsNothing)
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
     EXPECT_EQ(get(periodVolume), 0);
     EXPECT_EQ(get(periodMass), 0);
-    EXPECT_EQ(get(7, 34), 0);
+    EXPECT_EQ(get(periodEnergy), 0);
     EXPECT_GE(get(accumulatedVolume), accumulated);
     EXPECT_GE(get(accumulatedMass), mass);
 }
 
 TEST_F(Cone, ShowsItsSettingBytesAndConstants)
 {
-    EXPECT_EQ(get(6, 6), 4) << "the meter kind of a cone";
-    EXPECT_EQ(get(7, 113), 20);
+    EXPECT_EQ(get(meterKind), 4) << "the meter kind of a cone";
+    EXPECT_EQ(get(blockReferenceTemperature), 20);
     set(volumesInThousands, 3);
     EXPECT_EQ(get(volumesInThousands), 1);
     EXPECT_EQ(get(ratePerDay), 1);
@@ -243,7 +257,7 @@ TEST_F(Cone, ADpCheckIsLoggedByEveryConeOnTheSameInput)
         EXPECT_NE(event().sequence, before);
         EXPECT_EQ(get(fixedDp), 100);
         device.step(1);
-        EXPECT_EQ(get(7, 77), 100) << "the check stores nothing";
+        EXPECT_EQ(get(dpCalibrationCheck), 100) << "the check stores nothing";
         EXPECT_EQ(readRegisterAs<double>({other, 7, 77}).value(), 100);
     }
 }
@@ -329,14 +343,14 @@ TEST_F(Cone, LatchesTheClosedContractDay)
     ASSERT_GT(u32{day.flowSeconds}, 170u);
     const double mass = get(dayMassByAge, 1);
     ASSERT_GT(mass, 0);
-    EXPECT_FLOAT_EQ(get(7, 114), 100);
-    EXPECT_EQ(get(7, 115), 0);
+    EXPECT_FLOAT_EQ(get(dpHighShare), 100);
+    EXPECT_EQ(get(dpLowShare), 0);
     EXPECT_FLOAT_EQ(get(lastDayMass), mass);
     EXPECT_FLOAT_EQ(get(lastDailyRecordMass), mass);
-    EXPECT_FLOAT_EQ(get(7, 125), mass);
-    EXPECT_FLOAT_EQ(get(7, 124), float{day.energy});
-    EXPECT_FLOAT_EQ(get(7, 42), get(dayBarometricPressureByAge, 1));
-    EXPECT_FLOAT_EQ(get(7, 41), get(dayBarometricPressureByAge, 1));
+    EXPECT_FLOAT_EQ(get(lastDailyRecordLoggedMass), mass);
+    EXPECT_FLOAT_EQ(get(lastDailyRecordEnergy), float{day.energy});
+    EXPECT_FLOAT_EQ(get(lastDailyRecordBarometricPressure), get(dayBarometricPressureByAge, 1));
+    EXPECT_FLOAT_EQ(get(lastDayBarometricPressure), get(dayBarometricPressureByAge, 1));
     EXPECT_NE(get(dayMassByAge, 0), mass) << "the running day";
 
     writeRegDouble(at(25, 0), 1);

@@ -7,15 +7,20 @@
 namespace qd::test {
 namespace {
 
-constexpr AppRegister alarmsOfTheSecond{9, 1};       ///< u32, `TubeAlarm` bits
+constexpr AppRegister energyRate{3, 73};             ///< f32, units row 30
 constexpr AppRegister flowPeriodMassHighLimit{7, 1}; ///< f32, kg; 0 leaves it unchecked
 constexpr AppRegister flowPeriodMassLowLimit{7, 2};  ///< f32, likewise
 constexpr AppRegister rateHighLimit{7, 31};          ///< f32, of the volume rate
 constexpr AppRegister rateLowLimit{7, 32};           ///< f32, likewise
 constexpr AppRegister periodVolume{7, 33};           ///< f32, of the last period
+constexpr AppRegister baseDensity{7, 38};            ///< f32
 constexpr AppRegister correctedPeriodMass{7, 45};    ///< f32, of the last period
+constexpr AppRegister periodEnergy{7, 46};           ///< f32, of the last period
+constexpr AppRegister correctedMassRate{7, 83};      ///< f32
 constexpr AppRegister periodMass{7, 84};             ///< f32, uncorrected, of the last period
 constexpr AppRegister massRate{7, 90};               ///< f32, uncorrected
+constexpr AppRegister flowPeriodQuantity{7, 98};     ///< f32, the pulses or mass of the last flow period, as published
+constexpr AppRegister alarmsOfTheSecond{9, 1};       ///< u32, `TubeAlarm` bits
 
 using namespace glossary::coriolisInterface;
 
@@ -41,15 +46,15 @@ TEST_F(SuCoriolis, MeasuresEachPeriodFromTheInterfaceMass)
         setOfInterface(pressureEffect, static_cast<float>(c.effect));
         setOfInterface(calibrationPressure, static_cast<float>(c.calibrationPsig));
         settle();
-        EXPECT_THAT(get(7, 38), WithinPpm(c.density, 20));
+        EXPECT_THAT(get(baseDensity), WithinPpm(c.density, 20));
         EXPECT_THAT(get(periodMass), WithinPpm(c.lbm, 20));
         EXPECT_THAT(get(correctedPeriodMass), WithinPpm(c.correctedLbm, 20));
         EXPECT_THAT(get(periodVolume), WithinPpm(c.scf, 20));
-        EXPECT_THAT(get(7, 46), WithinPpm(c.scf * 1000, 20));
-        EXPECT_THAT(get(7, 83), WithinPpm(c.correctedLbm * 360, 20));
+        EXPECT_THAT(get(periodEnergy), WithinPpm(c.scf * 1000, 20));
+        EXPECT_THAT(get(correctedMassRate), WithinPpm(c.correctedLbm * 360, 20));
         EXPECT_THAT(get(massRate), WithinPpm(c.lbm * 360, 20));
         EXPECT_THAT(get(LinearResults::shownFlowRate), WithinPpm(c.scf * 360 * 24 / 1000, 20));
-        EXPECT_THAT(get(3, 73), WithinPpm(c.scf * 360 * 24, 20)); // MBtu a day
+        EXPECT_THAT(get(energyRate), WithinPpm(c.scf * 360 * 24, 20)); // MBtu a day
     }
 }
 
@@ -133,7 +138,7 @@ TEST_F(SuCoriolis, MeasuresPulsesThroughItsKFactorWithoutTheSerialLink)
     set(LinearRegister::kFactor, 0.01);
     settle();
     EXPECT_THAT(get(periodMass), WithinPpm(10 / kgPerLbm, 20)); // 1 kg a second
-    EXPECT_THAT(get(7, 98), WithinPpm(500.0, 1));               // pulses of a flow period
+    EXPECT_THAT(get(flowPeriodQuantity), WithinPpm(500.0, 1));  // pulses of a flow period
     set(KFactorRegister::controls, KFactorRegister::pulsesFirst, 1);
     settle();
     EXPECT_THAT(get(periodMass), WithinPpm(10 * 10000 / kgPerLbm, 20));

@@ -12,6 +12,9 @@
 namespace qd::test {
 namespace {
 
+constexpr AppRegister periodVolume{7, 33}; ///< f32, of the last period
+constexpr AppRegister periodMass{7, 84};   ///< f32, uncorrected, of the last period
+
 using namespace glossary::coriolisInterface;
 
 void addRunAndInterface(AppCatalog& catalog)
@@ -43,8 +46,8 @@ TEST_F(WithInterface, MeasuresTheMassThatTheInterfacePublishes)
     stepToEndOf(10);
     device.step(10);
     EXPECT_THAT(regFloat(forwardMassFlow.in(interface)), WithinPpm(24 * 0.45359237, 20));
-    EXPECT_THAT(get(7, 84), WithinPpm(240.0, 20));
-    EXPECT_THAT(get(7, 33), WithinPpm(5226.810812, 20));
+    EXPECT_THAT(get(periodMass), WithinPpm(240.0, 20));
+    EXPECT_THAT(get(periodVolume), WithinPpm(5226.810812, 20));
 }
 
 /// The lines of the system log from the newest back.

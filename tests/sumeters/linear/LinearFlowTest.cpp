@@ -9,44 +9,63 @@
 namespace qd::test {
 namespace {
 
-constexpr AppRegister failedInputs{0, 4};             ///< u8, a bit for each input that failed in the second
-constexpr AppRegister analyserStream{0, 41};          ///< u8, 0 none, 1 to 4
-constexpr AppRegister gaugeInput{0, 55};              ///< u8, 1: the static pressure is a gauge pressure
-constexpr AppRegister energyRate{3, 73};              ///< f32
-constexpr AppRegister accumulatedEnergy{3, 84};       ///< f32
-constexpr AppRegister uncorrectedVolume{7, 12};       ///< f32, accumulated, units row 23
-constexpr AppRegister setUncorrectedVolume{7, 14};    ///< f32, a write sets the one above
-constexpr AppRegister flowingPressure{7, 36};         ///< f32, units row 2
-constexpr AppRegister flowingTemperature{7, 37};      ///< f32, units row 5
-constexpr AppRegister fpc{7, 40};                     ///< f32, the pressure correction factor
-constexpr AppRegister ftc{7, 41};                     ///< f32, the temperature correction factor
-constexpr AppRegister saveUnitsAndReset{25, 0};       ///< u8, a write saves the units and starts the data afresh
-constexpr AppRegister periodMass{36, 0};              ///< f32, of the last period
-constexpr AppRegister periodEnergy{36, 1};            ///< f32, of the last period
-constexpr AppRegister baseCompressibility{36, 2};     ///< f32
-constexpr AppRegister flowingCompressibility{36, 3};  ///< f32
-constexpr AppRegister baseDensity{36, 4};             ///< f32, units row 8
-constexpr AppRegister accumulatedMass{36, 9};         ///< f32, units row 13
-constexpr AppRegister supercompressibility{36, 11};   ///< f32, Fpv
-constexpr AppRegister pressureHighErrorLimit{36, 12}; ///< f32, units row 2
-constexpr AppRegister monthMass{36, 21};              ///< f32, units row 13
+constexpr AppRegister failedInputs{0, 4};                ///< u8, a bit for each input that failed in the second
+constexpr AppRegister analyserStream{0, 41};             ///< u8, 0 none, 1 to 4
+constexpr AppRegister gaugeInput{0, 55};                 ///< u8, 1: the static pressure is a gauge pressure
+constexpr AppRegister heldForFailure{0, 70};             ///< u8, 1 while an input failure holds the inputs
+constexpr AppRegister fpvMethodsOffered{1, 4};           ///< u16, a bit for each compressibility method
+constexpr AppRegister liveRelativeDensity{3, 44};        ///< f32
+constexpr AppRegister energyRate{3, 73};                 ///< f32
+constexpr AppRegister monthVolume{3, 75};                ///< f32
+constexpr AppRegister accumulatedEnergy{3, 84};          ///< f32
+constexpr AppRegister uncorrectedFlowRate{7, 10};        ///< f32
+constexpr AppRegister uncorrectedVolume{7, 12};          ///< f32, accumulated, units row 23
+constexpr AppRegister yesterdayUncorrectedVolume{7, 13}; ///< f32
+constexpr AppRegister setUncorrectedVolume{7, 14};       ///< f32, a write sets the one above
+constexpr AppRegister flowingPressure{7, 36};            ///< f32, units row 2
+constexpr AppRegister flowingTemperature{7, 37};         ///< f32, units row 5
+constexpr AppRegister fpc{7, 40};                        ///< f32, the pressure correction factor
+constexpr AppRegister ftc{7, 41};                        ///< f32, the temperature correction factor
+constexpr AppRegister saveUnitsAndReset{25, 0};          ///< u8, a write saves the units and starts the data afresh
+constexpr AppRegister heatingValueByMass{35, 0};         ///< u8
+constexpr AppRegister periodMass{36, 0};                 ///< f32, of the last period
+constexpr AppRegister periodEnergy{36, 1};               ///< f32, of the last period
+constexpr AppRegister baseCompressibility{36, 2};        ///< f32
+constexpr AppRegister flowingCompressibility{36, 3};     ///< f32
+constexpr AppRegister baseDensity{36, 4};                ///< f32, units row 8
+constexpr AppRegister flowingDensity{36, 5};             ///< f32
+constexpr AppRegister massFlowRate{36, 6};               ///< f32
+constexpr AppRegister accumulatedMass{36, 9};            ///< f32, units row 13
+constexpr AppRegister pulseInputNow{36, 10};             ///< f32, the value of the pulse input now
+constexpr AppRegister supercompressibility{36, 11};      ///< f32, Fpv
+constexpr AppRegister pressureHighErrorLimit{36, 12};    ///< f32, units row 2
+constexpr AppRegister temperatureHighErrorLimit{36, 14}; ///< f32, units row 5
+constexpr AppRegister monthMassSinceReset{36, 20};       ///< f32
+constexpr AppRegister monthMass{36, 21};                 ///< f32, units row 13
+constexpr AppRegister lastMonthMassSinceReset{36, 22};   ///< f32
+constexpr AppRegister lastMonthMass{36, 23};             ///< f32
+constexpr AppRegister gasFactorsHeatingValue{77, 18};    ///< u8, 1: the run takes the real heating value
+constexpr AppRegister gasFactorsEnabled{77, 19};         ///< u8
+constexpr u8 logMassByAge = 210;                         ///< f32, of the log records, index 0 the last closed one
+constexpr u8 logBaseDensityByAge = 211;                  ///< f32, likewise
+constexpr u8 logBarometricPressureByAge = 213;           ///< f32, likewise
 
 TEST_F(SuLinear, MeasuresWithItsDefaults)
 {
     device.step(3);
     EXPECT_THAT(get(LinearResults::meterFactor), WithinPpm(10.0, 1));
     EXPECT_THAT(get(LinearResults::shownFlowRate), WithinPpm(8640.0, 1));
-    EXPECT_THAT(get(7, 10), WithinPpm(864.0, 1));
+    EXPECT_THAT(get(uncorrectedFlowRate), WithinPpm(864.0, 1));
     EXPECT_THAT(get(periodMass), WithinPpm(100 * poundsPerScf, 20));
     EXPECT_THAT(get(periodEnergy), WithinPpm(100000.0, 5));
-    EXPECT_THAT(get(36, 6), WithinPpm(8640000 * poundsPerScf / 2000, 20));
+    EXPECT_THAT(get(massFlowRate), WithinPpm(8640000 * poundsPerScf / 2000, 20));
     EXPECT_THAT(get(accumulatedMass), WithinPpm(300 * poundsPerScf / 2000, 20));
     EXPECT_THAT(get(energyRate), WithinPpm(8640000.0, 5));
-    EXPECT_EQ(get(36, 10), 10);
+    EXPECT_EQ(get(pulseInputNow), 10);
     EXPECT_EQ(get(TubeRegister::fpvMethod), 12);
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
 
-    set(35, 0, 1);
+    set(heatingValueByMass, 1);
     set(TubeRegister::heatingValue, 22000);
     device.step();
     EXPECT_THAT(get(periodEnergy), WithinPpm(100 * poundsPerScf * 22000, 20));
@@ -69,7 +88,7 @@ TEST_F(SuLinear, AppliesTheCompressibilityOfItsMethod)
         EXPECT_THAT(get(flowingCompressibility), WithinPpm(methane.number("z"), ppm)) << method;
         EXPECT_THAT(get(LinearResults::meterFactor),
                     WithinPpm(get(fpc) * get(ftc) * get(baseCompressibility) / get(flowingCompressibility), 5));
-        EXPECT_THAT(get(36, 5), WithinPpm(get(baseDensity) * get(LinearResults::meterFactor), 5));
+        EXPECT_THAT(get(flowingDensity), WithinPpm(get(baseDensity) * get(LinearResults::meterFactor), 5));
         EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError)) << method;
     }
     // A number that names no method is refused, rather than measured as an ideal gas.
@@ -85,7 +104,7 @@ TEST_F(SuLinear, AppliesTheCompressibilityOfItsMethod)
 
 TEST_F(SuLinear, AppliesTheNx19ThatItOffers)
 {
-    EXPECT_EQ(get(1, 4), 0x180F);
+    EXPECT_EQ(get(fpvMethodsOffered), 0x180F);
     set(TubeRegister::staticFactors, 7);
     set(TubeRegister::fpvMethod, 0); // Ft and Fp fixed at 1: the gas of the method's own tables
     const struct {
@@ -136,7 +155,7 @@ TEST_F(SuLinear, LetsNoBadValueIntoATotal)
 {
     const auto totals = [&] {
         return std::array{get(LinearResults::accumulatedVolume), get(accumulatedMass), get(accumulatedEnergy),
-                          get(3, 75), get(monthMass)};
+                          get(monthVolume), get(monthMass)};
     };
     const struct {
         u32 array, index;
@@ -196,7 +215,7 @@ TEST_F(SuLinear, ConvertsAndReplacesItsInputs)
     EXPECT_THAT(get(flowingTemperature), WithinPpm(212.0, 5));
 
     set(pressureHighErrorLimit, 290);
-    set(36, 14, get(TubeRegister::temperature));
+    set(temperatureHighErrorLimit, get(TubeRegister::temperature));
     set(TubeRegister::fixedPressureOnError, 1);
     set(TubeRegister::fixedTemperatureOnError, 1);
     set(gaugeInput, 1);
@@ -217,7 +236,7 @@ TEST_F(SuLinear, MeasuresAtTheFixedPressureWhileItsTransmitterIsSilent)
     set(TubeRegister::fixedPressureOnError, 1);
     connect(0, {200, 7, 0});
     device.step(10);
-    ASSERT_EQ(get(0, 70), 1);
+    ASSERT_EQ(get(heldForFailure), 1);
     EXPECT_THAT(get(flowingPressure), WithinPpm(147.3, 1));
     EXPECT_THAT(get(LinearResults::shownFlowRate), WithinPpm(8640.0, 1));
 }
@@ -263,15 +282,15 @@ TEST_F(SuLinear, CountsOnFromTheIndexThatItIsGiven)
 TEST_F(SuLinear, TakesItsGasFromALiveAnalysisOrTheGasFactors)
 {
     set(analyserStream, 1);
-    set(3, 44, 0.8);
+    set(liveRelativeDensity, 0.8);
     device.step();
     EXPECT_THAT(get(periodMass), WithinPpm(100 * poundsPerScf * 0.8 / 0.6, 20));
     set(analyserStream, 0);
     device.step();
     EXPECT_THAT(get(periodMass), WithinPpm(100 * poundsPerScf, 20));
 
-    set(77, 18, 1); // the real heating value, here of methane
-    set(77, 19, 1);
+    set(gasFactorsHeatingValue, 1); // the real heating value, here of methane
+    set(gasFactorsEnabled, 1);
     device.step();
     EXPECT_THAT(get(periodMass), WithinPpm(100 * poundsPerScf * 0.55478 / 0.6, 500));
     EXPECT_THAT(get(periodEnergy), WithinPpm(100 * methaneRealHeatingValue(), 20));
@@ -293,9 +312,9 @@ TEST_F(SuLinear, LogsADayAndAMonthEnd)
     EXPECT_THAT(logRecord(0).pressure, WithinPpm(147.3 - 14.73, 50));
     EXPECT_THAT(get(TubeArray::LogVolumeByAge, 0), WithinPpm(hourVolume, 1));
     EXPECT_THAT(get(TubeArray::LogMeterValueByAge, 0), WithinPpm(36.0, 1));
-    EXPECT_THAT(get(210, 0), WithinPpm(hourTons, 20));
-    EXPECT_THAT(get(211, 0), WithinPpm(get(baseDensity), 1));
-    EXPECT_THAT(get(213, 0), WithinPpm(14.73, 1));
+    EXPECT_THAT(get(logMassByAge, 0), WithinPpm(hourTons, 20));
+    EXPECT_THAT(get(logBaseDensityByAge, 0), WithinPpm(get(baseDensity), 1));
+    EXPECT_THAT(get(logBarometricPressureByAge, 0), WithinPpm(14.73, 1));
     EXPECT_EQ(load<float>(log, 56), 10);
     EXPECT_THAT(get(TubeRegister::minuteVolumeTotal), WithinPpm(hourVolume, 1));
 
@@ -307,15 +326,16 @@ TEST_F(SuLinear, LogsADayAndAMonthEnd)
         EXPECT_THAT(get(array, index), WithinPpm(3 * hourVolume, 1)) << array << '.' << index;
     for (const auto& [array, index] : {std::pair{230, 1}, {36, 8}, {36, 19}, {36, 23}})
         EXPECT_THAT(get(array, index), WithinPpm(3 * hourTons, 20)) << array << '.' << index;
-    EXPECT_THAT(get(7, 13), WithinPpm(108.0, 1));
+    EXPECT_THAT(get(yesterdayUncorrectedVolume), WithinPpm(108.0, 1));
     EXPECT_THAT(get(setUncorrectedVolume), WithinPpm(108.0, 1));
     EXPECT_THAT(get(LinearResults::accumulatedVolume), WithinPpm(3 * hourVolume + 1, 1));
     EXPECT_THAT(get(monthMass), WithinPpm(hourTons / 360, 20));
 
     set(TubeRegister::resetVolume, 1);
     device.step();
-    EXPECT_EQ(get(accumulatedMass) + get(36, 20) + get(36, 22) + get(uncorrectedVolume), 0);
-    EXPECT_GT(get(36, 23), 0);
+    EXPECT_EQ(get(accumulatedMass) + get(monthMassSinceReset) + get(lastMonthMassSinceReset) + get(uncorrectedVolume),
+              0);
+    EXPECT_GT(get(lastMonthMass), 0);
 }
 
 TEST_F(SuLinear, ShowsBothOfYesterdaysVolumesInTheUnitOfTheTotals)

@@ -8,26 +8,35 @@
 namespace qd::test {
 namespace {
 
+/// u8, the product: 0 crude, 1 fuel oil, 2 jet, 3 diesel, 4 gasoline, 5 lube, 6 special, 7 water, 8 NGL.
+constexpr AppRegister liquidType{35, 2};
+constexpr AppRegister alpha60Source{35, 4};     ///< u8, 0 entered, 1 calculated
+constexpr AppRegister correctionError{35, 16};  ///< u8, 1 density out of range, 2 missing alpha60
+constexpr AppRegister keepBeyondLimits{35, 20}; ///< u8, 1 keeps an input beyond a limit of the standard
+constexpr AppRegister baseDensity{36, 4};       ///< f32, units row 71
+constexpr AppRegister flowingDensity{36, 5};    ///< f32, units row 71
+constexpr AppRegister massFlowRate{36, 6};      ///< f32
+constexpr AppRegister vapourPressure{36, 20};   ///< f32, the equilibrium vapour pressure, units row 2
+constexpr AppRegister enteredAlpha60{36, 22};   ///< f32
+constexpr AppRegister sedimentAndWater{36, 23}; ///< f32, %
 /// f32, five of the last period: indicated, indicated standard, gross standard, net standard, sediment and water.
 constexpr AppRegister periodVolumes{36, 26};
-constexpr AppRegister flowRates{36, 62};                     ///< f32, the same five as rates
-constexpr AppRegister correctionError{35, 16};               ///< u8, 1 density out of range, 2 missing alpha60
-constexpr AppRegister keepBeyondLimits{35, 20};              ///< u8, 1 keeps an input beyond a limit of the standard
-constexpr AppRegister baseDensity{36, 4};                    ///< f32, units row 71
-constexpr AppRegister flowingDensity{36, 5};                 ///< f32, units row 71
-constexpr AppRegister vapourPressure{36, 20};                ///< f32, the equilibrium vapour pressure, units row 2
-constexpr AppRegister sedimentAndWater{36, 23};              ///< f32, %
-constexpr AppRegister periodIndicatedStandardVolume{36, 27}; ///< f32, of the last period, units row 16
-constexpr AppRegister enteredDensity{36, 42};                ///< f32, as entered, units row 70
-constexpr AppRegister accumulatedIndicatedVolume{36, 47};    ///< f32, units row 23
+constexpr AppRegister periodIndicatedStandardVolume{36, 27};      ///< f32, of the last period, units row 16
+constexpr AppRegister meterFactor{36, 32};                        ///< f32
+constexpr AppRegister enteredDensity{36, 42};                     ///< f32, as entered, units row 70
+constexpr AppRegister accumulatedIndicatedVolume{36, 47};         ///< f32, units row 23
 constexpr AppRegister accumulatedIndicatedStandardVolume{36, 48}; ///< f32, units row 18
 constexpr AppRegister accumulatedGrossStandardVolume{36, 49};     ///< f32, likewise
 constexpr AppRegister accumulatedNetStandardVolume{36, 50};       ///< f32, likewise
 constexpr AppRegister accumulatedSedimentAndWater{36, 51};        ///< f32, likewise
+constexpr AppRegister todayGrossStandardVolume{36, 54};           ///< f32
+constexpr AppRegister flowRates{36, 62};                          ///< f32, the same five as rates
+constexpr AppRegister nglTermA{36, 76};                           ///< f32, of the light hydrocarbons' compressibility
 constexpr AppRegister ctl{51, 15};                                ///< f64
 constexpr AppRegister cpl{51, 16};                                ///< f64
 constexpr AppRegister ctpl{51, 17};                               ///< f64
 constexpr AppRegister fp{51, 18};                                 ///< f64
+constexpr AppRegister nglTermB{51, 33};                           ///< f64, the second term of that compressibility
 constexpr u8 logMassByAge = 210;               ///< f32, of the log records, index 0 the last closed one
 constexpr u8 logBaseDensityByAge = 211;        ///< f32, likewise
 constexpr u8 logFlowingDensityByAge = 212;     ///< f32, likewise
@@ -62,8 +71,8 @@ TEST_F(SuLiquid, CorrectsEachProductByItsMethod)
     device.step(2);
     EXPECT_EQ(get(correctionError), 2);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
-    set(35, 4, 0);
-    set(36, 22, 0.0005);
+    set(alpha60Source, 0);
+    set(enteredAlpha60, 0.0005);
     conditions(150.0, 614.7);
     device.step(3);
     EXPECT_NEAR(get(ctl), 0.954438, factorTolerance);
@@ -82,8 +91,8 @@ TEST_F(SuLiquid, CorrectsNglAndWater)
     EXPECT_NEAR(get(cpl), 1.012560, factorTolerance);
     EXPECT_THAT(get(baseDensity), WithinPpm(506.5011, 0.5));
     // The terms of the light hydrocarbons' compressibility at a relative density of 0.507 and 90 deg F.
-    EXPECT_EQ(get(36, 76), 18810);
-    EXPECT_NEAR(get(51, 33), 5.376, 1e-12);
+    EXPECT_EQ(get(nglTermA), 18810);
+    EXPECT_NEAR(get(nglTermB), 5.376, 1e-12);
 
     enter(8, 0, 480.0, true);
     device.step(3);
@@ -106,7 +115,7 @@ struct SteadyCrude : SuLiquid {
         enter(0, 0, 865.0, false);
         conditions(104.0, 314.7);
         set(sedimentAndWater, 2);
-        set(36, 32, 1.0025);
+        set(meterFactor, 1.0025);
     }
 };
 
@@ -119,7 +128,7 @@ TEST_F(SteadyCrude, GivesTheVolumesRatesAndTotalsOfASecond)
     const double rates[] = {4285.714, 4206.182, 4216.698, 4132.364, 84.334};
     for (u32 i = 0; i < std::size(rates); ++i)
         EXPECT_NEAR(get(flowRates.next(i)), rates[i], 5e-4 + rates[i] * 1.2e-7) << i; // and the float's step
-    EXPECT_THAT(get(36, 6), WithinPpm(15341.45, 20));
+    EXPECT_THAT(get(massFlowRate), WithinPpm(15341.45, 20));
 
     const double gross = get(accumulatedGrossStandardVolume), indicated = get(accumulatedIndicatedVolume);
     EXPECT_GT(indicated, 0);
@@ -127,7 +136,7 @@ TEST_F(SteadyCrude, GivesTheVolumesRatesAndTotalsOfASecond)
     EXPECT_THAT(gross / get(accumulatedIndicatedStandardVolume), WithinPpm(1.0025, 2));
     EXPECT_THAT(get(accumulatedNetStandardVolume) / gross, WithinPpm(0.98, 2));
     EXPECT_THAT(get(accumulatedSedimentAndWater) / gross, WithinPpm(0.02, 20));
-    EXPECT_THAT(get(36, 54), WithinPpm(gross, 1));
+    EXPECT_THAT(get(todayGrossStandardVolume), WithinPpm(gross, 1));
 }
 
 TEST_F(SteadyCrude, StaysAt60DegFAndOneAtmosphereThroughEveryChangeOfUnits)
@@ -285,7 +294,7 @@ TEST_F(SuLiquid, RefusesWhatItCannotMeasure)
     }
     set(sedimentAndWater, 150);
     EXPECT_EQ(get(sedimentAndWater), 100);
-    set(35, 2, 0);
+    set(liquidType, 0);
     set(enteredDensity, 2000);
     EXPECT_THAT(get(enteredDensity), WithinPpm(1201.8, 0.1));
     EXPECT_EQ(writeRegDouble(at(LinearRegister::basePressure), 20), 0u);

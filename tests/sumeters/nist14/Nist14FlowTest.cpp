@@ -7,9 +7,11 @@
 namespace qd::test {
 namespace {
 
+constexpr AppRegister runFlowRate{3, 79};            ///< f32, units row 19
 constexpr AppRegister accumulatedEnergy{3, 84};      ///< f32
 constexpr AppRegister periodVolume{7, 5};            ///< f32, of the last period
 constexpr AppRegister accumulatedVolume{7, 6};       ///< f32, as stored
+constexpr AppRegister periodDp{7, 27};               ///< f32, the differential pressure of the last period
 constexpr AppRegister expansionFactor{7, 30};        ///< f32, Y
 constexpr AppRegister baseDensity{7, 40};            ///< f32
 constexpr AppRegister massFlowRate{7, 41};           ///< f32, of the last period
@@ -69,7 +71,7 @@ TEST_F(Nist14Liquid, MeasuresTheReferenceLiquidWithoutExpansion)
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
     // Where other apps read the run's rate: 7.17 on this run counts the seconds of the last minute.
     EXPECT_GT(get(DifferentialResults::flowRate), 0);
-    EXPECT_EQ(get(3, 79), get(DifferentialResults::flowRate));
+    EXPECT_EQ(get(runFlowRate), get(DifferentialResults::flowRate));
 }
 
 TEST_F(Nist14Run, TakesTheIsentropicExponentAndViscosityFromTheEngineWhenAsked)
@@ -244,7 +246,7 @@ TEST_F(Nist14Run, ALongPeriodBillsItsIntegralValueTimesTheMultiplierOfItsAverage
         device.step(5);
     }
     device.step(1);
-    EXPECT_FLOAT_EQ(get(7, 27), 100);
+    EXPECT_FLOAT_EQ(get(periodDp), 100);
     EXPECT_THAT(get(periodVolume),
                 WithinPpm(steady * (std::sqrt(50.0) + std::sqrt(150.0)) / (2 * std::sqrt(100.0)), 10));
 }

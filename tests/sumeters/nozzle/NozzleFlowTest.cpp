@@ -8,16 +8,27 @@
 namespace qd::test {
 namespace {
 
-constexpr AppRegister accumulatedVolume{7, 6};     ///< f32, as stored
-constexpr AppRegister expansionFactor{7, 30};      ///< f32, Y
-constexpr AppRegister volumeFlowRate{7, 33};       ///< f32, of the last period
-constexpr AppRegister massFlowRate{7, 41};         ///< f32, of the last period
-constexpr AppRegister dischargeCoefficient{7, 42}; ///< f32, Cd
-constexpr AppRegister volumeAtBase{31, 3};         ///< u8, 1 the volume at base conditions, 0 at flowing ones
-constexpr AppRegister fluidType{31, 4};            ///< u8, 0 natural gas, 1 water or steam
-constexpr AppRegister useFixedWaterDensity{31, 5}; ///< u8
-constexpr AppRegister reynoldsNumber{32, 18};      ///< f32, of the last period
-constexpr AppRegister flowingDensity{32, 19};      ///< f32, of the last period
+constexpr AppRegister energyRate{3, 73};               ///< f32, units row 30
+constexpr AppRegister accumulatedVolume{7, 6};         ///< f32, as stored
+constexpr AppRegister expansionFactor{7, 30};          ///< f32, Y
+constexpr AppRegister volumeFlowRate{7, 33};           ///< f32, of the last period
+constexpr AppRegister baseDensity{7, 40};              ///< f32
+constexpr AppRegister massFlowRate{7, 41};             ///< f32, of the last period
+constexpr AppRegister dischargeCoefficient{7, 42};     ///< f32, Cd
+constexpr AppRegister fixedDp{7, 55};                  ///< f32, units row 3
+constexpr AppRegister diameterRatio{7, 58};            ///< f32, beta
+constexpr AppRegister heatingValueByMass{31, 0};       ///< u8
+constexpr AppRegister volumeAtBase{31, 3};             ///< u8, 1 the volume at base conditions, 0 at flowing ones
+constexpr AppRegister fluidType{31, 4};                ///< u8, 0 natural gas, 1 water or steam
+constexpr AppRegister useFixedWaterDensity{31, 5};     ///< u8
+constexpr AppRegister fixedWaterDensityOnError{31, 6}; ///< u8
+constexpr AppRegister calculatedWaterViscosity{31, 7}; ///< u8
+constexpr AppRegister shownMassRate{32, 0};            ///< f32, units row 15
+constexpr AppRegister reynoldsNumber{32, 18};          ///< f32, of the last period
+constexpr AppRegister flowingDensity{32, 19};          ///< f32, of the last period
+constexpr u8 logBaseDensityByAge = 211;                ///< f32, of the log records, index 0 the last closed one
+constexpr u8 logFlowingDensityByAge = 212;             ///< f32, likewise
+constexpr u8 dayFlowingDensityByAge = 232;             ///< f32, of the daily records, index 0 the running day
 
 TEST_F(SuNozzle, MeasuresGasThroughANozzleAndAnOrificePlate)
 {
@@ -30,7 +41,7 @@ TEST_F(SuNozzle, MeasuresGasThroughANozzleAndAnOrificePlate)
         SCOPED_TRACE(c.method);
         set(TubeRegister::calcMethod, c.method);
         device.step(2);
-        EXPECT_NEAR(get(7, 58), c.beta, 1e-5);
+        EXPECT_NEAR(get(diameterRatio), c.beta, 1e-5);
         EXPECT_NEAR(get(dischargeCoefficient), c.cd, 1e-5);
         EXPECT_NEAR(get(expansionFactor), c.y, 1e-5);
         EXPECT_THAT(get(massFlowRate), WithinPpm(c.lbmPerHour, 20));
@@ -49,7 +60,7 @@ struct SuNozzleOnWater : SuNozzle {
     {
         set(fluidType, 1);
         set(volumeAtBase, 0);
-        set(31, 7, 1);
+        set(calculatedWaterViscosity, 1);
         set(DpRegister::pipeDiameter, 3.068);
         set(DpRegister::orificeDiameter, 1.5);
         set(TubeRegister::fixedTemperature, 150);
@@ -77,7 +88,7 @@ TEST_F(SuNozzleOnWater, MeasuresWaterAndSteamWithTheTableDensityAndViscosity)
         EXPECT_THAT(get(reynoldsNumber), WithinPpm(c.reynolds, 100));
         EXPECT_EQ(get(expansionFactor), 1);
         EXPECT_THAT(get(DifferentialResults::flowRate), WithinPpm(get(volumeFlowRate), 10)) << "the second's estimate";
-        EXPECT_THAT(get(7, 40), WithinPpm(999.0156, 100)); // at 60 deg F and 14.73 psia
+        EXPECT_THAT(get(baseDensity), WithinPpm(999.0156, 100)); // at 60 deg F and 14.73 psia
         if (c.degF == 150) {
             EXPECT_THAT(get(volumeFlowRate), WithinPpm(1053.103, 100)); // CF/h, at flowing conditions
         }
@@ -92,7 +103,7 @@ TEST_F(SuNozzleOnWater, ShowsTheMassRateOfTheVolumeAtEitherConditions)
         const char* what;
         double fluid, volumeAtBase, lbmPerHour;
     } cases[] = {{"water, flowing", 1, 0, 64532.96}, {"water, base", 1, 1, 64532.96}, {"gas, flowing", 0, 0, 18320.16}};
-    set(31, 0, 1);
+    set(heatingValueByMass, 1);
     set(TubeRegister::heatingValue, 23000); // Btu/lbm
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,8 +120,8 @@ TEST_F(SuNozzleOnWater, ShowsTheMassRateOfTheVolumeAtEitherConditions)
         }
         device.step(2);
         const double lbmPerDay = c.lbmPerHour * hoursPerDay;
-        EXPECT_THAT(get(32, 0), WithinPpm(lbmPerDay / poundsPerTon, 100));
-        EXPECT_THAT(get(3, 73), WithinPpm(23000 * lbmPerDay / 1000, 100)); // MBtu/d
+        EXPECT_THAT(get(shownMassRate), WithinPpm(lbmPerDay / poundsPerTon, 100));
+        EXPECT_THAT(get(energyRate), WithinPpm(23000 * lbmPerDay / 1000, 100)); // MBtu/d
     }
 }
 
@@ -118,9 +129,9 @@ TEST_F(SuNozzleOnWater, LogsTheWaterDensitiesInTheirOwnUnits)
 {
     set(TubeRegister::logPeriod, 60);
     device.step(130);
-    EXPECT_THAT(get(212, 0), WithinPpm(981.5935, 100)); // kg/m3
-    EXPECT_THAT(get(211, 0), WithinPpm(999.0156, 100));
-    EXPECT_THAT(get(232, 0), WithinPpm(981.5935, 100));
+    EXPECT_THAT(get(logFlowingDensityByAge, 0), WithinPpm(981.5935, 100)); // kg/m3
+    EXPECT_THAT(get(logBaseDensityByAge, 0), WithinPpm(999.0156, 100));
+    EXPECT_THAT(get(dayFlowingDensityByAge, 0), WithinPpm(981.5935, 100));
 }
 
 TEST_F(SuNozzleOnWater, TakesTheDensityAtTheTableEdgeForWaterBelowIt)
@@ -149,7 +160,7 @@ TEST_F(SuNozzleOnWater, TakesTheFixedWaterDensityAlwaysOrOnError)
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
 
     set(useFixedWaterDensity, 0);
-    set(31, 6, 1);
+    set(fixedWaterDensityOnError, 1);
     device.step(2);
     EXPECT_THAT(get(flowingDensity), WithinPpm(981.5935, 100));
     set(TubeRegister::fixedPressure, 4); // psia, below the table
@@ -197,7 +208,7 @@ TEST_F(SuNozzle, ADifferentialAboveTheStaticPressureMeasuresWithoutExpansion)
     std::vector<double> before;
     for (const auto& [array, index] : totals)
         before.push_back(get(array, index));
-    set(7, 55, 20000); // inH2O, above 500 psia
+    set(fixedDp, 20000); // inH2O, above 500 psia
     device.step(2);
     EXPECT_EQ(get(expansionFactor), 1);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));

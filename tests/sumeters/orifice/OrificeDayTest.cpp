@@ -10,10 +10,18 @@
 namespace qd::test {
 namespace {
 
-constexpr AppRegister fixedDp{7, 55};         ///< f32, units row 3
-constexpr AppRegister accumulatedMass{32, 8}; ///< f32, units row 13
-constexpr u8 logMassByAge = 210;              ///< f32, of the log records, index 0 the last closed one
-constexpr u8 dayMassByAge = 230;              ///< f32, of the daily records, index 0 the running day
+constexpr AppRegister failedInputs{0, 4};       ///< u8, a bit for each input that failed in the second
+constexpr AppRegister heldTemperature{3, 88};   ///< f32, the temperature kept for a hold
+constexpr AppRegister volumeFlowRate{7, 33};    ///< f32, of the last period
+constexpr AppRegister dpHighShare{7, 51};       ///< f32, %, of the last day with the differential above its high limit
+constexpr AppRegister fixedDp{7, 55};           ///< f32, units row 3
+constexpr AppRegister closedMass{32, 7};        ///< f32, accumulated, of the closed log periods
+constexpr AppRegister accumulatedMass{32, 8};   ///< f32, units row 13
+constexpr AppRegister accumulatedEnergy{32, 9}; ///< f32, units row 28
+constexpr AppRegister lastMonthMassSinceReset{32, 26}; ///< f32
+constexpr AppRegister lastMonthMass{32, 27};           ///< f32
+constexpr u8 logMassByAge = 210;                       ///< f32, of the log records, index 0 the last closed one
+constexpr u8 dayMassByAge = 230;                       ///< f32, of the daily records, index 0 the running day
 
 struct StandIns {
     StandInApp::Values values;
@@ -66,7 +74,7 @@ struct OrificeDay : StandIns, OrificeFixture {
     void expectAccumulated(u32 seconds)
     {
         EXPECT_THAT(get(DifferentialResults::accumulatedVolume), WithinPpm(seconds * mscfPerSecond, 5));
-        EXPECT_THAT(get(32, 9), WithinPpm(seconds * mBtuPerSecond, 5));
+        EXPECT_THAT(get(accumulatedEnergy), WithinPpm(seconds * mBtuPerSecond, 5));
         EXPECT_THAT(get(accumulatedMass), WithinPpm(seconds * tonsPerSecond, 5));
     }
 };
@@ -120,8 +128,8 @@ TEST_F(OrificeDay, RecordsAndTotalsAgreeWithRateTimesTimeOverAMonthEnd)
     set(TubeRegister::resetVolume, 1);
     device.step(11);
     expectAccumulated(10);
-    EXPECT_EQ(get(32, 26), 0);
-    EXPECT_THAT(get(32, 27), WithinPpm(day * tonsPerSecond, 5));
+    EXPECT_EQ(get(lastMonthMassSinceReset), 0);
+    EXPECT_THAT(get(lastMonthMass), WithinPpm(day * tonsPerSecond, 5));
 }
 
 TEST_F(OrificeDay, LosesNoGasToAClockSetBackAndMeasuresNoneAsleep)
@@ -141,7 +149,7 @@ TEST_F(OrificeDay, LosesNoGasToAClockSetBackAndMeasuresNoneAsleep)
     stepTo(on(3, 4, 11));
     expectLog(0, on(3, 4, 10, 58, 32), 68);
     expectAccumulated(11 + 30 + 68);
-    EXPECT_THAT(get(32, 7), WithinPpm(get(accumulatedMass), 1));
+    EXPECT_THAT(get(closedMass), WithinPpm(get(accumulatedMass), 1));
 }
 
 TEST_F(OrificeDay, LogsTheDifferentialsExtremesAndAGaugePressure)
@@ -155,7 +163,7 @@ TEST_F(OrificeDay, LogsTheDifferentialsExtremesAndAGaugePressure)
     set(DpRegister::dpLowLimit, 10);
     beginAt(on(3, 4, 23, 59, 50));
     device.step(6);
-    EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
+    EXPECT_THAT(get(volumeFlowRate), WithinPpm(referenceScfPerHour, 5));
     set(fixedDp, 20);
     device.step(3);
     set(fixedDp, 0);
@@ -165,7 +173,7 @@ TEST_F(OrificeDay, LogsTheDifferentialsExtremesAndAGaugePressure)
     EXPECT_THAT(
         (std::array{day.meter.average, day.meter.min, day.meter.max, day.meter.percentLow, day.meter.percentHigh}),
         testing::ElementsAre(40, 0, 50, 10, 60));
-    EXPECT_EQ(get(7, 51), 60);
+    EXPECT_EQ(get(dpHighShare), 60);
     EXPECT_THAT(float{day.pressure.average}, WithinPpm(85.27, 5));
     EXPECT_THAT(get(TubeArray::LogPressureByAge, 0), WithinPpm(85.27, 5));
     EXPECT_TRUE(isIntact(day) && isIntact(logRecord(0)));
@@ -193,9 +201,9 @@ TEST_F(OrificeDay, JudgesATemperatureTransmitterByTheRangeOfItsRowsUnit)
         EXPECT_EQ(get(UnitsArray::codes, SuRow::temperature), isTemperature ? unitCode : UnitCode::degF);
         MeterRig::setAnalog(temperature, reading);
         device.step();
-        EXPECT_EQ(get(0, 4), failed ? 0x80 : 0);
+        EXPECT_EQ(get(failedInputs), failed ? 0x80 : 0);
         EXPECT_EQ(regU16(at(1, 21)) & 0x04, failed ? 0x04 : 0);
-        EXPECT_NEAR(get(3, 88), failed ? fixed : reading, 1e-4);
+        EXPECT_NEAR(get(heldTemperature), failed ? fixed : reading, 1e-4);
     }
 }
 

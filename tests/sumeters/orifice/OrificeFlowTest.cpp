@@ -7,29 +7,53 @@
 namespace qd::test {
 namespace {
 
-constexpr AppRegister failedInputs{0, 4};    ///< u8, a bit for each input that failed in the second
-constexpr AppRegister analyserStream{0, 41}; ///< u8, 0 none, 1 to 4
-constexpr AppRegister heldForFailure{0, 70}; ///< u8, 1 while an input failure holds the inputs
+constexpr AppRegister failedInputs{0, 4};          ///< u8, a bit for each input that failed in the second
+constexpr AppRegister useFixedWaterContent{0, 15}; ///< u8
+constexpr AppRegister analyserStream{0, 41};       ///< u8, 0 none, 1 to 4
+constexpr AppRegister gaugeInput{0, 55};           ///< u8, 1: the static pressure is a gauge pressure
+constexpr AppRegister heldForFailure{0, 70};       ///< u8, 1 while an input failure holds the inputs
+constexpr AppRegister flowingDensitySource{0, 75}; ///< u8, as the base density's, or 3 live
+constexpr AppRegister fpvMethodsOffered{1, 4};     ///< u16, a bit for each compressibility method
 constexpr AppRegister methane = TubeRegister::composition.next(5); ///< f32, mole percent
+constexpr AppRegister ethane = TubeRegister::composition.next(6);  ///< f32, mole percent
 constexpr AppRegister fixedWaterContent{3, 42};                    ///< f32, lbm/MMSCF
+constexpr AppRegister liveRelativeDensity{3, 44};                  ///< f32
+constexpr AppRegister energyRate{3, 73};                           ///< f32, units row 30
+constexpr AppRegister monthVolumeSinceReset{3, 74};                ///< f32
+constexpr AppRegister enteredFlowingDensity{3, 90};                ///< f32
+constexpr AppRegister fixedDpOnError{6, 6};                        ///< u8
 constexpr AppRegister accumulatedVolume{7, 6};                     ///< f32, as stored
-constexpr AppRegister periodDp{7, 27};                ///< f32, the differential pressure of the last period
-constexpr AppRegister expansionFactor{7, 30};         ///< f32, Y
-constexpr AppRegister volumeFlowRate{7, 33};          ///< f32, of the last period
-constexpr AppRegister heatingValueInUse{7, 34};       ///< f32
-constexpr AppRegister relativeDensityInUse{7, 35};    ///< f32, real
-constexpr AppRegister baseDensity{7, 40};             ///< f32
-constexpr AppRegister massFlowRate{7, 41};            ///< f32, of the last period
-constexpr AppRegister dischargeCoefficient{7, 42};    ///< f32, Cd
-constexpr AppRegister fixedDp{7, 55};                 ///< f32, units row 3
-constexpr AppRegister accumulatedMass{32, 8};         ///< f32, units row 13
-constexpr AppRegister accumulatedEnergy{32, 9};       ///< f32, units row 28
-constexpr AppRegister reynoldsNumber{32, 18};         ///< f32, of the last period
-constexpr AppRegister flowingDensity{32, 19};         ///< f32, of the last period
-constexpr AppRegister gasFactorsHeatingValue{77, 18}; ///< u8, 1: the run takes the real heating value
-constexpr AppRegister gasFactorsEnabled{77, 19};      ///< u8
-constexpr AppRegister gasFactorsStatus{77, 21};       ///< u8, `GasFactorStatus` of the last computation
-constexpr AppRegister speedOfSound{78, 19};           ///< f32, of the gas factors, in the unit of the velocity row
+constexpr AppRegister periodDp{7, 27};                     ///< f32, the differential pressure of the last period
+constexpr AppRegister expansionFactor{7, 30};              ///< f32, Y
+constexpr AppRegister volumeFlowRate{7, 33};               ///< f32, of the last period
+constexpr AppRegister heatingValueInUse{7, 34};            ///< f32
+constexpr AppRegister relativeDensityInUse{7, 35};         ///< f32, real
+constexpr AppRegister flowingPipeDiameter{7, 39};          ///< f32, at flowing temperature
+constexpr AppRegister baseDensity{7, 40};                  ///< f32
+constexpr AppRegister massFlowRate{7, 41};                 ///< f32, of the last period
+constexpr AppRegister dischargeCoefficient{7, 42};         ///< f32, Cd
+constexpr AppRegister flowingCompressibility{7, 50};       ///< f32
+constexpr AppRegister fixedDp{7, 55};                      ///< f32, units row 3
+constexpr AppRegister periodEnergy{7, 62};                 ///< f32, of the last period
+constexpr AppRegister massRate{7, 68};                     ///< f32, units row 14
+constexpr AppRegister accumulatedMassInPeriodUnits{7, 73}; ///< f32, units row 11
+constexpr AppRegister heatingValueByMass{31, 0};           ///< u8
+constexpr AppRegister tapType{31, 1};                      ///< u8, 1 flange, 2 corner, 3 D and D/2
+constexpr AppRegister heatingValueByMassInUse{31, 2};      ///< u8
+constexpr AppRegister shownMassRate{32, 0};                ///< f32, units row 15
+constexpr AppRegister accumulatedMass{32, 8};              ///< f32, units row 13
+constexpr AppRegister accumulatedEnergy{32, 9};            ///< f32, units row 28
+constexpr AppRegister fixedReynoldsNumber{32, 10};         ///< f32, of method 10; 0 iterates
+constexpr AppRegister dpHighErrorLimit{32, 16};            ///< f32, units row 3
+constexpr AppRegister dpLowErrorLimit{32, 17};             ///< f32, likewise
+constexpr AppRegister reynoldsNumber{32, 18};              ///< f32, of the last period
+constexpr AppRegister flowingDensity{32, 19};              ///< f32, of the last period
+constexpr AppRegister periodMass{32, 20};                  ///< f32, of the last period
+constexpr AppRegister gasFactorsHeatingValue{77, 18};      ///< u8, 1: the run takes the real heating value
+constexpr AppRegister gasFactorsEnabled{77, 19};           ///< u8
+constexpr AppRegister speedOfSoundEnabled{77, 20};         ///< u8, of the gas factors
+constexpr AppRegister gasFactorsStatus{77, 21};            ///< u8, `GasFactorStatus` of the last computation
+constexpr AppRegister speedOfSound{78, 19};                ///< f32, of the gas factors, in the unit of the velocity row
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -41,10 +65,10 @@ TEST_F(SuOrifice, MeasuresTheReferenceFlowWithItsDefaults)
     EXPECT_NEAR(get(dischargeCoefficient), referenceCd, 1e-6);
     EXPECT_NEAR(get(expansionFactor), referenceY, 1e-6);
     EXPECT_THAT(get(massFlowRate), WithinPpm(referenceLbmPerHour, 5));
-    EXPECT_THAT(get(7, 68), WithinPpm(referenceLbmPerHour, 5));
-    EXPECT_THAT(get(DifferentialResults::shownFlowRate), WithinPpm(454.545, 5));    // MSCF a day
-    EXPECT_THAT(get(32, 0), WithinPpm(referenceLbmPerHour * 24 / poundsPerTon, 5)); // tons a day
-    EXPECT_THAT(get(3, 73), WithinPpm(referenceScfPerHour * 24, 5));                // MBtu a day
+    EXPECT_THAT(get(massRate), WithinPpm(referenceLbmPerHour, 5));
+    EXPECT_THAT(get(DifferentialResults::shownFlowRate), WithinPpm(454.545, 5));            // MSCF a day
+    EXPECT_THAT(get(shownMassRate), WithinPpm(referenceLbmPerHour * 24 / poundsPerTon, 5)); // tons a day
+    EXPECT_THAT(get(energyRate), WithinPpm(referenceScfPerHour * 24, 5));                   // MBtu a day
     EXPECT_THAT(get(reynoldsNumber), WithinPpm(258793.8, 5));
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
 }
@@ -52,18 +76,18 @@ TEST_F(SuOrifice, MeasuresTheReferenceFlowWithItsDefaults)
 TEST_F(SuOrifice, MatchesTheReferenceFlowsOfAllThreeMethods)
 {
     const std::map<std::string, int> tapCodes{{"flange", 1}, {"corner", 2}, {"D_and_D/2", 3}};
-    set(0, 75, 2);
+    set(flowingDensitySource, 2);
     for (const CsvRow& row : readReferenceTable("orifice/orifice_flow.csv")) {
         SCOPED_TRACE("method " + row.text("method") + ", Cd " + row.text("Cd"));
         set(TubeRegister::calcMethod, row.number("method"));
-        set(31, 1, tapCodes.at(row.text("taps")));
+        set(tapType, tapCodes.at(row.text("taps")));
         set(DpRegister::pipeDiameter, row.number("D_in"));
         set(DpRegister::orificeDiameter, row.number("d_in"));
         set(fixedDp, row.number("dP_inH2O"));
         set(TubeRegister::fixedPressure, row.number("P_upstream_psia"));
         set(DpRegister::viscosity, row.number("viscosity_cP"));
         set(DpRegister::specificHeatRatio, row.number("isentropic_exponent"));
-        set(3, 90, row.number("density_kg_per_m3"));
+        set(enteredFlowingDensity, row.number("density_kg_per_m3"));
         device.step();
         EXPECT_NEAR(get(dischargeCoefficient), row.number("Cd"), 2e-6);
         EXPECT_NEAR(get(expansionFactor), row.number("Y"), 2e-6);
@@ -71,7 +95,7 @@ TEST_F(SuOrifice, MatchesTheReferenceFlowsOfAllThreeMethods)
         EXPECT_THAT(get(reynoldsNumber), WithinPpm(row.number("Re_D"), 5));
     }
 
-    set(32, 10, 61107.97); // that of the last row, while the flow grows tenfold
+    set(fixedReynoldsNumber, 61107.97); // that of the last row, while the flow grows tenfold
     set(fixedDp, 200);
     device.step();
     EXPECT_NEAR(get(dischargeCoefficient), 0.61475154, 2e-6);
@@ -88,7 +112,7 @@ TEST_F(SuOrifice, TakesItsCompressibilityFromTheDetailMethod)
         set(TubeRegister::fixedTemperature, row.number("temperature_degF"));
         set(TubeRegister::fixedPressure, row.number("pressure_psia"));
         device.step();
-        EXPECT_THAT(get(7, 50), WithinPpm(row.number("z"), 10));
+        EXPECT_THAT(get(flowingCompressibility), WithinPpm(row.number("z"), 10));
         EXPECT_THAT(get(DifferentialResults::compressibility),
                     WithinPpm(std::sqrt(row.number("z_base") / row.number("z")), 10));
     }
@@ -120,7 +144,7 @@ TEST_F(SuOrifice, EveryRouteToTheGasPropertiesAgreesOnMethane)
 
 TEST_F(SuOrifice, SaysSoWhenItLacksTheFactorOfAMethodThatItDoesNotOffer)
 {
-    EXPECT_EQ(get(1, 4), 0x1A00); // 9, 11 and 12
+    EXPECT_EQ(get(fpvMethodsOffered), 0x1A00); // 9, 11 and 12
     set(TubeRegister::fixedPressure, 1000);
     for (const int nx19 : {0, 1, 2, 3}) {
         set(TubeRegister::fpvMethod, nx19);
@@ -140,24 +164,24 @@ TEST_F(SuOrifice, AppliesTheOptionalFactors)
     set(DpRegister::faux, 1.25);
     set(TubeRegister::fixedCd, 0.62);
     set(TubeRegister::options1992, 0x30); // Faux, and the fixed Cd
-    set(0, 15, 1);
+    set(useFixedWaterContent, 1);
     set(fixedWaterContent, 1007);         // 1000 lbm/MMSCF above the bias
     set(TubeRegister::factors1992, 0x20); // Fw, and no Y
     device.step();
     const double fw = 1 - 0.021065 * 14.696 / 14.73;
     EXPECT_THAT(get(massFlowRate), WithinPpm(referenceLbmPerHour / referenceCd / referenceY * 0.62 * 1.25 * fw, 5));
 
-    set(31, 0, 1);
+    set(heatingValueByMass, 1);
     set(TubeRegister::heatingValue, 23000);
     device.step();
-    EXPECT_THAT(get(7, 62), WithinPpm(get(32, 20) * 23000, 5));
-    EXPECT_EQ(get(31, 2), 1);
+    EXPECT_THAT(get(periodEnergy), WithinPpm(get(periodMass) * 23000, 5));
+    EXPECT_EQ(get(heatingValueByMassInUse), 1);
 }
 
 TEST_F(SuOrifice, FollowsALiveAnalysisAndReturnsToTheFixedOne)
 {
     set(analyserStream, 1);
-    set(3, 44, 0.8);
+    set(liveRelativeDensity, 0.8);
     device.step();
     EXPECT_FLOAT_EQ(get(relativeDensityInUse), 0.8);
     EXPECT_THAT(get(baseDensity), WithinPpm(0.0459172651 * 16.01846 * 0.8 / 0.6, 10));
@@ -204,7 +228,7 @@ TEST_F(SuOrifice, AnEnteredAnalysisFarFrom100PercentIsNormalisedAndTold)
     EXPECT_FALSE(flagged());
     EXPECT_THAT(totalsTold([&] {
                     set(methane, 100);
-                    set(3, 27, 1.5);
+                    set(ethane, 1.5);
                     device.step(2);
                 }),
                 IsEmpty());
@@ -271,7 +295,7 @@ TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsInMetricUnitsToo)
 TEST_F(SuOrifice, GivesTheSpeedOfSoundInTheUnitOfItsVelocityRow)
 {
     const double reference = referenceRow("methane").number("sound_m_s"); // at 60 deg F and 1000 psia
-    set(77, 20, 1);
+    set(speedOfSoundEnabled, 1);
     set(TubeRegister::fixedPressure, 1000);
     set(TubeRegister::fixedTemperature, 60);
     device.step();
@@ -288,7 +312,7 @@ TEST_F(SuOrifice, GivesTheSameAmountsInMetricUnits)
     const auto measureTenSeconds = [&] {
         set(TubeRegister::options1992, 0x08); // tapped downstream
         set(TubeRegister::factors1992, 0x32);
-        set(0, 55, 1);
+        set(gaugeInput, 1);
         writeRegU8(at(25, 0), 1); // saves the units and starts the totals afresh
         device.step(10);
         return std::array{get(accumulatedVolume), get(accumulatedMass), get(accumulatedEnergy),
@@ -333,7 +357,8 @@ TEST_F(SuOrifice, BadInputsRaiseAnAlarmAndSpoilNoTotal)
         {7, 8, 3, CalculationError, true},
     };
     const auto totals = [&] {
-        return std::array{get(accumulatedVolume), get(accumulatedMass), get(accumulatedEnergy), get(3, 74), get(7, 73)};
+        return std::array{get(accumulatedVolume), get(accumulatedMass), get(accumulatedEnergy),
+                          get(monthVolumeSinceReset), get(accumulatedMassInPeriodUnits)};
     };
     // Settings that no calculation can use are refused where they are stored.
     for (const auto& [array, index, value] : {std::tuple{7u, 55u, NAN},
@@ -380,7 +405,7 @@ TEST_F(SuOrifice, ReplacesWhatDescribesNoOrifice)
 {
     set(DpRegister::orificeDiameter, 3);
     device.step();
-    EXPECT_FLOAT_EQ(get(7, 39), 4.026);
+    EXPECT_FLOAT_EQ(get(flowingPipeDiameter), 4.026);
     EXPECT_THAT(get(massFlowRate), WithinPpm(838.17785, 5));
 
     set(DpRegister::orificeDiameter, 1);
@@ -396,9 +421,9 @@ TEST_F(SuOrifice, ReplacesWhatDescribesNoOrifice)
 TEST_F(SuOrifice, TheFixedDifferentialStandsInForAFailedTransmitter)
 {
     connect(1, at(fixedWaterContent));
-    set(32, 16, 100);
-    set(32, 17, 1);
-    set(6, 6, 1);
+    set(dpHighErrorLimit, 100);
+    set(dpLowErrorLimit, 1);
+    set(fixedDpOnError, 1);
     for (const auto& [reading, used] : {std::pair{100.0, 100}, {100.5, 50}, {0.0, 50}, {1.0, 1}}) {
         set(fixedWaterContent, reading);
         device.step();

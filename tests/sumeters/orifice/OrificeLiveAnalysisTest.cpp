@@ -6,8 +6,15 @@
 namespace qd::test {
 namespace {
 
-constexpr AppRegister volumeFlowRate{7, 33};    ///< f32, of the last period
-constexpr AppRegister heatingValueInUse{7, 34}; ///< f32
+constexpr AppRegister analyserStream{0, 41};     ///< u8, 0 none, 1 to 4
+constexpr AppRegister analyserSlot{0, 66};       ///< u8
+constexpr AppRegister analysisPeriod{1, 5};      ///< u16, s
+constexpr AppRegister analyserIdentifier{1, 14}; ///< u16
+constexpr AppRegister onAnalysisError{1, 15};    ///< u16, 0 the last good analysis, 1 the fixed one
+constexpr AppRegister periodVolume{7, 5};        ///< f32, of the last period
+constexpr AppRegister volumeFlowRate{7, 33};     ///< f32, of the last period
+constexpr AppRegister heatingValueInUse{7, 34};  ///< f32
+constexpr AppRegister periodEnergy{7, 62};       ///< f32, of the last period
 
 using Gas = GasComponentCode;
 
@@ -34,9 +41,9 @@ protected:
           analyser(device.addApp(AppType::ThermsMaster))
     {
         startReferenceFlow();
-        set(0, 66, analyser);
-        set(1, 14, 1);
-        set(0, 41, 1);
+        set(analyserSlot, analyser);
+        set(analyserIdentifier, 1);
+        set(analyserStream, 1);
     }
 
     /// A new analysis of `gas`, scaled by `share`, on stream 1.
@@ -64,7 +71,7 @@ TEST_F(ChromatographFed, AMetricRunTakesTheHeatingValueInItsOwnUnit)
     // 1 Btu = 1055.05585262 J and 1 ft3 = 0.028316846592 m3, exactly.
     const double mjPerM3 = btuPerScf * 1055.05585262e-6 / 0.028316846592;
     EXPECT_THAT(get(heatingValueInUse), WithinPpm(mjPerM3, 1));
-    EXPECT_THAT(get(7, 62), WithinPpm(get(7, 5) * 0.028316846592 * mjPerM3, 1));
+    EXPECT_THAT(get(periodEnergy), WithinPpm(get(periodVolume) * 0.028316846592 * mjPerM3, 1));
 }
 
 TEST_F(ChromatographFed, RecordsSayTheAnalysisFailedOnlyWhileItWasNotUsed)
@@ -89,7 +96,7 @@ TEST_F(ChromatographFed, AnAnalysisErrorLastsUntilTheNextAnalysisArrives)
     constexpr float fixedBtuPerScf = 1000;
     set(TubeRegister::fpvMethod, 12);
     set(TubeRegister::heatingValue, fixedBtuPerScf);
-    set(1, 15, 1);
+    set(onAnalysisError, 1);
     offer(100, 0.9935f);
     stepToEndOf(3600);
     device.step();
@@ -116,7 +123,7 @@ TEST_F(ChromatographFed, ALiveAnalysisFarFrom100PercentIsNormalisedAndTold)
     const double rate = get(volumeFlowRate);
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisTotal));
 
-    set(1, 5, 0); // the averages follow each analysis
+    set(analysisPeriod, 0); // the averages follow each analysis
     offer(78, 0.5f);
     device.step(2);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisTotal));

@@ -7,11 +7,15 @@
 namespace qd::test {
 namespace {
 
+constexpr AppRegister segmentHeight{7, 8};    ///< f32, H; follows D and H/D
 constexpr AppRegister expansionFactor{7, 30}; ///< f32, Y
+constexpr AppRegister volumeFlowRate{7, 33};  ///< f32, of the last period
 constexpr AppRegister massFlowRate{7, 41};    ///< f32, of the last period
 constexpr AppRegister fixedDp{7, 55};         ///< f32, units row 3
 constexpr AppRegister diameterRatio{7, 58};   ///< f32, beta
+constexpr AppRegister reynoldsNumber{32, 18}; ///< f32, of the last period
 constexpr AppRegister fixedKd2{32, 56};       ///< f32, the flow coefficient KD2 while it is entered
+constexpr AppRegister periodKd2{32, 58};      ///< f32, the KD2 of the last period
 constexpr u8 logMassByAge = 210;              ///< f32, of the log records, index 0 the last closed one
 constexpr u8 logKd2ByAge = 214;               ///< f32, likewise
 constexpr u8 dayKd2ByAge = 234;               ///< f32, of the daily records, index 0 the running day
@@ -20,12 +24,12 @@ TEST_F(SuWedge, MeasuresTheWorkedFigures)
 {
     device.step(2);
     EXPECT_EQ(get(TubeRegister::calcMethod), 12);
-    EXPECT_NEAR(get(7, 8), 2.013, 1e-6);
+    EXPECT_NEAR(get(segmentHeight), 2.013, 1e-6);
     EXPECT_NEAR(get(diameterRatio), referenceBeta, 1e-5);
     EXPECT_NEAR(get(expansionFactor), referenceY, 1e-5);
-    EXPECT_NEAR(get(32, 58), 3.56, 1e-6);
+    EXPECT_NEAR(get(periodKd2), 3.56, 1e-6);
     EXPECT_THAT(get(massFlowRate), WithinPpm(referenceLbmPerHour, 20));
-    EXPECT_THAT(get(32, 18), WithinPpm(referenceReynolds, 20));
+    EXPECT_THAT(get(reynoldsNumber), WithinPpm(referenceReynolds, 20));
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
 }
 
@@ -48,7 +52,7 @@ TEST_F(SuWedge, MeasuresTheSameGasInMetricRows)
     EXPECT_NEAR(get(diameterRatio), referenceBeta, 1e-5);
     EXPECT_NEAR(get(expansionFactor), referenceY, 1e-5);
     EXPECT_THAT(get(massFlowRate), WithinPpm(referenceLbmPerHour, 30));
-    EXPECT_THAT(get(DifferentialResults::flowRate), WithinPpm(get(7, 33), 10));
+    EXPECT_THAT(get(DifferentialResults::flowRate), WithinPpm(get(volumeFlowRate), 10));
 
     set(DpRegister::pipeReferenceTemperature, 68); // now 68 deg C: the pipe is larger at 60 deg F than it was made
     device.step(2);
