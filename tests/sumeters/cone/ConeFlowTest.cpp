@@ -1,6 +1,7 @@
 #include "measurement/MeterResults.h"
 #include "measurement/TubeRegisters.h"
 #include "qdCommon/Time.h"
+#include "sumeters/SuRecords.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/cone/ConeFixture.h"
 #include "units/UnitsRegisters.h"
@@ -58,9 +59,6 @@ constexpr AppRegister tableCoefficient(u16 point)
 {
     return {7, static_cast<u16>(82 + 2 * point)};
 }
-constexpr u8 logMassByAge = 210;               ///< f32, of the log records, index 0 the last closed one
-constexpr u8 dayMassByAge = 230;               ///< f32, of the daily records, index 0 the running day
-constexpr u8 dayBarometricPressureByAge = 233; ///< f32, likewise
 
 TEST_F(Cone, MeasuresTheWorkedFlowWithAFixedCoefficient)
 {
@@ -288,7 +286,7 @@ TEST_F(Cone, KeepsItsSettingsAndTotalsOverARestart)
     stepToEndOf(60);
     device.step(130);
     const double accumulated = get(accumulatedVolume);
-    const double closedMasses[] = {get(logMassByAge, 1), get(logMassByAge, 2)};
+    const double closedMasses[] = {get(SuArray::LogMassByAge, 1), get(SuArray::LogMassByAge, 2)};
     ASSERT_GT(accumulated, 0);
     ASSERT_GT(closedMasses[1], 0);
 
@@ -306,9 +304,9 @@ TEST_F(Cone, KeepsItsSettingsAndTotalsOverARestart)
     EXPECT_NEAR(get(TubeRegister::fixedCd), 0.80, 1e-7);
     EXPECT_GE(get(accumulatedVolume), accumulated);
     // The run may have closed a further period while it started: the closed ones are then one older.
-    const u32 age = get(logMassByAge, 2) == closedMasses[0] ? 2 : 1;
-    EXPECT_EQ(get(logMassByAge, age), closedMasses[0]);
-    EXPECT_EQ(get(logMassByAge, age + 1), closedMasses[1]);
+    const u32 age = get(SuArray::LogMassByAge, 2) == closedMasses[0] ? 2 : 1;
+    EXPECT_EQ(get(SuArray::LogMassByAge, age), closedMasses[0]);
+    EXPECT_EQ(get(SuArray::LogMassByAge, age + 1), closedMasses[1]);
 }
 
 TEST_F(Cone, AVolumeResetClearsItsMassTotals)
@@ -341,7 +339,7 @@ TEST_F(Cone, LatchesTheClosedContractDay)
 
     const TubeDailyRecord day = dailyRecord(1);
     ASSERT_GT(u32{day.flowSeconds}, 170u);
-    const double mass = get(dayMassByAge, 1);
+    const double mass = get(SuArray::DayMassByAge, 1);
     ASSERT_GT(mass, 0);
     EXPECT_FLOAT_EQ(get(dpHighShare), 100);
     EXPECT_EQ(get(dpLowShare), 0);
@@ -349,9 +347,9 @@ TEST_F(Cone, LatchesTheClosedContractDay)
     EXPECT_FLOAT_EQ(get(lastDailyRecordMass), mass);
     EXPECT_FLOAT_EQ(get(lastDailyRecordLoggedMass), mass);
     EXPECT_FLOAT_EQ(get(lastDailyRecordEnergy), float{day.energy});
-    EXPECT_FLOAT_EQ(get(lastDailyRecordBarometricPressure), get(dayBarometricPressureByAge, 1));
-    EXPECT_FLOAT_EQ(get(lastDayBarometricPressure), get(dayBarometricPressureByAge, 1));
-    EXPECT_NE(get(dayMassByAge, 0), mass) << "the running day";
+    EXPECT_FLOAT_EQ(get(lastDailyRecordBarometricPressure), get(SuArray::DayBarometricPressureByAge, 1));
+    EXPECT_FLOAT_EQ(get(lastDayBarometricPressure), get(SuArray::DayBarometricPressureByAge, 1));
+    EXPECT_NE(get(SuArray::DayMassByAge, 0), mass) << "the running day";
 
     writeRegDouble(at(25, 0), 1);
     EXPECT_EQ(get(lastDayMass), 0) << "a new run starts without a closed day";

@@ -2,6 +2,7 @@
 #include "measurement/MeterResults.h"
 #include "measurement/TubeRegisters.h"
 #include "measurement/linear/Aga7HostRecords.h"
+#include "sumeters/SuRecords.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/linear/SuLinearFixture.h"
 #include "units/UnitsRegisters.h"
@@ -46,9 +47,6 @@ constexpr AppRegister lastMonthMassSinceReset{36, 22};   ///< f32
 constexpr AppRegister lastMonthMass{36, 23};             ///< f32
 constexpr AppRegister gasFactorsHeatingValue{77, 18};    ///< u8, 1: the run takes the real heating value
 constexpr AppRegister gasFactorsEnabled{77, 19};         ///< u8
-constexpr u8 logMassByAge = 210;                         ///< f32, of the log records, index 0 the last closed one
-constexpr u8 logBaseDensityByAge = 211;                  ///< f32, likewise
-constexpr u8 logBarometricPressureByAge = 213;           ///< f32, likewise
 
 TEST_F(SuLinear, MeasuresWithItsDefaults)
 {
@@ -312,9 +310,9 @@ TEST_F(SuLinear, LogsADayAndAMonthEnd)
     EXPECT_THAT(logRecord(0).pressure, WithinPpm(147.3 - 14.73, 50));
     EXPECT_THAT(get(TubeArray::LogVolumeByAge, 0), WithinPpm(hourVolume, 1));
     EXPECT_THAT(get(TubeArray::LogMeterValueByAge, 0), WithinPpm(36.0, 1));
-    EXPECT_THAT(get(logMassByAge, 0), WithinPpm(hourTons, 20));
-    EXPECT_THAT(get(logBaseDensityByAge, 0), WithinPpm(get(baseDensity), 1));
-    EXPECT_THAT(get(logBarometricPressureByAge, 0), WithinPpm(14.73, 1));
+    EXPECT_THAT(get(SuArray::LogMassByAge, 0), WithinPpm(hourTons, 20));
+    EXPECT_THAT(get(SuArray::LogBaseDensityByAge, 0), WithinPpm(get(baseDensity), 1));
+    EXPECT_THAT(get(SuArray::LogBarometricPressureByAge, 0), WithinPpm(14.73, 1));
     EXPECT_EQ(load<float>(log, 56), 10);
     EXPECT_THAT(get(TubeRegister::minuteVolumeTotal), WithinPpm(hourVolume, 1));
 

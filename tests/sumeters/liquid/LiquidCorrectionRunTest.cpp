@@ -1,5 +1,6 @@
 #include "measurement/TubeRegisters.h"
 #include "measurement/linear/Aga7HostRecords.h"
+#include "sumeters/SuRecords.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/liquid/SuLiquidFixture.h"
 #include "units/UnitsFile.h"
@@ -37,12 +38,6 @@ constexpr AppRegister cpl{51, 16};                                ///< f64
 constexpr AppRegister ctpl{51, 17};                               ///< f64
 constexpr AppRegister fp{51, 18};                                 ///< f64
 constexpr AppRegister nglTermB{51, 33};                           ///< f64, the second term of that compressibility
-constexpr u8 logMassByAge = 210;               ///< f32, of the log records, index 0 the last closed one
-constexpr u8 logBaseDensityByAge = 211;        ///< f32, likewise
-constexpr u8 logFlowingDensityByAge = 212;     ///< f32, likewise
-constexpr u8 logBarometricPressureByAge = 213; ///< f32, likewise
-constexpr u8 dayMassByAge = 230;               ///< f32, of the daily records, index 0 the running day
-constexpr u8 dayBaseDensityByAge = 231;        ///< f32, likewise
 
 constexpr double factorTolerance = 1.5e-6;
 
@@ -204,13 +199,13 @@ TEST_F(SteadyCrude, LogsAClosedPeriodWithItsAveragesAndTotalizer)
     EXPECT_THAT(static_cast<double>(base.pressure), WithinPpm(300.0, 1));
     EXPECT_THAT(f32(90) - f32(86), WithinPpm(71.42857, 5));
 
-    EXPECT_EQ(get(logMassByAge, 0), f32(38));
-    EXPECT_EQ(get(logBaseDensityByAge, 0), f32(46));
-    EXPECT_EQ(get(logFlowingDensityByAge, 0), f32(50));
-    EXPECT_EQ(get(logBarometricPressureByAge, 0), f32(42));
+    EXPECT_EQ(get(SuArray::LogMassByAge, 0), f32(38));
+    EXPECT_EQ(get(SuArray::LogBaseDensityByAge, 0), f32(46));
+    EXPECT_EQ(get(SuArray::LogFlowingDensityByAge, 0), f32(50));
+    EXPECT_EQ(get(SuArray::LogBarometricPressureByAge, 0), f32(42));
     // The running day holds this period and the one before it.
-    EXPECT_THAT(get(dayMassByAge, 0), WithinPpm(f32(38) + get(logMassByAge, 1), 5));
-    EXPECT_THAT(get(dayBaseDensityByAge, 0), WithinPpm(865.0, 1));
+    EXPECT_THAT(get(SuArray::DayMassByAge, 0), WithinPpm(f32(38) + get(SuArray::LogMassByAge, 1), 5));
+    EXPECT_THAT(get(SuArray::DayBaseDensityByAge, 0), WithinPpm(865.0, 1));
 }
 
 TEST_F(SteadyCrude, KeepsSettingsAndTotalsOverARestart)
@@ -226,7 +221,7 @@ TEST_F(SteadyCrude, KeepsSettingsAndTotalsOverARestart)
     restart();
     for (size_t i = 0; i < std::size(kept); ++i)
         EXPECT_GE(get(kept[i][0], kept[i][1]), before[i]) << kept[i][0] << '.' << kept[i][1];
-    EXPECT_EQ(get(logMassByAge, 0), before[7]);
+    EXPECT_EQ(get(SuArray::LogMassByAge, 0), before[7]);
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
 }
 

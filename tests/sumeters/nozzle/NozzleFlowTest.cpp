@@ -1,5 +1,6 @@
 #include "measurement/MeterResults.h"
 #include "measurement/TubeRegisters.h"
+#include "sumeters/SuRecords.h"
 #include "sumeters/nozzle/SuNozzleFixture.h"
 #include "units/UnitsRegisters.h"
 
@@ -26,9 +27,6 @@ constexpr AppRegister calculatedWaterViscosity{31, 7}; ///< u8
 constexpr AppRegister shownMassRate{32, 0};            ///< f32, units row 15
 constexpr AppRegister reynoldsNumber{32, 18};          ///< f32, of the last period
 constexpr AppRegister flowingDensity{32, 19};          ///< f32, of the last period
-constexpr u8 logBaseDensityByAge = 211;                ///< f32, of the log records, index 0 the last closed one
-constexpr u8 logFlowingDensityByAge = 212;             ///< f32, likewise
-constexpr u8 dayFlowingDensityByAge = 232;             ///< f32, of the daily records, index 0 the running day
 
 TEST_F(SuNozzle, MeasuresGasThroughANozzleAndAnOrificePlate)
 {
@@ -129,9 +127,9 @@ TEST_F(SuNozzleOnWater, LogsTheWaterDensitiesInTheirOwnUnits)
 {
     set(TubeRegister::logPeriod, 60);
     device.step(130);
-    EXPECT_THAT(get(logFlowingDensityByAge, 0), WithinPpm(981.5935, 100)); // kg/m3
-    EXPECT_THAT(get(logBaseDensityByAge, 0), WithinPpm(999.0156, 100));
-    EXPECT_THAT(get(dayFlowingDensityByAge, 0), WithinPpm(981.5935, 100));
+    EXPECT_THAT(get(SuArray::LogFlowingDensityByAge, 0), WithinPpm(981.5935, 100)); // kg/m3
+    EXPECT_THAT(get(SuArray::LogBaseDensityByAge, 0), WithinPpm(999.0156, 100));
+    EXPECT_THAT(get(SuArray::DayFlowingDensityByAge, 0), WithinPpm(981.5935, 100));
 }
 
 TEST_F(SuNozzleOnWater, TakesTheDensityAtTheTableEdgeForWaterBelowIt)

@@ -2,6 +2,7 @@
 #include "measurement/MeterRig.h"
 #include "measurement/TubeRegisters.h"
 #include "measurement/orifice/OrificeFixture.h"
+#include "sumeters/SuRecords.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "support/Glossary.h"
@@ -20,8 +21,6 @@ constexpr AppRegister accumulatedMass{32, 8};   ///< f32, units row 13
 constexpr AppRegister accumulatedEnergy{32, 9}; ///< f32, units row 28
 constexpr AppRegister lastMonthMassSinceReset{32, 26}; ///< f32
 constexpr AppRegister lastMonthMass{32, 27};           ///< f32
-constexpr u8 logMassByAge = 210;                       ///< f32, of the log records, index 0 the last closed one
-constexpr u8 dayMassByAge = 230;                       ///< f32, of the daily records, index 0 the running day
 
 struct StandIns {
     StandInApp::Values values;
@@ -65,11 +64,11 @@ struct OrificeDay : StandIns, OrificeFixture {
     }
     void expectLog(u32 age, LocalSeconds start, u32 seconds)
     {
-        expectPeriod(logRecord(age), get(logMassByAge, age), start, seconds);
+        expectPeriod(logRecord(age), get(SuArray::LogMassByAge, age), start, seconds);
     }
     void expectDay(u32 age, LocalSeconds start, u32 seconds)
     {
-        expectPeriod(dailyRecord(age), get(dayMassByAge, age), start, seconds);
+        expectPeriod(dailyRecord(age), get(SuArray::DayMassByAge, age), start, seconds);
     }
     void expectAccumulated(u32 seconds)
     {

@@ -1,5 +1,6 @@
 #include "measurement/MeterResults.h"
 #include "measurement/TubeRegisters.h"
+#include "sumeters/SuRecords.h"
 #include "sumeters/SuUnitFactors.h"
 #include "sumeters/wedge/SuWedgeFixture.h"
 #include "units/UnitsRegisters.h"
@@ -16,9 +17,6 @@ constexpr AppRegister diameterRatio{7, 58};   ///< f32, beta
 constexpr AppRegister reynoldsNumber{32, 18}; ///< f32, of the last period
 constexpr AppRegister fixedKd2{32, 56};       ///< f32, the flow coefficient KD2 while it is entered
 constexpr AppRegister periodKd2{32, 58};      ///< f32, the KD2 of the last period
-constexpr u8 logMassByAge = 210;              ///< f32, of the log records, index 0 the last closed one
-constexpr u8 logKd2ByAge = 214;               ///< f32, likewise
-constexpr u8 dayKd2ByAge = 234;               ///< f32, of the daily records, index 0 the running day
 
 TEST_F(SuWedge, MeasuresTheWorkedFigures)
 {
@@ -80,17 +78,18 @@ struct SuWedgeLogs : SuWedge {
 TEST_F(SuWedgeLogs, RecordTheKd2WeightedByTheSecondsOfFlow)
 {
     EXPECT_EQ(u32{logRecord(0).flowSeconds}, 30u);
-    EXPECT_NEAR(get(logKd2ByAge, 0), 3.62, 1e-5);
-    EXPECT_NEAR(get(logKd2ByAge, 1), 3.50, 1e-5);
+    EXPECT_NEAR(get(SuArray::LogMeterValueByAge, 0), 3.62, 1e-5);
+    EXPECT_NEAR(get(SuArray::LogMeterValueByAge, 1), 3.50, 1e-5);
     const double before = dailyRecord(0).flowSeconds - 90.0; // since the start, at 3.50 too
-    EXPECT_NEAR(get(dayKd2ByAge, 0), ((before + 60) * 3.50 + 30 * 3.62) / (before + 90), 1e-5);
+    EXPECT_NEAR(get(SuArray::DayMeterValueByAge, 0), ((before + 60) * 3.50 + 30 * 3.62) / (before + 90), 1e-5);
 }
 
 TEST_F(SuWedgeLogs, KeepTheirMassesAndKd2OverARestart)
 {
     const auto closed = [&] {
-        return std::array{get(logMassByAge, 0), get(logMassByAge, 1), get(logKd2ByAge, 0), get(logKd2ByAge, 1),
-                          get(dayKd2ByAge, 0)};
+        return std::array{get(SuArray::LogMassByAge, 0), get(SuArray::LogMassByAge, 1),
+                          get(SuArray::LogMeterValueByAge, 0), get(SuArray::LogMeterValueByAge, 1),
+                          get(SuArray::DayMeterValueByAge, 0)};
     };
     const auto before = closed();
     EXPECT_THAT(before[1], WithinPpm(referenceLbmPerHour / 3.56 * 3.50 / 60 / poundsPerTon, 50));
