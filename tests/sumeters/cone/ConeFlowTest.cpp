@@ -49,6 +49,7 @@ constexpr AppRegister lastDailyRecordLoggedMass{7, 125}; ///< f32, units row 12
 constexpr AppRegister monthMassSinceReset{7, 132};       ///< f32
 constexpr AppRegister monthMass{7, 133};                 ///< f32
 constexpr AppRegister alarmsOfTheSecond{9, 1};           ///< u32, `TubeAlarm` bits
+constexpr AppRegister saveUnitsAndReset{25, 0};          ///< u8, a write saves the units and starts the data afresh
 /// f32, the Reynolds number of point `point` of the coefficient table
 constexpr AppRegister tableReynolds(u16 point)
 {
@@ -334,7 +335,7 @@ TEST_F(Cone, LatchesTheClosedContractDay)
     set(DpRegister::dpHighLimit, 50);
     device.step();
     ASSERT_TRUE(setLocalTimeSeconds(dateToSeconds({1, 10, 24, 5, 57, 0})));
-    writeRegDouble(at(25, 0), 1); // the logs and totals start afresh
+    writeRegDouble(at(saveUnitsAndReset), 1); // the logs and totals start afresh
     device.step(4 * 60);
 
     const TubeDailyRecord day = dailyRecord(1);
@@ -351,7 +352,7 @@ TEST_F(Cone, LatchesTheClosedContractDay)
     EXPECT_FLOAT_EQ(get(lastDayBarometricPressure), get(SuArray::DayBarometricPressureByAge, 1));
     EXPECT_NE(get(SuArray::DayMassByAge, 0), mass) << "the running day";
 
-    writeRegDouble(at(25, 0), 1);
+    writeRegDouble(at(saveUnitsAndReset), 1);
     EXPECT_EQ(get(lastDayMass), 0) << "a new run starts without a closed day";
     EXPECT_EQ(get(lastDailyRecordMass), 0);
 }

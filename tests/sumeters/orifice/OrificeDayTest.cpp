@@ -16,6 +16,7 @@ constexpr AppRegister heldTemperature{3, 88};   ///< f32, the temperature kept f
 constexpr AppRegister volumeFlowRate{7, 33};    ///< f32, of the last period
 constexpr AppRegister dpHighShare{7, 51};       ///< f32, %, of the last day with the differential above its high limit
 constexpr AppRegister fixedDp{7, 55};           ///< f32, units row 3
+constexpr AppRegister saveUnitsAndReset{25, 0}; ///< u8, a write saves the units and starts the data afresh
 constexpr AppRegister closedMass{32, 7};        ///< f32, accumulated, of the closed log periods
 constexpr AppRegister accumulatedMass{32, 8};   ///< f32, units row 13
 constexpr AppRegister accumulatedEnergy{32, 9}; ///< f32, units row 28
@@ -46,7 +47,7 @@ struct OrificeDay : StandIns, OrificeFixture {
     {
         device.step();
         setLocalTimeSeconds(time);
-        writeRegU8(at(25, 0), 1);
+        writeRegU8(at(saveUnitsAndReset), 1);
     }
     void stepTo(LocalSeconds time) { device.step(time - nowSeconds()); }
 

@@ -37,6 +37,8 @@ constexpr AppRegister fixedDp{7, 55};                      ///< f32, units row 3
 constexpr AppRegister periodEnergy{7, 62};                 ///< f32, of the last period
 constexpr AppRegister massRate{7, 68};                     ///< f32, units row 14
 constexpr AppRegister accumulatedMassInPeriodUnits{7, 73}; ///< f32, units row 11
+constexpr AppRegister unitsRowText{14, 0};                 ///< text, a units row to write: row, class, code and flags
+constexpr AppRegister saveUnitsAndReset{25, 0};            ///< u8, a write saves the units and starts the data afresh
 constexpr AppRegister heatingValueByMass{31, 0};           ///< u8
 constexpr AppRegister tapType{31, 1};                      ///< u8, 1 flange, 2 corner, 3 D and D/2
 constexpr AppRegister heatingValueByMassInUse{31, 2};      ///< u8
@@ -280,8 +282,8 @@ TEST_F(SuOrifice, AFailedGasFactorComputationKeepsTheValuesThatTheRunHad)
 TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsInMetricUnitsToo)
 {
     for (const char* line : {"2,2,0,0", "5,3,0,0"}) // kPa, deg C
-        ASSERT_NE(writeRegString(at(14, 0), line), 0u) << line;
-    writeRegU8(at(25, 0), 1);
+        ASSERT_NE(writeRegString(at(unitsRowText), line), 0u) << line;
+    writeRegU8(at(saveUnitsAndReset), 1);
     device.restart();
     awaitMeasurement();
     // Base conditions of 14.73 psia and 60 deg F, flowing ones of 100 psia and 68 deg F.
@@ -301,8 +303,8 @@ TEST_F(SuOrifice, GivesTheSpeedOfSoundInTheUnitOfItsVelocityRow)
     device.step();
     EXPECT_NEAR(get(speedOfSound), reference, 1e-3); // the velocity row of a new run is in m/s
 
-    ASSERT_NE(writeRegString(at(14, 0), "34,27,2,2020"), 0u); // ft/s
-    writeRegU8(at(25, 0), 1);
+    ASSERT_NE(writeRegString(at(unitsRowText), "34,27,2,2020"), 0u); // ft/s
+    writeRegU8(at(saveUnitsAndReset), 1);
     device.step();
     EXPECT_NEAR(get(speedOfSound), reference * 3.28084, 3e-3);
 }
@@ -313,7 +315,7 @@ TEST_F(SuOrifice, GivesTheSameAmountsInMetricUnits)
         set(TubeRegister::options1992, 0x08); // tapped downstream
         set(TubeRegister::factors1992, 0x32);
         set(gaugeInput, 1);
-        writeRegU8(at(25, 0), 1); // saves the units and starts the totals afresh
+        writeRegU8(at(saveUnitsAndReset), 1);
         device.step(10);
         return std::array{get(accumulatedVolume), get(accumulatedMass), get(accumulatedEnergy),
                           get(DifferentialResults::shownFlowRate)};
@@ -325,7 +327,7 @@ TEST_F(SuOrifice, GivesTheSameAmountsInMetricUnits)
     for (const char* line : {"1,1,0,0", "2,2,5,0", "3,2,2,0", "4,2,0,0", "5,3,0,0", "6,4,0,0", "7,5,2,0", "8,6,1,0",
                              "9,7,0,0", "11,9,0,0", "13,9,0,0", "16,10,0,2000", "18,10,0,2000", "19,10,0,2020",
                              "20,10,0,2522", "26,11,0,0", "28,11,0,0", "56,2,2,0"})
-        ASSERT_NE(writeRegString(at(14, 0), line), 0u) << line;
+        ASSERT_NE(writeRegString(at(unitsRowText), line), 0u) << line;
     const struct {
         u32 array, index;
         double value;

@@ -15,6 +15,8 @@ constexpr AppRegister periodVolume{7, 5};        ///< f32, of the last period
 constexpr AppRegister volumeFlowRate{7, 33};     ///< f32, of the last period
 constexpr AppRegister heatingValueInUse{7, 34};  ///< f32
 constexpr AppRegister periodEnergy{7, 62};       ///< f32, of the last period
+constexpr AppRegister unitsRowText{14, 0};       ///< text, a units row to write: row, class, code and flags
+constexpr AppRegister saveUnitsAndReset{25, 0};  ///< u8, a write saves the units and starts the data afresh
 
 using Gas = GasComponentCode;
 
@@ -63,8 +65,8 @@ protected:
 TEST_F(ChromatographFed, AMetricRunTakesTheHeatingValueInItsOwnUnit)
 {
     for (const char* line : {"9,7,0,0", "26,11,0,0"}) // MJ/m3, MJ
-        ASSERT_NE(writeRegString(at(14, 0), line), 0u) << line;
-    writeRegU8(at(25, 0), 1);
+        ASSERT_NE(writeRegString(at(unitsRowText), line), 0u) << line;
+    writeRegU8(at(saveUnitsAndReset), 1);
     offer(77);
     device.step(3);
 
