@@ -240,7 +240,7 @@ TEST_F(Cone, ShowsItsSettingBytesAndConstants)
 TEST_F(Cone, ADpCheckIsLoggedByEveryConeOnTheSameInput)
 {
     const u8 other = device.addApp(AppType::ConeRun);
-    ASSERT_EQ(writeRegister({other, 4, 1}, bytesOf(at(fixedDp))), sizeof(RegAddr));
+    ASSERT_EQ(writeRegister(DpRegister::differentialPressureInput.in(other), bytesOf(at(fixedDp))), sizeof(RegAddr));
     device.step(2);
     for (const u32 index : {0u, 77u}) {
         const u16 before = load<TubeEventRecord>(bytesAt(TubeArray::EventsByAge)).sequence;
@@ -257,7 +257,7 @@ TEST_F(Cone, ADpCheckIsLoggedByEveryConeOnTheSameInput)
         EXPECT_EQ(get(fixedDp), 100);
         device.step(1);
         EXPECT_EQ(get(dpCalibrationCheck), 100) << "the check stores nothing";
-        EXPECT_EQ(readRegisterAs<double>({other, 7, 77}).value(), 100);
+        EXPECT_EQ(readRegisterAs<double>(dpCalibrationCheck.in(other)).value(), 100);
     }
 }
 

@@ -8,6 +8,7 @@ namespace qd::test {
 namespace {
 
 constexpr AppRegister energyRate{3, 73};             ///< f32, units row 30
+constexpr AppRegister pulseInput{4, 3};              ///< address, of the register of the pulses
 constexpr AppRegister flowPeriodMassHighLimit{7, 1}; ///< f32, kg; 0 leaves it unchecked
 constexpr AppRegister flowPeriodMassLowLimit{7, 2};  ///< f32, likewise
 constexpr AppRegister rateHighLimit{7, 31};          ///< f32, of the volume rate
@@ -133,7 +134,7 @@ TEST_F(SuCoriolis, MeasuresPulsesThroughItsKFactorWithoutTheSerialLink)
 {
     writeRegU16(serialLink.in(interface), 0);
     const RegAddr pulses = forwardMassFlow.next(1).in(interface);
-    ASSERT_EQ(writeRegister(at(4, 3), bytesOf(pulses)), sizeof(RegAddr));
+    ASSERT_EQ(writeRegister(at(pulseInput), bytesOf(pulses)), sizeof(RegAddr));
     writeRegFloat(pulses, 100);
     set(LinearRegister::kFactor, 0.01);
     settle();

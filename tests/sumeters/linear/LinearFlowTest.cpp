@@ -15,6 +15,8 @@ constexpr AppRegister analyserStream{0, 41};             ///< u8, 0 none, 1 to 4
 constexpr AppRegister gaugeInput{0, 55};                 ///< u8, 1: the static pressure is a gauge pressure
 constexpr AppRegister heldForFailure{0, 70};             ///< u8, 1 while an input failure holds the inputs
 constexpr AppRegister fpvMethodsOffered{1, 4};           ///< u16, a bit for each compressibility method
+constexpr AppRegister pressureStatus{1, 20};             ///< u16, of the static pressure input
+constexpr AppRegister temperatureStatus{1, 21};          ///< u16, of the temperature input
 constexpr AppRegister liveRelativeDensity{3, 44};        ///< f32
 constexpr AppRegister energyRate{3, 73};                 ///< f32
 constexpr AppRegister monthVolume{3, 75};                ///< f32
@@ -252,7 +254,7 @@ TEST_F(SuLinear, AnInputThatCannotBeReadHasFailed)
                                             << int{source.array} << "." << source.index);
             connect(input, source);
             device.step();
-            EXPECT_EQ(get(1, input == 0 ? 20 : 21), 0x0004);
+            EXPECT_EQ(get(input == 0 ? pressureStatus : temperatureStatus), 0x0004);
             EXPECT_THAT(get(input == 0 ? flowingPressure : flowingTemperature), WithinPpm(used, 1));
             EXPECT_EQ(get(failedInputs), fault);
             connect(input, {});

@@ -35,6 +35,9 @@ constexpr AppRegister accumulatedSedimentAndWater{36, 51};    ///< f32, likewise
 constexpr AppRegister indicatedFlowRate{36, 62};              ///< f32, units row 25
 constexpr AppRegister indicatedStandardFlowRate{36, 63};      ///< f32
 constexpr AppRegister periodMassLowLimit{36, 73};             ///< f32
+constexpr AppRegister volumeRateInput{39, 1};                 ///< address, of the volume rate, in units row 24
+constexpr AppRegister massRateInput{39, 2};                   ///< address, of the mass rate, in units row 14
+constexpr AppRegister sedimentAndWaterInput{39, 3};           ///< address
 
 constexpr double litresPerUsGallon = 3.785411784, kgPerLbm = 0.45359237, kgPerUsTon = 907.18474;
 
@@ -79,14 +82,14 @@ TEST_F(SuLiquid, TakesRatesInTheUnitsOfTheirRows)
     conditions(60.0, 14.7);
     set(flowInputType, 2);
     connect(3, RegAddr{});
-    ASSERT_EQ(writeRegister(at(39, 1), bytesOf(at(pulseSource))), sizeof(RegAddr));
+    ASSERT_EQ(writeRegister(at(volumeRateInput), bytesOf(at(pulseSource))), sizeof(RegAddr));
     set(pulseSource, 600); // US gal a minute, row 24
     device.step(3);
     EXPECT_THAT(get(periodIndicatedVolume), WithinPpm(10.0, 2));
     EXPECT_THAT(get(indicatedFlowRate), WithinPpm(600.0 * 60 / 42, 2));
 
     set(flowInputType, 3);
-    ASSERT_EQ(writeRegister(at(39, 2), bytesOf(at(pulseSource))), sizeof(RegAddr));
+    ASSERT_EQ(writeRegister(at(massRateInput), bytesOf(at(pulseSource))), sizeof(RegAddr));
     set(pulseSource, 3600); // lbm an hour, row 14
     device.step(3);
     EXPECT_THAT(get(periodMass), WithinPpm(1.0, 5));
@@ -144,7 +147,7 @@ TEST_F(SuLiquid, TakesTheMeasuredSedimentAndWaterWithinItsRange)
 {
     enter(0, 0, 865.0, false);
     set(sedimentAndWaterType, 0);
-    ASSERT_EQ(writeRegister(at(39, 3), bytesOf(periodMassLowLimit.in(slot))), sizeof(RegAddr));
+    ASSERT_EQ(writeRegister(at(sedimentAndWaterInput), bytesOf(periodMassLowLimit.in(slot))), sizeof(RegAddr));
     set(periodMassLowLimit, 150);
     device.step(2);
     EXPECT_EQ(get(sedimentAndWaterFactor), 0);

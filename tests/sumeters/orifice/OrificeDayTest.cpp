@@ -12,6 +12,7 @@ namespace qd::test {
 namespace {
 
 constexpr AppRegister failedInputs{0, 4};       ///< u8, a bit for each input that failed in the second
+constexpr AppRegister temperatureStatus{1, 21}; ///< u16, of the temperature input
 constexpr AppRegister heldTemperature{3, 88};   ///< f32, the temperature kept for a hold
 constexpr AppRegister volumeFlowRate{7, 33};    ///< f32, of the last period
 constexpr AppRegister dpHighShare{7, 51};       ///< f32, %, of the last day with the differential above its high limit
@@ -202,7 +203,7 @@ TEST_F(OrificeDay, JudgesATemperatureTransmitterByTheRangeOfItsRowsUnit)
         MeterRig::setAnalog(temperature, reading);
         device.step();
         EXPECT_EQ(get(failedInputs), failed ? 0x80 : 0);
-        EXPECT_EQ(regU16(at(1, 21)) & 0x04, failed ? 0x04 : 0);
+        EXPECT_EQ(regU16(at(temperatureStatus)) & 0x04, failed ? 0x04 : 0);
         EXPECT_NEAR(get(heldTemperature), failed ? fixed : reading, 1e-4);
     }
 }
