@@ -30,10 +30,11 @@ constexpr AppRegister flowingTemperature{7, 37};         ///< f32, units row 5
 constexpr AppRegister fpc{7, 40};                        ///< f32, the pressure correction factor
 constexpr AppRegister ftc{7, 41};                        ///< f32, the temperature correction factor
 constexpr AppRegister saveUnitsAndReset{25, 0};          ///< u8, a write saves the units and starts the data afresh
-constexpr AppRegister heatingValueByMass{35, 0};         ///< u8
-constexpr AppRegister periodMass{36, 0};                 ///< f32, of the last period
-constexpr AppRegister periodEnergy{36, 1};               ///< f32, of the last period
-constexpr AppRegister baseCompressibility{36, 2};        ///< f32
+constexpr AppRegister pulseSource{31, 1};         ///< f32, the K-factor table's test frequency: here the pulses' source
+constexpr AppRegister heatingValueByMass{35, 0};  ///< u8
+constexpr AppRegister periodMass{36, 0};          ///< f32, of the last period
+constexpr AppRegister periodEnergy{36, 1};        ///< f32, of the last period
+constexpr AppRegister baseCompressibility{36, 2}; ///< f32
 constexpr AppRegister flowingCompressibility{36, 3};     ///< f32
 constexpr AppRegister baseDensity{36, 4};                ///< f32, units row 8
 constexpr AppRegister flowingDensity{36, 5};             ///< f32
@@ -158,40 +159,41 @@ TEST_F(SuLinear, LetsNoBadValueIntoATotal)
                           get(monthVolume), get(monthMass)};
     };
     const struct {
-        u32 array, index;
+        AppRegister reg;
         double value;
-    } cases[] = {{31, 1, NAN}, {31, 1, INFINITY}, {31, 1, -5}, {3, 4, -500}};
+    } cases[] = {
+        {pulseSource, NAN}, {pulseSource, INFINITY}, {pulseSource, -5}, {TubeRegister::fixedTemperature, -500}};
     set(TubeRegister::logPeriod, 60);
     set(TubeRegister::staticFactors, 7);
     // Settings that no calculation can use are refused where they are stored.
-    for (const auto& [array, index, value] : {std::tuple{7u, 3u, NAN},
-                                              {7u, 3u, -1.0},
-                                              {7u, 3u, INFINITY},
-                                              {7u, 15u, 0.0},
-                                              {7u, 15u, INFINITY},
-                                              {3u, 20u, NAN},
-                                              {3u, 20u, 0.0},
-                                              {3u, 78u, NAN},
-                                              {3u, 4u, NAN},
-                                              {3u, 19u, NAN},
-                                              {3u, 26u, -1.0},
-                                              {3u, 12u, INFINITY},
-                                              {3u, 44u, NAN},
-                                              {3u, 68u, NAN}}) {
-        const double good = get(array, index);
-        EXPECT_EQ(writeRegDouble(at(array, index), value), 0u) << array << '.' << index << " = " << value;
-        EXPECT_EQ(get(array, index), good);
+    for (const auto& [reg, value] : {std::pair{LinearRegister::kFactor, NAN},
+                                     {LinearRegister::kFactor, -1.0},
+                                     {LinearRegister::kFactor, INFINITY},
+                                     {LinearRegister::basePressure, 0.0},
+                                     {LinearRegister::basePressure, INFINITY},
+                                     {TubeRegister::relativeDensity, NAN},
+                                     {TubeRegister::relativeDensity, 0.0},
+                                     {TubeRegister::fixedPressure, NAN},
+                                     {TubeRegister::fixedTemperature, NAN},
+                                     {TubeRegister::heatingValue, NAN},
+                                     {TubeRegister::composition.next(5), -1.0},
+                                     {TubeRegister::fixedCd, INFINITY},
+                                     {liveRelativeDensity, NAN},
+                                     {TubeRegister::minuteVolumeTotal, NAN}}) {
+        const double good = get(reg);
+        EXPECT_EQ(writeRegDouble(at(reg), value), 0u) << int{reg.array} << '.' << reg.index << " = " << value;
+        EXPECT_EQ(get(reg), good);
     }
     for (const auto& bad : cases) {
-        SCOPED_TRACE(testing::Message() << bad.array << '.' << bad.index << " = " << bad.value);
+        SCOPED_TRACE(testing::Message() << int{bad.reg.array} << '.' << bad.reg.index << " = " << bad.value);
         const auto before = totals();
-        const double good = get(bad.array, bad.index);
-        set(bad.array, bad.index, bad.value);
+        const double good = get(bad.reg);
+        set(bad.reg, bad.value);
         device.step(2);
         EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
         EXPECT_EQ(totals(), before);
 
-        set(bad.array, bad.index, good);
+        set(bad.reg, good);
         device.step();
         EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
         EXPECT_GT(get(LinearResults::accumulatedVolume), before[0]);

@@ -287,9 +287,13 @@ TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsInMetricUnitsToo)
     device.restart();
     awaitMeasurement();
     // Base conditions of 14.73 psia and 60 deg F, flowing ones of 100 psia and 68 deg F.
-    for (const auto& [array, index, value] :
-         {std::tuple{7u, 10u, 101.55977}, {7, 11, 140.0 / 9}, {3, 78, 689.4757}, {3, 4, 20}, {77, 18, 1}, {77, 19, 1}})
-        set(array, index, value);
+    for (const auto& [reg, value] : {std::pair{DpRegister::basePressure, 101.55977},
+                                     {DpRegister::baseTemperature, 140.0 / 9},
+                                     {TubeRegister::fixedPressure, 689.4757},
+                                     {TubeRegister::fixedTemperature, 20},
+                                     {gasFactorsHeatingValue, 1},
+                                     {gasFactorsEnabled, 1}})
+        set(reg, value);
     device.step(2);
     EXPECT_THAT(get(heatingValueInUse), WithinPpm(methaneRealHeatingValue(), 20));
 }
@@ -329,13 +333,24 @@ TEST_F(SuOrifice, GivesTheSameAmountsInMetricUnits)
                              "20,10,0,2522", "26,11,0,0", "28,11,0,0", "56,2,2,0"})
         ASSERT_NE(writeRegString(at(unitsRowText), line), 0u) << line;
     const struct {
-        u32 array, index;
+        AppRegister reg;
         double value;
-    } settings[] = {{7, 8, 25.4},       {7, 9, 2.067 * 25.4}, {7, 55, 50 * 2.4884}, {3, 78, 6.894757}, {3, 4, 40},
-                    {7, 11, 140.0 / 9}, {7, 10, 1.0155977},   {3, 16, 101.55977},   {3, 14, 16.65},    {3, 15, 11.16},
-                    {32, 3, 20},        {32, 4, 20},          {7, 14, 1.0268e-5},   {3, 19, 37.25895}};
-    for (const auto& [array, index, value] : settings)
-        set(array, index, value);
+    } settings[] = {{DpRegister::orificeDiameter, 25.4},
+                    {DpRegister::pipeDiameter, 2.067 * 25.4},
+                    {fixedDp, 50 * 2.4884},
+                    {TubeRegister::fixedPressure, 6.894757},
+                    {TubeRegister::fixedTemperature, 40},
+                    {DpRegister::baseTemperature, 140.0 / 9},
+                    {DpRegister::basePressure, 1.0155977},
+                    {TubeRegister::barometricPressure, 101.55977},
+                    {TubeRegister::orificeExpansion, 16.65},
+                    {TubeRegister::pipeExpansion, 11.16},
+                    {DpRegister::orificeReferenceTemperature, 20},
+                    {DpRegister::pipeReferenceTemperature, 20},
+                    {DpRegister::viscosity, 1.0268e-5},
+                    {TubeRegister::heatingValue, 37.25895}};
+    for (const auto& [reg, value] : settings)
+        set(reg, value);
     const auto metric = measureTenSeconds();
 
     EXPECT_GT(us[0], 0.05);
@@ -349,40 +364,42 @@ TEST_F(SuOrifice, BadInputsRaiseAnAlarmAndSpoilNoTotal)
 {
     using enum TubeAlarm;
     const struct {
-        u32 array, index;
+        AppRegister reg;
         double value;
         TubeAlarm alarm;
         bool flows;
     } cases[] = {
-        {3, 78, -5, CalculationError, false},    {3, 4, -500, CalculationError, false},
-        {7, 55, 20000, CalculationError, false}, {7, 55, 3000, CalculationError, true},
-        {7, 8, 3, CalculationError, true},
+        {TubeRegister::fixedPressure, -5, CalculationError, false},
+        {TubeRegister::fixedTemperature, -500, CalculationError, false},
+        {fixedDp, 20000, CalculationError, false},
+        {fixedDp, 3000, CalculationError, true},
+        {DpRegister::orificeDiameter, 3, CalculationError, true},
     };
     const auto totals = [&] {
         return std::array{get(accumulatedVolume), get(accumulatedMass), get(accumulatedEnergy),
                           get(monthVolumeSinceReset), get(accumulatedMassInPeriodUnits)};
     };
     // Settings that no calculation can use are refused where they are stored.
-    for (const auto& [array, index, value] : {std::tuple{7u, 55u, NAN},
-                                              {7u, 55u, INFINITY},
-                                              {3u, 20u, NAN},
-                                              {3u, 20u, 0.0},
-                                              {7u, 10u, 0.0},
-                                              {7u, 10u, INFINITY},
-                                              {3u, 78u, NAN},
-                                              {3u, 4u, NAN},
-                                              {3u, 19u, NAN},
-                                              {7u, 14u, NAN},
-                                              {0u, 12u, 7.0}}) {
-        const double good = get(array, index);
-        EXPECT_EQ(writeRegDouble(at(array, index), value), 0u) << array << '.' << index << " = " << value;
-        EXPECT_EQ(get(array, index), good);
+    for (const auto& [reg, value] : {std::pair{fixedDp, NAN},
+                                     {fixedDp, INFINITY},
+                                     {TubeRegister::relativeDensity, NAN},
+                                     {TubeRegister::relativeDensity, 0.0},
+                                     {DpRegister::basePressure, 0.0},
+                                     {DpRegister::basePressure, INFINITY},
+                                     {TubeRegister::fixedPressure, NAN},
+                                     {TubeRegister::fixedTemperature, NAN},
+                                     {TubeRegister::heatingValue, NAN},
+                                     {DpRegister::viscosity, NAN},
+                                     {TubeRegister::fpvMethod, 7.0}}) {
+        const double good = get(reg);
+        EXPECT_EQ(writeRegDouble(at(reg), value), 0u) << int{reg.array} << '.' << reg.index << " = " << value;
+        EXPECT_EQ(get(reg), good);
     }
-    for (const auto& [array, index, value, alarm, flows] : cases) {
-        SCOPED_TRACE(testing::Message() << array << '.' << index << " = " << value);
-        const double good = get(array, index);
+    for (const auto& [reg, value, alarm, flows] : cases) {
+        SCOPED_TRACE(testing::Message() << int{reg.array} << '.' << reg.index << " = " << value);
+        const double good = get(reg);
         const auto before = totals();
-        set(array, index, value);
+        set(reg, value);
         device.step(2);
         EXPECT_TRUE(alarmsOfLastPeriod().has(alarm));
         if (flows)
@@ -390,7 +407,7 @@ TEST_F(SuOrifice, BadInputsRaiseAnAlarmAndSpoilNoTotal)
         else
             EXPECT_EQ(totals(), before);
 
-        set(array, index, good);
+        set(reg, good);
         device.step(2);
         EXPECT_FALSE(alarmsOfLastPeriod().has(alarm));
         EXPECT_THAT(get(DifferentialResults::flowRate), WithinPpm(referenceScfPerHour, 5));
