@@ -9,14 +9,10 @@ namespace {
 
 constexpr AppRegister runFlowRate{3, 79};            ///< f32, units row 19
 constexpr AppRegister accumulatedEnergy{3, 84};      ///< f32
-constexpr AppRegister periodVolume{7, 5};            ///< f32, of the last period
 constexpr AppRegister accumulatedVolume{7, 6};       ///< f32, as stored
-constexpr AppRegister periodDp{7, 27};               ///< f32, the differential pressure of the last period
 constexpr AppRegister expansionFactor{7, 30};        ///< f32, Y
 constexpr AppRegister baseDensity{7, 40};            ///< f32
-constexpr AppRegister massFlowRate{7, 41};           ///< f32, of the last period
 constexpr AppRegister dischargeCoefficient{7, 42};   ///< f32, Cd
-constexpr AppRegister fixedDp{7, 55};                ///< f32, units row 3
 constexpr AppRegister specificHeatRatioInUse{7, 56}; ///< f32
 constexpr AppRegister viscosityInUse{7, 57};         ///< f32
 constexpr AppRegister accumulatedMass{32, 8};        ///< f32
@@ -47,12 +43,13 @@ TEST_F(Nist14Run, MeasuresTheReferenceGasByEitherMethod)
         EXPECT_NEAR(relative(get(baseDensity), 0.712186), 0, 0.0003);
         EXPECT_NEAR(get(dischargeCoefficient), 0.6027750, 1e-5);
         EXPECT_NEAR(get(expansionFactor), c.y, 1e-5);
-        EXPECT_NEAR(relative(atReferenceDensity(get(massFlowRate), gasDensity), c.lbmPerHour), 0, 3e-5);
+        EXPECT_NEAR(relative(atReferenceDensity(get(OrificeRegister::periodMassRate), gasDensity), c.lbmPerHour), 0,
+                    3e-5);
         EXPECT_EQ(get(Nist14Register::baseStatus), 0);
         EXPECT_EQ(get(Nist14Register::flowingStatus), 0);
         EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
         // The rate of each second is the period's mass over its base density.
-        const double scfPerHour = get(massFlowRate) * 0.45359237 / get(baseDensity) / 0.028316847;
+        const double scfPerHour = get(OrificeRegister::periodMassRate) * 0.45359237 / get(baseDensity) / 0.028316847;
         EXPECT_NEAR(relative(get(DifferentialResults::shownFlowRate), scfPerHour * 24 / 1000), 0, 1e-5);
     }
 }
@@ -64,7 +61,7 @@ TEST_F(Nist14Liquid, MeasuresTheReferenceLiquidWithoutExpansion)
     EXPECT_NEAR(relative(get(Nist14Register::flowingDensity), liquidDensity), 0, 0.02);
     EXPECT_NEAR(get(dischargeCoefficient), 0.6038388, 1e-5);
     EXPECT_EQ(get(expansionFactor), 1);
-    EXPECT_NEAR(relative(atReferenceDensity(get(massFlowRate), liquidDensity), 31217.23), 0, 3e-5);
+    EXPECT_NEAR(relative(atReferenceDensity(get(OrificeRegister::periodMassRate), liquidDensity), 31217.23), 0, 3e-5);
     EXPECT_NEAR(relative(atReferenceDensity(get(Nist14Register::reynoldsNumber), liquidDensity), 297712.5), 0, 3e-5);
     EXPECT_EQ(get(Nist14Register::flowingProperties.next(1)), 1); // the liquid's phase fraction at flowing conditions
     EXPECT_EQ(get(Nist14Register::baseProperties.next(1)), 1);    // and at base conditions, where the vapour's is 0
@@ -110,7 +107,7 @@ TEST_F(Nist14Run, InTwoPhasesMeasuresTheWholeFluidAndRaisesTheAlarm)
                 1e-6); // kg/m3 from g/mol and mol/dm3
     EXPECT_FLOAT_EQ(get(specificHeatRatioInUse), property(7, 1));
     EXPECT_FLOAT_EQ(get(viscosityInUse), property(10, 1) * 1e-4); // micropoise
-    EXPECT_GT(get(massFlowRate), 0);
+    EXPECT_GT(get(OrificeRegister::periodMassRate), 0);
     EXPECT_GT(get(DifferentialResults::shownFlowRate), 0);
 }
 
@@ -128,7 +125,7 @@ TEST_F(Nist14Run, AStateOutsideTheEngineMeasuresNothingAndRaisesTheAlarm)
     measure();
     EXPECT_EQ(get(Nist14Register::flowingStatus), 0x001);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
-    EXPECT_EQ(get(massFlowRate), 0);
+    EXPECT_EQ(get(OrificeRegister::periodMassRate), 0);
     EXPECT_EQ(get(DifferentialResults::shownFlowRate), 0);
     EXPECT_EQ(totals(), before);
     for (const double total : totals())
@@ -156,12 +153,12 @@ TEST_F(Nist14Run, ADifferentialAboveTheStaticPressureMeasuresWithoutExpansion)
 {
     startReferenceGas();
     set(TubeRegister::fixedPressure, 50);
-    set(fixedDp, 2000); // inH2O, 72 psi
+    set(OrificeRegister::fixedDp, 2000); // inH2O, 72 psi
     measure();
     EXPECT_EQ(get(expansionFactor), 1);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
-    EXPECT_TRUE(std::isfinite(get(massFlowRate)));
-    EXPECT_GT(get(massFlowRate), 0);
+    EXPECT_TRUE(std::isfinite(get(OrificeRegister::periodMassRate)));
+    EXPECT_GT(get(OrificeRegister::periodMassRate), 0);
 }
 
 TEST_F(Nist14Run, NewBaseConditionsGiveANewBaseDensity)
@@ -239,15 +236,15 @@ TEST_F(Nist14Run, ALongPeriodBillsItsIntegralValueTimesTheMultiplierOfItsAverage
     // A second is measured in the tick after it was sampled: each period's samples begin a tick after its start.
     stepToEndOf(10);
     device.step(10);
-    const double steady = get(periodVolume); // at 100 inH2O
+    const double steady = get(OrificeRegister::periodVolume); // at 100 inH2O
     ASSERT_GT(steady, 0);
     for (const double dp : {50.0, 150.0}) { // averages of 100 inH2O again
-        set(fixedDp, dp);
+        set(OrificeRegister::fixedDp, dp);
         device.step(5);
     }
     device.step(1);
-    EXPECT_FLOAT_EQ(get(periodDp), 100);
-    EXPECT_THAT(get(periodVolume),
+    EXPECT_FLOAT_EQ(get(OrificeRegister::periodDp), 100);
+    EXPECT_THAT(get(OrificeRegister::periodVolume),
                 WithinPpm(steady * (std::sqrt(50.0) + std::sqrt(150.0)) / (2 * std::sqrt(100.0)), 10));
 }
 

@@ -12,11 +12,8 @@ namespace {
 constexpr AppRegister energyRate{3, 73};               ///< f32, units row 30
 constexpr AppRegister accumulatedVolume{7, 6};         ///< f32, as stored
 constexpr AppRegister expansionFactor{7, 30};          ///< f32, Y
-constexpr AppRegister volumeFlowRate{7, 33};           ///< f32, of the last period
 constexpr AppRegister baseDensity{7, 40};              ///< f32
-constexpr AppRegister massFlowRate{7, 41};             ///< f32, of the last period
 constexpr AppRegister dischargeCoefficient{7, 42};     ///< f32, Cd
-constexpr AppRegister fixedDp{7, 55};                  ///< f32, units row 3
 constexpr AppRegister diameterRatio{7, 58};            ///< f32, beta
 constexpr AppRegister heatingValueByMass{31, 0};       ///< u8
 constexpr AppRegister volumeAtBase{31, 3};             ///< u8, 1 the volume at base conditions, 0 at flowing ones
@@ -42,9 +39,10 @@ TEST_F(SuNozzle, MeasuresGasThroughANozzleAndAnOrificePlate)
         EXPECT_NEAR(get(diameterRatio), c.beta, 1e-5);
         EXPECT_NEAR(get(dischargeCoefficient), c.cd, 1e-5);
         EXPECT_NEAR(get(expansionFactor), c.y, 1e-5);
-        EXPECT_THAT(get(massFlowRate), WithinPpm(c.lbmPerHour, 20));
+        EXPECT_THAT(get(OrificeRegister::periodMassRate), WithinPpm(c.lbmPerHour, 20));
         EXPECT_THAT(get(reynoldsNumber), WithinPpm(c.reynolds, 20));
-        EXPECT_THAT(get(DifferentialResults::flowRate), WithinPpm(get(volumeFlowRate), 10)) << "the second's estimate";
+        EXPECT_THAT(get(DifferentialResults::flowRate), WithinPpm(get(OrificeRegister::periodVolumeRate), 10))
+            << "the second's estimate";
         EXPECT_EQ(get(TubeRegister::calcMethod), c.method);
     }
 }
@@ -82,13 +80,15 @@ TEST_F(SuNozzleOnWater, MeasuresWaterAndSteamWithTheTableDensityAndViscosity)
         device.step(2);
         EXPECT_THAT(get(flowingDensity), WithinPpm(c.kgPerM3, 100));
         EXPECT_THAT(get(dischargeCoefficient), WithinPpm(c.cd, 100));
-        EXPECT_THAT(get(massFlowRate), WithinPpm(c.lbmPerHour, 100));
+        EXPECT_THAT(get(OrificeRegister::periodMassRate), WithinPpm(c.lbmPerHour, 100));
         EXPECT_THAT(get(reynoldsNumber), WithinPpm(c.reynolds, 100));
         EXPECT_EQ(get(expansionFactor), 1);
-        EXPECT_THAT(get(DifferentialResults::flowRate), WithinPpm(get(volumeFlowRate), 10)) << "the second's estimate";
+        EXPECT_THAT(get(DifferentialResults::flowRate), WithinPpm(get(OrificeRegister::periodVolumeRate), 10))
+            << "the second's estimate";
         EXPECT_THAT(get(baseDensity), WithinPpm(999.0156, 100)); // at 60 deg F and 14.73 psia
         if (c.degF == 150) {
-            EXPECT_THAT(get(volumeFlowRate), WithinPpm(1053.103, 100)); // CF/h, at flowing conditions
+            EXPECT_THAT(get(OrificeRegister::periodVolumeRate),
+                        WithinPpm(1053.103, 100)); // CF/h, at flowing conditions
         }
     }
 }
@@ -145,7 +145,7 @@ TEST_F(SuNozzleOnWater, TakesTheDensityAtTheTableEdgeForWaterBelowIt)
     device.step(2);
     EXPECT_FLOAT_EQ(get(flowingDensity), atEdge);
     EXPECT_GT(get(accumulatedVolume), volume);
-    EXPECT_TRUE(std::isfinite(get(massFlowRate)));
+    EXPECT_TRUE(std::isfinite(get(OrificeRegister::periodMassRate)));
 }
 
 /// The fixed density, 32.3663 in the units of row 8: always, or for a point outside the table, which is flagged
@@ -206,7 +206,7 @@ TEST_F(SuNozzle, ADifferentialAboveTheStaticPressureMeasuresWithoutExpansion)
     std::vector<double> before;
     for (const auto& [array, index] : totals)
         before.push_back(get(array, index));
-    set(fixedDp, 20000); // inH2O, above 500 psia
+    set(OrificeRegister::fixedDp, 20000); // inH2O, above 500 psia
     device.step(2);
     EXPECT_EQ(get(expansionFactor), 1);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));

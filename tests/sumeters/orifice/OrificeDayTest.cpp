@@ -14,9 +14,7 @@ namespace {
 constexpr AppRegister failedInputs{0, 4};       ///< u8, a bit for each input that failed in the second
 constexpr AppRegister temperatureStatus{1, 21}; ///< u16, of the temperature input
 constexpr AppRegister heldTemperature{3, 88};   ///< f32, the temperature kept for a hold
-constexpr AppRegister volumeFlowRate{7, 33};    ///< f32, of the last period
 constexpr AppRegister dpHighShare{7, 51};       ///< f32, %, of the last day with the differential above its high limit
-constexpr AppRegister fixedDp{7, 55};           ///< f32, units row 3
 constexpr AppRegister saveUnitsAndReset{25, 0}; ///< u8, a write saves the units and starts the data afresh
 constexpr AppRegister closedMass{32, 7};        ///< f32, accumulated, of the closed log periods
 constexpr AppRegister accumulatedMass{32, 8};   ///< f32, units row 13
@@ -164,10 +162,10 @@ TEST_F(OrificeDay, LogsTheDifferentialsExtremesAndAGaugePressure)
     set(DpRegister::dpLowLimit, 10);
     beginAt(on(3, 4, 23, 59, 50));
     device.step(6);
-    EXPECT_THAT(get(volumeFlowRate), WithinPpm(referenceScfPerHour, 5));
-    set(fixedDp, 20);
+    EXPECT_THAT(get(OrificeRegister::periodVolumeRate), WithinPpm(referenceScfPerHour, 5));
+    set(OrificeRegister::fixedDp, 20);
     device.step(3);
-    set(fixedDp, 0);
+    set(OrificeRegister::fixedDp, 0);
     device.step(2);
 
     const TubeDailyRecord day = dailyRecord(1);

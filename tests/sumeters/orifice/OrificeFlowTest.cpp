@@ -12,7 +12,6 @@ constexpr AppRegister useFixedWaterContent{0, 15}; ///< u8
 constexpr AppRegister analyserStream{0, 41};       ///< u8, 0 none, 1 to 4
 constexpr AppRegister gaugeInput{0, 55};           ///< u8, 1: the static pressure is a gauge pressure
 constexpr AppRegister heldForFailure{0, 70};       ///< u8, 1 while an input failure holds the inputs
-constexpr AppRegister flowingDensitySource{0, 75}; ///< u8, as the base density's, or 3 live
 constexpr AppRegister fpvMethodsOffered{1, 4};     ///< u16, a bit for each compressibility method
 constexpr AppRegister methane = TubeRegister::composition.next(5); ///< f32, mole percent
 constexpr AppRegister ethane = TubeRegister::composition.next(6);  ///< f32, mole percent
@@ -23,39 +22,35 @@ constexpr AppRegister monthVolumeSinceReset{3, 74};                ///< f32
 constexpr AppRegister enteredFlowingDensity{3, 90};                ///< f32
 constexpr AppRegister fixedDpOnError{6, 6};                        ///< u8
 constexpr AppRegister accumulatedVolume{7, 6};                     ///< f32, as stored
-constexpr AppRegister periodDp{7, 27};                     ///< f32, the differential pressure of the last period
-constexpr AppRegister expansionFactor{7, 30};              ///< f32, Y
-constexpr AppRegister volumeFlowRate{7, 33};               ///< f32, of the last period
-constexpr AppRegister heatingValueInUse{7, 34};            ///< f32
-constexpr AppRegister relativeDensityInUse{7, 35};         ///< f32, real
-constexpr AppRegister flowingPipeDiameter{7, 39};          ///< f32, at flowing temperature
-constexpr AppRegister baseDensity{7, 40};                  ///< f32
-constexpr AppRegister massFlowRate{7, 41};                 ///< f32, of the last period
-constexpr AppRegister dischargeCoefficient{7, 42};         ///< f32, Cd
-constexpr AppRegister flowingCompressibility{7, 50};       ///< f32
-constexpr AppRegister fixedDp{7, 55};                      ///< f32, units row 3
-constexpr AppRegister periodEnergy{7, 62};                 ///< f32, of the last period
-constexpr AppRegister massRate{7, 68};                     ///< f32, units row 14
-constexpr AppRegister accumulatedMassInPeriodUnits{7, 73}; ///< f32, units row 11
-constexpr AppRegister unitsRowText{14, 0};                 ///< text, a units row to write: row, class, code and flags
-constexpr AppRegister saveUnitsAndReset{25, 0};            ///< u8, a write saves the units and starts the data afresh
-constexpr AppRegister heatingValueByMass{31, 0};           ///< u8
-constexpr AppRegister tapType{31, 1};                      ///< u8, 1 flange, 2 corner, 3 D and D/2
-constexpr AppRegister heatingValueByMassInUse{31, 2};      ///< u8
-constexpr AppRegister shownMassRate{32, 0};                ///< f32, units row 15
-constexpr AppRegister accumulatedMass{32, 8};              ///< f32, units row 13
-constexpr AppRegister accumulatedEnergy{32, 9};            ///< f32, units row 28
-constexpr AppRegister fixedReynoldsNumber{32, 10};         ///< f32, of method 10; 0 iterates
-constexpr AppRegister dpHighErrorLimit{32, 16};            ///< f32, units row 3
-constexpr AppRegister dpLowErrorLimit{32, 17};             ///< f32, likewise
-constexpr AppRegister reynoldsNumber{32, 18};              ///< f32, of the last period
-constexpr AppRegister flowingDensity{32, 19};              ///< f32, of the last period
-constexpr AppRegister periodMass{32, 20};                  ///< f32, of the last period
-constexpr AppRegister gasFactorsHeatingValue{77, 18};      ///< u8, 1: the run takes the real heating value
-constexpr AppRegister gasFactorsEnabled{77, 19};           ///< u8
-constexpr AppRegister speedOfSoundEnabled{77, 20};         ///< u8, of the gas factors
-constexpr AppRegister gasFactorsStatus{77, 21};            ///< u8, `GasFactorStatus` of the last computation
-constexpr AppRegister speedOfSound{78, 19};                ///< f32, of the gas factors, in the unit of the velocity row
+constexpr AppRegister expansionFactor{7, 30};                      ///< f32, Y
+constexpr AppRegister heatingValueInUse{7, 34};                    ///< f32
+constexpr AppRegister relativeDensityInUse{7, 35};                 ///< f32, real
+constexpr AppRegister flowingPipeDiameter{7, 39};                  ///< f32, at flowing temperature
+constexpr AppRegister baseDensity{7, 40};                          ///< f32
+constexpr AppRegister dischargeCoefficient{7, 42};                 ///< f32, Cd
+constexpr AppRegister flowingCompressibility{7, 50};               ///< f32
+constexpr AppRegister periodEnergy{7, 62};                         ///< f32, of the last period
+constexpr AppRegister massRate{7, 68};                             ///< f32, units row 14
+constexpr AppRegister accumulatedMassInPeriodUnits{7, 73};         ///< f32, units row 11
+constexpr AppRegister unitsRowText{14, 0};            ///< text, a units row to write: row, class, code and flags
+constexpr AppRegister saveUnitsAndReset{25, 0};       ///< u8, a write saves the units and starts the data afresh
+constexpr AppRegister heatingValueByMass{31, 0};      ///< u8
+constexpr AppRegister tapType{31, 1};                 ///< u8, 1 flange, 2 corner, 3 D and D/2
+constexpr AppRegister heatingValueByMassInUse{31, 2}; ///< u8
+constexpr AppRegister shownMassRate{32, 0};           ///< f32, units row 15
+constexpr AppRegister accumulatedMass{32, 8};         ///< f32, units row 13
+constexpr AppRegister accumulatedEnergy{32, 9};       ///< f32, units row 28
+constexpr AppRegister fixedReynoldsNumber{32, 10};    ///< f32, of method 10; 0 iterates
+constexpr AppRegister dpHighErrorLimit{32, 16};       ///< f32, units row 3
+constexpr AppRegister dpLowErrorLimit{32, 17};        ///< f32, likewise
+constexpr AppRegister reynoldsNumber{32, 18};         ///< f32, of the last period
+constexpr AppRegister flowingDensity{32, 19};         ///< f32, of the last period
+constexpr AppRegister periodMass{32, 20};             ///< f32, of the last period
+constexpr AppRegister gasFactorsHeatingValue{77, 18}; ///< u8, 1: the run takes the real heating value
+constexpr AppRegister gasFactorsEnabled{77, 19};      ///< u8
+constexpr AppRegister speedOfSoundEnabled{77, 20};    ///< u8, of the gas factors
+constexpr AppRegister gasFactorsStatus{77, 21};       ///< u8, `GasFactorStatus` of the last computation
+constexpr AppRegister speedOfSound{78, 19};           ///< f32, of the gas factors, in the unit of the velocity row
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -66,7 +61,7 @@ TEST_F(SuOrifice, MeasuresTheReferenceFlowWithItsDefaults)
     device.step(2);
     EXPECT_NEAR(get(dischargeCoefficient), referenceCd, 1e-6);
     EXPECT_NEAR(get(expansionFactor), referenceY, 1e-6);
-    EXPECT_THAT(get(massFlowRate), WithinPpm(referenceLbmPerHour, 5));
+    EXPECT_THAT(get(OrificeRegister::periodMassRate), WithinPpm(referenceLbmPerHour, 5));
     EXPECT_THAT(get(massRate), WithinPpm(referenceLbmPerHour, 5));
     EXPECT_THAT(get(DifferentialResults::shownFlowRate), WithinPpm(454.545, 5));            // MSCF a day
     EXPECT_THAT(get(shownMassRate), WithinPpm(referenceLbmPerHour * 24 / poundsPerTon, 5)); // tons a day
@@ -78,14 +73,14 @@ TEST_F(SuOrifice, MeasuresTheReferenceFlowWithItsDefaults)
 TEST_F(SuOrifice, MatchesTheReferenceFlowsOfAllThreeMethods)
 {
     const std::map<std::string, int> tapCodes{{"flange", 1}, {"corner", 2}, {"D_and_D/2", 3}};
-    set(flowingDensitySource, 2);
+    set(OrificeRegister::flowingDensitySource, 2);
     for (const CsvRow& row : readReferenceTable("orifice/orifice_flow.csv")) {
         SCOPED_TRACE("method " + row.text("method") + ", Cd " + row.text("Cd"));
         set(TubeRegister::calcMethod, row.number("method"));
         set(tapType, tapCodes.at(row.text("taps")));
         set(DpRegister::pipeDiameter, row.number("D_in"));
         set(DpRegister::orificeDiameter, row.number("d_in"));
-        set(fixedDp, row.number("dP_inH2O"));
+        set(OrificeRegister::fixedDp, row.number("dP_inH2O"));
         set(TubeRegister::fixedPressure, row.number("P_upstream_psia"));
         set(DpRegister::viscosity, row.number("viscosity_cP"));
         set(DpRegister::specificHeatRatio, row.number("isentropic_exponent"));
@@ -93,12 +88,12 @@ TEST_F(SuOrifice, MatchesTheReferenceFlowsOfAllThreeMethods)
         device.step();
         EXPECT_NEAR(get(dischargeCoefficient), row.number("Cd"), 2e-6);
         EXPECT_NEAR(get(expansionFactor), row.number("Y"), 2e-6);
-        EXPECT_THAT(get(massFlowRate), WithinPpm(row.number("mass_flow_lbm_per_h"), 5));
+        EXPECT_THAT(get(OrificeRegister::periodMassRate), WithinPpm(row.number("mass_flow_lbm_per_h"), 5));
         EXPECT_THAT(get(reynoldsNumber), WithinPpm(row.number("Re_D"), 5));
     }
 
     set(fixedReynoldsNumber, 61107.97); // that of the last row, while the flow grows tenfold
-    set(fixedDp, 200);
+    set(OrificeRegister::fixedDp, 200);
     device.step();
     EXPECT_NEAR(get(dischargeCoefficient), 0.61475154, 2e-6);
 }
@@ -128,7 +123,8 @@ TEST_F(SuOrifice, EveryRouteToTheGasPropertiesAgreesOnMethane)
     set(TubeRegister::relativeDensity, 0.55478);
     set(TubeRegister::fpvMethod, 12);
     device.step();
-    const double massRate = get(massFlowRate), volumeRate = get(volumeFlowRate), density = get(flowingDensity);
+    const double massRate = get(OrificeRegister::periodMassRate), volumeRate = get(OrificeRegister::periodVolumeRate),
+                 density = get(flowingDensity);
 
     const struct {
         u32 index, value;
@@ -137,8 +133,8 @@ TEST_F(SuOrifice, EveryRouteToTheGasPropertiesAgreesOnMethane)
         SCOPED_TRACE(testing::Message() << "0." << index << " = " << value);
         set(0, index, value);
         device.step();
-        EXPECT_THAT(get(massFlowRate), WithinPpm(massRate, 500));
-        EXPECT_THAT(get(volumeFlowRate), WithinPpm(volumeRate, 500));
+        EXPECT_THAT(get(OrificeRegister::periodMassRate), WithinPpm(massRate, 500));
+        EXPECT_THAT(get(OrificeRegister::periodVolumeRate), WithinPpm(volumeRate, 500));
         EXPECT_THAT(get(flowingDensity), WithinPpm(density, 1000));
         EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
     }
@@ -155,7 +151,7 @@ TEST_F(SuOrifice, SaysSoWhenItLacksTheFactorOfAMethodThatItDoesNotOffer)
             set(TubeRegister::factors1992, useFpv ? 0x12 : 0x02);
             device.step(2);
             EXPECT_EQ(get(DifferentialResults::compressibility), 1);
-            EXPECT_GT(get(volumeFlowRate), 0);
+            EXPECT_GT(get(OrificeRegister::periodVolumeRate), 0);
             EXPECT_EQ(alarmsOfLastPeriod().has(TubeAlarm::CalculationError), useFpv);
         }
     }
@@ -171,7 +167,8 @@ TEST_F(SuOrifice, AppliesTheOptionalFactors)
     set(TubeRegister::factors1992, 0x20); // Fw, and no Y
     device.step();
     const double fw = 1 - 0.021065 * 14.696 / 14.73;
-    EXPECT_THAT(get(massFlowRate), WithinPpm(referenceLbmPerHour / referenceCd / referenceY * 0.62 * 1.25 * fw, 5));
+    EXPECT_THAT(get(OrificeRegister::periodMassRate),
+                WithinPpm(referenceLbmPerHour / referenceCd / referenceY * 0.62 * 1.25 * fw, 5));
 
     set(heatingValueByMass, 1);
     set(TubeRegister::heatingValue, 23000);
@@ -190,7 +187,7 @@ TEST_F(SuOrifice, FollowsALiveAnalysisAndReturnsToTheFixedOne)
 
     set(analyserStream, 0);
     device.step();
-    EXPECT_THAT(get(volumeFlowRate), WithinPpm(referenceScfPerHour, 5));
+    EXPECT_THAT(get(OrificeRegister::periodVolumeRate), WithinPpm(referenceScfPerHour, 5));
 }
 
 TEST_F(SuOrifice, AnEnteredAnalysisFarFrom100PercentIsNormalisedAndTold)
@@ -209,7 +206,7 @@ TEST_F(SuOrifice, AnEnteredAnalysisFarFrom100PercentIsNormalisedAndTold)
     set(TubeRegister::fpvMethod, 12); // AGA-8 detail
     set(TubeRegister::logPeriod, 60);
     device.step(2);
-    const double rate = get(volumeFlowRate);
+    const double rate = get(OrificeRegister::periodVolumeRate);
     EXPECT_FALSE(flagged());
 
     EXPECT_THAT(totalsTold([&] {
@@ -218,7 +215,7 @@ TEST_F(SuOrifice, AnEnteredAnalysisFarFrom100PercentIsNormalisedAndTold)
                 }),
                 ElementsAre(Pair(100, 10)));
     EXPECT_TRUE(flagged());
-    EXPECT_THAT(get(volumeFlowRate), WithinPpm(rate, 1)); // the methane that was meant
+    EXPECT_THAT(get(OrificeRegister::periodVolumeRate), WithinPpm(rate, 1)); // the methane that was meant
     device.step();
     EXPECT_TRUE(logRecord(0).alarms.alarms().has(TubeAlarm::AnalysisTotal));
 
@@ -247,7 +244,7 @@ TEST_F(SuOrifice, TakesItsGasFromTheGasFactorsWhileTheyAreOn)
 
     set(gasFactorsEnabled, 0);
     device.step();
-    EXPECT_THAT(get(volumeFlowRate), WithinPpm(referenceScfPerHour, 5));
+    EXPECT_THAT(get(OrificeRegister::periodVolumeRate), WithinPpm(referenceScfPerHour, 5));
 }
 
 TEST_F(SuOrifice, AFailedGasFactorComputationKeepsTheValuesThatTheRunHad)
@@ -337,7 +334,7 @@ TEST_F(SuOrifice, GivesTheSameAmountsInMetricUnits)
         double value;
     } settings[] = {{DpRegister::orificeDiameter, 25.4},
                     {DpRegister::pipeDiameter, 2.067 * 25.4},
-                    {fixedDp, 50 * 2.4884},
+                    {OrificeRegister::fixedDp, 50 * 2.4884},
                     {TubeRegister::fixedPressure, 6.894757},
                     {TubeRegister::fixedTemperature, 40},
                     {DpRegister::baseTemperature, 140.0 / 9},
@@ -371,8 +368,8 @@ TEST_F(SuOrifice, BadInputsRaiseAnAlarmAndSpoilNoTotal)
     } cases[] = {
         {TubeRegister::fixedPressure, -5, CalculationError, false},
         {TubeRegister::fixedTemperature, -500, CalculationError, false},
-        {fixedDp, 20000, CalculationError, false},
-        {fixedDp, 3000, CalculationError, true},
+        {OrificeRegister::fixedDp, 20000, CalculationError, false},
+        {OrificeRegister::fixedDp, 3000, CalculationError, true},
         {DpRegister::orificeDiameter, 3, CalculationError, true},
     };
     const auto totals = [&] {
@@ -380,8 +377,8 @@ TEST_F(SuOrifice, BadInputsRaiseAnAlarmAndSpoilNoTotal)
                           get(monthVolumeSinceReset), get(accumulatedMassInPeriodUnits)};
     };
     // Settings that no calculation can use are refused where they are stored.
-    for (const auto& [reg, value] : {std::pair{fixedDp, NAN},
-                                     {fixedDp, INFINITY},
+    for (const auto& [reg, value] : {std::pair{OrificeRegister::fixedDp, NAN},
+                                     {OrificeRegister::fixedDp, INFINITY},
                                      {TubeRegister::relativeDensity, NAN},
                                      {TubeRegister::relativeDensity, 0.0},
                                      {DpRegister::basePressure, 0.0},
@@ -425,10 +422,10 @@ TEST_F(SuOrifice, ReplacesWhatDescribesNoOrifice)
     set(DpRegister::orificeDiameter, 3);
     device.step();
     EXPECT_FLOAT_EQ(get(flowingPipeDiameter), 4.026);
-    EXPECT_THAT(get(massFlowRate), WithinPpm(838.17785, 5));
+    EXPECT_THAT(get(OrificeRegister::periodMassRate), WithinPpm(838.17785, 5));
 
     set(DpRegister::orificeDiameter, 1);
-    set(fixedDp, 3000);
+    set(OrificeRegister::fixedDp, 3000);
     for (const int method : {9, 10}) {
         set(TubeRegister::calcMethod, method);
         device.step();
@@ -446,7 +443,7 @@ TEST_F(SuOrifice, TheFixedDifferentialStandsInForAFailedTransmitter)
     for (const auto& [reading, used] : {std::pair{100.0, 100}, {100.5, 50}, {0.0, 50}, {1.0, 1}}) {
         set(fixedWaterContent, reading);
         device.step();
-        EXPECT_EQ(get(periodDp), used);
+        EXPECT_EQ(get(OrificeRegister::periodDp), used);
         EXPECT_EQ(get(failedInputs), used != reading ? 0x20 : 0);
     }
 
@@ -455,7 +452,7 @@ TEST_F(SuOrifice, TheFixedDifferentialStandsInForAFailedTransmitter)
     EXPECT_THAT(eventsOf([&] { device.step(6); }), IsEmpty());
     EXPECT_THAT(eventsOf([&] { device.step(); }), ElementsAre(50, 165));
     device.step(5);
-    EXPECT_THAT(get(volumeFlowRate), WithinPpm(referenceScfPerHour, 5));
+    EXPECT_THAT(get(OrificeRegister::periodVolumeRate), WithinPpm(referenceScfPerHour, 5));
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::InputFaults));
 }
 
@@ -470,7 +467,7 @@ TEST_F(SuOrifice, ADifferentialThatCannotBeReadHasFailed)
         SCOPED_TRACE(testing::Message() << int{source.app} << "." << int{source.array} << "." << source.index);
         connect(1, source);
         device.step();
-        EXPECT_EQ(get(periodDp), 87.25);
+        EXPECT_EQ(get(OrificeRegister::periodDp), 87.25);
         EXPECT_EQ(get(failedInputs), 0x20);
     }
 }
@@ -481,7 +478,7 @@ TEST_F(SuOrifice, MeasuresAtTheFixedValuesWhileATransmitterIsSilent)
         u32 input;
         RegAddr source;
         u32 optionArray, optionIndex, lowLimit, highLimit;
-    } cases[] = {{1, at(fixedDp), 6, 6, 17, 16}, {0, at(TubeRegister::fixedPressure), 0, 68, 13, 12}};
+    } cases[] = {{1, at(OrificeRegister::fixedDp), 6, 6, 17, 16}, {0, at(TubeRegister::fixedPressure), 0, 68, 13, 12}};
     for (const auto& [input, source, optionArray, optionIndex, lowLimit, highLimit] : cases) {
         SCOPED_TRACE(testing::Message() << "input 4." << input);
         set(32, lowLimit, -1); // the silent source's 0 lies within the error limits
@@ -490,7 +487,7 @@ TEST_F(SuOrifice, MeasuresAtTheFixedValuesWhileATransmitterIsSilent)
         connect(input, {200, 7, 0});
         device.step(10);
         ASSERT_EQ(get(heldForFailure), 1);
-        EXPECT_THAT(get(volumeFlowRate), WithinPpm(referenceScfPerHour, 5));
+        EXPECT_THAT(get(OrificeRegister::periodVolumeRate), WithinPpm(referenceScfPerHour, 5));
 
         connect(input, source);
         device.step(10);

@@ -11,8 +11,6 @@ constexpr AppRegister analyserSlot{0, 66};       ///< u8
 constexpr AppRegister analysisPeriod{1, 5};      ///< u16, s
 constexpr AppRegister analyserIdentifier{1, 14}; ///< u16
 constexpr AppRegister onAnalysisError{1, 15};    ///< u16, 0 the last good analysis, 1 the fixed one
-constexpr AppRegister periodVolume{7, 5};        ///< f32, of the last period
-constexpr AppRegister volumeFlowRate{7, 33};     ///< f32, of the last period
 constexpr AppRegister heatingValueInUse{7, 34};  ///< f32
 constexpr AppRegister periodEnergy{7, 62};       ///< f32, of the last period
 constexpr AppRegister unitsRowText{14, 0};       ///< text, a units row to write: row, class, code and flags
@@ -73,7 +71,7 @@ TEST_F(ChromatographFed, AMetricRunTakesTheHeatingValueInItsOwnUnit)
     // 1 Btu = 1055.05585262 J and 1 ft3 = 0.028316846592 m3, exactly.
     const double mjPerM3 = btuPerScf * 1055.05585262e-6 / 0.028316846592;
     EXPECT_THAT(get(heatingValueInUse), WithinPpm(mjPerM3, 1));
-    EXPECT_THAT(get(periodEnergy), WithinPpm(get(periodVolume) * 0.028316846592 * mjPerM3, 1));
+    EXPECT_THAT(get(periodEnergy), WithinPpm(get(OrificeRegister::periodVolume) * 0.028316846592 * mjPerM3, 1));
 }
 
 TEST_F(ChromatographFed, RecordsSayTheAnalysisFailedOnlyWhileItWasNotUsed)
@@ -122,7 +120,7 @@ TEST_F(ChromatographFed, ALiveAnalysisFarFrom100PercentIsNormalisedAndTold)
     set(TubeRegister::fpvMethod, 12);
     offer(77);
     device.step(2);
-    const double rate = get(volumeFlowRate);
+    const double rate = get(OrificeRegister::periodVolumeRate);
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisTotal));
 
     set(analysisPeriod, 0); // the averages follow each analysis
@@ -130,7 +128,7 @@ TEST_F(ChromatographFed, ALiveAnalysisFarFrom100PercentIsNormalisedAndTold)
     device.step(2);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisTotal));
     EXPECT_FLOAT_EQ(event().newValue.as<float>(), 50);
-    EXPECT_THAT(get(volumeFlowRate), WithinPpm(rate, 1));
+    EXPECT_THAT(get(OrificeRegister::periodVolumeRate), WithinPpm(rate, 1));
 }
 
 } // namespace

@@ -10,9 +10,6 @@ namespace {
 
 constexpr AppRegister segmentHeight{7, 8};    ///< f32, H; follows D and H/D
 constexpr AppRegister expansionFactor{7, 30}; ///< f32, Y
-constexpr AppRegister volumeFlowRate{7, 33};  ///< f32, of the last period
-constexpr AppRegister massFlowRate{7, 41};    ///< f32, of the last period
-constexpr AppRegister fixedDp{7, 55};         ///< f32, units row 3
 constexpr AppRegister diameterRatio{7, 58};   ///< f32, beta
 constexpr AppRegister reynoldsNumber{32, 18}; ///< f32, of the last period
 constexpr AppRegister fixedKd2{32, 56};       ///< f32, the flow coefficient KD2 while it is entered
@@ -26,7 +23,7 @@ TEST_F(SuWedge, MeasuresTheWorkedFigures)
     EXPECT_NEAR(get(diameterRatio), referenceBeta, 1e-5);
     EXPECT_NEAR(get(expansionFactor), referenceY, 1e-5);
     EXPECT_NEAR(get(periodKd2), 3.56, 1e-6);
-    EXPECT_THAT(get(massFlowRate), WithinPpm(referenceLbmPerHour, 20));
+    EXPECT_THAT(get(OrificeRegister::periodMassRate), WithinPpm(referenceLbmPerHour, 20));
     EXPECT_THAT(get(reynoldsNumber), WithinPpm(referenceReynolds, 20));
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
 }
@@ -45,17 +42,17 @@ TEST_F(SuWedge, MeasuresTheSameGasInMetricRows)
     set(DpRegister::pipeReferenceTemperature, 20);
     set(TubeRegister::fixedPressure, 500 * 6.894757);
     set(TubeRegister::fixedTemperature, 15.555556);
-    set(fixedDp, 100 * 0.24884);
+    set(OrificeRegister::fixedDp, 100 * 0.24884);
     device.step(3);
     EXPECT_NEAR(get(diameterRatio), referenceBeta, 1e-5);
     EXPECT_NEAR(get(expansionFactor), referenceY, 1e-5);
-    EXPECT_THAT(get(massFlowRate), WithinPpm(referenceLbmPerHour, 30));
-    EXPECT_THAT(get(DifferentialResults::flowRate), WithinPpm(get(volumeFlowRate), 10));
+    EXPECT_THAT(get(OrificeRegister::periodMassRate), WithinPpm(referenceLbmPerHour, 30));
+    EXPECT_THAT(get(DifferentialResults::flowRate), WithinPpm(get(OrificeRegister::periodVolumeRate), 10));
 
     set(DpRegister::pipeReferenceTemperature, 68); // now 68 deg C: the pipe is larger at 60 deg F than it was made
     device.step(2);
     const auto fa = [](double pipeReferenceDegF) { return 1 + 6.2e-6 * (60 - pipeReferenceDegF); };
-    EXPECT_THAT(get(massFlowRate), WithinPpm(referenceLbmPerHour * fa(154.4) / fa(68), 10));
+    EXPECT_THAT(get(OrificeRegister::periodMassRate), WithinPpm(referenceLbmPerHour * fa(154.4) / fa(68), 10));
 }
 
 /// 60 s at KD2 3.50; then 30 s at 3.62 with flow and 30 s without.
@@ -70,7 +67,7 @@ struct SuWedgeLogs : SuWedge {
         device.step(60);
         set(fixedKd2, 3.62);
         device.step(30);
-        set(fixedDp, 0);
+        set(OrificeRegister::fixedDp, 0);
         device.step(30);
     }
 };
