@@ -151,8 +151,16 @@ TEST_F(SteadyCrude, StaysAt60DegFAndOneAtmosphereThroughEveryChangeOfUnits)
         double degF, psia; ///< 104 deg F and 314.7 psia in the new units
         double base[2];    ///< 7.15 and 7.16
     } cases[] = {
-        {"deg C", [this] { set(UnitsArray::codes, 5, UnitCode::degC); }, 40, 314.7, {14.696, 15.555556}},
-        {"kPa", [this] { set(UnitsArray::codes, 2, UnitCode::kPa); }, 40, 2169.78, {101.32535, 15.555556}},
+        {"deg C",
+         [this] { set(UnitsArray::codes, SuRow::temperature, UnitCode::degC); },
+         40,
+         314.7,
+         {14.696, 15.555556}},
+        {"kPa",
+         [this] { set(UnitsArray::codes, SuRow::staticPressure, UnitCode::kPa); },
+         40,
+         2169.78,
+         {101.32535, 15.555556}},
         {"deg R and bar, in one block",
          [&] { changeRows(UnitCode::degR, UnitCode::bar); },
          563.67,

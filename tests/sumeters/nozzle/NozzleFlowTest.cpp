@@ -1,6 +1,7 @@
 #include "measurement/MeterResults.h"
 #include "measurement/TubeRegisters.h"
 #include "sumeters/SuRecords.h"
+#include "sumeters/SuUnitFactors.h"
 #include "sumeters/nozzle/SuNozzleFixture.h"
 #include "units/UnitsRegisters.h"
 
@@ -170,7 +171,7 @@ TEST_F(SuNozzleOnWater, TakesTheFixedWaterDensityAlwaysOrOnError)
 TEST_F(SuNozzleOnWater, TheFixedWaterDensityFollowsItsRow)
 {
     set(useFixedWaterDensity, 1);
-    set(UnitsArray::codes, 8, UnitCode::lbmPerFt3);
+    set(UnitsArray::codes, SuRow::density, UnitCode::lbmPerFt3);
     device.step(2);
     EXPECT_THAT(get(flowingDensity), WithinPpm(32.3663 / 16.01846, 10)); // the same water, in lbm/ft3
 }
