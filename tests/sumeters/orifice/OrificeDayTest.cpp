@@ -13,12 +13,22 @@ namespace {
 
 constexpr AppRegister failedInputs{0, 4};       ///< u8, a bit for each input that failed in the second
 constexpr AppRegister temperatureStatus{1, 21}; ///< u16, of the temperature input
+constexpr AppRegister yesterdayEnergy{3, 72};   ///< f32, units row 27
+constexpr AppRegister monthVolume{3, 75};       ///< f32, units row 18
+constexpr AppRegister lastMonthVolume{3, 81};   ///< f32, units row 18
+constexpr AppRegister lastMonthEnergy{3, 83};   ///< f32, units row 28
 constexpr AppRegister heldTemperature{3, 88};   ///< f32, the temperature kept for a hold
 constexpr AppRegister dpHighShare{7, 51};       ///< f32, %, of the last day with the differential above its high limit
 constexpr AppRegister saveUnitsAndReset{25, 0}; ///< u8, a write saves the units and starts the data afresh
+constexpr AppRegister todayMass{32, 5};         ///< f32, units row 13
+constexpr AppRegister yesterdayMass{32, 6};     ///< f32, units row 13
 constexpr AppRegister closedMass{32, 7};        ///< f32, accumulated, of the closed log periods
 constexpr AppRegister accumulatedMass{32, 8};   ///< f32, units row 13
 constexpr AppRegister accumulatedEnergy{32, 9}; ///< f32, units row 28
+constexpr AppRegister lastDailyRecordVolume{32, 21};   ///< f32, units row 17
+constexpr AppRegister lastDailyRecordEnergy{32, 22};   ///< f32, units row 27
+constexpr AppRegister lastDailyRecordMass{32, 23};     ///< f32, units row 12
+constexpr AppRegister monthMass{32, 25};               ///< f32, units row 60
 constexpr AppRegister lastMonthMassSinceReset{32, 26}; ///< f32
 constexpr AppRegister lastMonthMass{32, 27};           ///< f32
 
@@ -97,32 +107,32 @@ TEST_F(OrificeDay, RecordsAndTotalsAgreeWithRateTimesTimeOverAMonthEnd)
 
     const double day = secondsPerDay, hour = secondsPerHour;
     const struct {
-        u32 array, index;
+        AppRegister reg;
         double value;
     } shown[] = {
-        {7, 22, hour * mscfPerSecond},
-        {7, 23, day * mscfPerSecond},
-        {32, 21, day * mscfPerSecond},
-        {3, 75, hour * mscfPerSecond},
-        {3, 81, day * mscfPerSecond},
-        {3, 68, 25 * hour * mscfPerSecond},
-        {32, 5, hour * tonsPerSecond},
-        {32, 6, day * tonsPerSecond},
-        {32, 23, day * tonsPerSecond},
-        {32, 25, hour * tonsPerSecond},
-        {32, 27, day * tonsPerSecond},
-        {32, 7, 25 * hour * tonsPerSecond},
-        {3, 72, day * mBtuPerSecond},
-        {32, 22, day * mBtuPerSecond},
-        {3, 83, day * mBtuPerSecond / 1000},
-        {220, 1, 100},
-        {221, 1, 50},
-        {222, 1, 68},
-        {233, 1, 14.73},
-        {231, 1, 0.0459172651 * 16.01846},
+        {DifferentialResults::volumeToday, hour * mscfPerSecond},
+        {DifferentialResults::volumeYesterday, day * mscfPerSecond},
+        {lastDailyRecordVolume, day * mscfPerSecond},
+        {monthVolume, hour * mscfPerSecond},
+        {lastMonthVolume, day * mscfPerSecond},
+        {TubeRegister::minuteVolumeTotal, 25 * hour * mscfPerSecond},
+        {todayMass, hour * tonsPerSecond},
+        {yesterdayMass, day * tonsPerSecond},
+        {lastDailyRecordMass, day * tonsPerSecond},
+        {monthMass, hour * tonsPerSecond},
+        {lastMonthMass, day * tonsPerSecond},
+        {closedMass, 25 * hour * tonsPerSecond},
+        {yesterdayEnergy, day * mBtuPerSecond},
+        {lastDailyRecordEnergy, day * mBtuPerSecond},
+        {lastMonthEnergy, day * mBtuPerSecond / 1000},
+        {{TubeArray::DayPressureByAge, 1}, 100},
+        {{TubeArray::DayMeterByAge, 1}, 50},
+        {{TubeArray::DayTemperatureByAge, 1}, 68},
+        {{SuArray::DayBarometricPressureByAge, 1}, 14.73},
+        {{SuArray::DayBaseDensityByAge, 1}, 0.0459172651 * 16.01846},
     };
-    for (const auto& [array, index, value] : shown)
-        EXPECT_THAT(get(array, index), WithinPpm(value, 10)) << array << '.' << index;
+    for (const auto& [reg, value] : shown)
+        EXPECT_THAT(get(reg), WithinPpm(value, 10)) << int{reg.array} << '.' << reg.index;
 
     set(TubeRegister::resetVolume, 1);
     device.step(11);

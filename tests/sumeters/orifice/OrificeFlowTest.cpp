@@ -30,27 +30,27 @@ constexpr AppRegister baseDensity{7, 40};                          ///< f32
 constexpr AppRegister dischargeCoefficient{7, 42};                 ///< f32, Cd
 constexpr AppRegister flowingCompressibility{7, 50};               ///< f32
 constexpr AppRegister periodEnergy{7, 62};                         ///< f32, of the last period
-constexpr AppRegister massRate{7, 68};                             ///< f32, units row 14
-constexpr AppRegister accumulatedMassInPeriodUnits{7, 73};         ///< f32, units row 11
-constexpr AppRegister unitsRowText{14, 0};            ///< text, a units row to write: row, class, code and flags
-constexpr AppRegister saveUnitsAndReset{25, 0};       ///< u8, a write saves the units and starts the data afresh
-constexpr AppRegister heatingValueByMass{31, 0};      ///< u8
-constexpr AppRegister tapType{31, 1};                 ///< u8, 1 flange, 2 corner, 3 D and D/2
-constexpr AppRegister heatingValueByMassInUse{31, 2}; ///< u8
-constexpr AppRegister shownMassRate{32, 0};           ///< f32, units row 15
-constexpr AppRegister accumulatedMass{32, 8};         ///< f32, units row 13
-constexpr AppRegister accumulatedEnergy{32, 9};       ///< f32, units row 28
-constexpr AppRegister fixedReynoldsNumber{32, 10};    ///< f32, of method 10; 0 iterates
-constexpr AppRegister dpHighErrorLimit{32, 16};       ///< f32, units row 3
-constexpr AppRegister dpLowErrorLimit{32, 17};        ///< f32, likewise
-constexpr AppRegister reynoldsNumber{32, 18};         ///< f32, of the last period
-constexpr AppRegister flowingDensity{32, 19};         ///< f32, of the last period
-constexpr AppRegister periodMass{32, 20};             ///< f32, of the last period
-constexpr AppRegister gasFactorsHeatingValue{77, 18}; ///< u8, 1: the run takes the real heating value
-constexpr AppRegister gasFactorsEnabled{77, 19};      ///< u8
-constexpr AppRegister speedOfSoundEnabled{77, 20};    ///< u8, of the gas factors
-constexpr AppRegister gasFactorsStatus{77, 21};       ///< u8, `GasFactorStatus` of the last computation
-constexpr AppRegister speedOfSound{78, 19};           ///< f32, of the gas factors, in the unit of the velocity row
+constexpr AppRegister massRateOfSecond{7, 68};             ///< f32, the estimate of the last second, units row 14
+constexpr AppRegister accumulatedMassInPeriodUnits{7, 73}; ///< f32, units row 11
+constexpr AppRegister unitsRowText{14, 0};                 ///< text, a units row to write: row, class, code and flags
+constexpr AppRegister saveUnitsAndReset{25, 0};            ///< u8, a write saves the units and starts the data afresh
+constexpr AppRegister heatingValueByMass{31, 0};           ///< u8
+constexpr AppRegister tapType{31, 1};                      ///< u8, 1 flange, 2 corner, 3 D and D/2
+constexpr AppRegister heatingValueByMassInUse{31, 2};      ///< u8
+constexpr AppRegister shownMassRate{32, 0};                ///< f32, units row 15
+constexpr AppRegister accumulatedMass{32, 8};              ///< f32, units row 13
+constexpr AppRegister accumulatedEnergy{32, 9};            ///< f32, units row 28
+constexpr AppRegister fixedReynoldsNumber{32, 10};         ///< f32, of method 10; 0 iterates
+constexpr AppRegister dpHighErrorLimit{32, 16};            ///< f32, units row 3
+constexpr AppRegister dpLowErrorLimit{32, 17};             ///< f32, likewise
+constexpr AppRegister reynoldsNumber{32, 18};              ///< f32, of the last period
+constexpr AppRegister flowingDensity{32, 19};              ///< f32, of the last period
+constexpr AppRegister periodMass{32, 20};                  ///< f32, of the last period
+constexpr AppRegister gasFactorsHeatingValue{77, 18};      ///< u8, 1: the run takes the real heating value
+constexpr AppRegister gasFactorsEnabled{77, 19};           ///< u8
+constexpr AppRegister speedOfSoundEnabled{77, 20};         ///< u8, of the gas factors
+constexpr AppRegister gasFactorsStatus{77, 21};            ///< u8, `GasFactorStatus` of the last computation
+constexpr AppRegister speedOfSound{78, 19};                ///< f32, of the gas factors, in the unit of the velocity row
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -62,7 +62,7 @@ TEST_F(SuOrifice, MeasuresTheReferenceFlowWithItsDefaults)
     EXPECT_NEAR(get(dischargeCoefficient), referenceCd, 1e-6);
     EXPECT_NEAR(get(expansionFactor), referenceY, 1e-6);
     EXPECT_THAT(get(OrificeRegister::periodMassRate), WithinPpm(referenceLbmPerHour, 5));
-    EXPECT_THAT(get(massRate), WithinPpm(referenceLbmPerHour, 5));
+    EXPECT_THAT(get(massRateOfSecond), WithinPpm(referenceLbmPerHour, 5));
     EXPECT_THAT(get(DifferentialResults::shownFlowRate), WithinPpm(454.545, 5));            // MSCF a day
     EXPECT_THAT(get(shownMassRate), WithinPpm(referenceLbmPerHour * 24 / poundsPerTon, 5)); // tons a day
     EXPECT_THAT(get(energyRate), WithinPpm(referenceScfPerHour * 24, 5));                   // MBtu a day
