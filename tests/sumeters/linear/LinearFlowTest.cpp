@@ -20,6 +20,7 @@ constexpr AppRegister temperatureStatus{1, 21};          ///< u16, of the temper
 constexpr AppRegister liveRelativeDensity{3, 44};        ///< f32
 constexpr AppRegister energyRate{3, 73};                 ///< f32
 constexpr AppRegister monthVolume{3, 75};                ///< f32
+constexpr AppRegister lastMonthVolume{3, 81};            ///< f32, units row 18
 constexpr AppRegister accumulatedEnergy{3, 84};          ///< f32
 constexpr AppRegister uncorrectedFlowRate{7, 10};        ///< f32
 constexpr AppRegister uncorrectedVolume{7, 12};          ///< f32, accumulated, units row 23
@@ -39,11 +40,14 @@ constexpr AppRegister flowingCompressibility{36, 3};     ///< f32
 constexpr AppRegister baseDensity{36, 4};                ///< f32, units row 8
 constexpr AppRegister flowingDensity{36, 5};             ///< f32
 constexpr AppRegister massFlowRate{36, 6};               ///< f32
+constexpr AppRegister yesterdayMass{36, 8};              ///< f32, units row 13
 constexpr AppRegister accumulatedMass{36, 9};            ///< f32, units row 13
 constexpr AppRegister pulseInputNow{36, 10};             ///< f32, the value of the pulse input now
 constexpr AppRegister supercompressibility{36, 11};      ///< f32, Fpv
 constexpr AppRegister pressureHighErrorLimit{36, 12};    ///< f32, units row 2
 constexpr AppRegister temperatureHighErrorLimit{36, 14}; ///< f32, units row 5
+constexpr AppRegister lastDailyRecordVolume{36, 16};     ///< f32, units row 17
+constexpr AppRegister lastDailyRecordMass{36, 19};       ///< f32, units row 12
 constexpr AppRegister monthMassSinceReset{36, 20};       ///< f32
 constexpr AppRegister monthMass{36, 21};                 ///< f32, units row 13
 constexpr AppRegister lastMonthMassSinceReset{36, 22};   ///< f32
@@ -324,10 +328,12 @@ TEST_F(SuLinear, LogsADayAndAMonthEnd)
     rushToEndOf(3600);
     device.step(10);
     EXPECT_TRUE(isIntact(dailyRecord(1)));
-    for (const auto& [array, index] : {std::pair{225, 1}, {7, 9}, {36, 16}, {3, 81}})
-        EXPECT_THAT(get(array, index), WithinPpm(3 * hourVolume, 1)) << array << '.' << index;
-    for (const auto& [array, index] : {std::pair{230, 1}, {36, 8}, {36, 19}, {36, 23}})
-        EXPECT_THAT(get(array, index), WithinPpm(3 * hourTons, 20)) << array << '.' << index;
+    for (const AppRegister volume : {AppRegister{TubeArray::DayVolumeByAge, 1}, LinearResults::volumeYesterday,
+                                     lastDailyRecordVolume, lastMonthVolume})
+        EXPECT_THAT(get(volume), WithinPpm(3 * hourVolume, 1)) << int{volume.array} << '.' << volume.index;
+    for (const AppRegister mass :
+         {AppRegister{SuArray::DayMassByAge, 1}, yesterdayMass, lastDailyRecordMass, lastMonthMass})
+        EXPECT_THAT(get(mass), WithinPpm(3 * hourTons, 20)) << int{mass.array} << '.' << mass.index;
     EXPECT_THAT(get(yesterdayUncorrectedVolume), WithinPpm(108.0, 1));
     EXPECT_THAT(get(setUncorrectedVolume), WithinPpm(108.0, 1));
     EXPECT_THAT(get(LinearResults::accumulatedVolume), WithinPpm(3 * hourVolume + 1, 1));

@@ -12,11 +12,14 @@ namespace {
 /// u8, the product: 0 crude, 1 fuel oil, 2 jet, 3 diesel, 4 gasoline, 5 lube, 6 special, 7 water, 8 NGL.
 constexpr AppRegister liquidType{35, 2};
 constexpr AppRegister alpha60Source{35, 4};     ///< u8, 0 entered, 1 calculated
+constexpr AppRegister flowInputType{35, 12};    ///< u8, 0 pulses of volume, 1 of mass, 2 volume rate, 3 mass rate
+constexpr AppRegister densityEnteredAs{35, 13}; ///< u8, 0 kg/m3, 1 g/cc, 99 lbm/ft3, 100 relative density, 101 API
 constexpr AppRegister correctionError{35, 16};  ///< u8, 1 density out of range, 2 missing alpha60
 constexpr AppRegister keepBeyondLimits{35, 20}; ///< u8, 1 keeps an input beyond a limit of the standard
 constexpr AppRegister baseDensity{36, 4};       ///< f32, units row 71
 constexpr AppRegister flowingDensity{36, 5};    ///< f32, units row 71
 constexpr AppRegister massFlowRate{36, 6};      ///< f32
+constexpr AppRegister accumulatedMass{36, 9};   ///< f32, units row 13
 constexpr AppRegister vapourPressure{36, 20};   ///< f32, the equilibrium vapour pressure, units row 2
 constexpr AppRegister enteredAlpha60{36, 22};   ///< f32
 constexpr AppRegister sedimentAndWater{36, 23}; ///< f32, %
@@ -221,14 +224,22 @@ TEST_F(SteadyCrude, KeepsSettingsAndTotalsOverARestart)
     set(TubeRegister::logPeriod, 60);
     stepToEndOf(60);
     device.step(60);
-    const u32 kept[][2] = {{35, 2}, {36, 42}, {36, 23}, {36, 32}, {36, 47}, {36, 49}, {36, 9}, {210, 0}, {211, 0}};
+    const AppRegister kept[] = {liquidType,
+                                enteredDensity,
+                                sedimentAndWater,
+                                meterFactor,
+                                accumulatedIndicatedVolume,
+                                accumulatedGrossStandardVolume,
+                                accumulatedMass,
+                                {SuArray::LogMassByAge, 0},
+                                {SuArray::LogBaseDensityByAge, 0}};
     std::vector<double> before;
-    for (const auto& [array, index] : kept)
-        before.push_back(get(array, index));
+    for (const AppRegister setting : kept)
+        before.push_back(get(setting));
     const std::vector<u8> record = bytesAt(TubeArray::Configuration);
     restart();
     for (size_t i = 0; i < std::size(kept); ++i)
-        EXPECT_GE(get(kept[i][0], kept[i][1]), before[i]) << kept[i][0] << '.' << kept[i][1];
+        EXPECT_GE(get(kept[i]), before[i]) << int{kept[i].array} << '.' << kept[i].index;
     EXPECT_EQ(get(SuArray::LogMassByAge, 0), before[7]);
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
 }
@@ -285,10 +296,10 @@ TEST_F(SuLiquid, DescribesItsRecordsAndUnits)
 
 TEST_F(SuLiquid, RefusesWhatItCannotMeasure)
 {
-    for (const auto& [array, index, value] : {std::tuple{35u, 2u, 9.0}, {35, 12, 4}, {35, 13, 50}}) {
-        const double before = get(array, index);
-        EXPECT_EQ(writeRegDouble(at(array, index), value), 0u) << array << '.' << index;
-        EXPECT_EQ(get(array, index), before);
+    for (const auto& [setting, value] : {std::pair{liquidType, 9.0}, {flowInputType, 4}, {densityEnteredAs, 50}}) {
+        const double before = get(setting);
+        EXPECT_EQ(writeRegDouble(at(setting), value), 0u) << int{setting.array} << '.' << setting.index;
+        EXPECT_EQ(get(setting), before);
     }
     for (const u32 index : {23u, 24u, 25u, 32u}) {
         const double before = get(36, index);

@@ -12,6 +12,7 @@ namespace {
 
 constexpr AppRegister energyRate{3, 73};               ///< f32, units row 30
 constexpr AppRegister accumulatedVolume{7, 6};         ///< f32, as stored
+constexpr AppRegister todayVolume{7, 7};               ///< f32
 constexpr AppRegister expansionFactor{7, 30};          ///< f32, Y
 constexpr AppRegister baseDensity{7, 40};              ///< f32
 constexpr AppRegister dischargeCoefficient{7, 42};     ///< f32, Cd
@@ -23,6 +24,8 @@ constexpr AppRegister useFixedWaterDensity{31, 5};     ///< u8
 constexpr AppRegister fixedWaterDensityOnError{31, 6}; ///< u8
 constexpr AppRegister calculatedWaterViscosity{31, 7}; ///< u8
 constexpr AppRegister shownMassRate{32, 0};            ///< f32, units row 15
+constexpr AppRegister accumulatedMass{32, 8};          ///< f32, units row 13
+constexpr AppRegister accumulatedEnergy{32, 9};        ///< f32, units row 28
 constexpr AppRegister reynoldsNumber{32, 18};          ///< f32, of the last period
 constexpr AppRegister flowingDensity{32, 19};          ///< f32, of the last period
 
@@ -202,18 +205,17 @@ TEST_F(SuNozzle, RefusesChoicesThatNothingCalculates)
 TEST_F(SuNozzle, ADifferentialAboveTheStaticPressureMeasuresWithoutExpansion)
 {
     device.step(2);
-    // Today's and the accumulated volume, the accumulated mass and energy.
-    const std::pair<u32, u32> totals[] = {{7, 7}, {7, 6}, {32, 8}, {32, 9}};
+    const AppRegister totals[] = {todayVolume, accumulatedVolume, accumulatedMass, accumulatedEnergy};
     std::vector<double> before;
-    for (const auto& [array, index] : totals)
-        before.push_back(get(array, index));
+    for (const AppRegister total : totals)
+        before.push_back(get(total));
     set(OrificeRegister::fixedDp, 20000); // inH2O, above 500 psia
     device.step(2);
     EXPECT_EQ(get(expansionFactor), 1);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::OfCalculation));
     for (size_t i = 0; i < before.size(); ++i) {
-        const double now = get(totals[i].first, totals[i].second);
-        EXPECT_TRUE(std::isfinite(now) && now >= before[i]) << totals[i].first << "." << totals[i].second;
+        const double now = get(totals[i]);
+        EXPECT_TRUE(std::isfinite(now) && now >= before[i]) << int{totals[i].array} << "." << totals[i].index;
     }
 }
 
