@@ -14,8 +14,6 @@ namespace {
 constexpr AppRegister coneOptions{6, 0}; ///< u8, bit 3 the table's coefficient, bit 4 Faux, bit 5 the upstream tap
 constexpr AppRegister volumesInThousands{6, 2};                 ///< u8, bit 0; a write sets the rate per day too
 constexpr AppRegister ratePerDay{6, 3};                         ///< u8
-constexpr AppRegister coneType{6, 4};                           ///< u8, 0 precision or top plate, else wafer
-constexpr AppRegister tableLength{6, 5};                        ///< u8, points of the coefficient table, at most 16
 constexpr AppRegister meterKind{6, 6};                          ///< u8
 constexpr AppRegister fbCalculation{6, 9};                      ///< u8, 0 manual, 1 automatic
 constexpr AppRegister periodVolume{7, 5};                       ///< f32, of the last period
@@ -26,8 +24,6 @@ constexpr AppRegister lastDayMass{7, 35};                       ///< f32
 constexpr AppRegister lastDailyRecordMass{7, 36};               ///< f32
 constexpr AppRegister lastDayBarometricPressure{7, 41};         ///< f32, the average of the last day
 constexpr AppRegister lastDailyRecordBarometricPressure{7, 42}; ///< f32
-constexpr AppRegister coneReferenceTemperature{7, 43};          ///< f32, units row 36
-constexpr AppRegister conePipeReferenceTemperature{7, 44};      ///< f32, units row 37
 constexpr AppRegister periodPressure{7, 50};                    ///< f32, the static pressure of the last period
 constexpr AppRegister periodDp{7, 51};                          ///< f32, the differential pressure of the last period
 constexpr AppRegister coneBeta{7, 59};                          ///< f32
@@ -39,7 +35,6 @@ constexpr AppRegister massFlowRate{7, 66};                      ///< f32, of the
 constexpr AppRegister volumeFlowRate{7, 67};                    ///< f32, of the last period
 constexpr AppRegister accumulatedMass{7, 68};                   ///< f32
 constexpr AppRegister dpCalibrationCheck{7, 77}; ///< f32, reads the differential pressure; a write logs a check reading
-constexpr AppRegister fixedDp{7, 78};            ///< f32, units row 3
 constexpr AppRegister blockReferenceTemperature{7, 113}; ///< f32, of the calculation block
 constexpr AppRegister dpHighShare{7, 114}; ///< f32, %, of the last day with the differential above its high limit
 constexpr AppRegister dpLowShare{7, 115};  ///< f32, %, likewise below its low limit
@@ -100,7 +95,7 @@ TEST_F(Cone, ASinglePointTableGivesItsCoefficientAndAZeroPointTheFixedOne)
 TEST_F(Cone, ATableSolvesItsCoefficientAtTheFlowThatItGives)
 {
     set(coneOptions, 0x28);
-    set(tableLength, 2);
+    set(coneRun::pointCount, 2);
     set(tableReynolds(0), 1e6);
     set(tableCoefficient(0), 0.78);
     set(tableReynolds(1), 1e7);
@@ -131,14 +126,14 @@ TEST_F(Cone, MethodTenMeasuresByTheOrificeEquationAtTheConesBeta)
 
     // A differential above the static pressure leaves the orifice's expansion factor no root.
     const double accumulated = get(accumulatedVolume);
-    set(fixedDp, 20000);
+    set(coneRun::fixedDifferential, 20000);
     device.step(2);
     EXPECT_EQ(get(expansionFactor), 1);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
     EXPECT_TRUE(std::isfinite(get(accumulatedVolume)));
     EXPECT_GE(get(accumulatedVolume), accumulated);
 
-    set(fixedDp, 100);
+    set(coneRun::fixedDifferential, 100);
     set(TubeRegister::calcMethod, 2);
     device.step(2);
     EXPECT_NEAR(get(expansionFactor), 0.9955016, 1e-5);
@@ -147,12 +142,12 @@ TEST_F(Cone, MethodTenMeasuresByTheOrificeEquationAtTheConesBeta)
 
 TEST_F(Cone, ADifferentialBelowTheLowLowLimitRaisesItsAlarm)
 {
-    set(fixedDp, -5);
+    set(coneRun::fixedDifferential, -5);
     device.step(1);
     const auto alarms = Flags<TubeAlarm>::fromWord(regU32(at(alarmsOfTheSecond)));
     EXPECT_TRUE(alarms.has(TubeAlarm::BackFlow));
     EXPECT_TRUE(alarms.has(TubeAlarm::NoFlow));
-    set(fixedDp, -2);
+    set(coneRun::fixedDifferential, -2);
     device.step(1);
     EXPECT_FALSE(Flags<TubeAlarm>::fromWord(regU32(at(alarmsOfTheSecond))).has(TubeAlarm::BackFlow));
 }
@@ -163,7 +158,7 @@ TEST_F(Cone, APeriodWithHalfItsSecondsFlowingTotalsHalfAnHour)
     set(TubeRegister::calcPeriod, 60);
     stepToEndOf(60);
     device.step(30);
-    set(fixedDp, 0);
+    set(coneRun::fixedDifferential, 0);
     stepToEndOf(60);
     const double volumeRate = get(volumeFlowRate);
     ASSERT_GT(volumeRate, 0);
@@ -181,7 +176,7 @@ TEST_F(Cone, ALongPeriodBillsItsIntegralValueTimesTheMultiplierOfItsAverages)
     const double steady = get(periodVolume); // at 100 inH2O
     ASSERT_GT(steady, 0);
     for (const double dp : {50.0, 150.0}) { // averages of 100 inH2O, 500 psia and 60 deg F again
-        set(fixedDp, dp);
+        set(coneRun::fixedDifferential, dp);
         device.step(30);
     }
     EXPECT_FLOAT_EQ(get(periodDp), 100);
@@ -240,7 +235,8 @@ TEST_F(Cone, ShowsItsSettingBytesAndConstants)
 TEST_F(Cone, ADpCheckIsLoggedByEveryConeOnTheSameInput)
 {
     const u8 other = device.addApp(AppType::ConeRun);
-    ASSERT_EQ(writeRegister(DpRegister::differentialPressureInput.in(other), bytesOf(at(fixedDp))), sizeof(RegAddr));
+    ASSERT_EQ(writeRegister(DpRegister::differentialPressureInput.in(other), bytesOf(at(coneRun::fixedDifferential))),
+              sizeof(RegAddr));
     device.step(2);
     for (const u32 index : {0u, 77u}) {
         const u16 before = load<TubeEventRecord>(bytesAt(TubeArray::EventsByAge)).sequence;
@@ -254,7 +250,7 @@ TEST_F(Cone, ADpCheckIsLoggedByEveryConeOnTheSameInput)
         EXPECT_NE(logged.sequence, otherBefore) << index;
         EXPECT_EQ(static_cast<int>(logged.code), 87) << index;
         EXPECT_NE(event().sequence, before);
-        EXPECT_EQ(get(fixedDp), 100);
+        EXPECT_EQ(get(coneRun::fixedDifferential), 100);
         device.step(1);
         EXPECT_EQ(get(dpCalibrationCheck), 100) << "the check stores nothing";
         EXPECT_EQ(readRegisterAs<double>(dpCalibrationCheck.in(other)).value(), 100);
@@ -263,13 +259,13 @@ TEST_F(Cone, ADpCheckIsLoggedByEveryConeOnTheSameInput)
 
 TEST_F(Cone, RefusesOrCapsBadTableInput)
 {
-    set(tableLength, 20);
-    EXPECT_EQ(get(tableLength), 16);
+    set(coneRun::pointCount, 20);
+    EXPECT_EQ(get(coneRun::pointCount), 16);
     set(tableCoefficient(0), 0.75);
     EXPECT_EQ(writeRegDouble(at(tableCoefficient(0)), -1), 0u);
     EXPECT_NEAR(get(tableCoefficient(0)), 0.75, 1e-7);
-    EXPECT_EQ(writeRegDouble(at(coneReferenceTemperature), -1), 0u);
-    EXPECT_EQ(get(coneReferenceTemperature), 68);
+    EXPECT_EQ(writeRegDouble(at(coneRun::coneReferenceTemperature), -1), 0u);
+    EXPECT_EQ(get(coneRun::coneReferenceTemperature), 68);
 }
 
 TEST_F(Cone, KeepsItsSettingsAndTotalsOverARestart)
@@ -279,11 +275,11 @@ TEST_F(Cone, KeepsItsSettingsAndTotalsOverARestart)
     set(DpRegister::orificeDiameter, 73.66);
     set(DpRegister::pipeDiameter, 102.26);
     set(coneOptions, 0x28);
-    set(coneType, 1);
-    set(tableLength, 3);
+    set(coneRun::coneType, 1);
+    set(coneRun::pointCount, 3);
     set(tableReynolds(2), 2e6);
-    set(coneReferenceTemperature, 70);
-    set(conePipeReferenceTemperature, 72);
+    set(coneRun::coneReferenceTemperature, 70);
+    set(coneRun::pipeReferenceTemperature, 72);
     stepToEndOf(60);
     device.step(130);
     const double accumulated = get(accumulatedVolume);
@@ -295,11 +291,11 @@ TEST_F(Cone, KeepsItsSettingsAndTotalsOverARestart)
     awaitMeasurement();
     EXPECT_EQ(get(UnitsArray::codes, SuRow::length), UnitCode::mm);
     EXPECT_EQ(get(coneOptions), 0x28);
-    EXPECT_EQ(get(coneType), 1);
-    EXPECT_EQ(get(tableLength), 3);
+    EXPECT_EQ(get(coneRun::coneType), 1);
+    EXPECT_EQ(get(coneRun::pointCount), 3);
     EXPECT_EQ(get(tableReynolds(2)), 2e6);
-    EXPECT_EQ(get(coneReferenceTemperature), 70);
-    EXPECT_EQ(get(conePipeReferenceTemperature), 72);
+    EXPECT_EQ(get(coneRun::coneReferenceTemperature), 70);
+    EXPECT_EQ(get(coneRun::pipeReferenceTemperature), 72);
     EXPECT_FLOAT_EQ(get(DpRegister::orificeDiameter), 73.66f);
     EXPECT_FLOAT_EQ(get(DpRegister::pipeDiameter), 102.26f);
     EXPECT_NEAR(get(TubeRegister::fixedCd), 0.80, 1e-7);
@@ -361,20 +357,20 @@ TEST_F(Cone, AColdCopyBringsBackItsSettingsWithTheirUnits)
 {
     set(UnitsArray::codes, SuRow::length, UnitCode::mm);
     set(DpRegister::pipeDiameter, 102.26);
-    set(coneReferenceTemperature, 70);
-    set(tableLength, 2);
+    set(coneRun::coneReferenceTemperature, 70);
+    set(coneRun::pointCount, 2);
     set(tableCoefficient(1), 0.81);
     const auto record = bytesAt(TubeArray::Configuration);
     restartFromColdCopy([&] {
         set(UnitsArray::codes, SuRow::length, UnitCode::inch);
         set(DpRegister::pipeDiameter, 6);
-        set(coneReferenceTemperature, 80);
-        set(tableLength, 1);
+        set(coneRun::coneReferenceTemperature, 80);
+        set(coneRun::pointCount, 1);
     });
     EXPECT_EQ(get(UnitsArray::codes, SuRow::length), UnitCode::mm);
     EXPECT_FLOAT_EQ(get(DpRegister::pipeDiameter), 102.26f);
-    EXPECT_EQ(get(coneReferenceTemperature), 70);
-    EXPECT_EQ(get(tableLength), 2);
+    EXPECT_EQ(get(coneRun::coneReferenceTemperature), 70);
+    EXPECT_EQ(get(coneRun::pointCount), 2);
     EXPECT_FLOAT_EQ(get(tableCoefficient(1)), 0.81f);
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
 }

@@ -7,21 +7,19 @@
 namespace qd::test {
 namespace {
 
-constexpr AppRegister energyRate{3, 73};             ///< f32, units row 30
-constexpr AppRegister pulseInput{4, 3};              ///< address, of the register of the pulses
-constexpr AppRegister flowPeriodMassHighLimit{7, 1}; ///< f32, kg; 0 leaves it unchecked
-constexpr AppRegister flowPeriodMassLowLimit{7, 2};  ///< f32, likewise
-constexpr AppRegister rateHighLimit{7, 31};          ///< f32, of the volume rate
-constexpr AppRegister rateLowLimit{7, 32};           ///< f32, likewise
-constexpr AppRegister periodVolume{7, 33};           ///< f32, of the last period
-constexpr AppRegister baseDensity{7, 38};            ///< f32
-constexpr AppRegister correctedPeriodMass{7, 45};    ///< f32, of the last period
-constexpr AppRegister periodEnergy{7, 46};           ///< f32, of the last period
-constexpr AppRegister correctedMassRate{7, 83};      ///< f32
-constexpr AppRegister periodMass{7, 84};             ///< f32, uncorrected, of the last period
-constexpr AppRegister massRate{7, 90};               ///< f32, uncorrected
-constexpr AppRegister flowPeriodQuantity{7, 98};     ///< f32, the pulses or mass of the last flow period, as published
-constexpr AppRegister alarmsOfTheSecond{9, 1};       ///< u32, `TubeAlarm` bits
+constexpr AppRegister energyRate{3, 73};          ///< f32, units row 30
+constexpr AppRegister pulseInput{4, 3};           ///< address, of the register of the pulses
+constexpr AppRegister rateHighLimit{7, 31};       ///< f32, of the volume rate
+constexpr AppRegister rateLowLimit{7, 32};        ///< f32, likewise
+constexpr AppRegister periodVolume{7, 33};        ///< f32, of the last period
+constexpr AppRegister baseDensity{7, 38};         ///< f32
+constexpr AppRegister correctedPeriodMass{7, 45}; ///< f32, of the last period
+constexpr AppRegister periodEnergy{7, 46};        ///< f32, of the last period
+constexpr AppRegister correctedMassRate{7, 83};   ///< f32
+constexpr AppRegister periodMass{7, 84};          ///< f32, uncorrected, of the last period
+constexpr AppRegister massRate{7, 90};            ///< f32, uncorrected
+constexpr AppRegister flowPeriodQuantity{7, 98};  ///< f32, the pulses or mass of the last flow period, as published
+constexpr AppRegister alarmsOfTheSecond{9, 1};    ///< u32, `TubeAlarm` bits
 
 using namespace glossary::coriolisInterface;
 
@@ -91,15 +89,15 @@ TEST_F(SuCoriolis, ChecksOnlyTheMassLimitsThatAreSet)
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::MeterHigh));
 
     // 54.4 kg a flow period of 5 s, 108.9 kg a calculation period: compared in kilograms, for the whole period.
-    set(flowPeriodMassHighLimit, 60);
+    set(coriolisRun::massHighLimit, 60);
     settle();
     EXPECT_FALSE(flowPeriodAlarms().has(TubeAlarm::MeterHigh));
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::MeterHigh));
-    set(flowPeriodMassHighLimit, 50);
+    set(coriolisRun::massHighLimit, 50);
     settle();
     EXPECT_TRUE(flowPeriodAlarms().has(TubeAlarm::MeterHigh));
-    set(flowPeriodMassHighLimit, 0);
-    set(flowPeriodMassLowLimit, 60);
+    set(coriolisRun::massHighLimit, 0);
+    set(coriolisRun::massLowLimit, 60);
     settle();
     EXPECT_TRUE(flowPeriodAlarms().has(TubeAlarm::MeterLow));
 }
