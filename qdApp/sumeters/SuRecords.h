@@ -35,6 +35,23 @@ constexpr u16 suLogRecordSize = sizeof(TubeLogRecord) + sizeof(SuLogTail);
 constexpr u16 suDailyRecordSize = sizeof(TubeDailyRecord) + sizeof(SuDailyTail);
 static_assert(suLogRecordSize == 60 && suDailyRecordSize == 124);
 
+/// The arrays that show one of those values of the records by age, all f32: index 0 the last closed log period, or
+/// the running day. A class shows the first of them, up to all five.
+namespace SuArray {
+enum : u8 {
+    LogMassByAge = 210,
+    LogBaseDensityByAge = 211,
+    LogFlowingDensityByAge = 212,
+    LogBarometricPressureByAge = 213,
+    LogMeterValueByAge = 214,
+    DayMassByAge = 230,
+    DayBaseDensityByAge = 231,
+    DayFlowingDensityByAge = 232,
+    DayBarometricPressureByAge = 233,
+    DayMeterValueByAge = 234,
+};
+} // namespace SuArray
+
 /// The rows that hosts exchange in the descriptor and in array 26.
 constexpr u16 suHostRowCount = 64;
 

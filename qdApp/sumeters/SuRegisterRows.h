@@ -8,7 +8,7 @@
 
 namespace qd {
 
-/// Arrays 210 up and 230 up: the first `count` of mass, base density, flowing density, barometric pressure and the
+/// The arrays of `SuArray`: the first `count` of mass, base density, flowing density, barometric pressure and the
 /// meter's value, by the age of their record. The offsets are those of the `SuRecordValues` in the two records.
 std::vector<RegisterArray> suRecordArrays(u32 count, u32 logOffset = suLogRecordSize - sizeof(SuRecordValues),
                                           u32 dailyOffset = suDailyRecordSize - sizeof(SuRecordValues));

@@ -1,5 +1,7 @@
 #include "devices/coriolis/CoriolisApps.h"
 #include "measurement/RunFixture.h"
+#include "measurement/TubeRegisters.h"
+#include "measurement/linear/Aga7HostRecords.h"
 #include "qdCommon/Logs.h"
 #include "sumeters/coriolis/SuCoriolisApp.h"
 #include "support/Glossary.h"
@@ -9,6 +11,9 @@
 
 namespace qd::test {
 namespace {
+
+constexpr AppRegister periodVolume{7, 33}; ///< f32, of the last period
+constexpr AppRegister periodMass{7, 84};   ///< f32, uncorrected, of the last period
 
 using namespace glossary::coriolisInterface;
 
@@ -23,12 +28,13 @@ struct WithInterface : RunFixture {
     WithInterface() : RunFixture(addRunAndInterface, AppType::CoriolisRun)
     {
         writeRegU8(scanEnabled.in(interface), 1);
-        EXPECT_EQ(writeRegister(at(35, 0), bytesOf(forwardMassFlow.in(interface))), sizeof(RegAddr));
-        set(1, 6, 10);
-        set(7, 4, 5);
-        set(6, 0, 0x0B);
-        set(3, 78, 500);
-        set(3, 4, 68);
+        EXPECT_EQ(writeRegister(at(CoriolisRunRegister::flowRegister), bytesOf(forwardMassFlow.in(interface))),
+                  sizeof(RegAddr));
+        set(TubeRegister::calcPeriod, 10);
+        set(LinearRegister::flowPeriod, 5);
+        set(TubeRegister::staticFactors, 0x0B);
+        set(TubeRegister::fixedPressure, 500);
+        set(TubeRegister::fixedTemperature, 68);
     }
 
     const u8 interface = device.addApp(AppType::CoriolisInterface);
@@ -40,8 +46,8 @@ TEST_F(WithInterface, MeasuresTheMassThatTheInterfacePublishes)
     stepToEndOf(10);
     device.step(10);
     EXPECT_THAT(regFloat(forwardMassFlow.in(interface)), WithinPpm(24 * 0.45359237, 20));
-    EXPECT_THAT(get(7, 84), WithinPpm(240.0, 20));
-    EXPECT_THAT(get(7, 33), WithinPpm(5226.810812, 20));
+    EXPECT_THAT(get(periodMass), WithinPpm(240.0, 20));
+    EXPECT_THAT(get(periodVolume), WithinPpm(5226.810812, 20));
 }
 
 /// The lines of the system log from the newest back.
@@ -62,14 +68,16 @@ TEST_F(WithInterface, SaysWhereItsMassComesFrom)
     device.step(2);
     EXPECT_EQ(source(), Source::Interface);
 
-    EXPECT_EQ(writeRegister(at(35, 0), bytesOf(RegAddr{slot, 7, 3})), sizeof(RegAddr));
+    EXPECT_EQ(writeRegister(at(CoriolisRunRegister::flowRegister), bytesOf(LinearRegister::kFactor.in(slot))),
+              sizeof(RegAddr));
     device.step(3);
     EXPECT_EQ(source(), Source::NoInterface);
     const std::string said =
         fmt::format("Coriolis run {}: 35.0 names no Coriolis interface; it counts pulses of 4.3", slot);
     EXPECT_EQ(std::ranges::count(systemLogLines(), said), 1);
 
-    EXPECT_EQ(writeRegister(at(35, 0), bytesOf(forwardMassFlow.in(interface))), sizeof(RegAddr));
+    EXPECT_EQ(writeRegister(at(CoriolisRunRegister::flowRegister), bytesOf(forwardMassFlow.in(interface))),
+              sizeof(RegAddr));
     ASSERT_NE(writeRegU16(CoriolisRegister::useSerialLink.in(interface), 0), 0u);
     device.step(2);
     EXPECT_EQ(source(), Source::SerialLinkOff);

@@ -1,9 +1,46 @@
+#include "measurement/TubeRegisters.h"
+#include "measurement/linear/Aga7HostRecords.h"
+#include "sumeters/SuRecords.h"
+#include "sumeters/SuUnitFactors.h"
 #include "sumeters/liquid/SuLiquidFixture.h"
 #include "units/UnitsFile.h"
 #include "units/UnitsRegisters.h"
 
 namespace qd::test {
 namespace {
+
+/// u8, the product: 0 crude, 1 fuel oil, 2 jet, 3 diesel, 4 gasoline, 5 lube, 6 special, 7 water, 8 NGL.
+constexpr AppRegister liquidType{35, 2};
+constexpr AppRegister alpha60Source{35, 4};     ///< u8, 0 entered, 1 calculated
+constexpr AppRegister flowInputType{35, 12};    ///< u8, 0 pulses of volume, 1 of mass, 2 volume rate, 3 mass rate
+constexpr AppRegister densityEnteredAs{35, 13}; ///< u8, 0 kg/m3, 1 g/cc, 99 lbm/ft3, 100 relative density, 101 API
+constexpr AppRegister correctionError{35, 16};  ///< u8, 1 density out of range, 2 missing alpha60
+constexpr AppRegister keepBeyondLimits{35, 20}; ///< u8, 1 keeps an input beyond a limit of the standard
+constexpr AppRegister baseDensity{36, 4};       ///< f32, units row 71
+constexpr AppRegister flowingDensity{36, 5};    ///< f32, units row 71
+constexpr AppRegister massFlowRate{36, 6};      ///< f32
+constexpr AppRegister accumulatedMass{36, 9};   ///< f32, units row 13
+constexpr AppRegister vapourPressure{36, 20};   ///< f32, the equilibrium vapour pressure, units row 2
+constexpr AppRegister enteredAlpha60{36, 22};   ///< f32
+constexpr AppRegister sedimentAndWater{36, 23}; ///< f32, %
+/// f32, five of the last period: indicated, indicated standard, gross standard, net standard, sediment and water.
+constexpr AppRegister periodVolumes{36, 26};
+constexpr AppRegister periodIndicatedStandardVolume{36, 27};      ///< f32, of the last period, units row 16
+constexpr AppRegister meterFactor{36, 32};                        ///< f32
+constexpr AppRegister enteredDensity{36, 42};                     ///< f32, as entered, units row 70
+constexpr AppRegister accumulatedIndicatedVolume{36, 47};         ///< f32, units row 23
+constexpr AppRegister accumulatedIndicatedStandardVolume{36, 48}; ///< f32, units row 18
+constexpr AppRegister accumulatedGrossStandardVolume{36, 49};     ///< f32, likewise
+constexpr AppRegister accumulatedNetStandardVolume{36, 50};       ///< f32, likewise
+constexpr AppRegister accumulatedSedimentAndWater{36, 51};        ///< f32, likewise
+constexpr AppRegister todayGrossStandardVolume{36, 54};           ///< f32
+constexpr AppRegister flowRates{36, 62};                          ///< f32, the same five as rates
+constexpr AppRegister nglTermA{36, 76};                           ///< f32, of the light hydrocarbons' compressibility
+constexpr AppRegister ctl{51, 15};                                ///< f64
+constexpr AppRegister cpl{51, 16};                                ///< f64
+constexpr AppRegister ctpl{51, 17};                               ///< f64
+constexpr AppRegister fp{51, 18};                                 ///< f64
+constexpr AppRegister nglTermB{51, 33};                           ///< f64, the second term of that compressibility
 
 constexpr double factorTolerance = 1.5e-6;
 
@@ -13,60 +50,60 @@ TEST_F(SuLiquid, CorrectsEachProductByItsMethod)
     enter(0, 0, 850.0, true);
     conditions(95.0, 514.7);
     device.step(3);
-    EXPECT_THAT(get(36, 4), WithinPpm(861.6258, 0.5));
-    EXPECT_NEAR(get(51, 15), 0.983840, factorTolerance);
-    EXPECT_NEAR(get(51, 16), 1.002711, factorTolerance);
-    EXPECT_NEAR(get(51, 17), 0.986507, factorTolerance);
-    EXPECT_NEAR(get(51, 18), 0.540717, factorTolerance);
+    EXPECT_THAT(get(baseDensity), WithinPpm(861.6258, 0.5));
+    EXPECT_NEAR(get(ctl), 0.983840, factorTolerance);
+    EXPECT_NEAR(get(cpl), 1.002711, factorTolerance);
+    EXPECT_NEAR(get(ctpl), 0.986507, factorTolerance);
+    EXPECT_NEAR(get(fp), 0.540717, factorTolerance);
 
     // Gasoline entered in API gravity at base conditions.
     enter(4, 101, 60.0, false);
     conditions(120.0, 214.7);
     device.step(3);
-    EXPECT_THAT(get(36, 5), WithinPpm(708.9615, 0.5));
-    EXPECT_NEAR(get(51, 15), 0.958520, factorTolerance);
-    EXPECT_NEAR(get(51, 16), 1.001985, factorTolerance);
+    EXPECT_THAT(get(flowingDensity), WithinPpm(708.9615, 0.5));
+    EXPECT_NEAR(get(ctl), 0.958520, factorTolerance);
+    EXPECT_NEAR(get(cpl), 1.001985, factorTolerance);
 
     // A special application needs its own alpha60.
     enter(6, 0, 800.0, false);
     device.step(2);
-    EXPECT_EQ(get(35, 16), 2);
+    EXPECT_EQ(get(correctionError), 2);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
-    set(35, 4, 0);
-    set(36, 22, 0.0005);
+    set(alpha60Source, 0);
+    set(enteredAlpha60, 0.0005);
     conditions(150.0, 614.7);
     device.step(3);
-    EXPECT_NEAR(get(51, 15), 0.954438, factorTolerance);
-    EXPECT_NEAR(get(51, 16), 1.004993, factorTolerance);
-    EXPECT_EQ(get(35, 16), 0);
+    EXPECT_NEAR(get(ctl), 0.954438, factorTolerance);
+    EXPECT_NEAR(get(cpl), 1.004993, factorTolerance);
+    EXPECT_EQ(get(correctionError), 0);
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::CalculationError));
 }
 
 TEST_F(SuLiquid, CorrectsNglAndWater)
 {
-    set(36, 20, 150);
+    set(vapourPressure, 150);
     enter(8, 100, 0.5070, false);
     conditions(90.0, 400.0);
     device.step(3);
-    EXPECT_NEAR(get(51, 15), 0.948600, factorTolerance);
-    EXPECT_NEAR(get(51, 16), 1.012560, factorTolerance);
-    EXPECT_THAT(get(36, 4), WithinPpm(506.5011, 0.5));
+    EXPECT_NEAR(get(ctl), 0.948600, factorTolerance);
+    EXPECT_NEAR(get(cpl), 1.012560, factorTolerance);
+    EXPECT_THAT(get(baseDensity), WithinPpm(506.5011, 0.5));
     // The terms of the light hydrocarbons' compressibility at a relative density of 0.507 and 90 deg F.
-    EXPECT_EQ(get(36, 76), 18810);
-    EXPECT_NEAR(get(51, 33), 5.376, 1e-12);
+    EXPECT_EQ(get(nglTermA), 18810);
+    EXPECT_NEAR(get(nglTermB), 5.376, 1e-12);
 
     enter(8, 0, 480.0, true);
     device.step(3);
-    EXPECT_THAT(get(36, 4), WithinPpm(506.1015, 0.5));
-    EXPECT_NEAR(get(51, 15), 0.948485, factorTolerance);
+    EXPECT_THAT(get(baseDensity), WithinPpm(506.1015, 0.5));
+    EXPECT_NEAR(get(ctl), 0.948485, factorTolerance);
 
-    set(36, 20, 0);
+    set(vapourPressure, 0);
     enter(7, 0, 999.0, false);
     conditions(80.0, 114.7);
     device.step(3);
-    EXPECT_NEAR(get(51, 15), 0.997587, factorTolerance);
-    EXPECT_NEAR(get(51, 16), 1.000310, factorTolerance);
-    EXPECT_THAT(get(36, 5), WithinPpm(996.8980, 0.5));
+    EXPECT_NEAR(get(ctl), 0.997587, factorTolerance);
+    EXPECT_NEAR(get(cpl), 1.000310, factorTolerance);
+    EXPECT_THAT(get(flowingDensity), WithinPpm(996.8980, 0.5));
 }
 
 /// Crude of 865.0 kg/m3 at base, at 104 deg F and 314.7 psia, with 2 % of S&W and a meter factor of 1.0025.
@@ -75,8 +112,8 @@ struct SteadyCrude : SuLiquid {
     {
         enter(0, 0, 865.0, false);
         conditions(104.0, 314.7);
-        set(36, 23, 2);
-        set(36, 32, 1.0025);
+        set(sedimentAndWater, 2);
+        set(meterFactor, 1.0025);
     }
 };
 
@@ -85,19 +122,19 @@ TEST_F(SteadyCrude, GivesTheVolumesRatesAndTotalsOfASecond)
     device.step(3);
     const double volumes[] = {50, 49.07213, 49.19481, 48.21091, 0.98390};
     for (u32 i = 0; i < std::size(volumes); ++i)
-        EXPECT_NEAR(get(36, 26 + i), volumes[i], 5e-6) << i; // the figures' last digit
+        EXPECT_NEAR(get(periodVolumes.next(i)), volumes[i], 5e-6) << i; // the figures' last digit
     const double rates[] = {4285.714, 4206.182, 4216.698, 4132.364, 84.334};
     for (u32 i = 0; i < std::size(rates); ++i)
-        EXPECT_NEAR(get(36, 62 + i), rates[i], 5e-4 + rates[i] * 1.2e-7) << i; // and the float's step
-    EXPECT_THAT(get(36, 6), WithinPpm(15341.45, 20));
+        EXPECT_NEAR(get(flowRates.next(i)), rates[i], 5e-4 + rates[i] * 1.2e-7) << i; // and the float's step
+    EXPECT_THAT(get(massFlowRate), WithinPpm(15341.45, 20));
 
-    const double gross = get(36, 49), indicated = get(36, 47);
+    const double gross = get(accumulatedGrossStandardVolume), indicated = get(accumulatedIndicatedVolume);
     EXPECT_GT(indicated, 0);
-    EXPECT_THAT(get(36, 48) / indicated, WithinPpm(get(51, 17), 2));
-    EXPECT_THAT(gross / get(36, 48), WithinPpm(1.0025, 2));
-    EXPECT_THAT(get(36, 50) / gross, WithinPpm(0.98, 2));
-    EXPECT_THAT(get(36, 51) / gross, WithinPpm(0.02, 20));
-    EXPECT_THAT(get(36, 54), WithinPpm(gross, 1));
+    EXPECT_THAT(get(accumulatedIndicatedStandardVolume) / indicated, WithinPpm(get(ctpl), 2));
+    EXPECT_THAT(gross / get(accumulatedIndicatedStandardVolume), WithinPpm(1.0025, 2));
+    EXPECT_THAT(get(accumulatedNetStandardVolume) / gross, WithinPpm(0.98, 2));
+    EXPECT_THAT(get(accumulatedSedimentAndWater) / gross, WithinPpm(0.02, 20));
+    EXPECT_THAT(get(todayGrossStandardVolume), WithinPpm(gross, 1));
 }
 
 TEST_F(SteadyCrude, StaysAt60DegFAndOneAtmosphereThroughEveryChangeOfUnits)
@@ -117,8 +154,16 @@ TEST_F(SteadyCrude, StaysAt60DegFAndOneAtmosphereThroughEveryChangeOfUnits)
         double degF, psia; ///< 104 deg F and 314.7 psia in the new units
         double base[2];    ///< 7.15 and 7.16
     } cases[] = {
-        {"deg C", [this] { set(UnitsArray::codes, 5, UnitCode::degC); }, 40, 314.7, {14.696, 15.555556}},
-        {"kPa", [this] { set(UnitsArray::codes, 2, UnitCode::kPa); }, 40, 2169.78, {101.32535, 15.555556}},
+        {"deg C",
+         [this] { set(UnitsArray::codes, SuRow::temperature, UnitCode::degC); },
+         40,
+         314.7,
+         {14.696, 15.555556}},
+        {"kPa",
+         [this] { set(UnitsArray::codes, SuRow::staticPressure, UnitCode::kPa); },
+         40,
+         2169.78,
+         {101.32535, 15.555556}},
         {"deg R and bar, in one block",
          [&] { changeRows(UnitCode::degR, UnitCode::bar); },
          563.67,
@@ -130,15 +175,15 @@ TEST_F(SteadyCrude, StaysAt60DegFAndOneAtmosphereThroughEveryChangeOfUnits)
         c.change();
         conditions(c.degF, c.psia);
         device.step(3);
-        EXPECT_NEAR(get(36, 27), standardVolume, 5e-6) << c.how;
-        EXPECT_THAT(get(7, 15), WithinPpm(c.base[0], 0.2)) << c.how;
-        EXPECT_THAT(get(7, 16), WithinPpm(c.base[1], 0.2)) << c.how;
+        EXPECT_NEAR(get(periodIndicatedStandardVolume), standardVolume, 5e-6) << c.how;
+        EXPECT_THAT(get(LinearRegister::basePressure), WithinPpm(c.base[0], 0.2)) << c.how;
+        EXPECT_THAT(get(LinearRegister::baseTemperature), WithinPpm(c.base[1], 0.2)) << c.how;
     }
 }
 
 TEST_F(SteadyCrude, LogsAClosedPeriodWithItsAveragesAndTotalizer)
 {
-    set(2, 0, 60);
+    set(TubeRegister::logPeriod, 60);
     stepToEndOf(60);
     device.step(60);
     const std::vector<u8> record = bytesAt(TubeArray::LogsByAge, 0);
@@ -165,41 +210,49 @@ TEST_F(SteadyCrude, LogsAClosedPeriodWithItsAveragesAndTotalizer)
     EXPECT_THAT(static_cast<double>(base.pressure), WithinPpm(300.0, 1));
     EXPECT_THAT(f32(90) - f32(86), WithinPpm(71.42857, 5));
 
-    EXPECT_EQ(get(210, 0), f32(38));
-    EXPECT_EQ(get(211, 0), f32(46));
-    EXPECT_EQ(get(212, 0), f32(50));
-    EXPECT_EQ(get(213, 0), f32(42));
+    EXPECT_EQ(get(SuArray::LogMassByAge, 0), f32(38));
+    EXPECT_EQ(get(SuArray::LogBaseDensityByAge, 0), f32(46));
+    EXPECT_EQ(get(SuArray::LogFlowingDensityByAge, 0), f32(50));
+    EXPECT_EQ(get(SuArray::LogBarometricPressureByAge, 0), f32(42));
     // The running day holds this period and the one before it.
-    EXPECT_THAT(get(230, 0), WithinPpm(f32(38) + get(210, 1), 5));
-    EXPECT_THAT(get(231, 0), WithinPpm(865.0, 1));
+    EXPECT_THAT(get(SuArray::DayMassByAge, 0), WithinPpm(f32(38) + get(SuArray::LogMassByAge, 1), 5));
+    EXPECT_THAT(get(SuArray::DayBaseDensityByAge, 0), WithinPpm(865.0, 1));
 }
 
 TEST_F(SteadyCrude, KeepsSettingsAndTotalsOverARestart)
 {
-    set(2, 0, 60);
+    set(TubeRegister::logPeriod, 60);
     stepToEndOf(60);
     device.step(60);
-    const u32 kept[][2] = {{35, 2}, {36, 42}, {36, 23}, {36, 32}, {36, 47}, {36, 49}, {36, 9}, {210, 0}, {211, 0}};
+    const AppRegister kept[] = {liquidType,
+                                enteredDensity,
+                                sedimentAndWater,
+                                meterFactor,
+                                accumulatedIndicatedVolume,
+                                accumulatedGrossStandardVolume,
+                                accumulatedMass,
+                                {SuArray::LogMassByAge, 0},
+                                {SuArray::LogBaseDensityByAge, 0}};
     std::vector<double> before;
-    for (const auto& [array, index] : kept)
-        before.push_back(get(array, index));
+    for (const AppRegister setting : kept)
+        before.push_back(get(setting));
     const std::vector<u8> record = bytesAt(TubeArray::Configuration);
     restart();
     for (size_t i = 0; i < std::size(kept); ++i)
-        EXPECT_GE(get(kept[i][0], kept[i][1]), before[i]) << kept[i][0] << '.' << kept[i][1];
-    EXPECT_EQ(get(210, 0), before[7]);
+        EXPECT_GE(get(kept[i]), before[i]) << int{kept[i].array} << '.' << kept[i].index;
+    EXPECT_EQ(get(SuArray::LogMassByAge, 0), before[7]);
     EXPECT_EQ(bytesAt(TubeArray::Configuration), record);
 }
 
 TEST_F(SuLiquid, TakesBackItsConfigurationRecordUnchanged)
 {
     enter(4, 101, 55.5, false);
-    set(36, 20, 12.5);
-    set(36, 23, 1.5);
+    set(vapourPressure, 12.5);
+    set(sedimentAndWater, 1.5);
     for (const bool inBar : {false, true}) {
         SCOPED_TRACE(inBar ? "bar" : "psia");
         if (inBar)
-            set(16, 2, UnitCode::bar);
+            set(UnitsArray::codes, SuRow::staticPressure, UnitCode::bar);
         const std::vector<u8> record = bytesAt(TubeArray::Configuration);
         ASSERT_EQ(record.size(), 615u);
         const std::vector<u8> download = downloadFrom(record, 574);
@@ -243,35 +296,35 @@ TEST_F(SuLiquid, DescribesItsRecordsAndUnits)
 
 TEST_F(SuLiquid, RefusesWhatItCannotMeasure)
 {
-    for (const auto& [array, index, value] : {std::tuple{35u, 2u, 9.0}, {35, 12, 4}, {35, 13, 50}}) {
-        const double before = get(array, index);
-        EXPECT_EQ(writeRegDouble(at(array, index), value), 0u) << array << '.' << index;
-        EXPECT_EQ(get(array, index), before);
+    for (const auto& [setting, value] : {std::pair{liquidType, 9.0}, {flowInputType, 4}, {densityEnteredAs, 50}}) {
+        const double before = get(setting);
+        EXPECT_EQ(writeRegDouble(at(setting), value), 0u) << int{setting.array} << '.' << setting.index;
+        EXPECT_EQ(get(setting), before);
     }
     for (const u32 index : {23u, 24u, 25u, 32u}) {
         const double before = get(36, index);
         EXPECT_EQ(writeRegDouble(at(36, index), NAN), 0u) << index;
         EXPECT_EQ(get(36, index), before);
     }
-    set(36, 23, 150);
-    EXPECT_EQ(get(36, 23), 100);
-    set(35, 2, 0);
-    set(36, 42, 2000);
-    EXPECT_THAT(get(36, 42), WithinPpm(1201.8, 0.1));
-    EXPECT_EQ(writeRegDouble(at(7, 15), 20), 0u);
-    EXPECT_EQ(writeRegDouble(at(7, 16), 70), 0u);
+    set(sedimentAndWater, 150);
+    EXPECT_EQ(get(sedimentAndWater), 100);
+    set(liquidType, 0);
+    set(enteredDensity, 2000);
+    EXPECT_THAT(get(enteredDensity), WithinPpm(1201.8, 0.1));
+    EXPECT_EQ(writeRegDouble(at(LinearRegister::basePressure), 20), 0u);
+    EXPECT_EQ(writeRegDouble(at(LinearRegister::baseTemperature), 70), 0u);
 }
 
 TEST_F(SuLiquid, LimitsTheTemperatureUnlessItKeepsIt)
 {
     enter(0, 0, 900.0, false);
     conditions(350.0, 114.7);
-    set(35, 20, 0);
+    set(keepBeyondLimits, 0);
     device.step(3);
-    EXPECT_NEAR(get(51, 15), 0.895616, factorTolerance);
-    set(35, 20, 1);
+    EXPECT_NEAR(get(ctl), 0.895616, factorTolerance);
+    set(keepBeyondLimits, 1);
     device.step(3);
-    EXPECT_NEAR(get(51, 15), 0.874518, factorTolerance);
+    EXPECT_NEAR(get(ctl), 0.874518, factorTolerance);
     for (const u32 index : {26u, 27u, 28u, 47u, 49u, 9u})
         EXPECT_TRUE(std::isfinite(get(36, index)));
 }

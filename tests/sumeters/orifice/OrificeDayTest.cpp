@@ -1,10 +1,36 @@
+#include "measurement/MeterResults.h"
 #include "measurement/MeterRig.h"
+#include "measurement/TubeRegisters.h"
 #include "measurement/orifice/OrificeFixture.h"
+#include "sumeters/SuRecords.h"
+#include "sumeters/SuUnitFactors.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "support/Glossary.h"
+#include "units/UnitsRegisters.h"
 
 namespace qd::test {
 namespace {
+
+constexpr AppRegister failedInputs{0, 4};       ///< u8, a bit for each input that failed in the second
+constexpr AppRegister temperatureStatus{1, 21}; ///< u16, of the temperature input
+constexpr AppRegister yesterdayEnergy{3, 72};   ///< f32, units row 27
+constexpr AppRegister monthVolume{3, 75};       ///< f32, units row 18
+constexpr AppRegister lastMonthVolume{3, 81};   ///< f32, units row 18
+constexpr AppRegister lastMonthEnergy{3, 83};   ///< f32, units row 28
+constexpr AppRegister heldTemperature{3, 88};   ///< f32, the temperature kept for a hold
+constexpr AppRegister dpHighShare{7, 51};       ///< f32, %, of the last day with the differential above its high limit
+constexpr AppRegister saveUnitsAndReset{25, 0}; ///< u8, a write saves the units and starts the data afresh
+constexpr AppRegister todayMass{32, 5};         ///< f32, units row 13
+constexpr AppRegister yesterdayMass{32, 6};     ///< f32, units row 13
+constexpr AppRegister closedMass{32, 7};        ///< f32, accumulated, of the closed log periods
+constexpr AppRegister accumulatedMass{32, 8};   ///< f32, units row 13
+constexpr AppRegister accumulatedEnergy{32, 9}; ///< f32, units row 28
+constexpr AppRegister lastDailyRecordVolume{32, 21};   ///< f32, units row 17
+constexpr AppRegister lastDailyRecordEnergy{32, 22};   ///< f32, units row 27
+constexpr AppRegister lastDailyRecordMass{32, 23};     ///< f32, units row 12
+constexpr AppRegister monthMass{32, 25};               ///< f32, units row 60
+constexpr AppRegister lastMonthMassSinceReset{32, 26}; ///< f32
+constexpr AppRegister lastMonthMass{32, 27};           ///< f32
 
 struct StandIns {
     StandInApp::Values values;
@@ -30,7 +56,7 @@ struct OrificeDay : StandIns, OrificeFixture {
     {
         device.step();
         setLocalTimeSeconds(time);
-        writeRegU8(at(25, 0), 1);
+        writeRegU8(at(saveUnitsAndReset), 1);
     }
     void stepTo(LocalSeconds time) { device.step(time - nowSeconds()); }
 
@@ -48,23 +74,23 @@ struct OrificeDay : StandIns, OrificeFixture {
     }
     void expectLog(u32 age, LocalSeconds start, u32 seconds)
     {
-        expectPeriod(logRecord(age), get(210, age), start, seconds);
+        expectPeriod(logRecord(age), get(SuArray::LogMassByAge, age), start, seconds);
     }
     void expectDay(u32 age, LocalSeconds start, u32 seconds)
     {
-        expectPeriod(dailyRecord(age), get(230, age), start, seconds);
+        expectPeriod(dailyRecord(age), get(SuArray::DayMassByAge, age), start, seconds);
     }
     void expectAccumulated(u32 seconds)
     {
-        EXPECT_THAT(get(7, 21), WithinPpm(seconds * mscfPerSecond, 5));
-        EXPECT_THAT(get(32, 9), WithinPpm(seconds * mBtuPerSecond, 5));
-        EXPECT_THAT(get(32, 8), WithinPpm(seconds * tonsPerSecond, 5));
+        EXPECT_THAT(get(DifferentialResults::accumulatedVolume), WithinPpm(seconds * mscfPerSecond, 5));
+        EXPECT_THAT(get(accumulatedEnergy), WithinPpm(seconds * mBtuPerSecond, 5));
+        EXPECT_THAT(get(accumulatedMass), WithinPpm(seconds * tonsPerSecond, 5));
     }
 };
 
 TEST_F(OrificeDay, RecordsAndTotalsAgreeWithRateTimesTimeOverAMonthEnd)
 {
-    set(0, 0, 6);
+    set(TubeRegister::contractHour, 6);
     beginAt(on(1, 31, 6));
     stepTo(on(2, 1, 7));
 
@@ -81,38 +107,38 @@ TEST_F(OrificeDay, RecordsAndTotalsAgreeWithRateTimesTimeOverAMonthEnd)
 
     const double day = secondsPerDay, hour = secondsPerHour;
     const struct {
-        u32 array, index;
+        AppRegister reg;
         double value;
     } shown[] = {
-        {7, 22, hour * mscfPerSecond},
-        {7, 23, day * mscfPerSecond},
-        {32, 21, day * mscfPerSecond},
-        {3, 75, hour * mscfPerSecond},
-        {3, 81, day * mscfPerSecond},
-        {3, 68, 25 * hour * mscfPerSecond},
-        {32, 5, hour * tonsPerSecond},
-        {32, 6, day * tonsPerSecond},
-        {32, 23, day * tonsPerSecond},
-        {32, 25, hour * tonsPerSecond},
-        {32, 27, day * tonsPerSecond},
-        {32, 7, 25 * hour * tonsPerSecond},
-        {3, 72, day * mBtuPerSecond},
-        {32, 22, day * mBtuPerSecond},
-        {3, 83, day * mBtuPerSecond / 1000},
-        {220, 1, 100},
-        {221, 1, 50},
-        {222, 1, 68},
-        {233, 1, 14.73},
-        {231, 1, 0.0459172651 * 16.01846},
+        {DifferentialResults::volumeToday, hour * mscfPerSecond},
+        {DifferentialResults::volumeYesterday, day * mscfPerSecond},
+        {lastDailyRecordVolume, day * mscfPerSecond},
+        {monthVolume, hour * mscfPerSecond},
+        {lastMonthVolume, day * mscfPerSecond},
+        {TubeRegister::minuteVolumeTotal, 25 * hour * mscfPerSecond},
+        {todayMass, hour * tonsPerSecond},
+        {yesterdayMass, day * tonsPerSecond},
+        {lastDailyRecordMass, day * tonsPerSecond},
+        {monthMass, hour * tonsPerSecond},
+        {lastMonthMass, day * tonsPerSecond},
+        {closedMass, 25 * hour * tonsPerSecond},
+        {yesterdayEnergy, day * mBtuPerSecond},
+        {lastDailyRecordEnergy, day * mBtuPerSecond},
+        {lastMonthEnergy, day * mBtuPerSecond / 1000},
+        {{TubeArray::DayPressureByAge, 1}, 100},
+        {{TubeArray::DayMeterByAge, 1}, 50},
+        {{TubeArray::DayTemperatureByAge, 1}, 68},
+        {{SuArray::DayBarometricPressureByAge, 1}, 14.73},
+        {{SuArray::DayBaseDensityByAge, 1}, 0.0459172651 * 16.01846},
     };
-    for (const auto& [array, index, value] : shown)
-        EXPECT_THAT(get(array, index), WithinPpm(value, 10)) << array << '.' << index;
+    for (const auto& [reg, value] : shown)
+        EXPECT_THAT(get(reg), WithinPpm(value, 10)) << int{reg.array} << '.' << reg.index;
 
-    set(0, 1, 1);
+    set(TubeRegister::resetVolume, 1);
     device.step(11);
     expectAccumulated(10);
-    EXPECT_EQ(get(32, 26), 0);
-    EXPECT_THAT(get(32, 27), WithinPpm(day * tonsPerSecond, 5));
+    EXPECT_EQ(get(lastMonthMassSinceReset), 0);
+    EXPECT_THAT(get(lastMonthMass), WithinPpm(day * tonsPerSecond, 5));
 }
 
 TEST_F(OrificeDay, LosesNoGasToAClockSetBackAndMeasuresNoneAsleep)
@@ -132,7 +158,7 @@ TEST_F(OrificeDay, LosesNoGasToAClockSetBackAndMeasuresNoneAsleep)
     stepTo(on(3, 4, 11));
     expectLog(0, on(3, 4, 10, 58, 32), 68);
     expectAccumulated(11 + 30 + 68);
-    EXPECT_THAT(get(32, 7), WithinPpm(get(32, 8), 1));
+    EXPECT_THAT(get(closedMass), WithinPpm(get(accumulatedMass), 1));
 }
 
 TEST_F(OrificeDay, LogsTheDifferentialsExtremesAndAGaugePressure)
@@ -141,24 +167,24 @@ TEST_F(OrificeDay, LogsTheDifferentialsExtremesAndAGaugePressure)
     const RegAddr pressure{device.addApp(AppType::Io), StandInApp::analogs, 0};
     MeterRig::setAnalog(pressure, 85.27f, StatusFloat::good | gauge);
     connect(0, pressure);
-    set(0, 64, 1);
-    set(7, 1, 40);
-    set(7, 2, 10);
+    set(TubeRegister::logGaugePressure, 1);
+    set(DpRegister::dpHighLimit, 40);
+    set(DpRegister::dpLowLimit, 10);
     beginAt(on(3, 4, 23, 59, 50));
     device.step(6);
-    EXPECT_THAT(get(7, 33), WithinPpm(referenceScfPerHour, 5));
-    set(7, 55, 20);
+    EXPECT_THAT(get(OrificeRegister::periodVolumeRate), WithinPpm(referenceScfPerHour, 5));
+    set(OrificeRegister::fixedDp, 20);
     device.step(3);
-    set(7, 55, 0);
+    set(OrificeRegister::fixedDp, 0);
     device.step(2);
 
     const TubeDailyRecord day = dailyRecord(1);
     EXPECT_THAT(
         (std::array{day.meter.average, day.meter.min, day.meter.max, day.meter.percentLow, day.meter.percentHigh}),
         testing::ElementsAre(40, 0, 50, 10, 60));
-    EXPECT_EQ(get(7, 51), 60);
+    EXPECT_EQ(get(dpHighShare), 60);
     EXPECT_THAT(float{day.pressure.average}, WithinPpm(85.27, 5));
-    EXPECT_THAT(get(200, 0), WithinPpm(85.27, 5));
+    EXPECT_THAT(get(TubeArray::LogPressureByAge, 0), WithinPpm(85.27, 5));
     EXPECT_TRUE(isIntact(day) && isIntact(logRecord(0)));
 }
 
@@ -180,13 +206,13 @@ TEST_F(OrificeDay, JudgesATemperatureTransmitterByTheRangeOfItsRowsUnit)
     for (const auto& [unitCode, reading, failed, fixed] : cases) {
         SCOPED_TRACE(testing::Message() << "unit " << int{unitCode} << ", " << reading);
         const bool isTemperature = unitCode <= UnitCode::kelvin;
-        EXPECT_EQ(writeRegU8(at(16, 5), unitCode), isTemperature ? 1u : 0u);
-        EXPECT_EQ(get(16, 5), isTemperature ? unitCode : UnitCode::degF);
+        EXPECT_EQ(writeRegU8(at(UnitsArray::codes, SuRow::temperature), unitCode), isTemperature ? 1u : 0u);
+        EXPECT_EQ(get(UnitsArray::codes, SuRow::temperature), isTemperature ? unitCode : UnitCode::degF);
         MeterRig::setAnalog(temperature, reading);
         device.step();
-        EXPECT_EQ(get(0, 4), failed ? 0x80 : 0);
-        EXPECT_EQ(regU16(at(1, 21)) & 0x04, failed ? 0x04 : 0);
-        EXPECT_NEAR(get(3, 88), failed ? fixed : reading, 1e-4);
+        EXPECT_EQ(get(failedInputs), failed ? 0x80 : 0);
+        EXPECT_EQ(regU16(at(temperatureStatus)) & 0x04, failed ? 0x04 : 0);
+        EXPECT_NEAR(get(heldTemperature), failed ? fixed : reading, 1e-4);
     }
 }
 

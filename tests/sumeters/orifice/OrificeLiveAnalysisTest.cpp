@@ -1,9 +1,20 @@
 #include "measurement/GasAnalysis.h"
 #include "measurement/TestMeter.h"
+#include "measurement/TubeRegisters.h"
 #include "sumeters/orifice/SuOrificeFixture.h"
 
 namespace qd::test {
 namespace {
+
+constexpr AppRegister analyserStream{0, 41};     ///< u8, 0 none, 1 to 4
+constexpr AppRegister analyserSlot{0, 66};       ///< u8
+constexpr AppRegister analysisPeriod{1, 5};      ///< u16, s
+constexpr AppRegister analyserIdentifier{1, 14}; ///< u16
+constexpr AppRegister onAnalysisError{1, 15};    ///< u16, 0 the last good analysis, 1 the fixed one
+constexpr AppRegister heatingValueInUse{7, 34};  ///< f32
+constexpr AppRegister periodEnergy{7, 62};       ///< f32, of the last period
+constexpr AppRegister unitsRowText{14, 0};       ///< text, a units row to write: row, class, code and flags
+constexpr AppRegister saveUnitsAndReset{25, 0};  ///< u8, a write saves the units and starts the data afresh
 
 using Gas = GasComponentCode;
 
@@ -30,9 +41,9 @@ protected:
           analyser(device.addApp(AppType::ThermsMaster))
     {
         startReferenceFlow();
-        set(0, 66, analyser);
-        set(1, 14, 1);
-        set(0, 41, 1);
+        set(analyserSlot, analyser);
+        set(analyserIdentifier, 1);
+        set(analyserStream, 1);
     }
 
     /// A new analysis of `gas`, scaled by `share`, on stream 1.
@@ -52,21 +63,21 @@ protected:
 TEST_F(ChromatographFed, AMetricRunTakesTheHeatingValueInItsOwnUnit)
 {
     for (const char* line : {"9,7,0,0", "26,11,0,0"}) // MJ/m3, MJ
-        ASSERT_NE(writeRegString(at(14, 0), line), 0u) << line;
-    writeRegU8(at(25, 0), 1);
+        ASSERT_NE(writeRegString(at(unitsRowText), line), 0u) << line;
+    writeRegU8(at(saveUnitsAndReset), 1);
     offer(77);
     device.step(3);
 
     // 1 Btu = 1055.05585262 J and 1 ft3 = 0.028316846592 m3, exactly.
     const double mjPerM3 = btuPerScf * 1055.05585262e-6 / 0.028316846592;
-    EXPECT_THAT(get(7, 34), WithinPpm(mjPerM3, 1));
-    EXPECT_THAT(get(7, 62), WithinPpm(get(7, 5) * 0.028316846592 * mjPerM3, 1));
+    EXPECT_THAT(get(heatingValueInUse), WithinPpm(mjPerM3, 1));
+    EXPECT_THAT(get(periodEnergy), WithinPpm(get(OrificeRegister::periodVolume) * 0.028316846592 * mjPerM3, 1));
 }
 
 TEST_F(ChromatographFed, RecordsSayTheAnalysisFailedOnlyWhileItWasNotUsed)
 {
-    set(0, 12, 12); // AGA-8 detail, which uses every component
-    set(2, 0, 600);
+    set(TubeRegister::fpvMethod, 12); // AGA-8 detail, which uses every component
+    set(TubeRegister::logPeriod, 600);
     for (u32 k = 0; k < 18; ++k) { // three hours, a new analysis every ten minutes
         offer(100 + k, 0.9935f);
         stepToEndOf(600);
@@ -83,41 +94,41 @@ TEST_F(ChromatographFed, RecordsSayTheAnalysisFailedOnlyWhileItWasNotUsed)
 TEST_F(ChromatographFed, AnAnalysisErrorLastsUntilTheNextAnalysisArrives)
 {
     constexpr float fixedBtuPerScf = 1000;
-    set(0, 12, 12);
-    set(3, 19, fixedBtuPerScf);
-    set(1, 15, 1);
+    set(TubeRegister::fpvMethod, 12);
+    set(TubeRegister::heatingValue, fixedBtuPerScf);
+    set(onAnalysisError, 1);
     offer(100, 0.9935f);
     stepToEndOf(3600);
     device.step();
     EXPECT_FALSE(logRecord(0).alarms.alarms().has(TubeAlarm::AnalysisError));
-    EXPECT_FLOAT_EQ(get(7, 34), btuPerScf);
+    EXPECT_FLOAT_EQ(get(heatingValueInUse), btuPerScf);
 
     stepToEndOf(3600); // an hour without a new analysis
     device.step(2);
     EXPECT_TRUE(logRecord(0).alarms.alarms().has(TubeAlarm::AnalysisError));
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisError));
-    EXPECT_FLOAT_EQ(get(7, 34), fixedBtuPerScf);
+    EXPECT_FLOAT_EQ(get(heatingValueInUse), fixedBtuPerScf);
 
     offer(101, 0.9935f);
     device.step(2);
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisError));
-    EXPECT_FLOAT_EQ(get(7, 34), btuPerScf);
+    EXPECT_FLOAT_EQ(get(heatingValueInUse), btuPerScf);
 }
 
 TEST_F(ChromatographFed, ALiveAnalysisFarFrom100PercentIsNormalisedAndTold)
 {
-    set(0, 12, 12);
+    set(TubeRegister::fpvMethod, 12);
     offer(77);
     device.step(2);
-    const double rate = get(7, 33);
+    const double rate = get(OrificeRegister::periodVolumeRate);
     EXPECT_FALSE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisTotal));
 
-    set(1, 5, 0); // the averages follow each analysis
+    set(analysisPeriod, 0); // the averages follow each analysis
     offer(78, 0.5f);
     device.step(2);
     EXPECT_TRUE(alarmsOfLastPeriod().has(TubeAlarm::AnalysisTotal));
     EXPECT_FLOAT_EQ(event().newValue.as<float>(), 50);
-    EXPECT_THAT(get(7, 33), WithinPpm(rate, 1));
+    EXPECT_THAT(get(OrificeRegister::periodVolumeRate), WithinPpm(rate, 1));
 }
 
 } // namespace

@@ -1,4 +1,7 @@
+#include "devices/transmitters/JmtRegisters.h"
 #include "devices/transmitters/TransmitterApps.h"
+#include "measurement/MeterResults.h"
+#include "sumeters/SuUnitFactors.h"
 #include "sumeters/orifice/SuOrificeFixture.h"
 #include "units/UnitsRegisters.h"
 
@@ -13,30 +16,34 @@ struct TwoRunsOnATransmitter : OrificeFixture {
               addTransmitterApps(catalog);
           })
     {
-        writeRegDouble({transmitter, 202, 0}, 1);
-        writeRegDouble({transmitter, 208, 0}, 1); // a device that gives inH2O, psia and deg F
+        writeRegDouble({transmitter, JmtArray::polling, 0}, 1);
+        writeRegDouble({transmitter, JmtArray::usUnits, 0}, 1); // a device that gives inH2O, psia and deg F
         for (const u8 run : {slot, metric}) {
-            for (const auto& [input, value] : {std::pair{0u, 1u}, {1u, 0u}, {2u, 2u}})
-                writeRegister({run, 4, input}, bytesOf(RegAddr(transmitter, 205, value)));
-            writeRegDouble({run, 0, 8}, 2);
+            for (const auto& [input, value] :
+                 {std::pair{MeterInputs::staticPressure, TransmitterRegister::staticPressure},
+                  {DpRegister::differentialPressureInput, TransmitterRegister::dp},
+                  {MeterInputs::temperature, TransmitterRegister::temperature}})
+                writeRegister(input.in(run), bytesOf(value.in(transmitter)));
+            writeRegDouble(TubeRegister::factors1992.in(run), 2);
         }
-        for (const u32 row : {2u, 3u, 5u})
-            writeRegU8({metric, UnitsArray::codes, row}, row == 5 ? UnitCode::degC : UnitCode::kPa);
+        for (const u32 row : {SuRow::staticPressure, SuRow::differentialPressure, SuRow::temperature})
+            writeRegU8({metric, UnitsArray::codes, row}, row == SuRow::temperature ? UnitCode::degC : UnitCode::kPa);
     }
 
     /// What the transmitter's host writes on an answer of the first device: its raw DP, SP and temperature.
     void answer(std::array<float, 3> raw) const
     {
         for (u32 k = 0; k < raw.size(); ++k)
-            writeRegister({transmitter, 204, k}, bytesOf(raw[k]));
-        writeRegDouble({transmitter, 206, 0}, 0);
+            writeRegister({transmitter, JmtArray::rawValues, k}, bytesOf(raw[k]));
+        writeRegDouble(TransmitterRegister::pollStatus.in(transmitter), 0);
     }
 
     /// Static pressure, temperature and differential as the run reads them.
     std::array<double, 3> readings(u8 run) const
     {
-        const auto read = [run](u32 array, u32 index) { return regFloat({run, array, index}); };
-        return {read(3, 0), read(3, 3), read(7, 0)};
+        const auto read = [run](AppRegister reg) { return regFloat(reg.in(run)); };
+        return {read(TubeRegister::staticPressure), read(TubeRegister::temperature),
+                read(DifferentialResults::differentialPressure)};
     }
 
     const u8 transmitter = device.addApp(AppType::Transmitters);
@@ -52,15 +59,15 @@ TEST_F(TwoRunsOnATransmitter, EachReadsItInItsOwnUnitsWhicheverToldTheTransmitte
     // from kPa differ from those of the unit table by 14 ppm for inH2O).
     for (const u8 last : {metric, slot, metric}) {
         SCOPED_TRACE(testing::Message() << "told last by slot " << +last);
-        writeRegU8({last, UnitsArray::codes, 5}, last == metric ? UnitCode::degC : UnitCode::degF);
+        writeRegU8({last, UnitsArray::codes, SuRow::temperature}, last == metric ? UnitCode::degC : UnitCode::degF);
         answer({50, 500, 68});
         device.step(2);
         EXPECT_THAT(readings(slot), ElementsAre(DoubleNear(500, 1e-3), DoubleNear(68, 1e-4), DoubleNear(50, 1e-3)));
         EXPECT_THAT(readings(metric), ElementsAre(DoubleNear(500 * 6.894757, 1e-2), DoubleNear(20, 1e-4),
                                                   DoubleNear(50 * 0.2488431, 3e-4)));
     }
-    EXPECT_EQ(regString({slot, UnitsArray::labels, 2}), "psia");
-    EXPECT_EQ(regString({metric, UnitsArray::labels, 2}), "kPa");
+    EXPECT_EQ(regString({slot, UnitsArray::labels, SuRow::staticPressure}), "psia");
+    EXPECT_EQ(regString({metric, UnitsArray::labels, SuRow::staticPressure}), "kPa");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "framework/RegisterTable.h"
 #include "framework/Registers.h"
 #include "measurement/RunFixture.h"
+#include "measurement/TubeRegisters.h"
 #include "qdCommon/Logs.h"
 #include "sumeters/cone/SuConeApp.h"
 #include "sumeters/coriolis/SuCoriolisApp.h"
@@ -149,6 +150,13 @@ void addEveryRun(AppCatalog& catalog)
         add(catalog);
 }
 
+/// The registers that the tests below read and write, beside the settings of the table above.
+constexpr AppRegister periodEnded{0, 58};       ///< u8, not 0 once a calculation period has ended
+constexpr AppRegister unitsRowText{14, 0};      ///< text, a units row to write: row, class, code and flags
+constexpr AppRegister densityEnteredAs{35, 13}; ///< u8, of the liquid run: 0 kg/m3, 1 g/cc, 99 lbm/ft3, ...
+constexpr AppRegister convertedDensity{36, 21}; ///< f32, of the liquid run, units row 71
+constexpr AppRegister enteredDensity{36, 42};   ///< f32, of the liquid run, as entered, units row 70
+
 struct EveryRun : testing::Test {
     TestDevice device{addEveryRun};
 
@@ -158,8 +166,8 @@ struct EveryRun : testing::Test {
     u8 add(AppType type)
     {
         const u8 slot = device.addApp(type);
-        writeRegDouble({slot, 0, 58}, 0);
-        EXPECT_TRUE(device.stepUntil([&] { return get({slot, 0, 58}) != 0; }, 100));
+        writeRegDouble(periodEnded.in(slot), 0);
+        EXPECT_TRUE(device.stepUntil([&] { return get(periodEnded.in(slot)) != 0; }, 100));
         return slot;
     }
 };
@@ -195,11 +203,11 @@ TEST_F(EveryRun, KeepsWhatItsSettingsMeanWhenTheirRowsChangeUnit)
 TEST_F(EveryRun, RefusesATextLineThatItsSettingsCannotFollowAndSaysWhy)
 {
     const u8 slot = add(AppType::OrificeRun);
-    ASSERT_NE(writeRegDouble({slot, 3, 78}, 100), 0u);
+    ASSERT_NE(writeRegDouble(TubeRegister::fixedPressure.in(slot), 100), 0u);
     // Static pressure as a temperature; a temperature of a unit that its class lacks.
     for (const char* line : {"2,3,0,0", "5,3,9,0"}) {
         SCOPED_TRACE(line);
-        EXPECT_EQ(writeRegString({slot, 14, 0}, line), 0u);
+        EXPECT_EQ(writeRegString(unitsRowText.in(slot), line), 0u);
         const auto said = readSystemLog(0);
         ASSERT_TRUE(said.has_value());
         EXPECT_THAT(said->message(),
@@ -207,17 +215,17 @@ TEST_F(EveryRun, RefusesATextLineThatItsSettingsCannotFollowAndSaysWhy)
     }
     EXPECT_EQ(regString({slot, UnitsArray::labels, 2}), "psia");
     EXPECT_EQ(regString({slot, UnitsArray::labels, 5}), "deg F");
-    EXPECT_EQ(get({slot, 3, 78}), 100);
+    EXPECT_EQ(get(TubeRegister::fixedPressure.in(slot)), 100);
 
     // A line of the row's own class is taken, and the setting follows it.
-    EXPECT_NE(writeRegString({slot, 14, 0}, "2,2,0,0"), 0u);
-    EXPECT_THAT(get({slot, 3, 78}), WithinPpm(689.4757, 1));
+    EXPECT_NE(writeRegString(unitsRowText.in(slot), "2,2,0,0"), 0u);
+    EXPECT_THAT(get(TubeRegister::fixedPressure.in(slot)), WithinPpm(689.4757, 1));
 }
 
 TEST_F(EveryRun, TheLiquidRunShowsTheWayOfEntryOfItsDensityRowAndItsConvertedDensityInItsOwnUnit)
 {
     const u8 slot = add(AppType::LiquidRun);
-    ASSERT_NE(writeRegDouble({slot, 36, 42}, 850), 0u);
+    ASSERT_NE(writeRegDouble(enteredDensity.in(slot), 850), 0u);
     const struct {
         u8 code;
         double enteredAs, entered;
@@ -225,18 +233,18 @@ TEST_F(EveryRun, TheLiquidRunShowsTheWayOfEntryOfItsDensityRowAndItsConvertedDen
     for (const auto& [code, enteredAs, entered] : rows) {
         SCOPED_TRACE(testing::Message() << "row 70 in unit " << +code);
         ASSERT_NE(writeRegU8({slot, UnitsArray::codes, 70}, code), 0u);
-        EXPECT_EQ(get({slot, 35, 13}), enteredAs);
-        EXPECT_THAT(get({slot, 36, 42}), WithinPpm(entered, 2));
-        EXPECT_THAT(get({slot, 36, 21}), WithinPpm(850, 2)) << "row 71 in kg/m3";
+        EXPECT_EQ(get(densityEnteredAs.in(slot)), enteredAs);
+        EXPECT_THAT(get(enteredDensity.in(slot)), WithinPpm(entered, 2));
+        EXPECT_THAT(get(convertedDensity.in(slot)), WithinPpm(850, 2)) << "row 71 in kg/m3";
     }
 
     // The converted density is in the unit of row 71 also after a start.
     ASSERT_NE(writeRegU8({slot, UnitsArray::codes, 71}, lbmPerFt3), 0u);
-    EXPECT_THAT(get({slot, 36, 21}), WithinPpm(53.063778, 2));
+    EXPECT_THAT(get(convertedDensity.in(slot)), WithinPpm(53.063778, 2));
     device.restart();
-    EXPECT_THAT(get({slot, 36, 21}), WithinPpm(53.063778, 2));
-    EXPECT_EQ(get({slot, 35, 13}), 99);
-    EXPECT_THAT(get({slot, 36, 42}), WithinPpm(53.063778, 2));
+    EXPECT_THAT(get(convertedDensity.in(slot)), WithinPpm(53.063778, 2));
+    EXPECT_EQ(get(densityEnteredAs.in(slot)), 99);
+    EXPECT_THAT(get(enteredDensity.in(slot)), WithinPpm(53.063778, 2));
 }
 
 /// What the register pages say of a register's unit.
