@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <list>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
 namespace qd::kit {
 namespace {
@@ -176,6 +177,61 @@ TEST_F(ServerTest, ARequestThatIsHeldBackGivesWayToANewcomer)
     heldBack.get_future().wait();
     EXPECT_THAT(get("/ok.lsp"), EndsWith("fine"));
     EXPECT_EQ(held.readToEnd(), "");
+}
+
+/// Reads one connection's answers until `ending` has come.
+std::string readUntil(HttpClient& client, std::string_view ending)
+{
+    std::string answers;
+    char block[4096];
+    while (!answers.ends_with(ending)) {
+        const ssize_t count = recv(client.descriptor(), block, sizeof block, 0);
+        if (count <= 0)
+            break;
+        answers.append(block, static_cast<size_t>(count));
+    }
+    return answers;
+}
+
+// The worker that answered a kept-alive client reads its next request itself when it follows at once; the dispatcher
+// reads it when it comes later or in pieces. Each way, the answers come in order, and a file goes out whole.
+TEST_F(ServerTest, AKeptAliveClientIsAnsweredInOrderHoweverItsRequestsCome)
+{
+    start();
+    const std::string large(100'000, 'y');
+    put("large.txt", large);
+    HttpClient client = connect();
+    const std::string form = "POST /ok.lsp HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+    client.send(form + "Content-Length: 5\r\n\r\nsay=1");
+    EXPECT_THAT(readUntil(client, "\r\n\r\n1"), StartsWith("HTTP/1.1 200 OK"));
+    client.send(form + "Content-Length: 5\r\n\r\nsa");
+    client.send("y=2");
+    EXPECT_THAT(readUntil(client, "\r\n\r\n2"), StartsWith("HTTP/1.1 200 OK"));
+    client.send("GET /large.txt HTTP/1.1\r\n\r\n");
+    EXPECT_THAT(readUntil(client, large), StartsWith("HTTP/1.1 200 OK"));
+    client.send(form + "Content-Length: 5\r\n\r\nsay=3" + form + "Content-Length: 5\r\n\r\nsay=4");
+    EXPECT_THAT(readUntil(client, "\r\n\r\n4"), HasSubstr("\r\n\r\n3HTTP/1.1 200 OK"));
+    client.send("GET /ok.lsp HTTP/1.1\r\nX: " + std::string(9000, 'x') + "\r\n\r\n");
+    EXPECT_THAT(client.readToEnd(), StartsWith("HTTP/1.1 431"));
+}
+
+// A request that follows on a kept-alive connection waits its turn as a first one does, and gives way as it does.
+TEST_F(ServerTest, ANextRequestIsHeldBackAsAFirstOneIs)
+{
+    std::promise<void> heldBack;
+    start({.connections = 1, .newcomerGrace = 0}, {}, [&](const Request& request) -> std::optional<Milliseconds> {
+        if (request.path != "/held.lsp")
+            return 0;
+        heldBack.set_value();
+        return 60'000;
+    });
+    HttpClient held = connect();
+    held.send("GET /ok.lsp HTTP/1.1\r\n\r\nGET /held.lsp HTTP/1.1\r\n\r\n");
+    heldBack.get_future().wait();
+    EXPECT_THAT(get("/ok.lsp"), EndsWith("fine"));
+    const std::string answers = held.readToEnd();
+    EXPECT_THAT(answers, EndsWith("\r\n\r\nfine"));
+    EXPECT_EQ(answers.find("HTTP/1.1", 1), answers.npos);
 }
 
 TEST_F(ServerTest, AStalledUploadTimesOutAndFreesItsWorker)
