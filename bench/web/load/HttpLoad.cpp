@@ -6,6 +6,8 @@
 //                                      or one that tells of a session that is not live, fails the run
 //   bench_web_load canned PORT         answers every request with the same short page, a thread a connection
 
+#include "load/Load.h"
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <cctype>
@@ -100,42 +102,25 @@ int client(int port, int clients, double seconds, const std::string& path, const
         (cookie.empty() ? "" : "\r\nCookie: " + cookie) +
         "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
         "\r\n\r\n" + body;
-    std::atomic<bool> going = true;
-    std::atomic<long> answers = 0;
-    std::atomic<int> failures = 0;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < clients; ++i)
-        threads.emplace_back([&] {
-            const int socket = connectTo(port);
-            long mine = 0;
-            std::string buffered;
-            while (going && socket >= 0) {
-                const auto answer = sendAll(socket, request) ? readMessage(socket, buffered) : std::nullopt;
-                if (!answer || !answer->first.starts_with("HTTP/1.1 200") ||
-                    answer->second.find("errorCode=") != std::string::npos) {
-                    if (failures++ == 0)
-                        std::fprintf(stderr, "%s\n%s\n", answer ? answer->first.c_str() : "no answer",
-                                     answer ? answer->second.c_str() : "");
-                    break;
-                }
-                ++mine;
+    return load::countExchanges(clients, seconds, [&](const std::atomic<bool>& going) {
+        const int socket = connectTo(port);
+        long answers = socket >= 0 ? 0 : -1;
+        std::string buffered;
+        while (going && answers >= 0) {
+            const auto answer = sendAll(socket, request) ? readMessage(socket, buffered) : std::nullopt;
+            if (answer && answer->first.starts_with("HTTP/1.1 200") &&
+                answer->second.find("errorCode=") == std::string::npos) {
+                ++answers;
+                continue;
             }
-            if (socket < 0)
-                ++failures;
-            answers += mine;
-            if (socket >= 0)
-                close(socket);
-        });
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    going = false;
-    for (std::thread& thread : threads)
-        thread.join();
-    if (failures > 0) {
-        std::fprintf(stderr, "%d clients failed\n", failures.load());
-        return 1;
-    }
-    std::printf("%.0f\n", static_cast<double>(answers) / seconds);
-    return 0;
+            std::fprintf(stderr, "%s\n%s\n", answer ? answer->first.c_str() : "no answer",
+                         answer ? answer->second.c_str() : "");
+            answers = -1;
+        }
+        if (socket >= 0)
+            close(socket);
+        return answers;
+    });
 }
 
 /// A head of the size and shape of the device's answer to a register read, so that both servers send as much.
@@ -150,27 +135,14 @@ std::string cannedAnswer()
 
 int cannedServer(int port)
 {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{AF_INET, htons(static_cast<uint16_t>(port)), {htonl(INADDR_LOOPBACK)}, {}};
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 64) != 0) {
-        std::perror("listen");
-        return 1;
-    }
-    const std::string answer = cannedAnswer();
-    for (;;) {
-        const int connection = accept(listener, nullptr, nullptr);
-        if (connection < 0)
-            continue;
+    static const std::string answer = cannedAnswer();
+    return load::serveForever(port, [](int connection) {
         noDelay(connection);
-        std::thread([connection, &answer] {
-            std::string buffered;
-            while (readMessage(connection, buffered) && sendAll(connection, answer)) {
-            }
-            close(connection);
-        }).detach();
-    }
+        std::string buffered;
+        while (readMessage(connection, buffered) && sendAll(connection, answer)) {
+        }
+        close(connection);
+    });
 }
 
 } // namespace
