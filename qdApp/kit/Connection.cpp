@@ -299,9 +299,11 @@ bool Connection::answerHere(Response response)
 std::optional<Connection::Admission> Connection::takeNextHere()
 {
     // Long enough for a client on the same host or network that answers at once; a browser's next request comes
-    // later, and is read by the dispatcher.
+    // later, and is read by the dispatcher. The worker waits once: a request that trickles in is read by the
+    // dispatcher too, under its deadline, and holds no worker meanwhile.
     constexpr Milliseconds lingerForNext = 2;
     const int descriptor = socket_.native_handle();
+    bool hasWaited = false;
     while (!parser_.hasHead() && !parser_.refusal()) {
         if (dispatcher_.workers.hasWaitingJobs())
             return std::nullopt;
@@ -312,7 +314,7 @@ std::optional<Connection::Admission> Connection::takeNextHere()
             parser_.feed({block_.data(), static_cast<size_t>(count)});
             continue;
         }
-        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || std::exchange(hasWaited, true))
             return std::nullopt;
         std::array<pollfd, 2> ready{
             {{.fd = descriptor, .events = POLLIN, .revents = 0},
