@@ -236,11 +236,66 @@ def measure_modbus(runs=5):
             site.device.stop()
 
 
+WEB_LOAD = "bench_web_load"
+WEB_PAGE, WEB_FORM = "/lsp/GetValuesFromRegister.lsp", "register=10.7.19"
+
+
+def answers_per_second(port, clients, cookie="", seconds=2):
+    (load,) = PROGRAM.parent.glob(f"bench/**/{WEB_LOAD}")
+    return float(subprocess.run([load, "client", str(port), str(clients), str(seconds), WEB_PAGE, WEB_FORM, cookie],
+                                capture_output=True, check=True, text=True).stdout)
+
+
+def session_cookie(client):
+    """The Cookie header of a logged-in curl client, from its jar."""
+    fields = [line.split("\t") for line in client.jar.read_text().splitlines()]
+    return "; ".join(f"{field[5]}={field[6]}" for field in fields if len(field) == 7)
+
+
+def measure_web(runs=5):
+    """Answers a second of a register read by the web page, logged in, each client on one kept-alive connection, ours
+    from the sample site at speed 1 and the canned-page server's, taking turns; the medians of the runs."""
+    (load,) = PROGRAM.parent.glob(f"bench/**/{WEB_LOAD}")
+    offset, locks = free_port_offset()
+    canned_port = offset + 80
+    canned = subprocess.Popen([load, "canned", str(canned_port)])
+    try:
+        wait_for(lambda: is_listening(canned_port), "the canned web server")
+        with running_site(speed=1) as site:
+            cookie = session_cookie(site.log_in())
+            ports = {"ours": site.device.port(80), "canned": canned_port}
+            median = {}
+            for clients in (1, 16):
+                rates = {name: [] for name in ports}
+                for _ in range(runs):
+                    for name, port in ports.items():
+                        rates[name].append(answers_per_second(port, clients, cookie if name == "ours" else ""))
+                median[clients] = {name: statistics.median(values) for name, values in rates.items()}
+            for clients, goal in ((1, 0.6), (16, 0.6)):
+                ours, theirs = median[clients]["ours"], median[clients]["canned"]
+                row(f"web page {WEB_PAGE.split('/')[-1]}, logged in, {clients} kept-alive client"
+                    f"{'s' if clients > 1 else ''}",
+                    f"{ours / theirs:.2f} of the canned server ({ours:.0f} a second, canned {theirs:.0f})",
+                    f"goal {goal} of the canned server: {'met' if ours >= goal * theirs else 'not met'}"
+                    if clients == 1 else "")
+            scaling = median[16]["ours"] / median[1]["ours"]
+            row("web page, 16 clients against 1", f"{scaling:.2f} times",
+                f"goal 4 times: {'met' if scaling >= 4 else 'not met'}")
+    finally:
+        canned.kill()
+        canned.wait()
+        for lock in locks:
+            lock.close()
+
+
 row("", "Measured", "At most, or the goal")
 print("|---|---|---|")
 if sys.argv[1:] == ["modbus"]:
     measure_modbus()
+elif sys.argv[1:] == ["web"]:
+    measure_web()
 else:
     measure_site()
     measure_pieces()
     measure_modbus()
+    measure_web()

@@ -4,6 +4,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <map>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace qd::kit {
 
@@ -76,6 +78,8 @@ Connection::Connection(Dispatcher& dispatcher, Socket socket, const TlsContext& 
 {
     boost::system::error_code unknown;
     peer_ = socket_.remote_endpoint(unknown).address();
+    peerText_ = peer_.to_string();
+    localText_ = socket_.local_endpoint(unknown).address().to_string();
     if (tls)
         tls_.emplace(socket_, SSL_new(tls.get()));
     if (isRefused_)
@@ -172,46 +176,60 @@ Task<> Connection::receive()
     while (!parser_.hasHead() && !parser_.refusal())
         co_await receiveMore();
 
-    Request& request = parser_.request();
-    const bool isUpload = request.hasContentType("multipart/form-data");
+    const bool isUpload = parser_.request().hasContentType("multipart/form-data");
     const auto isTooLong = [&] { return !isUpload && parser_.body().size() > dispatcher_.settings.longestBody; };
     while (!isRefused_ && !isUpload && !parser_.isComplete() && !parser_.refusal() && !isTooLong())
         co_await receiveMore();
+    co_await proceed(admit());
+}
 
+Connection::Admission Connection::admit()
+{
+    Request& request = parser_.request();
+    const bool isUpload = request.hasContentType("multipart/form-data");
     request.isSecure = tls_.has_value();
-    boost::system::error_code unknown;
-    request.peer = socket_.remote_endpoint(unknown).address().to_string();
-    request.local = socket_.local_endpoint(unknown).address().to_string();
+    request.peer = peerText_;
+    request.local = localText_;
     dispatcher_.hooks.onRequest(request.isSecure);
-    if (isRefused_) {
-        spawn(respond(Response::error(Status::ServiceUnavailable)));
-        co_return;
-    }
-    if (parser_.refusal() || isTooLong()) {
-        spawn(respond(Response::error(parser_.refusal().value_or(Status::ContentTooLarge))));
-        co_return;
-    }
+    if (isRefused_)
+        return {Response::error(Status::ServiceUnavailable)};
+    if (parser_.refusal() || (!isUpload && parser_.body().size() > dispatcher_.settings.longestBody))
+        return {Response::error(parser_.refusal().value_or(Status::ContentTooLarge))};
     if (request.hasContentType("application/x-www-form-urlencoded")) {
         for (Field& field : parseForm(std::exchange(parser_.body(), {})))
             request.data.push_back(std::move(field));
     }
     request.readBody = [this] { return awaitBodyPiece(); };
-    timer_.cancel();
-    isWithWorker_ = true;
     const auto wait = dispatcher_.hooks.waitBeforeServing(request);
-    if (!wait) {
-        spawn(respond(Response::error(Status::TooManyRequests)));
+    if (!wait)
+        return {Response::error(Status::TooManyRequests)};
+    return {std::nullopt, *wait};
+}
+
+Task<> Connection::proceed(Admission admission)
+{
+    if (admission.answer) {
+        spawn(respond(std::move(*admission.answer)));
         co_return;
     }
-    if (*wait > 0) {
+    timer_.cancel();
+    isWithWorker_ = true;
+    if (admission.wait > 0) {
         // Closing the connection cancels the wait.
         isHeldBack_ = true;
-        timer_.expires_after(std::chrono::milliseconds(*wait));
+        timer_.expires_after(std::chrono::milliseconds(admission.wait));
         co_await timer_.async_wait(use_awaitable);
         isHeldBack_ = false;
     }
+    const Request& request = parser_.request();
     dispatcher_.workers.submit([self = shared_from_this(), &request] { self->serve(request); },
                                dispatcher_.hooks.isQuick(request));
+}
+
+Task<> Connection::resume()
+{
+    isWithWorker_ = false;
+    co_await receive();
 }
 
 Task<> Connection::receiveMore()
@@ -229,15 +247,85 @@ Task<> Connection::receiveMore()
     parser_.feed({block_.data(), count});
 }
 
+// A kept-alive client usually sends its next request as soon as it has the answer. The worker that sent the answer
+// waits a little for it, so that the request is neither read by the dispatcher nor handed to a worker again.
 void Connection::serve(const Request& request)
 {
-    Response response;
-    try {
-        response = dispatcher_.hooks.serve(request);
-    } catch (const std::exception&) {
-        response = Response::error(Status::InternalError);
+    if (!answerHere(serveOne(request)))
+        return;
+    for (auto admission = takeNextHere(); admission; admission = takeNextHere()) {
+        const Request& next = parser_.request();
+        if (admission->answer || admission->wait > 0 || !dispatcher_.hooks.isQuick(next)) {
+            spawn(proceed(std::move(*admission)));
+            return;
+        }
+        if (!answerHere(serveOne(next)))
+            return;
     }
-    spawn(respond(std::move(response)));
+    spawn(resume());
+}
+
+Response Connection::serveOne(const Request& request)
+{
+    try {
+        return dispatcher_.hooks.serve(request);
+    } catch (const std::exception&) {
+        return Response::error(Status::InternalError);
+    }
+}
+
+bool Connection::answerHere(Response response)
+{
+    if (tls_ || response.file || !keepsAlive()) {
+        spawn(respond(std::move(response)));
+        return false;
+    }
+    std::string text = responseText(response, true);
+    const ssize_t sent = ::send(socket_.native_handle(), text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        asio::post(dispatcher_.context, [self = shared_from_this()] { self->close(); });
+        return false;
+    }
+    if (static_cast<size_t>(std::max<ssize_t>(sent, 0)) < text.size()) {
+        spawn(sendRest(text.substr(std::max<ssize_t>(sent, 0))));
+        return false;
+    }
+    lastHeard_ = Time::clock::now();
+    parser_.startNext();
+    saidContinue_ = false;
+    return true;
+}
+
+std::optional<Connection::Admission> Connection::takeNextHere()
+{
+    // Long enough for a client on the same host or network that answers at once; a browser's next request comes
+    // later, and is read by the dispatcher. The worker waits once: a request that trickles in is read by the
+    // dispatcher too, under its deadline, and holds no worker meanwhile.
+    constexpr Milliseconds lingerForNext = 2;
+    const int descriptor = socket_.native_handle();
+    bool hasWaited = false;
+    while (!parser_.hasHead() && !parser_.refusal()) {
+        if (dispatcher_.workers.hasWaitingJobs())
+            return std::nullopt;
+        const ssize_t count = ::recv(descriptor, block_.data(), block_.size(), MSG_DONTWAIT);
+        if (count > 0) {
+            hasBeenHeard_ = true;
+            lastHeard_ = Time::clock::now();
+            parser_.feed({block_.data(), static_cast<size_t>(count)});
+            continue;
+        }
+        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || std::exchange(hasWaited, true))
+            return std::nullopt;
+        std::array<pollfd, 2> ready{
+            {{.fd = descriptor, .events = POLLIN, .revents = 0},
+             {.fd = dispatcher_.workers.waitingJobsDescriptor(), .events = POLLIN, .revents = 0}}};
+        if (pollHost(ready, lingerForNext, HostWait::Idle) <= 0 || ready[0].revents == 0)
+            return std::nullopt;
+    }
+    // A body that is still on the way, an upload among them, is for the dispatcher to read.
+    if (!parser_.isComplete() && !parser_.refusal())
+        return std::nullopt;
+    return admit();
 }
 
 std::optional<std::string> Connection::awaitBodyPiece()
@@ -269,28 +357,42 @@ Task<> Connection::fetchBodyPiece()
     bodyPieceFetched_.set();
 }
 
-Task<> Connection::respond(Response response)
+std::string Connection::responseText(Response& response, bool keepAlive)
 {
-    const bool keepAlive = !isRefused_ && parser_.isComplete() && parser_.request().keepAlive;
-    const bool wantsBody = parser_.request().method != "HEAD";
     for (const auto& [name, value] : dispatcher_.settings.headersOfEveryResponse) {
         if (!findField(response.headers, name))
             response.headers.emplace_back(name, value);
     }
     std::string text = response.head(keepAlive, localTime());
     dispatcher_.hooks.onResponse(response.status, text);
-    if (wantsBody && !response.file)
+    if (parser_.request().method != "HEAD" && !response.file)
         text += std::exchange(response.body, {});
-    co_await send(text);
-    if (wantsBody && response.file)
+    return text;
+}
+
+Task<> Connection::respond(Response response)
+{
+    const bool keepAlive = keepsAlive();
+    co_await send(responseText(response, keepAlive));
+    if (parser_.request().method != "HEAD" && response.file)
         co_await sendFile(*response.file, response.fileSize);
+    afterResponse(keepAlive);
+}
+
+Task<> Connection::sendRest(std::string rest)
+{
+    co_await send(rest);
+    afterResponse(true);
+}
+
+void Connection::afterResponse(bool keepAlive)
+{
     isWithWorker_ = false;
     lastHeard_ = Time::clock::now();
-
     if (!keepAlive) {
         isAnswered_ = true;
         spawn(linger());
-        co_return;
+        return;
     }
     parser_.startNext();
     saidContinue_ = false;

@@ -62,6 +62,12 @@ public:
     std::optional<Time> idleSince(Time now) const;
 
 private:
+    /// What becomes of a whole request, on the thread that read it: answered at once, or served after a wait.
+    struct Admission {
+        std::optional<Response> answer;
+        Milliseconds wait = 0;
+    };
+
     /// Runs a task and closes the connection if it throws, as it does on every socket error.
     void spawn(Task<> task);
     void restartTimer(Milliseconds patience);
@@ -72,14 +78,30 @@ private:
     Task<> greet();
     Task<> receive();
     Task<> receiveMore();
+    Admission admit();
+    Task<> proceed(Admission admission);
+    /// Takes the connection back from a worker, and reads on from what the parser holds.
+    Task<> resume();
     Task<> fetchBodyPiece();
+    bool keepsAlive() { return !isRefused_ && parser_.isComplete() && parser_.request().keepAlive; }
+    /// The head, and the body when it has no file, as they go out. Tells the hooks of the response.
+    std::string responseText(Response& response, bool keepAlive);
     Task<> respond(Response response);
+    Task<> sendRest(std::string rest);
+    void afterResponse(bool keepAlive);
     Task<> sendFile(Stream& file, u64 size);
     Task<> send(std::string_view bytes);
     Task<> linger();
 
     // On a worker.
     void serve(const Request& request);
+    Response serveOne(const Request& request);
+    /// Sends a kept-alive plain response from the worker, without a turn of the dispatcher. True when all of it went
+    /// out; otherwise the dispatcher sends it or what is left of it.
+    bool answerHere(Response response);
+    /// Reads the client's next request while it follows soon and no other job waits. Nothing when the dispatcher is
+    /// to go on reading it.
+    std::optional<Admission> takeNextHere();
     std::optional<std::string> awaitBodyPiece();
 
     Dispatcher& dispatcher_;
@@ -89,9 +111,13 @@ private:
     RequestParser parser_;
     std::array<char, 8192> block_;
     asio::ip::address peer_;
+    std::string peerText_;
+    std::string localText_;
     bool isRefused_;
     bool isHandshaking_;
-    bool isWithWorker_ = false; ///< from a whole request until its response is sent
+    /// From a whole request until its response is sent, or while a worker reads the next request. Only the dispatcher
+    /// sets it; while it is set, the worker that has the request alone touches the parser, the socket and the times.
+    bool isWithWorker_ = false;
     bool saidContinue_ = false;
     bool hasBeenHeard_ = false;
     bool isAnswered_ = false; ///< for good: the last response has gone out

@@ -1,8 +1,23 @@
 #include "kit/WorkerPool.h"
 
 #include <algorithm>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace qd::kit {
+
+WorkerPool::WorkerPool(size_t limit, u8 priority)
+    : limit_(limit), longLimit_(limit > 1 ? limit - 1 : 1), priority_(priority),
+      jobsSignal_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+WorkerPool::~WorkerPool()
+{
+    stop();
+    if (jobsSignal_ >= 0)
+        close(jobsSignal_);
+}
 
 void WorkerPool::submit(std::function<void()> job, bool isQuick)
 {
@@ -64,10 +79,18 @@ void WorkerPool::finishLongJob()
 
 void WorkerPool::updateHasJobs()
 {
-    if (std::ranges::any_of(jobs_, [this](const Job& waiting) { return canTake(waiting); }))
+    const bool hasJobs = std::ranges::any_of(jobs_, [this](const Job& waiting) { return canTake(waiting); });
+    if (hasJobs)
         hasJobs_.set();
     else
         hasJobs_.reset();
+    // The descriptor is touched only when that changes: most jobs come and go without a host call for it.
+    if (hasJobs != isSignalled_ && jobsSignal_ >= 0) {
+        eventfd_t count = 1;
+        [[maybe_unused]] const int done =
+            hasJobs ? eventfd_write(jobsSignal_, count) : eventfd_read(jobsSignal_, &count);
+        isSignalled_ = hasJobs;
+    }
 }
 
 } // namespace qd::kit

@@ -12,13 +12,19 @@ namespace qd::kit {
 /// Where there are two or more, long jobs take all but one of them, so that a quick one never waits behind them.
 class WorkerPool {
 public:
-    WorkerPool(size_t limit, u8 priority) : limit_(limit), longLimit_(limit > 1 ? limit - 1 : 1), priority_(priority) {}
-    ~WorkerPool() { stop(); }
+    WorkerPool(size_t limit, u8 priority);
+    ~WorkerPool();
 
     /// Never waits. After `stop` the job is dropped.
     void submit(std::function<void()> job, bool isQuick = true);
     /// Asks the running jobs to stop, waits for them and drops the others.
     void stop();
+
+    /// Whether a job waits that a free worker could take. A job that could go on with more work of its own gives way
+    /// when one does.
+    bool hasWaitingJobs() const { return hasJobs_.isSet(); }
+    /// A host descriptor that is readable while `hasWaitingJobs`, for a job that waits on the host meanwhile.
+    int waitingJobsDescriptor() const { return jobsSignal_; }
 
 private:
     struct Job {
@@ -43,6 +49,8 @@ private:
     std::vector<std::unique_ptr<Thread>> threads_;
     std::atomic<size_t> unfinished_ = 0;
     bool stopped_ = false;
+    const int jobsSignal_;     ///< an eventfd, readable while `hasJobs_` is set
+    bool isSignalled_ = false; ///< under `mutex_`
 };
 
 } // namespace qd::kit

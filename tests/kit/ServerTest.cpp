@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <list>
 #include <openssl/ssl.h>
+#include <semaphore>
+#include <sys/socket.h>
 
 namespace qd::kit {
 namespace {
@@ -162,20 +164,72 @@ TEST_F(ServerTest, AFullTableMakesWayOnlyByAnIdleConnectionAndElseAnswers503)
     EXPECT_THAT(first.readToEnd(), EndsWith("fine"));
 }
 
+// A request that follows an answer on a kept-alive connection, which the worker reads itself, waits its turn as a
+// first one does, and gives way as it does.
 TEST_F(ServerTest, ARequestThatIsHeldBackGivesWayToANewcomer)
 {
-    std::promise<void> heldBack;
+    std::binary_semaphore heldBack(0);
     start({.connections = 1}, {}, [&](const Request& request) -> std::optional<Milliseconds> {
         if (request.path != "/held.lsp")
             return 0;
-        heldBack.set_value();
+        heldBack.release();
         return 60'000;
     });
-    HttpClient held = connect();
-    held.send("GET /held.lsp HTTP/1.1\r\n\r\n");
-    heldBack.get_future().wait();
-    EXPECT_THAT(get("/ok.lsp"), EndsWith("fine"));
-    EXPECT_EQ(held.readToEnd(), "");
+    const auto countAnswers = [](std::string_view text) {
+        size_t count = 0;
+        for (size_t at = text.find("HTTP/1.1 "); at != text.npos; at = text.find("HTTP/1.1 ", at + 1))
+            ++count;
+        return count;
+    };
+    const std::pair<std::string, size_t> cases[] = {
+        {"GET /held.lsp HTTP/1.1\r\n\r\n", 0},
+        {"GET /ok.lsp HTTP/1.1\r\n\r\nGET /held.lsp HTTP/1.1\r\n\r\n", 1},
+    };
+    for (const auto& [requests, answered] : cases) {
+        HttpClient held = connect();
+        held.send(requests);
+        heldBack.acquire();
+        EXPECT_THAT(get("/ok.lsp"), EndsWith("fine"));
+        const std::string answers = held.readToEnd();
+        EXPECT_EQ(countAnswers(answers), answered) << answers;
+        EXPECT_TRUE(answered == 0 || answers.ends_with("\r\n\r\nfine")) << answers;
+    }
+}
+
+/// Reads one connection's answers until `ending` has come.
+std::string readUntil(HttpClient& client, std::string_view ending)
+{
+    std::string answers;
+    char block[4096];
+    while (!answers.ends_with(ending)) {
+        const ssize_t count = recv(client.descriptor(), block, sizeof block, 0);
+        if (count <= 0)
+            break;
+        answers.append(block, static_cast<size_t>(count));
+    }
+    return answers;
+}
+
+// The worker that answered a kept-alive client reads its next request itself when it follows at once; the dispatcher
+// reads it when it comes later or in pieces. Each way, the answers come in order, and a file goes out whole.
+TEST_F(ServerTest, AKeptAliveClientIsAnsweredInOrderHoweverItsRequestsCome)
+{
+    start();
+    const std::string large(100'000, 'y');
+    put("large.txt", large);
+    HttpClient client = connect();
+    const std::string form = "POST /ok.lsp HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+    client.send(form + "Content-Length: 5\r\n\r\nsay=1");
+    EXPECT_THAT(readUntil(client, "\r\n\r\n1"), StartsWith("HTTP/1.1 200 OK"));
+    client.send(form + "Content-Length: 5\r\n\r\nsa");
+    client.send("y=2");
+    EXPECT_THAT(readUntil(client, "\r\n\r\n2"), StartsWith("HTTP/1.1 200 OK"));
+    client.send("GET /large.txt HTTP/1.1\r\n\r\n");
+    EXPECT_THAT(readUntil(client, large), StartsWith("HTTP/1.1 200 OK"));
+    client.send(form + "Content-Length: 5\r\n\r\nsay=3" + form + "Content-Length: 5\r\n\r\nsay=4");
+    EXPECT_THAT(readUntil(client, "\r\n\r\n4"), HasSubstr("\r\n\r\n3HTTP/1.1 200 OK"));
+    client.send("GET /ok.lsp HTTP/1.1\r\nX: " + std::string(9000, 'x') + "\r\n\r\n");
+    EXPECT_THAT(client.readToEnd(), StartsWith("HTTP/1.1 431"));
 }
 
 TEST_F(ServerTest, AStalledUploadTimesOutAndFreesItsWorker)

@@ -8,6 +8,8 @@
 //   bench_modbus_load libmodbus-select PORT         libmodbus's server, one thread for all, with select(2)
 //   bench_modbus_load canned PORT                   answers every request with the same 100 registers
 
+#include "load/Load.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -36,65 +38,24 @@ modbus_mapping_t* countingRegisters()
 
 int client(int port, int clients, double seconds, int address)
 {
-    std::atomic<bool> going = true;
-    std::atomic<long> replies = 0;
-    std::atomic<int> failures = 0;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < clients; ++i)
-        threads.emplace_back([&] {
-            modbus_t* context = modbus_new_tcp("127.0.0.1", port);
-            uint16_t values[registers];
-            if (modbus_connect(context) != 0) {
-                ++failures;
-                going = false;
-            }
-            long mine = 0;
-            while (going) {
-                if (modbus_read_registers(context, address, registers, values) != registers) {
-                    ++failures;
-                    break;
-                }
-                ++mine;
-            }
-            replies += mine;
-            modbus_close(context);
-            modbus_free(context);
-        });
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    going = false;
-    for (std::thread& thread : threads)
-        thread.join();
-    if (failures > 0) {
-        std::fprintf(stderr, "%d clients failed\n", failures.load());
-        return 1;
-    }
-    std::printf("%.0f\n", static_cast<double>(replies) / seconds);
-    return 0;
+    return load::countExchanges(clients, seconds, [&](const std::atomic<bool>& going) {
+        modbus_t* context = modbus_new_tcp("127.0.0.1", port);
+        uint16_t values[registers];
+        long replies = modbus_connect(context) == 0 ? 0 : -1;
+        while (going && replies >= 0) {
+            if (modbus_read_registers(context, address, registers, values) != registers)
+                replies = -1;
+            else
+                ++replies;
+        }
+        modbus_close(context);
+        modbus_free(context);
+        return replies;
+    });
 }
 
-int listenOn(int port)
-{
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{AF_INET, htons(static_cast<uint16_t>(port)), {htonl(INADDR_LOOPBACK)}, {}};
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 64) != 0) {
-        std::perror("listen");
-        std::exit(1);
-    }
-    return listener;
-}
-
-template <class Serve>
-int serveForever(int port, Serve serve)
-{
-    const int listener = listenOn(port);
-    for (;;) {
-        const int connection = accept(listener, nullptr, nullptr);
-        if (connection >= 0)
-            std::thread(serve, connection).detach();
-    }
-}
+using load::listenOn;
+using load::serveForever;
 
 int libmodbusServer(int port)
 {
