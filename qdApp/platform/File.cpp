@@ -193,8 +193,9 @@ host::Descriptor SpareFiles::openTaken(int folder, const Taken& spare)
 // folder in its place. A draft written over it later trusts the length kept here.
 // A spare is found by its target's path, and dropped with it or with a folder on the way; where a folder on the way
 // moved while the draft was open, that path no longer leads there, and such a spare would keep its folder from ever
-// being removed. Only a move or removal of the program's own can do that, and each drops spares: where nothing was
-// dropped since the draft was made, the host need not be asked where the target leads.
+// being removed. A move or removal of the program's own drops spares: where nothing was dropped since the draft was
+// made, the host need not be asked where the target leads. (A folder that the host moves meanwhile goes unseen, and
+// holds that spare until the shutdown.)
 bool SpareFiles::keep(host::Folder&& folder, const std::string& name, const std::string& target, ino_t successor,
                       u64 changesBefore)
 {
