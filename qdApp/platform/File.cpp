@@ -85,7 +85,7 @@ bool File::Open::placeDraft()
     if (draft->spoilt || !flash.syncFile(descriptor.get(), hostPath))
         return false;
 
-    std::optional<host::Entry> replaced;
+    bool swapped = false;
     {
         const std::scoped_lock lock(draft->namesMutex);
         const bool unchanged = draft->spares.changes() == draft->changesBefore;
@@ -103,15 +103,14 @@ bool File::Open::placeDraft()
         draft->changesBefore += unchanged; // its own change is none that the spare must look out for
         hostPath = draft->folder.hostPathOf(name);
         permit.forget(hostPath);
-        if (placed == Placed::Swapped)
-            replaced = old;
+        swapped = placed == Placed::Swapped;
     }
     // A swap that may not have reached the disk could still leave the target on the old file after a cut, so that
     // file is a spare only once the folder is synced: a later draft written over it would otherwise be written over
     // what the target may still name.
     const bool synced = flash.syncFolder(draft->folder.descriptor());
-    if (replaced)
-        keepReplaced(replaced->status, draft->inode, synced);
+    if (swapped)
+        keepReplaced(draft->inode, synced);
     draft.reset();
     return synced;
 }
@@ -127,10 +126,10 @@ File::Open::Placed File::Open::takePlaceOf(const std::optional<host::Entry>& old
 }
 
 // The file that was replaced now has the draft's name.
-void File::Open::keepReplaced(const struct stat& replaced, ino_t successor, bool synced)
+void File::Open::keepReplaced(ino_t successor, bool synced)
 {
-    if (!(synced && draft->spares.keep(std::move(draft->folder), draft->name, hostPath, replaced, successor,
-                                       draft->changesBefore)) &&
+    if (!(synced &&
+          draft->spares.keep(std::move(draft->folder), draft->name, hostPath, successor, draft->changesBefore)) &&
         !flash.powerIsCut())
         unlinkat(draft->folder.descriptor(), draft->name.c_str(), 0);
 }
@@ -189,20 +188,24 @@ host::Descriptor SpareFiles::openTaken(int folder, const Taken& spare)
 }
 
 // A file that is open stays as it is, and so does a large one: it is seldom replaced, and would hold its room twice.
+// The file is asked for as it is now, under the draft's name: the last look at the target may be older than the
+// draft, and since then a writer that had it open, or the host, may have grown it, or the host put another file or a
+// folder in its place. A draft written over it later trusts the length kept here.
 // A spare is found by its target's path, and dropped with it or with a folder on the way; where a folder on the way
 // moved while the draft was open, that path no longer leads there, and such a spare would keep its folder from ever
-// being removed. Only a move or removal of the program's own can do that, and each drops spares. The status that the
-// caller gives is that of the last look, and a writer may have opened the file since and grown it. Where nothing was
-// dropped or opened since the draft was made, neither happened, and the host need not be asked.
-bool SpareFiles::keep(host::Folder&& folder, const std::string& name, const std::string& target,
-                      const struct stat& lastSeen, ino_t successor, u64 changesBefore)
+// being removed. A move or removal of the program's own drops spares: where nothing was dropped since the draft was
+// made, the host need not be asked where the target leads. (A folder that the host moves meanwhile goes unseen, and
+// holds that spare until the shutdown.)
+bool SpareFiles::keep(host::Folder&& folder, const std::string& name, const std::string& target, ino_t successor,
+                      u64 changesBefore)
 {
     const std::scoped_lock lock(mutex_);
-    struct stat status = lastSeen;
+    struct stat status {};
+    if (fstatat(folder.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+        return false;
     if (changes_ != changesBefore) {
         struct stat atTarget {};
-        if (fstatat(AT_FDCWD, target.c_str(), &atTarget, AT_SYMLINK_NOFOLLOW) != 0 || atTarget.st_ino != successor ||
-            fstatat(folder.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+        if (fstatat(AT_FDCWD, target.c_str(), &atTarget, AT_SYMLINK_NOFOLLOW) != 0 || atTarget.st_ino != successor)
             return false;
     }
     if (spares_.size() >= most || status.st_size > largest || bytes_ + status.st_size > mostBytes ||

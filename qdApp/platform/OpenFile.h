@@ -34,11 +34,11 @@ public:
     /// Opens a spare that `take` gave for writing, as `open` does but without asking the host what it already told.
     host::Descriptor openTaken(int folder, const Taken& spare);
 
-    /// Makes a spare of `target` of the file `name` in `folder`, which was as `status` tells; `successor` is the inode
-    /// that took its place, and `changesBefore` what `changes` gave before its draft was made. False when the file is
-    /// open, too large or not needed, or when `target` no longer leads to its successor: then the caller removes it.
-    bool keep(host::Folder&& folder, const std::string& name, const std::string& target, const struct stat& status,
-              ino_t successor, u64 changesBefore);
+    /// Makes a spare of `target` of the file `name` in `folder`; `successor` is the inode that took its place, and
+    /// `changesBefore` what `changes` gave before its draft was made. False when the file is open, too large, not a
+    /// plain file or not needed, or when `target` no longer leads to its successor: then the caller removes it.
+    bool keep(host::Folder&& folder, const std::string& name, const std::string& target, ino_t successor,
+              u64 changesBefore);
     /// Removes the spare of the file or folder at a host path, and those of all files below it.
     void drop(const std::string& path);
     /// Counts the drops, the opens of existing files to write them, and what `changed` tells. While it stands still, no
@@ -127,7 +127,7 @@ struct File::Open {
     bool placeDraft();
     enum class Placed { Not, OverTheOld, Swapped };
     Placed takePlaceOf(const std::optional<host::Entry>& old, const std::string& name);
-    void keepReplaced(const struct stat& replaced, ino_t successor, bool synced);
+    void keepReplaced(ino_t successor, bool synced);
     void dropDraft();
 };
 

@@ -288,6 +288,51 @@ TEST_F(DeviceFiles, AFileChangedWhileItsDraftIsOpenIsLookedAtAgain)
     EXPECT_EQ(hostfs::status(onHost("a/f")).permissions(), hostfs::perms::owner_read | hostfs::perms::owner_write);
 }
 
+// The old file grows while its draft is open, with nothing that the program does after the draft was made: a writer
+// that had it open before, or the host. The spare that it becomes is as long as it grew, and the next draft written
+// over it, of the length that the old file had, keeps none of those bytes.
+TEST_F(DeviceFiles, AnOldFileThatGrewUnseenMakesASpareOfItsRealLength)
+{
+    const std::function<void(File&, const hostfs::path&)> ways[] = {
+        [](File& writer, const hostfs::path&) {
+            writer.write(bytesOfText("a much longer text"));
+            writer.close();
+        },
+        [](File&, const hostfs::path& onHost) { std::ofstream(onHost, std::ios::app) << "a much longer text"; },
+    };
+    for (size_t way = 0; way < std::size(ways); ++way) {
+        const std::string path = "\\grew\\f" + std::to_string(way);
+        put(path, "old");
+        put(path, "x");
+        File writer = fileSystem().open(path);
+        File draft = fileSystem().create(path);
+        ways[way](writer, onHost(("grew/f" + std::to_string(way)).c_str()));
+        writer.close();
+        draft.write(bytesOfText("new"));
+        ASSERT_TRUE(draft.close()) << way;
+        EXPECT_EQ(get(path), "new") << way;
+        put(path, "y"); // over the spare that grew
+        EXPECT_EQ(get(path), "y") << way;
+    }
+}
+
+// A file that the host put in place of the old one while the draft was open becomes the spare: one that a reader has
+// open is not written over.
+TEST_F(DeviceFiles, AFileThatTheHostPutInPlaceKeepsItsBytesForItsReader)
+{
+    put("\\h\\f", "old");
+    File draft = fileSystem().create("\\h\\f");
+    std::ofstream(onHost("h/from-host")) << "from the host";
+    hostfs::rename(onHost("h/from-host"), onHost("h/f"));
+    File reader = fileSystem().openToRead("\\h\\f");
+    draft.write(bytesOfText("new"));
+    ASSERT_TRUE(draft.close());
+    put("\\h\\f", "next");
+    std::array<u8, 32> read{};
+    EXPECT_EQ(std::string(read.begin(), read.begin() + reader.readAt(0, read)), "from the host");
+    EXPECT_EQ(get("\\h\\f"), "next");
+}
+
 TEST_F(DeviceFiles, APowerCutLeavesTheOldFileOrTheNewOne)
 {
     bool finished = false;
