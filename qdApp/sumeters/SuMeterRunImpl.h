@@ -60,6 +60,9 @@ void SuMeterRun<Meter>::StartMeter(bool configured)
                                                              UnitClass::Density, {UnitCode::lbmPerFt3}, SuRow::density);
     this->gasFactors_->PushUnitCodes();
     this->saveNeeded_ = true;
+    // Whatever register 0.10 said: the units table stands for it.
+    config_.calc.unitSystem = EquationSystem();
+    config_.calc.unitVariant = static_cast<u8>(EquationSystem());
 }
 
 template <class Meter>
@@ -257,6 +260,13 @@ void SuMeterRun<Meter>::AddBarometricPressureToLogPeriod()
 {
     SuSums& sums = Sums();
     sums.logPeriod.current.barometricPressure += finiteOrZero(sums.calcPeriod.previous.barometricPressure);
+}
+
+template <class Meter>
+void SuMeterRun<Meter>::UpdateRunningTotal()
+{
+    Meter::UpdateRunningTotal();
+    AddBarometricPressureToLogPeriod();
 }
 
 template <class Meter>

@@ -50,6 +50,7 @@ private:
 
     // Start-up: SuCoriolisApp.cpp.
     void SetDefaultSettings() override;
+    AllowedValueMasks OfferedValues() const override;
     void StartMeter(bool configured) override;
     void ClearCalcData() override;
     void ApplyUnits() override;
@@ -86,7 +87,6 @@ private:
     void UpdateDerivedRates() override {}
 
     // The calculation period: SuCoriolisVolume.cpp.
-    void UpdateRunningTotal() override;
     bool Offers(FpvMethod method) const override;
     float HeatingValueBtuPerScf() const override { return HeatingValueInBtuPerScf(); }
     /// Mass, volume and energy, with the factors of the linear run for the record.
