@@ -46,6 +46,8 @@ protected:
     virtual std::optional<SuDescriptorLayout> DescriptorLayout() const = 0;
     /// False for a class whose files keep no month masses: they stay 0, and so do their rolls and resets.
     virtual bool KeepsMonthMasses() const { return true; }
+    /// True for a class that also clears the values of the closed day in `Totals()` with the accumulated totals.
+    virtual bool ClearsDayValuesWithTotals() const { return false; }
     /// The unit system in which the class's equations work, which each start sets as the run's system and variant.
     virtual UnitSystem EquationSystem() const { return UnitSystem::Metric; }
 

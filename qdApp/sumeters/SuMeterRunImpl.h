@@ -422,7 +422,12 @@ template <class Meter>
 void SuMeterRun<Meter>::ClearAccumulatedTotals()
 {
     Meter::ClearAccumulatedTotals();
-    Totals().closedMass = Totals().accumulatedMass = 0;
+    SuTotals& totals = Totals();
+    totals.closedMass = totals.accumulatedMass = 0;
+    if (ClearsDayValuesWithTotals()) {
+        totals.dayMeterValue = totals.dayMass = 0;
+        totals.dayBaseDensity = totals.dayFlowingDensity = totals.dayBarometricPressure = 0;
+    }
 }
 
 template <class Meter>

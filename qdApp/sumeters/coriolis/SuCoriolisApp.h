@@ -105,6 +105,7 @@ private:
     void FillDailyAverages(float percentFactor, DailyRecordBuffer& daily) override;
     bool CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate) override;
     void ClearAccumulatedTotals() override;
+    bool ClearsDayValuesWithTotals() const override { return true; }
     void RollCounters() override;
     void RollTotals(TotalsGroup group) override;
     void ResetTotals(TotalsGroup group) override;
