@@ -22,12 +22,8 @@ void Caga3App::StartMeter(bool)
 
 AllowedValueMasks Caga3App::OfferedValues() const
 {
-    using enum FpvMethod;
-    return {.fpvMethods = offering(Nx19Fixed, Nx19Auto, Nx19Gcn, Nx19Gcnm, Aga8Gross, Aga8Detail),
-            .calcMethods = offering(CalcMethod::Aga3_1985, CalcMethod::Aga3_1992, CalcMethod::Aga3_2012),
-            .unitSystems = offering(UnitSystem::Us),
-            .unitVariants = offering(UnitSystem::Us),
-            .meterKinds = offering(MeterKind::Orifice)};
+    return offeredMasks(nx19OrAga8, offering(CalcMethod::Aga3_1985, CalcMethod::Aga3_1992, CalcMethod::Aga3_2012),
+                        UnitSystem::Us, MeterKind::Orifice);
 }
 
 void Caga3App::SetDefaultSettings()

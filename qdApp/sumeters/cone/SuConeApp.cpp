@@ -29,11 +29,8 @@ void CsuConeApp::SetDefaultSettings()
 
 AllowedValueMasks CsuConeApp::OfferedValues() const
 {
-    return {.fpvMethods = offeredFpvMethods,
-            .calcMethods = offering(CalcMethod::Aga3_1992, CalcMethod::Iso5167),
-            .unitSystems = offering(UnitSystem::Us),
-            .unitVariants = offering(UnitSystem::Us),
-            .meterKinds = offering(MeterKind::Cone)};
+    return offeredMasks(offeredFpvMethods, offering(CalcMethod::Aga3_1992, CalcMethod::Iso5167), UnitSystem::Us,
+                        MeterKind::Cone);
 }
 
 /// Whatever kind a file gave the run.

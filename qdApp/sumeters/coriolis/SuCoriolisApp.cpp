@@ -30,12 +30,8 @@ void CsuCoriolisApp::SetDefaultSettings()
 
 AllowedValueMasks CsuCoriolisApp::OfferedValues() const
 {
-    using enum FpvMethod;
-    return {.fpvMethods = offering(Aga8Gross, Aga8Detail),
-            .calcMethods = offering(CalcMethod::Aga7),
-            .unitSystems = offering(UnitSystem::Metric),
-            .unitVariants = offering(UnitSystem::Metric),
-            .meterKinds = offering(MeterKind::Coriolis)};
+    return offeredMasks(offering(FpvMethod::Aga8Gross, FpvMethod::Aga8Detail), offering(CalcMethod::Aga7),
+                        UnitSystem::Metric, MeterKind::Coriolis);
 }
 
 void CsuCoriolisApp::StartMeter(bool configured)

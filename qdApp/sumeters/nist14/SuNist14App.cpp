@@ -35,11 +35,7 @@ CsuNist14LiqApp::CsuNist14LiqApp(const AppSetup& setup) : CsuNist14App(setup, Ap
 /// Only the compressibility of the engine, and no method below 16, may be chosen.
 AllowedValueMasks CsuNist14App::OfferedValues() const
 {
-    return {.fpvMethods = offering(FpvMethod::Nist14),
-            .calcMethods = 0,
-            .unitSystems = offering(UnitSystem::Us),
-            .unitVariants = offering(UnitSystem::Us),
-            .meterKinds = offering(MeterKind::Orifice)};
+    return offeredMasks(offering(FpvMethod::Nist14), 0, UnitSystem::Us, MeterKind::Orifice);
 }
 
 std::string CsuNist14App::GetPartNumber() const

@@ -28,11 +28,8 @@ CsuNozzleApp::CsuNozzleApp(const AppSetup& setup)
 
 AllowedValueMasks CsuNozzleApp::OfferedValues() const
 {
-    return {.fpvMethods = offeredFpvMethods,
-            .calcMethods = offering(CalcMethod::Aga3_1992, CalcMethod::Iso5167),
-            .unitSystems = offering(UnitSystem::Metric),
-            .unitVariants = offering(UnitSystem::Metric),
-            .meterKinds = offering(MeterKind::Nozzle)};
+    return offeredMasks(offeredFpvMethods, offering(CalcMethod::Aga3_1992, CalcMethod::Iso5167), UnitSystem::Metric,
+                        MeterKind::Nozzle);
 }
 
 void CsuNozzleApp::StartMeter(bool configured)

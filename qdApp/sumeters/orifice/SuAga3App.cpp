@@ -24,11 +24,8 @@ CsuAga3App::CsuAga3App(const AppSetup& setup)
 
 AllowedValueMasks CsuAga3App::OfferedValues() const
 {
-    return {.fpvMethods = offeredFpvMethods,
-            .calcMethods = offering(CalcMethod::Aga3_1992, CalcMethod::Aga3_2012, CalcMethod::Iso5167),
-            .unitSystems = offering(UnitSystem::Metric),
-            .unitVariants = offering(UnitSystem::Metric),
-            .meterKinds = offering(MeterKind::Orifice)};
+    return offeredMasks(offeredFpvMethods, offering(CalcMethod::Aga3_1992, CalcMethod::Aga3_2012, CalcMethod::Iso5167),
+                        UnitSystem::Metric, MeterKind::Orifice);
 }
 
 void CsuAga3App::StartMeter(bool configured)

@@ -50,12 +50,7 @@ std::string CsuWedgeGasApp::GetPartNumber() const
 
 AllowedValueMasks CsuWedgeGasApp::OfferedValues() const
 {
-    using enum FpvMethod;
-    return {.fpvMethods = offering(Nx19Fixed, Nx19Auto, Nx19Gcn, Nx19Gcnm, Aga8Gross, Aga8Detail),
-            .calcMethods = offering(CalcMethod::Aga3_1992),
-            .unitSystems = offering(UnitSystem::Metric),
-            .unitVariants = offering(UnitSystem::Metric),
-            .meterKinds = offering(MeterKind::Orifice)};
+    return offeredMasks(nx19OrAga8, offering(CalcMethod::Aga3_1992), UnitSystem::Metric, MeterKind::Orifice);
 }
 
 /// The wedge is offered under method 2 and measures under method 12, into which every start turns the first.
