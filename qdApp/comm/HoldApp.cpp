@@ -9,9 +9,9 @@
 namespace qd {
 namespace {
 
-constexpr u16 version = 1;
-constexpr std::string_view configFile = "Holding.cfg";
-constexpr u8 threadPriority = 240;
+// Those of every app with holding arrays, the communication and operations apps too, whatever its type.
+constexpr std::string_view holdingFile = "Holding.cfg";
+constexpr u8 savingPriority = 240;
 constexpr std::string_view savingThread = "Holding Registers";
 /// Values that keep changing are saved no more often than this, in seconds.
 constexpr u32 savePeriod = 10;
@@ -21,15 +21,14 @@ constexpr u32 firstDescriptionArray = 100;
 
 CholdApp::CholdApp(const AppSetup& setup) : CholdApp(setup, AsBase{})
 {
-    SetIdentity(AppType::HoldingRegisters, version);
-    CreateAppDir("Holding");
+    SetUp(AppType::HoldingRegisters);
     LoadArrays();
 }
 
 CholdApp::CholdApp(const AppSetup& setup, AsBase) : CqdApp(setup), saveWanted_(sharedThreadWork(savingThread))
 {
     JoinSharedThread(
-        savingThread, threadPriority,
+        savingThread, savingPriority,
         [](const AppGroup& apps) { apps.forEach<CholdApp>(&CholdApp::SaveArraysWhenDue); },
         [](const AppGroup& apps) { return apps.all<CholdApp>(&CholdApp::NothingDue); });
 }
@@ -172,7 +171,7 @@ bool CholdApp::NothingDue()
 void CholdApp::WriteCfg()
 {
     const AppLock lock(*this);
-    SaveCfgBlock(configFile, bytesOf(holding_));
+    SaveCfgBlock(holdingFile, bytesOf(holding_));
 }
 
 void CholdApp::SaveToCold()
@@ -188,7 +187,7 @@ std::string CholdApp::ArrayPath(u32 number) const
 
 void CholdApp::LoadArrays()
 {
-    LoadCfgBlock(configFile, writableBytesOf(holding_));
+    LoadCfgBlock(holdingFile, writableBytesOf(holding_));
     holding_.arrayCount = std::min<u8>(holding_.arrayCount, maxArrays);
     arrays_.assign(holding_.arrayCount, {});
     for (u32 number = 0; number < arrays_.size(); ++number) {

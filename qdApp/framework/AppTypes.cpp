@@ -51,6 +51,35 @@ constexpr AppTypeRow typeRows[] = {
     {AppType::Facility, "Facility Management App", 7310108, 1},
 };
 
+// What each app of a type sets up before anything of its own, in code order. The meter runs and the communication
+// and device interfaces have none: their classes pass their versions and folders to the bases that they share.
+// clang-format off
+constexpr AppSetupRow setupRows[] = {
+    // type                      version folder          settings file     priority only one start options
+    {AppType::System,              10,     "\\",           "\\System.cfg",   0,       true,    ""},
+    {AppType::Io,                  1,      "Io",           "Io.cfg",         150,     true,    ""},
+    {AppType::Display,             1,      "Display",      "",               250,     true,    ""},
+    {AppType::Trend,               1,      "\\Trend",      "Trend.cfg",      0,       true,    "wait=1.0,delay=2"},
+    {AppType::Alarms,              5,      "",             "Alarms.cfg",     230,     false,   "wait=1.0,delay=2"},
+    {AppType::Valve,               6,      "Valve",        "Valve.cfg",      215,     false,   "wait=1.0,delay=3"},
+    {AppType::HoldingRegisters,    1,      "Holding",      "",               0,       false,   ""},
+    {AppType::Iec,                 3,      "IEC",          "IEC.cfg",        250,     false,   "wait=1.0,delay=2"},
+    {AppType::Operations,          3,      "",             "",               0,       false,   "wait=1.0"},
+    {AppType::HostInterface,       1,      "Host",         "\\Host.cfg",     0,       false,   ""},
+    {AppType::UnitsConversion,     1,      "",             "sucnvrt.cfg",    0,       true,    ""},
+    {AppType::PulseAccumulator,    2,      "Pulse",        "Pulse.cfg",      215,     false,   "wait=1.0"},
+    {AppType::OilTransfer,         2,      "OilXfer",      "OilXfer.cfg",    220,     false,   "wait=1.0"},
+    {AppType::AnalysisTrend,       1,      "\\Analysis",   "aiu.cfg",        0,       true,    ""},
+    {AppType::Shutdown,            5,      "Shutdown",     "Safety.cfg",     210,     false,   "wait=1.0,delay=5"},
+    {AppType::PadController,       3,      "PadCtl",       "padctl.cfg",     211,     false,   "wait=1.0,delay=2"},
+    {AppType::Pid,                 3,      "PID",          "",               0,       false,   "delay=1"},
+    {AppType::Plunger,             3,      "SUPlunger",    "Plunger.cfg",    215,     false,   ""},
+    {AppType::GasLift,             8,      "GasLift",      "GasLift.cfg",    215,     false,   "wait=1.0,delay=1"},
+    {AppType::Web,                 1,      "qdweb",        "",               0,       false,   ""},
+    {AppType::Facility,            1,      "Facility",     "facility.cfg",   220,     true,    "wait=1.0,delay=2"},
+};
+// clang-format on
+
 constexpr u32 mask(std::initializer_list<AppCategory> categories)
 {
     u32 bits = 0;
@@ -207,6 +236,19 @@ const AppTypeRow* findAppTypeRow(AppType type)
 {
     const auto* row = std::ranges::find(typeRows, type, &AppTypeRow::type);
     return row == std::end(typeRows) ? nullptr : row;
+}
+
+const AppSetupRow& appSetupRow(AppType type)
+{
+    static constexpr auto rows = [] {
+        std::array<AppSetupRow, 256> byCode{};
+        for (size_t code = 0; code < byCode.size(); ++code)
+            byCode[code].type = static_cast<AppType>(code);
+        for (const AppSetupRow& row : setupRows)
+            byCode[static_cast<u8>(row.type)] = row;
+        return byCode;
+    }();
+    return rows[static_cast<u8>(type)];
 }
 
 std::string_view getAppTypeName(AppType type)

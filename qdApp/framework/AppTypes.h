@@ -137,4 +137,24 @@ const AppTypeRow* findAppTypeRow(AppType type);
 /// "Spare" for none, "Unknown" for a code without a row.
 std::string_view getAppTypeName(AppType type);
 
+/// What every app of a type sets up alike before it reads anything of its own, as `CqdBaseApp::SetUp` does it.
+struct AppSetupRow {
+    AppType type;
+    u16 version; ///< heads the app's files
+    /// "Io" for "\Io-1", "\Io-2" and so on, one for each app; one that begins with a backslash is the folder itself.
+    /// Empty where the class chooses.
+    std::string_view folder;
+    /// Its settings: in its folder, unless the name begins with a backslash. Empty where the class names its files.
+    std::string_view configFile;
+    /// Of the thread that serves the app, 0 where the class names its threads' priorities.
+    u8 threadPriority;
+    /// A second app of the type fails at once.
+    bool onlyOne;
+    /// The start options that the app adopts when its record in the app table has none.
+    std::string_view defaultOptions;
+};
+
+/// The row of a type that this program builds an app for; for any other, a row with the type alone.
+const AppSetupRow& appSetupRow(AppType type);
+
 } // namespace qd

@@ -62,6 +62,23 @@ void CqdBaseApp::SetIdentity(AppType type, u16 version)
     AssignInstance();
 }
 
+bool CqdBaseApp::SetUp(AppType type)
+{
+    const AppSetupRow& row = appSetupRow(type);
+    if (row.onlyOne && countAppsOfType(type) > 0) {
+        MarkFailed();
+        return false;
+    }
+    SetIdentity(type, row.version);
+    if (row.folder.starts_with('\\'))
+        SetAppDir(std::string(row.folder));
+    else if (!row.folder.empty())
+        CreateAppDir(row.folder);
+    if (!row.defaultOptions.empty())
+        SetDefaultOptions(row.defaultOptions);
+    return true;
+}
+
 void CqdBaseApp::AssignInstance()
 {
     std::vector<u8> taken;

@@ -161,6 +161,13 @@ public:
 protected:
     /// Sets type and version, and takes the lowest instance number that is free. First thing in a constructor.
     void SetIdentity(AppType type, u16 version);
+    /// The first thing in the constructor of an app whose type has a row of `appSetupRow` (AppTypes.h): the identity,
+    /// the folder and the start options as the row gives them. False, with the app marked failed, when only one may
+    /// run and there is one: the constructor returns at once.
+    bool SetUp(AppType type);
+    /// Those of the type's row.
+    std::string_view ConfigFile() const { return appSetupRow(type_).configFile; }
+    u8 ThreadPriority() const { return appSetupRow(type_).threadPriority; }
     /// The app must not exist, because its type allows one instance and there is one: the factory discards it.
     void MarkFailed() { failed_ = true; }
     /// Takes "\<baseName>-<instance + 1>", or the next that is free. A directory named in the app table wins.

@@ -14,8 +14,6 @@
 namespace qd {
 namespace {
 
-constexpr u16 version = 1;
-constexpr u8 threadPriority = 250;
 constexpr u8 noStatus = 0xFF;
 
 /// A status is a character of the display, whose own symbols lie outside ASCII.
@@ -61,19 +59,14 @@ std::string ClcdApp::StatusLine() const
 
 Clcd2x24::Clcd2x24(const AppSetup& setup) : ClcdApp(setup)
 {
-    if (countAppsOfType(AppType::Display) > 0) {
-        MarkFailed();
-        return;
-    }
-    SetIdentity(AppType::Display, version);
-    CreateAppDir("Display");
+    SetUp(AppType::Display);
 }
 
 void Clcd2x24::Initialize()
 {
     // Above speed 1 the display changes only a few times in a second of real time: the seconds in between go by
     // without this thread.
-    StartThread("Display", threadPriority, [this] {
+    StartThread("Display", ThreadPriority(), [this] {
         while (pace_.awaitTurn() && waitTick())
             Refresh();
     });

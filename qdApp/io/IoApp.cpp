@@ -7,24 +7,13 @@
 #include <fmt/core.h>
 
 namespace qd {
-namespace {
-
-constexpr u16 version = 1;
-constexpr std::string_view configFile = "Io.cfg";
-constexpr u8 threadPriority = 150;
-
-} // namespace
 
 CqdioApp::CqdioApp(const AppSetup& setup) : CqdApp(setup)
 {
-    if (countAppsOfType(AppType::Io) > 0) {
-        MarkFailed();
+    if (!SetUp(AppType::Io))
         return;
-    }
-    SetIdentity(AppType::Io, version);
-    CreateAppDir("Io");
     LoadInputs();
-    LoadCfgBlock(configFile, writableBytesOf(config_));
+    LoadCfgBlock(ConfigFile(), writableBytesOf(config_));
     for (u32 input = 0; input < inputsWithUnits; ++input)
         SetUnit(input, config_.units[input]);
 
@@ -35,7 +24,8 @@ CqdioApp::CqdioApp(const AppSetup& setup) : CqdApp(setup)
     for (u32 i = 0; i < moduleCount; ++i)
         modules_[i]->outputs = config_.heldOutputs[i];
     DiscoverModules();
-    JoinSharedThread("I/O Scan", threadPriority, [](const AppGroup& apps) { apps.forEach<CqdioApp>(&CqdioApp::Scan); });
+    JoinSharedThread("I/O Scan", ThreadPriority(),
+                     [](const AppGroup& apps) { apps.forEach<CqdioApp>(&CqdioApp::Scan); });
 }
 
 CqdioApp::~CqdioApp()
@@ -48,7 +38,7 @@ void CqdioApp::WriteCfg()
 {
     const AppLock lock(*this);
     std::ranges::transform(modules_, config_.heldOutputs, &CqdioModule::outputs);
-    SaveCfgBlock(configFile, bytesOf(config_));
+    SaveCfgBlock(ConfigFile(), bytesOf(config_));
 }
 
 void CqdioApp::Scan()

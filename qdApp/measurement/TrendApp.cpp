@@ -9,7 +9,7 @@
 namespace qd {
 namespace {
 
-constexpr u16 trendAppVersion = 1;
+/// Of the thread that serves every app with trends.
 constexpr u8 trendThreadPriority = 240;
 
 } // namespace
@@ -19,11 +19,10 @@ CtrendApp::CtrendApp(const AppSetup& setup, AppType type, u16 version) : CqdApp(
     SetIdentity(type, version);
 }
 
-CtrendApp::CtrendApp(const AppSetup& setup) : CtrendApp(setup, AppType::Trend, trendAppVersion)
+CtrendApp::CtrendApp(const AppSetup& setup) : CtrendApp(setup, AppType::Trend, appSetupRow(AppType::Trend).version)
 {
-    if (!BecomeSoleApp("\\Trend", "Trend.cfg"))
+    if (!BecomeSoleApp())
         return;
-    SetDefaultOptions("wait=1.0,delay=2");
     LoadMapHeader();
     StartTrends(AppDir());
     RefreshTrendList();
@@ -33,21 +32,25 @@ CtrendApp::CtrendApp(const AppSetup& setup) : CtrendApp(setup, AppType::Trend, t
 
 CtrendApp::~CtrendApp() = default;
 
-CaiuApp::CaiuApp(const AppSetup& setup) : CtrendApp(setup, AppType::AnalysisTrend, trendAppVersion)
+CaiuApp::CaiuApp(const AppSetup& setup)
+    : CtrendApp(setup, AppType::AnalysisTrend, appSetupRow(AppType::AnalysisTrend).version)
 {
-    if (BecomeSoleApp("\\Analysis", "aiu.cfg"))
+    if (BecomeSoleApp())
         StartTrends(AppDir());
 }
 
-bool CtrendApp::BecomeSoleApp(std::string_view folder, std::string_view configFile)
+bool CtrendApp::BecomeSoleApp()
 {
     if (countAppsOfType(GetType()) > 0) {
         MarkFailed();
         return false;
     }
-    SetAppDir(std::string(folder));
-    namesFile_ = configFile;
+    const AppSetupRow& row = appSetupRow(GetType());
+    SetAppDir(std::string(row.folder));
+    namesFile_ = row.configFile;
     CtrendApp::ReadCfg();
+    if (!row.defaultOptions.empty())
+        SetDefaultOptions(row.defaultOptions);
     return true;
 }
 

@@ -55,9 +55,10 @@ protected:
     /// Serves a FileTransfer, whose command is the register's index. Takes the lock.
     u32 ServeTransfer(u32 command, RegisterRequest& request);
 
-    /// Makes this the only app of its type, with its trends in `folder` and its names in `configFile` of the data
-    /// root. When there is one already, marks it failed and is false.
-    bool BecomeSoleApp(std::string_view folder, std::string_view configFile);
+    /// Makes this the only app of its type, with its trends in the folder of its type's row and its names in the
+    /// row's file of the data root, and adopts the row's start options. When there is one already, marks it failed
+    /// and is false. Its identity comes first, from the constructor.
+    bool BecomeSoleApp();
     virtual bool ReadCfg();
     /// What a record is stamped with.
     virtual LocalSeconds GetRecordTime() { return passTime_; }

@@ -61,6 +61,7 @@ void CtubeApp::Initialize()
         StartNewRun();
     LoadFpvCoefficients();
     StartRecords();
+    data_.allowed = OfferedValues();
     StartMeter(configured);
     // No file pass runs before the start gate opens: until one does, a write saves at once.
     saveMode_ = SaveMode::AtOnce;

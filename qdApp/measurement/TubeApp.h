@@ -41,7 +41,8 @@ class ConfigFields;
 ///     if (either failed) StartNewRun();   // every totals group afresh
 ///     LoadFpvCoefficients();
 ///     StartRecords();                  // record files, start events, start-up state
-///     StartMeter(configured);          // what the meter offers
+///     data_.allowed = OfferedValues(); // what the meter offers
+///     StartMeter(configured);
 class CtubeApp : public CtrendApp, protected CAGA8 {
 public:
     std::string GetName() override;
@@ -104,6 +105,8 @@ protected:
     virtual void PrepareMeterBlocks() {}
     /// Hook: the meter's defaults, for a run that has no configuration to load. The run's own are set already.
     virtual void SetDefaultSettings() = 0;
+    /// Hook: the values that registers 1.0 to 1.4 offer for the selections, which every start sets anew.
+    virtual AllowedValueMasks OfferedValues() const { return {}; }
     /// Hook: the last step of start-up. `configured`: the settings came from the files. An override calls its base
     /// first.
     virtual void StartMeter(bool /*configured*/) {}

@@ -61,6 +61,16 @@ constexpr u16 offering(auto... values)
     return static_cast<u16>((... | (1u << static_cast<u8>(values))));
 }
 
+/// The masks of a meter of one kind, which works in one unit system and its one variant.
+constexpr AllowedValueMasks offeredMasks(u16 fpvMethods, u16 calcMethods, UnitSystem system, MeterKind kind)
+{
+    return {fpvMethods, calcMethods, offering(system), offering(system), offering(kind)};
+}
+
+/// The four forms of NX-19 and the two methods of AGA-8.
+constexpr u16 nx19OrAga8 = offering(FpvMethod::Nx19Fixed, FpvMethod::Nx19Auto, FpvMethod::Nx19Gcn, FpvMethod::Nx19Gcnm,
+                                    FpvMethod::Aga8Gross, FpvMethod::Aga8Detail);
+
 struct PressureInput {
     Flags<InputStatus> status;
     u16 spare2;

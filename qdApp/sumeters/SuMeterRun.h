@@ -46,12 +46,17 @@ protected:
     virtual std::optional<SuDescriptorLayout> DescriptorLayout() const = 0;
     /// False for a class whose files keep no month masses: they stay 0, and so do their rolls and resets.
     virtual bool KeepsMonthMasses() const { return true; }
+    /// True for a class that also clears the values of the closed day in `Totals()` with the accumulated totals.
+    virtual bool ClearsDayValuesWithTotals() const { return false; }
+    /// The unit system in which the class's equations work, which each start sets as the run's system and variant.
+    virtual UnitSystem EquationSystem() const { return UnitSystem::Metric; }
 
     // Units.
 
     /// Loads the units too, because a log period that the start recovers is converted like any other.
     void PrepareMeterBlocks() override;
-    /// Applies the units. `configured`: the settings came from the files, and so are in the run's units already.
+    /// Applies the units and sets the unit system of the equations. `configured`: the settings came from the files,
+    /// and so are in the run's units already.
     void StartMeter(bool configured) override;
     /// Tells the sources of the inputs too.
     void ApplyUnits() override;
@@ -110,6 +115,8 @@ protected:
     float HeatingValueInBtuPerScf() const;
     /// For every period: the barometric pressure of `Sums().calcPeriod`, to which the class adds its seconds.
     void AddBarometricPressureToLogPeriod();
+    /// With that barometric pressure.
+    void UpdateRunningTotal() override;
     /// For a period with flow: the amounts, and the densities of `volumeState_`.
     void AddAmountsToLogPeriod(const PeriodAmounts& amounts);
     /// The accumulated totals and today's; and the month's, by `toMonth`.

@@ -60,6 +60,9 @@ void SuMeterRun<Meter>::StartMeter(bool configured)
                                                              UnitClass::Density, {UnitCode::lbmPerFt3}, SuRow::density);
     this->gasFactors_->PushUnitCodes();
     this->saveNeeded_ = true;
+    // Whatever register 0.10 said: the units table stands for it.
+    config_.calc.unitSystem = EquationSystem();
+    config_.calc.unitVariant = static_cast<u8>(EquationSystem());
 }
 
 template <class Meter>
@@ -260,6 +263,13 @@ void SuMeterRun<Meter>::AddBarometricPressureToLogPeriod()
 }
 
 template <class Meter>
+void SuMeterRun<Meter>::UpdateRunningTotal()
+{
+    Meter::UpdateRunningTotal();
+    AddBarometricPressureToLogPeriod();
+}
+
+template <class Meter>
 void SuMeterRun<Meter>::AddAmountsToLogPeriod(const PeriodAmounts& amounts)
 {
     const AmountFactors& toLog = factors_.periodToLog;
@@ -412,7 +422,12 @@ template <class Meter>
 void SuMeterRun<Meter>::ClearAccumulatedTotals()
 {
     Meter::ClearAccumulatedTotals();
-    Totals().closedMass = Totals().accumulatedMass = 0;
+    SuTotals& totals = Totals();
+    totals.closedMass = totals.accumulatedMass = 0;
+    if (ClearsDayValuesWithTotals()) {
+        totals.dayMeterValue = totals.dayMass = 0;
+        totals.dayBaseDensity = totals.dayFlowingDensity = totals.dayBarometricPressure = 0;
+    }
 }
 
 template <class Meter>

@@ -13,8 +13,6 @@
 namespace qd {
 namespace {
 
-constexpr u16 version = 10;
-constexpr std::string_view configFile = "\\System.cfg";
 constexpr std::string_view stateFile = "\\System.dat";
 constexpr std::string_view sharedFolder = "\\Shared";
 constexpr u16 constantWord = 0x0707;
@@ -37,13 +35,9 @@ std::string deployTimeText(LocalSeconds time)
 CsysApp::CsysApp(const AppSetup& setup) : CqdApp(setup)
 {
     writeSystemLog(fmt::format("System Startup:{}/{}", programPartNumber, productTitle));
-    duplicate_ = countAppsOfType(AppType::System) != 0;
-    if (duplicate_) {
-        MarkFailed();
+    duplicate_ = !SetUp(AppType::System);
+    if (duplicate_)
         return;
-    }
-    SetIdentity(AppType::System, version);
-    SetAppDir("\\");
 
     config_.securityCodeLevel1 = config_.securityCodeLevel2 = settings().text("security_code", "0000");
     if (!ReadCfg())
@@ -69,7 +63,7 @@ void CsysApp::RequestStop()
 bool CsysApp::ReadCfg()
 {
     CfgHeader3 header;
-    File file = OpenCfg(configFile, header);
+    File file = OpenCfg(ConfigFile(), header);
     file.read(writableBytesOf(config_));
     return static_cast<bool>(file);
 }
@@ -78,10 +72,10 @@ void CsysApp::WriteCfg()
 {
     const AppLock lock(*this);
     // The file holds the security codes, so it is made private before they go in.
-    if (!fileExists(configFile))
-        fileReplace(configFile, {});
-    fileSystem().restrictToOwner(dataPath(configFile));
-    SaveCfgBlock(fileNameOf(configFile), bytesOf(config_));
+    if (!fileExists(ConfigFile()))
+        fileReplace(ConfigFile(), {});
+    fileSystem().restrictToOwner(dataPath(ConfigFile()));
+    SaveCfgBlock(fileNameOf(ConfigFile()), bytesOf(config_));
 }
 
 void CsysApp::ReadState()

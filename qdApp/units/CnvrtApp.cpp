@@ -10,19 +10,14 @@ namespace qd {
 
 namespace {
 
-constexpr u16 appVersion = 1;
-constexpr std::string_view settingsFile = "sucnvrt.cfg";
 constexpr u32 indexesPerChannel = 256;
 
 } // namespace
 
 CCnvrtApp::CCnvrtApp(const AppSetup& setup) : CqdApp(setup)
 {
-    if (countAppsOfType(AppType::UnitsConversion) > 0) {
-        MarkFailed();
+    if (!SetUp(AppType::UnitsConversion))
         return;
-    }
-    SetIdentity(AppType::UnitsConversion, appVersion);
     SetAppDir(std::string(unitsFolder));
 
     ConvSettings& settings = block_.settings;
@@ -32,7 +27,7 @@ CCnvrtApp::CCnvrtApp(const AppSetup& setup) : CqdApp(setup)
                 .channelCount = ConvChannel::defaultChannels};
     RefreshStamp();
 
-    const bool isNew = !fileExists(MakeAppPath(settingsFile));
+    const bool isNew = !fileExists(MakeAppPath(ConfigFile()));
     ReadCfg();
     channels_.resize(settings.channelCount);
     for (u16 index = 0; index < channels_.size(); ++index) {
@@ -43,19 +38,19 @@ CCnvrtApp::CCnvrtApp(const AppSetup& setup) : CqdApp(setup)
     }
     if (isNew)
         SaveSettings(); // last, so that a first start that loses power is made again
-    settings.settingsModified = newestFileTime(MakeAppPath(settingsFile));
+    settings.settingsModified = newestFileTime(MakeAppPath(ConfigFile()));
     settings.unitTableModified = newestFileTime(suUnitsFilePath(CUnitTable::fileName));
 }
 
 void CCnvrtApp::RefreshStamp()
 {
     const UnitTabHeader& table = unitTable().Header();
-    block_.settings.stamp = {{AppType::UnitsConversion, appVersion}, table.version, table.versionCopy};
+    block_.settings.stamp = {{AppType::UnitsConversion, GetVersion()}, table.version, table.versionCopy};
 }
 
 bool CCnvrtApp::ReadCfg()
 {
-    const bool loaded = LoadCfgBlock(settingsFile, writableBytesOf(block_.settings));
+    const bool loaded = LoadCfgBlock(ConfigFile(), writableBytesOf(block_.settings));
     if (block_.settings.channelCount > maxChannels)
         block_.settings.channelCount = 0;
     return loaded;
@@ -65,7 +60,7 @@ bool CCnvrtApp::SaveSettings()
 {
     const AppLock lock(*this);
     RefreshStamp();
-    return SaveCfgBlock(settingsFile, bytesOf(block_.settings));
+    return SaveCfgBlock(ConfigFile(), bytesOf(block_.settings));
 }
 
 void CCnvrtApp::WriteCfg()

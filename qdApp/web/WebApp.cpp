@@ -16,8 +16,6 @@
 namespace qd {
 namespace {
 
-constexpr u16 webAppVersion = 1;
-
 std::atomic<SdCollection*> installedCollection{nullptr};
 constexpr double largestNumber = std::numeric_limits<u32>::max();
 
@@ -82,8 +80,7 @@ u32 CqdwebApp::WriteCollectionCommand(u32 index, ConstBytes text)
 CqdwebApp::CqdwebApp(const AppSetup& setup, WebServerControl& server)
     : CqdBaseApp(setup), server_(server), name_("VURav Ezovuv")
 {
-    SetIdentity(AppType::Web, webAppVersion);
-    CreateAppDir("qdweb");
+    SetUp(AppType::Web);
     dirCreateTree("\\Shared");
     loadWebApplicationConfig();
     settings_ = webSettings();

@@ -19,9 +19,6 @@ using namespace gaslift;
 
 namespace {
 
-constexpr u16 version = 8;
-constexpr u8 threadPriority = 215;
-constexpr std::string_view configFile = "GasLift.cfg";
 constexpr std::string_view logFile = "GasLog.cfg";
 /// The oldest settings that are read; those of version 2 had no addresses of their own.
 constexpr u16 oldestVersion = 2, versionWithoutAddresses = 2;
@@ -49,9 +46,7 @@ u32 slotOrNone(u32 slot)
 
 cGas_Lift_App::cGas_Lift_App(const AppSetup& setup) : CqdApp(setup)
 {
-    SetIdentity(AppType::GasLift, version);
-    CreateAppDir("GasLift");
-    SetDefaultOptions("wait=1.0,delay=1");
+    SetUp(AppType::GasLift);
     InitDefaults();
 }
 
@@ -63,7 +58,7 @@ cGas_Lift_App::~cGas_Lift_App()
 
 void cGas_Lift_App::Initialize()
 {
-    JoinSharedThread("GasLift", threadPriority,
+    JoinSharedThread("GasLift", ThreadPriority(),
                      [](const AppGroup& lifts) { lifts.forEach<cGas_Lift_App>(&cGas_Lift_App::RunPass); });
 }
 
@@ -125,7 +120,7 @@ void cGas_Lift_App::PrepareForSleep()
 bool cGas_Lift_App::ReadCfg()
 {
     CfgHeader3 header;
-    File file = OpenCfg(MakeAppPath(configFile), header);
+    File file = OpenCfg(MakeAppPath(ConfigFile()), header);
     u32 length = 0;
     if (!file || header.version < oldestVersion || !file.readValue(length))
         return false;
@@ -133,7 +128,7 @@ bool cGas_Lift_App::ReadCfg()
     file.read(writableBytesOf(stored).first(std::min<size_t>(length, sizeof stored)));
     config_ = stored;
     // The file of another version is brought up to date by the next pass.
-    run_.saveDue = length != sizeof(Config) || header.version != version;
+    run_.saveDue = length != sizeof(Config) || header.version != GetVersion();
     if (header.version < versionWithCredit)
         config_.injectionCredit = 0;
     if (header.version == versionWithoutAddresses) {
@@ -149,7 +144,7 @@ bool cGas_Lift_App::ReadCfg()
 void cGas_Lift_App::WriteCfg()
 {
     const AppLock lock(*this);
-    File file = CreateCfg(MakeAppPath(configFile));
+    File file = CreateCfg(MakeAppPath(ConfigFile()));
     const u32 length = sizeof(Config);
     if (!(file.writeValue(length) && file.writeValue(config_) && file.close()))
         run_.saveDue = true;

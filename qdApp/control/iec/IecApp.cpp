@@ -14,8 +14,6 @@ using namespace iec;
 
 namespace {
 
-constexpr u16 version = 3;
-constexpr std::string_view configFile = "IEC.cfg";
 constexpr u32 tableOffset = sizeof(CfgHeader3) + sizeof(Settings);
 
 } // namespace
@@ -33,9 +31,7 @@ bool iec::isRuntimePath(std::string_view path)
 
 CiecApp::CiecApp(const AppSetup& setup) : CqdApp(setup), runtime_(makeRuntime())
 {
-    SetIdentity(AppType::Iec, version);
-    CreateAppDir("IEC");
-    SetDefaultOptions("wait=1.0,delay=2");
+    SetUp(AppType::Iec);
     if (!ReadCfg()) {
         settings_ = {};
         ChooseResource();
@@ -58,7 +54,7 @@ CiecApp::~CiecApp()
 
 void CiecApp::Initialize()
 {
-    StartThread("IEC Server", 250, [this] { ServerLoop(); });
+    StartThread("IEC Server", ThreadPriority(), [this] { ServerLoop(); });
 }
 
 void CiecApp::RequestStop()
@@ -75,7 +71,7 @@ std::string CiecApp::GetPartNumber() const
 bool CiecApp::ReadCfg()
 {
     CfgHeader3 header;
-    File file = OpenCfg(MakeAppPath(configFile), header);
+    File file = OpenCfg(MakeAppPath(ConfigFile()), header);
     Settings stored;
     if (!file || !file.readValue(stored))
         return false;
@@ -92,7 +88,7 @@ void CiecApp::ReadRegisterTable()
     if (registerTable_.empty())
         return;
     CfgHeader3 header;
-    File file = OpenCfg(MakeAppPath(configFile), header);
+    File file = OpenCfg(MakeAppPath(ConfigFile()), header);
     if (file)
         file.readAt(tableOffset,
                     Bytes(reinterpret_cast<u8*>(registerTable_.data()), registerTable_.size() * sizeof(RegAddr)));
@@ -109,7 +105,7 @@ void CiecApp::WriteCfg()
         content.assign(settings.begin(), settings.end());
         content.insert(content.end(), table, table + registerTable_.size() * sizeof(RegAddr));
     }
-    File file = CreateCfg(MakeAppPath(configFile));
+    File file = CreateCfg(MakeAppPath(ConfigFile()));
     if (!file || file.write(content) != content.size() || !file.close())
         settingsChanged_ = true;
 }

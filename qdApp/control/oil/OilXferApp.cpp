@@ -13,10 +13,7 @@ using namespace oil;
 
 namespace {
 
-constexpr u16 version = 2;
 constexpr u16 firstVersion = 1;
-constexpr std::string_view settingsFile = "OilXfer.cfg";
-constexpr u8 threadPriority = 220;
 constexpr u16 periodicMinutes = 5;
 
 std::string tankFile(u32 tank)
@@ -91,10 +88,8 @@ void oil::clearTransferInputs(TankRecord& tank)
 
 CoilxferApp::CoilxferApp(const AppSetup& setup, OilTransferLinks links) : CqdApp(setup), links_(std::move(links))
 {
-    SetIdentity(AppType::OilTransfer, version);
-    CreateAppDir("OilXfer");
-    SetDefaultOptions("wait=1.0");
-    const bool hadSettings = LoadCfgBlock(settingsFile, writableBytesOf(settings_));
+    SetUp(AppType::OilTransfer);
+    const bool hadSettings = LoadCfgBlock(ConfigFile(), writableBytesOf(settings_));
     if (!hadSettings) {
         settings_ = {};
         settings_.tankCount = 1;
@@ -107,7 +102,7 @@ CoilxferApp::CoilxferApp(const AppSetup& setup, OilTransferLinks links) : CqdApp
         kept_.clear();
     if (settingsChanged_)
         WriteCfg();
-    JoinSharedThread("Oil Transfer", threadPriority,
+    JoinSharedThread("Oil Transfer", ThreadPriority(),
                      [](const AppGroup& apps) { apps.forEach<CoilxferApp>(&CoilxferApp::Scan); });
 }
 
@@ -129,7 +124,7 @@ CoilxferApp::~CoilxferApp()
 void CoilxferApp::WriteCfg()
 {
     const AppLock lock(*this);
-    settingsChanged_ = !SaveCfgBlock(settingsFile, bytesOf(settings_));
+    settingsChanged_ = !SaveCfgBlock(ConfigFile(), bytesOf(settings_));
 }
 
 void CoilxferApp::SaveToCold()

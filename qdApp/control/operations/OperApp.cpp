@@ -16,7 +16,6 @@ void addOperationsApps(AppCatalog& catalog)
 namespace operations {
 namespace {
 
-constexpr u16 version = 3;
 constexpr std::string_view configFile = "Operate.cfg";
 constexpr u16 defaultOperationCount = 10;
 
@@ -26,12 +25,11 @@ CoperApp::CoperApp(const AppSetup& setup, AsBase) : CholdApp(setup, AsBase{}) {}
 
 CoperApp::CoperApp(const AppSetup& setup) : CoperApp(setup, AsBase{})
 {
-    SetIdentity(AppType::Operations, version);
+    SetUp(AppType::Operations);
     if (countAppsOfType(AppType::Operations) > 0)
         CreateAppDir("Oper");
     else
         SetAppDir("\\Operations");
-    SetDefaultOptions("wait=1.0");
     if (LoadOperations())
         return;
     AllocOps(math_, defaultOperationCount);

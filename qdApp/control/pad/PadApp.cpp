@@ -16,9 +16,6 @@ using namespace pad;
 
 namespace {
 
-constexpr u16 version = 3;
-constexpr u8 threadPriority = 211;
-constexpr std::string_view settingsFile = "padctl.cfg";
 constexpr TableFile wellFile{.name = "padWell.cfg", .tag = recordTagMark | 0};
 constexpr TableFile groupFile{.name = "padGrp.cfg", .tag = recordTagMark | 1};
 constexpr TableFile logFile{.name = "padctl.log", .tag = recordTagMark | 2};
@@ -49,13 +46,11 @@ Group defaultGroup(u32 index)
 CpadctlApp::CpadctlApp(const AppSetup& setup)
     : CqdApp(setup), kept_(*this, "pad release timers", mostGroups * sizeof(u32))
 {
-    SetIdentity(AppType::PadController, version);
-    CreateAppDir("PadCtl");
-    SetDefaultOptions("wait=1.0,delay=2");
+    SetUp(AppType::PadController);
     settings_.wellCount = 15;
     settings_.groupCount = 1;
     settings_.logSize = 20;
-    const bool hadSettings = LoadCfgBlock(settingsFile, writableBytesOf(settings_));
+    const bool hadSettings = LoadCfgBlock(ConfigFile(), writableBytesOf(settings_));
     if (!hadSettings)
         MarkDirty(SettingsDirty);
     AllocWells();
@@ -99,7 +94,7 @@ void CpadctlApp::KeepTimers()
 
 void CpadctlApp::Initialize()
 {
-    JoinSharedThread("PadCtl", threadPriority,
+    JoinSharedThread("PadCtl", ThreadPriority(),
                      [](const AppGroup& pads) { pads.forEach<CpadctlApp>(&CpadctlApp::OnSecond); });
 }
 
@@ -119,7 +114,7 @@ bool CpadctlApp::SetStation(std::string_view station)
 void CpadctlApp::WriteCfg()
 {
     const AppLock lock(*this);
-    if (SaveCfgBlock(settingsFile, bytesOf(settings_)))
+    if (SaveCfgBlock(ConfigFile(), bytesOf(settings_)))
         dirty_ &= ~SettingsDirty;
 }
 

@@ -11,12 +11,6 @@
 #include <utility>
 
 namespace qd {
-namespace {
-
-constexpr u16 version = 3;
-
-} // namespace
-
 void addPidApps(AppCatalog& catalog)
 {
     catalog.add<CpidApp>(AppType::Pid);
@@ -24,11 +18,9 @@ void addPidApps(AppCatalog& catalog)
 
 CpidApp::CpidApp(const AppSetup& setup) : CoperApp(setup, AsBase{})
 {
-    SetIdentity(AppType::Pid, version);
-    CreateAppDir("PID");
+    SetUp(AppType::Pid);
     if (!LoadOperations())
         CoperApp::WriteCfg();
-    SetDefaultOptions("delay=1");
     if (!CpidApp::ReadCfg()) {
         SetDefaults();
         CpidApp::WriteCfg();
@@ -58,8 +50,9 @@ bool CpidApp::ReadCfg()
 {
     CfgHeader7 header{};
     File file = OpenCfg7(MakeAppPath(PidFile::name), header);
-    const bool plausible = header.length == sizeof config_ ||
-                           (header.length > sizeof config_ ? header.version > version : header.version < version);
+    const bool plausible =
+        header.length == sizeof config_ ||
+        (header.length > sizeof config_ ? header.version > GetVersion() : header.version < GetVersion());
     if (!file || !plausible)
         return false;
     const Bytes known = writableBytesOf(config_).first(std::min<size_t>(header.length, sizeof config_));
@@ -76,7 +69,7 @@ bool CpidApp::ReadCfg()
 void CpidApp::WriteCfg()
 {
     const AppLock lock(*this);
-    File file = CreateCfg7(MakeAppPath(PidFile::name), {GetType(), version, sizeof config_});
+    File file = CreateCfg7(MakeAppPath(PidFile::name), {GetType(), GetVersion(), sizeof config_});
     if (file.writeValue(config_) && loops_[Primary].WriteBlock(file) && loops_[Override].WriteBlock(file))
         file.close();
     CoperApp::WriteCfg();

@@ -13,8 +13,6 @@ using namespace plunger;
 
 namespace {
 
-constexpr u8 threadPriority = 215;
-constexpr std::string_view configFile = "Plunger.cfg";
 constexpr TableFile cycleLogFile{.name = "PlungerLog.cfg", .extraEntries = 1};
 constexpr TableFile eventLogFile{.name = "PlungerEvent.cfg"};
 
@@ -89,7 +87,7 @@ void CplungerApp::Restart()
     AllocCycleLog();
     AllocEventLog();
     restartPending_ = true;
-    JoinSharedThread("Plunger", threadPriority,
+    JoinSharedThread("Plunger", ThreadPriority(),
                      [](const AppGroup& wells) { wells.forEach<CplungerApp>(&CplungerApp::RunPass); });
 }
 
@@ -194,7 +192,7 @@ std::array<TaggedBlock, 7> CplungerApp::CfgRecords()
 bool CplungerApp::ReadCfg()
 {
     CfgHeader3 header;
-    File file = OpenCfg(MakeAppPath(configFile), header);
+    File file = OpenCfg(MakeAppPath(ConfigFile()), header);
     if (!file)
         return false;
     for (const TaggedRecordHeader& record : readTaggedRecords(file, CfgRecords()))
@@ -206,7 +204,7 @@ bool CplungerApp::ReadCfg()
 void CplungerApp::WriteCfg()
 {
     const AppLock lock(*this);
-    File file = CreateCfg(MakeAppPath(configFile));
+    File file = CreateCfg(MakeAppPath(ConfigFile()));
     settingsDirty_ = !(writeTaggedRecords(file, CfgRecords()) && file.close());
     // The store is never older than the file, or a start would take back less than it holds.
     KeepCounts();
@@ -259,7 +257,7 @@ void CplungerApp::SaveToCold()
 {
     const AppLock lock(*this);
     SaveDirty();
-    saveToCold(AppDir(), configFile);
+    saveToCold(AppDir(), ConfigFile());
 }
 
 } // namespace qd

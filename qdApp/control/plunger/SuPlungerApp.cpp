@@ -3,16 +3,10 @@
 #include "framework/AppCatalog.h"
 
 namespace qd {
-namespace {
-
-constexpr u16 version = 3;
-
-} // namespace
 
 CsuPlungerApp::CsuPlungerApp(const AppSetup& setup) : CplungerApp(setup)
 {
-    SetIdentity(AppType::Plunger, version);
-    CreateAppDir("SUPlunger");
+    SetUp(AppType::Plunger);
     Restart();
 }
 

@@ -14,12 +14,9 @@ using namespace pulse;
 
 namespace {
 
-constexpr u16 version = 2;
 /// Files of this version and later are of a layout that this program does not know.
 constexpr u16 unknownVersion = 3;
-constexpr std::string_view configFile = "Pulse.cfg";
 constexpr std::string_view stateFile = "Pulse.dat";
-constexpr u8 threadPriority = 215;
 constexpr u32 statePeriod = 60;
 
 bool loadBlock(const CqdBaseApp& app, std::string_view name, Bytes block)
@@ -44,9 +41,7 @@ float pulse::volumeOfPulses(u32 pulses, float kFactor, KFactorType type)
 
 CpulseApp::CpulseApp(const AppSetup& setup) : CqdApp(setup)
 {
-    SetIdentity(AppType::PulseAccumulator, version);
-    CreateAppDir("Pulse");
-    SetDefaultOptions("wait=1.0");
+    SetUp(AppType::PulseAccumulator);
     if (!ReadCfg()) {
         config_ = {};
         config_.kFactor = 1;
@@ -61,7 +56,7 @@ CpulseApp::CpulseApp(const AppSetup& setup) : CqdApp(setup)
         // Totals whose file is gone, as after a cold start, start again.
         kept_.clear();
     }
-    JoinSharedThread("Pulse Accumulator", threadPriority,
+    JoinSharedThread("Pulse Accumulator", ThreadPriority(),
                      [](const AppGroup& apps) { apps.forEach<CpulseApp>(&CpulseApp::Accumulate); });
 }
 
@@ -81,7 +76,7 @@ CpulseApp::~CpulseApp()
 
 bool CpulseApp::ReadCfg()
 {
-    return loadBlock(*this, configFile, writableBytesOf(config_));
+    return loadBlock(*this, ConfigFile(), writableBytesOf(config_));
 }
 
 bool CpulseApp::ReadStateFile()
@@ -92,7 +87,7 @@ bool CpulseApp::ReadStateFile()
 void CpulseApp::WriteCfg()
 {
     const AppLock lock(*this);
-    configDirty_ = !SaveCfgBlock(configFile, bytesOf(config_));
+    configDirty_ = !SaveCfgBlock(ConfigFile(), bytesOf(config_));
 }
 
 void CpulseApp::MarkStateDirty()

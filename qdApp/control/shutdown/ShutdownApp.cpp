@@ -16,14 +16,11 @@ using namespace shutdown;
 
 namespace {
 
-constexpr u16 version = 5;
 /// Files older than this name no fail reason source for their wells.
 constexpr u16 versionWithFailReasonSource = 5;
 /// The first version kept the log's newest types, causes and times in the settings file.
 constexpr u16 versionWithLogInSettings = 1;
 constexpr size_t oldLogEntries = 10;
-constexpr u8 threadPriority = 210;
-constexpr std::string_view configFile = "Safety.cfg";
 constexpr std::string_view analogFile = "sfAI.cfg", digitalFile = "sfDI.cfg", outputFile = "sfDO.cfg",
                            wellFile = "sfWell.cfg", logFile = "SfLOG.cfg";
 constexpr u8 defaultLogSize = 30;
@@ -105,9 +102,7 @@ OutputPoint blankOutput(u32 point)
 
 cShutdownApp::cShutdownApp(const AppSetup& setup) : CqdApp(setup)
 {
-    SetIdentity(AppType::Shutdown, version);
-    CreateAppDir("Shutdown");
-    SetDefaultOptions("wait=1.0,delay=5");
+    SetUp(AppType::Shutdown);
     if (!ReadSafetyCfg())
         LoadDefaults();
     AllocAnalogInputs(bytes_.analogCount);
@@ -121,7 +116,7 @@ cShutdownApp::cShutdownApp(const AppSetup& setup) : CqdApp(setup)
                 well.failReasonSource = PlungerRegister::failReason.in(well.slot);
     TakeBackKept();
     words_.restartCountdown = 0;
-    JoinSharedThread("Shutdown", threadPriority,
+    JoinSharedThread("Shutdown", ThreadPriority(),
                      [](const AppGroup& apps) { apps.forEach<cShutdownApp>(&cShutdownApp::Tick); });
 }
 
@@ -176,7 +171,7 @@ void cShutdownApp::LoadDefaults()
 bool cShutdownApp::ReadSafetyCfg()
 {
     CfgHeader3 header;
-    File file = OpenCfg(MakeAppPath(configFile), header);
+    File file = OpenCfg(MakeAppPath(ConfigFile()), header);
     if (!file)
         return false;
     std::array<u8, oldLogEntries> oldTypes{}, oldCauses{};
@@ -211,7 +206,7 @@ void cShutdownApp::WriteCfg()
 bool cShutdownApp::SaveCfg()
 {
     const AppLock lock(*this);
-    File file = CreateCfg(MakeAppPath(configFile));
+    File file = CreateCfg(MakeAppPath(ConfigFile()));
     const TaggedBlock blocks[] = {
         {recordTagMark | TextsTag, writableBytesOf(texts_)},
         {recordTagMark | BytesTag, writableBytesOf(bytes_)},
@@ -264,7 +259,7 @@ void cShutdownApp::SaveToCold()
 {
     const AppLock lock(*this);
     SaveDataFiles();
-    for (const std::string_view name : {configFile, analogFile, digitalFile, outputFile, wellFile})
+    for (const std::string_view name : {ConfigFile(), analogFile, digitalFile, outputFile, wellFile})
         saveToCold(AppDir(), name);
 }
 

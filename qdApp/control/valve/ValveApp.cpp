@@ -10,9 +10,6 @@
 namespace qd {
 namespace {
 
-constexpr u16 version = 6;
-constexpr u8 threadPriority = 215;
-constexpr std::string_view configFile = "Valve.cfg";
 constexpr std::string_view stateFile = "Valve.dat";
 constexpr u16 featuresAtStart = 0x29B7;
 /// `sourceKind`: how the valve reads its flow source.
@@ -32,9 +29,7 @@ u8 defaultIoSlot()
 
 CvalveApp::CvalveApp(const AppSetup& setup) : CqdApp(setup)
 {
-    SetIdentity(AppType::Valve, version);
-    CreateAppDir("Valve");
-    SetDefaultOptions("wait=1.0,delay=3");
+    SetUp(AppType::Valve);
 }
 
 CvalveApp::~CvalveApp()
@@ -62,7 +57,7 @@ void CvalveApp::Initialize()
     config_.features = featuresAtStart;
     config_.started = 1;
     ResumeCommand();
-    StartThread("Valve Control", threadPriority, [this] { ControlLoop(); });
+    StartThread("Valve Control", ThreadPriority(), [this] { ControlLoop(); });
 }
 
 /// A stored automatic command is latched again, but a stored manual one is not repeated. This is settled before other
@@ -80,7 +75,7 @@ void CvalveApp::ResumeCommand()
 bool CvalveApp::ReadCfg()
 {
     CfgHeader3 header;
-    return OpenCfg(MakeAppPath(configFile), header).read(writableBytesOf(config_)) > 0;
+    return OpenCfg(MakeAppPath(ConfigFile()), header).read(writableBytesOf(config_)) > 0;
 }
 
 bool CvalveApp::ReadStateFile()
@@ -92,7 +87,7 @@ bool CvalveApp::ReadStateFile()
 void CvalveApp::WriteCfg()
 {
     const AppLock lock(*this);
-    if (!SaveCfgBlock(configFile, bytesOf(config_)))
+    if (!SaveCfgBlock(ConfigFile(), bytesOf(config_)))
         state_.saveRequest = true;
 }
 

@@ -10,15 +10,11 @@ namespace {
 
 using texts::wholeText;
 
-constexpr u16 version = 1;
-constexpr std::string_view configFile = "\\Host.cfg";
-
 } // namespace
 
 ChostApp::ChostApp(const AppSetup& setup) : CqdApp(setup)
 {
-    SetIdentity(AppType::HostInterface, version);
-    CreateAppDir("Host");
+    SetUp(AppType::HostInterface);
     if (!ReadCfg()) {
         record_.partNumber = CqdApp::GetPartNumber();
         WriteCfg();
@@ -53,7 +49,7 @@ std::string ChostApp::GetPartNumber() const
 bool ChostApp::ReadCfg()
 {
     CfgHeader3 header{};
-    File file = OpenCfg(MakeAppPath(configFile), header);
+    File file = OpenCfg(MakeAppPath(ConfigFile()), header);
     if (!file)
         return false;
     file.read(writableBytesOf(record_));
@@ -67,7 +63,7 @@ bool ChostApp::ReadCfg()
 void ChostApp::WriteCfg()
 {
     const AppLock lock(*this);
-    File file = CreateCfg(MakeAppPath(configFile));
+    File file = CreateCfg(MakeAppPath(ConfigFile()));
     file.writeValue(record_);
 }
 

@@ -7,14 +7,9 @@ void Caga7App::PrepareMeterBlocks()
     ResetWorkBlock();
 }
 
-void Caga7App::StartMeter(bool)
+AllowedValueMasks Caga7App::OfferedValues() const
 {
-    using enum FpvMethod;
-    data_.allowed = {.fpvMethods = offering(Nx19Fixed, Nx19Auto, Nx19Gcn, Nx19Gcnm, Aga8Gross, Aga8Detail),
-                     .calcMethods = offering(CalcMethod::Aga7),
-                     .unitSystems = offering(UnitSystem::Us),
-                     .unitVariants = offering(UnitSystem::Us),
-                     .meterKinds = offering(MeterKind::Linear)};
+    return offeredMasks(nx19OrAga8, offering(CalcMethod::Aga7), UnitSystem::Us, MeterKind::Linear);
 }
 
 void Caga7App::SetDefaultSettings()

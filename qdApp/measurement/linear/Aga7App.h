@@ -48,7 +48,7 @@ protected:
 
     void PrepareMeterBlocks() override;
     void SetDefaultSettings() override;
-    void StartMeter(bool configured) override;
+    AllowedValueMasks OfferedValues() const override;
     void WriteAppCfg(TubeFileSet& files) override;
     void WriteAppData(TubeFileSet& files) override;
     bool ReadAppCfg() override;

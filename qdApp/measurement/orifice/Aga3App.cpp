@@ -18,12 +18,12 @@ void Caga3App::StartMeter(bool)
     if (const Flags<InputStatus> status = meter_.dpStatus;
         !(meter_.lastGoodDp > 0) && status.has(InputStatus::Valid) && !status.has(InputStatus::Failed))
         meter_.lastGoodDp = meter_.dp;
-    using enum FpvMethod;
-    data_.allowed = {.fpvMethods = offering(Nx19Fixed, Nx19Auto, Nx19Gcn, Nx19Gcnm, Aga8Gross, Aga8Detail),
-                     .calcMethods = offering(CalcMethod::Aga3_1985, CalcMethod::Aga3_1992, CalcMethod::Aga3_2012),
-                     .unitSystems = offering(UnitSystem::Us),
-                     .unitVariants = offering(UnitSystem::Us),
-                     .meterKinds = offering(MeterKind::Orifice)};
+}
+
+AllowedValueMasks Caga3App::OfferedValues() const
+{
+    return offeredMasks(nx19OrAga8, offering(CalcMethod::Aga3_1985, CalcMethod::Aga3_1992, CalcMethod::Aga3_2012),
+                        UnitSystem::Us, MeterKind::Orifice);
 }
 
 void Caga3App::SetDefaultSettings()
@@ -51,8 +51,14 @@ void Caga3App::ResetCalcBlock()
     calc_ = {};
     calc_.fpv = calc_.fw = calc_.ft = calc_.fp = 1;
     calc_.componentCount = gasComponentCount;
-    calc_.referenceTemperature = unitSystemConstants(config_.calc.unitSystem).referenceTemperature;
-    calc_.pipeReferenceTemperature = calc_.orificeReferenceTemperature = calc_.referenceTemperature;
+    const float ofDiameters = unitSystemConstants(config_.calc.unitSystem).referenceTemperature;
+    calc_.pipeReferenceTemperature = calc_.orificeReferenceTemperature = ofDiameters;
+    calc_.referenceTemperature = ShownReferenceTemperature();
+}
+
+float Caga3App::ShownReferenceTemperature() const
+{
+    return unitSystemConstants(config_.calc.unitSystem).referenceTemperature;
 }
 
 void Caga3App::ClearCalcData()

@@ -39,6 +39,7 @@ protected:
 
     void PrepareMeterBlocks() override;
     void SetDefaultSettings() override;
+    AllowedValueMasks OfferedValues() const override;
     void StartMeter(bool configured) override;
     void WriteAppCfg(TubeFileSet& files) override;
     void WriteAppData(TubeFileSet& files) override;
@@ -48,6 +49,8 @@ protected:
     bool ReadMeterConfig(TubeFileReader& file);
     bool ReadLegacyMeterData(TubeFileReader& file);
     void ClearCalcData() override;
+    /// What the calculation block shows as its reference temperature once it is reset: that of the diameters.
+    virtual float ShownReferenceTemperature() const;
     /// The type's part number, in the edition that a class gives to one of its methods.
     std::string PartNumberEdition(u32 edition) const;
 

@@ -20,14 +20,6 @@ CsuConeApp::CsuConeApp(const AppSetup& setup)
 {
 }
 
-/// Before the files are read, so that what a file leaves out keeps the cone's own default.
-void CsuConeApp::PrepareMeterBlocks()
-{
-    SuDpMeterRun::PrepareMeterBlocks();
-    cone_.table = ConeCoefficientTable::defaults();
-    calc_.referenceTemperature = metricReferenceTemperature;
-}
-
 void CsuConeApp::SetDefaultSettings()
 {
     SuDpMeterRun::SetDefaultSettings();
@@ -35,13 +27,17 @@ void CsuConeApp::SetDefaultSettings()
     config_.calc.fixedCd = 0.8f;
 }
 
+AllowedValueMasks CsuConeApp::OfferedValues() const
+{
+    return offeredMasks(offeredFpvMethods, offering(CalcMethod::Aga3_1992, CalcMethod::Iso5167), UnitSystem::Us,
+                        MeterKind::Cone);
+}
+
+/// Whatever kind a file gave the run.
 void CsuConeApp::StartMeter(bool configured)
 {
     SuDpMeterRun::StartMeter(configured);
     config_.calc.meterKind = MeterKind::Cone;
-    data_.allowed.meterKinds = offering(MeterKind::Cone);
-    data_.allowed.unitSystems = data_.allowed.unitVariants = offering(UnitSystem::Us);
-    data_.allowed.calcMethods = offering(CalcMethod::Aga3_1992, CalcMethod::Iso5167);
 }
 
 std::string CsuConeApp::GetPartNumber() const
@@ -50,12 +46,16 @@ std::string CsuConeApp::GetPartNumber() const
     return config_.calc.method == CalcMethod::Aga3_1992 ? PartNumberEdition(0) : std::string{};
 }
 
+float CsuConeApp::ShownReferenceTemperature() const
+{
+    return metricReferenceTemperature;
+}
+
 void CsuConeApp::ClearCalcData()
 {
     SuDpMeterRun::ClearCalcData();
     kept_ = {};
     lastDay_ = {};
-    calc_.referenceTemperature = metricReferenceTemperature;
 }
 
 bool CsuConeApp::Calculates(CalcMethod method) const

@@ -46,10 +46,11 @@ public:
 private:
     friend struct ConeRegisterTables;
 
-    void PrepareMeterBlocks() override;
     void SetDefaultSettings() override;
+    AllowedValueMasks OfferedValues() const override;
     void StartMeter(bool configured) override;
     void ClearCalcData() override;
+    float ShownReferenceTemperature() const override;
 
     // Files, each one block: SuConeFiles.cpp.
 
@@ -102,7 +103,8 @@ private:
     float TableCoefficient() const;
     void LogDpCheckWithPressure();
 
-    ConeSettings cone_{};
+    /// The cone's own table until a file gives another.
+    ConeSettings cone_{ConeCoefficientTable::defaults()};
     ConeKeptValues kept_{};
     ConeLastDay lastDay_{};
 };

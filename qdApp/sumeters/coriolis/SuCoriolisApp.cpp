@@ -28,17 +28,15 @@ void CsuCoriolisApp::SetDefaultSettings()
     calc.staticFactors.set({StaticFactor::LinearUseFpc, StaticFactor::LinearUseFtc, StaticFactor::LinearUseFs});
 }
 
+AllowedValueMasks CsuCoriolisApp::OfferedValues() const
+{
+    return offeredMasks(offering(FpvMethod::Aga8Gross, FpvMethod::Aga8Detail), offering(CalcMethod::Aga7),
+                        UnitSystem::Metric, MeterKind::Coriolis);
+}
+
 void CsuCoriolisApp::StartMeter(bool configured)
 {
-    using enum FpvMethod;
     SuMeterRun::StartMeter(configured);
-    config_.calc.unitSystem = UnitSystem::Metric;
-    config_.calc.unitVariant = static_cast<u8>(UnitSystem::Metric);
-    data_.allowed = {.fpvMethods = offering(Aga8Gross, Aga8Detail),
-                     .calcMethods = offering(CalcMethod::Aga7),
-                     .unitSystems = offering(UnitSystem::Metric),
-                     .unitVariants = offering(UnitSystem::Metric),
-                     .meterKinds = offering(MeterKind::Coriolis)};
     data_.calc.settingsChanged = true;
     coriolis_.interfaceStatus = {};
     coriolis_.deviceAlarms = coriolis_.diagnostics = {};

@@ -50,6 +50,7 @@ private:
 
     // Start-up: SuCoriolisApp.cpp.
     void SetDefaultSettings() override;
+    AllowedValueMasks OfferedValues() const override;
     void StartMeter(bool configured) override;
     void ClearCalcData() override;
     void ApplyUnits() override;
@@ -86,7 +87,6 @@ private:
     void UpdateDerivedRates() override {}
 
     // The calculation period: SuCoriolisVolume.cpp.
-    void UpdateRunningTotal() override;
     bool Offers(FpvMethod method) const override;
     float HeatingValueBtuPerScf() const override { return HeatingValueInBtuPerScf(); }
     /// Mass, volume and energy, with the factors of the linear run for the record.
@@ -105,6 +105,7 @@ private:
     void FillDailyAverages(float percentFactor, DailyRecordBuffer& daily) override;
     bool CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate) override;
     void ClearAccumulatedTotals() override;
+    bool ClearsDayValuesWithTotals() const override { return true; }
     void RollCounters() override;
     void RollTotals(TotalsGroup group) override;
     void ResetTotals(TotalsGroup group) override;

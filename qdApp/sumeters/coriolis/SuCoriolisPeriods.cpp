@@ -67,9 +67,6 @@ void CsuCoriolisApp::ClearAccumulatedTotals()
 {
     SuMeterRun::ClearAccumulatedTotals();
     coriolis_.accumulatedUncorrectedMass = coriolis_.closedUncorrectedMass = 0;
-    SuTotals& totals = results_.totals;
-    totals.dayMeterValue = totals.dayMass = 0;
-    totals.dayBaseDensity = totals.dayFlowingDensity = totals.dayBarometricPressure = 0;
 }
 
 /// The day's words start again once its record has taken them.

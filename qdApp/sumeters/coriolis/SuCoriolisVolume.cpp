@@ -9,12 +9,6 @@ constexpr float rankineAtZeroDegF = 459.67f;
 
 } // namespace
 
-void CsuCoriolisApp::UpdateRunningTotal()
-{
-    Caga7App::UpdateRunningTotal();
-    AddBarometricPressureToLogPeriod();
-}
-
 /// Under any other method the gas counts as ideal.
 bool CsuCoriolisApp::Offers(FpvMethod method) const
 {

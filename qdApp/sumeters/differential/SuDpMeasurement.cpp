@@ -78,12 +78,6 @@ void SuDpMeterRun::GetCalcInputs()
     results_.reynoldsNumber = 0;
 }
 
-void SuDpMeterRun::UpdateRunningTotal()
-{
-    SuMeterRun::UpdateRunningTotal();
-    AddBarometricPressureToLogPeriod();
-}
-
 void SuDpMeterRun::CalculateAga3Flow(const EquationUnits& units)
 {
     SuMeterRun::CalculateAga3Flow(units);

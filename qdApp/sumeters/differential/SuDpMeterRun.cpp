@@ -41,16 +41,6 @@ void SuDpMeterRun::PrepareMeterBlocks()
     su_.taps = TapType::Flange;
 }
 
-void SuDpMeterRun::StartMeter(bool configured)
-{
-    SuMeterRun::StartMeter(configured);
-    config_.calc.unitSystem = units_.system;
-    config_.calc.unitVariant = static_cast<u8>(units_.system);
-    data_.allowed.unitSystems = data_.allowed.unitVariants = offering(UnitSystem::Metric);
-    data_.allowed.fpvMethods =
-        offering(FpvMethod::Aga8GrossByHeatingValue, FpvMethod::Aga8Gross, FpvMethod::Aga8Detail);
-}
-
 bool SuDpMeterRun::ExpansionIsPerDegC() const
 {
     constexpr u8 feetPerDegF = 2;
@@ -101,8 +91,8 @@ void SuDpMeterRun::UpdateUnitFactors()
               .length = from(SuRow::length, system.length),
               .expansion = from(SuRow::expansion, system.expansion),
               .temperature = from(SuRow::temperature, system.temperature),
-              .orificeReferenceTemperature = from(SuRow::orificeReferenceTemperature, system.temperature),
-              .pipeReferenceTemperature = from(SuRow::pipeReferenceTemperature, system.temperature),
+              .orificeReferenceTemperature = from(ReferenceTemperatureRow(), system.temperature),
+              .pipeReferenceTemperature = from(ReferenceTemperatureRow(true), system.temperature),
               .pressure = from(SuRow::staticPressure, system.gasLawPressure),
               .dp = from(SuRow::differentialPressure, system.dp),
               .viscosity = from(SuRow::viscosity, centipoise),

@@ -41,8 +41,10 @@ protected:
     // Start-up, units and settings: SuDpMeterRun.cpp.
 
     void PrepareMeterBlocks() override;
-    /// The unit system of the equations, and what the family offers.
-    void StartMeter(bool configured) override;
+    UnitSystem EquationSystem() const override { return units_.system; }
+    /// The compressibility methods that the family offers, unless a class says else.
+    static constexpr u16 offeredFpvMethods =
+        offering(FpvMethod::Aga8GrossByHeatingValue, FpvMethod::Aga8Gross, FpvMethod::Aga8Detail);
     /// Stainless steel in carbon steel, as the method's edition lists them.
     void SetDefaultExpansionCoefficients();
     bool ChangeCalcMethod(CalcMethod from, CalcMethod to) override;
@@ -122,7 +124,6 @@ protected:
     void UpdateMinuteRates() override;
 
     void GetCalcInputs() override;
-    void UpdateRunningTotal() override;
     /// These three know the method of ISO 5167-2, and the first keeps the Reynolds number.
     void CalculateAga3Flow(const EquationUnits& units) override;
     float ExpansionFactor(const EquationUnits& units) override;

@@ -23,8 +23,6 @@ void CsuAga7App::StartMeter(bool configured)
         config_.uncorrectedRolloverLimit = config_.rolloverLimit;
         config_.calc.fpvMethod = FpvMethod::Aga8Detail;
     }
-    config_.calc.unitSystem = UnitSystem::Metric;
-    config_.calc.unitVariant = static_cast<u8>(UnitSystem::Metric);
 }
 
 ErrorLimits CsuAga7App::ErrorLimitsOf(TubeInput input) const

@@ -36,7 +36,8 @@ private:
     /// The average pulse rate.
     float RecordMeterValue(TotalsGroup group) const override;
 
-    /// Metric, whatever the files say.
+    /// A run without settings of its own rolls its uncorrected volume over with the corrected one, and uses AGA-8
+    /// detail.
     void StartMeter(bool configured) override;
     void WriteAppCfg(TubeFileSet& files) override;
     void WriteAppData(TubeFileSet& files) override;
@@ -64,7 +65,7 @@ private:
     void AccumulateTotals(const PeriodAmounts& amounts, double uncorrectedVolume) override;
     void StoreCalcResults(const PeriodAmounts& amounts) override;
     bool CheckContractDay(DailyRecordBuffer& daily, float percentFactor, bool noAccumulate) override;
-    void ClearAccumulatedTotals() override;
+    bool ClearsDayValuesWithTotals() const override { return true; }
 
     float ReadRateRegisterB(float rate) const override { return uncorrected_.rateToShown(rate); }
 

@@ -51,12 +51,4 @@ bool CsuAga7App::CheckContractDay(DailyRecordBuffer& daily, float percentFactor,
     return SuMeterRun::CheckContractDay(daily, percentFactor, noAccumulate);
 }
 
-void CsuAga7App::ClearAccumulatedTotals()
-{
-    SuMeterRun::ClearAccumulatedTotals();
-    SuTotals& totals = state_.totals;
-    totals.dayMeterValue = totals.dayMass = 0;
-    totals.dayBaseDensity = totals.dayFlowingDensity = totals.dayBarometricPressure = 0;
-}
-
 } // namespace qd

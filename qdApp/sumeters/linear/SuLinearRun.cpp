@@ -22,10 +22,4 @@ void SuLinearRun::AccumulateExtraTotals()
     sums.minute.current.barometricPressure += sums.flowPeriod.previous.barometricPressure;
 }
 
-void SuLinearRun::UpdateRunningTotal()
-{
-    Caga7App::UpdateRunningTotal();
-    AddBarometricPressureToLogPeriod();
-}
-
 } // namespace qd

@@ -27,7 +27,6 @@ protected:
 
     void AccumulateSecond() override;
     void AccumulateExtraTotals() override;
-    void UpdateRunningTotal() override;
 
     float ReadRateRegister(float rate) const override { return factors_.rateToShown(rate); }
     float ReadTotalRegister1(double volume) const override { return static_cast<float>(volume); }

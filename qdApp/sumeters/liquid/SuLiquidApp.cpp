@@ -128,10 +128,16 @@ void CsuAga7LiqApp::SetDefaultSettings()
     config_.calc.method = CalcMethod::ApiLiquid;
 }
 
+AllowedValueMasks CsuAga7LiqApp::OfferedValues() const
+{
+    AllowedValueMasks offered = Caga7App::OfferedValues();
+    offered.calcMethods = offering(CalcMethod::ApiLiquid);
+    return offered;
+}
+
 void CsuAga7LiqApp::StartMeter(bool configured)
 {
     SuMeterRun::StartMeter(configured);
-    data_.allowed.calcMethods = offering(CalcMethod::ApiLiquid);
     LiquidOptions& liquid = Liquid();
     if (liquid.densityInputScale == 0)
         liquid.densityInputScale = 1;
@@ -146,8 +152,6 @@ void CsuAga7LiqApp::StartMeter(bool configured)
 
     TubeCalcSettings& calc = config_.calc;
     calc.method = CalcMethod::ApiLiquid;
-    calc.unitSystem = UnitSystem::Metric;
-    calc.unitVariant = static_cast<u8>(UnitSystem::Metric);
     RepairDensityRows();
     ApplyUnits();
     liquid.userDensityConverted = DensityInRow(DensityToKgPerM3(liquid.userDensity), outputDensityRow);

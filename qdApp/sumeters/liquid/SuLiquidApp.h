@@ -72,6 +72,7 @@ private:
     // SuLiquidApp.cpp: start-up, files and units.
     void SetDefaultSettings() override;
     void SetLiquidDefaults();
+    AllowedValueMasks OfferedValues() const override;
     void StartMeter(bool configured) override;
     void RepairDensityRows();
     void WriteAppCfg(TubeFileSet& files) override;

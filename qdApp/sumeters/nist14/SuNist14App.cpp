@@ -32,6 +32,12 @@ CsuNist14GasApp::CsuNist14GasApp(const AppSetup& setup) : CsuNist14App(setup, Ap
 
 CsuNist14LiqApp::CsuNist14LiqApp(const AppSetup& setup) : CsuNist14App(setup, AppType::Nist14LiquidRun, "SUN14L") {}
 
+/// Only the compressibility of the engine, and no method below 16, may be chosen.
+AllowedValueMasks CsuNist14App::OfferedValues() const
+{
+    return offeredMasks(offering(FpvMethod::Nist14), 0, UnitSystem::Us, MeterKind::Orifice);
+}
+
 std::string CsuNist14App::GetPartNumber() const
 {
     const AppLock lock(*this);
@@ -47,12 +53,10 @@ bool CsuNist14App::Calculates(CalcMethod method) const
     return method == CalcMethod::Nist14Liquid;
 }
 
-/// Before the files are read, so that what they hold stands. The integral of the units table is not used here.
+/// Before the files are read. The integral of the units table is not used here.
 void CsuNist14App::PrepareMeterBlocks()
 {
     SuDpMeterRun::PrepareMeterBlocks();
-    nist_ = {};
-    nistResults_ = {};
     if (UnitsRow* const integral = FindUnitsRow(integralUnitsRow); integral && integral->unitCode != 0) {
         integral->unitCode = 0;
         SaveUnitsFile(false);
@@ -80,10 +84,6 @@ void CsuNist14App::StartMeter(bool configured)
         }
     }
     config_.calcPeriod = std::max(config_.calcPeriod, shortestCalcPeriod);
-    // Only the compressibility of the engine, and no method below 16, may be chosen.
-    data_.allowed.fpvMethods = offering(FpvMethod::Nist14);
-    data_.allowed.calcMethods = 0;
-    data_.allowed.unitSystems = data_.allowed.unitVariants = data_.allowed.meterKinds = 1;
     saveNeeded_ = true;
     joinPacedSharedThread(*this, "NIST Measurement", lowestPriority, nist14MeasurementPass, awaitSampledSeconds);
 }

@@ -37,6 +37,7 @@ private:
     // Start-up, files and settings: SuNist14App.cpp.
 
     void PrepareMeterBlocks() override;
+    AllowedValueMasks OfferedValues() const override;
     void StartMeter(bool configured) override;
     void WriteAppCfg(TubeFileSet& files) override;
     void WriteAppData(TubeFileSet& files) override;

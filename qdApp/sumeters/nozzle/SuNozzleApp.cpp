@@ -26,11 +26,10 @@ CsuNozzleApp::CsuNozzleApp(const AppSetup& setup)
     CutRecordsToSize();
 }
 
-/// Before the files are read, so that what they hold stands.
-void CsuNozzleApp::PrepareMeterBlocks()
+AllowedValueMasks CsuNozzleApp::OfferedValues() const
 {
-    SuDpMeterRun::PrepareMeterBlocks();
-    nozzle_ = {};
+    return offeredMasks(offeredFpvMethods, offering(CalcMethod::Aga3_1992, CalcMethod::Iso5167), UnitSystem::Metric,
+                        MeterKind::Nozzle);
 }
 
 void CsuNozzleApp::StartMeter(bool configured)
@@ -40,9 +39,7 @@ void CsuNozzleApp::StartMeter(bool configured)
         config_.calc.method = CalcMethod::Aga3_1992;
         SetDefaultExpansionCoefficients();
     }
-    data_.allowed.calcMethods = offering(CalcMethod::Aga3_1992, CalcMethod::Iso5167);
     config_.calc.meterKind = MeterKind::Nozzle;
-    data_.allowed.meterKinds = offering(MeterKind::Nozzle);
 }
 
 auto CsuNozzleApp::SettingsInUnits() -> std::vector<SettingInUnits>

@@ -32,7 +32,7 @@ public:
 private:
     friend struct NozzleRegisterTables;
 
-    void PrepareMeterBlocks() override;
+    AllowedValueMasks OfferedValues() const override;
     void StartMeter(bool configured) override;
     void WriteAppCfg(TubeFileSet& files) override;
     void WriteAppData(TubeFileSet& files) override;

@@ -22,12 +22,17 @@ CsuAga3App::CsuAga3App(const AppSetup& setup)
     static_assert(sizeof(ExtendedBlock<SuDpSettings, decltype(spareSettings_)>) == 60);
 }
 
+AllowedValueMasks CsuAga3App::OfferedValues() const
+{
+    return offeredMasks(offeredFpvMethods, offering(CalcMethod::Aga3_1992, CalcMethod::Aga3_2012, CalcMethod::Iso5167),
+                        UnitSystem::Metric, MeterKind::Orifice);
+}
+
 void CsuAga3App::StartMeter(bool configured)
 {
     SuDpMeterRun::StartMeter(configured);
     if (!configured)
         SetDefaultExpansionCoefficients();
-    data_.allowed.calcMethods = offering(CalcMethod::Aga3_1992, CalcMethod::Aga3_2012, CalcMethod::Iso5167);
 }
 
 std::string CsuAga3App::GetPartNumber() const
@@ -58,13 +63,6 @@ void CsuAga3App::WriteAppCfg(TubeFileSet& files)
 void CsuAga3App::WriteAppData(TubeFileSet& files)
 {
     WriteDataFiles(files, dataBlockVersion, SuDpSpareResults{});
-}
-
-/// The reference temperatures are in the unit of the flowing one.
-void CsuAga3App::UpdateUnitFactors()
-{
-    SuDpMeterRun::UpdateUnitFactors();
-    units_.orificeReferenceTemperature = units_.pipeReferenceTemperature = units_.temperature;
 }
 
 bool CsuAga3App::Calculates(CalcMethod method) const

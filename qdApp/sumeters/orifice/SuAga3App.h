@@ -15,11 +15,12 @@ public:
     const RegisterMap& Registers() const override;
 
 private:
+    AllowedValueMasks OfferedValues() const override;
     void StartMeter(bool configured) override;
     void WriteAppCfg(TubeFileSet& files) override;
     void WriteAppData(TubeFileSet& files) override;
     bool ReadAppCfg() override { return ReadSettingsFile(spareSettings_); }
-    void UpdateUnitFactors() override;
+    /// The reference temperatures are in the unit of the flowing one.
     u8 ReferenceTemperatureRow(bool) const override { return SuRow::temperature; }
 
     bool Calculates(CalcMethod method) const override;

@@ -48,15 +48,17 @@ std::string CsuWedgeGasApp::GetPartNumber() const
     return Calculates(config_.calc.method) ? PartNumberEdition(0) : std::string{};
 }
 
+AllowedValueMasks CsuWedgeGasApp::OfferedValues() const
+{
+    return offeredMasks(nx19OrAga8, offering(CalcMethod::Aga3_1992), UnitSystem::Metric, MeterKind::Orifice);
+}
+
 /// The wedge is offered under method 2 and measures under method 12, into which every start turns the first.
 void CsuWedgeGasApp::StartMeter(bool configured)
 {
     SuDpMeterRun::StartMeter(configured);
     if (config_.calc.method == CalcMethod::Aga3_1992)
         config_.calc.method = CalcMethod::Wedge;
-    data_.allowed.calcMethods = offering(CalcMethod::Aga3_1992);
-    data_.allowed.fpvMethods = offering(FpvMethod::Nx19Fixed, FpvMethod::Nx19Auto, FpvMethod::Nx19Gcn,
-                                        FpvMethod::Nx19Gcnm, FpvMethod::Aga8Gross, FpvMethod::Aga8Detail);
     if (!configured)
         SetDefaultWedge();
 }

@@ -36,6 +36,7 @@ private:
 
     // Start-up, files and settings: SuWedgeApp.cpp.
 
+    AllowedValueMasks OfferedValues() const override;
     void StartMeter(bool configured) override;
     void SetDefaultWedge();
     void WriteAppCfg(TubeFileSet& files) override;

@@ -10,13 +10,11 @@
 namespace qd {
 namespace {
 
-constexpr u16 alarmAppVersion = 5;
-constexpr u16 readableStateVersions[] = {1, 2, alarmAppVersion};
-constexpr u8 scanPriority = 230;
+/// Besides the app's own version.
+constexpr u16 olderStateVersions[] = {1, 2};
 constexpr u8 fileQueuePriority = 235;
 constexpr u32 defaultSuspensionSeconds = 600;
 
-constexpr std::string_view configFile = "Alarms.cfg";
 constexpr std::string_view stateFile = "Alarms.dat";
 constexpr std::string_view definitionsFile = "Excepts.cfg";
 constexpr std::string_view logFile = "AlarmLog.alm";
@@ -31,12 +29,11 @@ constexpr size_t headOffset(size_t index)
 
 CramsApp::CramsApp(const AppSetup& setup) : CqdApp(setup)
 {
-    SetIdentity(AppType::Alarms, alarmAppVersion);
+    SetUp(AppType::Alarms);
     if (Instance() == 0)
         SetAppDir("\\Alarms");
     else
         CreateAppDir("Alarms");
-    SetDefaultOptions("wait=1.0,delay=2");
 
     if (CramsApp::ReadCfg()) {
         ReadDat();
@@ -67,20 +64,20 @@ void CramsApp::Initialize()
         fileQueue, fileQueuePriority, [](const AppGroup& apps) { apps.forEach<CramsApp>(&CramsApp::FlushFileQueue); },
         [](const AppGroup& apps) { return apps.all<CramsApp>([](CramsApp& app) { return !app.log_.hasQueued(); }); });
     log_.wakeOnAdd(sharedThreadWork(fileQueue));
-    JoinSharedThread("Alarm System", scanPriority,
+    JoinSharedThread("Alarm System", ThreadPriority(),
                      [](const AppGroup& apps) { apps.forEach<CramsApp>([](CramsApp& app) { app.ScanAlarms(0); }); });
 }
 
 bool CramsApp::ReadCfg()
 {
     CfgHeader3 header;
-    return OpenCfg(MakeAppPath(configFile), header).read(writableBytesOf(config_)) > 0;
+    return OpenCfg(MakeAppPath(ConfigFile()), header).read(writableBytesOf(config_)) > 0;
 }
 
 void CramsApp::WriteCfg()
 {
     const AppLock lock(*this);
-    configChanged_ = !SaveCfgBlock(configFile, bytesOf(config_));
+    configChanged_ = !SaveCfgBlock(ConfigFile(), bytesOf(config_));
 }
 
 void CramsApp::SaveToCold()
@@ -94,7 +91,7 @@ bool CramsApp::ReadDat()
 {
     CfgHeader3 header;
     return OpenCfg(MakeAppPath(stateFile), header) &&
-           std::ranges::count(readableStateVersions, u16{header.version}) > 0 &&
+           (header.version == GetVersion() || std::ranges::count(olderStateVersions, u16{header.version}) > 0) &&
            LoadCfgBlock(stateFile, writableBytesOf(state_));
 }
 

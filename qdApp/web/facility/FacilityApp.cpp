@@ -15,22 +15,10 @@ namespace qd {
 
 using namespace facility;
 
-namespace {
-
-constexpr u16 version = 1;
-constexpr std::string_view configFile = "facility.cfg";
-
-} // namespace
-
 CfacilityApp::CfacilityApp(const AppSetup& setup) : CqdApp(setup)
 {
-    if (countAppsOfType(AppType::Facility) > 0) {
-        MarkFailed();
+    if (!SetUp(AppType::Facility))
         return;
-    }
-    SetIdentity(AppType::Facility, version);
-    CreateAppDir("Facility");
-    SetDefaultOptions("wait=1.0,delay=2");
     for (const ListInfo& list : lists())
         lists_[listIndex(list.kind)].recordSize = list.recordSize;
     LoadCfgOrDefaults();
@@ -57,7 +45,8 @@ CfacilityApp::~CfacilityApp()
 
 void CfacilityApp::Initialize()
 {
-    JoinSharedThread("Facility", 220, [](const AppGroup& apps) { apps.forEach<CfacilityApp>(&CfacilityApp::OnTick); });
+    JoinSharedThread("Facility", ThreadPriority(),
+                     [](const AppGroup& apps) { apps.forEach<CfacilityApp>(&CfacilityApp::OnTick); });
 }
 
 void CfacilityApp::RequestStop()
@@ -75,7 +64,7 @@ void CfacilityApp::WriteCfg()
     if (FilesAreBeingRemoved())
         return;
     cfg_.saved = nowSeconds();
-    if (SaveCfgBlock(configFile, bytesOf(cfg_)))
+    if (SaveCfgBlock(ConfigFile(), bytesOf(cfg_)))
         cfgDirty_ = false;
 }
 
@@ -84,7 +73,7 @@ void CfacilityApp::WriteCfg()
 void CfacilityApp::LoadCfgOrDefaults()
 {
     CfgHeader3 header;
-    File file = OpenCfg(MakeAppPath(configFile), header);
+    File file = OpenCfg(MakeAppPath(ConfigFile()), header);
     const size_t got = file ? file.read(writableBytesOf(cfg_)) : 0;
     const bool loaded = got >= sizeof cfg_ / 2;
     if (loaded && got >= offsetof(FacilityCfg, counts) + sizeof cfg_.counts) {
@@ -167,7 +156,7 @@ bool CfacilityApp::WriteList(Kind kind, bool withXml)
         return false;
     const ListInfo& list = listInfo(kind);
     const List& records = lists_[listIndex(kind)];
-    File file = CreateCfg7(MakeAppPath(list.recordFile), {AppType::Facility, version, Count(kind)});
+    File file = CreateCfg7(MakeAppPath(list.recordFile), {AppType::Facility, GetVersion(), Count(kind)});
     const TaggedRecordHeader tagged{static_cast<u8>(kind), list.recordSize, static_cast<u32>(records.bytes.size())};
     if (!file || !file.writeValue(tagged) || file.write(records.bytes) != records.bytes.size() || !file.close())
         return false;
