@@ -126,6 +126,8 @@ TEST_F(Enron, EventsAreAnsweredOldestFirstUntilTheHostAcknowledgesThem)
     EXPECT_EQ(read(peer, 32, 1), first) << "a coil written off acknowledges nothing";
     EXPECT_EQ(writeRegU8({enron, 109, 0}, 0), 1u);
     EXPECT_EQ(read(peer, 32, 1), first) << "nor does a 0 written to the device's event block";
+    EXPECT_EQ(writeRegU16({enron, 105, 1}, 0), 2u);
+    EXPECT_EQ(read(peer, 32, 1), first) << "nor a 0 written to the device's acknowledge word";
     EXPECT_HEX(peer.ask(hex("0002 0000 0006 01 05 0020 FF00"), 12), "0002 0000 0006 01 05 0020 FF00");
     EXPECT_EQ(read(peer, 32, 1), "") << "none pending is an answer";
     EXPECT_EQ(read(peer, 7009, 1), be(0.0f));
