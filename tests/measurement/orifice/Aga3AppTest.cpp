@@ -231,6 +231,17 @@ TEST_F(Aga3App, ShowsRatesAndVolumesInTheChosenScale)
     }
 }
 
+// A limit is kept in standard cubic feet an hour: a large one shown in thousands would overflow on its way there.
+TEST_F(Aga3App, ALimitThatOverflowsInTheRunsOwnUnitIsRefused)
+{
+    set(6, 2, 2); // MCF/Hour
+    set(7, 24, 2);
+    for (const double shown : {3.4e38, 1e36}) {
+        EXPECT_EQ(writeRegDouble(at(7, 24), shown), 0u) << shown;
+        EXPECT_THAT(get(3, 7), WithinPpm(2e3, 1)) << shown;
+    }
+}
+
 TEST_F(Aga3App, RecordsEveryLoggedSetting)
 {
     const struct {
