@@ -228,7 +228,8 @@ void CcommApp::EnsureThread()
     if (std::exchange(threadStarted_, true))
         return;
     StartThread(
-        "Protocol: " + GetName(), PortSettings::usualPriority, [this] { RunProtocols(); }, StartGate::Skip);
+        "Protocol: " + GetName(), PortSettings::usualPriority, [this] { RunProtocols(); }, StartGate::Skip,
+        Waits::OnHost);
 }
 
 // The thread outlives its protocols, so changing one never has to wait for it: not even when the thread itself asks

@@ -58,7 +58,8 @@ CiecApp::~CiecApp()
 
 void CiecApp::Initialize()
 {
-    StartThread("IEC Server", 250, [this] { ServerLoop(); });
+    StartThread(
+        "IEC Server", 250, [this] { ServerLoop(); }, StartGate::Wait, Waits::OnHost);
 }
 
 void CiecApp::RequestStop()
