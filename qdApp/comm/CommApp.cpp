@@ -228,8 +228,7 @@ void CcommApp::EnsureThread()
     if (std::exchange(threadStarted_, true))
         return;
     StartThread(
-        "Protocol: " + GetName(), PortSettings::usualPriority, [this] { RunProtocols(); }, StartGate::Skip,
-        Waits::OnHost);
+        "Protocol: " + GetName(), PortSettings::usualPriority, [this] { RunProtocols(); }, StartGate::Skip);
 }
 
 // The thread outlives its protocols, so changing one never has to wait for it: not even when the thread itself asks

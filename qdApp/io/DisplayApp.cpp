@@ -73,13 +73,10 @@ void Clcd2x24::Initialize()
 {
     // Above speed 1 the display changes only a few times in a second of real time: the seconds in between go by
     // without this thread.
-    StartThread(
-        "Display", threadPriority,
-        [this] {
-            while (pace_.awaitTurn() && waitTick())
-                Refresh();
-        },
-        StartGate::Wait, Waits::OnHost);
+    StartThread("Display", threadPriority, [this] {
+        while (pace_.awaitTurn() && waitTick())
+            Refresh();
+    });
 }
 
 void Clcd2x24::Refresh()

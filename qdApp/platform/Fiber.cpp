@@ -203,6 +203,13 @@ FiberRunner::FiberRunner(const std::function<void()>& onStart)
 FiberRunner::~FiberRunner()
 {
     {
+        const std::scoped_lock lock(hostMutex_);
+        helpersClosing_ = true;
+        hostWorkCame_.notify_all();
+    }
+    for (std::thread& helper : hostHelpers_)
+        helper.join();
+    {
         const std::scoped_lock lock(mutex_);
         closing_ = true;
         released_.notify_one();
@@ -220,6 +227,43 @@ Fiber& FiberRunner::spawn(ThreadState& state, std::function<void()> body)
     if (idle_)
         released_.notify_one();
     return fiber;
+}
+
+// The fiber is released once, after the work: before it parks, or after.
+void FiberRunner::onHost(const std::function<void()>& work)
+{
+    Fiber& self = *onThisThread;
+    HostWork job{work, self};
+    {
+        const std::scoped_lock lock(hostMutex_);
+        hostWork_.push_back(&job);
+        if (++hostJobs_ > hostHelpers_.size())
+            hostHelpers_.emplace_back([this] { serveHostWork(); });
+        else
+            hostWorkCame_.notify_one();
+    }
+    self.park();
+}
+
+void FiberRunner::serveHostWork()
+{
+    std::unique_lock lock(hostMutex_);
+    for (;;) {
+        while (hostWork_.empty() && !helpersClosing_)
+            hostWorkCame_.wait(lock);
+        if (hostWork_.empty())
+            return;
+        HostWork& job = *hostWork_.front();
+        hostWork_.pop_front();
+        lock.unlock();
+        Fiber& fiber = job.fiber; // the job is gone once the fiber runs again
+        job.work();
+        lock.lock();
+        --hostJobs_; // before the fiber can come back with more
+        lock.unlock();
+        fiber.release();
+        lock.lock();
+    }
 }
 
 Fiber* FiberRunner::current()

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 #include <thread>
 #include <ucontext.h>
+#include <vector>
 
 /// \file
 /// Private to the board: the board threads that take turns in lockstep as fibers of one host thread, so that a turn
@@ -83,6 +84,9 @@ public:
     /// Makes a fiber for `state`, and `state.fiber` it, that runs `body` once; queued to run at once. It goes when
     /// `body` returns.
     Fiber& spawn(ThreadState& state, std::function<void()> body);
+    /// In a fiber: runs `work`, which may block on the host, on a thread of the host's, and parks meanwhile, so that
+    /// the other fibers go on. Such threads are made as they are wanted, one for each fiber that waits at once.
+    void onHost(const std::function<void()>& work);
     /// The fiber that runs on the calling host thread; null outside a fiber.
     static Fiber* current();
     /// The runner's thread, as the host knows it, and the real time that all turns have taken, in nanoseconds.
@@ -91,8 +95,14 @@ public:
 
 private:
     friend class Fiber;
+    struct HostWork {
+        const std::function<void()>& work;
+        Fiber& fiber;
+    };
+
     void queue(Fiber& fiber);
     void run();
+    void serveHostWork();
     void turn(Fiber& fiber);
     /// Between the runner's stack and a fiber's, with what the sanitizers must be told.
     void switchTo(Fiber& fiber);
@@ -108,6 +118,13 @@ private:
     const void* homeStack_ = nullptr; ///< for the address sanitizer: the runner's own stack
     size_t homeStackSize_ = 0;
     void* homeSanitizerFiber_ = nullptr;
+    std::mutex hostMutex_;
+    std::condition_variable hostWorkCame_;
+    std::deque<HostWork*> hostWork_;
+    std::vector<std::thread> hostHelpers_;
+    size_t hostJobs_ = 0; ///< queued or in hand: never more than there are helpers
+    bool helpersClosing_ = false;
+
     std::atomic<pid_t> hostId_ = 0;
     std::atomic<u64> turnsNs_ = 0;
     std::thread thread_;

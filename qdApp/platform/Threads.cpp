@@ -335,26 +335,41 @@ TickSleep sleepForTicks(u32 ticks, const Event& event, int descriptor)
 
 int pollHost(std::span<pollfd> descriptors, Milliseconds realTimeout, HostWait kind)
 {
-    if (ThreadState::current().fiber) [[unlikely]] {
-        std::fprintf(stderr, "board thread %u waits on the host, but was not made to: see Waits::OnHost\n",
-                     thisThread::id());
-        std::abort();
-    }
-    thread_local std::vector<pollfd> all;
+    struct Watched {
+        std::vector<pollfd> all;
+    };
+    std::vector<pollfd>& all = perThread<Watched>().all; // a fiber's stays its own while the host polls for it
     all.assign(descriptors.begin(), descriptors.end());
     all.push_back({.fd = scheduler().enterHostWait(kind), .events = POLLIN, .revents = 0});
 
     const u64 start = realTimeMs();
     int ready = -1;
     for (u64 spent = 0; ready < 0 && spent <= realTimeout; spent = realTimeMs() - start) {
-        ready = poll(all.data(), all.size(), realTimeout == forever ? -1 : static_cast<int>(realTimeout - spent));
-        if (ready < 0 && errno != EINTR)
+        const int timeout = realTimeout == forever ? -1 : static_cast<int>(realTimeout - spent);
+        int error = 0;
+        const auto pollOnce = [&] {
+            ready = poll(all.data(), all.size(), timeout);
+            error = errno;
+        };
+        if (timeout == 0)
+            pollOnce();
+        else
+            onHost(pollOnce);
+        if (ready < 0 && error != EINTR)
             break;
     }
     scheduler().leaveHostWait();
 
     std::copy_n(all.begin(), descriptors.size(), descriptors.begin());
     return thisThread::stopRequested() ? -1 : std::max(ready, 0);
+}
+
+void onHost(const std::function<void()>& work)
+{
+    if (ThreadState::current().fiber)
+        scheduler().fibers()->onHost(work);
+    else
+        work();
 }
 
 bool pauseRealMs(Milliseconds duration)

@@ -22,10 +22,10 @@ struct ThreadTimes {
     u64 user = 0;
 };
 
-/// Where a thread may wait. One that waits only in the waits of the board runs, in lockstep, as a fiber of one host
-/// thread that all such threads share: its turn is a call, not a switch of the host's threads, and a wait of the host
-/// (`pollHost`, `pauseRealMs`, a blocking call of a library) would hold up all the others; it ends the program instead.
-/// One that may wait on the host, for a socket, a line or real time, is a thread of the host's at any speed.
+/// Where a thread may wait. One that waits only in the waits of the board and in `pollHost` runs, in lockstep, as a
+/// fiber of one host thread that all such threads share: its turn is a call, not a switch of the host's threads, and
+/// its polls are handed to threads of the host's. One that blocks on the host in any other way (an event loop of a
+/// library, a script that may) is a thread of the host's at any speed; in a fiber it would hold up all the others.
 enum class Waits : u8 { OnBoard, OnHost };
 
 /// A thread of the board. It is never killed: it is asked to stop, and from then on its waits end at once.
@@ -164,5 +164,9 @@ int pollHost(std::span<pollfd> descriptors, Milliseconds realTimeout, HostWait k
 
 /// Waits in real time, as between two characters on a line. False when the thread is asked to stop.
 bool pauseRealMs(Milliseconds duration);
+
+/// Runs `work`, which may block on the host (a poll, a name's look-up), so that the other threads of the board go on
+/// meanwhile: a fiber hands it to a thread of the host's and waits for it; any other thread runs it itself.
+void onHost(const std::function<void()>& work);
 
 } // namespace qd

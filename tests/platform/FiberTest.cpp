@@ -91,18 +91,25 @@ TEST_F(Fibers, EachKeepsItsOwnProcessorTime)
     EXPECT_LT((ofIdle.user + ofIdle.kernel) * 10, busyUnits);
 }
 
-TEST_F(Fibers, AWaitOnTheHostIsRefusedLoudly)
+// The others go on while one waits on the host.
+TEST_F(Fibers, AWaitOnTheHostHoldsUpNoOtherFiber)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            Thread waiter("waiter", [] { pauseRealMs(1); });
-            waiter.join();
-        },
-        "waits on the host");
-    Thread allowed(
-        "allowed", [] { pauseRealMs(1); }, Waits::OnHost);
-    EXPECT_TRUE(allowed.join());
+    std::atomic<bool> hostWaitEnded = false;
+    Event go;
+    Event done;
+    Thread waiter("waiter", [&] {
+        onHost([] { ::usleep(300'000); });
+        hostWaitEnded = true;
+    });
+    Thread other("other", [&] {
+        if (go.wait())
+            done.set();
+    });
+    go.set();
+    ASSERT_TRUE(done.wait());
+    EXPECT_FALSE(hostWaitEnded);
+    waiter.join();
+    EXPECT_TRUE(hostWaitEnded);
 }
 
 } // namespace
