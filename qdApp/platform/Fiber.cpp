@@ -81,7 +81,8 @@ void FiberContext::start(void* stackBase, size_t size, void (*entry)())
     asm volatile("stmxcsr %0\n\tfnstcw %1" : "=m"(controlWords[0]), "=m"(controlWords[1]));
     *--top = 0;
     *--top = reinterpret_cast<u64>(entry);
-    for (int saved = 0; saved < 6; ++saved)
+    constexpr int savedRegisters = 6; // rbp, rbx and r12 to r15
+    for (int saved = 0; saved < savedRegisters; ++saved)
         *--top = 0;
     --top;
     std::memcpy(top, controlWords, sizeof controlWords);
