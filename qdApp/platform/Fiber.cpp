@@ -26,6 +26,7 @@
 #endif
 
 #ifdef QD_FIBERS_TELL_ASAN
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 #ifdef QD_FIBERS_TELL_TSAN
@@ -147,6 +148,10 @@ Fiber::Fiber(FiberRunner& runner, ThreadState& state, std::function<void()> body
         munmap(stack_, guard + stackSize);
         throw std::system_error(errno, std::generic_category(), "no guard for a board thread's stack");
     }
+#ifdef QD_FIBERS_TELL_ASAN
+    // The host may hand out the pages of an ended thread's stack, whose frames the sanitizer still marks.
+    __asan_unpoison_memory_region(stackBottom(), stackSize);
+#endif
     context_.start(stackBottom(), stackSize, &Fiber::enter);
 #ifdef QD_FIBERS_TELL_TSAN
     sanitizerFiber_ = __tsan_create_fiber(0);
