@@ -3,8 +3,6 @@
 #include "platform/Scheduler.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <linux/futex.h>
 #include <poll.h>
