@@ -168,7 +168,8 @@ void WebServerHost::startWebServer()
     const MutexLock lock(portsMutex_);
     appWantsPorts_ = true;
     if (!hasThread_)
-        hasThread_ = createNamedThread("VURav Ezovuv", hostPriority, [this] { webServerThread(); }) != 0;
+        hasThread_ = createNamedThread(
+                         "VURav Ezovuv", hostPriority, [this] { webServerThread(); }, Waits::OnHost) != 0;
     openPorts(isHttpsEnabled());
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/AppTable.h"
 #include "framework/Registers.h"
+#include "platform/Threads.h"
 
 namespace qd {
 namespace {
@@ -82,7 +83,10 @@ size_t readInArray(CqdBaseApp& app, std::span<const RegAddr> addresses, ValueKin
         return kind == ValueKind::UInt16 ? load<u16>(bytes) : load<u32>(bytes);
     };
 
-    thread_local std::vector<u8> values;
+    struct Values {
+        std::vector<u8> read;
+    };
+    std::vector<u8>& values = perThread<Values>().read; // a read may wait for the app's lock
     size_t done = 0;
     while (done < addresses.size()) {
         const RegAddr next = addresses[done];

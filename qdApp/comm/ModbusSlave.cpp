@@ -169,7 +169,8 @@ void CmbServerProtocol::ServeClients(Listener& listener)
         const u32 address = peerAddress(stream);
         if (clients.size() < mostClients || MakeRoom(clients, address)) {
             auto& client = *clients.emplace_back(std::make_unique<Client>(std::move(stream), address));
-            client.thread = std::make_unique<Thread>("Modbus client", [this, &client] { Converse(client); });
+            client.thread = std::make_unique<Thread>(
+                "Modbus client", [this, &client] { Converse(client); }, Waits::OnHost);
         }
     }
 }

@@ -224,20 +224,24 @@ bool CqdBaseApp::WaitUnlockedFor(Milliseconds timeout) const
     return true;
 }
 
-void CqdBaseApp::StartThread(std::string_view name, u8 priority, std::function<void()> body, StartGate gate)
+void CqdBaseApp::StartThread(std::string_view name, u8 priority, std::function<void()> body, StartGate gate,
+                             Waits waits)
 {
     const MutexLock lock(threadsMutex_);
     if (!runtimeFlags().appThreadsEnabled || stopRequested_)
         return;
     std::erase_if(threads_, [](ThreadHandle thread) { return threadWaitEnd(thread, 0); });
     ++runningThreads_;
-    const ThreadHandle thread = createNamedThread(name, priority, [this, run = std::move(body), gate]() mutable {
-        if (WaitUnlocked() && (gate == StartGate::Skip || waitAppStartGate(options_)))
-            run();
-        run = nullptr;
-        unregisterThread(thisThread::id());
-        --runningThreads_;
-    });
+    const ThreadHandle thread = createNamedThread(
+        name, priority,
+        [this, run = std::move(body), gate]() mutable {
+            if (WaitUnlocked() && (gate == StartGate::Skip || waitAppStartGate(options_)))
+                run();
+            run = nullptr;
+            unregisterThread(thisThread::id());
+            --runningThreads_;
+        },
+        waits);
     if (thread == 0)
         --runningThreads_;
     else

@@ -184,8 +184,10 @@ protected:
     bool SetStationIn(AppName& stored, std::string_view station);
 
     /// A thread of the app's own. `body` starts once the app is let go and the gate is passed, and must return when
-    /// `waitTick` or any other wait of the board fails. It is stopped and joined before the app is deleted.
-    void StartThread(std::string_view name, u8 priority, std::function<void()> body, StartGate gate = StartGate::Wait);
+    /// `waitTick` or any other wait of the board fails. It is stopped and joined before the app is deleted. One that
+    /// reads a port or waits in real time says so by `waits`.
+    void StartThread(std::string_view name, u8 priority, std::function<void()> body, StartGate gate = StartGate::Wait,
+                     Waits waits = Waits::OnBoard);
     /// Joins the apps that the thread of this name serves. The first to join starts it, with its `pass`, which runs
     /// every tick; it ends when none is left. While `idle` holds for the members, the thread sleeps until its work
     /// event is set, and then passes on the next tick. See SharedThread.h.

@@ -78,7 +78,8 @@ void shutdownApps()
 Program::Program(AppCatalog catalog, std::function<void()> onEnd) : onEnd_(std::move(onEnd))
 {
     appRegistry().catalog = std::move(catalog);
-    createNamedThread("Quendaris", 0, [this] { run(); });
+    createNamedThread(
+        "Quendaris", 0, [this] { run(); }, Waits::OnHost);
 }
 
 Program::~Program()

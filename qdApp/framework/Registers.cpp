@@ -3,6 +3,7 @@
 #include "framework/AppRegistry.h"
 #include "framework/RegisterTable.h"
 #include "platform/FileSystem.h"
+#include "platform/Threads.h"
 
 #include <algorithm>
 
@@ -18,7 +19,11 @@ struct UnsavedApps {
     std::vector<std::pair<u32, const CqdBaseApp*>> apps;
 };
 
-thread_local UnsavedApps unsaved;
+/// Each board thread's own: a fiber's survives the turns of the others.
+UnsavedApps& unsaved()
+{
+    return perThread<UnsavedApps>();
+}
 
 /// One call on the slot's app; a result of zero or nothing when the slot is empty.
 template <class Call>
@@ -32,7 +37,7 @@ auto onApp(u32 slot, Call call)
 template <class Call>
 u32 changingApp(u32 slot, Call call)
 {
-    if (unsaved.ownWrites)
+    if (unsaved().ownWrites)
         return onApp(slot, call);
     SaveBeforeAnswer request;
     u32 result = 0;
@@ -47,9 +52,9 @@ u32 changingApp(u32 slot, Call call)
 } // namespace
 
 SaveBeforeAnswer::SaveBeforeAnswer()
-    : withinOwnWrites_(std::exchange(unsaved.ownWrites, false)), failuresBefore_(failedFileChangesOfThisThread())
+    : withinOwnWrites_(std::exchange(unsaved().ownWrites, false)), failuresBefore_(failedFileChangesOfThisThread())
 {
-    ++unsaved.depth;
+    ++unsaved().depth;
 }
 
 SaveBeforeAnswer::~SaveBeforeAnswer()
@@ -61,15 +66,15 @@ bool SaveBeforeAnswer::save()
 {
     if (!std::exchange(open_, false))
         return true;
-    unsaved.ownWrites = withinOwnWrites_;
-    if (unsaved.depth-- > 1)
+    unsaved().ownWrites = withinOwnWrites_;
+    if (unsaved().depth-- > 1)
         return true;
     // A save that writes registers in turn adds its apps behind the others; each app saves once.
-    ++unsaved.depth;
-    unsaved.saving = true;
+    ++unsaved().depth;
+    unsaved().saving = true;
     bool saved = true;
-    for (size_t next = 0; next < unsaved.apps.size(); ++next) {
-        const auto [slot, written] = unsaved.apps[next];
+    for (size_t next = 0; next < unsaved().apps.size(); ++next) {
+        const auto [slot, written] = unsaved().apps[next];
         if (const AppRef app = appRegistry().app(slot); app && &*app == written) {
             if (!app->HoldsLock() && app->TakeOwedSave())
                 app->WriteCfg();
@@ -79,34 +84,34 @@ bool SaveBeforeAnswer::save()
     // An app that saves as each write comes has no word for a save that failed, but the file layer has.
     const bool filesWritten = failedFileChangesOfThisThread() == failuresBefore_;
     if (!filesWritten)
-        for (const auto& [slot, written] : unsaved.apps)
+        for (const auto& [slot, written] : unsaved().apps)
             if (const AppRef app = appRegistry().app(slot); app && &*app == written)
                 app->OweSave();
-    unsaved.apps.clear();
-    unsaved.saving = false;
-    --unsaved.depth;
+    unsaved().apps.clear();
+    unsaved().saving = false;
+    --unsaved().depth;
     return saved && filesWritten;
 }
 
-OwnWrites::OwnWrites() : withinOwnWrites_(std::exchange(unsaved.ownWrites, true)) {}
+OwnWrites::OwnWrites() : withinOwnWrites_(std::exchange(unsaved().ownWrites, true)) {}
 
 OwnWrites::~OwnWrites()
 {
-    unsaved.ownWrites = withinOwnWrites_;
+    unsaved().ownWrites = withinOwnWrites_;
 }
 
 void saveBeforeAnswer(const CqdBaseApp& app)
 {
-    if (unsaved.depth == 0 || unsaved.ownWrites ||
-        std::ranges::find(unsaved.apps, std::pair(u32{app.Slot()}, &app)) != unsaved.apps.end())
+    if (unsaved().depth == 0 || unsaved().ownWrites ||
+        std::ranges::find(unsaved().apps, std::pair(u32{app.Slot()}, &app)) != unsaved().apps.end())
         return;
-    unsaved.apps.emplace_back(app.Slot(), &app);
+    unsaved().apps.emplace_back(app.Slot(), &app);
 }
 
 bool leaveSaveToAnswer(const CqdBaseApp& app)
 {
     // While the request saves, an app that it saved already would not be saved again.
-    if (unsaved.depth == 0 || unsaved.ownWrites || unsaved.saving)
+    if (unsaved().depth == 0 || unsaved().ownWrites || unsaved().saving)
         return false;
     saveBeforeAnswer(app);
     return true;

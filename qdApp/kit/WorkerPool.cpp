@@ -25,7 +25,8 @@ void WorkerPool::submit(std::function<void()> job, bool isQuick)
     if (stopped_)
         return;
     if (unfinished_ >= threads_.size() && threads_.size() < limit_)
-        threads_.push_back(std::make_unique<Thread>("HTTP command", [this] { work(); }));
+        threads_.push_back(std::make_unique<Thread>(
+            "HTTP command", [this] { work(); }, Waits::OnHost));
     ++unfinished_;
     jobs_.push_back({std::move(job), isQuick});
     updateHasJobs();

@@ -1,5 +1,7 @@
 #include "platform/OpenFile.h"
 
+#include "platform/Threads.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -13,17 +15,19 @@ using host::Flash;
 
 namespace {
 constexpr u64 maxFileSize = std::numeric_limits<u32>::max();
-thread_local u64 failedChanges = 0;
+struct FailedChanges {
+    u64 count = 0;
+};
 } // namespace
 
 u64 failedFileChangesOfThisThread()
 {
-    return failedChanges;
+    return perThread<FailedChanges>().count;
 }
 
 void countFailedFileChange()
 {
-    ++failedChanges;
+    ++perThread<FailedChanges>().count;
 }
 
 template <class Change>

@@ -89,8 +89,10 @@ Scheduler::Scheduler()
         boardCpu_ = sched_getcpu();
         sched_getaffinity(0, sizeof hostCpus_, &hostCpus_);
     }
-    if (inLockstep())
+    if (inLockstep()) {
+        fibers_ = std::make_unique<FiberRunner>([this] { placeOnBoardCpu(); });
         driver_ = std::thread([this] { driveTime(); });
+    }
 }
 
 Scheduler::~Scheduler()
@@ -102,6 +104,7 @@ Scheduler::~Scheduler()
     }
     if (driver_.joinable())
         driver_.join();
+    fibers_.reset();
     if (tester_)
         tester_->holdsTime = false;
     munmap(offsetText_, offsetWidth);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Fiber.h"
 #include "platform/Permit.h"
 #include "platform/Threads.h"
 
@@ -30,7 +31,13 @@ struct ThreadState {
 
     static ThreadState& current();
     /// Makes this the calling thread's state; for the threads that the board starts.
-    void adopt();
+    void adopt() { makeCurrent(this); }
+    /// For the fiber runner, at each switch; null gives a host thread a state of its own again.
+    static void makeCurrent(ThreadState* state);
+
+    /// Ends a wait in `awaitRelease`: a host thread's by its permit, a fiber's through its runner.
+    void release() { fiber ? fiber->release() : woken.release(); }
+    void awaitRelease(Permit::Looking looking) { fiber ? fiber->park() : woken.acquire(looking); }
 
     const u32 id;
     std::atomic<u8> priority = 251;
@@ -47,6 +54,12 @@ struct ThreadState {
     /// Released once for each time that the thread is taken off the parked list. Not guarded: the waker releases it
     /// after it has let go of the scheduler's mutex, so that the woken thread does not wait for that mutex first.
     Permit woken;
+    /// Set before the thread first runs, when it is a fiber of the scheduler's runner.
+    Fiber* fiber = nullptr;
+    /// The real time of a fiber's turns, in nanoseconds, counted by its runner at the end of each.
+    std::atomic<u64> fiberTurnsNs = 0;
+    /// The thread's own copies of what `perThread` gives, by slot, with the function that deletes each.
+    std::vector<std::pair<void*, void (*)(void*)>> locals;
 };
 
 /// Keeps board time and parks the threads that wait. In lockstep, time moves to the next deadline whenever the board is
@@ -91,6 +104,9 @@ public:
     void placeOnHostCpus() const;
     void threadEnded(ThreadState& thread);
     void requestStop(ThreadState& thread);
+
+    /// In lockstep, the runner of the board threads that never wait on the host; null at the host's pace.
+    FiberRunner* fibers() const { return fibers_.get(); }
 
     /// Bracket a wait on the host. The result is the descriptor that becomes readable when the thread is to stop.
     int enterHostWait(HostWait kind);
@@ -143,6 +159,7 @@ private:
     bool stopAsked_ = false;
     ThreadState* tester_ = nullptr;
     std::thread driver_;
+    std::unique_ptr<FiberRunner> fibers_; ///< after the driver, which releases fibers
 };
 
 // A woken thread counts as working from here on, before the host gets round to running it.

@@ -44,7 +44,7 @@ void Scheduler::unlockAndSignal(std::unique_lock<std::mutex>& lock)
     const bool driverToLook = std::exchange(driverToLook_, false);
     lock.unlock();
     for (ThreadState* const thread : signalling)
-        thread->woken.release();
+        thread->release();
     signalling.clear();
     if (driverToLook)
         changed_.notify_one();
@@ -74,7 +74,7 @@ bool Scheduler::waitUntil(const Wait& wait, const std::function<bool()>& done)
         setActivity(self, Activity::Waiting);
         unlockAndSignal(lock);
         if (inLockstep() || wait.deadline == never) {
-            self.woken.acquire(lookingFor(wait));
+            self.awaitRelease(lookingFor(wait));
         } else if (!self.woken.tryAcquireUntil(
                        RealClock::time_point(std::chrono::milliseconds(realStartMs_ + wait.deadline)))) {
             lock.lock();

@@ -26,8 +26,13 @@ std::optional<u32> lookUp(std::string_view host)
     addrinfo wanted{};
     wanted.ai_family = AF_INET;
     wanted.ai_socktype = SOCK_STREAM;
+    const std::string name(host);
+    if (in_addr numeric{}; inet_pton(AF_INET, name.c_str(), &numeric) == 1)
+        return numeric.s_addr;
     addrinfo* found = nullptr;
-    if (getaddrinfo(std::string(host).c_str(), nullptr, &wanted, &found) != 0)
+    int failed = 0;
+    onHost([&] { failed = getaddrinfo(name.c_str(), nullptr, &wanted, &found); });
+    if (failed != 0)
         return std::nullopt;
     const u32 address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
     freeaddrinfo(found);
@@ -166,7 +171,10 @@ Stream Listener::accept()
 
 bool Listener::wait(std::span<const Stream* const> clients, std::vector<bool>& ready, Milliseconds timeout)
 {
-    thread_local std::vector<pollfd> watched; // kept from one wait to the next
+    struct Watched {
+        std::vector<pollfd> all;
+    };
+    std::vector<pollfd>& watched = perThread<Watched>().all; // kept from one wait to the next
     watched.clear();
     for (const Stream* client : clients)
         watched.push_back({.fd = client->number(), .events = POLLIN, .revents = 0});

@@ -60,6 +60,9 @@ ThreadState::~ThreadState()
 {
     if (stopSignal >= 0)
         close(stopSignal);
+    for (const auto& [made, destroy] : locals)
+        if (made)
+            destroy(made);
 }
 
 ThreadState& ThreadState::current()
@@ -71,9 +74,28 @@ ThreadState& ThreadState::current()
     return *currentState;
 }
 
-void ThreadState::adopt()
+void ThreadState::makeCurrent(ThreadState* state)
 {
-    currentState = this;
+    currentState = state;
+}
+
+size_t detail::newThreadSlot()
+{
+    static std::atomic<size_t> next = 0;
+    return next++;
+}
+
+void* detail::threadSlot(size_t slot, void* (*make)(), void (*destroy)(void*))
+{
+    auto& locals = ThreadState::current().locals;
+    if (slot >= locals.size()) [[unlikely]]
+        locals.resize(slot + 1, {nullptr, nullptr});
+    auto& [made, destroys] = locals[slot];
+    if (!made) [[unlikely]] {
+        made = make();
+        destroys = destroy;
+    }
+    return made;
 }
 
 struct Thread::Running {
@@ -83,10 +105,23 @@ struct Thread::Running {
     std::thread thread;
 };
 
-Thread::Thread(std::string_view name, std::function<void()> body) : running_(std::make_shared<Running>())
+Thread::Thread(std::string_view name, std::function<void()> body, Waits waits) : running_(std::make_shared<Running>())
 {
     constexpr size_t longestHostName = 15;
     scheduler().threadStarting(running_->state);
+    if (FiberRunner* const runner = scheduler().fibers(); runner && waits == Waits::OnBoard) {
+        try {
+            runner->spawn(running_->state, [running = running_, run = std::move(body)]() mutable {
+                run();
+                run = nullptr;
+                scheduler().threadEnded(running->state);
+            });
+        } catch (...) {
+            scheduler().threadEnded(running_->state);
+            throw;
+        }
+        return;
+    }
     auto whole = [running = running_, hostName = std::string(name.substr(0, longestHostName)),
                   run = std::move(body)]() mutable {
         running->state.adopt();
@@ -108,12 +143,15 @@ Thread::Thread(std::string_view name, std::function<void()> body) : running_(std
 Thread::~Thread()
 {
     requestStop();
+    std::thread& host = running_->thread;
     if (id() == thisThread::id()) {
-        running_->thread.detach();
+        if (host.joinable())
+            host.detach();
         return;
     }
     join();
-    running_->thread.join();
+    if (host.joinable())
+        host.join();
 }
 
 void Thread::requestStop()
@@ -141,7 +179,17 @@ LocalSeconds Thread::createdAt() const
 
 ThreadTimes Thread::times() const
 {
-    return running_->state.ended ? ThreadTimes{} : hostThreadTimes(running_->hostId);
+    const ThreadState& state = running_->state;
+    if (state.ended)
+        return {};
+    if (!state.fiber)
+        return hostThreadTimes(running_->hostId);
+    const FiberRunner& runner = *scheduler().fibers();
+    const ThreadTimes all = hostThreadTimes(runner.hostId());
+    const double share =
+        static_cast<double>(state.fiberTurnsNs) / static_cast<double>(std::max<u64>(runner.turnsNs(), 1));
+    return {.kernel = static_cast<u64>(static_cast<double>(all.kernel) * share),
+            .user = static_cast<u64>(static_cast<double>(all.user) * share)};
 }
 
 u8 Thread::priority() const
@@ -285,21 +333,41 @@ TickSleep sleepForTicks(u32 ticks, const Event& event, int descriptor)
 
 int pollHost(std::span<pollfd> descriptors, Milliseconds realTimeout, HostWait kind)
 {
-    thread_local std::vector<pollfd> all;
+    struct Watched {
+        std::vector<pollfd> all;
+    };
+    std::vector<pollfd>& all = perThread<Watched>().all; // a fiber's stays its own while the host polls for it
     all.assign(descriptors.begin(), descriptors.end());
     all.push_back({.fd = scheduler().enterHostWait(kind), .events = POLLIN, .revents = 0});
 
     const u64 start = realTimeMs();
     int ready = -1;
     for (u64 spent = 0; ready < 0 && spent <= realTimeout; spent = realTimeMs() - start) {
-        ready = poll(all.data(), all.size(), realTimeout == forever ? -1 : static_cast<int>(realTimeout - spent));
-        if (ready < 0 && errno != EINTR)
+        const int timeout = realTimeout == forever ? -1 : static_cast<int>(realTimeout - spent);
+        int error = 0;
+        const auto pollOnce = [&] {
+            ready = poll(all.data(), all.size(), timeout);
+            error = errno;
+        };
+        if (timeout == 0)
+            pollOnce();
+        else
+            onHost(pollOnce);
+        if (ready < 0 && error != EINTR)
             break;
     }
     scheduler().leaveHostWait();
 
     std::copy_n(all.begin(), descriptors.size(), descriptors.begin());
     return thisThread::stopRequested() ? -1 : std::max(ready, 0);
+}
+
+void onHost(const std::function<void()>& work)
+{
+    if (ThreadState::current().fiber)
+        scheduler().fibers()->onHost(work);
+    else
+        work();
 }
 
 bool pauseRealMs(Milliseconds duration)

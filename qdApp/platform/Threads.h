@@ -22,10 +22,16 @@ struct ThreadTimes {
     u64 user = 0;
 };
 
+/// Where a thread may wait. One that waits only in the waits of the board and in `pollHost` runs, in lockstep, as a
+/// fiber of one host thread that all such threads share: its turn is a call, not a switch of the host's threads, and
+/// its polls are handed to threads of the host's. One that blocks on the host in any other way (an event loop of a
+/// library, a script that may) is a thread of the host's at any speed; in a fiber it would hold up all the others.
+enum class Waits : u8 { OnBoard, OnHost };
+
 /// A thread of the board. It is never killed: it is asked to stop, and from then on its waits end at once.
 class Thread {
 public:
-    Thread(std::string_view name, std::function<void()> body);
+    Thread(std::string_view name, std::function<void()> body, Waits waits = Waits::OnBoard);
     /// Asks the thread to stop and waits for it without a limit. A thread may destroy its own object.
     ~Thread();
     Thread(const Thread&) = delete;
@@ -47,6 +53,21 @@ private:
     struct Running;
     std::shared_ptr<Running> running_;
 };
+
+namespace detail {
+size_t newThreadSlot();
+void* threadSlot(size_t slot, void* (*make)(), void (*destroy)(void*));
+} // namespace detail
+
+/// The calling thread's own `T`, made on its first use: what a `thread_local` would be, were every thread of the board
+/// one of the host's. Each `T` is one variable, so it should be a type of its user's own.
+template <class T>
+T& perThread()
+{
+    static const size_t slot = detail::newThreadSlot();
+    return *static_cast<T*>(detail::threadSlot(
+        slot, []() -> void* { return new T(); }, [](void* made) { delete static_cast<T*>(made); }));
+}
 
 namespace thisThread {
 /// Never 0. Threads that the board did not start have one too.
@@ -143,5 +164,9 @@ int pollHost(std::span<pollfd> descriptors, Milliseconds realTimeout, HostWait k
 
 /// Waits in real time, as between two characters on a line. False when the thread is asked to stop.
 bool pauseRealMs(Milliseconds duration);
+
+/// Runs `work`, which may block on the host (a poll, a name's look-up), so that the other threads of the board go on
+/// meanwhile: a fiber hands it to a thread of the host's and waits for it; any other thread runs it itself.
+void onHost(const std::function<void()>& work);
 
 } // namespace qd

@@ -47,12 +47,12 @@ ThreadList& threadList()
 
 } // namespace
 
-ThreadHandle createNamedThread(std::string_view name, u8 priority, std::function<void()> body)
+ThreadHandle createNamedThread(std::string_view name, u8 priority, std::function<void()> body, Waits waits)
 {
     ThreadList& list = threadList();
     const MutexLock lock(list.mutex); // the new thread finds itself on the list, however early it looks
     try {
-        const auto thread = std::make_shared<Thread>(name, std::move(body));
+        const auto thread = std::make_shared<Thread>(name, std::move(body), waits);
         if (priority != 0)
             thread->setPriority(priority);
         list.entries.insert(list.entries.begin(), {std::string(name), thread, realTimeMs()});

@@ -17,7 +17,8 @@ using ThreadHandle = u32;
 constexpr Milliseconds threadStopTimeout = 5000;
 
 /// A priority of 0 keeps the default. Returns 0 when the host has no thread to give.
-ThreadHandle createNamedThread(std::string_view name, u8 priority, std::function<void()> body);
+ThreadHandle createNamedThread(std::string_view name, u8 priority, std::function<void()> body,
+                               Waits waits = Waits::OnBoard);
 
 /// From now on the thread's waits end at once.
 void requestThreadStop(ThreadHandle thread);

@@ -2,6 +2,7 @@
 #include "framework/Registers.h"
 #include "framework/TextRegisters.h"
 #include "platform/Registry.h"
+#include "platform/Threads.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Logs.h"
 #include "qdCommon/Text.h"
@@ -78,7 +79,10 @@ void CsysApp::SetLocation(std::string_view text)
 /// The reference may lead back here, directly or through other apps; the inner read then finds no text.
 std::string CsysApp::ReferenceBText()
 {
-    static thread_local bool reading = false;
+    struct Reading {
+        bool now = false;
+    };
+    bool& reading = perThread<Reading>().now;
     if (std::exchange(reading, true))
         return {};
     const RegAddr reference = referenceB_;

@@ -1,6 +1,7 @@
 #include "units/ConvChannel.h"
 
 #include "framework/Registers.h"
+#include "platform/Threads.h"
 #include "qdCommon/Files.h"
 #include "qdCommon/Time.h"
 
@@ -119,7 +120,10 @@ u32 convertedValue(const ConvEntry& entry)
 {
     // An entry's source may be another entry, and a ring of them must end somewhere.
     constexpr unsigned longestChain = 8;
-    thread_local unsigned chain = 0;
+    struct Chain {
+        unsigned length = 0;
+    };
+    unsigned& chain = perThread<Chain>().length;
     if (chain == longestChain)
         return 0;
     ++chain;

@@ -90,7 +90,9 @@ void CqdwebApp::Initialize()
 {
     ownsPorts_ = true;
     server_.startWebServer();
-    StartThread("QD: Software watchdog thread", 0, [this] { CqdWebserverWatchdog(server_).Run(); });
+    StartThread(
+        "QD: Software watchdog thread", 0, [this] { CqdWebserverWatchdog(server_).Run(); }, StartGate::Wait,
+        Waits::OnHost);
 }
 
 void CqdwebApp::RequestStop()

@@ -52,7 +52,8 @@ TEST_F(Lockstep, EveryWaitEndsOnStopWithoutTimePassing)
     };
     for (const auto& wait : waits) {
         bool result = true;
-        Thread thread("waiter", [&] { result = wait(); });
+        Thread thread(
+            "waiter", [&] { result = wait(); }, Waits::OnHost);
         settle();
         EXPECT_FALSE(thread.join(0));
         thread.requestStop();

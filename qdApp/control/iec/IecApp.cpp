@@ -54,7 +54,8 @@ CiecApp::~CiecApp()
 
 void CiecApp::Initialize()
 {
-    StartThread("IEC Server", ThreadPriority(), [this] { ServerLoop(); });
+    StartThread(
+        "IEC Server", ThreadPriority(), [this] { ServerLoop(); }, StartGate::Wait, Waits::OnHost);
 }
 
 void CiecApp::RequestStop()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Threads.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -10,11 +12,11 @@ namespace qd::operations {
 class [[nodiscard]] Nesting {
 public:
     explicit Nesting(const void* subject)
-        : circular_(entered_.size() >= deepest || std::ranges::count(entered_, subject) > 0)
+        : circular_(entered().size() >= deepest || std::ranges::count(entered(), subject) > 0)
     {
-        entered_.push_back(subject);
+        entered().push_back(subject);
     }
-    ~Nesting() { entered_.pop_back(); }
+    ~Nesting() { entered().pop_back(); }
     Nesting(const Nesting&) = delete;
     Nesting& operator=(const Nesting&) = delete;
 
@@ -23,7 +25,10 @@ public:
 
 private:
     static constexpr size_t deepest = 256;
-    static inline thread_local std::vector<const void*> entered_;
+    struct Entered {
+        std::vector<const void*> subjects;
+    };
+    static std::vector<const void*>& entered() { return perThread<Entered>().subjects; }
 
     bool circular_;
 };

@@ -1,0 +1,117 @@
+#include "platform/Board.h"
+#include "platform/Threads.h"
+#include "support/Folders.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <set>
+#include <unistd.h>
+
+namespace qd {
+namespace {
+
+struct Fibers : testing::Test {
+    test::TempFolder folder;
+    std::optional<Board> machine{BoardOptions{.root = folder.path(), .speed = BoardOptions::stepped}};
+};
+
+struct Turns {
+    int count = 0;
+};
+
+void burnRealMs(int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+// Three threads meet at a mutex and at every tick. Each keeps its own count and name through the others' turns, and
+// all run on one host thread that is not the test's.
+TEST_F(Fibers, BoardThreadsTakeTurnsOnOneHostThreadEachWithItsOwnState)
+{
+    constexpr int ticks = 50;
+    Mutex shared;
+    std::map<u32, std::set<pid_t>> hostThreads;
+    std::map<u32, int> turnsSeen;
+    std::vector<u32> order;
+    const auto body = [&] {
+        while (sleepUntilTick()) {
+            const MutexLock lock(shared);
+            hostThreads[thisThread::id()].insert(gettid());
+            order.push_back(thisThread::id());
+            sleepMs(tickPeriod / 10); // holds the mutex across a wait, so the others queue for it
+            turnsSeen[thisThread::id()] = ++perThread<Turns>().count;
+        }
+    };
+    Thread first("first", body);
+    Thread second("second", body);
+    Thread third("third", body);
+    sleepMs(ticks * tickPeriod);
+    settle();
+    first.requestStop();
+    second.requestStop();
+    third.requestStop();
+    first.join();
+    second.join();
+    third.join();
+
+    ASSERT_EQ(turnsSeen.size(), 3u);
+    std::set<pid_t> hosts;
+    for (const auto& [id, turns] : turnsSeen) {
+        EXPECT_GE(turns, ticks / 4) << "thread " << id;
+        hosts.insert(hostThreads[id].begin(), hostThreads[id].end());
+    }
+    EXPECT_EQ(hosts.size(), 1u);
+    EXPECT_FALSE(hosts.contains(gettid()));
+    EXPECT_EQ(std::count(order.begin(), order.end(), first.id()), turnsSeen[first.id()]);
+    EXPECT_EQ(perThread<Turns>().count, 0); // the test's own
+}
+
+TEST_F(Fibers, EachKeepsItsOwnProcessorTime)
+{
+    constexpr int ticks = 20;
+    Thread busy("busy", [] {
+        while (sleepUntilTick())
+            burnRealMs(5);
+    });
+    Thread idle("idle", [] {
+        while (sleepUntilTick()) {
+        }
+    });
+    sleepMs(ticks * tickPeriod);
+    settle();
+    const ThreadTimes ofBusy = busy.times();
+    const ThreadTimes ofIdle = idle.times();
+    // The host counts the runner's time in its own ticks, and a busy machine gives the runner less than the real time
+    // of its turns: only the shares can be held to.
+    const u64 busyUnits = ofBusy.user + ofBusy.kernel;
+    EXPECT_GT(busyUnits, 0u);
+    EXPECT_LT((ofIdle.user + ofIdle.kernel) * 10, busyUnits);
+}
+
+// The others go on while one waits on the host.
+TEST_F(Fibers, AWaitOnTheHostHoldsUpNoOtherFiber)
+{
+    std::atomic<bool> hostWaitEnded = false;
+    Event go;
+    Event done;
+    Thread waiter("waiter", [&] {
+        onHost([] { ::usleep(500'000); });
+        hostWaitEnded = true;
+    });
+    Thread other("other", [&] {
+        if (go.wait())
+            done.set();
+    });
+    go.set();
+    ASSERT_TRUE(done.wait());
+    EXPECT_FALSE(hostWaitEnded);
+    waiter.join();
+    EXPECT_TRUE(hostWaitEnded);
+}
+
+} // namespace
+} // namespace qd
