@@ -28,6 +28,7 @@
 #ifdef QD_FIBERS_TELL_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 #ifdef QD_FIBERS_TELL_TSAN
 #include <sanitizer/tsan_interface.h>
@@ -151,6 +152,8 @@ Fiber::Fiber(FiberRunner& runner, ThreadState& state, std::function<void()> body
 #ifdef QD_FIBERS_TELL_ASAN
     // The host may hand out the pages of an ended thread's stack, whose frames the sanitizer still marks.
     __asan_unpoison_memory_region(stackBottom(), stackSize);
+    // The leak check looks for pointers on the host's thread stacks only; what a parked fiber's frames hold is live.
+    __lsan_register_root_region(stackBottom(), stackSize);
 #endif
     context_.start(stackBottom(), stackSize, &Fiber::enter);
 #ifdef QD_FIBERS_TELL_TSAN
@@ -167,6 +170,9 @@ Fiber::~Fiber()
 {
 #ifdef QD_FIBERS_TELL_TSAN
     __tsan_destroy_fiber(sanitizerFiber_);
+#endif
+#ifdef QD_FIBERS_TELL_ASAN
+    __lsan_unregister_root_region(stackBottom(), stackSize);
 #endif
     munmap(stack_, pageSize() + stackSize);
 }
