@@ -2,13 +2,16 @@
 
 #include "platform/Scheduler.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <sys/mman.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QD_FIBERS_TELL_ASAN 1
@@ -129,6 +132,21 @@ size_t pageSize()
     std::abort();
 }
 
+/// The C++ runtime's record of the exceptions that a host thread throws and handles, as the Itanium ABI lays it out:
+/// the handlers' exceptions, innermost first, and the count of those thrown and not yet caught.
+struct ExceptionsInFlight {
+    void* caught = nullptr;
+    unsigned int uncaught = 0;
+#ifdef __ARM_EABI_UNWINDER__
+    void* propagating = nullptr;
+#endif
+};
+
+ExceptionsInFlight& exceptionsInFlight()
+{
+    return *reinterpret_cast<ExceptionsInFlight*>(abi::__cxa_get_globals());
+}
+
 u64 steadyNs()
 {
     return static_cast<u64>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -183,12 +201,18 @@ void Fiber::enter()
     fail("an ended fiber was run again");
 }
 
+// The host keeps errno and the exceptions in flight for each of its threads, and the fibers share one: each takes its
+// own away while the others run. The runner, and so a fiber at its first turn, has none in flight.
 void Fiber::park()
 {
     u32 expected = given;
     if (wakeState_.compare_exchange_strong(expected, running))
         return;
+    const int error = errno;
+    const ExceptionsInFlight exceptions = std::exchange(exceptionsInFlight(), {});
     runner_.switchHome(*this);
+    exceptionsInFlight() = exceptions;
+    errno = error;
 }
 
 void Fiber::release()

@@ -92,6 +92,48 @@ TEST_F(Fibers, EachKeepsItsOwnProcessorTime)
     EXPECT_LT((ofIdle.user + ofIdle.kernel) * 10, busyUnits);
 }
 
+// What the host keeps for each of its threads stays each board thread's own across a wait, while the others run:
+// errno, and the exception that a handler is dealing with.
+TEST_F(Fibers, EachKeepsItsOwnErrnoAndCaughtExceptionAcrossAWait)
+{
+    struct Seen {
+        int errnoAfter = 0;
+        int rethrown = 0;
+        int uncaughtInHandler = -1;
+    };
+    std::map<int, Seen> seen;
+    const auto body = [&](int own, Milliseconds wait) {
+        return [&seen, own, wait] {
+            try {
+                throw own;
+            } catch (int) {
+                errno = own;
+                sleepMs(wait); // each waits in its handler; the first to come in leaves first
+                Seen& mine = seen[own];
+                mine.errnoAfter = errno;
+                mine.uncaughtInHandler = std::uncaught_exceptions();
+                try {
+                    throw;
+                } catch (int again) {
+                    mine.rethrown = again;
+                }
+            }
+        };
+    };
+    Thread first("first", body(11, tickPeriod));
+    Thread second("second", body(22, 2 * tickPeriod));
+    sleepMs(3 * tickPeriod);
+    settle();
+    first.join();
+    second.join();
+
+    for (const int own : {11, 22}) {
+        EXPECT_EQ(seen[own].errnoAfter, own);
+        EXPECT_EQ(seen[own].rethrown, own);
+        EXPECT_EQ(seen[own].uncaughtInHandler, 0);
+    }
+}
+
 // The others go on while one waits on the host.
 TEST_F(Fibers, AWaitOnTheHostHoldsUpNoOtherFiber)
 {
