@@ -186,6 +186,10 @@ Fiber::~Fiber()
 #ifdef QD_FIBERS_TELL_TSAN
     __tsan_destroy_fiber(sanitizerFiber_);
 #endif
+#ifdef QD_FIBERS_TELL_ASAN
+    // The frames that were on it when it left are still marked, and the host may map these pages again for anything.
+    __asan_unpoison_memory_region(stackBottom(), stackSize);
+#endif
     munmap(stack_, pageSize() + stackSize);
 }
 

@@ -2,12 +2,22 @@
 #include "platform/Threads.h"
 #include "support/Folders.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <sched.h>
 #include <set>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QD_TEST_ASAN 1
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace qd {
 namespace {
@@ -132,6 +142,42 @@ TEST_F(Fibers, EachKeepsItsOwnErrnoAndCaughtExceptionAcrossAWait)
         EXPECT_EQ(seen[own].rethrown, own);
         EXPECT_EQ(seen[own].uncaughtInHandler, 0);
     }
+}
+
+// An ended fiber's stack goes back to the host, which may map those pages again for anything: they must come back
+// with no trace of the frames that were on them.
+TEST_F(Fibers, AnEndedStackLeavesNoMarkOnWhatTheHostMapsThere)
+{
+#ifndef QD_TEST_ASAN
+    GTEST_SKIP() << "only the address sanitizer marks a stack's frames";
+#endif
+    std::atomic<std::uintptr_t> frame = 0;
+    Thread ended("ended", [&] {
+        volatile char local[64] = {};
+        frame = reinterpret_cast<std::uintptr_t>(&local[0]);
+        sleepMs(tickPeriod);
+    });
+    sleepMs(2 * tickPeriod);
+    settle();
+    ended.join();
+
+    // The pages where the fiber's last frames were, as the host could hand them out next.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    constexpr size_t pages = 4;
+    void* const where = reinterpret_cast<void*>((frame & ~(page - 1)) - (pages - 1) * page);
+    void* mapped = MAP_FAILED;
+    for (int tries = 0; mapped == MAP_FAILED && tries < 100'000; ++tries) { // the runner drops it after its last turn
+        mapped =
+            mmap(where, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (mapped == MAP_FAILED)
+            sched_yield();
+    }
+    ASSERT_EQ(mapped, where) << "the stack is still mapped";
+#ifdef QD_TEST_ASAN
+    EXPECT_EQ(__asan_region_is_poisoned(mapped, pages * page), nullptr);
+#endif
+    std::memset(mapped, 1, pages * page);
+    munmap(mapped, pages * page);
 }
 
 // The others go on while one waits on the host.
