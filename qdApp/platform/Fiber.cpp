@@ -263,20 +263,32 @@ Fiber& FiberRunner::spawn(ThreadState& state, std::function<void()> body)
     return fiber;
 }
 
-// The fiber is released once, after the work: before it parks, or after.
+// The fiber is released once, after the work: before it parks, or after. When the host has no thread to give, the
+// fiber does the work itself, and the others wait meanwhile, as they would behind a thread of the host's that blocks.
 void FiberRunner::onHost(const std::function<void()>& work)
 {
     Fiber& self = *onThisThread;
     HostWork job{work, self};
+    bool handedOver = true;
     {
         const std::scoped_lock lock(hostMutex_);
-        hostWork_.push_back(&job);
-        if (++hostJobs_ > hostHelpers_.size())
-            hostHelpers_.emplace_back([this] { serveHostWork(); });
-        else
+        if (hostJobs_ == hostHelpers_.size()) {
+            try {
+                hostHelpers_.emplace_back([this] { serveHostWork(); }); // waits for the mutex, then finds the job
+            } catch (const std::system_error&) {
+                handedOver = false;
+            }
+        }
+        if (handedOver) {
+            hostWork_.push_back(&job);
+            ++hostJobs_;
             hostWorkCame_.notify_one();
+        }
     }
-    self.park();
+    if (handedOver)
+        self.park();
+    else
+        work();
 }
 
 void FiberRunner::serveHostWork()

@@ -6,17 +6,25 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <optional>
+#include <poll.h>
 #include <sched.h>
 #include <set>
+#include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QD_TEST_ASAN 1
 #include <sanitizer/asan_interface.h>
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define QD_TEST_TSAN 1
 #endif
 
 namespace qd {
@@ -199,6 +207,63 @@ TEST_F(Fibers, AWaitOnTheHostHoldsUpNoOtherFiber)
     EXPECT_FALSE(hostWaitEnded);
     waiter.join();
     EXPECT_TRUE(hostWaitEnded);
+}
+
+u64 mappedBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmSize:"))
+            return std::stoull(line.substr(line.find_first_of("0123456789"))) * 1024;
+    return 0;
+}
+
+// When the host has no thread to give, a fiber waits on the host itself, and the others wait meanwhile, as they
+// would behind a thread of the host's that blocks.
+TEST_F(Fibers, AWaitOnTheHostIsDoneWhenTheHostHasNoThreadToGiveForIt)
+{
+#if defined(QD_TEST_ASAN) || defined(QD_TEST_TSAN)
+    GTEST_SKIP() << "the sanitizers map memory as they go, which the limit below would refuse them";
+#endif
+    // More waits on the host at once than the host keeps stacks of ended threads for, so that the next needs a new one.
+    constexpr int waiting = 6;
+    int held[2];
+    ASSERT_EQ(pipe(held), 0);
+    std::atomic<int> onHostNow = 0;
+    std::vector<std::unique_ptr<Thread>> holders;
+    for (int i = 0; i < waiting; ++i)
+        holders.push_back(std::make_unique<Thread>("holder", [&] {
+            onHost([&] {
+                ++onHostNow;
+                pollfd readable{.fd = held[0], .events = POLLIN, .revents = 0};
+                ::poll(&readable, 1, 10'000);
+            });
+        }));
+    for (int tries = 0; onHostNow < waiting && tries < 10'000'000; ++tries)
+        sched_yield();
+    ASSERT_EQ(onHostNow, waiting);
+
+    Event go;
+    bool done = false;
+    Thread late("late", [&] {
+        if (go.wait())
+            onHost([&] { done = true; });
+    });
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    rlimit tight = before;
+    tight.rlim_cur = mappedBytes() + (u64{1} << 20); // no room for another stack
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    go.set();
+    const bool joined = late.join(tickPeriod);
+    setrlimit(RLIMIT_AS, &before);
+    EXPECT_TRUE(joined);
+    EXPECT_TRUE(done);
+
+    ASSERT_EQ(::write(held[1], "!", 1), 1);
+    holders.clear();
+    close(held[0]);
+    close(held[1]);
 }
 
 } // namespace
