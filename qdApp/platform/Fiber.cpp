@@ -2,13 +2,16 @@
 
 #include "platform/Scheduler.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <sys/mman.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QD_FIBERS_TELL_ASAN 1
@@ -130,6 +133,21 @@ size_t pageSize()
     std::abort();
 }
 
+/// The C++ runtime's record of the exceptions that a host thread throws and handles, as the Itanium ABI lays it out:
+/// the handlers' exceptions, innermost first, and the count of those thrown and not yet caught.
+struct ExceptionsInFlight {
+    void* caught = nullptr;
+    unsigned int uncaught = 0;
+#ifdef __ARM_EABI_UNWINDER__
+    void* propagating = nullptr;
+#endif
+};
+
+ExceptionsInFlight& exceptionsInFlight()
+{
+    return *reinterpret_cast<ExceptionsInFlight*>(abi::__cxa_get_globals());
+}
+
 u64 steadyNs()
 {
     return static_cast<u64>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -173,6 +191,8 @@ Fiber::~Fiber()
 #endif
 #ifdef QD_FIBERS_TELL_ASAN
     __lsan_unregister_root_region(stackBottom(), stackSize);
+    // The frames that were on it when it left are still marked, and the host may map these pages again for anything.
+    __asan_unpoison_memory_region(stackBottom(), stackSize);
 #endif
     munmap(stack_, pageSize() + stackSize);
 }
@@ -189,12 +209,18 @@ void Fiber::enter()
     fail("an ended fiber was run again");
 }
 
+// The host keeps errno and the exceptions in flight for each of its threads, and the fibers share one: each takes its
+// own away while the others run. The runner, and so a fiber at its first turn, has none in flight.
 void Fiber::park()
 {
     u32 expected = given;
     if (wakeState_.compare_exchange_strong(expected, running))
         return;
+    const int error = errno;
+    const ExceptionsInFlight exceptions = std::exchange(exceptionsInFlight(), {});
     runner_.switchHome(*this);
+    exceptionsInFlight() = exceptions;
+    errno = error;
 }
 
 void Fiber::release()
@@ -241,20 +267,32 @@ Fiber& FiberRunner::spawn(ThreadState& state, std::function<void()> body)
     return fiber;
 }
 
-// The fiber is released once, after the work: before it parks, or after.
+// The fiber is released once, after the work: before it parks, or after. When the host has no thread to give, the
+// fiber does the work itself, and the others wait meanwhile, as they would behind a thread of the host's that blocks.
 void FiberRunner::onHost(const std::function<void()>& work)
 {
     Fiber& self = *onThisThread;
     HostWork job{work, self};
+    bool handedOver = true;
     {
         const std::scoped_lock lock(hostMutex_);
-        hostWork_.push_back(&job);
-        if (++hostJobs_ > hostHelpers_.size())
-            hostHelpers_.emplace_back([this] { serveHostWork(); });
-        else
+        if (hostJobs_ == hostHelpers_.size()) {
+            try {
+                hostHelpers_.emplace_back([this] { serveHostWork(); }); // waits for the mutex, then finds the job
+            } catch (const std::system_error&) {
+                handedOver = false;
+            }
+        }
+        if (handedOver) {
+            hostWork_.push_back(&job);
+            ++hostJobs_;
             hostWorkCame_.notify_one();
+        }
     }
-    self.park();
+    if (handedOver)
+        self.park();
+    else
+        work();
 }
 
 void FiberRunner::serveHostWork()

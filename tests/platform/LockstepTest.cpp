@@ -50,16 +50,17 @@ TEST_F(Lockstep, EveryWaitEndsOnStopWithoutTimePassing)
         [&] { return taken.tryLockFor(1'000'000); },
         [] { return pollHost({}, forever, HostWait::Idle) >= 0; },
     };
-    for (const auto& wait : waits) {
-        bool result = true;
-        Thread thread(
-            "waiter", [&] { result = wait(); }, Waits::OnHost);
-        settle();
-        EXPECT_FALSE(thread.join(0));
-        thread.requestStop();
-        EXPECT_TRUE(thread.join(1));
-        EXPECT_FALSE(result);
-    }
+    for (const Waits kind : {Waits::OnBoard, Waits::OnHost}) // a fiber's poll is on a thread of the host's
+        for (const auto& wait : waits) {
+            bool result = true;
+            Thread thread(
+                "waiter", [&] { result = wait(); }, kind);
+            settle();
+            EXPECT_FALSE(thread.join(0));
+            thread.requestStop();
+            EXPECT_TRUE(thread.join(1));
+            EXPECT_FALSE(result);
+        }
     EXPECT_EQ(uptimeMs(), 0u);
 }
 
