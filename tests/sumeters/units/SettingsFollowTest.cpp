@@ -155,6 +155,8 @@ void addEveryRun(AppCatalog& catalog)
 /// The registers that the tests below read and write, beside the settings of the table above.
 constexpr AppRegister periodEnded{0, 58};       ///< u8, not 0 once a calculation period has ended
 constexpr AppRegister unitsRowText{14, 0};      ///< text, a units row to write: row, class, code and flags
+constexpr AppRegister quietUnitsRowText{24, 0}; ///< the same, without telling the sources
+constexpr AppRegister flowInputType{35, 12};    ///< u8, of the liquid run: 0 pulses of volume, 1 of mass, ...
 constexpr AppRegister densityEnteredAs{35, 13}; ///< u8, of the liquid run: 0 kg/m3, 1 g/cc, 99 lbm/ft3, ...
 constexpr AppRegister convertedDensity{36, 21}; ///< f32, of the liquid run, units row 71
 constexpr AppRegister enteredDensity{36, 42};   ///< f32, of the liquid run, as entered, units row 70
@@ -328,6 +330,7 @@ TEST_F(EveryRun, EachWayIntoTheUnitsTableIsOnTheFlashWhenItIsAnswered)
     const auto pulsesFirst = [](const UnitsRow& row) { return (row.flags & UnitFlag::pulsesFirst) != 0; };
     const auto mass = [](const UnitsRow& row) { return classOf(row) == UnitClass::Mass && row.unitCode == kg; };
     constexpr u8 pulsesOfMass = 1, enteredInGramsPerCc = 1;
+    constexpr u8 inputDensityRow = 70, pulseVolumeRow = 51;
     const struct {
         const char* way;
         AppType type;
@@ -336,15 +339,21 @@ TEST_F(EveryRun, EachWayIntoTheUnitsTableIsOnTheFlashWhenItIsAnswered)
         std::function<bool(const UnitsRow&)> took;
         bool logged = true; ///< the ways that change what a setting in the row's unit means log it
     } ways[] = {
-        {"unit code", AppType::OrificeRun, u8At({UnitsArray::codes, 2}, kPa), 2, code(kPa)},
-        {"flag", AppType::OrificeRun, u8At({UnitsArray::pulsesFirst, 19}, UnitFlag::pulsesFirst), 19, pulsesFirst},
-        {"text line", AppType::OrificeRun, line(unitsRowText.array, 5, degC), 5, code(degC)},
-        {"quiet text line", AppType::NozzleRun, line(24, 5, degC), 5, code(degC)},
-        {"block of rows", AppType::ConeRun, block(4, bar), 4, code(bar)},
-        {"density entered as", AppType::LiquidRun, u8At(densityEnteredAs, enteredInGramsPerCc), 70, code(gPerCm3)},
+        {"unit code", AppType::OrificeRun, u8At({UnitsArray::codes, SuRow::staticPressure}, kPa), SuRow::staticPressure,
+         code(kPa)},
+        {"flag", AppType::OrificeRun, u8At({UnitsArray::pulsesFirst, SuRow::rate}, UnitFlag::pulsesFirst), SuRow::rate,
+         pulsesFirst},
+        {"text line", AppType::OrificeRun, line(unitsRowText.array, SuRow::temperature, degC), SuRow::temperature,
+         code(degC)},
+        {"quiet text line", AppType::NozzleRun, line(quietUnitsRowText.array, SuRow::temperature, degC),
+         SuRow::temperature, code(degC)},
+        {"block of rows", AppType::ConeRun, block(SuRow::barometricPressure, bar), SuRow::barometricPressure,
+         code(bar)},
+        {"density entered as", AppType::LiquidRun, u8At(densityEnteredAs, enteredInGramsPerCc), inputDensityRow,
+         code(gPerCm3)},
         {"K factors pulses first", AppType::LinearRun, u8At({KFactorRegister::controls, 0}, 1), SuRow::kFactor,
          pulsesFirst, false},
-        {"flow input type", AppType::LiquidRun, u8At({35, 12}, pulsesOfMass), 51, mass, false},
+        {"flow input type", AppType::LiquidRun, u8At(flowInputType, pulsesOfMass), pulseVolumeRow, mass, false},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.way);
