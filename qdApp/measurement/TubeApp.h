@@ -425,7 +425,8 @@ private:
     bool EmptyRecordFile(TubeFile log, Emptying when = Emptying::AtOnce);
     /// The log as the next save writes it, while it is emptied with that save.
     FileWrite* EmptiedRing(TubeFile log);
-    /// A hash of the units table, 0 for a run without one.
+    /// A hash of the units table, 0 for a run without one. Under the lock; worked out again only after a write into the
+    /// table, which every pass asks whether it changed since its save.
     u64 UnitsHash();
     void LogUnitsChanges();
     /// False for 0, and when the file could not be resized: the capacity is then as it was.
@@ -517,6 +518,9 @@ private:
     std::vector<TubeEventRecord> unwrittenEvents_;
     /// `UnitsHash` of the table on the flash, whose units the files and the battery store's copy are in.
     u64 unitsOnFlash_ = 0;
+    /// `UnitsHash` as of the table's `UnitsTableWrites` count `unitsHashedAt_`; none yet at the count's impossible end.
+    u64 unitsHash_ = 0;
+    u64 unitsHashedAt_ = ~u64{0};
     /// A request changed units or emptied logs, and saves them when it has made all its writes; the passes leave it.
     bool requestOwesSave_ = false;
     /// The rows before and after each change not yet saved.

@@ -179,8 +179,12 @@ void CtubeApp::SaveTubeConfig(TubeFileSet& files)
 
 u64 CtubeApp::UnitsHash()
 {
-    const auto rows = std::as_bytes(GetUnitsTable());
-    return rows.empty() ? 0 : stableHash({reinterpret_cast<const char*>(rows.data()), rows.size()});
+    if (const u64 writes = UnitsTableWrites(); writes != unitsHashedAt_) {
+        const auto rows = std::as_bytes(GetUnitsTable());
+        unitsHash_ = rows.empty() ? 0 : stableHash({reinterpret_cast<const char*>(rows.data()), rows.size()});
+        unitsHashedAt_ = writes;
+    }
+    return unitsHash_;
 }
 
 bool CtubeApp::SaveUnitsTable()

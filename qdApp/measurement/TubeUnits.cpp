@@ -131,18 +131,20 @@ u32 CtubeApp::ParseUnitsRow(std::string_view text, bool quiet)
     // settings cannot follow.
     if (!parsed || (parsed->row != gaugePressureRow && Refuses(parsed->row, *parsed)))
         return 0;
-    UnitsRow& row = *FindUnitsRow(parsed->row);
     if (!quiet)
         PushUnitCode(parsed->row, *parsed);
-    if (parsed->row != gaugePressureRow)
-        FollowUnitsRow(parsed->row, std::exchange(row, *parsed));
+    if (parsed->row != gaugePressureRow) {
+        const UnitsRow before = GetUnitsRow(parsed->row);
+        EditUnitsRow(parsed->row, [&parsed](UnitsRow& row) { row = *parsed; });
+        FollowUnitsRow(parsed->row, before);
+    }
 
     const bool linearKFactor = GetType() == AppType::LinearRun && parsed->row == kFactorRow && !quiet;
     if (linearKFactor || GetType() == AppType::CoriolisRun)
-        row.flags &= static_cast<u16>(~UnitFlag::pulsesFirst);
+        EditUnitsRow(parsed->row, [](UnitsRow& row) { row.flags &= static_cast<u16>(~UnitFlag::pulsesFirst); });
     if (linearKFactor)
         WriteOwn(kFactorKind, u8{0});
-    return sizeof row;
+    return sizeof(UnitsRow);
 }
 
 class TubeGasFactorsOwner final : public GasFactorsOwner {
@@ -157,13 +159,14 @@ public:
     void LoadOwnerUnits() override { run_.LoadUnitsFile(); }
     std::optional<Unit> OwnerUnit(u8 row) override
     {
-        const UnitsRow* const found = run_.FindUnitsRow(row);
-        return found ? std::optional(Unit{found->unitClass, found->unitCode, found->flags}) : std::nullopt;
+        if (!run_.HasUnitsRow(row))
+            return std::nullopt;
+        const UnitsRow found = run_.GetUnitsRow(row);
+        return Unit{found.unitClass, found.unitCode, found.flags};
     }
     void SetOwnerUnitCode(u8 row, u8 code) override
     {
-        if (UnitsRow* const found = run_.FindUnitsRow(row))
-            found->unitCode = code;
+        run_.EditUnitsRow(row, [code](UnitsRow& found) { found.unitCode = code; });
     }
     std::string OwnerUnitLabel(u8 row) override { return run_.GetUnitLabel(row); }
     float ConvertOwnerUnits(float value, Unit from, Unit to) override

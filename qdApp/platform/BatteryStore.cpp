@@ -97,6 +97,26 @@ std::optional<u64> BatteryStore::wholeCopy(size_t which, const u64* owner) const
     return seal.sequence;
 }
 
+// Its seal as that save left it and its bytes those of the block: the check that sealed it covers them still, and the
+// next save writes the other copy, so no cut can tear this one.
+bool BatteryStore::newestHolds(u64 owner, std::span<const ConstBytes> parts, size_t size) const
+{
+    if (!sealedCheck_)
+        return false;
+    const Bytes bytes = copy(newest_);
+    const auto seal = qd::load<Seal>(bytes);
+    if (seal.mark != Seal::expectedMark || seal.size != size || seal.owner != owner || seal.sequence != lastSequence_ ||
+        seal.check != *sealedCheck_)
+        return false;
+    const u8* at = bytes.data() + sizeof(Seal);
+    for (const ConstBytes part : parts) {
+        if (!part.empty() && std::memcmp(at, part.data(), part.size()) != 0)
+            return false;
+        at += part.size();
+    }
+    return true;
+}
+
 bool BatteryStore::save(u64 owner, std::span<const ConstBytes> parts)
 {
     size_t size = 0;
@@ -106,6 +126,8 @@ bool BatteryStore::save(u64 owner, std::span<const ConstBytes> parts)
         clear();
         return false;
     }
+    if (newestHolds(owner, parts, size))
+        return true;
     const size_t which = 1 - newest_;
     const Bytes bytes = copy(which);
     // Unsealed first: while the block is being written the copy is not whole, whatever the bytes say.
@@ -122,6 +144,7 @@ bool BatteryStore::save(u64 owner, std::span<const ConstBytes> parts)
     std::memcpy(bytes.data(), &seal, sizeof seal);
     lastSequence_ = seal.sequence;
     newest_ = which;
+    sealedCheck_ = seal.check;
     return true;
 }
 
@@ -143,6 +166,7 @@ std::optional<std::vector<u8>> BatteryStore::load(u64 owner) const
 
 void BatteryStore::clear()
 {
+    sealedCheck_.reset();
     if (!isOpen())
         return;
     for (size_t which = 0; which < 2; ++which)

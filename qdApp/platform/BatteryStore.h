@@ -54,7 +54,9 @@ public:
     bool isOpen() const;
     size_t capacity() const { return capacity_; }
 
-    /// False when the store is not open or the block is larger than the capacity; the store is then empty.
+    /// False when the store is not open or the block is larger than the capacity; the store is then empty. A block that
+    /// the newest copy holds already, which this store sealed, is not written again: a second with nothing new costs a
+    /// comparison, not a copy and its check.
     bool save(u64 owner, ConstBytes block) { return save(owner, std::span(&block, 1)); }
     /// The block made of these parts, one after the other.
     bool save(u64 owner, std::span<const ConstBytes> parts);
@@ -67,11 +69,14 @@ private:
     Bytes copy(size_t which) const;
     /// The sequence number of the copy, or nothing when it is not whole.
     std::optional<u64> wholeCopy(size_t which, const u64* owner) const;
+    /// The newest copy is the one that the last save sealed, of this owner and these bytes.
+    bool newestHolds(u64 owner, std::span<const ConstBytes> parts, size_t size) const;
 
     size_t capacity_;
     std::unique_ptr<host::MappedFile> file_;
     u64 lastSequence_ = 0;
-    size_t newest_ = 1; ///< the copy that the last save wrote; the next writes the other
+    size_t newest_ = 1;              ///< the copy that the last save wrote; the next writes the other
+    std::optional<u64> sealedCheck_; ///< the check of the copy that the last save wrote, until a clear
 };
 
 /// What a lost cell takes with it: every store of the board. For a start whose battery-kept data is gone, before any

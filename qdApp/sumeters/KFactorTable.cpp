@@ -118,8 +118,9 @@ void MultiKFactorTable::commit(CtubeApp& run, bool accept)
 
 void MultiKFactorTable::setPulsesFirst(CtubeApp& run, u8 on)
 {
-    if (UnitsRow* const row = run.FindUnitsRow(SuRow::kFactor))
-        row->flags = static_cast<u16>((row->flags & ~UnitFlag::pulsesFirst) | (on ? UnitFlag::pulsesFirst : 0));
+    run.EditUnitsRow(SuRow::kFactor, [on](UnitsRow& row) {
+        row.flags = static_cast<u16>((row.flags & ~UnitFlag::pulsesFirst) | (on ? UnitFlag::pulsesFirst : 0));
+    });
     run.SaveUnitsFile(false);
     if (const u8 old = std::exchange(pulsesFirst, on != 0); old != pulsesFirst)
         run.LogRegisterChange(TubeEvent::PulsesFirst, old, on);

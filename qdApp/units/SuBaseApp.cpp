@@ -39,6 +39,7 @@ bool cSuBaseApp::ReadUnitsFile(std::string_view name, bool notify)
         return false;
     const AppLock lock(*this);
     const auto previous = std::exchange(rows_, std::vector(table->begin(), table->end()));
+    ++tableWrites_;
     if (!notify)
         return true;
     for (u32 row = 0; row < std::min(previous.size(), rows_.size()); ++row)
@@ -55,6 +56,7 @@ void cSuBaseApp::LoadUnitsFile(std::string_view name, bool notify)
     const AppLock lock(*this);
     const UnitsTable table = GetDefaultUnitsTable();
     rows_.assign(table.begin(), table.end());
+    ++tableWrites_;
     SaveUnitsFile(false);
 }
 

@@ -3,6 +3,8 @@
 #include "framework/BaseApp.h"
 #include "units/Units.h"
 
+#include <cstring>
+
 namespace qd {
 
 /// Gives an app a table of the units in which it reports its quantities, a row for each, and converts between these
@@ -28,8 +30,21 @@ public:
 
     bool HasUnitsTable() const { return !rows_.empty(); }
     UnitsRow GetUnitsRow(u32 row) const { return row < rows_.size() ? rows_[row] : UnitsRow{}; }
-    /// To change a row without saving it or telling anybody. Null beyond the table.
-    UnitsRow* FindUnitsRow(u32 row) { return row < rows_.size() ? &rows_[row] : nullptr; }
+    bool HasUnitsRow(u32 row) const { return row < rows_.size(); }
+    /// Changes a row without saving it or telling anybody: `edit(UnitsRow&)`. False, and no call, beyond the table.
+    template <class Edit>
+    bool EditUnitsRow(u32 row, Edit&& edit)
+    {
+        if (row >= rows_.size())
+            return false;
+        const UnitsRow before = rows_[row];
+        edit(rows_[row]);
+        tableWrites_ += std::memcmp(&before, &rows_[row], sizeof before) != 0 ? 1 : 0;
+        return true;
+    }
+    /// Moves at every write into the table (an edit, at every one that changed a byte), and never otherwise: a table
+    /// whose count is the one of an earlier look is the table seen then, and need not be read again to know it.
+    u64 UnitsTableWrites() const { return tableWrites_; }
 
     /// With `notify`, ends in `OnUnitsTableReplaced`. False, and no change, for a file that is missing or damaged.
     bool ReadUnitsFile(std::string_view name, bool notify);
@@ -124,6 +139,7 @@ private:
                          const UnitsRow& to) const;
 
     std::vector<UnitsRow> rows_;
+    u64 tableWrites_ = 0;
 };
 
 /// What every app derives from, and the class of the root.

@@ -130,6 +130,7 @@ bool cSuBaseApp::SetUnitCode(u32 row, u8 code)
         return false;
     if (rows_[row].unitCode != code) {
         const UnitsRow before = std::exchange(rows_[row], changed);
+        ++tableWrites_;
         FollowUnitsRow(row, before);
         OnUnitCodeChanged(row, code);
     }
@@ -144,6 +145,7 @@ bool cSuBaseApp::SetUnitFlags(u32 row, u16 mask, u16 flags)
         return true;
     const UnitsRow before = rows_[row];
     rows_[row].flags = static_cast<u16>((before.flags & ~mask) | (flags & mask));
+    ++tableWrites_;
     if (rows_[row].flags != before.flags)
         FollowUnitsRow(row, before);
     SaveUnitsFile(true);
@@ -184,8 +186,11 @@ u32 cSuBaseApp::WriteUnitsBlock(ConstBytes block, u16 maximumRows)
     std::array<bool, unitsRowCount> changed{};
     for (size_t row = 0; row < count; ++row) {
         changed[row] = !std::ranges::equal(bytesOf(sent[row]), bytesOf(rows_[row]));
-        if (changed[row])
-            FollowUnitsRow(static_cast<u32>(row), std::exchange(rows_[row], sent[row]));
+        if (changed[row]) {
+            const UnitsRow before = std::exchange(rows_[row], sent[row]);
+            ++tableWrites_;
+            FollowUnitsRow(static_cast<u32>(row), before);
+        }
     }
     if (std::ranges::count(changed, true) > 0)
         OnUnitRowsChanged(changed);

@@ -83,6 +83,37 @@ TEST_F(BatteryStoreTest, ABlockThatDoesNotFitOrAClearLeavesNothing)
     EXPECT_EQ(store->load(owner), std::nullopt);
 }
 
+TEST_F(BatteryStoreTest, ABlockSavedAgainIsNotWrittenAgainAndAnyOtherIs)
+{
+    const auto fileBytes = [] {
+        std::ifstream file(board().boardFile("battery/slot-4.bin"), std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(file), {});
+    };
+    store->save(owner, block(1));
+    store->save(owner, block(2));
+    const std::vector<char> before = fileBytes();
+    const std::vector<u8> half = block(2, 10);
+    const ConstBytes halves[] = {half, half};
+    EXPECT_TRUE(store->save(owner, halves));
+    EXPECT_EQ(fileBytes(), before) << "the same bytes, in two parts";
+
+    // Another owner, another length, a byte changed at the end: each is written.
+    std::vector<u8> lastByte = block(2);
+    lastByte.back() = 7;
+    const std::pair<u64, std::vector<u8>> saves[] = {
+        {owner + 1, block(2)}, {owner + 1, block(2, 19)}, {owner + 1, lastByte}};
+    for (const auto& [who, bytes] : saves) {
+        EXPECT_TRUE(store->save(who, bytes));
+        EXPECT_EQ(store->load(who), bytes);
+    }
+    // So is a block after a clear, though the copy that the clear unsealed held it.
+    store->clear();
+    EXPECT_TRUE(store->save(owner + 1, lastByte));
+    fileSystem().faults().cutPowerAfter(0);
+    switchOn();
+    EXPECT_EQ(store->load(owner + 1), lastByte);
+}
+
 TEST_F(BatteryStoreTest, WhatAKilledProcessSavedIsThere)
 {
     store->save(owner, block(1));

@@ -163,14 +163,20 @@ void CsuAga7LiqApp::StartMeter(bool configured)
 void CsuAga7LiqApp::RepairDensityRows()
 {
     bool repaired = false;
-    if (UnitsRow* output = FindUnitsRow(71); output && classOf(*output) != UnitClass::OutputDensity) {
-        *output = liquidUnitsTable[71];
-        output->unitCode = GetUnitsRow(CommonUnitsRow::density).unitCode;
+    if (HasUnitsRow(71) && classOf(GetUnitsRow(71)) != UnitClass::OutputDensity) {
+        const u8 code = GetUnitsRow(CommonUnitsRow::density).unitCode;
+        EditUnitsRow(71, [code](UnitsRow& output) {
+            output = liquidUnitsTable[71];
+            output.unitCode = code;
+        });
         repaired = true;
     }
-    if (UnitsRow* input = FindUnitsRow(70); input && classOf(*input) != UnitClass::InputDensity) {
-        *input = liquidUnitsTable[70];
-        input->unitCode = inputDensityCodeOf(Liquid().densityEnteredAs);
+    if (HasUnitsRow(70) && classOf(GetUnitsRow(70)) != UnitClass::InputDensity) {
+        const u8 code = inputDensityCodeOf(Liquid().densityEnteredAs);
+        EditUnitsRow(70, [code](UnitsRow& input) {
+            input = liquidUnitsTable[70];
+            input.unitCode = code;
+        });
         repaired = true;
     }
     if (repaired)
@@ -331,19 +337,18 @@ void CsuAga7LiqApp::FollowUnitsRow(u32 row, const UnitsRow& before)
 void CsuAga7LiqApp::FollowPulseUnits()
 {
     const LiquidFlowInput input = FlowInput();
+    const u16 pulsesFirst = su_.kFactors.pulsesFirst ? UnitFlag::pulsesFirst : 0;
     for (const u32 number : {51u, 52u, u32{SuRow::kFactor}}) {
-        UnitsRow* row = FindUnitsRow(number);
-        if (!row)
-            continue;
-        if (input == LiquidFlowInput::PulseVolume && classOf(*row) == UnitClass::Mass) {
-            row->unitClass = static_cast<u8>(UnitClass::UncorrectedVolume);
-            row->unitCode = UnitCode::usGallon;
-        } else if (input == LiquidFlowInput::PulseMass) {
-            row->unitClass = static_cast<u8>(UnitClass::Mass);
-            row->unitCode = UnitCode::kg;
-        }
-        const u16 pulsesFirst = su_.kFactors.pulsesFirst ? UnitFlag::pulsesFirst : 0;
-        row->flags = static_cast<u16>((row->flags & ~UnitFlag::pulsesFirst) | pulsesFirst);
+        EditUnitsRow(number, [input, pulsesFirst](UnitsRow& row) {
+            if (input == LiquidFlowInput::PulseVolume && classOf(row) == UnitClass::Mass) {
+                row.unitClass = static_cast<u8>(UnitClass::UncorrectedVolume);
+                row.unitCode = UnitCode::usGallon;
+            } else if (input == LiquidFlowInput::PulseMass) {
+                row.unitClass = static_cast<u8>(UnitClass::Mass);
+                row.unitCode = UnitCode::kg;
+            }
+            row.flags = static_cast<u16>((row.flags & ~UnitFlag::pulsesFirst) | pulsesFirst);
+        });
     }
 }
 

@@ -65,13 +65,12 @@ struct SuLiquidRegisterTables : SuRegisterRows<Caga7App> {
 
     static void enterDensityAs(Run& run, u8 enteredAs)
     {
-        UnitsRow* row = run.FindUnitsRow(70);
         const u8 code = inputDensityCodeOf(enteredAs);
-        if (!row || row->unitCode == code)
+        if (!run.HasUnitsRow(70) || run.GetUnitsRow(70).unitCode == code)
             return;
         // The entered density goes on meaning what it meant: 946.9 kg/m3 becomes 0.9469 g/cc, not 946.9 g/cc.
-        const UnitsRow before = *row;
-        row->unitCode = code;
+        const UnitsRow before = run.GetUnitsRow(70);
+        run.EditUnitsRow(70, [code](UnitsRow& row) { row.unitCode = code; });
         run.FollowUnitsRow(Run::inputDensityRow, before);
         run.SaveUnitsFile(false);
         run.UpdateUnitFactors();

@@ -57,8 +57,8 @@ bool CsuNist14App::Calculates(CalcMethod method) const
 void CsuNist14App::PrepareMeterBlocks()
 {
     SuDpMeterRun::PrepareMeterBlocks();
-    if (UnitsRow* const integral = FindUnitsRow(integralUnitsRow); integral && integral->unitCode != 0) {
-        integral->unitCode = 0;
+    if (HasUnitsRow(integralUnitsRow) && GetUnitsRow(integralUnitsRow).unitCode != 0) {
+        EditUnitsRow(integralUnitsRow, [](UnitsRow& integral) { integral.unitCode = 0; });
         SaveUnitsFile(false);
     }
 }

@@ -4,6 +4,7 @@
 #include "measurement/RunFixture.h"
 #include "measurement/TubeRegisters.h"
 #include "qdCommon/Logs.h"
+#include "sumeters/KFactorTable.h"
 #include "sumeters/cone/SuConeApp.h"
 #include "sumeters/coriolis/SuCoriolisApp.h"
 #include "sumeters/linear/SuAga7App.h"
@@ -12,6 +13,7 @@
 #include "sumeters/nozzle/SuNozzleApp.h"
 #include "sumeters/orifice/SuAga3App.h"
 #include "sumeters/wedge/SuWedgeApp.h"
+#include "units/UnitsFile.h"
 #include "units/UnitsRegisters.h"
 
 #include <cmath>
@@ -153,6 +155,8 @@ void addEveryRun(AppCatalog& catalog)
 /// The registers that the tests below read and write, beside the settings of the table above.
 constexpr AppRegister periodEnded{0, 58};       ///< u8, not 0 once a calculation period has ended
 constexpr AppRegister unitsRowText{14, 0};      ///< text, a units row to write: row, class, code and flags
+constexpr AppRegister quietUnitsRowText{24, 0}; ///< the same, without telling the sources
+constexpr AppRegister flowInputType{35, 12};    ///< u8, of the liquid run: 0 pulses of volume, 1 of mass, ...
 constexpr AppRegister densityEnteredAs{35, 13}; ///< u8, of the liquid run: 0 kg/m3, 1 g/cc, 99 lbm/ft3, ...
 constexpr AppRegister convertedDensity{36, 21}; ///< f32, of the liquid run, units row 71
 constexpr AppRegister enteredDensity{36, 42};   ///< f32, of the liquid run, as entered, units row 70
@@ -275,6 +279,96 @@ TEST_F(EveryRun, ThePagesGiveTheUnitOfTheKFactorsThatTheRunUses)
     // Its pulses count kilograms whatever row 58 says.
     ASSERT_NE(writeRegU8({coriolis, UnitsArray::codes, 58}, usGallon), 0u);
     EXPECT_EQ(regString({coriolis, UnitsArray::labels, 58}), "kg/pls");
+}
+
+/// A row of the run's table, as its block of rows (array 26) shows it.
+UnitsRow unitsRowOf(u8 slot, u8 row)
+{
+    std::vector<u8> block(getRegisterSize(slot, UnitsArray::table));
+    block.resize(readRegister({slot, UnitsArray::table, 0}, block));
+    return load<UnitsRow>(block, unitsBlockSize(row));
+}
+
+/// Whether one of the newest events of the run tells of a change of the row.
+bool loggedUnitsChange(u8 slot, u8 row)
+{
+    for (u32 age = 0; age < 8; ++age) {
+        std::vector<u8> bytes(sizeof(TubeEventRecord));
+        if (readRegister({slot, TubeArray::EventsByAge, age}, bytes) != sizeof(TubeEventRecord))
+            return false;
+        const auto event = load<TubeEventRecord>(bytes);
+        if (event.code == TubeEvent::UnitsRow && event.newValue.as<u8>() == row)
+            return true;
+    }
+    return false;
+}
+
+/// A run tells that its table changed without reading it again, so each way into the table must say so: a way that
+/// did not would leave its change, or the event that tells of it, off the flash, and a cut would take it back.
+TEST_F(EveryRun, EachWayIntoTheUnitsTableIsOnTheFlashWhenItIsAnswered)
+{
+    using Write = std::function<bool(u8 slot)>;
+    const auto line = [](u32 array, u8 row, u8 code) {
+        return [=](u8 slot) {
+            const UnitsRow now = unitsRowOf(slot, row);
+            const std::string text = fmt::format("{},{},{},{:x}", row, now.unitClass, code, u16{now.flags});
+            return writeRegString({slot, array, 0}, text) != 0;
+        };
+    };
+    const auto block = [](u8 row, u8 code) {
+        return [=](u8 slot) {
+            std::vector<u8> bytes(getRegisterSize(slot, UnitsArray::table));
+            bytes.resize(readRegister({slot, UnitsArray::table, 0}, bytes));
+            bytes.at(unitsBlockSize(row) + offsetof(UnitsRow, unitCode)) = code;
+            return writeRegister({slot, UnitsArray::table, 0}, bytes) != 0;
+        };
+    };
+    const auto u8At = [](AppRegister reg, u8 value) {
+        return [=](u8 slot) { return writeRegU8(reg.in(slot), value) != 0; };
+    };
+    const auto code = [](u8 expected) { return [=](const UnitsRow& row) { return row.unitCode == expected; }; };
+    const auto pulsesFirst = [](const UnitsRow& row) { return (row.flags & UnitFlag::pulsesFirst) != 0; };
+    const auto mass = [](const UnitsRow& row) { return classOf(row) == UnitClass::Mass && row.unitCode == kg; };
+    constexpr u8 pulsesOfMass = 1, enteredInGramsPerCc = 1;
+    constexpr u8 inputDensityRow = 70, pulseVolumeRow = 51;
+    const struct {
+        const char* way;
+        AppType type;
+        Write write;
+        u8 row;
+        std::function<bool(const UnitsRow&)> took;
+        bool logged = true; ///< the ways that change what a setting in the row's unit means log it
+    } ways[] = {
+        {"unit code", AppType::OrificeRun, u8At({UnitsArray::codes, SuRow::staticPressure}, kPa), SuRow::staticPressure,
+         code(kPa)},
+        {"flag", AppType::OrificeRun, u8At({UnitsArray::pulsesFirst, SuRow::rate}, UnitFlag::pulsesFirst), SuRow::rate,
+         pulsesFirst},
+        {"text line", AppType::OrificeRun, line(unitsRowText.array, SuRow::temperature, degC), SuRow::temperature,
+         code(degC)},
+        {"quiet text line", AppType::NozzleRun, line(quietUnitsRowText.array, SuRow::temperature, degC),
+         SuRow::temperature, code(degC)},
+        {"block of rows", AppType::ConeRun, block(SuRow::barometricPressure, bar), SuRow::barometricPressure,
+         code(bar)},
+        {"density entered as", AppType::LiquidRun, u8At(densityEnteredAs, enteredInGramsPerCc), inputDensityRow,
+         code(gPerCm3)},
+        {"K factors pulses first", AppType::LinearRun, u8At({KFactorRegister::controls, 0}, 1), SuRow::kFactor,
+         pulsesFirst, false},
+        {"flow input type", AppType::LiquidRun, u8At(flowInputType, pulsesOfMass), pulseVolumeRow, mass, false},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        const u8 slot = add(way.type);
+        ASSERT_FALSE(way.took(unitsRowOf(slot, way.row)));
+        ASSERT_TRUE(way.write(slot));
+        EXPECT_TRUE(way.took(unitsRowOf(slot, way.row)));
+        device.cutPower();
+        device.boot();
+        EXPECT_TRUE(way.took(unitsRowOf(slot, way.row))) << "lost at the cut";
+        if (way.logged) {
+            EXPECT_TRUE(loggedUnitsChange(slot, way.row)) << "no event tells of the change";
+        }
+        device.removeApp(slot);
+    }
 }
 
 /// A change of a row and of the settings in its unit is one change on the flash: a cut at any write of it leaves the
