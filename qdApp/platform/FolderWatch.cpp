@@ -22,18 +22,34 @@ FolderWatch::FolderWatch(std::string folder)
 {
 }
 
+FolderWatch FolderWatch::onHost(std::string hostFolder, std::string entry)
+{
+    FolderWatch watch(std::move(hostFolder));
+    watch.entry_ = std::move(entry);
+    watch.onHost_ = true;
+    return watch;
+}
+
 // The watch is added before the caller looks, so that a change made between the two is seen by one or the other.
 bool FolderWatch::mayHaveChanged()
 {
     if (!watching_) {
-        watching_ = notifications_ && fileSystem().watchFolder(notifications_.number(), folder_, changes | selfEvents);
+        watching_ = notifications_ && watch();
         drain();
         return true;
     }
     return drain();
 }
 
-// Reads every waiting event. A lost watch is added again on the next call.
+bool FolderWatch::watch()
+{
+    if (onHost_)
+        return inotify_add_watch(notifications_.number(), folder_.c_str(), changes | selfEvents | IN_ONLYDIR) >= 0;
+    return fileSystem().watchFolder(notifications_.number(), folder_, changes | selfEvents);
+}
+
+// Reads every waiting event. A lost watch is added again on the next call. Events that name another entry than the
+// one watched for are no change; those of the folder itself name none.
 bool FolderWatch::drain()
 {
     alignas(inotify_event) char events[4096];
@@ -42,11 +58,11 @@ bool FolderWatch::drain()
         const ssize_t count = read(notifications_.number(), events, sizeof events);
         if (count <= 0)
             return any;
-        any = true;
         for (ssize_t at = 0; at < count;) {
             const auto* event = reinterpret_cast<const inotify_event*>(events + at);
             if (event->mask & watchLost)
                 watching_ = false;
+            any |= entry_.empty() || event->len == 0 || std::string_view(event->name) == entry_;
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/Board.h"
 #include "platform/BoardFiles.h"
 #include "platform/Clock.h"
+#include "platform/FolderWatch.h"
 #include "platform/LetterCase.h"
 
 #include <charconv>
@@ -72,7 +73,11 @@ struct Inputs::Terminals {
     std::mutex mutex;
     std::map<std::string, Value, std::less<>> values;
     const std::string path = board().boardFile(fileName);
+    /// The host tells of edits, so that a second in which nobody touched the file costs no look at it.
+    FolderWatch edits = FolderWatch::onHost(board().boardFile(""), std::string(fileName));
     std::optional<FileStamp> stampRead;
+    /// The last look could not tell the file's state apart from the next one: look again without being told.
+    bool lookAgain = false;
     std::optional<u64> secondLookedAt;
 
     void put(std::string_view key, std::string_view text)
@@ -84,7 +89,9 @@ struct Inputs::Terminals {
     {
         if (const u64 second = uptimeMs() / tickPeriod; second != secondLookedAt) {
             secondLookedAt = second;
-            readIfChanged();
+            // Told before the look, so that an edit made during it is told at the next second.
+            if (edits.mayHaveChanged() || lookAgain)
+                readIfChanged();
         }
         const auto found = values.find(key);
         return found == values.end() ? nullptr : &found->second;
@@ -92,14 +99,18 @@ struct Inputs::Terminals {
 
     void readIfChanged()
     {
+        lookAgain = false;
         const FileStamp stamp = FileStamp::of(path);
         if (stamp == stampRead)
             return;
         const bool fresh = stamp.isFresh();
         const std::string content = readBoardFile(fileName).value_or("");
-        if (content.empty() && FileStamp::of(path).isFresh())
-            return; // an editor is between emptying the file and writing it
+        if (content.empty() && FileStamp::of(path).isFresh()) {
+            lookAgain = true; // an editor is between emptying the file and writing it
+            return;
+        }
         stampRead = fresh ? std::nullopt : std::optional(stamp);
+        lookAgain = fresh;
         values.clear();
         for (const IniEntry& entry : parseIni(content))
             put(entry.name, withoutComment(entry.value));

@@ -7,8 +7,9 @@
 
 namespace qd {
 
-/// What the board's terminals see: "key = value" lines in board/inputs.ini. The file is looked at once in a second of
-/// board time and read again when it has changed; answers come from memory. Any thread.
+/// What the board's terminals see: "key = value" lines in board/inputs.ini. The host tells of edits to the file; at the
+/// first look in a second of board time after one, it is read again if it has changed. Answers come from memory. Any
+/// thread.
 class Inputs {
 public:
     Inputs();

@@ -13,7 +13,9 @@
 #include "support/Folders.h"
 
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 
 namespace qd {
@@ -93,6 +95,48 @@ TEST_F(Hardware, InputsFollowTheirFile)
     restart();
     EXPECT_EQ(inputs().number("static_pressure"), 400.5);
     EXPECT_FALSE(network().linkIsUp());
+}
+
+// The file is looked at only when the host tells of an edit, so each kind of edit must be told. The file is made to
+// look old after each, so that it is the edit that has it read again, and not how new the last one was.
+TEST_F(Hardware, InputsSeeEveryKindOfEditAtTheNextSecond)
+{
+    const fs::path path = board().boardFile("inputs.ini");
+    const auto makeOld = [](const fs::path& file) {
+        fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(1));
+    };
+    const std::pair<std::string_view, std::function<void(int)>> edits[] = {
+        {"in place", [&](int value) { edit("inputs.ini", fmt::format("level = {}\n", value)); }},
+        {"appended", [&](int value) { std::ofstream(path, std::ios::app) << fmt::format("level = {}\n", value); }},
+        {"by a rename",
+         [&](int value) {
+             const fs::path draft = board().boardFile("inputs.new");
+             std::ofstream(draft) << fmt::format("level = {}\n", value);
+             makeOld(draft);
+             fs::rename(draft, path);
+         }},
+        {"by a copy from elsewhere",
+         [&](int value) {
+             const fs::path other = fs::path(folder.path()) / "elsewhere.ini";
+             std::ofstream(other) << fmt::format("level = {}\n", value);
+             fs::copy_file(other, path, fs::copy_options::overwrite_existing);
+         }},
+    };
+    int value = 0;
+    for (const auto& [how, change] : edits) {
+        SCOPED_TRACE(how);
+        edit("inputs.ini", "level = 0\n");
+        makeOld(path);
+        pass(2);
+        EXPECT_EQ(inputs().number("level"), 0);
+        edit("display.txt", "another file of the board\n");
+        change(++value);
+        pass(1);
+        EXPECT_EQ(inputs().number("level"), value);
+    }
+    fs::remove(path);
+    pass(1);
+    EXPECT_EQ(inputs().number("level"), std::nullopt);
 }
 
 TEST_F(Hardware, SettingsAddDefaultsAndAreForTheOwnerOnly)
