@@ -27,12 +27,15 @@ ValveWords ValveWordRegisters::read() const
     return {regU16(mode), regU16(features)};
 }
 
+// A word that holds the command already is left alone: a write of either word is a setting of the valve's, which the
+// valve saves, and the apps that command it send their command every second.
 ValveWords ValveWordRegisters::send(ValveCommand command) const
 {
-    const ValveWords words = read().commanded(command);
-    if (!isNullRegAddr(mode))
+    const ValveWords held = read();
+    const ValveWords words = held.commanded(command);
+    if (!isNullRegAddr(mode) && words.mode != held.mode)
         writeRegU16(mode, words.mode);
-    if (!isNullRegAddr(features))
+    if (!isNullRegAddr(features) && words.features != held.features)
         writeRegU16(features, words.features);
     return words;
 }
