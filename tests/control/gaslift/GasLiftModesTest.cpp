@@ -1,5 +1,6 @@
 #include "Lift.h"
 
+#include "platform/FileSystem.h"
 #include "qdCommon/Files.h"
 
 #include <set>
@@ -192,6 +193,18 @@ TEST_F(Lift, OutOfRangeAndComputedWritesAreRefusedAndChangeNothing)
     EXPECT_EQ(set(stepsUsed, 25), 4u);
     EXPECT_EQ(get(stepsUsed), 10);
     EXPECT_EQ(set(criticalMultiplier, 95), 4u);
+}
+
+// A lift left off releases its valve every second. The valve is released already, and a write of its words is a
+// setting that it would save each time.
+TEST_F(Lift, LeftOffItReleasesItsValveWithoutRewritingItsFiles)
+{
+    writeRegU16(valveApp::featureWord.in(valve), ValveWords::enabled | ValveWords::controlMethod);
+    device.step(5);
+    EXPECT_EQ(regU16(valveApp::featureWord.in(valve)), ValveWords::enabled);
+    const u64 before = fileSystem().faults().writeCount();
+    device.step(30);
+    EXPECT_EQ(fileSystem().faults().writeCount(), before);
 }
 
 /// Every register of the settings arrays, as its bytes.
