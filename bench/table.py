@@ -117,12 +117,13 @@ IDLE_EACH, IDLE_HOURS = 10, 6
 
 
 def measure_idle_apps(runs=5):
-    """What an app left unconfigured costs a replayed second: the sample site with ten of each kind above beside it,
-    taking turns with the sample site alone, the first hours of a day each; the difference of the medians of their
-    processor time (user and system), over the apps and the replayed seconds."""
+    """What an app left unconfigured costs a replayed second: the sample site with IDLE_EACH apps of each kind above
+    in the slots after its own, taking turns with the sample site alone, the first hours of a day each; the
+    difference of the medians of their processor time (user and system), over the apps and the replayed seconds."""
     with tempfile.TemporaryDirectory() as folder:
         idle = Path(folder) / "idle-apps.site"
-        slots = range(12, 12 + IDLE_EACH * len(IDLE_KINDS))
+        first = 12  # after the sample site's slots
+        slots = range(first, first + IDLE_EACH * len(IDLE_KINDS))
         idle.write_text(SAMPLE_SITE.read_text()
                         + "".join(f"\n[slot {slot} {IDLE_KINDS[n % len(IDLE_KINDS)]}]" for n, slot in enumerate(slots)))
         sites = {"sample": SAMPLE_SITE, "idle": idle}
@@ -135,7 +136,7 @@ def measure_idle_apps(runs=5):
     each = (median["idle"] - median["sample"]) / len(slots) / (IDLE_HOURS * 3600) * 1e6
     row(f"a replayed second of an app left unconfigured, {len(slots)} of them beside the sample site",
         f"{each:.2f} us of processor ({median['idle']:.2f} s against {median['sample']:.2f} s over {IDLE_HOURS} h,"
-        f" medians of {runs}; {spread['idle']} s and {spread['sample']} s)", "1 us")
+        f" medians of {runs}; the runs {spread['idle']} s and {spread['sample']} s)", "1 us")
 
 
 def nanoseconds(program, names):
