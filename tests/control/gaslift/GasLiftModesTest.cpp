@@ -207,6 +207,23 @@ TEST_F(Lift, LeftOffItReleasesItsValveWithoutRewritingItsFiles)
     EXPECT_EQ(fileSystem().faults().writeCount(), before);
 }
 
+// A lift that holds its valve shut sends the close every second, and the valve, which took the last one over, takes
+// each anew: a positioner moved by hand is driven shut again at the next pass.
+TEST_F(Lift, HoldingItsValveShutItClosesItAgainEverySecond)
+{
+    writeRegU8(valveApp::outputType.in(valve), 3);
+    writeRegU8(valveApp::analogEnable.in(valve), 1);
+    writeRegU16(valveApp::analogValveDelay.in(valve), 0);
+    setAll({{1, 0, 1}, {1, 30, 1}, {3, 35, 0}}); // manual, at a set point of 0
+    device.step(5);
+    ASSERT_EQ(regU16(valveApp::modeWord.in(valve)) & ValveWords::commandBits, u16(ValveCommand::RampClose));
+    ASSERT_EQ(regU16(valveApp::analogPosition.in(valve)), 0);
+
+    ASSERT_NE(writeRegU16(valveApp::analogPosition.in(valve), 5000), 0u);
+    device.step(3);
+    EXPECT_EQ(regU16(valveApp::analogPosition.in(valve)), 0);
+}
+
 /// Every register of the settings arrays, as its bytes.
 std::vector<std::vector<u8>> snapshot(u8 slot)
 {
