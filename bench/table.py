@@ -119,7 +119,9 @@ IDLE_EACH, IDLE_HOURS = 10, 6
 def measure_idle_apps(runs=5):
     """What an app left unconfigured costs a replayed second: the sample site with IDLE_EACH apps of each kind above
     in the slots after its own, taking turns with the sample site alone, the first hours of a day each; the
-    difference of the medians of their processor time (user and system), over the apps and the replayed seconds."""
+    difference of the medians of their processor time (user and system), over the apps and the replayed seconds.
+    A replay of no hours (the start, the two minutes before the day, the stop) is taken from each site's, so that
+    what the apps cost to start and stop is not counted as their seconds."""
     with tempfile.TemporaryDirectory() as folder:
         idle = Path(folder) / "idle-apps.site"
         first = 12  # after the sample site's slots
@@ -128,15 +130,20 @@ def measure_idle_apps(runs=5):
                         + "".join(f"\n[slot {slot} {IDLE_KINDS[n % len(IDLE_KINDS)]}]" for n, slot in enumerate(slots)))
         sites = {"sample": SAMPLE_SITE, "idle": idle}
         used = {name: [] for name in sites}
+        bare = {name: [] for name in sites}
         for _ in range(runs):
             for name, site in sites.items():
                 used[name].append(replay(site, IDLE_HOURS)[3])
+                bare[name].append(replay(site, 0)[3])
     median = {name: statistics.median(values) for name, values in used.items()}
+    start = {name: statistics.median(values) for name, values in bare.items()}
     spread = {name: f"{min(values):.2f} to {max(values):.2f}" for name, values in used.items()}
-    each = (median["idle"] - median["sample"]) / len(slots) / (IDLE_HOURS * 3600) * 1e6
+    added = (median["idle"] - start["idle"]) - (median["sample"] - start["sample"])
+    each = added / len(slots) / (IDLE_HOURS * 3600) * 1e6
     row(f"a replayed second of an app left unconfigured, {len(slots)} of them beside the sample site",
         f"{each:.2f} us of processor ({median['idle']:.2f} s against {median['sample']:.2f} s over {IDLE_HOURS} h,"
-        f" medians of {runs}; the runs {spread['idle']} s and {spread['sample']} s)", "1 us")
+        f" less {start['idle']:.2f} s and {start['sample']:.2f} s without the hours; medians of {runs};"
+        f" the runs {spread['idle']} s and {spread['sample']} s)", "1 us")
 
 
 def nanoseconds(program, names):
