@@ -60,21 +60,26 @@ def measure_site():
             row(f"memory, {runs} runs", memory(site), "64 MB")
 
     measure_replayed_days()
+    measure_idle_apps()
 
 
-def replay(site):
-    """One replayed day of a site, commissioned anew: the seconds of the program's own run, the most memory that it
-    held in MiB, and the hashes of its records."""
+def replay(site, hours=24):
+    """A replayed day of a site, or its first hours, commissioned anew: the seconds of the program's own run, the most
+    memory that it held in MiB, the hashes of its records, and the seconds of processor that it took."""
     offset, locks = free_port_offset()
     try:
-        done = subprocess.run([PROJECT / "scripts/replay", "--site", PROJECT / site, "--port-offset", str(offset)],
+        done = subprocess.run([PROJECT / "scripts/replay", "--site", PROJECT / site, "--hours", str(hours),
+                               "--port-offset", str(offset)],
                               capture_output=True, text=True, check=True,
                               env={**os.environ, "QUENDARIS": str(PROGRAM)})
     finally:
         for lock in locks:
             lock.close()
-    found = re.search(r" in ([0-9.]+) s, holding at most ([0-9]+) MiB", done.stderr)
-    return float(found[1]), int(found[2]), done.stdout
+    found = re.search(r" in ([0-9.]+) s, holding at most ([0-9]+) MiB, using ([0-9.]+) s of processor", done.stderr)
+    return float(found[1]), int(found[2]), done.stdout, float(found[3])
+
+
+SAMPLE_SITE = PROJECT / "site/sample.site"
 
 
 def measure_replayed_days(runs=3):
@@ -86,7 +91,7 @@ def measure_replayed_days(runs=3):
     records = {name: set() for name in sites}
     for _ in range(runs):
         for name, site in sites.items():
-            seconds, peak, hashes = replay(site)
+            seconds, peak, hashes, _ = replay(site)
             times[name].append(seconds)
             peaks[name].append(peak)
             records[name].add(hashes)
@@ -103,6 +108,42 @@ def measure_replayed_days(runs=3):
     for name in sites:
         row(f"memory, at most, in the replayed day of {'the sample site' if name == 'sample' else 'the site of every app'}",
             f"{max(peaks[name])} MiB")
+
+
+# The kinds of app whose thread makes a pass every second, each of them with nothing to do when left as commissioned:
+# no inputs, no settings.
+IDLE_KINDS = ("valve", "pid", "pad", "shutdown", "pulse", "oil-transfer", "plunger", "gas-lift", "alarms")
+IDLE_EACH, IDLE_HOURS = 10, 6
+
+
+def measure_idle_apps(runs=5):
+    """What an app left unconfigured costs a replayed second: the sample site with IDLE_EACH apps of each kind above
+    in the slots after its own, taking turns with the sample site alone, the first hours of a day each; the
+    difference of the medians of their processor time (user and system), over the apps and the replayed seconds.
+    A replay of no hours (the start, the two minutes before the day, the stop) is taken from each site's, so that
+    what the apps cost to start and stop is not counted as their seconds."""
+    with tempfile.TemporaryDirectory() as folder:
+        idle = Path(folder) / "idle-apps.site"
+        first = 12  # after the sample site's slots
+        slots = range(first, first + IDLE_EACH * len(IDLE_KINDS))
+        idle.write_text(SAMPLE_SITE.read_text()
+                        + "".join(f"\n[slot {slot} {IDLE_KINDS[n % len(IDLE_KINDS)]}]" for n, slot in enumerate(slots)))
+        sites = {"sample": SAMPLE_SITE, "idle": idle}
+        used = {name: [] for name in sites}
+        bare = {name: [] for name in sites}
+        for _ in range(runs):
+            for name, site in sites.items():
+                used[name].append(replay(site, IDLE_HOURS)[3])
+                bare[name].append(replay(site, 0)[3])
+    median = {name: statistics.median(values) for name, values in used.items()}
+    start = {name: statistics.median(values) for name, values in bare.items()}
+    spread = {name: f"{min(values):.2f} to {max(values):.2f}" for name, values in used.items()}
+    added = (median["idle"] - start["idle"]) - (median["sample"] - start["sample"])
+    each = added / len(slots) / (IDLE_HOURS * 3600) * 1e6
+    row(f"a replayed second of an app left unconfigured, {len(slots)} of them beside the sample site",
+        f"{each:.2f} us of processor ({median['idle']:.2f} s against {median['sample']:.2f} s over {IDLE_HOURS} h,"
+        f" less {start['idle']:.2f} s and {start['sample']:.2f} s without the hours; medians of {runs};"
+        f" the runs {spread['idle']} s and {spread['sample']} s)", "1 us")
 
 
 def nanoseconds(program, names):
@@ -294,6 +335,8 @@ if sys.argv[1:] == ["modbus"]:
     measure_modbus()
 elif sys.argv[1:] == ["web"]:
     measure_web()
+elif sys.argv[1:] == ["idle"]:
+    measure_idle_apps()
 else:
     measure_site()
     measure_pieces()

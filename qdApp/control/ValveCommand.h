@@ -52,7 +52,7 @@ struct ValveWordRegisters {
     }
 
     ValveWords read() const;
-    /// Reads both words, writes them back with the command, and returns what it wrote.
+    /// Reads both words, writes back those that the command changes, and returns the words with the command.
     ValveWords send(ValveCommand command) const;
 };
 

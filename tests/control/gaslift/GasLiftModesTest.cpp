@@ -1,5 +1,6 @@
 #include "Lift.h"
 
+#include "platform/FileSystem.h"
 #include "qdCommon/Files.h"
 
 #include <set>
@@ -192,6 +193,35 @@ TEST_F(Lift, OutOfRangeAndComputedWritesAreRefusedAndChangeNothing)
     EXPECT_EQ(set(stepsUsed, 25), 4u);
     EXPECT_EQ(get(stepsUsed), 10);
     EXPECT_EQ(set(criticalMultiplier, 95), 4u);
+}
+
+// A lift left off releases its valve every second. The valve is released already, and a write of its words is a
+// setting that it would save each time.
+TEST_F(Lift, LeftOffItReleasesItsValveWithoutRewritingItsFiles)
+{
+    writeRegU16(valveApp::featureWord.in(valve), ValveWords::enabled | ValveWords::controlMethod);
+    device.step(5);
+    EXPECT_EQ(regU16(valveApp::featureWord.in(valve)), ValveWords::enabled);
+    const u64 before = fileSystem().faults().writeCount();
+    device.step(30);
+    EXPECT_EQ(fileSystem().faults().writeCount(), before);
+}
+
+// A lift that holds its valve shut sends the close every second, and the valve, which took the last one over, takes
+// each anew: a positioner moved by hand is driven shut again at the next pass.
+TEST_F(Lift, HoldingItsValveShutItClosesItAgainEverySecond)
+{
+    writeRegU8(valveApp::outputType.in(valve), 3);
+    writeRegU8(valveApp::analogEnable.in(valve), 1);
+    writeRegU16(valveApp::analogValveDelay.in(valve), 0);
+    setAll({{1, 0, 1}, {1, 30, 1}, {3, 35, 0}}); // manual, at a set point of 0
+    device.step(5);
+    ASSERT_EQ(regU16(valveApp::modeWord.in(valve)) & ValveWords::commandBits, u16(ValveCommand::RampClose));
+    ASSERT_EQ(regU16(valveApp::analogPosition.in(valve)), 0);
+
+    ASSERT_NE(writeRegU16(valveApp::analogPosition.in(valve), 5000), 0u);
+    device.step(3);
+    EXPECT_EQ(regU16(valveApp::analogPosition.in(valve)), 0);
 }
 
 /// Every register of the settings arrays, as its bytes.
