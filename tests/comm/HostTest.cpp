@@ -7,6 +7,7 @@
 #include "framework/RegisterTable.h"
 #include "qdCommon/Files.h"
 
+#include <deque>
 #include <gmock/gmock.h>
 
 namespace qd {
