@@ -86,8 +86,13 @@ void CmbhProtocol::RunEntry(const std::string& name, const PollRequest& entry, E
     if (entry.function != Function::Fetch)
         return RunIfDue(name, std::nullopt, entry, registers.trigger(0, entry.trigger));
 
-    if (registers.source.address() != entry.trigger)
-        registers.source = ResolvedRegister(entry.trigger);
+    // Only a register that hands out requests is asked for them. Its type is looked at once a pass: a read through
+    // its row tells the type too, should its app change meanwhile.
+    const RegAddr source = entry.trigger;
+    if (isNullRegAddr(source) || getRegisterType(source.app, source.array) != RegTypeBLOCK)
+        return;
+    if (registers.source.address() != source)
+        registers.source = ResolvedRegister(source);
     for (u32 fetched = 0; fetched < mostFetchesPerPass && MayGoOn(); ++fetched) {
         const auto request = FetchRequest(registers.source);
         if (!request)
@@ -100,10 +105,7 @@ void CmbhProtocol::RunEntry(const std::string& name, const PollRequest& entry, E
 
 std::shared_ptr<const PollRequest> CmbhProtocol::FetchRequest(ResolvedRegister& source)
 {
-    const RegAddr address = source.address();
-    if (isNullRegAddr(address) || getRegisterType(address.app, address.array) != RegTypeBLOCK)
-        return nullptr;
-    const auto app = getAppAs<CcommApp>(address.app);
+    const auto app = getAppAs<CcommApp>(source.address().app);
     RegValueBuffer value;
     if (!app || source.readRaw(value) != RegTypeBLOCK)
         return nullptr;

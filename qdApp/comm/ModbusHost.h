@@ -51,6 +51,7 @@ private:
     /// `fetched` is the place of a request that a fetch entry gave.
     void RunIfDue(const std::string& name, std::optional<u32> fetched, const PollRequest& request,
                   ResolvedRegister& trigger);
+    /// The request that the app offers at a register of type RegTypeBLOCK; nothing when it offers none.
     std::shared_ptr<const PollRequest> FetchRequest(ResolvedRegister& source);
     u8 Execute(const PollRequest& request);
 

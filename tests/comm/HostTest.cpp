@@ -224,6 +224,33 @@ TEST_F(Host, TakesADeviceAppsRequestsOnItsOwnPortOrThroughARequestFile)
     EXPECT_EQ(pollsIn(2), 0u);
 }
 
+// Anybody may read a request register, so offers that no host comes back for must not pile up; nor may they push out
+// an offer that a host is about to take while there is room.
+TEST_F(Host, AnOfferThatNoHostTakesGivesWayToNewerOnesOnly)
+{
+    const u8 slot = device.addApp(AppType::Pump);
+    const auto offer = [&](u8 station) {
+        getAppAs<DeviceApp>(slot)->queue = {PollRequest{{.station = station}, {}}};
+        return readRegisterAsPointer({slot, 254, 0});
+    };
+    const auto take = [&](u32 handle) {
+        const auto request = getAppAs<CcommApp>(slot)->TakeRequest(handle);
+        return request ? request->station : u8{0};
+    };
+    std::vector<u32> handles;
+    for (u8 station = 1; station <= 10; ++station)
+        handles.push_back(offer(station));
+    EXPECT_EQ(take(handles[0]), 0) << "pushed out by the ninth";
+    EXPECT_EQ(take(handles[1]), 0) << "and by the tenth";
+    EXPECT_EQ(take(handles[2]), 3);
+    EXPECT_EQ(take(handles[2]), 0) << "once";
+    const u32 eleventh = offer(11);
+    EXPECT_EQ(take(handles[3]), 4) << "the eleventh took the place of the one taken";
+    EXPECT_EQ(take(eleventh), 11);
+    EXPECT_EQ(take(handles[9]), 10);
+    EXPECT_EQ(take(0), 0);
+}
+
 TEST(GaugeReply, IsParsedInBothFormsAndNeverInPart)
 {
     EXPECT_EQ(parseGaugeReply("U07D123.45D012.50F072E0000W0002C1a2b"), (GaugeReading{7, 123.45f, 12.5f, 72, 0, 2}));
