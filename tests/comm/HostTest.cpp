@@ -251,6 +251,42 @@ TEST_F(Host, AnOfferThatNoHostTakesGivesWayToNewerOnesOnly)
     EXPECT_EQ(take(0), 0);
 }
 
+// A host keeps the register that hands out an entry's requests, and each request's trigger by its place in the pass.
+// A device app's requests change from pass to pass, and an entry may be pointed at another app: what the host kept
+// must follow, or it would send by another request's trigger, or ask an app that the entry no longer names.
+TEST_F(Host, FollowsATriggerOrARequestRegisterThatChangesBetweenPasses)
+{
+    const u8 first = device.addApp(AppType::Pump);
+    const u8 second = device.addApp(AppType::Pump);
+    const auto passOf = [&](u8 slot, u32 trigger) {
+        PollRequest request{{.triggerKind = TriggerKind::Register,
+                             .trigger = byteAt(trigger),
+                             .status = byteAt(9),
+                             .function = ModbusFunction::WriteRegister},
+                            {}};
+        request.addData(9);
+        getAppAs<DeviceApp>(slot)->queue = {request};
+        device.step();
+        return getAppAs<DeviceApp>(slot)->queue.empty();
+    };
+    const auto triggers = [&] { return std::pair(regU8(byteAt(3)), regU8(byteAt(4))); };
+    writeRegU8(byteAt(3), 1);
+    writeRegU8(byteAt(4), 1);
+    writeRequestFile(modbusFile("Pump.MRB"), PollRequest::fetchedFrom({first, 254, 0}));
+    speak(ProtocolType::ModbusAsciiHost, "COM1:");
+
+    ASSERT_TRUE(passOf(first, 3));
+    EXPECT_EQ(triggers(), (std::pair<u8, u8>(0, 1))) << "sent, and its trigger cleared";
+    ASSERT_TRUE(passOf(first, 4));
+    EXPECT_EQ(triggers(), (std::pair<u8, u8>(0, 0))) << "the same place in the pass, another trigger";
+
+    writeRegU8(byteAt(3), 1);
+    writeRequestFile(modbusFile("Pump.MRB"), PollRequest::fetchedFrom({second, 254, 0}));
+    EXPECT_TRUE(passOf(second, 3)) << "the entry names another app";
+    EXPECT_EQ(triggers(), (std::pair<u8, u8>(0, 0)));
+    EXPECT_EQ(regU8(byteAt(9)), 0) << "a broadcast's status";
+}
+
 TEST(GaugeReply, IsParsedInBothFormsAndNeverInPart)
 {
     EXPECT_EQ(parseGaugeReply("U07D123.45D012.50F072E0000W0002C1a2b"), (GaugeReading{7, 123.45f, 12.5f, 72, 0, 2}));
