@@ -254,24 +254,40 @@ void CcommApp::RunProtocols()
 
 u32 CcommApp::OfferRequest(PollRequest request)
 {
-    // Anybody may read the register, but only hosts come back for the request.
-    constexpr size_t mostOffers = 8;
-    if (offers_.size() == mostOffers)
-        offers_.pop_front();
+    return OfferRequest(std::make_shared<const PollRequest>(std::move(request)));
+}
+
+u32 CcommApp::OfferRequest(std::shared_ptr<const PollRequest> request)
+{
+    // A free place, or else the oldest offer's: the one whose handle lies furthest behind the last.
+    Offer* place = &offers_.front();
+    for (Offer& offer : offers_) {
+        if (offer.handle == 0) {
+            place = &offer;
+            break;
+        }
+        if (lastHandle_ - offer.handle > lastHandle_ - place->handle)
+            place = &offer;
+    }
     lastHandle_ = std::max(lastHandle_ + 1, 1u);
-    offers_.push_back({lastHandle_, std::move(request)});
+    *place = {lastHandle_, std::move(request)};
     return lastHandle_;
+}
+
+std::shared_ptr<const PollRequest> CcommApp::TakeOffer(u32 handle)
+{
+    const AppLock lock(*this);
+    const auto offer = std::ranges::find(offers_, handle, &Offer::handle);
+    if (handle == 0 || offer == offers_.end())
+        return nullptr;
+    offer->handle = 0;
+    return std::move(offer->request);
 }
 
 std::optional<PollRequest> CcommApp::TakeRequest(u32 handle)
 {
-    const AppLock lock(*this);
-    const auto offer = std::ranges::find(offers_, handle, &Offer::handle);
-    if (offer == offers_.end())
-        return std::nullopt;
-    PollRequest request = std::move(offer->request);
-    offers_.erase(offer);
-    return request;
+    const auto request = TakeOffer(handle);
+    return request ? std::optional(*request) : std::nullopt;
 }
 
 u8 findCommAppUsingPort(std::string_view portName)

@@ -5,7 +5,8 @@
 #include "comm/modbus/PollRequest.h"
 #include "comm/ports/PortSettings.h"
 
-#include <deque>
+#include <array>
+#include <memory>
 
 namespace qd {
 
@@ -48,7 +49,10 @@ public:
     /// The absolute path of the folder of map and request files.
     std::string ModbusFolder() const { return MakeAppPath("\\Modbus"); }
 
-    /// The request behind a handle from `OfferRequest`, once.
+    /// The request behind a handle from `OfferRequest`, once. Nothing for a handle that is unknown, taken already or
+    /// pushed out by newer offers.
+    std::shared_ptr<const PollRequest> TakeOffer(u32 handle);
+    /// The same, as a copy of its own.
     std::optional<PollRequest> TakeRequest(u32 handle);
 
 protected:
@@ -83,6 +87,8 @@ protected:
 
     /// The value for a read of a RegTypeBLOCK register: a handle to a copy of the request. The lock is held.
     u32 OfferRequest(PollRequest request);
+    /// The same for a request that the app keeps as it stands, to offer it again at later passes.
+    u32 OfferRequest(std::shared_ptr<const PollRequest> request);
 
     /// A change of the line's format or time-out holds from the next message on.
     PortSettings portSettings_{};
@@ -95,9 +101,11 @@ private:
     friend class CProtocol;
     struct Tables;
     struct Offer {
-        u32 handle;
-        PollRequest request;
+        u32 handle = 0; ///< 0 for a place that is free
+        std::shared_ptr<const PollRequest> request;
     };
+    /// Anybody may read a request register, but only hosts come back for the request: the oldest offers give way.
+    static constexpr size_t mostOffers = 8;
 
     void EnsureThread();
     void RunProtocols();
@@ -108,7 +116,7 @@ private:
     bool threadStarted_ = false;
     Event restart_; ///< the protocol or the port's name has changed
     std::atomic<u32> counters_[static_cast<size_t>(CommCounter::Count)] = {};
-    std::deque<Offer> offers_;
+    std::array<Offer, mostOffers> offers_;
     u32 lastHandle_ = 0;
 };
 

@@ -15,11 +15,8 @@ constexpr u16 embeddedPollDelayMs = 100;
 /// An app that never says "no more" must not keep the host from its other requests for good.
 constexpr unsigned mostFetchesPerPass = 65536;
 
-std::optional<PollRequest> fetchRequest(RegAddr source)
-{
-    const auto app = getAppAs<CcommApp>(source.app);
-    return app ? app->TakeRequest(readRegisterAsPointer(source)) : std::nullopt;
-}
+/// Beyond so many requests of an entry in a pass, a request's trigger is found anew at each look.
+constexpr u32 mostKeptTriggers = 1024;
 
 } // namespace
 
@@ -73,31 +70,65 @@ Framing CmbhProtocol::WireFraming() const
 
 void CmbhProtocol::Poll()
 {
-    if (defaultRequest_)
-        RunEntry("*Inherit*", *defaultRequest_);
+    const size_t first = defaultRequest_ ? 1 : 0;
+    if (defaultRequest_) {
+        entries_.resize(std::max(entries_.size(), first));
+        RunEntry("*Inherit*", *defaultRequest_, entries_[0]);
+    }
     files_.refresh();
+    entries_.resize(first + files_.names().size());
     for (size_t i = 0; i < files_.names().size() && MayGoOn(); ++i)
-        RunEntry(files_.names()[i], files_.contents()[i]);
+        RunEntry(files_.names()[i], files_.contents()[i], entries_[first + i]);
 }
 
-void CmbhProtocol::RunEntry(const std::string& name, const PollRequest& entry)
+void CmbhProtocol::RunEntry(const std::string& name, const PollRequest& entry, EntryRegisters& registers)
 {
     if (entry.function != Function::Fetch)
-        return RunIfDue(name, entry);
+        return RunIfDue(name, std::nullopt, entry, registers.trigger(0, entry.trigger));
 
-    for (unsigned fetched = 0; fetched < mostFetchesPerPass && MayGoOn(); ++fetched) {
-        const auto request = fetchRequest(entry.trigger);
+    // Only a register that hands out requests is asked for them. Its type is looked at once a pass: a read through
+    // its row tells the type too, should its app change meanwhile.
+    const RegAddr source = entry.trigger;
+    if (isNullRegAddr(source) || getRegisterType(source.app, source.array) != RegTypeBLOCK)
+        return;
+    if (registers.source.address() != source)
+        registers.source = ResolvedRegister(source);
+    for (u32 fetched = 0; fetched < mostFetchesPerPass && MayGoOn(); ++fetched) {
+        const auto request = FetchRequest(registers.source);
         if (!request)
             return;
-        RunIfDue(name + '/' + std::to_string(fetched), *request);
+        RunIfDue(name, fetched, *request, registers.trigger(fetched, request->trigger));
         if (!request->flags.has(RequestFlag::MoreFollow))
             return;
     }
 }
 
-void CmbhProtocol::RunIfDue(const std::string& name, const PollRequest& request)
+std::shared_ptr<const PollRequest> CmbhProtocol::FetchRequest(ResolvedRegister& source)
 {
-    if (!IsDue(name, request.triggerKind, request.trigger, request.intervalSeconds()))
+    const auto app = getAppAs<CcommApp>(source.address().app);
+    RegValueBuffer value;
+    if (!app || source.readRaw(value) != RegTypeBLOCK)
+        return nullptr;
+    return app->TakeOffer(load<u32>(value));
+}
+
+ResolvedRegister& CmbhProtocol::EntryRegisters::trigger(u32 place, RegAddr address)
+{
+    if (place >= mostKeptTriggers) {
+        triggers.resize(mostKeptTriggers + 1);
+        return triggers.back() = ResolvedRegister(address);
+    }
+    if (place >= triggers.size())
+        triggers.resize(place + 1);
+    if (triggers[place].address() != address)
+        triggers[place] = ResolvedRegister(address);
+    return triggers[place];
+}
+
+void CmbhProtocol::RunIfDue(const std::string& name, std::optional<u32> fetched, const PollRequest& request,
+                            ResolvedRegister& trigger)
+{
+    if (!IsDue(name, fetched, request.triggerKind, trigger, request.intervalSeconds()))
         return;
     const u8 status = Execute(request);
     // An exchange that we cut short ourselves says nothing about the device.

@@ -34,16 +34,30 @@ protected:
 
 private:
     class FrameReader;
+    /// What an entry's pass reads of registers, found once and kept from pass to pass: the register that gives a
+    /// fetch entry's requests, and the trigger of each request by its place in the pass. A place whose request
+    /// names another trigger than at the last pass is found again.
+    struct EntryRegisters {
+        ResolvedRegister source;
+        std::vector<ResolvedRegister> triggers;
+
+        ResolvedRegister& trigger(u32 place, RegAddr address);
+    };
 
     SettingsFile StoredSettings() override;
     void Poll() override;
     bool MayGoOn() const { return IsWanted() && Snapshot(pollEnabled); }
-    void RunEntry(const std::string& name, const PollRequest& entry);
-    void RunIfDue(const std::string& name, const PollRequest& request);
+    void RunEntry(const std::string& name, const PollRequest& entry, EntryRegisters& registers);
+    /// `fetched` is the place of a request that a fetch entry gave.
+    void RunIfDue(const std::string& name, std::optional<u32> fetched, const PollRequest& request,
+                  ResolvedRegister& trigger);
+    /// The request that the app offers at a register of type RegTypeBLOCK; nothing when it offers none.
+    std::shared_ptr<const PollRequest> FetchRequest(ResolvedRegister& source);
     u8 Execute(const PollRequest& request);
 
     const std::optional<PollRequest> defaultRequest_;
     WatchedFiles<PollRequest> files_;
+    std::vector<EntryRegisters> entries_; ///< the default request's first, then the files' in order
     u16 transaction_ = 0;
 };
 

@@ -33,19 +33,23 @@ void PollingProtocol::Run()
     port_.reset();
 }
 
-bool PollingProtocol::IsDue(const std::string& name, TriggerKind kind, RegAddr trigger, u32 intervalSeconds)
+bool PollingProtocol::IsDue(std::string_view entry, std::optional<u32> fetched, TriggerKind kind,
+                            ResolvedRegister& trigger, u32 intervalSeconds)
 {
     if (kind == TriggerKind::Register) {
-        const bool triggered = readRegisterAs<double>(Resolved(trigger)).value_or(0) != 0;
+        const bool triggered = readRegisterAs<double>(trigger).value_or(0) != 0;
         if (triggered)
-            bus_.writeNumber(trigger, ValueKind::Bit, 0);
+            bus_.writeNumber(trigger.address(), ValueKind::Bit, 0);
         return triggered;
     }
     if (kind != TriggerKind::Interval && kind != TriggerKind::IntervalRegister)
         return kind == TriggerKind::Always;
 
-    const auto interval = kind == TriggerKind::Interval ? intervalSeconds : readRegisterAs<u32>(Resolved(trigger));
+    const auto interval = kind == TriggerKind::Interval ? intervalSeconds : readRegisterAs<u32>(trigger);
     const u64 second = uptimeMs() / tickPeriod;
+    std::string name(entry);
+    if (fetched)
+        name += '/' + std::to_string(*fetched);
     const auto last = lastSentSecond_.find(name);
     if (!interval || (last != lastSentSecond_.end() && second - last->second < *interval))
         return false;

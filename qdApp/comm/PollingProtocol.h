@@ -35,7 +35,14 @@ protected:
     virtual void Poll() = 0;
 
     /// Whether the request of that name is to be sent now. Clears a trigger register that says so.
-    bool IsDue(const std::string& name, TriggerKind kind, RegAddr trigger, u32 intervalSeconds);
+    bool IsDue(const std::string& name, TriggerKind kind, RegAddr trigger, u32 intervalSeconds)
+    {
+        return IsDue(name, std::nullopt, kind, Resolved(trigger), intervalSeconds);
+    }
+    /// The same for the request that a fetch entry of that name gave as its `fetched`th of the pass. Only requests
+    /// sent at intervals need their name, which is then made.
+    bool IsDue(std::string_view entry, std::optional<u32> fetched, TriggerKind kind, ResolvedRegister& trigger,
+               u32 intervalSeconds);
     /// Sends until an answer comes or the retries are used up. Without a reader it only sends.
     bool Exchange(ConstBytes question, ReplyReader* reader, const Keying& keying, u8 retries);
     void ReportStatus(RegAddr statusRegister, u8 status);

@@ -7,6 +7,7 @@
 #include "framework/RegisterTable.h"
 #include "qdCommon/Files.h"
 
+#include <deque>
 #include <gmock/gmock.h>
 
 namespace qd {
@@ -221,6 +222,69 @@ TEST_F(Host, TakesADeviceAppsRequestsOnItsOwnPortOrThroughARequestFile)
 
     device.removeApp(slot);
     EXPECT_EQ(pollsIn(2), 0u);
+}
+
+// Anybody may read a request register, so offers that no host comes back for must not pile up; nor may they push out
+// an offer that a host is about to take while there is room.
+TEST_F(Host, AnOfferThatNoHostTakesGivesWayToNewerOnesOnly)
+{
+    const u8 slot = device.addApp(AppType::Pump);
+    const auto offer = [&](u8 station) {
+        getAppAs<DeviceApp>(slot)->queue = {PollRequest{{.station = station}, {}}};
+        return readRegisterAsPointer({slot, 254, 0});
+    };
+    const auto take = [&](u32 handle) {
+        const auto request = getAppAs<CcommApp>(slot)->TakeRequest(handle);
+        return request ? request->station : u8{0};
+    };
+    std::vector<u32> handles;
+    for (u8 station = 1; station <= 10; ++station)
+        handles.push_back(offer(station));
+    EXPECT_EQ(take(handles[0]), 0) << "pushed out by the ninth";
+    EXPECT_EQ(take(handles[1]), 0) << "and by the tenth";
+    EXPECT_EQ(take(handles[2]), 3);
+    EXPECT_EQ(take(handles[2]), 0) << "once";
+    const u32 eleventh = offer(11);
+    EXPECT_EQ(take(handles[3]), 4) << "the eleventh took the place of the one taken";
+    EXPECT_EQ(take(eleventh), 11);
+    EXPECT_EQ(take(handles[9]), 10);
+    EXPECT_EQ(take(0), 0);
+}
+
+// A host keeps the register that hands out an entry's requests, and each request's trigger by its place in the pass.
+// A device app's requests change from pass to pass, and an entry may be pointed at another app: what the host kept
+// must follow, or it would send by another request's trigger, or ask an app that the entry no longer names.
+TEST_F(Host, FollowsATriggerOrARequestRegisterThatChangesBetweenPasses)
+{
+    const u8 first = device.addApp(AppType::Pump);
+    const u8 second = device.addApp(AppType::Pump);
+    const auto passOf = [&](u8 slot, u32 trigger) {
+        PollRequest request{{.triggerKind = TriggerKind::Register,
+                             .trigger = byteAt(trigger),
+                             .status = byteAt(9),
+                             .function = ModbusFunction::WriteRegister},
+                            {}};
+        request.addData(9);
+        getAppAs<DeviceApp>(slot)->queue = {request};
+        device.step();
+        return getAppAs<DeviceApp>(slot)->queue.empty();
+    };
+    const auto triggers = [&] { return std::pair(regU8(byteAt(3)), regU8(byteAt(4))); };
+    writeRegU8(byteAt(3), 1);
+    writeRegU8(byteAt(4), 1);
+    writeRequestFile(modbusFile("Pump.MRB"), PollRequest::fetchedFrom({first, 254, 0}));
+    speak(ProtocolType::ModbusAsciiHost, "COM1:");
+
+    ASSERT_TRUE(passOf(first, 3));
+    EXPECT_EQ(triggers(), (std::pair<u8, u8>(0, 1))) << "sent, and its trigger cleared";
+    ASSERT_TRUE(passOf(first, 4));
+    EXPECT_EQ(triggers(), (std::pair<u8, u8>(0, 0))) << "the same place in the pass, another trigger";
+
+    writeRegU8(byteAt(3), 1);
+    writeRequestFile(modbusFile("Pump.MRB"), PollRequest::fetchedFrom({second, 254, 0}));
+    EXPECT_TRUE(passOf(second, 3)) << "the entry names another app";
+    EXPECT_EQ(triggers(), (std::pair<u8, u8>(0, 0)));
+    EXPECT_EQ(regU8(byteAt(9)), 0) << "a broadcast's status";
 }
 
 TEST(GaugeReply, IsParsedInBothFormsAndNeverInPart)

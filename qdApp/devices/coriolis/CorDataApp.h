@@ -67,6 +67,8 @@ private:
     // Polling: CorPolling.cpp.
     u32 NextRequest();
     PollRequest BuildRequest(u32 d, const CorRequestRow& row);
+    /// The request of that row for `d`, built again only when the device's address or the app's slot has changed.
+    std::shared_ptr<const PollRequest> RequestOf(u32 d, u32 row);
     void OnPollComplete(u32 d, u16 status);
     void CountAppCompletion(u16 status);
     void ApplyErrorPolicy(CorDeviceRecord& device);
@@ -114,9 +116,11 @@ private:
     std::vector<CorDeviceRecord> devices_;
     std::vector<PeriodicRead> periodicReads_;
     std::vector<bool> refusalTold_; ///< in the system log, and no good read since
-    u16 sequence_ = 0;              ///< of the next request: device times 49 plus row
-    u16 offered_ = 0;               ///< the sequence number of the request last handed to the host
-    u16 appCommStatus_ = 255;       ///< of the last request of any device
+    /// By sequence number: the requests as they were last offered, which the host may still hold.
+    std::vector<std::shared_ptr<const PollRequest>> requests_;
+    u16 sequence_ = 0;        ///< of the next request: device times 49 plus row
+    u16 offered_ = 0;         ///< the sequence number of the request last handed to the host
+    u16 appCommStatus_ = 255; ///< of the last request of any device
     u32 spareCounter_ = 0;
     float spareValue_ = 0;
     u32 appCounters_[4] = {}; ///< completions, failures, and the same again

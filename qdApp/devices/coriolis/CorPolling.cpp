@@ -148,8 +148,18 @@ u32 CCorDataApp::NextRequest()
                                  device.forwardKgPerS, device.reverseKgPerS, device.flowDirection};
         }
         offered_ = sequence_++;
-        return OfferRequest(BuildRequest(d, row));
+        return OfferRequest(RequestOf(d, offered_ % requestsPerDevice));
     }
+}
+
+std::shared_ptr<const PollRequest> CCorDataApp::RequestOf(u32 d, u32 row)
+{
+    if (requests_.size() != devices_.size() * requestsPerDevice)
+        requests_.assign(devices_.size() * requestsPerDevice, nullptr);
+    std::shared_ptr<const PollRequest>& kept = requests_[d * requestsPerDevice + row];
+    if (!kept || kept->station != devices_[d].address || kept->status.app != Slot())
+        kept = std::make_shared<const PollRequest>(BuildRequest(d, requestTable[row]));
+    return kept;
 }
 
 PollRequest CCorDataApp::BuildRequest(u32 d, const CorRequestRow& row)

@@ -208,6 +208,12 @@ TEST_F(Coriolis, PassesOverDevicesThatAreNotScannedAndSendsOnlyWhatIsTriggered)
     EXPECT_EQ(pass().size(), CCorDataApp::requestsPerDevice);
     EXPECT_EQ(regU16(at(CoriolisArray::triggers, 52)), 1) << "once a second";
 
+    set(CoriolisArray::deviceBytes, 6, 9);
+    const auto readdressed = pass();
+    ASSERT_EQ(readdressed.size(), CCorDataApp::requestsPerDevice);
+    EXPECT_TRUE(std::ranges::all_of(readdressed, [](const std::string& request) { return request.starts_with("9 "); }))
+        << "a new address holds for every request from the next pass on";
+
     set(CoriolisRegister::deviceCount, 0);
     EXPECT_EQ(readRegisterAs<u32>(at(CoriolisArray::nextRequest, 0)), 0u);
 }
