@@ -401,6 +401,7 @@ private:
     void KeepInBattery();
     /// The same, of the data files that a save made in this hold of the lock.
     void KeepInBattery(std::span<const FileWrite> dataFiles);
+    /// Not after the stop, nor while a change of units or emptied logs waits for its save.
     bool KeepsInBattery();
     /// The current copy of every group, and the seconds and flow times that go with them.
     void RestartPeriodSums();
