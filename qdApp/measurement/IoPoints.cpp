@@ -23,23 +23,35 @@ bool isNumberType(RegType type)
     return type == RegTypeSTATUSFLOAT || (type != RegTypeSTRING && withNumberType(type, [](auto) {}));
 }
 
+/// Whether the register whose value `raw` holds, of type `type`, or the one that it refers to, answers a number.
+bool leadsToNumber(RegType type, RegValueBuffer& raw)
+{
+    for (int hop = 0; type == RegTypeREGISTER; ++hop) {
+        if (hop == longestReferenceChain)
+            return false;
+        type = readRegisterRaw(load<RegAddr>(raw), raw);
+    }
+    return type != RegTypeInvalid && isNumberType(type);
+}
+
 } // namespace
 
 bool readsAsNumber(RegAddr source)
 {
     RegValueBuffer raw;
-    for (int hop = 0; hop <= longestReferenceChain; ++hop) {
-        const RegType type = readRegisterRaw(source, raw);
-        if (type != RegTypeREGISTER)
-            return type != RegTypeInvalid && isNumberType(type);
-        source = load<RegAddr>(raw);
-    }
-    return false;
+    return leadsToNumber(readRegisterRaw(source, raw), raw);
 }
 
 StatusFloat readInputSource(RegAddr source)
 {
-    if (!readsAsNumber(source))
+    // A run reads its inputs every second, and most are floats with or without a status: those take one read.
+    RegValueBuffer raw;
+    const RegType type = readRegisterRaw(source, raw);
+    if (type == RegTypeSTATUSFLOAT)
+        return load<StatusFloat>(raw);
+    if (type == RegTypeFLOAT)
+        return {load<float>(raw), StatusFloat::good};
+    if (!leadsToNumber(type, raw))
         return {0, sourceFailed};
     return readRegisterAsStatusFloat(source);
 }

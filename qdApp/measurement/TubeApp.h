@@ -399,6 +399,10 @@ private:
     u64 BatteryOwner() const;
     /// Seals the data as it stands, with the records not yet on the flash, in the battery store.
     void KeepInBattery();
+    /// The same, of the data files that a save made in this hold of the lock.
+    void KeepInBattery(std::span<const FileWrite> dataFiles);
+    /// Not after the stop, nor while a change of units or emptied logs waits for its save.
+    bool KeepsInBattery();
     /// The current copy of every group, and the seconds and flow times that go with them.
     void RestartPeriodSums();
     /// Creates or recovers the record files and records the start.

@@ -131,15 +131,26 @@ u64 CtubeApp::BatteryOwner() const
                                   sizeof(TubeData), logFormat_.size, dailyFormat_.size));
 }
 
-void CtubeApp::KeepInBattery()
+bool CtubeApp::KeepsInBattery()
 {
     // After the stop every change is saved at once, and the store stays as the stop left it. A change of units that
     // waits for its save keeps the copy from before it, as the files do.
-    if (stopped_ || !emptiedRings_.empty() || UnitsHash() != unitsOnFlash_)
+    return !stopped_ && emptiedRings_.empty() && UnitsHash() == unitsOnFlash_;
+}
+
+void CtubeApp::KeepInBattery()
+{
+    if (!KeepsInBattery())
         return;
     batteryFiles_.restart();
     SaveTubeData(batteryFiles_);
     battery_.save(batteryFiles_.files());
+}
+
+void CtubeApp::KeepInBattery(std::span<const FileWrite> dataFiles)
+{
+    if (KeepsInBattery())
+        battery_.save(dataFiles);
 }
 
 void CtubeApp::LoadFpvCoefficients()
@@ -240,10 +251,11 @@ SaveOutcome CtubeApp::Save(SaveScope scope)
         SaveTubeConfig(files);
     const bool withData = everything || (allowed && !debug.has(DebugOption::SkipData));
     if (withData) {
+        const size_t dataFrom = files.files().size();
         SaveTubeData(files);
         // The store is never older than the files, or a start would take back less than they hold.
         if (!change)
-            KeepInBattery();
+            KeepInBattery(files.files().subspan(dataFrom));
     }
 
     std::unique_lock storeLock(store_.mutex());

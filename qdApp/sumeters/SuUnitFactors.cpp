@@ -15,9 +15,17 @@ UnitScale scaleBetween(UnitClass unitClass, Unit from, Unit to)
 
 StatusFloat readInUnitOf(RegAddr source, const UnitsRow& wanted)
 {
-    if (!isIoAppRegister(source) || !readsAsNumber(source))
+    if (!isIoAppRegister(source))
+        return readInputSource(source);
+    // An input's own register holds a float, mostly with a status, and is read once a second without a look first.
+    // Nothing read and no status either is a register that cannot be read or a 0 without a status: looked at again.
+    const RegType type = getRegisterType(source.app, source.array);
+    const bool isFloat = type == RegTypeSTATUSFLOAT || type == RegTypeFLOAT;
+    if (!isFloat && !readsAsNumber(source))
         return readInputSource(source);
     const auto [reading, units] = readRegisterWithUnits(source);
+    if (isFloat && reading.status == 0 && reading.value == 0 && !readsAsNumber(source))
+        return readInputSource(source);
     if (!units || classOf(*units) != classOf(wanted) || !reading.isGood())
         return reading;
     return {scaleBetween(classOf(wanted), unitOf(*units), unitOf(wanted))(reading.value), reading.status};

@@ -87,6 +87,33 @@ TEST_F(InputsTest, ASourceThatCannotBeReadIsAFailedInput)
     }
 }
 
+// Whatever the kind of register, a reading is its value; only a status float of its own brings a status with it.
+TEST_F(InputsTest, AReadingIsTheSourcesValueWithOnlyItsOwnStatus)
+{
+    const RegAddr digital{io, StandInApp::digitals, 0};
+    setAnalog(pressureInput, 12.5f, 0x0005);
+    writeRegFloat(at(3, 78), 450);
+    writeRegU8(digital, 3);
+    const struct {
+        const char* what;
+        RegAddr source;
+        float value;
+        u16 status;
+    } cases[] = {
+        {"a status float", pressureInput, 12.5f, 0x0005},
+        {"a float", at(3, 78), 450, StatusFloat::good},
+        {"a byte", digital, 3, StatusFloat::good},
+        {"a reference to a status float", at(4, 0), 12.5f, StatusFloat::good},
+        {"a text register", at(5, 0), 0, sourceFailed},
+    };
+    for (const auto& [what, source, value, status] : cases) {
+        const StatusFloat reading = readInputSource(source);
+        const float readValue = reading.value;
+        EXPECT_FLOAT_EQ(readValue, value) << what;
+        EXPECT_EQ(u16{reading.status}, status) << what;
+    }
+}
+
 // A run that has had no good pressure yet, such as one whose transmitter has failed since it was commissioned, falls
 // back on its fixed pressure: at 0 psia it would measure nothing.
 TEST_F(InputsTest, APressureFailedBeforeAnyGoodReadingGivesWayToTheFixedOne)

@@ -188,6 +188,26 @@ TEST_F(OrificeDay, LogsTheDifferentialsExtremesAndAGaugePressure)
     EXPECT_TRUE(isIntact(day) && isIntact(logRecord(0)));
 }
 
+// A register of the I/O app that answers nothing, or no number, is a failed pressure; a reading of 0 without a status
+// is a reading.
+TEST_F(OrificeDay, AnIoRegisterThatCannotBeReadIsAFailedPressure)
+{
+    constexpr AppRegister failedInputs{0, 4};
+    const u8 io = device.addApp(AppType::Io);
+    const RegAddr pressure{io, StandInApp::analogs, 0};
+    const struct {
+        RegAddr source;
+        u8 failed;
+    } cases[] = {{{io, StandInApp::analogs, 60000}, 0x40}, {{io, 0, 0}, 0x40}, {pressure, 0}};
+    MeterRig::setAnalog(pressure, 0, 0);
+    for (const auto& [source, failed] : cases) {
+        SCOPED_TRACE(testing::Message() << int{source.array} << "." << source.index);
+        connect(0, source);
+        device.step();
+        EXPECT_EQ(get(failedInputs), failed);
+    }
+}
+
 TEST_F(OrificeDay, JudgesATemperatureTransmitterByTheRangeOfItsRowsUnit)
 {
     // From -300 to 1100 deg F in each unit; a code that is no temperature unit is refused, and deg F stays. A failed
