@@ -42,14 +42,20 @@ struct FileStamp {
     ino_t inode = 0;
     off_t size = 0;
     std::chrono::nanoseconds modified{};
+    /// A symbolic link, or a file with hard links elsewhere: it can be edited by a name outside the board folder.
+    bool linked = false;
 
     static FileStamp of(const std::string& path)
     {
         struct stat status;
-        if (stat(path.c_str(), &status) != 0)
+        if (lstat(path.c_str(), &status) != 0)
             return {};
+        const bool symbolic = S_ISLNK(status.st_mode);
+        if (symbolic && stat(path.c_str(), &status) != 0)
+            return {.linked = true}; // its target may yet be made, where the board folder is not told
         return {status.st_ino, status.st_size,
-                std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)};
+                std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec),
+                symbolic || status.st_nlink > 1};
     }
 
     /// File times are coarse: one that is this new could be given to the next edit as well.
@@ -73,8 +79,9 @@ struct Inputs::Terminals {
     std::mutex mutex;
     std::map<std::string, Value, std::less<>> values;
     const std::string path = board().boardFile(fileName);
+    const std::string folder = path.substr(0, path.rfind('/'));
     /// The host tells of edits, so that a second in which nobody touched the file costs no look at it.
-    FolderWatch edits = FolderWatch::onHost(board().boardFile(""), std::string(fileName));
+    FolderWatch edits = FolderWatch::onHost(folder, std::string(fileName));
     std::optional<FileStamp> stampRead;
     /// The last look could not tell the file's state apart from the next one: look again without being told.
     bool lookAgain = false;
@@ -97,10 +104,18 @@ struct Inputs::Terminals {
         return found == values.end() ? nullptr : &found->second;
     }
 
+    bool folderIsLink() const
+    {
+        struct stat status;
+        return lstat(folder.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    }
+
     void readIfChanged()
     {
-        lookAgain = false;
         const FileStamp stamp = FileStamp::of(path);
+        // The watch hears only of what is done through the board folder's own entry: an edit through a link, or in
+        // the folder that a linked board folder now points at, is not told, so such a file is looked at every second.
+        lookAgain = stamp.linked || folderIsLink();
         if (stamp == stampRead)
             return;
         const bool fresh = stamp.isFresh();
@@ -110,7 +125,7 @@ struct Inputs::Terminals {
             return;
         }
         stampRead = fresh ? std::nullopt : std::optional(stamp);
-        lookAgain = fresh;
+        lookAgain |= fresh;
         values.clear();
         for (const IniEntry& entry : parseIni(content))
             put(entry.name, withoutComment(entry.value));

@@ -8,8 +8,8 @@
 namespace qd {
 
 /// What the board's terminals see: "key = value" lines in board/inputs.ini. The host tells of edits to the file; at the
-/// first look in a second of board time after one, it is read again if it has changed. Answers come from memory. Any
-/// thread.
+/// first look in a second of board time after one, it is read again if it has changed. A file reached through a link,
+/// or in a board folder that is one, is looked at every second. Answers come from memory. Any thread.
 class Inputs {
 public:
     Inputs();

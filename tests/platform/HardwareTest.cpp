@@ -139,6 +139,67 @@ TEST_F(Hardware, InputsSeeEveryKindOfEditAtTheNextSecond)
     EXPECT_EQ(inputs().number("level"), std::nullopt);
 }
 
+// An edit through a link does not pass through the board folder's entry, so its watch is not told of it: such a file
+// must be looked at every second, as it was before there was a watch.
+TEST_F(Hardware, InputsSeeEditsMadeThroughALink)
+{
+    const fs::path root = folder.path();
+    const fs::path path = board().boardFile("inputs.ini");
+    const fs::path target = root / "elsewhere.ini";
+    const auto write = [](const fs::path& file, int value) {
+        std::ofstream(file) << fmt::format("level = {}\n", value);
+        fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(1));
+    };
+    const auto hardLink = [&] { fs::create_hard_link(target, path); };
+    const auto symbolicLink = [&] { fs::create_symlink(target, path); };
+    const auto inPlace = [&](int value) { write(target, value); };
+    const auto byRename = [&](int value) {
+        write(root / "draft.ini", value);
+        fs::rename(root / "draft.ini", target);
+    };
+    struct Case {
+        std::string_view how;
+        std::function<void()> link;
+        std::function<void(int)> change;
+    };
+    const Case cases[] = {
+        {"a hard link edited at its other name", hardLink, inPlace},
+        {"a symbolic link whose target is edited", symbolicLink, inPlace},
+        {"a symbolic link whose target is replaced", symbolicLink, byRename},
+    };
+    int value = 0;
+    for (const auto& [how, link, change] : cases) {
+        SCOPED_TRACE(how);
+        fs::remove(path);
+        write(target, 0);
+        link();
+        pass(2);
+        EXPECT_EQ(inputs().number("level"), 0);
+        change(++value);
+        pass(1);
+        EXPECT_EQ(inputs().number("level"), value);
+    }
+
+    // The board folder a symbolic link, pointed at another folder and then edited there.
+    fs::remove(path);
+    machine.reset();
+    fs::rename(root / "board", root / "first");
+    fs::create_directory_symlink("first", root / "board");
+    restart();
+    fs::copy(root / "first", root / "second");
+    write(root / "first" / "inputs.ini", 0);
+    write(root / "second" / "inputs.ini", ++value);
+    pass(2);
+    EXPECT_EQ(inputs().number("level"), 0);
+    fs::create_directory_symlink("second", root / "board.new");
+    fs::rename(root / "board.new", root / "board");
+    pass(1);
+    EXPECT_EQ(inputs().number("level"), value);
+    write(root / "second" / "inputs.ini", ++value);
+    pass(1);
+    EXPECT_EQ(inputs().number("level"), value);
+}
+
 TEST_F(Hardware, SettingsAddDefaultsAndAreForTheOwnerOnly)
 {
     edit("settings.ini", "# mine\ncode = 12#4");
