@@ -125,11 +125,26 @@ float registerValueToFloat(RegAddr address, ConstBytes raw);
 // Values in the caller's type: u8, s16, u16, s32, u32, s64, u64, float, double or RegText. References are followed.
 // Narrowing keeps the low bits, except that reads of 64-bit and double registers are held at the reader's limits.
 
-/// Nothing when the register cannot be read.
+/// False, with the value as it was, when the register cannot be read.
 template <class T>
-std::optional<T> readRegisterAs(RegAddr address);
+bool readRegisterInto(RegAddr address, T& value);
 template <class T>
-std::optional<T> readRegisterAs(ResolvedRegister& resolved);
+bool readRegisterInto(ResolvedRegister& resolved, T& value);
+
+/// Nothing when the register cannot be read. Inline, so that the value goes back in registers and not through the
+/// stack, which would stall a read that is over in a few dozen nanoseconds.
+template <class T>
+std::optional<T> readRegisterAs(RegAddr address)
+{
+    T value{};
+    return readRegisterInto(address, value) ? std::optional(value) : std::nullopt;
+}
+template <class T>
+std::optional<T> readRegisterAs(ResolvedRegister& resolved)
+{
+    T value{};
+    return readRegisterInto(resolved, value) ? std::optional(value) : std::nullopt;
+}
 /// All zero when it cannot be read. A register without a status of its own counts as good.
 StatusFloat readRegisterAsStatusFloat(RegAddr address);
 
