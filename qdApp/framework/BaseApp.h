@@ -88,6 +88,9 @@ public:
     /// and one hold of the lock (the catalogue knows the class, and tells). Any other asks `GetArrayElementSize`,
     /// `ReadRegister` and `GetArrayType` in turn, so that its own code decides.
     virtual RegType ReadTypedRegister(u32 array, u32 index, RegValueBuffer& value, RegType only);
+    /// Whether a reader may go to the rows of `Registers()` itself, as `ReadTypedRegister` does, and meet what
+    /// `ReadRegister` would give.
+    bool AnswersReadsFromTable() const { return answersFromTable_; }
     /// Up to `count` neighbours from `first` on, each `width` bytes, under one lock: how many were read.
     virtual u32 ReadRegisters(u32 array, u32 first, u32 count, u32 width, Bytes to);
     virtual u32 WriteRegister(u32 array, u32 index, ConstBytes from);

@@ -186,7 +186,8 @@ void ResolvedRegister::resolve()
         address_.app < registry.slotCount && !isNullRegAddr(address_) ? registry.slots[address_.app].load() : nullptr;
     array_ = nullptr;
     row_ = nullptr;
-    if (const AppRef app(anchor_); app) {
+    // An app that answers reads in code of its own is read through that code at every pass.
+    if (const AppRef app(anchor_); app && app->AnswersReadsFromTable()) {
         const RegisterArray* array = app->Registers().find(address_.array);
         if (array && !array->sizeVaries() && array->elementSize() <= regValueSize) {
             array_ = array;

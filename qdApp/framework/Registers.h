@@ -92,8 +92,8 @@ std::optional<UnitsRow> getRegisterUnits(u32 slot, u32 array, u32 index);
 /// Clears the buffer and reads into it. Returns the type; RegTypeInvalid for 0.0.0, a refusal or a large record.
 RegType readRegisterRaw(RegAddr address, RegValueBuffer& value);
 /// A register that a reader comes back to at every pass, as a poller does to its triggers: its app, array and row are
-/// found once, and again only after an app has entered or left a slot. Arrays whose type or size the app's state sets
-/// are read the long way. One thread at a time.
+/// found once, and again only after an app has entered or left a slot. Arrays whose type or size the app's state sets,
+/// and apps that answer reads in code of their own, are read the long way. One thread at a time.
 class ResolvedRegister {
 public:
     ResolvedRegister() = default;

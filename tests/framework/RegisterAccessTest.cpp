@@ -233,10 +233,16 @@ struct OwnFloats : test::ProbeApp {
     }
 };
 
+/// Its code is its base's: a class between it and the base app decides for it too.
+struct OwnFloatsKind : OwnFloats {
+    using OwnFloats::OwnFloats;
+};
+
 TEST(OwnDispatch, DecidesBeforeTheAppsTable)
 {
     static_assert(AnswersFromTable<test::ProbeApp> && !AnswersFromTable<OwnFloats>);
-    test::TestDevice device{[](AppCatalog& catalog) { catalog.add<OwnFloats>(test::ProbeApp::type); }};
+    static_assert(!AnswersFromTable<OwnFloatsKind>);
+    test::TestDevice device{[](AppCatalog& catalog) { catalog.add<OwnFloatsKind>(test::ProbeApp::type); }};
     const u8 at = device.addApp(test::ProbeApp::type);
     writeRegister({at, RegTypeFLOAT, 0}, bytesOf(4.5f));
     writeRegister({at, RegTypeUINT, 0}, bytesOf(u16{9}));
@@ -247,6 +253,13 @@ TEST(OwnDispatch, DecidesBeforeTheAppsTable)
     EXPECT_EQ(regFloat({at, RegTypeFLOAT, 0}), 77.0f);
     EXPECT_EQ(regU16({at, RegTypeUINT, 0}), 9u);
     EXPECT_EQ(readRegisterRaw({at, RegTypeRECORD, 0}, raw), RegTypeInvalid) << "its table's record is still too large";
+
+    // A poller's register, found once, is still read through the app's code at every pass.
+    ResolvedRegister resolved({at, RegTypeFLOAT, 0});
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(resolved.readRaw(raw), RegTypeULONG);
+        EXPECT_EQ(readRegisterAs<float>(resolved), 77.0f);
+    }
 }
 
 TEST(DottedAddress, IsThreeNumbersInRange)
