@@ -352,11 +352,11 @@ def test_the_oil_transfer_ticketed_a_load_out(replayed):
     assert 10 * 3600 <= start < end and 11 * 3600 + 720 <= end < 11 * 3600 + 1800, (start, end)
     if int(count) == 1:  # it began as the level fell
         assert opening == pytest.approx(150, abs=0.01) and start < 10 * 3600 + 600, (opening, start)
-    # The day's production: what went out, and the tank as full at the day's end as at its start. A ticket that follows
-    # another may open a few thousandths of an inch below where that one closed, a fall that the tank took as idle.
+    # The day's production: what went out, and the tank as full at the day's end as at its start. A ticket opens at the
+    # tank's reference level, which a first small fall, seen while the tank still looked idle, may have taken a few
+    # thousandths of an inch below where the level stood: before the first ticket, and between two.
     transferred, produced = admin.read(f"{OIL_TRANSFER}.1.46~{OIL_TRANSFER}.1.54").split("~")
-    within = 0.01 if int(count) == 1 else 0.05
-    assert [float(transferred), float(produced)] == pytest.approx([180, 180], abs=within)
+    assert [float(transferred), float(produced)] == pytest.approx([180, 180], abs=0.05)
 
 
 def test_the_transmitter_and_the_pump_drive_answered_all_day_and_none_was_lost(replayed):
