@@ -159,7 +159,7 @@ std::string hostPortsText(u16 httpPort, u16 httpsPort)
 void addWebApps(AppCatalog& catalog)
 {
     catalog.makers[AppType::Web] = [](const AppSetup& setup) {
-        return std::make_unique<CqdwebApp>(setup, board().part<WebServerHost>());
+        return AppCatalog::make<CqdwebApp>(setup, board().part<WebServerHost>());
     };
 }
 

@@ -10,7 +10,7 @@ void addCommApps(AppCatalog& catalog)
     catalog.add<CholdApp>(AppType::HoldingRegisters);
     catalog.add<CcommApp>(AppType::Communications);
     catalog.makers[AppType::IpMultiplexer] = [](const AppSetup& setup) {
-        return std::make_unique<CcommApp>(setup, AppType::IpMultiplexer);
+        return AppCatalog::make<CcommApp>(setup, AppType::IpMultiplexer);
     };
 }
 

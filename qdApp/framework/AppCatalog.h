@@ -14,7 +14,16 @@ struct AppCatalog {
     template <class App>
     void add(AppType type)
     {
-        makers[type] = [](const AppSetup& setup) { return std::make_unique<App>(setup); };
+        makers[type] = [](const AppSetup& setup) { return make<App>(setup); };
+    }
+
+    /// For a maker of its own: the app, with what the framework needs to know of its class (`ReadTypedRegister`).
+    template <class App, class... Arguments>
+    static std::unique_ptr<CqdBaseApp> make(Arguments&&... arguments)
+    {
+        auto app = std::make_unique<App>(std::forward<Arguments>(arguments)...);
+        app->answersFromTable_ = AnswersFromTable<App>;
+        return app;
     }
 
     std::map<AppType, Maker> makers;

@@ -79,6 +79,18 @@ public:
     virtual RegType GetArrayType(u32 array);
     virtual u32 GetArrayElementSize(u32 array);
     virtual u32 ReadRegister(u32 array, u32 index, Bytes to);
+    /// The element in the array's own type, and that type, for the layer's raw reads: RegTypeInvalid when the app
+    /// lacks the array, its elements are wider than the buffer, or the read is refused. With `only` other than
+    /// RegTypeInvalid, an array of another type is not read and gives its type, and the element is read into as many
+    /// bytes as that type is wide. The buffer comes cleared and may hold anything after a refusal.
+    ///
+    /// A class that overrides none of the three calls above is answered from its table with one look-up of the array
+    /// and one hold of the lock (the catalogue knows the class, and tells). Any other asks `GetArrayElementSize`,
+    /// `ReadRegister` and `GetArrayType` in turn, so that its own code decides.
+    virtual RegType ReadTypedRegister(u32 array, u32 index, RegValueBuffer& value, RegType only);
+    /// Whether a reader may go to the rows of `Registers()` itself, as `ReadTypedRegister` does, and meet what
+    /// `ReadRegister` would give.
+    bool AnswersReadsFromTable() const { return answersFromTable_; }
     /// Up to `count` neighbours from `first` on, each `width` bytes, under one lock: how many were read.
     virtual u32 ReadRegisters(u32 array, u32 first, u32 count, u32 width, Bytes to);
     virtual u32 WriteRegister(u32 array, u32 index, ConstBytes from);
@@ -196,7 +208,9 @@ protected:
 
 private:
     friend class AppLifecycle;
+    friend struct AppCatalog;
     void AssignInstance();
+    RegType ReadTypedRegisterInTurn(u32 array, u32 index, RegValueBuffer& value, RegType only);
 
     AppType type_ = AppType::None;
     u16 version_ = 0;
@@ -206,6 +220,7 @@ private:
     std::string appDir_;
     bool appDirIsFromTable_ = false;
     bool failed_ = false;
+    bool answersFromTable_ = false; ///< see `ReadTypedRegister`
     std::atomic<u8> status_ = 0xFF;
     std::atomic<bool> stopRequested_ = false;
     std::atomic<bool> filesAreBeingRemoved_ = false;
@@ -216,6 +231,16 @@ private:
     Mutex threadsMutex_;
     std::vector<u32> threads_;
     std::atomic<unsigned> runningThreads_ = 0;
+};
+
+/// Whether a class of app answers every read of a register from its table: it overrides none of the calls through
+/// which the base reads one, and so `ReadTypedRegister` may go to the table at once.
+template <class App>
+concept AnswersFromTable = requires
+{
+    requires std::is_same_v<decltype(&App::GetArrayType), decltype(&CqdBaseApp::GetArrayType)>;
+    requires std::is_same_v<decltype(&App::GetArrayElementSize), decltype(&CqdBaseApp::GetArrayElementSize)>;
+    requires std::is_same_v<decltype(&App::ReadRegister), decltype(&CqdBaseApp::ReadRegister)>;
 };
 
 /// Holds an app's lock for a scope.

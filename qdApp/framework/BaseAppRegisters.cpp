@@ -36,6 +36,41 @@ u32 CqdBaseApp::ReadRegister(u32 array, u32 index, Bytes to)
     return Registers().read(*this, array, index, to);
 }
 
+RegType CqdBaseApp::ReadTypedRegister(u32 array, u32 index, RegValueBuffer& value, RegType only)
+{
+    if (!answersFromTable_)
+        return ReadTypedRegisterInTurn(array, index, value, only);
+    const RegisterArray* const found = Registers().find(array);
+    if (!found)
+        return RegTypeInvalid;
+    // The type and size of most arrays are fixed, and told without the lock, as GetArrayType and its kind tell them.
+    std::optional<AppLock> lock;
+    if (found->sizeVaries())
+        lock.emplace(*this);
+    const RegType type = found->typeIn(*this);
+    if (only != RegTypeInvalid && type != only)
+        return type;
+    if ((lock ? found->sizeIn(*this) : found->elementSize()) > value.size())
+        return RegTypeInvalid;
+    if (!lock)
+        lock.emplace(*this);
+    const Bytes to = only == RegTypeInvalid ? Bytes(value) : Bytes(value).first(regTypeWidth(only));
+    return found->read(*this, index, to) != 0 ? found->typeIn(*this) : RegTypeInvalid;
+}
+
+RegType CqdBaseApp::ReadTypedRegisterInTurn(u32 array, u32 index, RegValueBuffer& value, RegType only)
+{
+    if (only != RegTypeInvalid) {
+        const RegType type = GetArrayType(array);
+        if (type != only)
+            return type;
+        return ReadRegister(array, index, Bytes(value).first(regTypeWidth(only))) != 0 ? type : RegTypeInvalid;
+    }
+    if (GetArrayElementSize(array) > value.size() || ReadRegister(array, index, value) == 0)
+        return RegTypeInvalid;
+    return GetArrayType(array);
+}
+
 u32 CqdBaseApp::ReadRegisters(u32 array, u32 first, u32 count, u32 width, Bytes to)
 {
     const AppLock lock(*this);

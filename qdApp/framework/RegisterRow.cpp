@@ -193,7 +193,9 @@ u32 RegisterRow::read(RegisterOwner& owner, const Layout& layout, u32 element, B
         return field ? copyBytes(to, {field, fieldSize_}) : 0;
     }
 
-    const Value value = fetch(owner, element).to(layout.type);
+    Value value = fetch(owner, element);
+    if (value.type != layout.type)
+        value = value.to(layout.type);
     if (value.type == RegTypeInvalid)
         return 0;
     if (layout.type != RegTypeSTRING)

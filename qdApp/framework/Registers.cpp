@@ -170,13 +170,11 @@ RegType readRegisterRaw(RegAddr address, RegValueBuffer& value)
 {
     value = {};
     const AppRef app = isNullRegAddr(address) ? AppRef() : appRegistry().app(address.app);
-    if (!app || app->GetArrayElementSize(address.array) > value.size())
-        return RegTypeInvalid;
-    if (app->ReadRegister(address.array, address.index, value) == 0) {
+    const RegType type =
+        app ? app->ReadTypedRegister(address.array, address.index, value, RegTypeInvalid) : RegTypeInvalid;
+    if (type == RegTypeInvalid)
         value = {};
-        return RegTypeInvalid;
-    }
-    return app->GetArrayType(address.array);
+    return type;
 }
 
 void ResolvedRegister::resolve()
@@ -188,7 +186,8 @@ void ResolvedRegister::resolve()
         address_.app < registry.slotCount && !isNullRegAddr(address_) ? registry.slots[address_.app].load() : nullptr;
     array_ = nullptr;
     row_ = nullptr;
-    if (const AppRef app(anchor_); app) {
+    // An app that answers reads in code of its own is read through that code at every pass.
+    if (const AppRef app(anchor_); app && app->AnswersReadsFromTable()) {
         const RegisterArray* array = app->Registers().find(address_.array);
         if (array && !array->sizeVaries() && array->elementSize() <= regValueSize) {
             array_ = array;
@@ -218,10 +217,11 @@ RegType ResolvedRegister::readRaw(RegValueBuffer& value)
 
 u32 readRegisterAsPointer(RegAddr address)
 {
-    u32 handle = 0;
-    if (!isNullRegAddr(address) && getRegisterType(address.app, address.array) == RegTypeBLOCK)
-        readRegister(address, writableBytesOf(handle));
-    return handle;
+    RegValueBuffer value{};
+    const AppRef app = isNullRegAddr(address) ? AppRef() : appRegistry().app(address.app);
+    const bool isBlock =
+        app && app->ReadTypedRegister(address.array, address.index, value, RegTypeBLOCK) == RegTypeBLOCK;
+    return isBlock ? load<u32>(value) : 0;
 }
 
 u32 regPointerAt(u32 slot, u32 array, u32 index)

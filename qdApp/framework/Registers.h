@@ -92,8 +92,8 @@ std::optional<UnitsRow> getRegisterUnits(u32 slot, u32 array, u32 index);
 /// Clears the buffer and reads into it. Returns the type; RegTypeInvalid for 0.0.0, a refusal or a large record.
 RegType readRegisterRaw(RegAddr address, RegValueBuffer& value);
 /// A register that a reader comes back to at every pass, as a poller does to its triggers: its app, array and row are
-/// found once, and again only after an app has entered or left a slot. Arrays whose type or size the app's state sets
-/// are read the long way. One thread at a time.
+/// found once, and again only after an app has entered or left a slot. Arrays whose type or size the app's state sets,
+/// and apps that answer reads in code of their own, are read the long way. One thread at a time.
 class ResolvedRegister {
 public:
     ResolvedRegister() = default;
@@ -125,11 +125,26 @@ float registerValueToFloat(RegAddr address, ConstBytes raw);
 // Values in the caller's type: u8, s16, u16, s32, u32, s64, u64, float, double or RegText. References are followed.
 // Narrowing keeps the low bits, except that reads of 64-bit and double registers are held at the reader's limits.
 
-/// Nothing when the register cannot be read.
+/// False, with the value as it was, when the register cannot be read.
 template <class T>
-std::optional<T> readRegisterAs(RegAddr address);
+bool readRegisterInto(RegAddr address, T& value);
 template <class T>
-std::optional<T> readRegisterAs(ResolvedRegister& resolved);
+bool readRegisterInto(ResolvedRegister& resolved, T& value);
+
+/// Nothing when the register cannot be read. Inline, so that the value goes back in registers and not through the
+/// stack, which would stall a read that is over in a few dozen nanoseconds.
+template <class T>
+std::optional<T> readRegisterAs(RegAddr address)
+{
+    T value{};
+    return readRegisterInto(address, value) ? std::optional(value) : std::nullopt;
+}
+template <class T>
+std::optional<T> readRegisterAs(ResolvedRegister& resolved)
+{
+    T value{};
+    return readRegisterInto(resolved, value) ? std::optional(value) : std::nullopt;
+}
 /// All zero when it cannot be read. A register without a status of its own counts as good.
 StatusFloat readRegisterAsStatusFloat(RegAddr address);
 

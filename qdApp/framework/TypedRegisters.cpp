@@ -113,35 +113,37 @@ T converted(RegType type, const RegValueBuffer& raw)
     return result;
 }
 
-/// The value that `first` read, or that of the register that it refers to, and so on.
+/// The value that `first` read, or that of the register that it refers to, and so on. False when there is none.
 template <class T>
-std::optional<T> followed(RegType type, RegValueBuffer& raw)
+bool followed(RegType type, RegValueBuffer& raw, T& value)
 {
     for (int hop = 0; hop <= longestReferenceChain; ++hop) {
         if (type == RegTypeInvalid)
             break;
-        if (type != RegTypeREGISTER)
-            return converted<T>(type, raw);
+        if (type != RegTypeREGISTER) {
+            value = converted<T>(type, raw);
+            return true;
+        }
         if (hop < longestReferenceChain)
             type = readRegisterRaw(load<RegAddr>(raw), raw);
     }
-    return std::nullopt;
+    return false;
 }
 
 } // namespace
 
 template <class T>
-std::optional<T> readRegisterAs(RegAddr address)
+bool readRegisterInto(RegAddr address, T& value)
 {
     RegValueBuffer raw;
-    return followed<T>(readRegisterRaw(address, raw), raw);
+    return followed(readRegisterRaw(address, raw), raw, value);
 }
 
 template <class T>
-std::optional<T> readRegisterAs(ResolvedRegister& resolved)
+bool readRegisterInto(ResolvedRegister& resolved, T& value)
 {
     RegValueBuffer raw;
-    return followed<T>(resolved.readRaw(raw), raw);
+    return followed(resolved.readRaw(raw), raw, value);
 }
 
 StatusFloat readRegisterAsStatusFloat(RegAddr address)
@@ -191,8 +193,8 @@ float registerValueToFloat(RegAddr address, ConstBytes raw)
 }
 
 #define QD_TYPED_ACCESS(T)                                                                                             \
-    template std::optional<T> readRegisterAs<T>(RegAddr);                                                              \
-    template std::optional<T> readRegisterAs<T>(ResolvedRegister&);                                                    \
+    template bool readRegisterInto<T>(RegAddr, T&);                                                                    \
+    template bool readRegisterInto<T>(ResolvedRegister&, T&);                                                          \
     template u32 writeRegisterFrom<T>(RegAddr, T);
 QD_TYPED_ACCESS(u8)
 QD_TYPED_ACCESS(s16)

@@ -15,7 +15,7 @@ void addSystemApps(AppCatalog& catalog)
 void connectSystemApp(AppCatalog& catalog, SystemAppLinks links)
 {
     catalog.makers[AppType::System] = [links = std::move(links)](const AppSetup& setup) {
-        return std::make_unique<CsysCE>(setup, links);
+        return AppCatalog::make<CsysCE>(setup, links);
     };
 }
 

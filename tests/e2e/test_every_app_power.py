@@ -253,12 +253,13 @@ def test_the_load_out_across_both_cuts_is_ticketed_whole(cut):
     """The gauge's tank lost 36 inches from 10:00 on, half an inch a minute, 180 barrels by its strapping; the cuts came
     half an hour into it, and no part of it is in no ticket. A minute in which the tank app had no new level (at the
     replay's speed its polls can fall further apart than a minute) may end a transfer and start the next, so the day
-    may count it in two tickets; across the cuts alone it is one."""
+    may count it in two tickets; across the cuts alone it is one. A ticket opens at the tank's reference level, which a
+    first small fall, seen while the tank still looked idle, may have taken a few thousandths of an inch lower."""
     _, admin, seen = cut
     count, opening, closing, gross, start, end = admin.read(TICKET).split("~")
     transferred = float(admin.read(f"{OIL_TRANSFER}.1.46"))  # by the day's tickets, as the day closed
-    assert transferred == pytest.approx(180, abs=0.01)
+    assert transferred == pytest.approx(180, abs=0.05)
     assert float(closing) == pytest.approx(114, abs=0.01)
     if int(count) == 1:
-        assert [float(opening), float(gross)] == pytest.approx([150, 180], abs=0.01)
+        assert float(opening) == pytest.approx(150, abs=0.01) and float(gross) == pytest.approx(180, abs=0.05)
         assert DAY_START + 10 * 3600 <= int(start) < DAY_START + 10 * 3600 + 600 < seen["cut at"] < int(end)

@@ -180,6 +180,88 @@ TEST(BlockRegisters, GiveTheirHandleByAddressOrByNumbers)
     EXPECT_EQ(regPointerAt(0, 0, 0), 0u);     // 0.0.0 names no register
 }
 
+/// Handles in array 0, as the device apps hand out their requests, and a plain number in array 1. Each read of a
+/// register is counted, since reading the next request is what moves a device app on.
+struct RequestTable : CqdBaseApp {
+    explicit RequestTable(const AppSetup& setup) : CqdBaseApp(setup) { SetIdentity(AppType::System, 1); }
+
+    const RegisterMap& Registers() const override
+    {
+        const auto counted = [](RequestTable& app, u32 array) {
+            ++app.reads[array];
+            return u32{0xBEEF};
+        };
+        static const RegisterMap map({
+            registerColumn<u32>(0, reg(1, "Request").reads([=](RequestTable& app) {
+                return counted(app, 0);
+            })).reportedAs(RegTypeBLOCK),
+            registerColumn<u32>(1, reg(1, "Number").reads([=](RequestTable& app) { return counted(app, 1); })),
+        });
+        return map;
+    }
+    u32 reads[2] = {};
+};
+
+TEST(BlockRegisters, OfATableAreReadOnlyAsBlocks)
+{
+    static_assert(AnswersFromTable<RequestTable>);
+    const test::TestDevice device{[](AppCatalog& catalog) { catalog.add<RequestTable>(AppType::System); }};
+    const auto app = getAppAs<RequestTable>(0);
+
+    EXPECT_EQ(readRegisterAsPointer({0, 0, 1}), 0xBEEFu);
+    EXPECT_EQ(regPointerAt(0, 1, 1), 0u);
+    EXPECT_EQ(app->reads[1], 0u) << "a number is not read for a handle";
+    EXPECT_EQ(regPointerAt(0, 0, 2), 0u);
+    EXPECT_EQ(app->reads[0], 1u);
+
+    RegValueBuffer raw;
+    EXPECT_EQ(readRegisterRaw({0, 0, 1}, raw), RegTypeBLOCK);
+    EXPECT_EQ(regU32({0, 1, 1}), 0xBEEFu);
+    EXPECT_EQ(readRegisterRaw({0, 2, 1}, raw), RegTypeInvalid);
+}
+
+/// An app that answers one array in code of its own, over a table: its code decides, for every reader.
+struct OwnFloats : test::ProbeApp {
+    using ProbeApp::ProbeApp;
+    RegType GetArrayType(u32 array) override
+    {
+        return array == RegTypeFLOAT ? RegTypeULONG : ProbeApp::GetArrayType(array);
+    }
+    u32 ReadRegister(u32 array, u32 index, Bytes to) override
+    {
+        return array == RegTypeFLOAT ? copyBytes(to, bytesOf(u32{77})) : ProbeApp::ReadRegister(array, index, to);
+    }
+};
+
+/// Its code is its base's: a class between it and the base app decides for it too.
+struct OwnFloatsKind : OwnFloats {
+    using OwnFloats::OwnFloats;
+};
+
+TEST(OwnDispatch, DecidesBeforeTheAppsTable)
+{
+    static_assert(AnswersFromTable<test::ProbeApp> && !AnswersFromTable<OwnFloats>);
+    static_assert(!AnswersFromTable<OwnFloatsKind>);
+    test::TestDevice device{[](AppCatalog& catalog) { catalog.add<OwnFloatsKind>(test::ProbeApp::type); }};
+    const u8 at = device.addApp(test::ProbeApp::type);
+    writeRegister({at, RegTypeFLOAT, 0}, bytesOf(4.5f));
+    writeRegister({at, RegTypeUINT, 0}, bytesOf(u16{9}));
+
+    RegValueBuffer raw;
+    EXPECT_EQ(readRegisterRaw({at, RegTypeFLOAT, 0}, raw), RegTypeULONG);
+    EXPECT_EQ(load<u32>(raw), 77u);
+    EXPECT_EQ(regFloat({at, RegTypeFLOAT, 0}), 77.0f);
+    EXPECT_EQ(regU16({at, RegTypeUINT, 0}), 9u);
+    EXPECT_EQ(readRegisterRaw({at, RegTypeRECORD, 0}, raw), RegTypeInvalid) << "its table's record is still too large";
+
+    // A poller's register, found once, is still read through the app's code at every pass.
+    ResolvedRegister resolved({at, RegTypeFLOAT, 0});
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(resolved.readRaw(raw), RegTypeULONG);
+        EXPECT_EQ(readRegisterAs<float>(resolved), 77.0f);
+    }
+}
+
 TEST(DottedAddress, IsThreeNumbersInRange)
 {
     EXPECT_EQ(parseDottedAddress("255.7.65535"), RegAddr(255, 7, 65535));

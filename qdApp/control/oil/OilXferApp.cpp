@@ -276,7 +276,7 @@ void addOilTransferApps(AppCatalog& catalog)
 void connectOilTransfer(AppCatalog& catalog, OilTransferLinks links)
 {
     catalog.makers[AppType::OilTransfer] = [links = std::move(links)](const AppSetup& setup) {
-        return std::make_unique<CoilxferApp>(setup, links);
+        return AppCatalog::make<CoilxferApp>(setup, links);
     };
 }
 
