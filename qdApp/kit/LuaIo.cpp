@@ -8,6 +8,8 @@ using LuaFile = LuaObject<std::unique_ptr<Stream>>;
 
 constexpr char namedIosKey[] = "named ios";
 constexpr lua_Unsigned largestRead = 1 << 20;
+/// Put before a page's text, on its first line so that lines keep their numbers: the page's globals are its argument.
+constexpr std::string_view servedPageHead = "local _ENV = ...; ";
 
 int pushEntry(lua_State* lua, const Entry& entry)
 {
@@ -170,6 +172,36 @@ void loadScript(lua_State* lua, const std::shared_ptr<Io>& io, const std::string
         compiled.keep(io, name, isPage, std::move(code));
 }
 
+bool runPage(lua_State* lua, const std::shared_ptr<Io>& io, const std::string& name, int metatable)
+{
+    metatable = lua_absindex(lua, metatable);
+    Interpreter& interpreter = Interpreter::of(lua);
+    CompiledScripts& compiled = interpreter.compiledScripts();
+    // What a fixed tree holds stays: a page that is kept is there.
+    if (!io->isFixed() || !compiled.pushServed(lua, io, name)) {
+        const auto entry = io->stat(name);
+        if (!entry || entry->isFolder)
+            return false;
+        const auto text = io->readAll(name);
+        if (!text)
+            luaL_error(lua, "cannot read %s", name.c_str());
+        const std::string source = std::string(servedPageHead) + translateServerPage(*text);
+        const size_t memoryBefore = interpreter.memoryUsed();
+        if (luaL_loadbufferx(lua, source.data(), source.size(), ('@' + name).c_str(), "t") != LUA_OK)
+            lua_error(lua);
+        if (io->isFixed()) {
+            lua_pushvalue(lua, -1);
+            const size_t memoryAfter = std::max(interpreter.memoryUsed(), memoryBefore);
+            compiled.keepServed(lua, io, name, memoryAfter - memoryBefore);
+        }
+    }
+    lua_newtable(lua);
+    lua_pushvalue(lua, metatable);
+    lua_setmetatable(lua, -2);
+    lua_call(lua, 1, 0);
+    return true;
+}
+
 const std::string* CompiledScripts::find(const std::shared_ptr<Io>& io, const std::string& name, bool isPage) const
 {
     const auto found = scripts_.find(Key(io.get(), name, isPage));
@@ -189,6 +221,57 @@ void CompiledScripts::keep(const std::shared_ptr<Io>& io, const std::string& nam
         return;
     bytes_ += code.size();
     scripts_.emplace(key, Compiled{io, std::move(code)});
+}
+
+bool CompiledScripts::pushServed(lua_State* lua, const std::shared_ptr<Io>& io, const std::string& name) const
+{
+    const auto tree = served_.find(io.get());
+    if (tree == served_.end())
+        return false;
+    const auto found = tree->second.find(name);
+    if (found == tree->second.end() || found->second.io.lock() != io)
+        return false;
+    lua_rawgeti(lua, LUA_REGISTRYINDEX, found->second.function);
+    return true;
+}
+
+void CompiledScripts::keepServed(lua_State* lua, const std::shared_ptr<Io>& io, const std::string& name, size_t bytes)
+{
+    const size_t mostServedBytes = Interpreter::of(lua).settings().memoryLimit / 8;
+    auto& tree = served_[io.get()];
+    if (const auto earlier = tree.find(name); earlier != tree.end()) {
+        servedBytes_ -= earlier->second.bytes;
+        luaL_unref(lua, LUA_REGISTRYINDEX, earlier->second.function);
+        tree.erase(earlier);
+    }
+    if (servedBytes_ + bytes > mostServedBytes)
+        forgetClosedServed(lua);
+    if (servedBytes_ + bytes > mostServedBytes) {
+        lua_pop(lua, 1);
+        return;
+    }
+    const int function = luaL_ref(lua, LUA_REGISTRYINDEX);
+    if (function == LUA_REFNIL)
+        return;
+    servedBytes_ += bytes;
+    served_[io.get()].emplace(name, Served{io, function, bytes});
+}
+
+void CompiledScripts::forgetClosedServed(lua_State* lua)
+{
+    for (auto tree = served_.begin(); tree != served_.end();) {
+        auto& pages = tree->second;
+        for (auto page = pages.begin(); page != pages.end();) {
+            if (!page->second.io.expired()) {
+                ++page;
+                continue;
+            }
+            servedBytes_ -= page->second.bytes;
+            luaL_unref(lua, LUA_REGISTRYINDEX, page->second.function);
+            page = pages.erase(page);
+        }
+        tree = pages.empty() ? served_.erase(tree) : std::next(tree);
+    }
 }
 
 void CompiledScripts::forgetClosedTrees()

@@ -385,6 +385,33 @@ TEST_F(CompiledScriptsTest, AFixedTreeIsCompiledOnceAndEachLoadHasItsOwnGlobals)
     EXPECT_EQ(folder->opened, 4);
 }
 
+TEST_F(CompiledScriptsTest, AServedPageIsCompiledOnceAndEachRunHasItsOwnGlobals)
+{
+    fileSystem().createFolder("\\site");
+    put("start", "ba.create.resrdr(nil, 0, ba.openio()):insert()");
+    // The function that the page defines sees the globals of the run that defined it.
+    put("page.lsp", "<?lsp response:write(tostring(seen)) seen = request:data('who')\n"
+                    "local function later() return seen end ?> <?lsp= later() ?>");
+    put("fails.lsp", "<?lsp\n\n error('boom') ?>");
+    const auto fixed = std::make_shared<CountingIo>(openDiskIo("\\site"), true);
+    std::string trace;
+    Interpreter interpreter(
+        server_, InterpreterSettings{.content = fixed, .trace = [&](std::string_view text) { trace += text; }});
+    ASSERT_EQ(interpreter.runScript("start"), std::nullopt);
+    const auto serve = [&](const std::string& path, const std::string& who = "") {
+        return interpreter.serve(Request{.method = "POST", .path = path, .data = {{"who", who}}});
+    };
+    for (const std::string who : {"one", "two", "three"})
+        EXPECT_EQ(serve("/page.lsp", who).body, "nil " + who);
+    for (int turn = 0; turn < 2; ++turn) {
+        EXPECT_EQ(serve("/fails.lsp").status, Status::InternalError);
+        EXPECT_THAT(trace, HasSubstr("fails.lsp:3: boom")); // its lines keep their numbers
+        trace.clear();
+    }
+    EXPECT_EQ(serve("/missing.lsp").status, Status::NotFound);
+    EXPECT_EQ(fixed->opened, 3); // start and the two pages, once each
+}
+
 TEST(Tls, AKeyFitsOnlyItsOwnCertificate)
 {
     const Identity one = makeIdentity("one").value();
