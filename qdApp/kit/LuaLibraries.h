@@ -75,12 +75,6 @@ struct Exchange {
 
     const Request& request;
     Response response;
-
-    /// The request's cookies, parsed at the first call: a page asks for several.
-    const Fields& cookies();
-
-private:
-    std::optional<Fields> cookies_;
 };
 
 } // namespace qd::kit
