@@ -78,6 +78,7 @@ Connection::Connection(Dispatcher& dispatcher, Socket socket, const TlsContext& 
 {
     boost::system::error_code unknown;
     peer_ = socket_.remote_endpoint(unknown).address();
+    protocol_ = socket_.local_endpoint(unknown).protocol();
     peerText_ = peer_.to_string();
     localText_ = socket_.local_endpoint(unknown).address().to_string();
     if (tls)
@@ -86,6 +87,12 @@ Connection::Connection(Dispatcher& dispatcher, Socket socket, const TlsContext& 
         ++dispatcher_.refusing;
     if (isHandshaking_)
         ++dispatcher_.handshaking;
+}
+
+Connection::~Connection()
+{
+    if (detached_ >= 0)
+        ::close(detached_);
 }
 
 std::optional<Connection::Time> Connection::idleSince(Time now) const
@@ -124,6 +131,7 @@ void Connection::close()
 
 void Connection::spawn(Task<> task)
 {
+    rejoinDispatcher();
     asio::co_spawn(dispatcher_.context, std::move(task), [self = shared_from_this()](std::exception_ptr failure) {
         if (failure)
             self->close();
@@ -180,10 +188,15 @@ Task<> Connection::receive()
     const auto isTooLong = [&] { return !isUpload && parser_.body().size() > dispatcher_.settings.longestBody; };
     while (!isRefused_ && !isUpload && !parser_.isComplete() && !parser_.refusal() && !isTooLong())
         co_await receiveMore();
-    co_await proceed(admit());
+    Admission admission{refusalOfHead()};
+    if (!admission.answer) {
+        handOver();
+        co_return;
+    }
+    co_await proceed(std::move(admission));
 }
 
-Connection::Admission Connection::admit()
+std::optional<Response> Connection::refusalOfHead()
 {
     Request& request = parser_.request();
     const bool isUpload = request.hasContentType("multipart/form-data");
@@ -192,9 +205,22 @@ Connection::Admission Connection::admit()
     request.local = localText_;
     dispatcher_.hooks.onRequest(request.isSecure);
     if (isRefused_)
-        return {Response::error(Status::ServiceUnavailable)};
+        return Response::error(Status::ServiceUnavailable);
     if (parser_.refusal() || (!isUpload && parser_.body().size() > dispatcher_.settings.longestBody))
-        return {Response::error(parser_.refusal().value_or(Status::ContentTooLarge))};
+        return Response::error(parser_.refusal().value_or(Status::ContentTooLarge));
+    return std::nullopt;
+}
+
+Connection::Admission Connection::admit()
+{
+    if (auto refusal = refusalOfHead())
+        return {std::move(refusal)};
+    return admitBody();
+}
+
+Connection::Admission Connection::admitBody()
+{
+    Request& request = parser_.request();
     if (request.hasContentType("application/x-www-form-urlencoded")) {
         for (Field& field : parseForm(std::exchange(parser_.body(), {})))
             request.data.push_back(std::move(field));
@@ -226,6 +252,14 @@ Task<> Connection::proceed(Admission admission)
                                dispatcher_.hooks.isQuick(request));
 }
 
+void Connection::handOver()
+{
+    timer_.cancel();
+    isWithWorker_ = true;
+    dispatcher_.workers.submit([self = shared_from_this()] { self->admitAndServe(); },
+                               dispatcher_.hooks.isQuick(parser_.request()));
+}
+
 Task<> Connection::resume()
 {
     isWithWorker_ = false;
@@ -245,6 +279,16 @@ Task<> Connection::receiveMore()
     hasBeenHeard_ = true;
     lastHeard_ = Time::clock::now();
     parser_.feed({block_.data(), count});
+}
+
+// The dispatcher reads a request and sends its refusal, and the worker does the rest of the work before it serves.
+void Connection::admitAndServe()
+{
+    Admission admission = admitBody();
+    if (admission.answer || admission.wait > 0)
+        spawn(proceed(std::move(admission)));
+    else
+        serve(parser_.request());
 }
 
 // A kept-alive client usually sends its next request as soon as it has the answer. The worker that sent the answer
@@ -281,8 +325,9 @@ bool Connection::answerHere(Response response)
         return false;
     }
     std::string text = responseText(response, true);
-    const ssize_t sent = ::send(socket_.native_handle(), text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    const ssize_t sent = ::send(descriptor(), text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        rejoinDispatcher();
         asio::post(dispatcher_.context, [self = shared_from_this()] { self->close(); });
         return false;
     }
@@ -302,12 +347,11 @@ std::optional<Connection::Admission> Connection::takeNextHere()
     // later, and is read by the dispatcher. The worker waits once: a request that trickles in is read by the
     // dispatcher too, under its deadline, and holds no worker meanwhile.
     constexpr Milliseconds lingerForNext = 2;
-    const int descriptor = socket_.native_handle();
     bool hasWaited = false;
     while (!parser_.hasHead() && !parser_.refusal()) {
         if (dispatcher_.workers.hasWaitingJobs())
             return std::nullopt;
-        const ssize_t count = ::recv(descriptor, block_.data(), block_.size(), MSG_DONTWAIT);
+        const ssize_t count = ::recv(descriptor(), block_.data(), block_.size(), MSG_DONTWAIT);
         if (count > 0) {
             hasBeenHeard_ = true;
             lastHeard_ = Time::clock::now();
@@ -316,8 +360,9 @@ std::optional<Connection::Admission> Connection::takeNextHere()
         }
         if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || std::exchange(hasWaited, true))
             return std::nullopt;
+        leaveDispatcher();
         std::array<pollfd, 2> ready{
-            {{.fd = descriptor, .events = POLLIN, .revents = 0},
+            {{.fd = descriptor(), .events = POLLIN, .revents = 0},
              {.fd = dispatcher_.workers.waitingJobsDescriptor(), .events = POLLIN, .revents = 0}}};
         if (pollHost(ready, lingerForNext, HostWait::Idle) <= 0 || ready[0].revents == 0)
             return std::nullopt;
@@ -337,8 +382,30 @@ std::optional<std::string> Connection::awaitBodyPiece()
     if (bodyPieceFetched_.wait())
         return std::move(bodyPiece_);
     // The read is still under way, and no response can go out beside it.
+    rejoinDispatcher();
     asio::post(dispatcher_.context, [self = shared_from_this()] { self->close(); });
     return std::nullopt;
+}
+
+void Connection::leaveDispatcher()
+{
+    if (detached_ >= 0 || tls_)
+        return;
+    boost::system::error_code failure;
+    const int released = socket_.release(failure);
+    if (!failure)
+        detached_ = released;
+}
+
+void Connection::rejoinDispatcher()
+{
+    if (detached_ < 0)
+        return;
+    const int descriptor = std::exchange(detached_, -1);
+    boost::system::error_code failure;
+    socket_.assign(protocol_, descriptor, failure);
+    if (failure)
+        ::close(descriptor); // and what is handed back fails on the closed socket, which closes the connection
 }
 
 Task<> Connection::fetchBodyPiece()

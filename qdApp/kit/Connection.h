@@ -50,6 +50,7 @@ public:
     /// `isRefused` when the table is full: it reads the head and answers 503, and counts in `refusing` only. With TLS
     /// it counts in `handshaking` only, until its handshake is done, and is refused or not then.
     Connection(Dispatcher& dispatcher, Socket socket, const TlsContext& tls, bool isRefused = false);
+    ~Connection();
 
     void start();
     void close();
@@ -78,10 +79,17 @@ private:
     Task<> greet();
     Task<> receive();
     Task<> receiveMore();
+    /// What the connection alone decides of a whole request: an answer when it is refused.
+    std::optional<Response> refusalOfHead();
+    /// The rest, which takes longer: the values of a form, and the request's turn.
+    Admission admitBody();
     Admission admit();
+    /// Hands a request that the dispatcher has read to a worker, which admits it there.
+    void handOver();
     Task<> proceed(Admission admission);
     /// Takes the connection back from a worker, and reads on from what the parser holds.
     Task<> resume();
+
     Task<> fetchBodyPiece();
     bool keepsAlive() { return !isRefused_ && parser_.isComplete() && parser_.request().keepAlive; }
     /// The head, and the body when it has no file, as they go out. Tells the hooks of the response.
@@ -94,6 +102,7 @@ private:
     Task<> linger();
 
     // On a worker.
+    void admitAndServe();
     void serve(const Request& request);
     Response serveOne(const Request& request);
     /// Sends a kept-alive plain response from the worker, without a turn of the dispatcher. True when all of it went
@@ -103,6 +112,11 @@ private:
     /// to go on reading it.
     std::optional<Admission> takeNextHere();
     std::optional<std::string> awaitBodyPiece();
+    /// While a worker waits for the client's next request the socket leaves the dispatcher's watch, which would wake
+    /// at every request that comes in meanwhile; it returns before anything is handed back.
+    void leaveDispatcher();
+    void rejoinDispatcher();
+    int descriptor() { return detached_ >= 0 ? detached_ : socket_.native_handle(); }
 
     Dispatcher& dispatcher_;
     Socket socket_;
@@ -110,6 +124,8 @@ private:
     asio::steady_timer timer_;
     RequestParser parser_;
     std::array<char, 8192> block_;
+    asio::ip::tcp protocol_ = asio::ip::tcp::v4();
+    int detached_ = -1; ///< the socket's descriptor, while it is left to the worker alone
     asio::ip::address peer_;
     std::string peerText_;
     std::string localText_;
