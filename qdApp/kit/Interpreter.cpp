@@ -57,7 +57,7 @@ constexpr luaL_Reg functions[] = {{"sleep", guarded<sleep>}, {"traceresponses", 
 int runServedPage(lua_State* lua)
 {
     luaL_checktype(lua, 3, LUA_TTABLE);
-    return pushBoolean(lua, runPage(lua, LuaIo::check(lua, 1), luaL_checkstring(lua, 2), 3));
+    return pushBoolean(lua, runPage(lua, LuaIo::check(lua, 1), checkText(lua, 2), 3));
 }
 
 constexpr luaL_Reg preludeFunctions[] = {{"runpage", guarded<runServedPage>}, {}};

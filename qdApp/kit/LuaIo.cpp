@@ -172,7 +172,7 @@ void loadScript(lua_State* lua, const std::shared_ptr<Io>& io, const std::string
         compiled.keep(io, name, isPage, std::move(code));
 }
 
-bool runPage(lua_State* lua, const std::shared_ptr<Io>& io, const std::string& name, int metatable)
+bool runPage(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view name, int metatable)
 {
     metatable = lua_absindex(lua, metatable);
     Interpreter& interpreter = Interpreter::of(lua);
@@ -182,12 +182,13 @@ bool runPage(lua_State* lua, const std::shared_ptr<Io>& io, const std::string& n
         const auto entry = io->stat(name);
         if (!entry || entry->isFolder)
             return false;
+        const std::string chunkName = '@' + std::string(name);
         const auto text = io->readAll(name);
         if (!text)
-            luaL_error(lua, "cannot read %s", name.c_str());
+            luaL_error(lua, "cannot read %s", chunkName.c_str() + 1);
         const std::string source = std::string(servedPageHead) + translateServerPage(*text);
         const size_t memoryBefore = interpreter.memoryUsed();
-        if (luaL_loadbufferx(lua, source.data(), source.size(), ('@' + name).c_str(), "t") != LUA_OK)
+        if (luaL_loadbufferx(lua, source.data(), source.size(), chunkName.c_str(), "t") != LUA_OK)
             lua_error(lua);
         if (io->isFixed()) {
             lua_pushvalue(lua, -1);
@@ -223,7 +224,7 @@ void CompiledScripts::keep(const std::shared_ptr<Io>& io, const std::string& nam
     scripts_.emplace(key, Compiled{io, std::move(code)});
 }
 
-bool CompiledScripts::pushServed(lua_State* lua, const std::shared_ptr<Io>& io, const std::string& name) const
+bool CompiledScripts::pushServed(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view name) const
 {
     const auto tree = served_.find(io.get());
     if (tree == served_.end())
@@ -235,7 +236,7 @@ bool CompiledScripts::pushServed(lua_State* lua, const std::shared_ptr<Io>& io, 
     return true;
 }
 
-void CompiledScripts::keepServed(lua_State* lua, const std::shared_ptr<Io>& io, const std::string& name, size_t bytes)
+void CompiledScripts::keepServed(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view name, size_t bytes)
 {
     const size_t mostServedBytes = Interpreter::of(lua).settings().memoryLimit / 8;
     auto& tree = served_[io.get()];
@@ -254,7 +255,7 @@ void CompiledScripts::keepServed(lua_State* lua, const std::shared_ptr<Io>& io, 
     if (function == LUA_REFNIL)
         return;
     servedBytes_ += bytes;
-    served_[io.get()].emplace(name, Served{io, function, bytes});
+    served_[io.get()].emplace(std::string(name), Served{io, function, bytes});
 }
 
 void CompiledScripts::forgetClosedServed(lua_State* lua)

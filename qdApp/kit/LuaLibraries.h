@@ -26,7 +26,7 @@ void registerIo(lua_State* lua, const std::string& name, std::shared_ptr<Io> io)
 void loadScript(lua_State* lua, const std::shared_ptr<Io>& io, const std::string& name, bool isPage);
 /// Runs a server page with a new table of globals whose metatable is at `metatable`, or raises an error. False when
 /// the tree holds no such file.
-bool runPage(lua_State* lua, const std::shared_ptr<Io>& io, const std::string& name, int metatable);
+bool runPage(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view name, int metatable);
 
 /// The scripts and pages of fixed trees (`Io::isFixed`), so that a page that is asked for again is neither read,
 /// inflated, translated nor compiled again. A script is kept as Lua's dump of its compiled text, and each load of it
@@ -40,9 +40,9 @@ public:
     void keep(const std::shared_ptr<Io>& io, const std::string& name, bool isPage, std::string code);
 
     /// Pushes the page's function when one is kept.
-    bool pushServed(lua_State* lua, const std::shared_ptr<Io>& io, const std::string& name) const;
+    bool pushServed(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view name) const;
     /// Keeps the function on top of the stack, which took `bytes` of Lua's memory to load, and pops it.
-    void keepServed(lua_State* lua, const std::shared_ptr<Io>& io, const std::string& name, size_t bytes);
+    void keepServed(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view name, size_t bytes);
 
 private:
     static constexpr size_t most = 512;
