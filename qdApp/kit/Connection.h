@@ -63,7 +63,7 @@ public:
     std::optional<Time> idleSince(Time now) const;
 
 private:
-    /// What becomes of a whole request, on the thread that read it: answered at once, or served after a wait.
+    /// What becomes of a whole request, on the worker that admits it: answered at once, or served after a wait.
     struct Admission {
         std::optional<Response> answer;
         Milliseconds wait = 0;
