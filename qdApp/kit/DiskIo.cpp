@@ -1,6 +1,7 @@
 #include "kit/Io.h"
 
 #include "platform/FileSystem.h"
+#include "qdCommon/Text.h"
 
 namespace qd::kit {
 namespace {
@@ -52,6 +53,12 @@ public:
     }
 
     bool createFolder(std::string_view name) override { return fileSystem().createFolder(pathOf(name)); }
+
+    // The device's names are in any letter case.
+    std::string fileKey(std::string_view name) const override
+    {
+        return toLower(normalisePath(pathOf(name)).value_or(""));
+    }
 
     std::shared_ptr<Io> mount(std::string_view name) override
     {

@@ -143,8 +143,10 @@ void* Interpreter::allocate(void* self, void* block, size_t oldSize, size_t newS
         return nullptr;
     }
     void* resized = std::realloc(block, newSize);
-    if (resized)
+    if (resized) {
         used = others + newSize;
+        interpreter.memoryGiven_ += newSize - std::min(newSize, block ? oldSize : 0);
+    }
     return resized;
 }
 

@@ -56,6 +56,9 @@ public:
     // Under the dispatcher lock.
     CompiledScripts& compiledScripts() { return *compiled_; }
     size_t memoryUsed() const { return memoryUsed_; }
+    /// All that Lua was given so far, less nothing that it freed: the difference of two readings holds at least what
+    /// was made between them and is still there, whatever the collector freed meanwhile.
+    size_t memoryGiven() const { return memoryGiven_; }
 
     /// Lets other scripts run for a scope, in which Lua must not be touched.
     class [[nodiscard]] Unlocked {
@@ -79,6 +82,7 @@ private:
     const InterpreterSettings settings_;
     Mutex dispatcherLock_;
     size_t memoryUsed_ = 0;
+    size_t memoryGiven_ = 0;
     bool isClosing_ = false;
     u64 turnStartedMs_ = 0;
     const std::unique_ptr<CompiledScripts> compiled_;

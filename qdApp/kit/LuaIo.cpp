@@ -177,8 +177,10 @@ bool runPage(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view nam
     metatable = lua_absindex(lua, metatable);
     Interpreter& interpreter = Interpreter::of(lua);
     CompiledScripts& compiled = interpreter.compiledScripts();
-    // What a fixed tree holds stays: a page that is kept is there.
-    if (!io->isFixed() || !compiled.pushServed(lua, io, name)) {
+    // What a fixed tree holds stays: a page that is kept is there. It is kept by the one key of all the names that
+    // lead to it, or every spelling of a name that a client sends would take memory of its own.
+    const std::string key = io->isFixed() ? io->fileKey(name) : std::string();
+    if (key.empty() || !compiled.pushServed(lua, io, key)) {
         const auto entry = io->stat(name);
         if (!entry || entry->isFolder)
             return false;
@@ -187,13 +189,13 @@ bool runPage(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view nam
         if (!text)
             luaL_error(lua, "cannot read %s", chunkName.c_str() + 1);
         const std::string source = std::string(servedPageHead) + translateServerPage(*text);
-        const size_t memoryBefore = interpreter.memoryUsed();
+        // Not what is in use, which the collector may lower meanwhile by more than the page takes.
+        const size_t givenBefore = interpreter.memoryGiven();
         if (luaL_loadbufferx(lua, source.data(), source.size(), chunkName.c_str(), "t") != LUA_OK)
             lua_error(lua);
-        if (io->isFixed()) {
+        if (!key.empty()) {
             lua_pushvalue(lua, -1);
-            const size_t memoryAfter = std::max(interpreter.memoryUsed(), memoryBefore);
-            compiled.keepServed(lua, io, name, memoryAfter - memoryBefore);
+            compiled.keepServed(lua, io, key, interpreter.memoryGiven() - givenBefore);
         }
     }
     lua_newtable(lua);

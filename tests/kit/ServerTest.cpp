@@ -1,9 +1,11 @@
 #include "kit/Interpreter.h"
+#include "kit/LuaSupport.h"
 #include "platform/Board.h"
 #include "platform/FileSystem.h"
 #include "support/Folders.h"
 #include "support/HttpClient.h"
 
+#include <fmt/format.h>
 #include <future>
 #include <gmock/gmock.h>
 #include <list>
@@ -329,6 +331,7 @@ public:
         return inner_->openToRead(name);
     }
     bool isFixed() const override { return fixed_; }
+    std::string fileKey(std::string_view name) const override { return inner_->fileKey(name); }
 
     int opened = 0;
 
@@ -410,6 +413,44 @@ TEST_F(CompiledScriptsTest, AServedPageIsCompiledOnceAndEachRunHasItsOwnGlobals)
     }
     EXPECT_EQ(serve("/missing.lsp").status, Status::NotFound);
     EXPECT_EQ(fixed->opened, 3); // start and the two pages, once each
+}
+
+TEST_F(CompiledScriptsTest, ServedPagesAreKeptOnceWhateverTheSpellingAndWithinTheirShareOfMemory)
+{
+    fileSystem().createFolder("\\site");
+    put("start", "ba.create.resrdr(nil, 0, ba.openio()):insert()");
+    // Some 40 KiB of Lua once compiled.
+    std::string page = "<?lsp local t = {} ";
+    for (int i = 0; i < 200; ++i)
+        page += fmt::format("t[{0}] = function(x) return x + {0} end ", i);
+    page += "response:write('ok') ?>";
+    constexpr int pages = 24;
+    for (int i = 0; i < pages; ++i)
+        put(fmt::format("page{}.lsp", i), page);
+    constexpr size_t limit = 2 << 20;
+    const auto fixed = std::make_shared<CountingIo>(openDiskIo("\\site"), true);
+    Interpreter interpreter(server_, InterpreterSettings{.content = fixed, .memoryLimit = limit});
+    ASSERT_EQ(interpreter.runScript("start"), std::nullopt);
+    const auto inUse = [&] {
+        interpreter.call([](lua_State* lua) { lua_gc(lua, LUA_GCCOLLECT, 0); });
+        return interpreter.memoryUsed();
+    };
+    const size_t before = inUse();
+    const auto serve = [&](const std::string& path) {
+        return interpreter.serve(Request{.method = "GET", .path = path}).body;
+    };
+
+    // A client picks the spelling of a name, and the tree takes any.
+    for (const std::string path : {"/page0.lsp", "/PAGE0.LSP", "/Page0.lsp", "//page0.lsp", "/pAgE0.Lsp"})
+        EXPECT_EQ(serve(path), "ok") << path;
+    EXPECT_EQ(fixed->opened, 2); // start and the page
+
+    for (int turn = 0; turn < 2; ++turn) {
+        for (int i = 0; i < pages; ++i)
+            EXPECT_EQ(serve(fmt::format("/page{}.lsp", i)), "ok");
+    }
+    EXPECT_LE(inUse() - before, limit / 8 + (16 << 10));
+    EXPECT_LT(fixed->opened, 2 + 2 * pages); // some stayed
 }
 
 TEST(Tls, AKeyFitsOnlyItsOwnCertificate)
