@@ -295,16 +295,27 @@ void Connection::admitAndServe()
 // waits a little for it, so that the request is neither read by the dispatcher nor handed to a worker again.
 void Connection::serve(const Request& request)
 {
-    if (!answerHere(serveOne(request)))
-        return;
-    for (auto admission = takeNextHere(); admission; admission = takeNextHere()) {
-        const Request& next = parser_.request();
-        if (admission->answer || admission->wait > 0 || !dispatcher_.hooks.isQuick(next)) {
-            spawn(proceed(std::move(*admission)));
+    if (answerHere(serveOne(request)))
+        serveFollowing(false);
+}
+
+void Connection::serveFollowing(bool isQueued)
+{
+    Next next = takeNextHere(isQueued);
+    for (; next.admission; next = takeNextHere(false)) {
+        const Request& request = parser_.request();
+        if (next.admission->answer || next.admission->wait > 0 || !dispatcher_.hooks.isQuick(request)) {
+            spawn(proceed(std::move(*next.admission)));
             return;
         }
-        if (!answerHere(serveOne(next)))
+        if (!answerHere(serveOne(request)))
             return;
+    }
+    if (next.waitsItsTurn) {
+        // By the time that a worker comes back to it, its next request has mostly come, and no turn of the
+        // dispatcher is needed to read it. The socket stays as it is meanwhile, in the dispatcher's watch or not.
+        dispatcher_.workers.submit([self = shared_from_this()] { self->serveFollowing(true); });
+        return;
     }
     spawn(resume());
 }
@@ -341,36 +352,42 @@ bool Connection::answerHere(Response response)
     return true;
 }
 
-std::optional<Connection::Admission> Connection::takeNextHere()
+Connection::Next Connection::takeNextHere(bool isQueued)
 {
     // Long enough for a client on the same host or network that answers at once; a browser's next request comes
     // later, and is read by the dispatcher. The worker waits once: a request that trickles in is read by the
     // dispatcher too, under its deadline, and holds no worker meanwhile.
     constexpr Milliseconds lingerForNext = 2;
     bool hasWaited = false;
+    // A connection that has waited its turn reads what has come, but goes back to the dispatcher, not behind the
+    // others again, when nothing has: two such could otherwise take turns for ever.
+    bool mayRead = isQueued;
+    bool hasReadPart = false;
     while (!parser_.hasHead() && !parser_.refusal()) {
-        if (dispatcher_.workers.hasWaitingJobs())
-            return std::nullopt;
+        if (dispatcher_.workers.hasWaitingJobs() && !std::exchange(mayRead, false))
+            return {.waitsItsTurn = !isQueued && !hasReadPart};
         const ssize_t count = ::recv(descriptor(), block_.data(), block_.size(), MSG_DONTWAIT);
         if (count > 0) {
+            hasReadPart = true;
             hasBeenHeard_ = true;
             lastHeard_ = Time::clock::now();
             parser_.feed({block_.data(), static_cast<size_t>(count)});
             continue;
         }
         if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || std::exchange(hasWaited, true))
-            return std::nullopt;
+            return {};
         leaveDispatcher();
         std::array<pollfd, 2> ready{
             {{.fd = descriptor(), .events = POLLIN, .revents = 0},
              {.fd = dispatcher_.workers.waitingJobsDescriptor(), .events = POLLIN, .revents = 0}}};
-        if (pollHost(ready, lingerForNext, HostWait::Idle) <= 0 || ready[0].revents == 0)
-            return std::nullopt;
+        // Woken by a job that comes meanwhile, it goes behind it.
+        if (pollHost(ready, lingerForNext, HostWait::Idle) <= 0)
+            return {};
     }
     // A body that is still on the way, an upload among them, is for the dispatcher to read.
     if (!parser_.isComplete() && !parser_.refusal())
-        return std::nullopt;
-    return admit();
+        return {};
+    return {admit()};
 }
 
 std::optional<std::string> Connection::awaitBodyPiece()

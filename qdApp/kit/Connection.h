@@ -104,13 +104,20 @@ private:
     // On a worker.
     void admitAndServe();
     void serve(const Request& request);
+    /// Serves the requests that follow an answer while they come soon, and then gives the connection back.
+    /// `isQueued` when it has waited its turn behind other jobs since its last answer.
+    void serveFollowing(bool isQueued);
     Response serveOne(const Request& request);
     /// Sends a kept-alive plain response from the worker, without a turn of the dispatcher. True when all of it went
     /// out; otherwise the dispatcher sends it or what is left of it.
     bool answerHere(Response response);
-    /// Reads the client's next request while it follows soon and no other job waits. Nothing when the dispatcher is
-    /// to go on reading it.
-    std::optional<Admission> takeNextHere();
+    /// What a worker found of the client's next request.
+    struct Next {
+        std::optional<Admission> admission; ///< nothing when the dispatcher is to go on reading it
+        bool waitsItsTurn = false;          ///< other jobs wait, and the connection goes behind them
+    };
+    /// Reads the client's next request while it follows soon and no other job waits.
+    Next takeNextHere(bool isQueued);
     std::optional<std::string> awaitBodyPiece();
     /// While a worker waits for the client's next request the socket leaves the dispatcher's watch, which would wake
     /// at every request that comes in meanwhile; it returns before anything is handed back.

@@ -17,6 +17,7 @@ namespace qd::kit {
 namespace {
 
 using test::HttpClient;
+using testing::AllOf;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -25,10 +26,13 @@ using testing::StartsWith;
 class ServerTest : public testing::Test {
 protected:
     void start(ServerSettings settings = {}, std::function<bool(const Request&)> isQuick = {},
-               decltype(ServerHooks::waitBeforeServing) waitBeforeServing = {})
+               decltype(ServerHooks::waitBeforeServing) waitBeforeServing = {},
+               decltype(ServerHooks::onRequest) onRequest = {})
     {
         fileSystem().createFolder("\\site");
         ServerHooks hooks{.serve = [this](const Request& r) { return interpreter_->serve(r); }};
+        if (onRequest)
+            hooks.onRequest = std::move(onRequest);
         if (isQuick)
             hooks.isQuick = std::move(isQuick);
         if (waitBeforeServing)
@@ -232,6 +236,39 @@ TEST_F(ServerTest, AKeptAliveClientIsAnsweredInOrderHoweverItsRequestsCome)
     EXPECT_THAT(readUntil(client, "\r\n\r\n4"), HasSubstr("\r\n\r\n3HTTP/1.1 200 OK"));
     client.send("GET /ok.lsp HTTP/1.1\r\nX: " + std::string(9000, 'x') + "\r\n\r\n");
     EXPECT_THAT(client.readToEnd(), StartsWith("HTTP/1.1 431"));
+}
+
+// A worker that has answered while another client waits serves that one first, and then reads the next request of
+// the first itself.
+TEST_F(ServerTest, AClientWhoseWorkerHasOthersWaitingGoesBehindThemAndIsAnsweredInTurn)
+{
+    std::binary_semaphore holding(0), go(0), bothRead(0);
+    std::atomic<int> requests = 0;
+    start(
+        {}, {},
+        [&](const Request& request) -> std::optional<Milliseconds> {
+            if (request.path == "/hold.lsp") {
+                holding.release();
+                go.acquire();
+            }
+            return 0;
+        },
+        [&](bool) {
+            if (++requests == 2)
+                bothRead.release();
+        });
+    put("hold.lsp", "<?lsp= 'held' ?>");
+    HttpClient first = connect();
+    first.send("GET /hold.lsp HTTP/1.1\r\n\r\n");
+    holding.acquire(); // the one worker has it
+    HttpClient second = connect();
+    second.send("GET /ok.lsp?say=second HTTP/1.1\r\n\r\n");
+    bothRead.acquire();
+    go.release();
+    EXPECT_THAT(readUntil(first, "held"), StartsWith("HTTP/1.1 200 OK"));
+    first.send("GET /ok.lsp?say=again HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_THAT(first.readToEnd(), AllOf(StartsWith("HTTP/1.1 200 OK"), EndsWith("\r\n\r\nagain")));
+    EXPECT_THAT(readUntil(second, "second"), StartsWith("HTTP/1.1 200 OK"));
 }
 
 TEST_F(ServerTest, AStalledUploadTimesOutAndFreesItsWorker)
