@@ -177,10 +177,8 @@ bool runPage(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view nam
     metatable = lua_absindex(lua, metatable);
     Interpreter& interpreter = Interpreter::of(lua);
     CompiledScripts& compiled = interpreter.compiledScripts();
-    // What a fixed tree holds stays: a page that is kept is there. It is kept by the one key of all the names that
-    // lead to it, or every spelling of a name that a client sends would take memory of its own.
-    const std::string key = io->isFixed() ? io->fileKey(name) : std::string();
-    if (key.empty() || !compiled.pushServed(lua, io, key)) {
+    // What a fixed tree holds stays: a page that is kept is there.
+    if (!io->isFixed() || !compiled.pushServed(lua, io, name)) {
         const auto entry = io->stat(name);
         if (!entry || entry->isFolder)
             return false;
@@ -193,9 +191,9 @@ bool runPage(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view nam
         const size_t givenBefore = interpreter.memoryGiven();
         if (luaL_loadbufferx(lua, source.data(), source.size(), chunkName.c_str(), "t") != LUA_OK)
             lua_error(lua);
-        if (!key.empty()) {
+        if (io->isFixed()) {
             lua_pushvalue(lua, -1);
-            compiled.keepServed(lua, io, key, interpreter.memoryGiven() - givenBefore);
+            compiled.keepServed(lua, io, name, interpreter.memoryGiven() - givenBefore);
         }
     }
     lua_newtable(lua);
@@ -226,30 +224,49 @@ void CompiledScripts::keep(const std::shared_ptr<Io>& io, const std::string& nam
     scripts_.emplace(key, Compiled{io, std::move(code)});
 }
 
-bool CompiledScripts::pushServed(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view name) const
+bool CompiledScripts::pushServed(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view name)
 {
     const auto tree = served_.find(io.get());
-    if (tree == served_.end())
+    if (tree == served_.end() || tree->second.io.lock() != io)
         return false;
-    const auto found = tree->second.find(name);
-    if (found == tree->second.end() || found->second.io.lock() != io)
+    const auto& pages = tree->second.pages;
+    const auto& keys = tree->second.keys;
+    const auto known = keys.find(name);
+    const auto found = pages.find(known != keys.end() ? known->second : io->fileKey(name));
+    if (found == pages.end())
         return false;
+    if (known == keys.end())
+        rememberKey(tree->second, name, found->first);
     lua_rawgeti(lua, LUA_REGISTRYINDEX, found->second.function);
     return true;
+}
+
+// A name that a page is often asked by finds it without the tree's work on it.
+void CompiledScripts::rememberKey(ServedTree& tree, std::string_view name, const std::string& key)
+{
+    constexpr size_t mostNames = 1024;
+    constexpr size_t longestName = 256;
+    if (keyCount_ < mostNames && name.size() <= longestName && tree.keys.emplace(name, key).second)
+        ++keyCount_;
 }
 
 void CompiledScripts::keepServed(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view name, size_t bytes)
 {
     const size_t mostServedBytes = Interpreter::of(lua).settings().memoryLimit / 8;
-    auto& tree = served_[io.get()];
-    if (const auto earlier = tree.find(name); earlier != tree.end()) {
+    const std::string key = io->fileKey(name);
+    // A tree opened later may take the address of one that is closed.
+    if (const auto tree = served_.find(io.get()); tree != served_.end() && tree->second.io.lock() != io)
+        forgetServed(lua, tree);
+    ServedTree& tree = served_[io.get()];
+    tree.io = io;
+    if (const auto earlier = tree.pages.find(key); earlier != tree.pages.end()) {
         servedBytes_ -= earlier->second.bytes;
         luaL_unref(lua, LUA_REGISTRYINDEX, earlier->second.function);
-        tree.erase(earlier);
+        tree.pages.erase(earlier);
     }
     if (servedBytes_ + bytes > mostServedBytes)
         forgetClosedServed(lua);
-    if (servedBytes_ + bytes > mostServedBytes) {
+    if (key.empty() || servedBytes_ + bytes > mostServedBytes) {
         lua_pop(lua, 1);
         return;
     }
@@ -257,24 +274,24 @@ void CompiledScripts::keepServed(lua_State* lua, const std::shared_ptr<Io>& io, 
     if (function == LUA_REFNIL)
         return;
     servedBytes_ += bytes;
-    served_[io.get()].emplace(std::string(name), Served{io, function, bytes});
+    tree.pages.emplace(key, Served{function, bytes});
+    rememberKey(tree, name, key);
 }
 
 void CompiledScripts::forgetClosedServed(lua_State* lua)
 {
-    for (auto tree = served_.begin(); tree != served_.end();) {
-        auto& pages = tree->second;
-        for (auto page = pages.begin(); page != pages.end();) {
-            if (!page->second.io.expired()) {
-                ++page;
-                continue;
-            }
-            servedBytes_ -= page->second.bytes;
-            luaL_unref(lua, LUA_REGISTRYINDEX, page->second.function);
-            page = pages.erase(page);
-        }
-        tree = pages.empty() ? served_.erase(tree) : std::next(tree);
+    for (auto tree = served_.begin(); tree != served_.end();)
+        tree = tree->second.io.expired() ? forgetServed(lua, tree) : std::next(tree);
+}
+
+CompiledScripts::ServedTrees::iterator CompiledScripts::forgetServed(lua_State* lua, ServedTrees::iterator tree)
+{
+    for (const auto& [key, page] : tree->second.pages) {
+        servedBytes_ -= page.bytes;
+        luaL_unref(lua, LUA_REGISTRYINDEX, page.function);
     }
+    keyCount_ -= tree->second.keys.size();
+    return served_.erase(tree);
 }
 
 void CompiledScripts::forgetClosedTrees()

@@ -39,8 +39,9 @@ public:
     /// Keeps nothing once the bound is reached by the dumps of trees that are still open.
     void keep(const std::shared_ptr<Io>& io, const std::string& name, bool isPage, std::string code);
 
-    /// Pushes the page's function when one is kept.
-    bool pushServed(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view name) const;
+    /// Pushes the page's function when one is kept. A page is kept by the tree's one key of all the names that lead to
+    /// it (`Io::fileKey`), or every spelling of a name that a client sends would take memory of its own.
+    bool pushServed(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view name);
     /// Keeps the function on top of the stack, which took `bytes` of Lua's memory to load, and pops it.
     void keepServed(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view name, size_t bytes);
 
@@ -53,19 +54,27 @@ private:
         std::string code;
     };
     struct Served {
-        std::weak_ptr<Io> io;
         int function; ///< in Lua's registry
         size_t bytes;
     };
+    struct ServedTree {
+        std::map<std::string, Served, std::less<>> pages;     ///< by their keys
+        std::map<std::string, std::string, std::less<>> keys; ///< of names that pages were asked by
+        std::weak_ptr<Io> io;                                 ///< a tree opened later may take its address
+    };
+    using ServedTrees = std::map<const Io*, ServedTree>;
     using Key = std::tuple<const Io*, std::string, bool>;
 
     void forgetClosedTrees();
     void forgetClosedServed(lua_State* lua);
+    ServedTrees::iterator forgetServed(lua_State* lua, ServedTrees::iterator tree);
+    void rememberKey(ServedTree& tree, std::string_view name, const std::string& key);
 
     std::map<Key, Compiled> scripts_;
     size_t bytes_ = 0;
-    std::map<const Io*, std::map<std::string, Served, std::less<>>> served_;
+    ServedTrees served_;
     size_t servedBytes_ = 0;
+    size_t keyCount_ = 0; ///< of all the trees' names
 };
 
 /// The request that the thread is serving, for as long as this lives.
