@@ -195,7 +195,12 @@ TEST_F(ServerTest, ARequestThatIsHeldBackGivesWayToANewcomer)
         HttpClient held = connect();
         held.send(requests);
         heldBack.acquire();
-        EXPECT_THAT(get("/ok.lsp"), EndsWith("fine"));
+        // The worker that asked for the turn hands the wait to the dispatcher, which holds the request back a moment
+        // later; until then the newcomer is told 503.
+        std::string answer;
+        for (int attempt = 0; attempt < 1000 && !answer.ends_with("fine"); ++attempt)
+            answer = get("/ok.lsp");
+        EXPECT_THAT(answer, EndsWith("fine"));
         const std::string answers = held.readToEnd();
         EXPECT_EQ(countAnswers(answers), answered) << answers;
         EXPECT_TRUE(answered == 0 || answers.ends_with("\r\n\r\nfine")) << answers;
