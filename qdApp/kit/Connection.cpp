@@ -125,7 +125,7 @@ void Connection::close()
         --dispatcher_.handshaking;
     boost::system::error_code ignored;
     socket_.close(ignored);
-    timer_.cancel();
+    cancelTimer();
     dispatcher_.connections.remove(shared_from_this());
 }
 
@@ -143,10 +143,18 @@ void Connection::restartTimer(Milliseconds patience)
     if (!socket_.is_open())
         return;
     timer_.expires_after(std::chrono::milliseconds(patience));
-    timer_.async_wait([self = shared_from_this()](boost::system::error_code cancelled) {
-        if (!cancelled)
+    timer_.async_wait([self = shared_from_this(), deadline = ++deadline_](boost::system::error_code cancelled) {
+        if (!cancelled && deadline == self->deadline_)
             self->close();
     });
+}
+
+// A deadline that has passed is only seen in the turn after, and can no longer be cancelled then: its handler comes
+// with no error, after the request was handed to a worker or a new deadline was set. It is told by its number.
+void Connection::cancelTimer()
+{
+    ++deadline_;
+    timer_.cancel();
 }
 
 Task<> Connection::greet()
@@ -238,7 +246,7 @@ Task<> Connection::proceed(Admission admission)
         spawn(respond(std::move(*admission.answer)));
         co_return;
     }
-    timer_.cancel();
+    cancelTimer();
     isWithWorker_ = true;
     if (admission.wait > 0) {
         // Closing the connection cancels the wait.
@@ -254,7 +262,7 @@ Task<> Connection::proceed(Admission admission)
 
 void Connection::handOver()
 {
-    timer_.cancel();
+    cancelTimer();
     isWithWorker_ = true;
     dispatcher_.workers.submit([self = shared_from_this()] { self->admitAndServe(); },
                                dispatcher_.hooks.isQuick(parser_.request()));
@@ -437,7 +445,7 @@ Task<> Connection::fetchBodyPiece()
     } catch (const std::exception&) {
         close();
     }
-    timer_.cancel();
+    cancelTimer();
     bodyPieceFetched_.set();
 }
 

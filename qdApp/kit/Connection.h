@@ -73,6 +73,7 @@ private:
     void spawn(Task<> task);
     void restartTimer(Milliseconds patience);
     void restartTimer() { restartTimer(dispatcher_.settings.patience); }
+    void cancelTimer();
     /// Takes a place among the connections, or a refusing one. False when there is neither.
     bool finishHandshake();
 
@@ -129,6 +130,7 @@ private:
     Socket socket_;
     std::optional<asio::ssl::stream<Socket&>> tls_;
     asio::steady_timer timer_;
+    u64 deadline_ = 0; ///< the number of the deadline that the timer stands for, if it stands for one
     RequestParser parser_;
     std::array<char, 8192> block_;
     asio::ip::tcp protocol_ = asio::ip::tcp::v4();

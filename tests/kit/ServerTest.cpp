@@ -12,6 +12,7 @@
 #include <openssl/ssl.h>
 #include <semaphore>
 #include <sys/socket.h>
+#include <thread>
 
 namespace qd::kit {
 namespace {
@@ -274,6 +275,29 @@ TEST_F(ServerTest, AClientWhoseWorkerHasOthersWaitingGoesBehindThemAndIsAnswered
     first.send("GET /ok.lsp?say=again HTTP/1.1\r\nConnection: close\r\n\r\n");
     EXPECT_THAT(first.readToEnd(), AllOf(StartsWith("HTTP/1.1 200 OK"), EndsWith("\r\n\r\nagain")));
     EXPECT_THAT(readUntil(second, "second"), StartsWith("HTTP/1.1 200 OK"));
+}
+
+// A dispatcher held up past a connection's deadline finds, in one turn, both the request and the deadline that has
+// passed. The request is in a worker's hands by the time the deadline is seen, and the worker answers it.
+TEST_F(ServerTest, ADeadlineThatHasPassedAsTheRequestIsHandedOverLeavesTheConnectionToItsWorker)
+{
+    std::binary_semaphore holding(0), go(0);
+    std::atomic<bool> holdsNext = true;
+    start({.patience = 100}, {}, {}, [&](bool) {
+        if (holdsNext.exchange(false)) {
+            holding.release();
+            go.acquire();
+        }
+    });
+    HttpClient late = connect(); // accepted before the other, and its deadline runs from then
+    HttpClient holder = connect();
+    holder.send("GET /ok.lsp?say=holder HTTP/1.1\r\n\r\n");
+    holding.acquire(); // the dispatcher is held
+    late.send("GET /ok.lsp?say=late HTTP/1.1\r\n\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    go.release();
+    EXPECT_THAT(readUntil(holder, "holder"), StartsWith("HTTP/1.1 200 OK"));
+    EXPECT_THAT(readUntil(late, "late"), StartsWith("HTTP/1.1 200 OK"));
 }
 
 TEST_F(ServerTest, AStalledUploadTimesOutAndFreesItsWorker)
