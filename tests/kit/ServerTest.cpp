@@ -2,10 +2,12 @@
 #include "kit/LuaSupport.h"
 #include "platform/Board.h"
 #include "platform/FileSystem.h"
+#include "qdCommon/Text.h"
 #include "support/Folders.h"
 #include "support/HttpClient.h"
 
 #include <fmt/format.h>
+#include <fstream>
 #include <future>
 #include <gmock/gmock.h>
 #include <list>
@@ -397,7 +399,11 @@ public:
         return inner_->openToRead(name);
     }
     bool isFixed() const override { return fixed_; }
-    std::string fileKey(std::string_view name) const override { return inner_->fileKey(name); }
+    /// Fixed, it stands for an archive, whose names are in any letter case.
+    std::string fileKey(std::string_view name) const override
+    {
+        return fixed_ ? toLower(inner_->fileKey(name)) : inner_->fileKey(name);
+    }
 
     int opened = 0;
 
@@ -479,6 +485,20 @@ TEST_F(CompiledScriptsTest, AServedPageIsCompiledOnceAndEachRunHasItsOwnGlobals)
     }
     EXPECT_EQ(serve("/missing.lsp").status, Status::NotFound);
     EXPECT_EQ(fixed->opened, 3); // start and the two pages, once each
+}
+
+// A folder of the host can hold two files whose names differ in letter case only, and each is opened by its own
+// spelling.
+TEST_F(CompiledScriptsTest, TwoFilesOfAFolderWhoseNamesDifferInLetterCaseHaveTwoKeys)
+{
+    fileSystem().createFolder("\\site");
+    put("page.lsp", "lower");
+    std::ofstream(folder_.path() + "/fs/site/Page.lsp") << "upper";
+    const auto disk = openDiskIo("\\site");
+    ASSERT_EQ(disk->readAll("Page.lsp"), "upper");
+    ASSERT_EQ(disk->readAll("page.lsp"), "lower");
+    EXPECT_NE(disk->fileKey("Page.lsp"), disk->fileKey("page.lsp"));
+    EXPECT_EQ(disk->fileKey("page.lsp"), disk->fileKey("/x//../page.lsp"));
 }
 
 TEST_F(CompiledScriptsTest, ServedPagesAreKeptOnceWhateverTheSpellingAndWithinTheirShareOfMemory)
