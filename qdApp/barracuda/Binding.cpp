@@ -57,8 +57,12 @@ int pushResult(lua_State* lua, const T& result)
         return result ? pushResult(lua, *result) : pushResult(lua, 0);
 }
 
+/// Calls the operation with the lock given up, since operations wait for apps' locks, and an app may be waiting for
+/// the interpreter to change the ports. `holdsAnswer`, when given, is asked first under the lock with the same
+/// arguments: an operation whose usual answer needs nothing but memory under a lock of its own answers so without a
+/// change of hands, and only a false sends the call to the operation itself.
 template <class Result, class... Arguments>
-int callOperation(lua_State* lua, Result (*operation)(Arguments...))
+int callOperation(lua_State* lua, Result (*operation)(Arguments...), bool (*holdsAnswer)(Arguments...) = nullptr)
 {
     const auto& binding = *static_cast<const Binding*>(lua_touserdata(lua, lua_upvalueindex(1)));
     constexpr int count = sizeof...(Arguments);
@@ -71,7 +75,10 @@ int callOperation(lua_State* lua, Result (*operation)(Arguments...))
         return std::tuple<Arguments...>{argumentAt<Arguments>(lua, binding, index + 1)...};
     }
     (std::make_integer_sequence<int, count>());
-    // Operations wait for apps' locks, and an app may be waiting for the interpreter to change the ports.
+    if constexpr (std::is_same_v<Result, bool>) {
+        if (holdsAnswer && std::apply(holdsAnswer, arguments))
+            return pushResult(lua, true);
+    }
     const auto unlocked = [&] {
         const kit::Interpreter::Unlocked meanwhile(lua);
         return std::apply(operation, arguments);
@@ -85,9 +92,18 @@ int callBound(lua_State* lua)
     return callOperation(lua, operation);
 }
 
+template <auto operation, auto holdsAnswer>
+int callHeld(lua_State* lua)
+{
+    return callOperation(lua, operation, holdsAnswer);
+}
+
 /// The Lua function for an operation, whose signature tells what to check and convert.
 template <auto operation>
 constexpr lua_CFunction wrap = kit::guarded<callBound<operation>>;
+/// The same for an operation whose answer true may come from `holdsAnswer` without giving the lock up.
+template <auto operation, auto holdsAnswer>
+constexpr lua_CFunction wrapHeld = kit::guarded<callHeld<operation, holdsAnswer>>;
 
 std::string appSlotText(std::string_view name)
 {
@@ -125,8 +141,10 @@ constexpr Binding bindings[] = {
     {"webAppGetUserSettings", wrap<webAppGetUserSettings>},
     {"webAppGetDeviceName", wrap<webAppGetDeviceName>},
     {"webAppCreateUserSession", wrap<webAppCreateUserSession>},
-    {"webAppIsUserSessionValid", wrap<webAppIsUserSessionValid>},
-    {"webAppRefreshUserSession", wrap<webAppRefreshUserSession>},
+    // A page checks and refreshes its session at every request: a live one is answered from the session table alone.
+    // Only a session that no entry holds is counted against its address, which can write the security log.
+    {"webAppIsUserSessionValid", wrapHeld<webAppIsUserSessionValid, isLiveWebSession>},
+    {"webAppRefreshUserSession", wrapHeld<webAppRefreshUserSession, refreshHeldWebSession>},
     {"webAppDeleteUserSession", wrap<webAppDeleteUserSession>},
     {"webAppCheckSecurityFile", wrap<webAppCheckSecurityFile>},
     {"webAppValidateUser", wrap<webAppValidateUser>},

@@ -119,7 +119,7 @@ std::optional<WebSessionId> sessionNumber(std::string_view text)
 /// it), that is not live.
 bool namesDeadSession(const kit::Request& request)
 {
-    const kit::Fields cookies = request.cookies();
+    const kit::Fields& cookies = request.cookies();
     const auto isDead = [](std::optional<std::string_view> user, std::optional<std::string_view> id) {
         const auto number = id ? sessionNumber(*id) : std::nullopt;
         return id && (!number || !isLiveWebSession(user.value_or(""), *number));
@@ -341,7 +341,7 @@ kit::Response WebServerHost::serveInProcess(const kit::Request& request)
 
 kit::Response WebServerHost::serve(const kit::Request& request)
 {
-    const kit::Fields cookies = request.cookies();
+    const kit::Fields& cookies = request.cookies();
     const WebCaller caller(kit::findField(cookies, "uname").value_or(""),
                            sessionNumber(kit::findField(cookies, "sessionId").value_or("")).value_or(noWebSession),
                            request.peer);

@@ -78,6 +78,7 @@ Connection::Connection(Dispatcher& dispatcher, Socket socket, const TlsContext& 
 {
     boost::system::error_code unknown;
     peer_ = socket_.remote_endpoint(unknown).address();
+    protocol_ = socket_.local_endpoint(unknown).protocol();
     peerText_ = peer_.to_string();
     localText_ = socket_.local_endpoint(unknown).address().to_string();
     if (tls)
@@ -86,6 +87,12 @@ Connection::Connection(Dispatcher& dispatcher, Socket socket, const TlsContext& 
         ++dispatcher_.refusing;
     if (isHandshaking_)
         ++dispatcher_.handshaking;
+}
+
+Connection::~Connection()
+{
+    if (detached_ >= 0)
+        ::close(detached_);
 }
 
 std::optional<Connection::Time> Connection::idleSince(Time now) const
@@ -118,12 +125,13 @@ void Connection::close()
         --dispatcher_.handshaking;
     boost::system::error_code ignored;
     socket_.close(ignored);
-    timer_.cancel();
+    cancelTimer();
     dispatcher_.connections.remove(shared_from_this());
 }
 
 void Connection::spawn(Task<> task)
 {
+    rejoinDispatcher();
     asio::co_spawn(dispatcher_.context, std::move(task), [self = shared_from_this()](std::exception_ptr failure) {
         if (failure)
             self->close();
@@ -135,10 +143,18 @@ void Connection::restartTimer(Milliseconds patience)
     if (!socket_.is_open())
         return;
     timer_.expires_after(std::chrono::milliseconds(patience));
-    timer_.async_wait([self = shared_from_this()](boost::system::error_code cancelled) {
-        if (!cancelled)
+    timer_.async_wait([self = shared_from_this(), deadline = ++deadline_](boost::system::error_code cancelled) {
+        if (!cancelled && deadline == self->deadline_)
             self->close();
     });
+}
+
+// A deadline that has passed is only seen in the turn after, and can no longer be cancelled then: its handler comes
+// with no error, after the request was handed to a worker or a new deadline was set. It is told by its number.
+void Connection::cancelTimer()
+{
+    ++deadline_;
+    timer_.cancel();
 }
 
 Task<> Connection::greet()
@@ -180,10 +196,15 @@ Task<> Connection::receive()
     const auto isTooLong = [&] { return !isUpload && parser_.body().size() > dispatcher_.settings.longestBody; };
     while (!isRefused_ && !isUpload && !parser_.isComplete() && !parser_.refusal() && !isTooLong())
         co_await receiveMore();
-    co_await proceed(admit());
+    Admission admission{refusalOfHead()};
+    if (!admission.answer) {
+        handOver();
+        co_return;
+    }
+    co_await proceed(std::move(admission));
 }
 
-Connection::Admission Connection::admit()
+std::optional<Response> Connection::refusalOfHead()
 {
     Request& request = parser_.request();
     const bool isUpload = request.hasContentType("multipart/form-data");
@@ -192,9 +213,22 @@ Connection::Admission Connection::admit()
     request.local = localText_;
     dispatcher_.hooks.onRequest(request.isSecure);
     if (isRefused_)
-        return {Response::error(Status::ServiceUnavailable)};
+        return Response::error(Status::ServiceUnavailable);
     if (parser_.refusal() || (!isUpload && parser_.body().size() > dispatcher_.settings.longestBody))
-        return {Response::error(parser_.refusal().value_or(Status::ContentTooLarge))};
+        return Response::error(parser_.refusal().value_or(Status::ContentTooLarge));
+    return std::nullopt;
+}
+
+Connection::Admission Connection::admit()
+{
+    if (auto refusal = refusalOfHead())
+        return {std::move(refusal)};
+    return admitBody();
+}
+
+Connection::Admission Connection::admitBody()
+{
+    Request& request = parser_.request();
     if (request.hasContentType("application/x-www-form-urlencoded")) {
         for (Field& field : parseForm(std::exchange(parser_.body(), {})))
             request.data.push_back(std::move(field));
@@ -212,7 +246,7 @@ Task<> Connection::proceed(Admission admission)
         spawn(respond(std::move(*admission.answer)));
         co_return;
     }
-    timer_.cancel();
+    cancelTimer();
     isWithWorker_ = true;
     if (admission.wait > 0) {
         // Closing the connection cancels the wait.
@@ -224,6 +258,14 @@ Task<> Connection::proceed(Admission admission)
     const Request& request = parser_.request();
     dispatcher_.workers.submit([self = shared_from_this(), &request] { self->serve(request); },
                                dispatcher_.hooks.isQuick(request));
+}
+
+void Connection::handOver()
+{
+    cancelTimer();
+    isWithWorker_ = true;
+    dispatcher_.workers.submit([self = shared_from_this()] { self->admitAndServe(); },
+                               dispatcher_.hooks.isQuick(parser_.request()));
 }
 
 Task<> Connection::resume()
@@ -247,20 +289,41 @@ Task<> Connection::receiveMore()
     parser_.feed({block_.data(), count});
 }
 
+// The dispatcher reads a request and sends its refusal, and the worker does the rest of the work before it serves.
+void Connection::admitAndServe()
+{
+    Admission admission = admitBody();
+    if (admission.answer || admission.wait > 0)
+        spawn(proceed(std::move(admission)));
+    else
+        serve(parser_.request());
+}
+
 // A kept-alive client usually sends its next request as soon as it has the answer. The worker that sent the answer
 // waits a little for it, so that the request is neither read by the dispatcher nor handed to a worker again.
 void Connection::serve(const Request& request)
 {
-    if (!answerHere(serveOne(request)))
-        return;
-    for (auto admission = takeNextHere(); admission; admission = takeNextHere()) {
-        const Request& next = parser_.request();
-        if (admission->answer || admission->wait > 0 || !dispatcher_.hooks.isQuick(next)) {
-            spawn(proceed(std::move(*admission)));
+    if (answerHere(serveOne(request)))
+        serveFollowing(false);
+}
+
+void Connection::serveFollowing(bool isQueued)
+{
+    Next next = takeNextHere(isQueued);
+    for (; next.admission; next = takeNextHere(false)) {
+        const Request& request = parser_.request();
+        if (next.admission->answer || next.admission->wait > 0 || !dispatcher_.hooks.isQuick(request)) {
+            spawn(proceed(std::move(*next.admission)));
             return;
         }
-        if (!answerHere(serveOne(next)))
+        if (!answerHere(serveOne(request)))
             return;
+    }
+    if (next.waitsItsTurn) {
+        // By the time that a worker comes back to it, its next request has mostly come, and no turn of the
+        // dispatcher is needed to read it. The socket stays as it is meanwhile, in the dispatcher's watch or not.
+        dispatcher_.workers.submit([self = shared_from_this()] { self->serveFollowing(true); });
+        return;
     }
     spawn(resume());
 }
@@ -281,8 +344,9 @@ bool Connection::answerHere(Response response)
         return false;
     }
     std::string text = responseText(response, true);
-    const ssize_t sent = ::send(socket_.native_handle(), text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    const ssize_t sent = ::send(descriptor(), text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        rejoinDispatcher();
         asio::post(dispatcher_.context, [self = shared_from_this()] { self->close(); });
         return false;
     }
@@ -296,36 +360,42 @@ bool Connection::answerHere(Response response)
     return true;
 }
 
-std::optional<Connection::Admission> Connection::takeNextHere()
+Connection::Next Connection::takeNextHere(bool isQueued)
 {
     // Long enough for a client on the same host or network that answers at once; a browser's next request comes
     // later, and is read by the dispatcher. The worker waits once: a request that trickles in is read by the
     // dispatcher too, under its deadline, and holds no worker meanwhile.
     constexpr Milliseconds lingerForNext = 2;
-    const int descriptor = socket_.native_handle();
     bool hasWaited = false;
+    // A connection that has waited its turn reads what has come, but goes back to the dispatcher, not behind the
+    // others again, when nothing has: two such could otherwise take turns for ever.
+    bool mayRead = isQueued;
+    bool hasReadPart = false;
     while (!parser_.hasHead() && !parser_.refusal()) {
-        if (dispatcher_.workers.hasWaitingJobs())
-            return std::nullopt;
-        const ssize_t count = ::recv(descriptor, block_.data(), block_.size(), MSG_DONTWAIT);
+        if (dispatcher_.workers.hasWaitingJobs() && !std::exchange(mayRead, false))
+            return {.waitsItsTurn = !isQueued && !hasReadPart};
+        const ssize_t count = ::recv(descriptor(), block_.data(), block_.size(), MSG_DONTWAIT);
         if (count > 0) {
+            hasReadPart = true;
             hasBeenHeard_ = true;
             lastHeard_ = Time::clock::now();
             parser_.feed({block_.data(), static_cast<size_t>(count)});
             continue;
         }
         if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || std::exchange(hasWaited, true))
-            return std::nullopt;
+            return {};
+        leaveDispatcher();
         std::array<pollfd, 2> ready{
-            {{.fd = descriptor, .events = POLLIN, .revents = 0},
+            {{.fd = descriptor(), .events = POLLIN, .revents = 0},
              {.fd = dispatcher_.workers.waitingJobsDescriptor(), .events = POLLIN, .revents = 0}}};
-        if (pollHost(ready, lingerForNext, HostWait::Idle) <= 0 || ready[0].revents == 0)
-            return std::nullopt;
+        // Woken by a job that comes meanwhile, it goes behind it.
+        if (pollHost(ready, lingerForNext, HostWait::Idle) <= 0)
+            return {};
     }
     // A body that is still on the way, an upload among them, is for the dispatcher to read.
     if (!parser_.isComplete() && !parser_.refusal())
-        return std::nullopt;
-    return admit();
+        return {};
+    return {admit()};
 }
 
 std::optional<std::string> Connection::awaitBodyPiece()
@@ -337,8 +407,30 @@ std::optional<std::string> Connection::awaitBodyPiece()
     if (bodyPieceFetched_.wait())
         return std::move(bodyPiece_);
     // The read is still under way, and no response can go out beside it.
+    rejoinDispatcher();
     asio::post(dispatcher_.context, [self = shared_from_this()] { self->close(); });
     return std::nullopt;
+}
+
+void Connection::leaveDispatcher()
+{
+    if (detached_ >= 0 || tls_)
+        return;
+    boost::system::error_code failure;
+    const int released = socket_.release(failure);
+    if (!failure)
+        detached_ = released;
+}
+
+void Connection::rejoinDispatcher()
+{
+    if (detached_ < 0)
+        return;
+    const int descriptor = std::exchange(detached_, -1);
+    boost::system::error_code failure;
+    socket_.assign(protocol_, descriptor, failure);
+    if (failure)
+        ::close(descriptor); // and what is handed back fails on the closed socket, which closes the connection
 }
 
 Task<> Connection::fetchBodyPiece()
@@ -353,7 +445,7 @@ Task<> Connection::fetchBodyPiece()
     } catch (const std::exception&) {
         close();
     }
-    timer_.cancel();
+    cancelTimer();
     bodyPieceFetched_.set();
 }
 

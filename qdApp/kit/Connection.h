@@ -50,6 +50,7 @@ public:
     /// `isRefused` when the table is full: it reads the head and answers 503, and counts in `refusing` only. With TLS
     /// it counts in `handshaking` only, until its handshake is done, and is refused or not then.
     Connection(Dispatcher& dispatcher, Socket socket, const TlsContext& tls, bool isRefused = false);
+    ~Connection();
 
     void start();
     void close();
@@ -62,7 +63,7 @@ public:
     std::optional<Time> idleSince(Time now) const;
 
 private:
-    /// What becomes of a whole request, on the thread that read it: answered at once, or served after a wait.
+    /// What becomes of a whole request, on the worker that admits it: answered at once, or served after a wait.
     struct Admission {
         std::optional<Response> answer;
         Milliseconds wait = 0;
@@ -72,16 +73,24 @@ private:
     void spawn(Task<> task);
     void restartTimer(Milliseconds patience);
     void restartTimer() { restartTimer(dispatcher_.settings.patience); }
+    void cancelTimer();
     /// Takes a place among the connections, or a refusing one. False when there is neither.
     bool finishHandshake();
 
     Task<> greet();
     Task<> receive();
     Task<> receiveMore();
+    /// What the connection alone decides of a whole request: an answer when it is refused.
+    std::optional<Response> refusalOfHead();
+    /// The rest, which takes longer: the values of a form, and the request's turn.
+    Admission admitBody();
     Admission admit();
+    /// Hands a request that the dispatcher has read to a worker, which admits it there.
+    void handOver();
     Task<> proceed(Admission admission);
     /// Takes the connection back from a worker, and reads on from what the parser holds.
     Task<> resume();
+
     Task<> fetchBodyPiece();
     bool keepsAlive() { return !isRefused_ && parser_.isComplete() && parser_.request().keepAlive; }
     /// The head, and the body when it has no file, as they go out. Tells the hooks of the response.
@@ -94,22 +103,38 @@ private:
     Task<> linger();
 
     // On a worker.
+    void admitAndServe();
     void serve(const Request& request);
+    /// Serves the requests that follow an answer while they come soon, and then gives the connection back.
+    /// `isQueued` when it has waited its turn behind other jobs since its last answer.
+    void serveFollowing(bool isQueued);
     Response serveOne(const Request& request);
     /// Sends a kept-alive plain response from the worker, without a turn of the dispatcher. True when all of it went
     /// out; otherwise the dispatcher sends it or what is left of it.
     bool answerHere(Response response);
-    /// Reads the client's next request while it follows soon and no other job waits. Nothing when the dispatcher is
-    /// to go on reading it.
-    std::optional<Admission> takeNextHere();
+    /// What a worker found of the client's next request.
+    struct Next {
+        std::optional<Admission> admission; ///< nothing when the dispatcher is to go on reading it
+        bool waitsItsTurn = false;          ///< other jobs wait, and the connection goes behind them
+    };
+    /// Reads the client's next request while it follows soon and no other job waits.
+    Next takeNextHere(bool isQueued);
     std::optional<std::string> awaitBodyPiece();
+    /// While a worker waits for the client's next request the socket leaves the dispatcher's watch, which would wake
+    /// at every request that comes in meanwhile; it returns before anything is handed back.
+    void leaveDispatcher();
+    void rejoinDispatcher();
+    int descriptor() { return detached_ >= 0 ? detached_ : socket_.native_handle(); }
 
     Dispatcher& dispatcher_;
     Socket socket_;
     std::optional<asio::ssl::stream<Socket&>> tls_;
     asio::steady_timer timer_;
+    u64 deadline_ = 0; ///< the number of the deadline that the timer stands for, if it stands for one
     RequestParser parser_;
     std::array<char, 8192> block_;
+    asio::ip::tcp protocol_ = asio::ip::tcp::v4();
+    int detached_ = -1; ///< the socket's descriptor, while it is left to the worker alone
     asio::ip::address peer_;
     std::string peerText_;
     std::string localText_;

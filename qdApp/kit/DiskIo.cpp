@@ -53,6 +53,10 @@ public:
 
     bool createFolder(std::string_view name) override { return fileSystem().createFolder(pathOf(name)); }
 
+    // A name's exact spelling leads to its own file before any other spelling does, and the host's folder may hold two
+    // files whose names differ in letter case only: the key keeps the case, so that two of them never share one.
+    std::string fileKey(std::string_view name) const override { return normalisePath(pathOf(name)).value_or(""); }
+
     std::shared_ptr<Io> mount(std::string_view name) override
     {
         const auto folder = openDiskIo(pathOf(name));

@@ -117,15 +117,20 @@ void Response::setCookie(const Cookie& cookie)
 
 std::string Response::head(bool keepAlive, LocalSeconds now) const
 {
-    std::string text =
-        fmt::format("HTTP/1.1 {}\r\nDate: {:%a, %d %b %Y %H:%M:%S} GMT\r\nServer: Quendaris\r\n"
-                    "Connection: {}\r\nX-Content-Type-Options: nosniff\r\n",
-                    statusText(status), fmt::gmtime(std::time_t{now}), keepAlive ? "Keep-Alive" : "Close");
+    // Many answers go out within one second: each thread formats the date once a second.
+    thread_local std::pair<LocalSeconds, std::string> date;
+    if (date.second.empty() || date.first != now)
+        date = {now, fmt::format("{:%a, %d %b %Y %H:%M:%S} GMT", fmt::gmtime(std::time_t{now}))};
+    std::string text;
+    text.reserve(256 + body.size());
+    text.append("HTTP/1.1 ").append(statusText(status)).append("\r\nDate: ").append(date.second);
+    text.append("\r\nServer: Quendaris\r\nConnection: ").append(keepAlive ? "Keep-Alive" : "Close");
+    text.append("\r\nX-Content-Type-Options: nosniff\r\n");
     if (status != Status::NotModified)
-        text += fmt::format("Content-Length: {}\r\n", file ? fileSize : body.size());
+        text.append("Content-Length: ").append(std::to_string(file ? fileSize : body.size())).append("\r\n");
     for (const auto& [name, value] : headers)
-        text += fmt::format("{}: {}\r\n", name, value);
-    return text + "\r\n";
+        text.append(name).append(": ").append(value).append("\r\n");
+    return text.append("\r\n");
 }
 
 std::string withoutCookieValues(std::string_view head)

@@ -37,10 +37,18 @@ struct Request {
 
     /// Waits for the next piece of a multipart body: empty at its end, nothing when the connection has failed.
     std::function<std::optional<std::string>()> readBody;
+    /// Of `cookies`: the server, the hooks and the page all ask for them.
+    mutable std::optional<Fields> parsedCookies;
 
     std::string_view header(std::string_view name) const { return findField(headers, name).value_or(""); }
     bool hasContentType(std::string_view type) const { return startsWithIgnoreCase(header("content-type"), type); }
-    Fields cookies() const { return parseCookies(header("cookie")); }
+    /// Parsed at the first call, by one thread at a time.
+    const Fields& cookies() const
+    {
+        if (!parsedCookies)
+            parsedCookies = parseCookies(header("cookie"));
+        return *parsedCookies;
+    }
 };
 
 struct Cookie {

@@ -12,6 +12,8 @@ namespace {
 constexpr u64 longestTurnMs = 5000;
 constexpr int instructionsBetweenChecks = 100'000;
 constexpr char dispatchKey[] = "dispatch";
+/// Threads kept for the next calls: as many as commonly run at once, each giving way to the others while it waits.
+constexpr size_t mostSpareThreads = 8;
 
 constexpr u8 prelude[] = {
 #include QD_EMBEDDED_BYTES
@@ -50,6 +52,16 @@ int traceResponses(lua_State* lua)
 
 constexpr luaL_Reg functions[] = {{"sleep", guarded<sleep>}, {"traceresponses", traceResponses}, {}};
 
+/// runpage(io, name, metatable of its globals), which the prelude alone is given, runs a page with globals of its
+/// own, and is false when the tree holds no such file.
+int runServedPage(lua_State* lua)
+{
+    luaL_checktype(lua, 3, LUA_TTABLE);
+    return pushBoolean(lua, runPage(lua, LuaIo::check(lua, 1), checkText(lua, 2), 3));
+}
+
+constexpr luaL_Reg preludeFunctions[] = {{"runpage", guarded<runServedPage>}, {}};
+
 void openLibraries(lua_State* lua)
 {
     for (const luaL_Reg& library : standardLibraries) {
@@ -66,7 +78,8 @@ void openLibraries(lua_State* lua)
 
     if (luaL_loadbuffer(lua, reinterpret_cast<const char*>(prelude), sizeof prelude, "@Prelude.lua") != LUA_OK)
         lua_error(lua);
-    lua_call(lua, 0, 1);
+    luaL_newlib(lua, preludeFunctions);
+    lua_call(lua, 1, 1);
     lua_setfield(lua, LUA_REGISTRYINDEX, dispatchKey);
 }
 
@@ -130,8 +143,10 @@ void* Interpreter::allocate(void* self, void* block, size_t oldSize, size_t newS
         return nullptr;
     }
     void* resized = std::realloc(block, newSize);
-    if (resized)
+    if (resized) {
         used = others + newSize;
+        interpreter.memoryGiven_ += newSize - std::min(newSize, block ? oldSize : 0);
+    }
     return resized;
 }
 
@@ -147,17 +162,35 @@ std::optional<std::string> Interpreter::call(const std::function<void(lua_State*
     turnStartedMs_ = realTimeMs();
     lua_State* thread = nullptr;
     int anchor = LUA_NOREF;
-    auto error = callProtected(lua_.get(), [&](lua_State* lua) {
-        thread = lua_newthread(lua);
-        anchor = luaL_ref(lua, LUA_REGISTRYINDEX);
-    });
+    auto error = takeThread(thread, anchor);
     if (!error)
         error = callProtected(thread, body);
-    luaL_unref(lua_.get(), LUA_REGISTRYINDEX, anchor);
+    if (!error && spareThreads_.size() < mostSpareThreads) {
+        lua_settop(thread, 0);
+        spareThreads_.push_back(anchor);
+    } else {
+        luaL_unref(lua_.get(), LUA_REGISTRYINDEX, anchor);
+    }
     // A script that failed may have left files open and memory full.
     if (error)
         callProtected(lua_.get(), [](lua_State* lua) { lua_gc(lua, LUA_GCCOLLECT, 0); });
     return error;
+}
+
+std::optional<std::string> Interpreter::takeThread(lua_State*& thread, int& anchor)
+{
+    if (spareThreads_.empty()) {
+        return callProtected(lua_.get(), [&](lua_State* lua) {
+            thread = lua_newthread(lua);
+            anchor = luaL_ref(lua, LUA_REGISTRYINDEX);
+        });
+    }
+    anchor = spareThreads_.back();
+    spareThreads_.pop_back();
+    lua_rawgeti(lua_.get(), LUA_REGISTRYINDEX, anchor);
+    thread = lua_tothread(lua_.get(), -1);
+    lua_pop(lua_.get(), 1);
+    return std::nullopt;
 }
 
 std::optional<std::string> Interpreter::runScript(const std::string& name)

@@ -53,8 +53,12 @@ public:
     static Interpreter& of(lua_State* lua);
     Server& server() const { return server_; }
     const InterpreterSettings& settings() const { return settings_; }
-    /// Under the dispatcher lock.
+    // Under the dispatcher lock.
     CompiledScripts& compiledScripts() { return *compiled_; }
+    size_t memoryUsed() const { return memoryUsed_; }
+    /// All that Lua was given so far, less nothing that it freed: the difference of two readings holds at least what
+    /// was made between them and is still there, whatever the collector freed meanwhile.
+    size_t memoryGiven() const { return memoryGiven_; }
 
     /// Lets other scripts run for a scope, in which Lua must not be touched.
     class [[nodiscard]] Unlocked {
@@ -71,14 +75,18 @@ private:
     static void* allocate(void* self, void* block, size_t oldSize, size_t newSize);
     static void limitTurn(lua_State* lua);
     bool isHidden(std::string_view path) const;
+    /// A Lua thread for one call, anchored in the registry by `anchor`; a spare one when there is one.
+    std::optional<std::string> takeThread(lua_State*& thread, int& anchor);
 
     Server& server_;
     const InterpreterSettings settings_;
     Mutex dispatcherLock_;
     size_t memoryUsed_ = 0;
+    size_t memoryGiven_ = 0;
     bool isClosing_ = false;
     u64 turnStartedMs_ = 0;
     const std::unique_ptr<CompiledScripts> compiled_;
+    std::vector<int> spareThreads_; ///< anchors of Lua threads that ended their last call without an error
     std::unique_ptr<lua_State, void (*)(lua_State*)> lua_;
 };
 

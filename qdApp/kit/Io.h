@@ -46,6 +46,9 @@ public:
     virtual std::vector<Entry> entries() { return {}; }
     /// Whether what it holds stays as it is for as long as it is open, as an archive's does.
     virtual bool isFixed() const { return false; }
+    /// One text for all the names that lead to one file, in any letter case or with either separator; empty for a
+    /// name that no file could have.
+    virtual std::string fileKey(std::string_view name) const { return std::string(name); }
 
     /// For scripts and certificates: nothing for a file above one megabyte.
     std::optional<std::string> readAll(std::string_view name);

@@ -42,7 +42,7 @@ int requestData(lua_State* lua)
 
 int requestCookie(lua_State* lua)
 {
-    return pushText(lua, findField(exchange().cookies(), checkText(lua, 2)));
+    return pushText(lua, findField(exchange().request.cookies(), checkText(lua, 2)));
 }
 
 /// request:multipart(begin, data) calls begin(name, file name or nil) for each part and data(bytes) for its content.
@@ -157,13 +157,6 @@ Exchange::Exchange(const Request& served)
 Exchange::~Exchange()
 {
     currentExchange = nullptr;
-}
-
-const Fields& Exchange::cookies()
-{
-    if (!cookies_)
-        cookies_ = request.cookies();
-    return *cookies_;
 }
 
 void openHttpLibrary(lua_State* lua)

@@ -8,6 +8,8 @@ using LuaFile = LuaObject<std::unique_ptr<Stream>>;
 
 constexpr char namedIosKey[] = "named ios";
 constexpr lua_Unsigned largestRead = 1 << 20;
+/// Put before a page's text, on its first line so that lines keep their numbers: the page's globals are its argument.
+constexpr std::string_view servedPageHead = "local _ENV = ...; ";
 
 int pushEntry(lua_State* lua, const Entry& entry)
 {
@@ -170,6 +172,37 @@ void loadScript(lua_State* lua, const std::shared_ptr<Io>& io, const std::string
         compiled.keep(io, name, isPage, std::move(code));
 }
 
+bool runPage(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view name, int metatable)
+{
+    metatable = lua_absindex(lua, metatable);
+    Interpreter& interpreter = Interpreter::of(lua);
+    CompiledScripts& compiled = interpreter.compiledScripts();
+    // What a fixed tree holds stays: a page that is kept is there.
+    if (!io->isFixed() || !compiled.pushServed(lua, io, name)) {
+        const auto entry = io->stat(name);
+        if (!entry || entry->isFolder)
+            return false;
+        const std::string chunkName = '@' + std::string(name);
+        const auto text = io->readAll(name);
+        if (!text)
+            luaL_error(lua, "cannot read %s", chunkName.c_str() + 1);
+        const std::string source = std::string(servedPageHead) + translateServerPage(*text);
+        // Not what is in use, which the collector may lower meanwhile by more than the page takes.
+        const size_t givenBefore = interpreter.memoryGiven();
+        if (luaL_loadbufferx(lua, source.data(), source.size(), chunkName.c_str(), "t") != LUA_OK)
+            lua_error(lua);
+        if (io->isFixed()) {
+            lua_pushvalue(lua, -1);
+            compiled.keepServed(lua, io, name, interpreter.memoryGiven() - givenBefore);
+        }
+    }
+    lua_newtable(lua);
+    lua_pushvalue(lua, metatable);
+    lua_setmetatable(lua, -2);
+    lua_call(lua, 1, 0);
+    return true;
+}
+
 const std::string* CompiledScripts::find(const std::shared_ptr<Io>& io, const std::string& name, bool isPage) const
 {
     const auto found = scripts_.find(Key(io.get(), name, isPage));
@@ -189,6 +222,76 @@ void CompiledScripts::keep(const std::shared_ptr<Io>& io, const std::string& nam
         return;
     bytes_ += code.size();
     scripts_.emplace(key, Compiled{io, std::move(code)});
+}
+
+bool CompiledScripts::pushServed(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view name)
+{
+    const auto tree = served_.find(io.get());
+    if (tree == served_.end() || tree->second.io.lock() != io)
+        return false;
+    const auto& pages = tree->second.pages;
+    const auto& keys = tree->second.keys;
+    const auto known = keys.find(name);
+    const auto found = pages.find(known != keys.end() ? known->second : io->fileKey(name));
+    if (found == pages.end())
+        return false;
+    if (known == keys.end())
+        rememberKey(tree->second, name, found->first);
+    lua_rawgeti(lua, LUA_REGISTRYINDEX, found->second.function);
+    return true;
+}
+
+// A name that a page is often asked by finds it without the tree's work on it.
+void CompiledScripts::rememberKey(ServedTree& tree, std::string_view name, const std::string& key)
+{
+    constexpr size_t mostNames = 1024;
+    constexpr size_t longestName = 256;
+    if (keyCount_ < mostNames && name.size() <= longestName && tree.keys.emplace(name, key).second)
+        ++keyCount_;
+}
+
+void CompiledScripts::keepServed(lua_State* lua, const std::shared_ptr<Io>& io, std::string_view name, size_t bytes)
+{
+    const size_t mostServedBytes = Interpreter::of(lua).settings().memoryLimit / 8;
+    const std::string key = io->fileKey(name);
+    // A tree opened later may take the address of one that is closed.
+    if (const auto tree = served_.find(io.get()); tree != served_.end() && tree->second.io.lock() != io)
+        forgetServed(lua, tree);
+    ServedTree& tree = served_[io.get()];
+    tree.io = io;
+    if (const auto earlier = tree.pages.find(key); earlier != tree.pages.end()) {
+        servedBytes_ -= earlier->second.bytes;
+        luaL_unref(lua, LUA_REGISTRYINDEX, earlier->second.function);
+        tree.pages.erase(earlier);
+    }
+    if (servedBytes_ + bytes > mostServedBytes)
+        forgetClosedServed(lua);
+    if (key.empty() || servedBytes_ + bytes > mostServedBytes) {
+        lua_pop(lua, 1);
+        return;
+    }
+    const int function = luaL_ref(lua, LUA_REGISTRYINDEX);
+    if (function == LUA_REFNIL)
+        return;
+    servedBytes_ += bytes;
+    tree.pages.emplace(key, Served{function, bytes});
+    rememberKey(tree, name, key);
+}
+
+void CompiledScripts::forgetClosedServed(lua_State* lua)
+{
+    for (auto tree = served_.begin(); tree != served_.end();)
+        tree = tree->second.io.expired() ? forgetServed(lua, tree) : std::next(tree);
+}
+
+CompiledScripts::ServedTrees::iterator CompiledScripts::forgetServed(lua_State* lua, ServedTrees::iterator tree)
+{
+    for (const auto& [key, page] : tree->second.pages) {
+        servedBytes_ -= page.bytes;
+        luaL_unref(lua, LUA_REGISTRYINDEX, page.function);
+    }
+    keyCount_ -= tree->second.keys.size();
+    return served_.erase(tree);
 }
 
 void CompiledScripts::forgetClosedTrees()

@@ -1,6 +1,7 @@
 -- The kit's own script, run before those of the content: modules, and the tree of directories that requests walk.
--- It returns the function that serves a path.
+-- It is given the kit's own functions, which no other script sees, and returns the function that serves a path.
 
+local kit = ...
 local content = ba.openio("vm")
 
 -- Nothing may load the host's files, or byte code, which Lua does not verify.
@@ -43,15 +44,20 @@ function Directory:setfunc(service)
 end
 
 local function serve(directory, path)
-    if path:sub(1, #directory.prefix):lower() ~= directory.prefix then
-        return false
+    local prefix = directory.prefix
+    if prefix ~= "" then
+        if path:sub(1, #prefix):lower() ~= prefix then
+            return false
+        end
+        path = path:sub(#prefix + 1)
     end
-    path = path:sub(#directory.prefix + 1)
-    if directory.service and directory.service(path) then
+    local service = directory.service
+    if service and service(path) then
         return true
     end
-    for _, child in ipairs(directory.children) do
-        if serve(child, path) then
+    local children = directory.children
+    for position = 1, #children do
+        if serve(children[position], path) then
             return true
         end
     end
@@ -63,14 +69,13 @@ function ba.create.resrdr(name, priority, io)
     local directory = ba.create.dir(name, priority)
     local inherited = {__index = _G}
     directory:setfunc(function(path)
-        local entry = path:sub(-1) ~= "/" and io:stat(path)
-        if not entry or entry.isdir then
+        if path:sub(-1) == "/" then
             return false
-        elseif path:sub(-4):lower() ~= ".lsp" then
-            return response:sendfile(io, path)
+        elseif path:sub(-4):lower() == ".lsp" then
+            return kit.runpage(io, path, inherited)
         end
-        io:loadpage(path, setmetatable({}, inherited))()
-        return true
+        local entry = io:stat(path)
+        return entry and not entry.isdir and response:sendfile(io, path)
     end)
     return directory
 end

@@ -28,11 +28,12 @@ struct ServerSettings {
     Milliseconds handshakePatience = 10'000;
 };
 
-/// Only `serve` runs on a worker. The others run on the dispatcher's thread and must not wait.
+/// `acceptsTls` runs on the dispatcher's thread, `serve` and `waitBeforeServing` on a worker, the others on either.
+/// Only `serve` may wait.
 struct ServerHooks {
     std::function<Response(const Request&)> serve;
     std::function<bool()> acceptsTls = [] { return true; };
-    /// How long a whole request waits before a worker gets it, which holds no worker meanwhile; nothing refuses it
+    /// How long a whole request waits before a worker serves it, which holds no worker meanwhile; nothing refuses it
     /// with 429. A full table closes a connection that waits so before any other.
     std::function<std::optional<Milliseconds>(const Request&)> waitBeforeServing = [](const Request&) {
         return std::optional<Milliseconds>(0);

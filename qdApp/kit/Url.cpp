@@ -51,8 +51,9 @@ std::optional<std::string_view> findRequestValue(const Fields& fields, std::stri
 
 std::string percentDecode(std::string_view text)
 {
-    std::string decoded;
-    for (size_t i = 0; i < text.size(); ++i) {
+    const size_t firstEscape = std::min(text.find('%'), text.size());
+    std::string decoded(text.substr(0, firstEscape));
+    for (size_t i = firstEscape; i < text.size(); ++i) {
         const std::string_view digits = text.substr(i + 1, 2);
         u8 byte = 0;
         if (text[i] == '%' && digits.size() == 2 &&
@@ -80,7 +81,10 @@ std::string percentEncode(std::string_view text)
 
 Fields parseForm(std::string_view text)
 {
-    return parseItems(text, '&', [](std::string_view encoded) { return percentDecode(replaceAll(encoded, "+", " ")); });
+    return parseItems(text, '&', [](std::string_view encoded) {
+        return encoded.find('+') == encoded.npos ? percentDecode(encoded)
+                                                 : percentDecode(replaceAll(encoded, "+", " "));
+    });
 }
 
 Fields parseCookies(std::string_view header)

@@ -122,6 +122,7 @@ public:
     /// A file of the device is read through its open descriptor, which still leads to the same bytes after the file
     /// is replaced.
     bool isFixed() const override { return true; }
+    std::string fileKey(std::string_view name) const override { return keyOf(name).value_or(""); }
 
 private:
     struct Member {

@@ -175,14 +175,19 @@ bool webAppIsUserSessionValid(std::string_view user, WebSessionId id)
     return isCounted(standing) && standing == Standing::Live;
 }
 
-bool webAppRefreshUserSession(std::string_view user, WebSessionId id)
+bool refreshHeldWebSession(std::string_view user, WebSessionId id)
 {
-    return isCounted(withTable([&](SessionTable& table) {
+    return withTable([&](SessionTable& table) {
         WebSession* const session = table.find(user, id);
         if (session)
             session->lastAccess = realSeconds();
-        return session ? Standing::Live : Standing::Unknown;
-    }));
+        return session != nullptr;
+    });
+}
+
+bool webAppRefreshUserSession(std::string_view user, WebSessionId id)
+{
+    return isCounted(refreshHeldWebSession(user, id) ? Standing::Live : Standing::Unknown);
 }
 
 bool webAppDeleteUserSession(std::string_view user, WebSessionId id)

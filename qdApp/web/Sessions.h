@@ -33,6 +33,9 @@ bool webAppRefreshUserSession(std::string_view user, WebSessionId id);
 bool webAppDeleteUserSession(std::string_view user, WebSessionId id);
 /// Whether the session is live, counting nothing: for the server, before a request is served.
 bool isLiveWebSession(std::string_view user, WebSessionId id);
+/// Refreshes the session as webAppRefreshUserSession does when an entry holds it, and is false, counting nothing,
+/// when none does. Waits for nothing but the session table's own lock.
+bool refreshHeldWebSession(std::string_view user, WebSessionId id);
 /// In any letter case, as users log in.
 void endWebSessionsOf(std::string_view user);
 

@@ -1,20 +1,26 @@
 #include "kit/Interpreter.h"
+#include "kit/LuaSupport.h"
 #include "platform/Board.h"
 #include "platform/FileSystem.h"
+#include "qdCommon/Text.h"
 #include "support/Folders.h"
 #include "support/HttpClient.h"
 
+#include <fmt/format.h>
+#include <fstream>
 #include <future>
 #include <gmock/gmock.h>
 #include <list>
 #include <openssl/ssl.h>
 #include <semaphore>
 #include <sys/socket.h>
+#include <thread>
 
 namespace qd::kit {
 namespace {
 
 using test::HttpClient;
+using testing::AllOf;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -23,10 +29,13 @@ using testing::StartsWith;
 class ServerTest : public testing::Test {
 protected:
     void start(ServerSettings settings = {}, std::function<bool(const Request&)> isQuick = {},
-               decltype(ServerHooks::waitBeforeServing) waitBeforeServing = {})
+               decltype(ServerHooks::waitBeforeServing) waitBeforeServing = {},
+               decltype(ServerHooks::onRequest) onRequest = {})
     {
         fileSystem().createFolder("\\site");
         ServerHooks hooks{.serve = [this](const Request& r) { return interpreter_->serve(r); }};
+        if (onRequest)
+            hooks.onRequest = std::move(onRequest);
         if (isQuick)
             hooks.isQuick = std::move(isQuick);
         if (waitBeforeServing)
@@ -189,7 +198,12 @@ TEST_F(ServerTest, ARequestThatIsHeldBackGivesWayToANewcomer)
         HttpClient held = connect();
         held.send(requests);
         heldBack.acquire();
-        EXPECT_THAT(get("/ok.lsp"), EndsWith("fine"));
+        // The worker that asked for the turn hands the wait to the dispatcher, which holds the request back a moment
+        // later; until then the newcomer is told 503.
+        std::string answer;
+        for (int attempt = 0; attempt < 1000 && !answer.ends_with("fine"); ++attempt)
+            answer = get("/ok.lsp");
+        EXPECT_THAT(answer, EndsWith("fine"));
         const std::string answers = held.readToEnd();
         EXPECT_EQ(countAnswers(answers), answered) << answers;
         EXPECT_TRUE(answered == 0 || answers.ends_with("\r\n\r\nfine")) << answers;
@@ -230,6 +244,62 @@ TEST_F(ServerTest, AKeptAliveClientIsAnsweredInOrderHoweverItsRequestsCome)
     EXPECT_THAT(readUntil(client, "\r\n\r\n4"), HasSubstr("\r\n\r\n3HTTP/1.1 200 OK"));
     client.send("GET /ok.lsp HTTP/1.1\r\nX: " + std::string(9000, 'x') + "\r\n\r\n");
     EXPECT_THAT(client.readToEnd(), StartsWith("HTTP/1.1 431"));
+}
+
+// A worker that has answered while another client waits serves that one first, and then reads the next request of
+// the first itself.
+TEST_F(ServerTest, AClientWhoseWorkerHasOthersWaitingGoesBehindThemAndIsAnsweredInTurn)
+{
+    std::binary_semaphore holding(0), go(0), bothRead(0);
+    std::atomic<int> requests = 0;
+    start(
+        {}, {},
+        [&](const Request& request) -> std::optional<Milliseconds> {
+            if (request.path == "/hold.lsp") {
+                holding.release();
+                go.acquire();
+            }
+            return 0;
+        },
+        [&](bool) {
+            if (++requests == 2)
+                bothRead.release();
+        });
+    put("hold.lsp", "<?lsp= 'held' ?>");
+    HttpClient first = connect();
+    first.send("GET /hold.lsp HTTP/1.1\r\n\r\n");
+    holding.acquire(); // the one worker has it
+    HttpClient second = connect();
+    second.send("GET /ok.lsp?say=second HTTP/1.1\r\n\r\n");
+    bothRead.acquire();
+    go.release();
+    EXPECT_THAT(readUntil(first, "held"), StartsWith("HTTP/1.1 200 OK"));
+    first.send("GET /ok.lsp?say=again HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_THAT(first.readToEnd(), AllOf(StartsWith("HTTP/1.1 200 OK"), EndsWith("\r\n\r\nagain")));
+    EXPECT_THAT(readUntil(second, "second"), StartsWith("HTTP/1.1 200 OK"));
+}
+
+// A dispatcher held up past a connection's deadline finds, in one turn, both the request and the deadline that has
+// passed. The request is in a worker's hands by the time the deadline is seen, and the worker answers it.
+TEST_F(ServerTest, ADeadlineThatHasPassedAsTheRequestIsHandedOverLeavesTheConnectionToItsWorker)
+{
+    std::binary_semaphore holding(0), go(0);
+    std::atomic<bool> holdsNext = true;
+    start({.patience = 100}, {}, {}, [&](bool) {
+        if (holdsNext.exchange(false)) {
+            holding.release();
+            go.acquire();
+        }
+    });
+    HttpClient late = connect(); // accepted before the other, and its deadline runs from then
+    HttpClient holder = connect();
+    holder.send("GET /ok.lsp?say=holder HTTP/1.1\r\n\r\n");
+    holding.acquire(); // the dispatcher is held
+    late.send("GET /ok.lsp?say=late HTTP/1.1\r\n\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    go.release();
+    EXPECT_THAT(readUntil(holder, "holder"), StartsWith("HTTP/1.1 200 OK"));
+    EXPECT_THAT(readUntil(late, "late"), StartsWith("HTTP/1.1 200 OK"));
 }
 
 TEST_F(ServerTest, AStalledUploadTimesOutAndFreesItsWorker)
@@ -329,6 +399,11 @@ public:
         return inner_->openToRead(name);
     }
     bool isFixed() const override { return fixed_; }
+    /// Fixed, it stands for an archive, whose names are in any letter case.
+    std::string fileKey(std::string_view name) const override
+    {
+        return fixed_ ? toLower(inner_->fileKey(name)) : inner_->fileKey(name);
+    }
 
     int opened = 0;
 
@@ -383,6 +458,85 @@ TEST_F(CompiledScriptsTest, AFixedTreeIsCompiledOnceAndEachLoadHasItsOwnGlobals)
     put("probe", "return 'after'");
     EXPECT_EQ(interpreter.runScript("after"), std::nullopt);
     EXPECT_EQ(folder->opened, 4);
+}
+
+TEST_F(CompiledScriptsTest, AServedPageIsCompiledOnceAndEachRunHasItsOwnGlobals)
+{
+    fileSystem().createFolder("\\site");
+    put("start", "ba.create.resrdr(nil, 0, ba.openio()):insert()");
+    // The function that the page defines sees the globals of the run that defined it.
+    put("page.lsp", "<?lsp response:write(tostring(seen)) seen = request:data('who')\n"
+                    "local function later() return seen end ?> <?lsp= later() ?>");
+    put("fails.lsp", "<?lsp\n\n error('boom') ?>");
+    const auto fixed = std::make_shared<CountingIo>(openDiskIo("\\site"), true);
+    std::string trace;
+    Interpreter interpreter(
+        server_, InterpreterSettings{.content = fixed, .trace = [&](std::string_view text) { trace += text; }});
+    ASSERT_EQ(interpreter.runScript("start"), std::nullopt);
+    const auto serve = [&](const std::string& path, const std::string& who = "") {
+        return interpreter.serve(Request{.method = "POST", .path = path, .data = {{"who", who}}});
+    };
+    for (const std::string who : {"one", "two", "three"})
+        EXPECT_EQ(serve("/page.lsp", who).body, "nil " + who);
+    for (int turn = 0; turn < 2; ++turn) {
+        EXPECT_EQ(serve("/fails.lsp").status, Status::InternalError);
+        EXPECT_THAT(trace, HasSubstr("fails.lsp:3: boom")); // its lines keep their numbers
+        trace.clear();
+    }
+    EXPECT_EQ(serve("/missing.lsp").status, Status::NotFound);
+    EXPECT_EQ(fixed->opened, 3); // start and the two pages, once each
+}
+
+// A folder of the host can hold two files whose names differ in letter case only, and each is opened by its own
+// spelling.
+TEST_F(CompiledScriptsTest, TwoFilesOfAFolderWhoseNamesDifferInLetterCaseHaveTwoKeys)
+{
+    fileSystem().createFolder("\\site");
+    put("page.lsp", "lower");
+    std::ofstream(folder_.path() + "/fs/site/Page.lsp") << "upper";
+    const auto disk = openDiskIo("\\site");
+    ASSERT_EQ(disk->readAll("Page.lsp"), "upper");
+    ASSERT_EQ(disk->readAll("page.lsp"), "lower");
+    EXPECT_NE(disk->fileKey("Page.lsp"), disk->fileKey("page.lsp"));
+    EXPECT_EQ(disk->fileKey("page.lsp"), disk->fileKey("/x//../page.lsp"));
+}
+
+TEST_F(CompiledScriptsTest, ServedPagesAreKeptOnceWhateverTheSpellingAndWithinTheirShareOfMemory)
+{
+    fileSystem().createFolder("\\site");
+    put("start", "ba.create.resrdr(nil, 0, ba.openio()):insert()");
+    // Some 40 KiB of Lua once compiled.
+    std::string page = "<?lsp local t = {} ";
+    for (int i = 0; i < 200; ++i)
+        page += fmt::format("t[{0}] = function(x) return x + {0} end ", i);
+    page += "response:write('ok') ?>";
+    constexpr int pages = 24;
+    for (int i = 0; i < pages; ++i)
+        put(fmt::format("page{}.lsp", i), page);
+    constexpr size_t limit = 2 << 20;
+    const auto fixed = std::make_shared<CountingIo>(openDiskIo("\\site"), true);
+    Interpreter interpreter(server_, InterpreterSettings{.content = fixed, .memoryLimit = limit});
+    ASSERT_EQ(interpreter.runScript("start"), std::nullopt);
+    const auto inUse = [&] {
+        interpreter.call([](lua_State* lua) { lua_gc(lua, LUA_GCCOLLECT, 0); });
+        return interpreter.memoryUsed();
+    };
+    const size_t before = inUse();
+    const auto serve = [&](const std::string& path) {
+        return interpreter.serve(Request{.method = "GET", .path = path}).body;
+    };
+
+    // A client picks the spelling of a name, and the tree takes any.
+    for (const std::string path : {"/page0.lsp", "/PAGE0.LSP", "/Page0.lsp", "//page0.lsp", "/pAgE0.Lsp"})
+        EXPECT_EQ(serve(path), "ok") << path;
+    EXPECT_EQ(fixed->opened, 2); // start and the page
+
+    for (int turn = 0; turn < 2; ++turn) {
+        for (int i = 0; i < pages; ++i)
+            EXPECT_EQ(serve(fmt::format("/page{}.lsp", i)), "ok");
+    }
+    EXPECT_LE(inUse() - before, limit / 8 + (16 << 10));
+    EXPECT_LT(fixed->opened, 2 + 2 * pages); // some stayed
 }
 
 TEST(Tls, AKeyFitsOnlyItsOwnCertificate)
