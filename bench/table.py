@@ -337,6 +337,9 @@ elif sys.argv[1:] == ["web"]:
     measure_web()
 elif sys.argv[1:] == ["idle"]:
     measure_idle_apps()
+elif sys.argv[1:] == ["days"]:
+    measure_replayed_days()
+    measure_idle_apps()
 else:
     measure_site()
     measure_pieces()
