@@ -192,10 +192,13 @@ float registerValueToFloat(RegAddr address, ConstBytes raw)
     return result;
 }
 
+// A type in a declaration cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QD_TYPED_ACCESS(T)                                                                                             \
     template bool readRegisterInto<T>(RegAddr, T&);                                                                    \
     template bool readRegisterInto<T>(ResolvedRegister&, T&);                                                          \
     template u32 writeRegisterFrom<T>(RegAddr, T);
+// NOLINTEND(bugprone-macro-parentheses)
 QD_TYPED_ACCESS(u8)
 QD_TYPED_ACCESS(s16)
 QD_TYPED_ACCESS(u16)
