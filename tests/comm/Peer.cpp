@@ -1,6 +1,7 @@
 #include "Peer.h"
 
 #include "qdCommon/Files.h"
+#include "support/HttpClient.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,15 +15,6 @@ namespace {
 sockaddr loopback(u16 port, u32 address = INADDR_LOOPBACK)
 {
     return std::bit_cast<sockaddr>(sockaddr_in{AF_INET, htons(port), {htonl(address)}, {}});
-}
-
-u16 freePort()
-{
-    const Descriptor probe(socket(AF_INET, SOCK_STREAM, 0));
-    sockaddr address = loopback(0);
-    socklen_t size = sizeof address;
-    EXPECT_TRUE(bind(probe.number(), &address, size) == 0 && getsockname(probe.number(), &address, &size) == 0);
-    return ntohs(std::bit_cast<sockaddr_in>(address).sin_port);
 }
 
 } // namespace
@@ -88,7 +80,8 @@ ScriptedDevice::ScriptedDevice(const Peer& peer, std::vector<Exchange> script)
 {
 }
 
-CommTest::CommTest(TestDevice::Library library) : hostPortOf502(freePort()), device({library}, TestDevice::Power::Off)
+CommTest::CommTest(TestDevice::Library library)
+    : hostPortOf502(static_cast<u16>(HttpClient::freePortOffset() + 502)), device({library}, TestDevice::Power::Off)
 {
     device.options().serialLines["COM1"] = linePath;
     device.options().portOffset = hostPortOf502 - 502;
