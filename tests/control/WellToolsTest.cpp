@@ -1,7 +1,9 @@
 #include "control/HeldInput.h"
 #include "control/NewestFirst.h"
+#include "control/PassSources.h"
 #include "control/Turner.h"
 #include "control/ValveCommand.h"
+#include "framework/AppTable.h"
 #include "io/IoApps.h"
 #include "io/IoRegisters.h"
 #include "support/Glossary.h"
@@ -69,6 +71,53 @@ TEST(HeldInput, KeepsItsValueWhileThatInputIsCalibrated)
     EXPECT_EQ(value, -7);
     EXPECT_FALSE(readUnlessHeld(IoRegister::temperature.in(io), value));
     EXPECT_NE(value, -7);
+}
+
+TEST(HeldInput, APassSeesTheHoldAsTheLongWayDoes)
+{
+    test::TestDevice device{addSystemApps, addIoApps};
+    const u8 io = device.addApp(AppType::Io);
+    const RegAddr pressure = IoRegister::staticPressure.in(io);
+    const RegAddr temperature = IoRegister::temperature.in(io);
+    const AppRef system = getApp(0);
+    const CqdBaseApp& app = *system;
+    PassSources sources;
+    for (const RegAddr calibrated : {pressure, RegAddr{}, pressure}) {
+        writeRegister(test::glossary::systemApp::inputUnderCalibration, bytesOf(calibrated));
+        sources.startPass();
+        float value = -7;
+        EXPECT_EQ(readUnlessHeld(app, sources, pressure, value), !isNullRegAddr(calibrated));
+        EXPECT_EQ(value, isNullRegAddr(calibrated) ? regFloat(pressure) : -7);
+        EXPECT_FALSE(readUnlessHeld(app, sources, temperature, value));
+        EXPECT_EQ(value, regFloat(temperature));
+    }
+}
+
+// A pass whose setting now names another register, or whose reads come in another order, or whose app has left its
+// slot, reads what the long way reads.
+TEST(PassSources, FollowsWhatTheSettingsAndTheAppTableName)
+{
+    test::TestDevice device{addSystemApps, addIoApps};
+    const u8 io = device.addApp(AppType::Io);
+    const RegAddr threshold{0, 10, 3}; // the battery voltage at which the device sleeps
+    const RegAddr temperature = IoRegister::temperature.in(io);
+    ASSERT_NE(regFloat(threshold), regFloat(temperature));
+
+    PassSources sources;
+    const auto pass = [&](std::vector<RegAddr> reads) {
+        sources.startPass();
+        for (const RegAddr read : reads)
+            EXPECT_EQ(sources.read<float>(read), readRegisterAs<float>(read)) << read.app << '.' << read.index;
+    };
+    pass({threshold, temperature});
+    pass({temperature, threshold});
+    pass({temperature, temperature, threshold});
+    device.removeApp(io);
+    pass({temperature, threshold});
+    EXPECT_EQ(sources.read<float>(temperature), std::nullopt);
+    const u8 again = device.addApp(AppType::Io);
+    ASSERT_EQ(again, io);
+    pass({temperature, threshold});
 }
 
 } // namespace

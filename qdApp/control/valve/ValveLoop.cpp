@@ -39,6 +39,7 @@ void CvalveApp::ControlLoop()
     FindModules();
     while (!thisThread::stopRequested()) {
         const u32 start = tickCount();
+        sources_.startPass();
         state_.driveIssued = false;
         config_.drivesAnalogValve = config_.isAnalog();
         const ValveSwitches switches = ReadLimitInputs();
@@ -69,16 +70,16 @@ void CvalveApp::SampleInputs()
     {
         const AppUnlock unlock(*this);
         sample.batteryVoltage = readBatteryVoltage();
-        sample.temperature = regFloat(sources.temperature);
-        sample.staticPressure = regFloat(sources.staticPressure);
-        sample.linePressure = regFloat(sources.linePressure);
-        sample.meterFactor = regFloat(sources.meterFactor);
-        sample.pressureSum = regFloat(sources.pressureSum);
-        sample.differentialPressure = regFloat(sources.differentialPressure);
-        sample.sourceFlowRate = regFloat(sources.flowRate);
-        sample.inhibit = regU8(sources.inhibit);
-        sample.pressureCount = regU16(sources.pressureCount);
-        accumulator = regFloat(sources.accumulator);
+        sample.temperature = Read<float>(sources.temperature);
+        sample.staticPressure = Read<float>(sources.staticPressure);
+        sample.linePressure = Read<float>(sources.linePressure);
+        sample.meterFactor = Read<float>(sources.meterFactor);
+        sample.pressureSum = Read<float>(sources.pressureSum);
+        sample.differentialPressure = Read<float>(sources.differentialPressure);
+        sample.sourceFlowRate = Read<float>(sources.flowRate);
+        sample.inhibit = Read<u8>(sources.inhibit);
+        sample.pressureCount = Read<u16>(sources.pressureCount);
+        accumulator = Read<float>(sources.accumulator);
         units = ReadSourceUnits(run);
     }
     state_.sampledAt = secondsToDate(nowSeconds());
@@ -147,7 +148,7 @@ ValveSwitches CvalveApp::ReadLimitInputs()
                   module.input(ModuleRegisters::Lockout), module.input(ModuleRegisters::ExternalEvent)};
     }
     const AppUnlock unlock(*this);
-    return {regU8(inputs[0]) != 0, regU8(inputs[1]) != 0, regU8(inputs[2]) != 0, regU8(inputs[3]) != 0};
+    return {Read<u8>(inputs[0]) != 0, Read<u8>(inputs[1]) != 0, Read<u8>(inputs[2]) != 0, Read<u8>(inputs[3]) != 0};
 }
 
 void CvalveApp::ControlStep(ValveSwitches switches)
