@@ -74,7 +74,7 @@ private:
     /// Returns how long the pass is to last.
     Milliseconds MoveValve();
     void ServeRequests();
-    void UpdateStatus();
+    void UpdateStatus(ValveSwitches switches);
     u8 StatusForDisplay() const;
 
     /// Another app's register, read without the lock by the loop's thread; 0 when it cannot be read.

@@ -46,8 +46,10 @@ void CvalveApp::ControlLoop()
         SampleInputs();
         if (!state_.inhibit)
             ControlStep(switches);
+        // A pass that drove the valve waited for it, and reads its switches again; one that did not is still at the
+        // instant at which it read them.
         const Milliseconds duration = state_.driveIssued ? MoveValve() : tickPeriod;
-        UpdateStatus();
+        UpdateStatus(state_.driveIssued ? ReadLimitInputs() : switches);
         SetStatus(StatusForDisplay());
 
         if (state_.saveRequest || ticksSince(start) >= longPass) {
@@ -214,9 +216,8 @@ void CvalveApp::ServeRequests()
     take(ValveRequest::Spare);
 }
 
-void CvalveApp::UpdateStatus()
+void CvalveApp::UpdateStatus(ValveSwitches switches)
 {
-    const ValveSwitches switches = ReadLimitInputs();
     if (config_.isAnalog()) {
         const bool high = config_.positionPercent >= 100;
         const bool low = config_.positionPercent <= 0;
