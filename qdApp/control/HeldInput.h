@@ -9,6 +9,7 @@
 namespace qd {
 
 class CqdBaseApp;
+class PassSources;
 
 /// True while the source is a meter run that holds its inputs, or the analog input that is being calibrated.
 bool isInputHeld(RegAddr source);
@@ -18,5 +19,8 @@ bool readUnlessHeld(RegAddr source, float& value);
 
 /// The same for an app that holds its own lock, which is dropped for the call; `value` is changed under it again.
 bool readUnlessHeld(const CqdBaseApp& app, RegAddr source, float& value);
+
+/// The same for a pass, whose reads of the source and of what tells whether it is held go through `sources`.
+bool readUnlessHeld(const CqdBaseApp& app, PassSources& sources, RegAddr source, float& value);
 
 } // namespace qd

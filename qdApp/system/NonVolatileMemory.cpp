@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fmt/format.h>
 
 namespace qd {
 namespace {
@@ -20,11 +19,36 @@ struct CheckedTime {
     {
         CheckedTime copy{.comma = ','};
         text.copy(copy.time, sizeof copy.time);
-        fmt::format_to(copy.check, "{:02X}", calcLrc8(bytesOf(copy.time)));
+        copy.seal();
+        return copy;
+    }
+    /// The text is that of `formatDateTime`, written here without its formatter, as it is every second.
+    static CheckedTime of(LocalSeconds time)
+    {
+        const DateRecord date = secondsToDate(time);
+        const u8 fields[] = {date.month, date.day, date.year, date.hour, date.minute, date.second};
+        constexpr std::string_view separators = "// ::";
+        CheckedTime copy{.comma = ','};
+        for (size_t field = 0; field < std::size(fields); ++field) {
+            copy.time[3 * field] = static_cast<char>('0' + fields[field] / 10 % 10);
+            copy.time[3 * field + 1] = static_cast<char>('0' + fields[field] % 10);
+            if (field < separators.size())
+                copy.time[3 * field + 2] = separators[field];
+        }
+        copy.seal();
         return copy;
     }
     std::string_view text() const { return {time, sizeof time}; }
     bool isValid() const { return std::ranges::equal(check, of(text()).check); }
+
+private:
+    void seal()
+    {
+        constexpr std::string_view hexDigits = "0123456789ABCDEF";
+        const u8 lrc = calcLrc8(bytesOf(time));
+        check[0] = hexDigits[lrc >> 4];
+        check[1] = hexDigits[lrc & 0xF];
+    }
 };
 
 struct LastAliveBlock {
@@ -86,7 +110,7 @@ LocalSeconds NonVolatileMemory::ReadLastAliveTime() const
 
 bool NonVolatileMemory::WriteLastAliveTime(LocalSeconds time) const
 {
-    const CheckedTime copy = CheckedTime::of(formatDateTime(time));
+    const CheckedTime copy = CheckedTime::of(time);
     return Write(Area::LastAlive, LastAliveBlock{.first = copy, .second = copy});
 }
 

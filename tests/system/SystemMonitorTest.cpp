@@ -2,6 +2,7 @@
 #include "platform/Inputs.h"
 #include "platform/Power.h"
 #include "platform/Registry.h"
+#include "system/NonVolatileMemory.h"
 #include "system/Restarts.h"
 #include "system/SystemDevice.h"
 
@@ -291,6 +292,24 @@ TEST_F(SystemMonitor, TheLithiumCellPaysForTheTimeWithoutSupply)
 
     writeRegU32({0, 25, 5}, nowSeconds());
     EXPECT_EQ(regU32({0, 25, 6}), 0u);
+}
+
+// Each check is the two's complement of the 8-bit sum of the 17 characters before it, worked out apart from the
+// program.
+TEST_F(SystemMonitor, TheLastAliveBlockHoldsEachFieldInTwoDigits)
+{
+    NonVolatileMemory memory;
+    ASSERT_TRUE(memory.Attach());
+    for (const std::string_view copy : {"01/01/00 00:00:00,CC", "12/31/99 23:59:59,94", "10/09/69 08:07:06,A0"}) {
+        const std::string_view time = copy.substr(0, 17);
+        ASSERT_TRUE(memory.WriteLastAliveTime(timeOf(time)));
+        const std::vector<u8> bytes = memoryAt(0, 64);
+        const std::string_view block = textIn(bytes);
+        EXPECT_EQ(block.substr(0, 20), copy);
+        EXPECT_EQ(block.substr(20, 3), "   ");
+        EXPECT_EQ(block.substr(23, 20), copy);
+        EXPECT_EQ(memory.ReadLastAliveTime(), timeOf(time)) << time;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/PassSources.h"
 #include "control/ValveCommand.h"
 #include "control/gaslift/GasLiftRecords.h"
 #include "units/SuBaseApp.h"
@@ -139,6 +140,7 @@ private:
     gaslift::Config config_{};
     Links links_{};
     Run run_{};
+    PassSources sources_; ///< what `RefreshInputs` reads
     std::vector<gaslift::LogRecord> log_;
 };
 

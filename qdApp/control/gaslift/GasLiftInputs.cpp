@@ -1,4 +1,5 @@
 #include "control/HeldInput.h"
+#include "control/PassSources.h"
 #include "control/Turner.h"
 #include "control/gaslift/GasLiftApp.h"
 #include "framework/Registers.h"
@@ -36,7 +37,7 @@ float finiteOrZero(float rate)
 /// is not wired, keeps what it had.
 bool cGas_Lift_App::ReadInput(RegAddr source, float& value)
 {
-    return !isNullRegAddr(source) && !readUnlessHeld(*this, source, value);
+    return !isNullRegAddr(source) && !readUnlessHeld(*this, sources_, source, value);
 }
 
 template <class T>
@@ -47,13 +48,14 @@ void cGas_Lift_App::ReadIfSet(RegAddr source, T& value)
         return;
     const std::optional<Read> reading = [&] {
         const AppUnlock unlock(*this);
-        return readRegisterAs<Read>(source);
+        return sources_.read<Read>(source);
     }();
     value = static_cast<T>(reading.value_or(Read{}));
 }
 
 void cGas_Lift_App::RefreshInputs()
 {
+    sources_.startPass();
     if (std::exchange(run_.firstPass, false)) {
         FillLinksFromSlots();
         config_.state = State::Reset;

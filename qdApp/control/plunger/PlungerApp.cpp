@@ -112,6 +112,7 @@ void CplungerApp::RunPass()
         if (option_.state == State::Failed)
             ResumeFailure();
     }
+    sources_.startPass();
     AcquireInputs();
     CycleStep();
     WriteValveOutputs();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/PassSources.h"
 #include "control/TaggedRecords.h"
 #include "control/plunger/PlungerLogs.h"
 #include "control/plunger/PlungerRecords.h"
@@ -240,6 +241,7 @@ private:
     u32 arrivalHold_ = 0;
     std::array<float, 60> casingSamples_{}; ///< newest first
     BatteryKept kept_;
+    PassSources sources_; ///< what a pass reads of other apps
 };
 
 } // namespace qd

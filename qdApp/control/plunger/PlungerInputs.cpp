@@ -1,5 +1,6 @@
 #include "control/HeldInput.h"
 #include "control/NewestFirst.h"
+#include "control/PassSources.h"
 #include "control/plunger/LiftEquations.h"
 #include "control/plunger/PlungerApp.h"
 #include "framework/Registers.h"
@@ -42,7 +43,7 @@ bool CplungerApp::ReadInput(RegAddr source, float& value)
 {
     if (isNullRegAddr(source))
         return false;
-    const bool held = readUnlessHeld(*this, source, value);
+    const bool held = readUnlessHeld(*this, sources_, source, value);
     option_.inputHeld |= held;
     return held;
 }
@@ -54,7 +55,7 @@ void CplungerApp::ReadIfWired(RegAddr source, T& value)
         return;
     value = [&] {
         const AppUnlock unlock(*this);
-        return readRegisterAs<T>(source).value_or(0);
+        return sources_.read<T>(source).value_or(0);
     }();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/MotorValve.h"
+#include "control/PassSources.h"
 #include "control/SourceUnits.h"
 #include "control/valve/ValveLaw.h"
 
@@ -73,10 +74,18 @@ private:
     /// Returns how long the pass is to last.
     Milliseconds MoveValve();
     void ServeRequests();
-    void UpdateStatus();
+    void UpdateStatus(ValveSwitches switches);
     u8 StatusForDisplay() const;
 
+    /// Another app's register, read without the lock by the loop's thread; 0 when it cannot be read.
+    template <class T>
+    T Read(RegAddr source)
+    {
+        return sources_.read<T>(source).value_or(0);
+    }
+
     bool looping_ = false; ///< the loop has begun its passes
+    PassSources sources_;  ///< what a pass reads of other apps
 };
 
 /// The class that the factory creates: it works in the units of a flow source that has selectable ones.

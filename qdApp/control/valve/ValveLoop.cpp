@@ -39,14 +39,17 @@ void CvalveApp::ControlLoop()
     FindModules();
     while (!thisThread::stopRequested()) {
         const u32 start = tickCount();
+        sources_.startPass();
         state_.driveIssued = false;
         config_.drivesAnalogValve = config_.isAnalog();
         const ValveSwitches switches = ReadLimitInputs();
         SampleInputs();
         if (!state_.inhibit)
             ControlStep(switches);
+        // A pass that drove the valve waited for it, and reads its switches again; one that did not is still at the
+        // instant at which it read them.
         const Milliseconds duration = state_.driveIssued ? MoveValve() : tickPeriod;
-        UpdateStatus();
+        UpdateStatus(state_.driveIssued ? ReadLimitInputs() : switches);
         SetStatus(StatusForDisplay());
 
         if (state_.saveRequest || ticksSince(start) >= longPass) {
@@ -69,16 +72,16 @@ void CvalveApp::SampleInputs()
     {
         const AppUnlock unlock(*this);
         sample.batteryVoltage = readBatteryVoltage();
-        sample.temperature = regFloat(sources.temperature);
-        sample.staticPressure = regFloat(sources.staticPressure);
-        sample.linePressure = regFloat(sources.linePressure);
-        sample.meterFactor = regFloat(sources.meterFactor);
-        sample.pressureSum = regFloat(sources.pressureSum);
-        sample.differentialPressure = regFloat(sources.differentialPressure);
-        sample.sourceFlowRate = regFloat(sources.flowRate);
-        sample.inhibit = regU8(sources.inhibit);
-        sample.pressureCount = regU16(sources.pressureCount);
-        accumulator = regFloat(sources.accumulator);
+        sample.temperature = Read<float>(sources.temperature);
+        sample.staticPressure = Read<float>(sources.staticPressure);
+        sample.linePressure = Read<float>(sources.linePressure);
+        sample.meterFactor = Read<float>(sources.meterFactor);
+        sample.pressureSum = Read<float>(sources.pressureSum);
+        sample.differentialPressure = Read<float>(sources.differentialPressure);
+        sample.sourceFlowRate = Read<float>(sources.flowRate);
+        sample.inhibit = Read<u8>(sources.inhibit);
+        sample.pressureCount = Read<u16>(sources.pressureCount);
+        accumulator = Read<float>(sources.accumulator);
         units = ReadSourceUnits(run);
     }
     state_.sampledAt = secondsToDate(nowSeconds());
@@ -147,7 +150,7 @@ ValveSwitches CvalveApp::ReadLimitInputs()
                   module.input(ModuleRegisters::Lockout), module.input(ModuleRegisters::ExternalEvent)};
     }
     const AppUnlock unlock(*this);
-    return {regU8(inputs[0]) != 0, regU8(inputs[1]) != 0, regU8(inputs[2]) != 0, regU8(inputs[3]) != 0};
+    return {Read<u8>(inputs[0]) != 0, Read<u8>(inputs[1]) != 0, Read<u8>(inputs[2]) != 0, Read<u8>(inputs[3]) != 0};
 }
 
 void CvalveApp::ControlStep(ValveSwitches switches)
@@ -213,9 +216,8 @@ void CvalveApp::ServeRequests()
     take(ValveRequest::Spare);
 }
 
-void CvalveApp::UpdateStatus()
+void CvalveApp::UpdateStatus(ValveSwitches switches)
 {
-    const ValveSwitches switches = ReadLimitInputs();
     if (config_.isAnalog()) {
         const bool high = config_.positionPercent >= 100;
         const bool low = config_.positionPercent <= 0;

@@ -139,6 +139,20 @@ TEST_F(Valve, PulsesItsMotorAndDoesNotRepeatAManualCommandAfterARestart)
     EXPECT_EQ(pulses(6), 0);
 }
 
+// The switches are read again once the motor has run: a valve that reached its stop shows it before its next pass.
+TEST_F(Valve, ShowsTheStopThatItsStrokeReached)
+{
+    constexpr u16 fullOpen = 0x0010;
+    writeRegU16({slot, 1, 17}, 10000); // settling time: the next pass is ten seconds away
+    writeRegU16({slot, 1, 10}, 2500);
+    command(1);
+    device.step();
+    ASSERT_EQ(regU16({slot, 1, 5}) & fullOpen, 0);
+    inputs().set("valve_module_0_input_1", "on");
+    device.step(3); // the stroke is over
+    EXPECT_EQ(regU16({slot, 1, 5}) & fullOpen, fullOpen);
+}
+
 TEST_F(Valve, ItsTimerWaitsWhileTheValveIsLockedOutLocally)
 {
     constexpr u16 localLockout = 0x0400, shutIn = 0x0800;
