@@ -16,7 +16,8 @@ class Inputs {
 
 public:
     /// A key that a reader asks for often: it is looked up in the file's values once, and again only after they were
-    /// read again or one was set. Any thread; the lookup it keeps is guarded by the inputs' own lock.
+    /// read again or one was set. Any thread of one board: the lookup it keeps is guarded by that board's inputs lock.
+    /// A copy starts without the lookup.
     class Key {
     public:
         explicit Key(std::string name) : name_(std::move(name)) {}
