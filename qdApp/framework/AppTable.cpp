@@ -112,6 +112,11 @@ u8 getAppTypeByNumber(u32 appNumber)
     return appNumber == 0 ? getAppCount() : static_cast<u8>(getAppType(appNumber - 1));
 }
 
+u64 appTableGeneration()
+{
+    return appRegistry().generation;
+}
+
 u32 countApps()
 {
     return countWhere(std::not_fn(ofType(AppType::None)));

@@ -21,6 +21,9 @@ AppType getAppType(u32 slot);
 /// The type's code; for app number 0, the number of slots.
 u8 getAppTypeByNumber(u32 appNumber);
 
+/// Moves on whenever an app enters or leaves a slot, or the number of slots changes: what was counted or found in the
+/// slots still holds while it reads the same.
+u64 appTableGeneration();
 u32 countApps();
 u32 countAppsOfType(AppType type);
 u32 countAppsIn(AppCategory category);

@@ -44,7 +44,15 @@ std::optional<UnitScale> scaleTo(const Terminal& terminal, Unit unit)
 
 } // namespace
 
-std::optional<float> CqdioApp::ReadTerminal(std::string_view key)
+std::vector<Inputs::Key> CqdioApp::AnalogKeys()
+{
+    std::vector<Inputs::Key> keys;
+    for (const Terminal& terminal : terminals)
+        keys.emplace_back(std::string(terminal.key));
+    return keys;
+}
+
+std::optional<float> CqdioApp::ReadTerminal(const Inputs::Key& key)
 {
     const auto number = inputs().number(key);
     const bool fits = number && std::abs(*number) <= std::numeric_limits<float>::max();
@@ -84,7 +92,7 @@ std::optional<UnitsRow> CqdioApp::GetRegisterUnits(u32 array, u32 index)
 
 StatusFloat CqdioApp::ReadAnalogInput(u32 input) const
 {
-    const auto reading = ReadTerminal(terminals[input].key);
+    const auto reading = ReadTerminal(analogKeys_[input]);
     if (!reading)
         return {0, sensorFailed};
     const float corrected = calibration_.IsCalibrated(input) ? calibration_.Apply(*reading, input)
@@ -97,7 +105,7 @@ bool CqdioApp::RunCalibrationStep(u32 field, float reference)
     using Calibration = C_Multi_MP_Cal_Cfg;
     const u32 input = field / Calibration::fieldsPerChannel;
     const u32 step = field % Calibration::fieldsPerChannel;
-    const auto reading = ReadTerminal(terminals[input].key);
+    const auto reading = ReadTerminal(analogKeys_[input]);
     if (!reading && step < Calibration::Cancel)
         return false;
     const float present = step == Calibration::Bias ? ReadAnalogInput(input).value

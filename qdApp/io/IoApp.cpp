@@ -28,6 +28,14 @@ CqdioApp::CqdioApp(const AppSetup& setup) : CqdApp(setup)
                      [](const AppGroup& apps) { apps.forEach<CqdioApp>(&CqdioApp::Scan); });
 }
 
+std::vector<Inputs::Key> CqdioApp::DigitalKeys()
+{
+    std::vector<Inputs::Key> keys;
+    for (u32 input = 0; input < IoRegister::digitalPointCount; ++input)
+        keys.emplace_back(fmt::format("digital_input_{}", input));
+    return keys;
+}
+
 CqdioApp::~CqdioApp()
 {
     if (!modules_.empty() && !FilesAreBeingRemoved())

@@ -53,7 +53,7 @@ private:
 
     // Analog inputs.
     /// Nothing unless inputs.ini gives the key a number that a float can hold.
-    static std::optional<float> ReadTerminal(std::string_view key);
+    static std::optional<float> ReadTerminal(const Inputs::Key& key);
     void LoadInputs();
     bool SetUnit(u32 input, UnitRecord unit);
     StatusFloat ReadAnalogInput(u32 input) const;
@@ -75,6 +75,13 @@ private:
     PulseInput pulseInputs_[IoRegister::pulseInputCount] = {PulseInput("pulses_per_second"),
                                                             PulseInput("second_pulses_per_second")};
     bool digitalOutputs_[IoRegister::digitalPointCount] = {};
+    // The keys of inputs.ini that the terminals read, by input.
+    static std::vector<Inputs::Key> AnalogKeys();
+    static std::vector<Inputs::Key> DigitalKeys();
+    const std::vector<Inputs::Key> analogKeys_ = AnalogKeys();
+    const std::vector<Inputs::Key> digitalKeys_ = DigitalKeys();
+    const Inputs::Key batteryKey_{"battery_voltage"};
+    const Inputs::Key chargerKey_{"charger_voltage"};
 
     std::vector<std::unique_ptr<CqdioModule>> modules_; ///< all that could be fitted, by address
     std::vector<CqdioModule*> moduleTable_;             ///< those that are

@@ -18,9 +18,9 @@ constexpr u32 fieldCount = analogInputCount * fieldsPerInput;
 
 struct CqdioApp::Tables {
     /// A supply voltage, or what the board is built to give when the file has none.
-    static auto Voltage(std::string_view key, float whenMissing)
+    static auto Voltage(const Inputs::Key CqdioApp::*key, float whenMissing)
     {
-        return [=](CqdioApp&) { return ReadTerminal(key).value_or(whenMissing); };
+        return [=](CqdioApp& app) { return ReadTerminal(app.*key).value_or(whenMissing); };
     }
     static std::vector<RegisterArray> Terminals();
     static RegisterArray InputUnits();
@@ -53,10 +53,10 @@ std::vector<RegisterArray> CqdioApp::Tables::Terminals()
             regs(0, digitalPointCount, "Digital output", place(&CqdioApp::digitalOutputs_).each())
                 .onChange(&CqdioApp::MarkOutputsChanged).unit("0 off, 1 on")),
         registerColumn<u8>(DigitalInputs, regs(0, digitalPointCount, "Digital input").unit("0 off, 1 on")
-            .reads([](CqdioApp&, u32 input) { return inputs().isOn(fmt::format("digital_input_{}", input), false); })),
+            .reads([](CqdioApp& app, u32 input) { return inputs().isOn(app.digitalKeys_[input], false); })),
         registerArray<float>(Floats, "Supply and calibration", {
-            reg(batteryVoltage.index, "Battery voltage").reads(Voltage("battery_voltage", 13.2f)).unit("V"),
-            reg(chargerVoltage.index, "Charger voltage").reads(Voltage("charger_voltage", 18)).unit("V"),
+            reg(batteryVoltage.index, "Battery voltage").reads(Voltage(&CqdioApp::batteryKey_, 13.2f)).unit("V"),
+            reg(chargerVoltage.index, "Charger voltage").reads(Voltage(&CqdioApp::chargerKey_, 18)).unit("V"),
             regs(fieldsPerInput, fieldCount, "Calibration field, as in array 209").reads(CalibrationField),
         }),
         registerArray<StatusFloat>(AnalogInputs, "Analog inputs", {

@@ -43,7 +43,7 @@ CqdioModule::CqdioModule(u32 number)
 
 bool CqdioModule::IsFitted() const
 {
-    return inputs().isOn(key_, false);
+    return inputs().isOn(fitted_, false);
 }
 
 std::optional<float> CqdioModule::ReadConfig(u32 index) const
@@ -74,6 +74,8 @@ Cqdio5817301::Cqdio5817301(u32 number)
     : CqdioModule(fmt::format("valve_module_{}", number), Valve::firstAddress + 2 * number,
                   fmt::format("{}-001 Valve control", Valve::partNumber), 1)
 {
+    for (u32 input = Valve::FullyOpen; input <= Valve::inputCount; ++input)
+        inputKeys_.emplace_back(fmt::format("{}_input_{}", Key(), input));
 }
 
 u16 Cqdio5817301::Channel::pulseLeft() const
@@ -84,7 +86,7 @@ u16 Cqdio5817301::Channel::pulseLeft() const
 std::optional<u16> Cqdio5817301::ReadData(u32 index) const
 {
     if (index >= Valve::FullyOpen && index <= Valve::inputCount)
-        return inputs().isOn(fmt::format("{}_input_{}", Key(), index), false);
+        return inputs().isOn(inputKeys_[index - Valve::FullyOpen], false);
     const auto at = channelWordAt(index);
     if (!at)
         return std::nullopt;

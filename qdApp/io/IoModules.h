@@ -1,10 +1,12 @@
 #pragma once
 
 #include "io/IoRegisters.h"
+#include "platform/Inputs.h"
 
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qd {
 
@@ -40,6 +42,7 @@ private:
     bool IsParameter(u32 index) const { return index >= firstParameter && index < firstParameter * (outputCount_ + 1); }
 
     std::string key_;
+    const Inputs::Key fitted_{key_};
     u8 address_;
     std::string identity_;
     u32 outputCount_;
@@ -70,6 +73,8 @@ private:
     };
 
     std::array<Channel, ValveModuleRegisters::channelCount> channels_;
+    /// Of the digital inputs, from `FullyOpen` on.
+    std::vector<Inputs::Key> inputKeys_;
 };
 
 } // namespace qd

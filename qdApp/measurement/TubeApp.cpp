@@ -16,12 +16,6 @@ namespace {
 
 constexpr char softwareRevision[2] = {'g', 'A'};
 
-/// A device with one run lends it its own name and location.
-bool isOnlyRun()
-{
-    return countAppsIn(AppCategory::Measurement) < 2;
-}
-
 std::string defaultName(std::string_view internalName, u8 instance)
 {
     constexpr size_t width = 10;
@@ -178,9 +172,22 @@ void CtubeApp::RequestStop()
     CtrendApp::RequestStop();
 }
 
+// Counted again only once an app has entered or left a slot since. The generation is taken before the count, so a
+// change made during it is counted at the next call.
+bool CtubeApp::IsOnlyRun()
+{
+    const u64 generation = appTableGeneration();
+    const u64 counted = onlyRunCounted_.load(std::memory_order_relaxed);
+    if (counted >> 1 == generation + 1)
+        return counted & 1;
+    const bool only = countAppsIn(AppCategory::Measurement) < 2;
+    onlyRunCounted_.store((generation + 1) << 1 | only, std::memory_order_relaxed);
+    return only;
+}
+
 std::string CtubeApp::GetName()
 {
-    if (!isOnlyRun())
+    if (!IsOnlyRun())
         return GetNameFrom(config_.name);
     AppUnlock unlock(*this);
     return regString(SystemRegister::stationId);
@@ -203,7 +210,7 @@ bool CtubeApp::SetStation(std::string_view station)
 
 std::string CtubeApp::GetTubeId()
 {
-    if (isOnlyRun()) {
+    if (IsOnlyRun()) {
         AppUnlock unlock(*this);
         return regString(SystemRegister::location);
     }

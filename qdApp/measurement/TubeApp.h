@@ -14,6 +14,7 @@
 #include "measurement/TubeStore.h"
 #include "qdCommon/FileQue.h"
 
+#include <atomic>
 #include <utility>
 
 namespace qd {
@@ -378,6 +379,9 @@ protected:
     DayEnd dayEnd_;
 
 private:
+    /// Whether this is the only run, with the app table's generation at which that was counted; in one word, so that
+    /// any thread can keep it without a lock.
+    std::atomic<u64> onlyRunCounted_ = 0;
     friend struct TubeRegisterRows;
     friend struct TubeRegisterTables;
     friend class TubeGasFactorsOwner;
@@ -386,6 +390,8 @@ private:
     // gas factors in TubeUnits.cpp and the periods' sums in TubeTotals.cpp.
 
     u8 CountTubeIndex() const;
+    /// A device with one run lends it its own name and location.
+    bool IsOnlyRun();
     void CreateGasFactors();
     std::string ChartFolder() const;
     void CreateChartDefinition();

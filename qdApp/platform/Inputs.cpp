@@ -6,6 +6,7 @@
 #include "platform/FolderWatch.h"
 #include "platform/LetterCase.h"
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -68,16 +69,21 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+/// Shared by every board's inputs, so that a key kept from one board is never taken for a lookup in another's.
+std::atomic<u64> lastVersion = 0;
+
 } // namespace
 
-struct Inputs::Terminals {
-    struct Value {
-        std::string text;
-        std::optional<double> number;
-    };
+struct Inputs::Value {
+    std::string text;
+    std::optional<double> number;
+};
 
+struct Inputs::Terminals {
     std::mutex mutex;
     std::map<std::string, Value, std::less<>> values;
+    /// Changes whenever `values` does, so that a kept key's lookup is made again.
+    u64 version = ++lastVersion;
     const std::string path = board().boardFile(fileName);
     const std::string folder = path.substr(0, path.rfind('/'));
     /// The host tells of edits, so that a second in which nobody touched the file costs no look at it.
@@ -90,9 +96,10 @@ struct Inputs::Terminals {
     void put(std::string_view key, std::string_view text)
     {
         values[std::string(key)] = {std::string(text), numberIn(text)};
+        version = ++lastVersion;
     }
 
-    const Value* find(std::string_view key)
+    void lookAtFile()
     {
         if (const u64 second = uptimeMs() / tickPeriod; second != secondLookedAt) {
             secondLookedAt = second;
@@ -100,8 +107,24 @@ struct Inputs::Terminals {
             if (edits.mayHaveChanged() || lookAgain)
                 readIfChanged();
         }
+    }
+
+    const Value* find(std::string_view key)
+    {
+        lookAtFile();
         const auto found = values.find(key);
         return found == values.end() ? nullptr : &found->second;
+    }
+
+    const Value* find(const Key& key)
+    {
+        lookAtFile();
+        if (key.version_ != version) {
+            const auto found = values.find(key.name_);
+            key.value_ = found == values.end() ? nullptr : &found->second;
+            key.version_ = version;
+        }
+        return key.value_;
     }
 
     bool folderIsLink() const
@@ -129,6 +152,7 @@ struct Inputs::Terminals {
         values.clear();
         for (const IniEntry& entry : parseIni(content))
             put(entry.name, withoutComment(entry.value));
+        version = ++lastVersion;
     }
 };
 
@@ -137,6 +161,13 @@ Inputs::Inputs() : terminals_(std::make_unique<Terminals>()) {}
 Inputs::~Inputs() = default;
 
 std::optional<double> Inputs::number(std::string_view key)
+{
+    const std::scoped_lock lock(terminals_->mutex);
+    const auto* value = terminals_->find(key);
+    return value ? value->number : std::nullopt;
+}
+
+std::optional<double> Inputs::number(const Key& key)
 {
     const std::scoped_lock lock(terminals_->mutex);
     const auto* value = terminals_->find(key);

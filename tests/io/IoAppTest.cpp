@@ -6,6 +6,8 @@
 #include "platform/BoardFiles.h"
 #include "platform/Display.h"
 
+#include <fstream>
+
 namespace qd {
 namespace {
 
@@ -122,6 +124,31 @@ TEST_F(IoApp, ModulesAnswerOnlyWhileFitted)
     device.step();
     EXPECT_EQ(regU8({io, ModuleCounts, 0}), 1);
     EXPECT_THAT(outputsFile(), Not(HasSubstr("valve_module")));
+}
+
+// The terminals and modules keep where their keys were found; an edit of the file by hand must still reach them.
+TEST_F(IoApp, AnEditedFileMovesTheTerminalsAndTakesOutAModule)
+{
+    const auto edit = [&](std::string_view content) {
+        std::ofstream(board().boardFile("inputs.ini")) << content;
+        device.step();
+    };
+    edit("valve_module_0 = on\nvalve_module_0_input_1 = on\ndigital_input_3 = on\nstatic_pressure = 500\n");
+    EXPECT_EQ(regU8({io, 0xC0, Valve::FullyOpen}), 1);
+    EXPECT_EQ(regU8({io, DigitalInputs, 3}), 1);
+    EXPECT_EQ(readRegisterAsStatusFloat(staticPressure.in(io)).value, 500);
+    EXPECT_EQ(writeRegFloat(Valve{io, 0}.analogOutput().value, 40), 4u);
+
+    edit("valve_module_0 = on\nvalve_module_0_input_1 = off\nstatic_pressure = 400\nbattery_voltage = 12\n");
+    EXPECT_EQ(regU8({io, 0xC0, Valve::FullyOpen}), 0);
+    EXPECT_EQ(regU8({io, DigitalInputs, 3}), 0);
+    EXPECT_EQ(readRegisterAsStatusFloat(staticPressure.in(io)).value, 400);
+    EXPECT_EQ(regFloat(batteryVoltage.in(io)), 12);
+
+    edit("static_pressure = 400\n");
+    EXPECT_FALSE(readRegisterAs<u8>({io, 0xC0, Valve::FullyOpen}));
+    EXPECT_FALSE(readRegisterAs<float>(Valve{io, 0}.analogOutput().value));
+    EXPECT_EQ(regFloat(batteryVoltage.in(io)), 13.2f);
 }
 
 TEST_F(IoApp, AValvePulseRunsItsLengthUnlessSwitchedOff)

@@ -1,4 +1,5 @@
 #include "measurement/MeterRig.h"
+#include "system/SystemRegisters.h"
 
 namespace qd::test {
 namespace {
@@ -145,6 +146,20 @@ TEST_F(RegisterMapTest, CommandsCannotBeReadAndShownValuesCannotBeWritten)
         EXPECT_EQ(readRegister(address, value), c.read);
         EXPECT_EQ(writeRegister(address, value), c.written);
     }
+}
+
+// Whether a run is the only one is kept until the app table changes; a run added or taken away must still be seen.
+TEST_F(RegisterMapTest, TheOnlyRunShowsTheDevicesLocationUntilASecondRunIsAdded)
+{
+    const RegAddr identifier = at(5, 2);
+    ASSERT_NE(writeRegString(SystemRegister::location, "North pad"), 0u);
+    ASSERT_NE(writeRegString(identifier, "Run A"), 0u);
+    EXPECT_EQ(regString(identifier), "North pad");
+
+    const u8 second = addRun();
+    EXPECT_EQ(regString(identifier), "Run A");
+    device.removeApp(second);
+    EXPECT_EQ(regString(identifier), "North pad");
 }
 
 } // namespace

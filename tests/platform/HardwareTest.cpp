@@ -97,6 +97,31 @@ TEST_F(Hardware, InputsFollowTheirFile)
     EXPECT_FALSE(network().linkIsUp());
 }
 
+// A kept key remembers where its value was found: each way the values change must have it looked up again.
+TEST_F(Hardware, AKeptKeyFollowsEditsSetsAndANewBoard)
+{
+    const Inputs::Key level("level");
+    edit("inputs.ini", "level = 1\n");
+    pass(1);
+    EXPECT_EQ(inputs().number(level), 1);
+
+    edit("inputs.ini", "other = 5\n");
+    pass(1);
+    EXPECT_EQ(inputs().number(level), std::nullopt);
+    inputs().set("level", 2);
+    EXPECT_EQ(inputs().number(level), 2);
+    inputs().set("another", 3);
+    EXPECT_EQ(inputs().number(level), 2);
+
+    edit("inputs.ini", "level = on\n");
+    pass(1);
+    EXPECT_TRUE(inputs().isOn(level, false));
+    restart();
+    edit("inputs.ini", "level = 4\n");
+    pass(1);
+    EXPECT_EQ(inputs().number(level), 4);
+}
+
 // The file is looked at only when the host tells of an edit, so each kind of edit must be told. The file is made to
 // look old after each, so that it is the edit that has it read again, and not how new the last one was.
 TEST_F(Hardware, InputsSeeEveryKindOfEditAtTheNextSecond)

@@ -98,11 +98,17 @@ private:
 
     // The poll cycle: ThermsPolling.cpp.
     u32 NextRequest();
-    std::optional<PollRequest> BuildStep(u32 step);
-    std::optional<PollRequest> BuildForwardStep();
-    RequestBuilder Request(u8 resultIndex) const;
-    PollRequest Triggered(PollRequest request, u8 triggerIndex) const;
-    PollRequest Periodic(PollRequest request, u8 dueIndex, u32 timeIndex, u32 period);
+    using Request = std::shared_ptr<const PollRequest>;
+    /// Null when the step does not apply.
+    Request BuildStep(u32 step);
+    Request BuildForwardStep();
+    /// A read or write of the chromatograph, whose result goes to `resultIndex` of array 100, when `triggerIndex`
+    /// there is set.
+    Request Triggered(u8 resultIndex, ModbusFunction function, u16 firstRegister, ValueKind kind,
+                      RequestBuilder::Run values, u8 triggerIndex);
+    /// The same, triggered by its due flag, which is set when its period has passed.
+    Request Periodic(u8 resultIndex, ModbusFunction function, u16 firstRegister, ValueKind kind,
+                     RequestBuilder::Run values, u8 dueIndex, u32 timeIndex, u32 period);
     void OnPollResult(u32 index, u8 result);
     void OnStatusRead();
     void DetectByFlag();
@@ -143,6 +149,7 @@ private:
 
     // Run-time state, not stored.
     u8 poll_[ThermsPoll::count] = {};
+    KeptRequests requests_;
     u32 pollTimes_[9] = {}; ///< last due times, and at 2 and 3 the good and failed poll counts
     u32 analysisCounts_[chromatographStreams] = {};
     LiveAnalysisRecord working_{};

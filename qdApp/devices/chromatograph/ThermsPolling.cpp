@@ -48,110 +48,98 @@ u32 CthermsApp::NextRequest()
 {
     while (step_ < forwardStep)
         if (auto request = BuildStep(step_++))
-            return OfferRequest(std::move(*request));
+            return OfferRequest(std::move(request));
     if (auto request = BuildForwardStep())
-        return OfferRequest(std::move(*request));
+        return OfferRequest(std::move(request));
     step_ = 0;
     forwardIndex_ = 0;
     return 0;
 }
 
-RequestBuilder CthermsApp::Request(u8 resultIndex) const
+// A request is kept at its result's index, and built again only when a setting that it is made from has changed.
+CthermsApp::Request CthermsApp::Triggered(u8 resultIndex, ModbusFunction function, u16 firstRegister, ValueKind kind,
+                                          RequestBuilder::Run values, u8 triggerIndex)
 {
-    return {Slot(), settings_.deviceAddress, {ThermsArray::poll, resultIndex}};
-}
-
-PollRequest CthermsApp::Triggered(PollRequest request, u8 triggerIndex) const
-{
-    request.triggerKind = TriggerKind::Register;
-    request.trigger = {Slot(), ThermsArray::poll, triggerIndex};
-    return request;
+    return requests_.build(resultIndex, {Slot(), settings_.deviceAddress, {ThermsArray::poll, resultIndex}}, function,
+                           firstRegister, kind, {values}, {Slot(), ThermsArray::poll, triggerIndex});
 }
 
 // The request goes to the host whether or not it is due: the due flag, its trigger, tells.
-PollRequest CthermsApp::Periodic(PollRequest request, u8 dueIndex, u32 timeIndex, u32 period)
+CthermsApp::Request CthermsApp::Periodic(u8 resultIndex, ModbusFunction function, u16 firstRegister, ValueKind kind,
+                                         RequestBuilder::Run values, u8 dueIndex, u32 timeIndex, u32 period)
 {
     const LocalSeconds now = nowSeconds();
     const bool due = periodDue(now, pollTimes_[timeIndex], period);
     poll_[dueIndex] = due;
     if (due)
         pollTimes_[timeIndex] = now;
-    return Triggered(std::move(request), dueIndex);
+    return Triggered(resultIndex, function, firstRegister, kind, values, dueIndex);
 }
 
-std::optional<PollRequest> CthermsApp::BuildStep(u32 step)
+CthermsApp::Request CthermsApp::BuildStep(u32 step)
 {
     using namespace ThermsPoll;
     using namespace ThermsArray;
     if (settings_.registerMap == 2) {
         if (step == 0)
             return settings_.map2CodeReadEnabled
-                       ? std::optional(Periodic(
-                             Request(codeResult)
-                                 .build(ReadHoldingRegisters, codeRegister, ValueKind::UInt16, {{map2Codes, 0, 16}}),
-                             codeDue, codeTime, tablePeriod))
-                       : std::nullopt;
+                       ? Periodic(codeResult, ReadHoldingRegisters, codeRegister, ValueKind::UInt16, {map2Codes, 0, 16},
+                                  codeDue, codeTime, tablePeriod)
+                       : nullptr;
         const u32 s = step, k = s - 1;
         const u8 result = static_cast<u8>(extraResult + k);
         if (extraPending_[k]) {
             extraPending_[k] = false;
             poll_[extraTrigger + k] = 1;
             const RequestBuilder::Run values{static_cast<u8>(map2Extra + k), 0, extraCount(settings_, s)};
-            return Triggered(
-                Request(result).build(ReadHoldingRegisters, settings_.map2Extra[3 * k], ValueKind::Float, {values}),
-                static_cast<u8>(extraTrigger + k));
+            return Triggered(result, ReadHoldingRegisters, settings_.map2Extra[3 * k], ValueKind::Float, values,
+                             static_cast<u8>(extraTrigger + k));
         }
         if (!settings_.map2TableReadsEnabled || !settings_.map2TableEnabled[k])
-            return std::nullopt;
+            return nullptr;
         if (settings_.map2ExtraEnabled && extraCount(settings_, s) > 0)
             extraPending_[k] = true;
-        const RequestBuilder::Run table{static_cast<u8>(map2Tables + k), 0, tableValues};
-        return Periodic(Request(static_cast<u8>(tableResult + k))
-                            .build(ReadHoldingRegisters, tableRegister + tableValues * k, ValueKind::Float, {table}),
-                        static_cast<u8>(tableDue + k), tableTime + k, tablePeriod);
+        return Periodic(static_cast<u8>(tableResult + k), ReadHoldingRegisters,
+                        static_cast<u16>(tableRegister + tableValues * k), ValueKind::Float,
+                        {static_cast<u8>(map2Tables + k), 0, tableValues}, static_cast<u8>(tableDue + k), tableTime + k,
+                        tablePeriod);
     }
 
     switch (step) {
     case 0: {
         if (!settings_.statusReadEnabled)
-            return std::nullopt;
+            return nullptr;
         const u16 words = settings_.registerMap == 1 ? statusWordsMap1 : statusWordsMap0;
-        return Periodic(Request(statusResult)
-                            .build(ReadHoldingRegisters, statusRegister, ValueKind::UInt16, {{statusWords, 0, words}}),
+        return Periodic(statusResult, ReadHoldingRegisters, statusRegister, ValueKind::UInt16, {statusWords, 0, words},
                         statusDue, statusTime, statusPeriod);
     }
     case 1:
         if (settings_.registerMap != 1 || !settings_.extraBlockEnabled)
-            return std::nullopt;
-        return Periodic(Request(extraBlockResult)
-                            .build(ReadHoldingRegisters, extraBlockRegister, ValueKind::Float, {{extraBlock, 0, 8}}),
-                        extraBlockDue, extraBlockTime, extraBlockPeriod);
+            return nullptr;
+        return Periodic(extraBlockResult, ReadHoldingRegisters, extraBlockRegister, ValueKind::Float,
+                        {extraBlock, 0, 8}, extraBlockDue, extraBlockTime, extraBlockPeriod);
     case 2:
         if (!settings_.valueReadEnabled)
-            return std::nullopt;
-        return Triggered(
-            Request(valueResult).build(ReadHoldingRegisters, valueRegister, ValueKind::Float, {{values, 0, 16}}),
-            valueTrigger);
+            return nullptr;
+        return Triggered(valueResult, ReadHoldingRegisters, valueRegister, ValueKind::Float, {values, 0, 16},
+                         valueTrigger);
     case 3:
         if (!settings_.secondReadEnabled)
-            return std::nullopt;
-        return Triggered(Request(secondResult)
-                             .build(ReadHoldingRegisters, secondValueRegister, ValueKind::Float, {{values, 16, 24}}),
+            return nullptr;
+        return Triggered(secondResult, ReadHoldingRegisters, secondValueRegister, ValueKind::Float, {values, 16, 24},
                          secondTrigger);
     case 4:
         if (!settings_.acknowledgeEnabled)
-            return std::nullopt;
-        return Triggered(Request(acknowledgeResult)
-                             .build(WriteRegisters, acknowledgeRegister, ValueKind::UInt16,
-                                    {{statusWords, ThermsWord::newAnalysis, 1}}),
-                         acknowledgeTrigger);
+            return nullptr;
+        return Triggered(acknowledgeResult, WriteRegisters, acknowledgeRegister, ValueKind::UInt16,
+                         {statusWords, ThermsWord::newAnalysis, 1}, acknowledgeTrigger);
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 // Each record gets one request for every stream that waits to be sent to it, with that stream's own record; the
 // index moves on with the last of them.
-std::optional<PollRequest> CthermsApp::BuildForwardStep()
+CthermsApp::Request CthermsApp::BuildForwardStep()
 {
     while (forwardIndex_ < forwards_.size()) {
         const u32 i = forwardIndex_;
@@ -166,14 +154,13 @@ std::optional<PollRequest> CthermsApp::BuildForwardStep()
         if (std::popcount(pending) <= 1)
             ++forwardIndex_;
         sendingStream_[i] = static_cast<u8>(s);
-        const RequestBuilder builder{Slot(), record.address, {ThermsArray::forwardResult, i}};
-        PollRequest request = builder.build(WriteRegisters, forwardRegister, ValueKind::Float,
-                                            {{static_cast<u8>(ThermsArray::streamRecords + s - 1), 0, 44}});
-        request.triggerKind = TriggerKind::Register;
-        request.trigger = {Slot(), ThermsArray::forwardPending, static_cast<u16>(i)};
-        return request;
+        // Kept after the requests to the chromatograph, one place a record.
+        return requests_.build(ThermsPoll::count + i, {Slot(), record.address, {ThermsArray::forwardResult, i}},
+                               WriteRegisters, forwardRegister, ValueKind::Float,
+                               {{static_cast<u8>(ThermsArray::streamRecords + s - 1), 0, 44}},
+                               {Slot(), ThermsArray::forwardPending, static_cast<u16>(i)});
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 void CthermsApp::OnPollResult(u32 index, u8 result)

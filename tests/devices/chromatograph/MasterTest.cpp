@@ -327,6 +327,18 @@ TEST_F(Master, Map2ReadsTheExtraValuesOfAStreamBeforeItTakesItsTable)
     EXPECT_FLOAT_EQ(regFloat(at(103, GasComponentCode::N2)), 3) << "extra value 0 is polled value 13";
 }
 
+// The requests are kept from cycle to cycle: a setting that they are made from must still reach the next one.
+TEST_F(Master, ASettingChangedBetweenCyclesReachesTheRequests)
+{
+    EXPECT_THAT(cycle(), ElementsAre("1 f3 3001+88"));
+    writeRegU8(at(119, 15), 1);
+    device.step(10);
+    EXPECT_THAT(cycle(), ElementsAre("1 f3 3001+59"));
+    writeRegU8(at(119, 9), 7);
+    device.step(10);
+    EXPECT_THAT(cycle(), ElementsAre("7 f3 3001+59"));
+}
+
 TEST_F(Master, RegistersRefuseWhatLiesBeyondThem)
 {
     for (const RegAddr refused : {at(100, 31), at(119, 5), at(101, 60), at(102, 40), at(103, 44), at(110, 44),
