@@ -146,6 +146,31 @@ TEST_F(Trends, AStoppedTrendKeepsItsRecordsOverAPowerCut)
     EXPECT_EQ(countFiles("\\Trend\\log") + countFiles("\\Trend\\ws"), 0u);
 }
 
+TEST_F(Trends, SourcesFollowTheAppInTheirSlotAndADownloadThatMovesThem)
+{
+    const TrendSource ownByte = TrendSource::ofRegister({slot, 254, 0});
+    writeRegU8({slot, 254, 0}, static_cast<u8>(TrendMode::Interval));
+    auto definition = define({item()});
+    definition.settings.capacity = 30;
+    definition.settings.stateSource = ownByte;
+    start(definition);
+    feed({1, 2});
+    device.removeApp(values);
+    device.step();
+    ASSERT_EQ(device.addApp(AppType::HoldingRegisters), values);
+    writeRegU16({values, 255, 255}, 1);
+    writeRegU16({values, 255, 0}, 10);
+    feed({7});
+
+    // The records stay, and the state now comes from a register that stops the trend.
+    definition.settings.stateSource = input(1);
+    ASSERT_EQ(download(definition), TransferResult::Done);
+    feed({8, 9});
+    std::vector<float> found = logged();
+    found.erase(std::ranges::unique(found).begin(), found.end());
+    EXPECT_THAT(found, ElementsAre(0, 1, 2, 0, 7));
+}
+
 TEST_F(Trends, TheRecordCountWrapsWhereTheRingDoes)
 {
     auto definition = define({item()});
