@@ -195,16 +195,18 @@ TrendValue CtrendApp::ReadTrendSource(const TrendState& trend, TrendSource sourc
 
 TrendValue CtrendApp::ReadSourceRegister(RegAddr address, TrendType type, ResolvedRegister* resolved)
 {
-    // 0.0.0 is a register like any other here, which the resolved reads refuse.
+    // 0.0.0 is a register like any other here, which the resolved reads refuse. A register of a type that no item
+    // takes gives 0, and is not read: a text's or a record's read may have work to do.
     if (resolved && !isNullRegAddr(address)) {
         if (resolved->address() != address)
             *resolved = ResolvedRegister(address);
+        constexpr auto sampled = [](RegType registerType) { return trendTypeOfRegister(registerType).has_value(); };
         RegValueBuffer value;
         const RegType registerType = [&] {
             if (address.app == Slot())
-                return resolved->readRaw(value);
+                return resolved->readRawIf(value, sampled);
             const AppUnlock unlock(*this);
-            return resolved->readRaw(value);
+            return resolved->readRawIf(value, sampled);
         }();
         const auto sourceType = registerType != RegTypeInvalid ? trendTypeOfRegister(registerType) : std::nullopt;
         return sourceType ? trendConvert(load<TrendValue>(value), *sourceType, type) : TrendValue{};
