@@ -196,13 +196,39 @@ void ResolvedRegister::resolve()
     }
 }
 
-RegType ResolvedRegister::readRaw(RegValueBuffer& value)
+void ResolvedRegister::refresh()
 {
     const AppRegistry& registry = appRegistry();
     if (registry_ != &registry || generation_ != registry.generation)
         resolve();
-    if (!row_)
-        return readRegisterRaw(address_, value);
+}
+
+RegType ResolvedRegister::readRaw(RegValueBuffer& value)
+{
+    refresh();
+    return row_ ? readRow(value) : readRegisterRaw(address_, value);
+}
+
+RegType ResolvedRegister::readRawIf(RegValueBuffer& value, bool (*reads)(RegType type))
+{
+    refresh();
+    if (row_ && reads(array_->type()))
+        return readRow(value);
+    value = {};
+    if (row_)
+        return array_->type();
+    const AppRef app = isNullRegAddr(address_) ? AppRef() : appRegistry().app(address_.app);
+    const RegType type = app ? app->GetArrayType(address_.array) : RegTypeInvalid;
+    if (type == RegTypeInvalid || !reads(type))
+        return type;
+    const RegType read = app->ReadTypedRegister(address_.array, address_.index, value, RegTypeInvalid);
+    if (read == RegTypeInvalid)
+        value = {};
+    return read;
+}
+
+RegType ResolvedRegister::readRow(RegValueBuffer& value)
+{
     value = {};
     const AppRef app(anchor_);
     if (!app)

@@ -102,9 +102,15 @@ public:
     RegAddr address() const { return address_; }
     /// As `readRegisterRaw`.
     RegType readRaw(RegValueBuffer& value);
+    /// The same, but only when `reads` takes the array's type: of another it gives that type and a cleared value,
+    /// and reads nothing. For a reader that can use a few types alone, so that a read of a text or a record does not
+    /// do its work (which may write a file) for nothing.
+    RegType readRawIf(RegValueBuffer& value, bool (*reads)(RegType type));
 
 private:
+    void refresh();
     void resolve();
+    RegType readRow(RegValueBuffer& value);
 
     RegAddr address_{};
     const void* registry_ = nullptr;

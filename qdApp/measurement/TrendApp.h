@@ -6,6 +6,7 @@
 namespace qd {
 
 class CSpillBuffer;
+class ResolvedRegister;
 struct FileTransferContext;
 struct FileTransferRequest;
 struct TrendSource;
@@ -90,9 +91,11 @@ private:
     void RunTrend(TrendState& trend);
     void SampleItems(TrendState& trend, TrendMode mode);
     bool WriteRecord(TrendState& trend);
-    /// These two may drop the lock.
-    TrendValue ReadTrendSource(const TrendState& trend, TrendSource source, TrendType type);
-    TrendValue ReadSourceRegister(RegAddr address, TrendType type);
+    /// These two may drop the lock. A register source is read through `resolved` when one is given: the pass's own,
+    /// which nobody else may use meanwhile.
+    TrendValue ReadTrendSource(const TrendState& trend, TrendSource source, TrendType type,
+                               ResolvedRegister* resolved = nullptr);
+    TrendValue ReadSourceRegister(RegAddr address, TrendType type, ResolvedRegister* resolved);
 
     // Files: TrendFiles.cpp.
 

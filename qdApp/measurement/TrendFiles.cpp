@@ -156,8 +156,9 @@ File CtrendApp::OpenRecordFile(TrendState& trend)
 {
     const std::string path = RecordFilePath(trend.name);
     if (isAddressable(trend.settings)) {
-        if (fileExists(path))
-            return fileOpen(path);
+        // Nearly always there: asking first would cost every record a look more.
+        if (File file = fileOpen(path); file || fileExists(path))
+            return file;
         const u32 size = trend.settings.capacity * trend.settings.recordSize;
         if (File file = size <= fileSystem().space().free ? fileCreateSized(path, size) : File(); file.sync()) {
             trend.recordsWritten = 0;

@@ -103,7 +103,8 @@ void CtrendApp::RefreshTrendList()
 
 void CtrendApp::RunTrend(TrendState& trend)
 {
-    const auto mode = static_cast<TrendMode>(ReadTrendSource(trend, trend.settings.stateSource, TrendType::U8).bits);
+    const auto mode = static_cast<TrendMode>(
+        ReadTrendSource(trend, trend.settings.stateSource, TrendType::U8, &trend.sourceRegisters.state).bits);
     if (mode == TrendMode::Stopped)
         return;
     const LocalSeconds now = passTime_ = nowSeconds();
@@ -123,12 +124,17 @@ void CtrendApp::RunTrend(TrendState& trend)
 
 void CtrendApp::SampleItems(TrendState& trend, TrendMode mode)
 {
+    // Only the pass touches these, so that they stay put while the lock is dropped for another app's register.
+    auto& registers = trend.sourceRegisters.items;
+    registers.resize(trend.items.size());
     for (u32 index = 0; index < trend.items.size(); ++index) {
         TrendItem& item = trend.items[index];
+        auto& [sourceRegister, conditionRegister] = registers[index];
         const auto operand = [&](std::optional<TrendType> type) {
-            return type ? ReadTrendSource(trend, item.settings.conditionSource, *type) : TrendValue{};
+            return type ? ReadTrendSource(trend, item.settings.conditionSource, *type, &conditionRegister)
+                        : TrendValue{};
         };
-        item.sample = ReadTrendSource(trend, item.settings.source, item.settings.type);
+        item.sample = ReadTrendSource(trend, item.settings.source, item.settings.type, &sourceRegister);
         bool counts = item.sampleCounts(operand(item.conditionOperandType()), passTime_);
         if (index == trend.settings.triggerItem) {
             if (counts || mode != TrendMode::WhileCondition)
@@ -168,11 +174,12 @@ bool CtrendApp::WriteRecord(TrendState& trend)
     return true;
 }
 
-TrendValue CtrendApp::ReadTrendSource(const TrendState& trend, TrendSource source, TrendType type)
+TrendValue CtrendApp::ReadTrendSource(const TrendState& trend, TrendSource source, TrendType type,
+                                      ResolvedRegister* resolved)
 {
     using Kind = TrendSource::Kind;
     if (source.kind == Kind::Register)
-        return ReadSourceRegister(source.address(), type);
+        return ReadSourceRegister(source.address(), type, resolved);
     if (source.kind >= Kind::S8 && source.kind <= Kind::Float) {
         const auto constantType = static_cast<TrendType>(static_cast<u8>(source.kind) - static_cast<u8>(Kind::S8));
         return trendConvert({source.operand}, constantType, type);
@@ -186,8 +193,24 @@ TrendValue CtrendApp::ReadTrendSource(const TrendState& trend, TrendSource sourc
     return {};
 }
 
-TrendValue CtrendApp::ReadSourceRegister(RegAddr address, TrendType type)
+TrendValue CtrendApp::ReadSourceRegister(RegAddr address, TrendType type, ResolvedRegister* resolved)
 {
+    // 0.0.0 is a register like any other here, which the resolved reads refuse. A register of a type that no item
+    // takes gives 0, and is not read: a text's or a record's read may have work to do.
+    if (resolved && !isNullRegAddr(address)) {
+        if (resolved->address() != address)
+            *resolved = ResolvedRegister(address);
+        constexpr auto sampled = [](RegType registerType) { return trendTypeOfRegister(registerType).has_value(); };
+        RegValueBuffer value;
+        const RegType registerType = [&] {
+            if (address.app == Slot())
+                return resolved->readRawIf(value, sampled);
+            const AppUnlock unlock(*this);
+            return resolved->readRawIf(value, sampled);
+        }();
+        const auto sourceType = registerType != RegTypeInvalid ? trendTypeOfRegister(registerType) : std::nullopt;
+        return sourceType ? trendConvert(load<TrendValue>(value), *sourceType, type) : TrendValue{};
+    }
     const auto readFrom = [&](CqdBaseApp& app) {
         const auto sourceType = trendTypeOfRegister(app.GetArrayType(address.array));
         RegValueBuffer value{};

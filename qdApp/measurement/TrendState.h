@@ -1,7 +1,9 @@
 #pragma once
 
+#include "framework/Registers.h"
 #include "measurement/TrendDefinition.h"
 
+#include <array>
 #include <vector>
 
 /// \file
@@ -57,6 +59,14 @@ static_assert(sizeof(TrendProgress) == 156 && offsetof(TrendProgress, settings) 
 struct TrendState : TrendProgress {
     std::vector<TrendItem> items;
     bool removed = false; ///< for one who kept the trend while the app's lock was dropped
+
+    /// The registers that the pass samples, each found once, and again when its source comes to name another: the
+    /// state's, then each item's source and condition source. Used by the pass alone, and never stored.
+    struct SourceRegisters {
+        ResolvedRegister state;
+        std::vector<std::array<ResolvedRegister, 2>> items;
+    };
+    SourceRegisters sourceRegisters;
 
     /// The slot `age` records before the one that is written next. Needs a capacity, and an age within it.
     u32 slotBefore(u32 age) const

@@ -111,6 +111,26 @@ TEST_F(RegisterAccess, AResolvedRegisterReadsAsTheLongWayAndFollowsTheAppTable)
     EXPECT_EQ(readRegisterAs<float>(value), 4.5f); // the new app's, not the one that left
 }
 
+TEST_F(RegisterAccess, AResolvedRegisterReadsOnlyTheTypesThatItsReaderTakes)
+{
+    holding(2.5f);
+    holding(RegText("text"));
+    const auto floats = [](RegType type) { return type == RegTypeFLOAT; };
+    const std::pair<RegAddr, RegType> cases[] = {
+        {of<float>(), RegTypeFLOAT},
+        {of<RegText>(), RegTypeSTRING},
+        {{slot, test::ProbeApp::listArray, 0}, RegTypeRECORD}, // sized by the app's state: no row is kept
+        {{200, 0, 0}, RegTypeInvalid},
+    };
+    for (const auto& [address, type] : cases) {
+        ResolvedRegister resolved(address);
+        RegValueBuffer raw;
+        raw.fill(0xAA);
+        EXPECT_EQ(resolved.readRawIf(raw, floats), type) << int{address.array};
+        EXPECT_EQ(load<float>(raw), type == RegTypeFLOAT ? 2.5f : 0.0f) << int{address.array};
+    }
+}
+
 TEST_F(RegisterAccess, EmptySlotsAndLargeRecordsAreRefused)
 {
     RegValueBuffer buffer;

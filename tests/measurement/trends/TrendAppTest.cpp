@@ -146,6 +146,50 @@ TEST_F(Trends, AStoppedTrendKeepsItsRecordsOverAPowerCut)
     EXPECT_EQ(countFiles("\\Trend\\log") + countFiles("\\Trend\\ws"), 0u);
 }
 
+TEST_F(Trends, SourcesFollowTheAppInTheirSlotAndADownloadThatMovesThem)
+{
+    const TrendSource ownByte = TrendSource::ofRegister({slot, 254, 0});
+    writeRegU8({slot, 254, 0}, static_cast<u8>(TrendMode::Interval));
+    auto definition = define({item()});
+    definition.settings.capacity = 30;
+    definition.settings.stateSource = ownByte;
+    start(definition);
+    feed({1, 2});
+    device.removeApp(values);
+    device.step();
+    ASSERT_EQ(device.addApp(AppType::HoldingRegisters), values);
+    writeRegU16({values, 255, 255}, 1);
+    writeRegU16({values, 255, 0}, 10);
+    feed({7});
+
+    // The records stay, and the state now comes from a register that stops the trend.
+    definition.settings.stateSource = input(1);
+    ASSERT_EQ(download(definition), TransferResult::Done);
+    feed({8, 9});
+    std::vector<float> found = logged();
+    found.erase(std::ranges::unique(found).begin(), found.end());
+    EXPECT_THAT(found, ElementsAre(0, 1, 2, 0, 7));
+}
+
+// A register of a type that no item can hold is not read at all: the map's rows are texts, and a read of one makes
+// the map when it is missing; its current records are records, whose read samples their trend's sources. The
+// trend's own columns, whose type its items set, are read: each second the fourth item takes the first one's value
+// of the record before.
+TEST_F(Trends, SourcesOfTypesThatNoItemHoldsGiveZeroUnread)
+{
+    auto definition = define({item(), item(), item(), item()});
+    definition.items[1].source = TrendSource::ofRegister({slot, 246, 0});
+    definition.items[2].source = TrendSource::ofRegister({slot, 245, 0});
+    definition.items[3].source = TrendSource::ofRegister({slot, 1, 0});
+    start(definition);
+    feed({3, 4});
+    EXPECT_THAT(logged(1), ElementsAre(0, 3, 4));
+    EXPECT_THAT(logged(2), ElementsAre(0, 0, 0));
+    EXPECT_THAT(logged(3), ElementsAre(0, 0, 0));
+    EXPECT_THAT(logged(4), ElementsAre(0, 0, 3));
+    EXPECT_FALSE(fileExists("\\Trend\\Cfg\\TrendMap.cfg"));
+}
+
 TEST_F(Trends, TheRecordCountWrapsWhereTheRingDoes)
 {
     auto definition = define({item()});
