@@ -266,7 +266,7 @@ Response Interpreter::serve(const Request& request)
 
 void Interpreter::takeTurn()
 {
-    if (dispatcherLock_.depth() > 0 || !isTaken_.load(std::memory_order_relaxed)) {
+    if (dispatcherLock_.depth() > 0 || !isTaken_.load(std::memory_order_relaxed) || !thisThread::maySpin()) {
         dispatcherLock_.lock();
         isTaken_.store(true, std::memory_order_relaxed);
         return;
