@@ -1,6 +1,7 @@
 #include "kit/LuaLibraries.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fmt/format.h>
 
@@ -102,6 +103,30 @@ std::optional<std::string> callProtected(lua_State* lua, const std::function<voi
     return error;
 }
 
+void relaxWhileSpinning()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+/// True once `isDone`, false when it has not become so within the time of a few turns.
+template <class Done>
+bool spinUntil(Done isDone)
+{
+    constexpr auto longestSpin = std::chrono::microseconds(50);
+    constexpr int spinsBetweenLooks = 32;
+    const auto until = std::chrono::steady_clock::now() + longestSpin;
+    for (int spins = 1; !isDone(); ++spins) {
+        relaxWhileSpinning();
+        if (spins % spinsBetweenLooks == 0 && std::chrono::steady_clock::now() > until)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Interpreter::Interpreter(Server& server, InterpreterSettings settings)
@@ -158,7 +183,7 @@ void Interpreter::limitTurn(lua_State* lua)
 
 std::optional<std::string> Interpreter::call(const std::function<void(lua_State*)>& body)
 {
-    const MutexLock lock(dispatcherLock_);
+    const Turn turn(*this);
     turnStartedMs_ = realTimeMs();
     lua_State* thread = nullptr;
     int anchor = LUA_NOREF;
@@ -239,16 +264,41 @@ Response Interpreter::serve(const Request& request)
     return found ? std::move(exchange.response) : Response::error(Status::NotFound);
 }
 
+void Interpreter::takeTurn()
+{
+    if (dispatcherLock_.depth() > 0 || !isTaken_.load(std::memory_order_relaxed) || !thisThread::maySpin()) {
+        dispatcherLock_.lock();
+        isTaken_.store(true, std::memory_order_relaxed);
+        return;
+    }
+    const bool isNext = spinUntil([this] {
+        return !hasNext_.load(std::memory_order_relaxed) && !hasNext_.exchange(true, std::memory_order_acquire);
+    });
+    if (isNext)
+        spinUntil([this] { return !isTaken_.load(std::memory_order_relaxed); });
+    dispatcherLock_.lock();
+    isTaken_.store(true, std::memory_order_relaxed);
+    if (isNext)
+        hasNext_.store(false, std::memory_order_release);
+}
+
+void Interpreter::giveTurn()
+{
+    if (dispatcherLock_.depth() == 1)
+        isTaken_.store(false, std::memory_order_relaxed);
+    dispatcherLock_.unlock();
+}
+
 Interpreter::Unlocked::Unlocked(lua_State* lua) : interpreter_(of(lua)), depth_(interpreter_.dispatcherLock_.depth())
 {
     for (unsigned i = 0; i < depth_; ++i)
-        interpreter_.dispatcherLock_.unlock();
+        interpreter_.giveTurn();
 }
 
 Interpreter::Unlocked::~Unlocked()
 {
     for (unsigned i = 0; i < depth_; ++i)
-        interpreter_.dispatcherLock_.lock();
+        interpreter_.takeTurn();
     interpreter_.turnStartedMs_ = realTimeMs();
 }
 

@@ -74,6 +74,20 @@ public:
 private:
     static void* allocate(void* self, void* block, size_t oldSize, size_t newSize);
     static void limitTurn(lua_State* lua);
+    /// `dispatcherLock_` with a hand-over that needs no sleep and wake-up: under contention the next thread spins
+    /// until the lock is free, and the others spin behind it, each a few turns at most before it sleeps on the lock.
+    void takeTurn();
+    void giveTurn();
+    class [[nodiscard]] Turn {
+    public:
+        explicit Turn(Interpreter& interpreter) : interpreter_(interpreter) { interpreter_.takeTurn(); }
+        ~Turn() { interpreter_.giveTurn(); }
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+
+    private:
+        Interpreter& interpreter_;
+    };
     bool isHidden(std::string_view path) const;
     /// A Lua thread for one call, anchored in the registry by `anchor`; a spare one when there is one.
     std::optional<std::string> takeThread(lua_State*& thread, int& anchor);
@@ -81,6 +95,8 @@ private:
     Server& server_;
     const InterpreterSettings settings_;
     Mutex dispatcherLock_;
+    std::atomic<bool> isTaken_ = false; ///< a hint for the spinning: set while a thread holds `dispatcherLock_`
+    std::atomic<bool> hasNext_ = false; ///< a thread spins until `isTaken_` is clear; the others wait for this one
     size_t memoryUsed_ = 0;
     size_t memoryGiven_ = 0;
     bool isClosing_ = false;

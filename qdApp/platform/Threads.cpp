@@ -222,6 +222,11 @@ void thisThread::leaveBoardCpu()
     scheduler().placeOnHostCpus();
 }
 
+bool thisThread::maySpin()
+{
+    return !scheduler().inLockstep() && !ThreadState::current().fiber;
+}
+
 void thisThread::setPriority(u8 priority)
 {
     ThreadState::current().priority = priority;

@@ -78,6 +78,9 @@ void setPriority(u8 priority);
 /// For a thread that the board did not start and that waits on the host alone: lets it run on any host CPU, though
 /// the thread that started it may share the one CPU of the board's threads in lockstep.
 void leaveBoardCpu();
+/// False where a thread that finds something taken must not spin for it: in lockstep, where the board's threads share
+/// one host CPU, or one host thread as fibers, so that the holder cannot run while the caller spins.
+bool maySpin();
 } // namespace thisThread
 
 /// A recursive mutex that knows its owner and depth, and whose time-outs are in board time. Free when uncontended:

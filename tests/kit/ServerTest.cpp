@@ -388,6 +388,51 @@ TEST(Interpreter, ClosesSoundlyWhenItsMemoryIsFullOfFilesToFinalise)
     interpreter.reset(); // which the sanitizers watch
 }
 
+/// Threads that call scripts at once take turns in the one Lua state: under a stepped board, whose waiters park in its
+/// scheduler, and at the host's pace, where they spin for the turn before they sleep. Each call adds to a global
+/// twice, giving its turn up between the two as a call of the binding does.
+class InterpreterTurns : public testing::TestWithParam<u32> {};
+
+TEST_P(InterpreterTurns, NoTwoThreadsRunScriptsAtOnce)
+{
+    test::TempFolder folder;
+    Board board{{.root = folder.path(), .speed = GetParam()}};
+    fileSystem().createFolder("\\site");
+    Server server({}, {});
+    Interpreter interpreter(server, InterpreterSettings{.content = openDiskIo("\\site")});
+    const auto addOne = [](lua_State* lua) {
+        lua_getglobal(lua, "count");
+        const lua_Integer count = lua_tointeger(lua, -1);
+        lua_pushinteger(lua, count + 1);
+        lua_setglobal(lua, "count");
+    };
+    constexpr int threads = 4;
+    constexpr int calls = 2000;
+    {
+        std::vector<std::jthread> callers;
+        for (int thread = 0; thread < threads; ++thread)
+            callers.emplace_back([&] {
+                for (int call = 0; call < calls; ++call) {
+                    interpreter.call([&](lua_State* lua) {
+                        addOne(lua);
+                        {
+                            const Interpreter::Unlocked meanwhile(lua);
+                        }
+                        addOne(lua);
+                    });
+                }
+            });
+    }
+    lua_Integer count = 0;
+    interpreter.call([&](lua_State* lua) {
+        lua_getglobal(lua, "count");
+        count = lua_tointeger(lua, -1);
+    });
+    EXPECT_EQ(count, 2 * threads * calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interpreter, InterpreterTurns, testing::Values(BoardOptions::stepped, 1u));
+
 /// A folder that counts the files opened in it, and claims to be fixed when told so.
 class CountingIo : public Io {
 public:

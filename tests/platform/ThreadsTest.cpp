@@ -85,6 +85,24 @@ TEST(SpinAfterReply, NeverSpinsWhenOffOrInLockstep)
     }
 }
 
+// A waiter that spins in lockstep holds up the very thread that it waits for, which shares its host CPU or its fiber
+// runner: only at the host's pace may any thread spin.
+TEST(MaySpin, OnlyAtTheHostsPaceInEveryKindOfThread)
+{
+    for (const u32 speed : {1u, BoardOptions::stepped, 10u}) {
+        test::TempFolder folder;
+        const Board machine({.root = folder.path(), .speed = speed});
+        EXPECT_EQ(thisThread::maySpin(), speed == 1) << speed << ", a thread that the board did not start";
+        for (const Waits waits : {Waits::OnBoard, Waits::OnHost}) {
+            std::atomic<bool> maySpin = speed != 1;
+            Thread thread(
+                "spinner", [&] { maySpin = thisThread::maySpin(); }, waits);
+            EXPECT_TRUE(thread.join());
+            EXPECT_EQ(maySpin, speed == 1) << speed << ", waits " << static_cast<int>(waits);
+        }
+    }
+}
+
 TEST(SpinAfterReply, TakesWhatArrivesAndGivesUpAfterItsTime)
 {
     test::TempFolder folder;
