@@ -64,7 +64,8 @@ def test_the_alarms_and_events_of_a_node_in_words_by_keyboard(device, browser):
 
 
 def test_a_runs_records_as_a_table_and_as_the_same_csv_file(device, browser, tmp_path):
-    site = SampleSite(device).start(speed=500)
+    # In the morning, so that no contract day ends while the test looks for a run without daily records.
+    site = SampleSite(device).start("--start-at", "01/15/24 08:00:00", speed=500)
     web = site.log_in()
     assert web.write(f"{ORIFICE}.0.8=2~{ORIFICE}.2.0=60") == "true"  # log periods of a minute
     assert web.write(f"{ORIFICE}.3.19=1045.5") == "true"
