@@ -1,4 +1,5 @@
 #include "kit/LuaLibraries.h"
+#include "platform/LetterCase.h"
 
 #include <algorithm>
 #include <chrono>
@@ -54,11 +55,14 @@ int traceResponses(lua_State* lua)
 constexpr luaL_Reg functions[] = {{"sleep", guarded<sleep>}, {"traceresponses", traceResponses}, {}};
 
 /// runpage(io, name, metatable of its globals), which the prelude alone is given, runs a page with globals of its
-/// own, and is false when the tree holds no such file.
+/// own, and is false when the tree holds no such file, or nil when the name is no server page's, in any letter case.
 int runServedPage(lua_State* lua)
 {
     luaL_checktype(lua, 3, LUA_TTABLE);
-    return pushBoolean(lua, runPage(lua, LuaIo::check(lua, 1), checkText(lua, 2), 3));
+    const std::string_view name = checkText(lua, 2);
+    if (!endsWithIgnoreCase(name, ".lsp"))
+        return pushText(lua, std::nullopt);
+    return pushBoolean(lua, runPage(lua, LuaIo::check(lua, 1), name, 3));
 }
 
 constexpr luaL_Reg preludeFunctions[] = {{"runpage", guarded<runServedPage>}, {}};
@@ -233,10 +237,10 @@ void Interpreter::addIo(const std::string& name, std::shared_ptr<Io> io)
 
 bool Interpreter::isHidden(std::string_view path) const
 {
-    const std::string lower = toLower(path);
-    const std::string topName = lower.substr(1, lower.find('/', 1) - 1);
-    return lower.find("/.") != lower.npos || lower.ends_with(".lua") ||
-           std::ranges::count(settings_.hiddenNames, topName) > 0;
+    const std::string_view topName = path.substr(1, path.find('/', 1) - 1);
+    return path.find("/.") != path.npos || endsWithIgnoreCase(path, ".lua") ||
+           std::ranges::any_of(settings_.hiddenNames,
+                               [&](const auto& name) { return equalsIgnoreCase(name, topName); });
 }
 
 Response Interpreter::serve(const Request& request)
@@ -254,7 +258,7 @@ Response Interpreter::serve(const Request& request)
     bool found = false;
     const auto error = call([&](lua_State* lua) {
         lua_getfield(lua, LUA_REGISTRYINDEX, dispatchKey);
-        lua_call(lua, pushText(lua, request.path), 1);
+        lua_call(lua, pushText(lua, std::string_view(request.path).substr(1)), 1);
         found = lua_toboolean(lua, -1);
     });
     if (error) {

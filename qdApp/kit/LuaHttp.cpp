@@ -81,12 +81,15 @@ int responseWrite(lua_State* lua)
 {
     std::string& body = exchange().response.body;
     for (int argument = 2; argument <= lua_gettop(lua); ++argument) {
+        // A text is written as it stands, without a look for a __tostring of its own (strings share one metatable).
+        const bool isText = lua_type(lua, argument) == LUA_TSTRING;
         size_t size = 0;
-        const char* text = luaL_tolstring(lua, argument, &size);
+        const char* text = isText ? lua_tolstring(lua, argument, &size) : luaL_tolstring(lua, argument, &size);
         if (body.size() + size > longestPageOutput)
             throw std::length_error("the page is too long");
         body.append(text, size);
-        lua_pop(lua, 1);
+        if (!isText)
+            lua_pop(lua, 1);
     }
     return 0;
 }

@@ -13,8 +13,12 @@ end
 
 local modules = {mime = mime, ["mime.core"] = mime}
 function require(name)
-    modules[name] = modules[name] or content:loadfile("lib/" .. name .. ".lua")() or true
-    return modules[name]
+    local module = modules[name]
+    if not module then
+        module = content:loadfile("lib/" .. name .. ".lua")() or true
+        modules[name] = module
+    end
+    return module
 end
 
 local Directory = {}
@@ -68,11 +72,14 @@ end
 function ba.create.resrdr(name, priority, io)
     local directory = ba.create.dir(name, priority)
     local inherited = {__index = _G}
+    local runpage, slash = kit.runpage, ("/"):byte()
     directory:setfunc(function(path)
-        if path:sub(-1) == "/" then
+        if path:byte(-1) == slash then
             return false
-        elseif path:sub(-4):lower() == ".lsp" then
-            return kit.runpage(io, path, inherited)
+        end
+        local served = runpage(io, path, inherited)
+        if served ~= nil then
+            return served
         end
         local entry = io:stat(path)
         return entry and not entry.isdir and response:sendfile(io, path)
@@ -80,16 +87,15 @@ function ba.create.resrdr(name, priority, io)
     return directory
 end
 
-local function dispatch(path)
-    return serve(top, path:sub(2))
-end
-
 -- Lets the page at an absolute path answer, or add to the answer.
 function response:forward(path)
-    if not dispatch(path) then
+    if not serve(top, path:sub(2)) then
         response:write("Error: response:forward or response:include: ", path, "Not found")
     end
 end
 response.include = response.forward
 
-return dispatch
+-- Serves a path without its leading "/".
+return function(path)
+    return serve(top, path)
+end

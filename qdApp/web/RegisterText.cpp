@@ -6,6 +6,8 @@
 #include "web/WebApp.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -21,10 +23,15 @@ std::string formatInteger(ConstBytes value)
     return std::to_string(load<Integer>(value));
 }
 
-/// Six decimals and no padding: a value below 10 reads as its digits, as a larger one does.
+/// Six decimals and no padding: a value below 10 reads as its digits, as a larger one does. Rounded from the float's
+/// exact value, half to even, as printf's "%.6f" does; "nan" and "inf" with their signs.
 std::string formatFloat(ConstBytes value)
 {
-    return fmt::format("{:.6f}", load<float>(value));
+    // The largest float has 39 digits before the point.
+    std::array<char, 64> text{};
+    const auto written =
+        std::to_chars(text.data(), text.data() + text.size(), load<float>(value), std::chars_format::fixed, 6);
+    return std::string(text.data(), written.ptr);
 }
 
 std::string formatText(ConstBytes value)

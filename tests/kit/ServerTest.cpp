@@ -546,6 +546,43 @@ TEST_F(CompiledScriptsTest, TwoFilesOfAFolderWhoseNamesDifferInLetterCaseHaveTwo
     EXPECT_EQ(disk->fileKey("page.lsp"), disk->fileKey("/x//../page.lsp"));
 }
 
+// Only a name that ends in ".lsp" is run; any other is sent as the file it is, and a folder is neither.
+TEST_F(CompiledScriptsTest, ANameIsRunAsAPageOnlyByItsEnding)
+{
+    fileSystem().createFolder("\\site");
+    fileSystem().createFolder("\\site\\folder.lsp");
+    put("start", "ba.create.resrdr(nil, 0, ba.openio()):insert()");
+    put(".lsp", "<?lsp response:write('run') ?>");
+    put("page.lspx", "<?lsp response:write('run') ?>");
+    put("lsp", "<?lsp response:write('run') ?>");
+    put("folder.lsp/inner.txt", "inner");
+    // A name that begins with a dot is no address, but a page can still include it.
+    put("includes.lsp", "<?lsp response:include('/.LSP') response:include('/folder.lsp') ?>");
+    Interpreter interpreter(server_, InterpreterSettings{.content = openDiskIo("\\site")});
+    ASSERT_EQ(interpreter.runScript("start"), std::nullopt);
+    struct Case {
+        std::string path;
+        Status status;
+        std::string body;
+        u64 fileSize = 0;
+    };
+    const Case cases[] = {
+        {"/.lsp", Status::NotFound, "404 Not Found\n"},
+        {"/page.lspx", Status::Ok, "", 30},
+        {"/lsp", Status::Ok, "", 30},
+        {"/folder.lsp", Status::NotFound, "404 Not Found\n"},
+        {"/folder.lsp/inner.txt", Status::Ok, "", 5},
+        {"/folder.lsp/", Status::NotFound, "404 Not Found\n"},
+        {"/includes.lsp", Status::Ok, "runError: response:forward or response:include: /folder.lspNot found"},
+    };
+    for (const auto& [path, status, body, fileSize] : cases) {
+        const Response response = interpreter.serve(Request{.method = "GET", .path = path});
+        EXPECT_EQ(response.status, status) << path;
+        EXPECT_EQ(response.body, body) << path;
+        EXPECT_EQ(response.fileSize, fileSize) << path;
+    }
+}
+
 TEST_F(CompiledScriptsTest, ServedPagesAreKeptOnceWhateverTheSpellingAndWithinTheirShareOfMemory)
 {
     fileSystem().createFolder("\\site");

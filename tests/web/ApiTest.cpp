@@ -90,6 +90,26 @@ TEST_F(WebTest, RegistersAreWrittenAndReadAsTextByTheirType)
     }
 }
 
+TEST_F(WebTest, FloatsReadWithSixDecimalsRoundedFromTheirExactValue)
+{
+    ScriptedApp& app = add(AppType::HoldingRegisters);
+    const std::pair<float, std::string_view> cases[] = {
+        {4297.633301f, "4297.633301"}, // 4297.63330078125
+        {0.0078125f, "0.007812"},      // halfway, to the even digit
+        {0.0234375f, "0.023438"},      // halfway, to the even digit upwards
+        {1.5e-6f, "0.000002"},         // 0.0000015000000530...
+        {-0.0f, "-0.000000"},
+        {1e-30f, "0.000000"},
+        {3.4028235e38f, "340282346638528859811704183484516925440.000000"},
+        {-std::numeric_limits<float>::infinity(), "-inf"},
+        {std::numeric_limits<float>::quiet_NaN(), "nan"},
+    };
+    for (const auto& [value, text] : cases) {
+        app.put(1, 0, value);
+        EXPECT_EQ(webAppGetValues("5.1.0"), text) << value;
+    }
+}
+
 TEST_F(WebTest, TypesWithoutATextFormAreUnreadableAndRefused)
 {
     const std::vector<u8> stored{1, 0, 0, 0, 0, 0, 0, 0};

@@ -46,9 +46,29 @@ function session.givenName(name)
     return name == "null" and "" or name
 end
 
--- A session number or setting number as a browser sent it: plain decimal digits, else nothing.
+-- A session number or setting number as a browser sent it: plain decimal digits, else nothing. A page polls with the
+-- same cookie many times a second, so the last short texts seen are kept with their numbers (false for none).
+local numbers, numbersKept, MOST_NUMBERS_KEPT, LONGEST_KEPT = {}, 0, 64, 24
+
+local function parsedNumber(text)
+    return text:match("^%d+$") and tonumber(text) or false
+end
+
 function session.number(text)
-    return type(text) == "string" and text:match("^%d+$") and tonumber(text) or nil
+    if type(text) ~= "string" then
+        return nil
+    elseif #text > LONGEST_KEPT then
+        return parsedNumber(text) or nil
+    end
+    local number = numbers[text]
+    if number == nil then
+        number = parsedNumber(text)
+        if numbersKept == MOST_NUMBERS_KEPT then
+            numbers, numbersKept = {}, 0
+        end
+        numbers[text], numbersKept = number, numbersKept + 1
+    end
+    return number or nil
 end
 
 -- The user name, the session cookie as it came, and its number when it is one.
