@@ -371,6 +371,9 @@ constexpr Milliseconds lingerForNext = 2;
 
 Connection::Next Connection::takeNextHere(bool isQueued)
 {
+    // A worker that is asked to stop serves no more, however quickly its client sends: the dispatcher reads on.
+    if (thisThread::stopRequested())
+        return {};
     // The worker waits once: a request that trickles in is read by the dispatcher, under its deadline, and holds no
     // worker meanwhile.
     bool hasWaited = false;

@@ -277,6 +277,37 @@ TEST_F(ServerAtHostPaceTest, AKeptAliveClientWhoseWorkerWaitsInItsReadIsAnswered
     EXPECT_THAT(get("/ok.lsp?say=after"), EndsWith("after"));
 }
 
+// A client that sends its next request as soon as it has an answer does not keep a stopping server's worker: the
+// worker serves it no more once it is asked to stop, and the stop ends.
+TEST_F(ServerAtHostPaceTest, AClientThatAsksWithoutPauseDoesNotHoldUpTheStop)
+{
+    start({.workers = 2});
+    HttpClient client = connect();
+    const timeval patience{.tv_sec = 1};
+    setsockopt(client.descriptor(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::atomic<bool> isStopping = false;
+    std::binary_semaphore isAsking(0);
+    int answers = 0;
+    int answersAfterStop = 0;
+    std::thread asking([&] {
+        constexpr int enough = 500; // far more than a worker serves while it stops
+        while (answersAfterStop < enough) {
+            const bool wasStopping = isStopping;
+            client.send("GET /ok.lsp HTTP/1.1\r\n\r\n");
+            if (!readUntil(client, "fine").ends_with("fine"))
+                break;
+            answersAfterStop += wasStopping ? 1 : 0;
+            if (++answers == 20)
+                isAsking.release();
+        }
+    });
+    isAsking.acquire();
+    isStopping = true;
+    server_->stopServing();
+    asking.join();
+    EXPECT_LE(answersAfterStop, 2);
+}
+
 // A worker that has answered while another client waits serves that one first, and then reads the next request of
 // the first itself.
 TEST_F(ServerTest, AClientWhoseWorkerHasOthersWaitingGoesBehindThemAndIsAnsweredInTurn)
