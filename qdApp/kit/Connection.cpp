@@ -404,8 +404,11 @@ Connection::Next Connection::takeNextHere(bool isQueued)
             const ssize_t count = ::recv(descriptor(), block_.data(), block_.size(), 0);
             if (count <= 0)
                 return {}; // the time-out among them
-            hasReadPart = true;
             takeReceived(count);
+            // This wait watched for no job: one that came meanwhile goes first, as a poll would have let it.
+            if (dispatcher_.workers.hasWaitingJobs())
+                return {.waitsItsTurn = !isQueued && parser_.hasHead()};
+            hasReadPart = true;
             continue;
         }
         std::array<pollfd, 2> ready{
