@@ -5,6 +5,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <map>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace qd::kit {
@@ -360,31 +361,56 @@ bool Connection::answerHere(Response response)
     return true;
 }
 
+namespace {
+
+// Long enough for a client on the same host or network that answers at once; a browser's next request comes later,
+// and is read by the dispatcher.
+constexpr Milliseconds lingerForNext = 2;
+
+} // namespace
+
 Connection::Next Connection::takeNextHere(bool isQueued)
 {
-    // Long enough for a client on the same host or network that answers at once; a browser's next request comes
-    // later, and is read by the dispatcher. The worker waits once: a request that trickles in is read by the
-    // dispatcher too, under its deadline, and holds no worker meanwhile.
-    constexpr Milliseconds lingerForNext = 2;
+    // A worker that is asked to stop serves no more, however quickly its client sends: the dispatcher reads on.
+    if (thisThread::stopRequested())
+        return {};
+    // The worker waits once: a request that trickles in is read by the dispatcher, under its deadline, and holds no
+    // worker meanwhile.
     bool hasWaited = false;
     // A connection that has waited its turn reads what has come, but goes back to the dispatcher, not behind the
     // others again, when nothing has: two such could otherwise take turns for ever.
     bool mayRead = isQueued;
     bool hasReadPart = false;
+    // Right after an answer the client has yet to read it, so a read would find nothing nearly always: the worker
+    // waits first. A request that has come already ends the wait at once.
+    bool waitsFirst = !isQueued;
     while (!parser_.hasHead() && !parser_.refusal()) {
         if (dispatcher_.workers.hasWaitingJobs() && !std::exchange(mayRead, false))
             return {.waitsItsTurn = !isQueued && !hasReadPart};
-        const ssize_t count = ::recv(descriptor(), block_.data(), block_.size(), MSG_DONTWAIT);
-        if (count > 0) {
-            hasReadPart = true;
-            hasBeenHeard_ = true;
-            lastHeard_ = Time::clock::now();
-            parser_.feed({block_.data(), static_cast<size_t>(count)});
-            continue;
+        if (!std::exchange(waitsFirst, false)) {
+            const ssize_t count = ::recv(descriptor(), block_.data(), block_.size(), MSG_DONTWAIT);
+            if (count > 0) {
+                hasReadPart = true;
+                takeReceived(count);
+                continue;
+            }
+            if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                return {};
         }
-        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || std::exchange(hasWaited, true))
+        if (std::exchange(hasWaited, true))
             return {};
         leaveDispatcher();
+        if (readsWaiting()) {
+            const ssize_t count = ::recv(descriptor(), block_.data(), block_.size(), 0);
+            if (count <= 0)
+                return {}; // the time-out among them
+            takeReceived(count);
+            // This wait watched for no job: one that came meanwhile goes first, as a poll would have let it.
+            if (dispatcher_.workers.hasWaitingJobs())
+                return {.waitsItsTurn = !isQueued && parser_.hasHead()};
+            hasReadPart = true;
+            continue;
+        }
         std::array<pollfd, 2> ready{
             {{.fd = descriptor(), .events = POLLIN, .revents = 0},
              {.fd = dispatcher_.workers.waitingJobsDescriptor(), .events = POLLIN, .revents = 0}}};
@@ -396,6 +422,31 @@ Connection::Next Connection::takeNextHere(bool isQueued)
     if (!parser_.isComplete() && !parser_.refusal())
         return {};
     return {admit()};
+}
+
+void Connection::takeReceived(ssize_t count)
+{
+    hasBeenHeard_ = true;
+    lastHeard_ = Time::clock::now();
+    parser_.feed({block_.data(), static_cast<size_t>(count)});
+}
+
+// At the host's pace, while a job that comes meanwhile finds a worker of its own, the wait for the next request is
+// the read itself: one host call where a poll and a read are two. In lockstep a thread may block on the host only in
+// the board's waits, and a worker that waits while every other is busy must wake for a job that comes.
+bool Connection::readsWaiting()
+{
+    if (detached_ < 0 || !thisThread::maySpin() || !dispatcher_.workers.hasFreeWorker())
+        return false;
+    if (isBlocking_)
+        return true;
+    if (!hasReadTimeout_) {
+        const timeval timeout{.tv_sec = 0, .tv_usec = lingerForNext * 1000};
+        hasReadTimeout_ = setsockopt(detached_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) == 0;
+    }
+    int nonBlocking = 0;
+    isBlocking_ = hasReadTimeout_ && ioctl(detached_, FIONBIO, &nonBlocking) == 0;
+    return isBlocking_;
 }
 
 std::optional<std::string> Connection::awaitBodyPiece()
@@ -427,6 +478,7 @@ void Connection::rejoinDispatcher()
     if (detached_ < 0)
         return;
     const int descriptor = std::exchange(detached_, -1);
+    isBlocking_ = false; // Asio makes it non-blocking again before it waits on it
     boost::system::error_code failure;
     socket_.assign(protocol_, descriptor, failure);
     if (failure)

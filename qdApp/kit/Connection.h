@@ -119,6 +119,9 @@ private:
     };
     /// Reads the client's next request while it follows soon and no other job waits.
     Next takeNextHere(bool isQueued);
+    void takeReceived(ssize_t count);
+    /// Whether the worker may wait for the next request in a read of the host's, and the socket is ready for it.
+    bool readsWaiting();
     std::optional<std::string> awaitBodyPiece();
     /// While a worker waits for the client's next request the socket leaves the dispatcher's watch, which would wake
     /// at every request that comes in meanwhile; it returns before anything is handed back.
@@ -134,7 +137,9 @@ private:
     RequestParser parser_;
     std::array<char, 8192> block_;
     asio::ip::tcp protocol_ = asio::ip::tcp::v4();
-    int detached_ = -1; ///< the socket's descriptor, while it is left to the worker alone
+    int detached_ = -1;           ///< the socket's descriptor, while it is left to the worker alone
+    bool isBlocking_ = false;     ///< while detached: its reads wait, for no longer than the read time-out
+    bool hasReadTimeout_ = false; ///< for the reads that wait
     asio::ip::address peer_;
     std::string peerText_;
     std::string localText_;

@@ -40,10 +40,13 @@ constexpr std::pair<std::string_view, std::string_view> mediaTypes[] = {
     {".ico", "image/x-icon"},
 };
 
+/// The status line's code and reason, as in "200 OK".
 std::string statusText(Status status)
 {
     const auto* found = std::ranges::find(reasons, status, [](const auto& row) { return row.first; });
-    return fmt::format("{} {}", static_cast<int>(status), found == std::end(reasons) ? "" : found->second);
+    return std::to_string(static_cast<int>(status))
+        .append(" ")
+        .append(found == std::end(reasons) ? std::string_view() : found->second);
 }
 
 std::string_view mediaTypeOf(std::string_view name)
@@ -57,8 +60,11 @@ std::string_view mediaTypeOf(std::string_view name)
 
 Field checkedHeader(std::string_view name, std::string_view value)
 {
-    const auto isNameCharacter = [](unsigned char c) { return std::isalnum(c) || c == '-'; };
-    const auto isControl = [](unsigned char c) { return std::iscntrl(c) != 0; };
+    // In ASCII, whatever the locale: these run for every header of every answer.
+    const auto isNameCharacter = [](unsigned char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+    };
+    const auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
     if (name.empty() || !std::ranges::all_of(name, isNameCharacter) || std::ranges::any_of(value, isControl))
         throw std::invalid_argument("invalid header");
     return {std::string(name), std::string(value)};

@@ -11,28 +11,34 @@ using Text = boost::beast::string_view;
 
 class RequestParser::Message : public http::basic_parser<true> {
 public:
-    explicit Message(size_t longestHead) : longestHead_(longestHead)
+    Message(size_t longestHead, KnownPath& lastPath) : longestHead_(longestHead), lastPath_(lastPath)
     {
         header_limit(static_cast<u32>(longestHead));
         body_limit(~u64{0});
+        request.headers.reserve(likelyHeaders);
     }
 
-    void consume(std::string& pending)
+    /// Parses what it can of `bytes` and returns how many it took: those that follow the request, or those of a head
+    /// that has not all come, are left to the caller.
+    size_t consume(std::string_view bytes)
     {
         error_code error;
-        while (!error && !refusal && !is_done() && !pending.empty()) {
+        size_t taken = 0;
+        while (!error && !refusal && !is_done() && taken < bytes.size()) {
             const bool inHead = !is_header_done();
-            const size_t used = put(boost::asio::buffer(pending), error);
-            pending.erase(0, used);
+            const size_t used = put(boost::asio::buffer(bytes.data() + taken, bytes.size() - taken), error);
+            taken += used;
             headSize_ += inHead ? used : 0;
         }
         if (refusal)
-            return;
-        const size_t headSoFar = headSize_ + (is_header_done() ? 0 : pending.size());
+            return taken;
+        const size_t left = bytes.size() - taken;
+        const size_t headSoFar = headSize_ + (is_header_done() ? 0 : left);
         if (error == http::error::header_limit || headSoFar > longestHead_)
             refusal = Status::HeadTooLarge;
-        else if (error && (error != http::error::need_more || pending.size() > longestHead_))
+        else if (error && (error != http::error::need_more || left > longestHead_))
             refusal = Status::BadRequest;
+        return taken;
     }
 
     Request request;
@@ -43,12 +49,16 @@ private:
     void on_request_impl(http::verb, Text method, Text target, int, error_code&) override
     {
         const size_t query = std::min(target.find('?'), target.size());
-        const auto path = canonicalUrlPath(target.substr(0, query));
-        if (!path)
+        // A kept-alive client mostly asks for one page again and again.
+        const std::string_view encodedPath(target.data(), query);
+        if (encodedPath != lastPath_.encoded)
+            lastPath_ = {std::string(encodedPath), canonicalUrlPath(encodedPath)};
+        if (!lastPath_.canonical)
             refusal = Status::BadRequest;
         request.method = method;
-        request.path = path.value_or("");
-        request.data = parseForm(target.substr(std::min(query + 1, target.size())));
+        request.path = lastPath_.canonical.value_or("");
+        if (query + 1 < target.size())
+            request.data = parseForm(target.substr(query + 1));
     }
 
     void on_field_impl(http::field field, Text name, Text value, error_code&) override
@@ -75,7 +85,11 @@ private:
     void on_chunk_header_impl(u64, Text, error_code&) override {}
     void on_finish_impl(error_code&) override {}
 
+    /// Room for the headers of most requests, so that they are not moved as they come.
+    static constexpr size_t likelyHeaders = 8;
+
     const size_t longestHead_;
+    KnownPath& lastPath_;
     size_t headSize_ = 0;
 };
 
@@ -90,8 +104,13 @@ void RequestParser::feed(std::string_view bytes)
 {
     if (refusal())
         return;
+    // A request mostly comes whole in one read: it is parsed where it lies, and only what follows it is kept.
+    if (pending_.empty()) {
+        pending_.assign(bytes.substr(message_->consume(bytes)));
+        return;
+    }
     pending_ += bytes;
-    message_->consume(pending_);
+    pending_.erase(0, message_->consume(pending_));
 }
 
 std::optional<Status> RequestParser::refusal() const
@@ -121,8 +140,8 @@ std::string& RequestParser::body()
 
 void RequestParser::startNext()
 {
-    message_ = std::make_unique<Message>(longestHead_);
-    message_->consume(pending_);
+    message_ = std::make_unique<Message>(longestHead_, lastPath_);
+    pending_.erase(0, message_->consume(pending_));
 }
 
 } // namespace qd::kit

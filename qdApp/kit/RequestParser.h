@@ -28,9 +28,15 @@ public:
 
 private:
     class Message;
+    /// A path as it came, and what it stands for.
+    struct KnownPath {
+        std::string encoded;
+        std::optional<std::string> canonical;
+    };
 
     const size_t longestHead_;
     std::string pending_;
+    KnownPath lastPath_;
     std::unique_ptr<Message> message_;
 };
 

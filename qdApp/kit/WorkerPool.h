@@ -25,6 +25,9 @@ public:
     bool hasWaitingJobs() const { return hasJobs_.isSet(); }
     /// A host descriptor that is readable while `hasWaitingJobs`, for a job that waits on the host meanwhile.
     int waitingJobsDescriptor() const { return jobsSignal_; }
+    /// Whether a quick job submitted now would find a worker at once, one that waits or one yet to start. A job that
+    /// waits on the host while it does need not watch for others.
+    bool hasFreeWorker() const { return unfinished_ < limit_; }
 
 private:
     struct Job {

@@ -104,6 +104,39 @@ TEST(RequestParser, TakesPipelinedAndChunkedRequestsByteByByte)
     EXPECT_FALSE(parser.request().keepAlive);
 }
 
+// As a connection feeds it: each read into one block that the next read overwrites, a request mostly whole in one,
+// the next one's start behind it. Each request keeps its own path, query and body, and a path that is spelt
+// another way is worked out again.
+TEST(RequestParser, KeepsNothingOfABlockThatIsReadAgainAndWorksOutEachSpellingOfAPath)
+{
+    const std::string_view reads[] = {
+        "GET /ok.lsp?a=1 HTTP/1.1\r\n\r\nGET /ok.l",
+        "sp HTTP/1.1\r\n\r\n",
+        "POST /ok.lsp?b=2 HTTP/1.1\r\nContent-Length: 3\r\n\r\nxyz",
+        "GET /%4fK.lsp HTTP/1.1\r\n\r\nGET /a/./b/ HTTP/1.1\r\n\r\nPOST /a/b",
+        "/ HTTP/1.1\r\nContent-Length: 4\r\n\r\nab",
+        "cd",
+    };
+    RequestParser parser(256);
+    std::array<char, 128> block{};
+    std::vector<std::string> seen;
+    for (const std::string_view bytes : reads) {
+        std::ranges::copy(bytes, block.begin());
+        parser.feed({block.data(), bytes.size()});
+        block.fill('#');
+        for (; parser.isComplete(); parser.startNext()) {
+            std::string text = parser.request().path + ' ';
+            for (const auto& [name, value] : parser.request().data)
+                text += name + '=' + value;
+            seen.push_back(text + ' ' + parser.body());
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"/ok.lsp a=1 ", "/ok.lsp  ", "/ok.lsp b=2 xyz", "/OK.lsp  ", "/a/b/  ",
+                                              "/a/b/  abcd"}));
+    parser.feed("GET /a/../../b HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(parser.refusal(), Status::BadRequest);
+}
+
 TEST(RequestParser, RefusesWhatIsMalformedAmbiguousOrEndless)
 {
     const std::string post = "POST / HTTP/1.1\r\n";

@@ -25,8 +25,9 @@ using testing::EndsWith;
 using testing::HasSubstr;
 using testing::StartsWith;
 
-/// A server with one worker, whose pages are the files of a folder.
-class ServerTest : public testing::Test {
+/// A server with one worker, whose pages are the files of a folder, on a board in stepped time or at `speed`.
+template <u32 speed>
+class ServerOnBoard : public testing::Test {
 protected:
     void start(ServerSettings settings = {}, std::function<bool(const Request&)> isQuick = {},
                decltype(ServerHooks::waitBeforeServing) waitBeforeServing = {},
@@ -99,13 +100,17 @@ protected:
     }
 
     test::TempFolder folder_;
-    Board board_{{.root = folder_.path(), .speed = BoardOptions::stepped}};
+    Board board_{{.root = folder_.path(), .speed = speed}};
     std::string trace_;
     std::optional<Server> server_;
     std::optional<Interpreter> interpreter_;
     std::unique_ptr<Listener> listener_;
     std::unique_ptr<Listener> tlsListener_;
 };
+
+using ServerTest = ServerOnBoard<BoardOptions::stepped>;
+/// At the host's pace a worker may wait for a client's next request in its read.
+using ServerAtHostPaceTest = ServerOnBoard<1>;
 
 TEST_F(ServerTest, ServesPagesAndFilesOverOneConnection)
 {
@@ -226,12 +231,10 @@ std::string readUntil(HttpClient& client, std::string_view ending)
 
 // The worker that answered a kept-alive client reads its next request itself when it follows at once; the dispatcher
 // reads it when it comes later or in pieces. Each way, the answers come in order, and a file goes out whole.
-TEST_F(ServerTest, AKeptAliveClientIsAnsweredInOrderHoweverItsRequestsCome)
+void answersAKeptAliveClientInOrder(HttpClient& client, const std::function<void(std::string_view)>& put)
 {
-    start();
     const std::string large(100'000, 'y');
-    put("large.txt", large);
-    HttpClient client = connect();
+    put(large);
     const std::string form = "POST /ok.lsp HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
     client.send(form + "Content-Length: 5\r\n\r\nsay=1");
     EXPECT_THAT(readUntil(client, "\r\n\r\n1"), StartsWith("HTTP/1.1 200 OK"));
@@ -244,6 +247,65 @@ TEST_F(ServerTest, AKeptAliveClientIsAnsweredInOrderHoweverItsRequestsCome)
     EXPECT_THAT(readUntil(client, "\r\n\r\n4"), HasSubstr("\r\n\r\n3HTTP/1.1 200 OK"));
     client.send("GET /ok.lsp HTTP/1.1\r\nX: " + std::string(9000, 'x') + "\r\n\r\n");
     EXPECT_THAT(client.readToEnd(), StartsWith("HTTP/1.1 431"));
+}
+
+TEST_F(ServerTest, AKeptAliveClientIsAnsweredInOrderHoweverItsRequestsCome)
+{
+    start();
+    HttpClient client = connect();
+    answersAKeptAliveClientInOrder(client, [this](std::string_view text) { put("large.txt", text); });
+}
+
+// With a worker to spare, the one that answered waits in its read for the next request, and still gives the client
+// up to the dispatcher when it sends nothing, in pieces, or closes; meanwhile another client gets the other worker.
+TEST_F(ServerAtHostPaceTest, AKeptAliveClientWhoseWorkerWaitsInItsReadIsAnsweredInOrder)
+{
+    start({.workers = 2});
+    HttpClient waiting = connect();
+    waiting.send("GET /ok.lsp?say=first HTTP/1.1\r\n\r\n");
+    EXPECT_THAT(readUntil(waiting, "first"), StartsWith("HTTP/1.1 200 OK"));
+    EXPECT_THAT(get("/ok.lsp?say=other"), EndsWith("other"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10)); // longer than any worker waits
+    waiting.send("GET /ok.lsp?say=later HTTP/1.1\r\n\r\n");
+    EXPECT_THAT(readUntil(waiting, "later"), StartsWith("HTTP/1.1 200 OK"));
+    answersAKeptAliveClientInOrder(waiting, [this](std::string_view text) { put("large.txt", text); });
+    {
+        HttpClient closing = connect();
+        closing.send("GET /ok.lsp HTTP/1.1\r\n\r\n");
+        EXPECT_THAT(readUntil(closing, "fine"), StartsWith("HTTP/1.1 200 OK"));
+    } // and it closes while its worker waits for its next request
+    EXPECT_THAT(get("/ok.lsp?say=after"), EndsWith("after"));
+}
+
+// A client that sends its next request as soon as it has an answer does not keep a stopping server's worker: the
+// worker serves it no more once it is asked to stop, and the stop ends.
+TEST_F(ServerAtHostPaceTest, AClientThatAsksWithoutPauseDoesNotHoldUpTheStop)
+{
+    start({.workers = 2});
+    HttpClient client = connect();
+    const timeval patience{.tv_sec = 1};
+    setsockopt(client.descriptor(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::atomic<bool> isStopping = false;
+    std::binary_semaphore isAsking(0);
+    int answers = 0;
+    int answersAfterStop = 0;
+    std::thread asking([&] {
+        constexpr int enough = 500; // far more than a worker serves while it stops
+        while (answersAfterStop < enough) {
+            const bool wasStopping = isStopping;
+            client.send("GET /ok.lsp HTTP/1.1\r\n\r\n");
+            if (!readUntil(client, "fine").ends_with("fine"))
+                break;
+            answersAfterStop += wasStopping ? 1 : 0;
+            if (++answers == 20)
+                isAsking.release();
+        }
+    });
+    isAsking.acquire();
+    isStopping = true;
+    server_->stopServing();
+    asking.join();
+    EXPECT_LE(answersAfterStop, 2);
 }
 
 // A worker that has answered while another client waits serves that one first, and then reads the next request of
