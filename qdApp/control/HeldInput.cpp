@@ -8,8 +8,6 @@
 #include "measurement/TubeRegisters.h"
 #include "system/SystemRegisters.h"
 
-#include <bit>
-
 namespace qd {
 namespace {
 
@@ -69,19 +67,15 @@ bool readUnlessHeld(const CqdBaseApp& app, RegAddr source, float& value)
         app, source, value, [](RegAddr input) { return readRegisterAs<float>(input); }, isInputHeld);
 }
 
-// A pass reads a dozen sources of one meter run or I/O app: it asks whether they are held once, at the first.
 bool readUnlessHeld(const CqdBaseApp& app, PassSources& sources, RegAddr source, float& value)
 {
     const auto held = [&](RegAddr input) {
         return isHeld(
-            input,
-            [&](RegAddr hold) { return sources.oncePerPass(hold, [&] { return sources.read<u8>(hold).value_or(0); }); },
+            input, [&](RegAddr hold) { return sources.read<u8>(hold).value_or(0); },
             [&](RegAddr reference) {
-                return std::bit_cast<RegAddr>(sources.oncePerPass(reference, [&] {
-                    RegValueBuffer calibrated;
-                    sources.next(reference).readRaw(calibrated);
-                    return std::bit_cast<u32>(load<RegAddr>(calibrated));
-                }));
+                RegValueBuffer calibrated;
+                sources.next(reference).readRaw(calibrated);
+                return load<RegAddr>(calibrated);
             });
     };
     return readUnlessHeld(

@@ -16,11 +16,7 @@ namespace qd {
 class PassSources {
 public:
     /// Call at the start of each pass.
-    void startPass()
-    {
-        next_ = 0;
-        once_.clear();
-    }
+    void startPass() { next_ = 0; }
 
     /// The register of the pass's next read.
     ResolvedRegister& next(RegAddr address);
@@ -32,21 +28,9 @@ public:
         return readRegisterAs<T>(next(address));
     }
 
-    /// For a register that the pass asks about for many of its sources alike, such as whether a meter run holds its
-    /// inputs: `read()` at the first, and its answer for the rest of the pass.
-    template <class Read>
-    u32 oncePerPass(RegAddr address, Read read)
-    {
-        for (const auto& [at, value] : once_)
-            if (at == address)
-                return value;
-        return once_.emplace_back(address, read()).second;
-    }
-
 private:
     std::vector<ResolvedRegister> places_;
     size_t next_ = 0;
-    std::vector<std::pair<RegAddr, u32>> once_;
 };
 
 } // namespace qd

@@ -94,29 +94,6 @@ TEST(HeldInput, APassSeesTheHoldAsTheLongWayDoes)
     }
 }
 
-// A pass asks once whether an app's inputs are held, at its first source of that app: a calibration begun during the
-// pass counts from the next.
-TEST(HeldInput, APassJudgesEverySourceOfAnAppAsItsFirst)
-{
-    test::TestDevice device{addSystemApps, addIoApps};
-    const u8 io = device.addApp(AppType::Io);
-    const RegAddr pressure = IoRegister::staticPressure.in(io);
-    const AppRef system = getApp(0);
-    PassSources sources;
-    sources.startPass();
-    float value = -7;
-    EXPECT_FALSE(readUnlessHeld(*system, sources, IoRegister::temperature.in(io), value));
-    writeRegister(test::glossary::systemApp::inputUnderCalibration, bytesOf(pressure));
-    value = -7;
-    EXPECT_FALSE(readUnlessHeld(*system, sources, pressure, value));
-    EXPECT_EQ(value, regFloat(pressure));
-
-    sources.startPass();
-    value = -7;
-    EXPECT_TRUE(readUnlessHeld(*system, sources, pressure, value));
-    EXPECT_EQ(value, -7) << "kept";
-}
-
 /// Holding array `array` of the app in `slot`, of three registers of the type, the third of which is `value`.
 void holdingArray(u8 slot, u8 array, RegType type, float value = 0)
 {
