@@ -94,6 +94,29 @@ TEST(HeldInput, APassSeesTheHoldAsTheLongWayDoes)
     }
 }
 
+// A calibration is begun and ended from other threads, at any moment of a pass: each source is judged as it is
+// read, so that no value taken while its input is calibrated reaches the controller.
+TEST(HeldInput, ACalibrationBegunOrEndedDuringAPassCountsFromTheNextSource)
+{
+    test::TestDevice device{addSystemApps, addIoApps};
+    const u8 io = device.addApp(AppType::Io);
+    const RegAddr pressure = IoRegister::staticPressure.in(io);
+    const RegAddr temperature = IoRegister::temperature.in(io);
+    const AppRef system = getApp(0);
+    PassSources sources;
+    for (const auto& [before, during] : {std::pair{RegAddr{}, pressure}, std::pair{pressure, RegAddr{}}}) {
+        writeRegister(test::glossary::systemApp::inputUnderCalibration, bytesOf(before));
+        sources.startPass();
+        float value = -7;
+        EXPECT_FALSE(readUnlessHeld(*system, sources, temperature, value));
+        writeRegister(test::glossary::systemApp::inputUnderCalibration, bytesOf(during));
+        value = -7;
+        const bool held = !isNullRegAddr(during);
+        EXPECT_EQ(readUnlessHeld(*system, sources, pressure, value), held);
+        EXPECT_EQ(value, held ? -7 : regFloat(pressure));
+    }
+}
+
 /// Holding array `array` of the app in `slot`, of three registers of the type, the third of which is `value`.
 void holdingArray(u8 slot, u8 array, RegType type, float value = 0)
 {
