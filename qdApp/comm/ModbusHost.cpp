@@ -94,7 +94,7 @@ void CmbhProtocol::RunEntry(const std::string& name, const PollRequest& entry, E
     if (registers.source.address() != source)
         registers.source = ResolvedRegister(source);
     for (u32 fetched = 0; fetched < mostFetchesPerPass && MayGoOn(); ++fetched) {
-        const auto request = FetchRequest(registers.source);
+        const auto request = FetchRequest(registers);
         if (!request)
             return;
         RunIfDue(name, fetched, *request, registers.trigger(fetched, request->trigger));
@@ -103,13 +103,27 @@ void CmbhProtocol::RunEntry(const std::string& name, const PollRequest& entry, E
     }
 }
 
-std::shared_ptr<const PollRequest> CmbhProtocol::FetchRequest(ResolvedRegister& source)
+std::shared_ptr<const PollRequest> CmbhProtocol::FetchRequest(EntryRegisters& registers)
 {
-    const auto app = getAppAs<CcommApp>(source.address().app);
+    const AppRef app = getApp(registers.source.address().app);
+    CcommApp* const offering = app ? registers.offering(*app) : nullptr;
     RegValueBuffer value;
-    if (!app || source.readRaw(value) != RegTypeBLOCK)
+    if (!offering || registers.source.readRaw(value) != RegTypeBLOCK)
         return nullptr;
-    return app->TakeOffer(load<u32>(value));
+    return offering->TakeOffer(load<u32>(value));
+}
+
+// The table's generation is read after the app was taken from its slot: another app put there since, even one made
+// where the last one lay, came with a change of the table that then shows.
+CcommApp* CmbhProtocol::EntryRegisters::offering(CqdBaseApp& app)
+{
+    const u64 generation = appTableGeneration();
+    if (generation != offerGeneration_ || &app != offerApp_) {
+        offerGeneration_ = generation;
+        offerApp_ = &app;
+        offerComm_ = dynamic_cast<CcommApp*>(&app);
+    }
+    return offerComm_;
 }
 
 ResolvedRegister& CmbhProtocol::EntryRegisters::trigger(u32 place, RegAddr address)

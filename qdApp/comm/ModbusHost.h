@@ -42,6 +42,14 @@ private:
         std::vector<ResolvedRegister> triggers;
 
         ResolvedRegister& trigger(u32 place, RegAddr address);
+        /// The app as the communications app that offers requests, or null; worked out again only when the app
+        /// table has changed since.
+        CcommApp* offering(CqdBaseApp& app);
+
+    private:
+        u64 offerGeneration_ = ~u64{0};
+        const CqdBaseApp* offerApp_ = nullptr;
+        CcommApp* offerComm_ = nullptr;
     };
 
     SettingsFile StoredSettings() override;
@@ -52,7 +60,7 @@ private:
     void RunIfDue(const std::string& name, std::optional<u32> fetched, const PollRequest& request,
                   ResolvedRegister& trigger);
     /// The request that the app offers at a register of type RegTypeBLOCK; nothing when it offers none.
-    std::shared_ptr<const PollRequest> FetchRequest(ResolvedRegister& source);
+    std::shared_ptr<const PollRequest> FetchRequest(EntryRegisters& registers);
     u8 Execute(const PollRequest& request);
 
     const std::optional<PollRequest> defaultRequest_;

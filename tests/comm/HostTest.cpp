@@ -222,6 +222,9 @@ TEST_F(Host, TakesADeviceAppsRequestsOnItsOwnPortOrThroughARequestFile)
 
     device.removeApp(slot);
     EXPECT_EQ(pollsIn(2), 0u);
+    ASSERT_EQ(device.addApp(AppType::Pump), slot);
+    writeRegString({slot, 3, 3}, "None");
+    expectOnePass(); // the app that came into the slot is asked in its turn
 }
 
 // Anybody may read a request register, so offers that no host comes back for must not pile up; nor may they push out

@@ -74,23 +74,54 @@ TEST(HeldInput, KeepsItsValueWhileThatInputIsCalibrated)
     EXPECT_NE(value, -7);
 }
 
-TEST(HeldInput, APassSeesTheHoldAsTheLongWayDoes)
-{
+/// A pass of the system app over two inputs of an I/O app.
+class HeldInputPass : public testing::Test {
+protected:
+    static void calibrate(RegAddr input)
+    {
+        writeRegister(test::glossary::systemApp::inputUnderCalibration, bytesOf(input));
+    }
+    /// True when the pass finds `source` held; `value` is -7 unless it was read.
+    bool read(RegAddr source, float& value)
+    {
+        value = -7;
+        return readUnlessHeld(*system, sources, source, value);
+    }
+
     test::TestDevice device{addSystemApps, addIoApps};
     const u8 io = device.addApp(AppType::Io);
     const RegAddr pressure = IoRegister::staticPressure.in(io);
     const RegAddr temperature = IoRegister::temperature.in(io);
     const AppRef system = getApp(0);
-    const CqdBaseApp& app = *system;
     PassSources sources;
+};
+
+TEST_F(HeldInputPass, SeesTheHoldAsTheLongWayDoes)
+{
     for (const RegAddr calibrated : {pressure, RegAddr{}, pressure}) {
-        writeRegister(test::glossary::systemApp::inputUnderCalibration, bytesOf(calibrated));
+        calibrate(calibrated);
         sources.startPass();
-        float value = -7;
-        EXPECT_EQ(readUnlessHeld(app, sources, pressure, value), !isNullRegAddr(calibrated));
+        float value = 0;
+        EXPECT_EQ(read(pressure, value), !isNullRegAddr(calibrated));
         EXPECT_EQ(value, isNullRegAddr(calibrated) ? regFloat(pressure) : -7);
-        EXPECT_FALSE(readUnlessHeld(app, sources, temperature, value));
+        EXPECT_FALSE(read(temperature, value));
         EXPECT_EQ(value, regFloat(temperature));
+    }
+}
+
+// A calibration is begun and ended from other threads, at any moment of a pass: each source is judged as it is
+// read, so that no value taken while its input is calibrated reaches the controller.
+TEST_F(HeldInputPass, ACalibrationBegunOrEndedDuringThePassCountsFromTheNextSource)
+{
+    for (const auto& [before, during] : {std::pair{RegAddr{}, pressure}, std::pair{pressure, RegAddr{}}}) {
+        calibrate(before);
+        sources.startPass();
+        float value = 0;
+        EXPECT_FALSE(read(temperature, value));
+        calibrate(during);
+        const bool held = !isNullRegAddr(during);
+        EXPECT_EQ(read(pressure, value), held);
+        EXPECT_EQ(value, held ? -7 : regFloat(pressure));
     }
 }
 
