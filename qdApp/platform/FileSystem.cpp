@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -38,6 +39,18 @@ struct Place {
 
     std::optional<Entry> entry() const { return folder ? folder.find(name) : std::nullopt; }
 };
+
+/// How many replaced files may keep their spares open, two descriptors each: a site of many apps replaces some 160
+/// files in turn, and a host often lets a program have no more than 1024 descriptors in all, of which the spares'
+/// folders may take 128 and the rest of the program needs some hundreds.
+size_t filesHeldOpen()
+{
+    constexpr size_t most = 256;
+    rlimit descriptors{};
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY)
+        return most;
+    return std::min<size_t>(most, descriptors.rlim_cur / 2 > 128 ? (descriptors.rlim_cur / 2 - 128) / 2 : 0);
+}
 
 /// Drafts are left behind by a power cut.
 void removeDraftsBelow(const Folder& folder)
@@ -85,7 +98,7 @@ struct FileSystem::Disk {
     std::mutex namesMutex;
     std::once_flag swept;
     std::atomic<u64> draftCount = 0;
-    SpareFiles spares;
+    SpareFiles spares{filesHeldOpen()};
 
     ~Disk() { spares.close(flash.powerIsCut()); }
 
@@ -187,6 +200,10 @@ struct FileSystem::Disk {
         if (descriptor && old && (status.st_mode & ACCESSPERMS) != permissions)
             fchmod(descriptor.get(), permissions); // whatever the umask, or the spare had
         auto draft = File::Open::Draft{std::move(place.folder), name, place.name, namesMutex, spares};
+        if (spare) {
+            draft.oldFile = std::move(spare->successor);
+            draft.oldInode = spare->successorInode;
+        }
         draft.holdsOldBytes = reused;
         draft.inode = status.st_ino;
         draft.permissions = old ? permissions : status.st_mode & ACCESSPERMS;

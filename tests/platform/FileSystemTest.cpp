@@ -141,7 +141,7 @@ TEST_F(DeviceFiles, AReaderOfAReplacedFileKeepsItsBytesAndTheFolderOnlyTheFile)
 }
 
 // A site of many apps replaces hundreds of files in turn. Each is written over a spare of its own, and the spares of a
-// folder share one descriptor of the host.
+// folder share one descriptor of the host; at most 256 of the files keep two open between their replacements.
 TEST_F(DeviceFiles, HundredsOfFilesReplacedInTurnEachKeepASpare)
 {
     constexpr int files = 300, folders = 20;
@@ -157,7 +157,7 @@ TEST_F(DeviceFiles, HundredsOfFilesReplacedInTurnEachKeepASpare)
         for (int n = 0; n < files; ++n)
             ASSERT_TRUE(put("\\d" + std::to_string(n % folders) + "\\f" + std::to_string(n), text));
     EXPECT_EQ(hostFiles(), 2 * files);
-    EXPECT_LE(descriptors() - before, folders + 2);
+    EXPECT_LE(descriptors() - before, folders + 2 + 2 * 256);
     EXPECT_EQ(get("\\d7\\f147"), "third");
 
     machine.reset();
@@ -174,7 +174,7 @@ TEST_F(DeviceFiles, SparesInManyFoldersKeepFewDescriptors)
     for (const char* text : {"first", "second", "third"})
         for (int n = 0; n < folders; ++n)
             ASSERT_TRUE(put("\\many\\d" + std::to_string(n) + "\\f", text));
-    EXPECT_LE(descriptors() - before, 128 + 2);
+    EXPECT_LE(descriptors() - before, 128 + 2 + 2 * 128) << "the folders, and the files of their spares";
     const auto hostFiles = [&] {
         long count = 0;
         for (int n = 0; n < folders; ++n)
@@ -316,6 +316,23 @@ TEST_F(DeviceFiles, AnOldFileThatGrewUnseenMakesASpareOfItsRealLength)
     }
 }
 
+// The files of a target stay open between its replacements, and the host puts another file in its place: that file,
+// not the one held open, becomes the spare, and the versions after it are whole.
+TEST_F(DeviceFiles, AFileThatTheHostPutInPlaceBetweenReplacementsIsNotTakenForTheOneHeldOpen)
+{
+    for (const char* text : {"1", "2", "3", "4"})
+        ASSERT_TRUE(put("\\h\\f", text));
+    std::ofstream(onHost("h/from-host")) << "from the host, and longer";
+    hostfs::rename(onHost("h/from-host"), onHost("h/f"));
+    EXPECT_EQ(get("\\h\\f"), "from the host, and longer");
+    for (const char* text : {"5", "6", "7", "8"}) {
+        ASSERT_TRUE(put("\\h\\f", text));
+        EXPECT_EQ(get("\\h\\f"), text);
+        EXPECT_EQ(fileSystem().info("\\h\\f")->size, 1u);
+    }
+    EXPECT_LE(hostEntries("h"), 2);
+}
+
 // A file that the host put in place of the old one while the draft was open becomes the spare: one that a reader has
 // open is not written over.
 TEST_F(DeviceFiles, AFileThatTheHostPutInPlaceKeepsItsBytesForItsReader)
@@ -368,7 +385,7 @@ TEST_F(DeviceFiles, APowerCutWhileADraftIsWrittenOverASpareLeavesTheOldFileOrThe
     for (size_t way = 0; way < std::size(ways); ++way) {
         bool finished = false;
         for (u64 writes = 0; !finished; ++writes) {
-            for (const char* text : {"an older and much longer version", "old"})
+            for (const char* text : {"first", "an older and much longer version", "old"})
                 for (const char* path : {"\\s\\f", "\\s\\g"})
                     ASSERT_TRUE(put(path, text));
             fileSystem().faults().cutPowerAfter(writes);
