@@ -41,15 +41,16 @@ struct Place {
 };
 
 /// How many replaced files may keep their spares open, two descriptors each: a site of many apps replaces some 160
-/// files in turn, and a host often lets a program have no more than 1024 descriptors in all, of which the spares'
-/// folders may take 128 and the rest of the program needs some hundreds.
+/// files in turn. The file layer takes at most half of the descriptors that the host lets the program have, with those
+/// of the spares' folders; the rest of the program needs some hundreds.
 size_t filesHeldOpen()
 {
-    constexpr size_t most = 256;
+    constexpr size_t most = 256, descriptorsEach = 2;
     rlimit descriptors{};
     if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY)
         return most;
-    return std::min<size_t>(most, descriptors.rlim_cur / 2 > 128 ? (descriptors.rlim_cur / 2 - 128) / 2 : 0);
+    const size_t share = descriptors.rlim_cur / 2;
+    return std::min(most, share > SpareFiles::mostFolders ? (share - SpareFiles::mostFolders) / descriptorsEach : 0);
 }
 
 /// Drafts are left behind by a power cut.

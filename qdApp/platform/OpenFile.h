@@ -19,6 +19,10 @@ namespace qd {
 /// draft through, and its successor's, which becomes the spare at the next replacement.
 class SpareFiles {
 public:
+    /// Each folder that holds spares keeps a descriptor of the host open: a site of many apps has many folders, and a
+    /// host often lets a program have no more than 1024 descriptors in all.
+    static constexpr size_t mostFolders = 128;
+
     /// `mostHeld` is how many targets may keep their files open.
     explicit SpareFiles(size_t mostHeld) : mostHeld_(mostHeld) {}
 
@@ -74,9 +78,6 @@ private:
     static constexpr size_t most = 1024;
     static constexpr off_t largest = 256 * 1024;
     static constexpr off_t mostBytes = 64 * largest;
-    /// Each folder that holds spares keeps a descriptor of the host open: a site of many apps has many folders, and a
-    /// host often lets a program have no more than 1024 descriptors in all.
-    static constexpr size_t mostFolders = 128;
 
     struct Spare {
         std::shared_ptr<const host::Folder> folder;
