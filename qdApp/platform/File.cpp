@@ -192,14 +192,22 @@ std::optional<SpareFiles::Taken> SpareFiles::take(const std::string& target)
     return taken;
 }
 
-// Only the program names its spares, under names that no device path can spell, so the file is the one it kept, and
-// one held open is still the file under that name.
+// Only the program names its spares, under names that no device path can spell, so the file is the one it kept. One
+// held open is written through only while the spare's name in the folder found now still leads to it, since the draft
+// takes the target's place by that name: where the host moved or removed the folder, or put a copy of it in its place,
+// the name leads elsewhere or nowhere, and the spare is no longer one.
 host::Descriptor SpareFiles::openTaken(int folder, Taken& spare)
 {
     const std::scoped_lock lock(mutex_);
-    host::Descriptor descriptor =
-        spare.file ? std::move(spare.file)
-                   : host::Descriptor(openat(folder, spare.name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    host::Descriptor descriptor = std::move(spare.file);
+    if (descriptor) {
+        struct stat named {};
+        if (fstatat(folder, spare.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            named.st_ino != spare.status.st_ino || named.st_dev != spare.status.st_dev)
+            return host::Descriptor();
+    } else {
+        descriptor = host::Descriptor(openat(folder, spare.name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    }
     if (descriptor)
         open_.insert(spare.status.st_ino);
     return descriptor;

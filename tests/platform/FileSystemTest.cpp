@@ -403,6 +403,47 @@ TEST_F(DeviceFiles, APowerCutWhileADraftIsWrittenOverASpareLeavesTheOldFileOrThe
     }
 }
 
+// Files replaced lately keep their spares open; then the host moves their folder away and puts a copy in its place,
+// spares and all, or removes it and makes it again. The next version goes to the folder that the path leads to now,
+// not through a file held open in the old one: a cut at any step leaves the old file or the new one there.
+TEST_F(DeviceFiles, AFolderThatTheHostMovedOrMadeAgainGetsTheNewVersionOrKeepsTheOld)
+{
+    const std::function<void()> hostWays[] = {
+        [this] {
+            hostfs::copy(onHost("s"), onHost("copy"), hostfs::copy_options::recursive);
+            hostfs::rename(onHost("s"), onHost("away"));
+            hostfs::rename(onHost("copy"), onHost("s"));
+        },
+        [this] {
+            hostfs::remove_all(onHost("s"));
+            hostfs::create_directory(onHost("s"));
+            for (const char* name : {"s/f", "s/g"})
+                std::ofstream(onHost(name)) << "old";
+        },
+    };
+    for (size_t way = 0; way < std::size(hostWays); ++way) {
+        bool finished = false;
+        for (u64 writes = 0; !finished && writes < 16; ++writes) {
+            hostfs::remove_all(onHost("away"));
+            for (const char* text : {"first", "an older and much longer version", "old"})
+                for (const char* path : {"\\s\\f", "\\s\\g"})
+                    ASSERT_TRUE(put(path, text));
+            hostWays[way]();
+            fileSystem().faults().cutPowerAfter(writes);
+            File file = fileSystem().create("\\s\\f");
+            file.write(bytesOfText("new"));
+            finished = file.close();
+            switchOn();
+            EXPECT_EQ(get("\\s\\f"), finished ? "new" : "old") << way << " after " << writes;
+            EXPECT_EQ(get("\\s\\g"), "old") << way << " after " << writes;
+            ASSERT_TRUE(put("\\s\\f", "next"));
+            ASSERT_TRUE(put("\\s\\f", "last"));
+            EXPECT_EQ(get("\\s\\f"), "last") << way << " after " << writes;
+        }
+        EXPECT_TRUE(finished) << way;
+    }
+}
+
 TEST_F(DeviceFiles, APowerCutTakesBackWhatWasNotSynced)
 {
     put("\\log", "0123");
