@@ -40,12 +40,14 @@ struct Place {
     std::optional<Entry> entry() const { return folder ? folder.find(name) : std::nullopt; }
 };
 
-/// How many replaced files may keep their spares open, two descriptors each: a site of many apps replaces some 160
-/// files in turn. The file layer takes at most half of the descriptors that the host lets the program have, with those
-/// of the spares' folders; the rest of the program needs some hundreds.
+/// How many replaced files may keep their spares open, two descriptors each. The site of every app replaces about 52
+/// files in turn, once a minute, and 57 others or fewer between two replacements of one file in all but one in 400
+/// (files that change seldom, whose spares are then opened by name); the sample site replaces 19 files in all. The
+/// file layer takes at most half of the descriptors that the host lets the program have, with those of the spares'
+/// folders: the rest serve sockets, serial lines and the readers of files.
 size_t filesHeldOpen()
 {
-    constexpr size_t most = 256, descriptorsEach = 2;
+    constexpr size_t most = 64, descriptorsEach = 2;
     rlimit descriptors{};
     if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY)
         return most;

@@ -141,7 +141,8 @@ TEST_F(DeviceFiles, AReaderOfAReplacedFileKeepsItsBytesAndTheFolderOnlyTheFile)
 }
 
 // A site of many apps replaces hundreds of files in turn. Each is written over a spare of its own, and the spares of a
-// folder share one descriptor of the host; at most 256 of the files keep two open between their replacements.
+// folder share one descriptor of the host; at most 64 of the files keep two open between their replacements, those
+// replaced last.
 TEST_F(DeviceFiles, HundredsOfFilesReplacedInTurnEachKeepASpare)
 {
     constexpr int files = 300, folders = 20;
@@ -157,7 +158,7 @@ TEST_F(DeviceFiles, HundredsOfFilesReplacedInTurnEachKeepASpare)
         for (int n = 0; n < files; ++n)
             ASSERT_TRUE(put("\\d" + std::to_string(n % folders) + "\\f" + std::to_string(n), text));
     EXPECT_EQ(hostFiles(), 2 * files);
-    EXPECT_LE(descriptors() - before, folders + 2 + 2 * 256);
+    EXPECT_LE(descriptors() - before, folders + 2 + 2 * 64);
     EXPECT_EQ(get("\\d7\\f147"), "third");
 
     machine.reset();
@@ -174,7 +175,7 @@ TEST_F(DeviceFiles, SparesInManyFoldersKeepFewDescriptors)
     for (const char* text : {"first", "second", "third"})
         for (int n = 0; n < folders; ++n)
             ASSERT_TRUE(put("\\many\\d" + std::to_string(n) + "\\f", text));
-    EXPECT_LE(descriptors() - before, 128 + 2 + 2 * 128) << "the folders, and the files of their spares";
+    EXPECT_LE(descriptors() - before, 128 + 2 + 2 * 64) << "the folders, and the files of the spares replaced last";
     const auto hostFiles = [&] {
         long count = 0;
         for (int n = 0; n < folders; ++n)
