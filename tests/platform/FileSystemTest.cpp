@@ -479,6 +479,30 @@ TEST_F(DeviceFiles, AFailedWriteOrAFullDiskKeepsTheOldFile)
     EXPECT_TRUE(fileSystem().remove("\\f"));
 }
 
+// From the fourth version on, a draft is written through the spare held open since the last replacement: each
+// version shows its own bytes, length, device time and permissions, a shorter one none of the longer one's tail.
+TEST_F(DeviceFiles, VersionsWrittenThroughAHeldSpareShowTheirOwnLengthTimeAndRights)
+{
+    const char* const versions[] = {"a long first version", "2nd", "a long third version", "4", "fifth", "", "7"};
+    LocalSeconds time = 1'000'000'000;
+    for (size_t n = 0; n < std::size(versions); ++n) {
+        setLocalTime(time += 60);
+        if (n == 4)
+            fileSystem().restrictToOwner("\\h\\f");
+        ASSERT_TRUE(put("\\h\\f", versions[n])) << n;
+        EXPECT_EQ(get("\\h\\f"), versions[n]) << n;
+        const auto info = fileSystem().info("\\h\\f");
+        EXPECT_EQ(info->size, std::string_view(versions[n]).size()) << n;
+        EXPECT_EQ(info->modified, time) << n;
+        EXPECT_EQ(hostfs::file_size(onHost("h/f")), std::string_view(versions[n]).size()) << n;
+        if (n >= 4) {
+            EXPECT_EQ(hostfs::status(onHost("h/f")).permissions(),
+                      hostfs::perms::owner_read | hostfs::perms::owner_write)
+                << n;
+        }
+    }
+}
+
 TEST_F(DeviceFiles, ProtectionOutlivesReplacementAndCopying)
 {
     put("\\key", "");
