@@ -193,21 +193,20 @@ std::optional<SpareFiles::Taken> SpareFiles::take(const std::string& target)
 }
 
 // Only the program names its spares, under names that no device path can spell, so the file is the one it kept. One
-// held open is written through only while the spare's name in the folder found now still leads to it, since the draft
-// takes the target's place by that name: where the host moved or removed the folder, or put a copy of it in its place,
-// the name leads elsewhere or nowhere, and the spare is no longer one.
-host::Descriptor SpareFiles::openTaken(int folder, Taken& spare)
+// held open lies in the folder where its successor was put in place, and the draft takes the target's place by the
+// spare's name in the folder found now: the two are one folder while the target there is still that successor, which
+// is held open too, so that its inode cannot be another file's. Where the host moved or removed the folder, put a copy
+// in its place or replaced the file, the target is another file, and the spare is no longer one.
+host::Descriptor SpareFiles::openTaken(int folder, Taken& spare, const struct stat& target)
 {
     const std::scoped_lock lock(mutex_);
     host::Descriptor descriptor = std::move(spare.file);
-    if (descriptor) {
-        struct stat named {};
-        if (fstatat(folder, spare.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-            named.st_ino != spare.status.st_ino || named.st_dev != spare.status.st_dev)
-            return host::Descriptor();
-    } else {
+    if (spare.successor && (target.st_ino != spare.successorInode || target.st_dev != spare.status.st_dev))
+        return host::Descriptor();
+    if (!spare.successor) // a sync placed its successor, which then stayed open as a file of its own
+        descriptor = host::Descriptor();
+    if (!descriptor)
         descriptor = host::Descriptor(openat(folder, spare.name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-    }
     if (descriptor)
         open_.insert(spare.status.st_ino);
     return descriptor;

@@ -189,7 +189,7 @@ struct FileSystem::Disk {
         Descriptor descriptor;
         struct stat status {};
         if (spare) {
-            descriptor = spares.openTaken(place.folder.descriptor(), *spare);
+            descriptor = spares.openTaken(place.folder.descriptor(), *spare, old->status);
             status = spare->status;
             if (!descriptor)
                 unlinkat(place.folder.descriptor(), spare->name.c_str(), 0);

@@ -46,8 +46,9 @@ public:
     /// The spare of `target`, a host path, which now belongs to the caller; none when it has none.
     std::optional<Taken> take(const std::string& target);
     /// Opens a spare that `take` gave for writing, as `open` does but without asking the host what it already told;
-    /// one that was held open is not opened again, and none is given when its name no longer leads to it.
-    host::Descriptor openTaken(int folder, Taken& spare);
+    /// one that was held open is not opened again, and none is given when `target`, the target as the host shows it
+    /// now, is not the successor held with it.
+    host::Descriptor openTaken(int folder, Taken& spare, const struct stat& target);
 
     /// What `keep` is given of a replacement.
     struct Replaced {

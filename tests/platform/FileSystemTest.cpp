@@ -479,8 +479,9 @@ TEST_F(DeviceFiles, AFailedWriteOrAFullDiskKeepsTheOldFile)
     EXPECT_TRUE(fileSystem().remove("\\f"));
 }
 
-// From the fourth version on, a draft is written through the spare held open since the last replacement: each
-// version shows its own bytes, length, device time and permissions, a shorter one none of the longer one's tail.
+// From the fourth version on, a draft is written through the spare held open since the last replacement, or through
+// one opened again after a sync placed the version before: each version shows its own bytes, length, device time and
+// permissions, a shorter one none of the longer one's tail.
 TEST_F(DeviceFiles, VersionsWrittenThroughAHeldSpareShowTheirOwnLengthTimeAndRights)
 {
     const char* const versions[] = {"a long first version", "2nd", "a long third version", "4", "fifth", "", "7"};
@@ -489,7 +490,14 @@ TEST_F(DeviceFiles, VersionsWrittenThroughAHeldSpareShowTheirOwnLengthTimeAndRig
         setLocalTime(time += 60);
         if (n == 4)
             fileSystem().restrictToOwner("\\h\\f");
-        ASSERT_TRUE(put("\\h\\f", versions[n])) << n;
+        if (n == 3) { // placed by a sync, and closed after
+            File file = fileSystem().create("\\h\\f");
+            file.write(bytesOfText(versions[n]));
+            ASSERT_TRUE(file.sync());
+            ASSERT_TRUE(file.close());
+        } else {
+            ASSERT_TRUE(put("\\h\\f", versions[n])) << n;
+        }
         EXPECT_EQ(get("\\h\\f"), versions[n]) << n;
         const auto info = fileSystem().info("\\h\\f");
         EXPECT_EQ(info->size, std::string_view(versions[n]).size()) << n;
