@@ -40,14 +40,14 @@ struct Place {
     std::optional<Entry> entry() const { return folder ? folder.find(name) : std::nullopt; }
 };
 
-/// How many replaced files may keep their spares open, two descriptors each. The site of every app replaces about 52
-/// files in turn, once a minute, and 57 others or fewer between two replacements of one file in all but one in 400
-/// (files that change seldom, whose spares are then opened by name); the sample site replaces 19 files in all. The
-/// file layer takes at most half of the descriptors that the host lets the program have, with those of the spares'
-/// folders: the rest serve sockets, serial lines and the readers of files.
+/// How many replaced files may keep their spares open, two descriptors each: those replaced last. A site replaces its
+/// runs' state and volume files and its trends' working copies in turn, once a minute: the sample site 11 files, the
+/// site of every app 52, a site of 32 orifice runs 168, and 192 keep nearly all of its replacements from opening a
+/// spare by name. The file layer takes at most half of the descriptors that the host lets the program have, with those
+/// of the spares' folders (192 files where it lets it have 1024): the rest serve sockets, serial lines and readers.
 size_t filesHeldOpen()
 {
-    constexpr size_t most = 64, descriptorsEach = 2;
+    constexpr size_t most = 192, descriptorsEach = 2;
     rlimit descriptors{};
     if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY)
         return most;

@@ -141,7 +141,7 @@ TEST_F(DeviceFiles, AReaderOfAReplacedFileKeepsItsBytesAndTheFolderOnlyTheFile)
 }
 
 // A site of many apps replaces hundreds of files in turn. Each is written over a spare of its own, and the spares of a
-// folder share one descriptor of the host; at most 64 of the files keep two open between their replacements, those
+// folder share one descriptor of the host; at most 192 of the files keep two open between their replacements, those
 // replaced last.
 TEST_F(DeviceFiles, HundredsOfFilesReplacedInTurnEachKeepASpare)
 {
@@ -158,7 +158,7 @@ TEST_F(DeviceFiles, HundredsOfFilesReplacedInTurnEachKeepASpare)
         for (int n = 0; n < files; ++n)
             ASSERT_TRUE(put("\\d" + std::to_string(n % folders) + "\\f" + std::to_string(n), text));
     EXPECT_EQ(hostFiles(), 2 * files);
-    EXPECT_LE(descriptors() - before, folders + 2 + 2 * 64);
+    EXPECT_LE(descriptors() - before, folders + 2 + 2 * 192);
     EXPECT_EQ(get("\\d7\\f147"), "third");
 
     machine.reset();
@@ -175,7 +175,7 @@ TEST_F(DeviceFiles, SparesInManyFoldersKeepFewDescriptors)
     for (const char* text : {"first", "second", "third"})
         for (int n = 0; n < folders; ++n)
             ASSERT_TRUE(put("\\many\\d" + std::to_string(n) + "\\f", text));
-    EXPECT_LE(descriptors() - before, 128 + 2 + 2 * 64) << "the folders, and the files of the spares replaced last";
+    EXPECT_LE(descriptors() - before, 128 + 2 + 2 * 128) << "the folders, and the two files of each one's spare";
     const auto hostFiles = [&] {
         long count = 0;
         for (int n = 0; n < folders; ++n)
