@@ -73,15 +73,15 @@ bool File::Open::cutOldBytes(u64 from)
     return true;
 }
 
-bool File::Open::putDraftInPlace()
+bool File::Open::putDraftInPlace(bool closing)
 {
-    const bool placed = placeDraft();
+    const bool placed = placeDraft(closing);
     if (!placed)
         countFailedFileChange();
     return placed;
 }
 
-bool File::Open::placeDraft()
+bool File::Open::placeDraft(bool closing)
 {
     if (draft->holdsOldBytes && draft->hostSize != draft->length && ftruncate(descriptor.get(), draft->length) != 0)
         draft->spoilt = true;
@@ -114,7 +114,7 @@ bool File::Open::placeDraft()
     // what the target may still name.
     const bool synced = flash.syncFolder(draft->folder.descriptor());
     if (swapped)
-        keepReplaced(draft->inode, synced);
+        keepReplaced(synced, closing);
     draft.reset();
     return synced;
 }
@@ -129,12 +129,20 @@ File::Open::Placed File::Open::takePlaceOf(const std::optional<host::Entry>& old
     return renameat(folder, draft->name.c_str(), folder, name.c_str()) == 0 ? Placed::OverTheOld : Placed::Not;
 }
 
-// The file that was replaced now has the draft's name.
-void File::Open::keepReplaced(ino_t successor, bool synced)
+// The file that was replaced now has the draft's name. A draft that closes next leaves its descriptor open with the
+// spare, to write the version after next through.
+void File::Open::keepReplaced(bool synced, bool closing)
 {
-    if (!(synced &&
-          draft->spares.keep(std::move(draft->folder), draft->name, hostPath, successor, draft->changesBefore)) &&
-        !flash.powerIsCut())
+    const bool kept =
+        synced && draft->spares.keep({.folder = draft->folder,
+                                      .name = draft->name,
+                                      .target = hostPath,
+                                      .successor = draft->inode,
+                                      .changesBefore = draft->changesBefore,
+                                      .file = std::move(draft->oldFile),
+                                      .fileInode = draft->oldInode,
+                                      .successorFile = closing ? std::move(descriptor) : host::Descriptor()});
+    if (!kept && !flash.powerIsCut())
         unlinkat(draft->folder.descriptor(), draft->name.c_str(), 0);
 }
 
@@ -166,6 +174,7 @@ void SpareFiles::close(bool keep)
             unlinkat(spare.folder->descriptor(), spare.name.c_str(), 0);
     }
     spares_.clear();
+    held_.clear();
     folders_.clear();
     bytes_ = 0;
 }
@@ -176,16 +185,28 @@ std::optional<SpareFiles::Taken> SpareFiles::take(const std::string& target)
     const auto found = spares_.find(target);
     if (found == spares_.end())
         return std::nullopt;
-    Taken taken{std::move(found->second.name), found->second.status};
+    Spare& spare = found->second;
+    Taken taken{std::move(spare.name), spare.status, std::move(spare.file), std::move(spare.successor),
+                spare.successorInode};
     forget(found);
     return taken;
 }
 
-// Only the program names its spares, under names that no device path can spell, so the file is the one it kept.
-host::Descriptor SpareFiles::openTaken(int folder, const Taken& spare)
+// Only the program names its spares, under names that no device path can spell, so the file is the one it kept. One
+// held open lies in the folder where its successor was put in place, and the draft takes the target's place by the
+// spare's name in the folder found now: the two are one folder while the target there is still that successor, which
+// is held open too, so that its inode cannot be another file's. Where the host moved or removed the folder, put a copy
+// in its place or replaced the file, the target is another file, and the spare is no longer one.
+host::Descriptor SpareFiles::openTaken(int folder, Taken& spare, const struct stat& target)
 {
     const std::scoped_lock lock(mutex_);
-    host::Descriptor descriptor(openat(folder, spare.name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    host::Descriptor descriptor = std::move(spare.file);
+    if (spare.successor && (target.st_ino != spare.successorInode || target.st_dev != spare.status.st_dev))
+        return host::Descriptor();
+    if (!spare.successor) // a sync placed its successor, which then stayed open as a file of its own
+        descriptor = host::Descriptor();
+    if (!descriptor)
+        descriptor = host::Descriptor(openat(folder, spare.name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     if (descriptor)
         open_.insert(spare.status.st_ino);
     return descriptor;
@@ -200,27 +221,61 @@ host::Descriptor SpareFiles::openTaken(int folder, const Taken& spare)
 // being removed. A move or removal of the program's own drops spares: where nothing was dropped since the draft was
 // made, the host need not be asked where the target leads. (A folder that the host moves meanwhile goes unseen, and
 // holds that spare until the shutdown.)
-bool SpareFiles::keep(host::Folder&& folder, const std::string& name, const std::string& target, ino_t successor,
-                      u64 changesBefore)
+// The replaced file's descriptor, held since it was a draft, is kept only when the name leads to that very file.
+bool SpareFiles::keep(Replaced&& replaced)
 {
     const std::scoped_lock lock(mutex_);
     struct stat status {};
-    if (fstatat(folder.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+    const int folder = replaced.folder.descriptor();
+    if (fstatat(folder, replaced.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
         return false;
-    if (changes_ != changesBefore) {
+    if (changes_ != replaced.changesBefore) {
         struct stat atTarget {};
-        if (fstatat(AT_FDCWD, target.c_str(), &atTarget, AT_SYMLINK_NOFOLLOW) != 0 || atTarget.st_ino != successor)
+        if (fstatat(AT_FDCWD, replaced.target.c_str(), &atTarget, AT_SYMLINK_NOFOLLOW) != 0 ||
+            atTarget.st_ino != replaced.successor)
             return false;
     }
     if (spares_.size() >= most || status.st_size > largest || bytes_ + status.st_size > mostBytes ||
-        open_.contains(status.st_ino) || spares_.contains(target))
+        open_.contains(status.st_ino) || spares_.contains(replaced.target))
         return false;
-    auto descriptorOwner = shared(std::move(folder));
+    auto descriptorOwner = shared(std::move(replaced.folder));
     if (!descriptorOwner)
         return false;
-    spares_.emplace(target, Spare{std::move(descriptorOwner), name, status});
+    if (status.st_ino != replaced.fileInode)
+        replaced.file = host::Descriptor();
+    const auto [spare, made] =
+        spares_.emplace(std::move(replaced.target), Spare{.folder = std::move(descriptorOwner),
+                                                          .name = std::move(replaced.name),
+                                                          .status = status,
+                                                          .file = std::move(replaced.file),
+                                                          .successor = std::move(replaced.successorFile),
+                                                          .successorInode = replaced.successor});
     bytes_ += status.st_size;
+    hold(spare);
     return true;
+}
+
+void SpareFiles::hold(Spares::iterator spare)
+{
+    if (!spare->second.file && !spare->second.successor)
+        return;
+    if (mostHeld_ == 0) {
+        release(spare->second);
+        return;
+    }
+    if (held_.size() >= mostHeld_) {
+        if (const auto oldest = spares_.find(held_.front()); oldest != spares_.end())
+            release(oldest->second);
+    }
+    spare->second.held = held_.insert(held_.end(), spare->first);
+}
+
+void SpareFiles::release(Spare& spare)
+{
+    spare.file = host::Descriptor();
+    spare.successor = host::Descriptor();
+    if (spare.held)
+        held_.erase(*std::exchange(spare.held, std::nullopt));
 }
 
 // Moves and removals drop the spares below the paths that they change, and with the last of a folder its entry here:
@@ -239,8 +294,9 @@ std::shared_ptr<const host::Folder> SpareFiles::shared(host::Folder&& folder)
     return made;
 }
 
-void SpareFiles::forget(std::map<std::string, Spare, std::less<>>::iterator spare)
+void SpareFiles::forget(Spares::iterator spare)
 {
+    release(spare->second);
     bytes_ -= spare->second.status.st_size;
     const std::string path = spare->second.folder->hostPathOf("");
     spares_.erase(spare);
@@ -380,7 +436,7 @@ bool File::sync()
     if (!open_)
         return false;
     if (open_->draft)
-        return open_->putDraftInPlace();
+        return open_->putDraftInPlace(false);
     open_->stamp();
     return open_->flash.syncFile(open_->descriptor.get(), open_->hostPath);
 }
@@ -389,7 +445,7 @@ bool File::close()
 {
     if (!open_)
         return false;
-    const bool whole = !open_->draft || open_->putDraftInPlace();
+    const bool whole = !open_->draft || open_->putDraftInPlace(true);
     discard();
     return whole;
 }

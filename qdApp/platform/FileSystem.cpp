@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -38,6 +39,21 @@ struct Place {
 
     std::optional<Entry> entry() const { return folder ? folder.find(name) : std::nullopt; }
 };
+
+/// How many replaced files may keep their spares open, two descriptors each: those replaced last. A site replaces its
+/// runs' state and volume files and its trends' working copies in turn, once a minute: the sample site 11 files, the
+/// site of every app 52, a site of 32 orifice runs 168, and 192 keep nearly all of its replacements from opening a
+/// spare by name. The file layer takes at most half of the descriptors that the host lets the program have, with those
+/// of the spares' folders (192 files where it lets it have 1024): the rest serve sockets, serial lines and readers.
+size_t filesHeldOpen()
+{
+    constexpr size_t most = 192, descriptorsEach = 2;
+    rlimit descriptors{};
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY)
+        return most;
+    const size_t share = descriptors.rlim_cur / 2;
+    return std::min(most, share > SpareFiles::mostFolders ? (share - SpareFiles::mostFolders) / descriptorsEach : 0);
+}
 
 /// Drafts are left behind by a power cut.
 void removeDraftsBelow(const Folder& folder)
@@ -85,7 +101,7 @@ struct FileSystem::Disk {
     std::mutex namesMutex;
     std::once_flag swept;
     std::atomic<u64> draftCount = 0;
-    SpareFiles spares;
+    SpareFiles spares{filesHeldOpen()};
 
     ~Disk() { spares.close(flash.powerIsCut()); }
 
@@ -173,7 +189,7 @@ struct FileSystem::Disk {
         Descriptor descriptor;
         struct stat status {};
         if (spare) {
-            descriptor = spares.openTaken(place.folder.descriptor(), *spare);
+            descriptor = spares.openTaken(place.folder.descriptor(), *spare, old->status);
             status = spare->status;
             if (!descriptor)
                 unlinkat(place.folder.descriptor(), spare->name.c_str(), 0);
@@ -187,6 +203,10 @@ struct FileSystem::Disk {
         if (descriptor && old && (status.st_mode & ACCESSPERMS) != permissions)
             fchmod(descriptor.get(), permissions); // whatever the umask, or the spare had
         auto draft = File::Open::Draft{std::move(place.folder), name, place.name, namesMutex, spares};
+        if (spare) {
+            draft.oldFile = std::move(spare->successor);
+            draft.oldInode = spare->successorInode;
+        }
         draft.holdsOldBytes = reused;
         draft.inode = status.st_ino;
         draft.permissions = old ? permissions : status.st_mode & ACCESSPERMS;

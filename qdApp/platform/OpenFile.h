@@ -3,6 +3,7 @@
 #include "platform/Flash.h"
 #include "platform/HostFolder.h"
 
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,8 +15,17 @@ namespace qd {
 /// frees and takes no inode, and most often no block either. (Without a journal, ext4 passes over every inode that it
 /// freed in the last half minute each time that it gives out a new one, and a fast replay would free thousands.) A
 /// file that the program still has open is never kept, so that no reader sees its bytes change. Any thread.
+/// The files of a target that was replaced lately stay open between its replacements: the spare's, to write the next
+/// draft through, and its successor's, which becomes the spare at the next replacement.
 class SpareFiles {
 public:
+    /// Each folder that holds spares keeps a descriptor of the host open: a site of many apps has many folders, and a
+    /// host often lets a program have no more than 1024 descriptors in all.
+    static constexpr size_t mostFolders = 128;
+
+    /// `mostHeld` is how many targets may keep their files open.
+    explicit SpareFiles(size_t mostHeld) : mostHeld_(mostHeld) {}
+
     /// Removes the spares, unless `keep`.
     void close(bool keep);
 
@@ -25,20 +35,36 @@ public:
     void closed(ino_t inode);
 
     /// A spare that a draft may be written over: its name beside its target, and the file as it was when it was kept.
+    /// `file` is the spare still open, `successor` the file at the target still open, when they were held.
     struct Taken {
         std::string name;
         struct stat status;
+        host::Descriptor file;
+        host::Descriptor successor;
+        ino_t successorInode = 0;
     };
     /// The spare of `target`, a host path, which now belongs to the caller; none when it has none.
     std::optional<Taken> take(const std::string& target);
-    /// Opens a spare that `take` gave for writing, as `open` does but without asking the host what it already told.
-    host::Descriptor openTaken(int folder, const Taken& spare);
+    /// Opens a spare that `take` gave for writing, as `open` does but without asking the host what it already told;
+    /// one that was held open is not opened again, and none is given when `target`, the target as the host shows it
+    /// now, is not the successor held with it.
+    host::Descriptor openTaken(int folder, Taken& spare, const struct stat& target);
 
-    /// Makes a spare of `target` of the file `name` in `folder`; `successor` is the inode that took its place, and
-    /// `changesBefore` what `changes` gave before its draft was made. False when the file is open, too large, not a
-    /// plain file or not needed, or when `target` no longer leads to its successor: then the caller removes it.
-    bool keep(host::Folder&& folder, const std::string& name, const std::string& target, ino_t successor,
-              u64 changesBefore);
+    /// What `keep` is given of a replacement.
+    struct Replaced {
+        host::Folder& folder; ///< moved from only when the spare is kept
+        std::string name;     ///< the draft's, which the replaced file now has
+        std::string target;   ///< a host path
+        ino_t successor;      ///< the inode that took its place
+        u64 changesBefore;    ///< what `changes` gave before the draft was made
+        /// The files, when still open: the replaced one as the spare's `Taken::successor` held it, and its successor.
+        host::Descriptor file;
+        ino_t fileInode = 0;
+        host::Descriptor successorFile;
+    };
+    /// Makes a spare of the replaced file. False when the file is open, too large, not a plain file or not needed, or
+    /// when its target no longer leads to its successor: then the caller removes it.
+    bool keep(Replaced&& replaced);
     /// Removes the spare of the file or folder at a host path, and those of all files below it.
     void drop(const std::string& path);
     /// Counts the drops, the opens of existing files to write them, and what `changed` tells. While it stands still, no
@@ -53,22 +79,30 @@ private:
     static constexpr size_t most = 1024;
     static constexpr off_t largest = 256 * 1024;
     static constexpr off_t mostBytes = 64 * largest;
-    /// Each folder that holds spares keeps a descriptor of the host open: a site of many apps has many folders, and a
-    /// host often lets a program have no more than 1024 descriptors in all.
-    static constexpr size_t mostFolders = 128;
 
     struct Spare {
         std::shared_ptr<const host::Folder> folder;
         std::string name;
         struct stat status;
+        host::Descriptor file;
+        host::Descriptor successor;
+        ino_t successorInode = 0;
+        /// Its place in `held_` while it keeps files open.
+        std::optional<std::list<std::string>::iterator> held;
     };
+    using Spares = std::map<std::string, Spare, std::less<>>;
 
     /// The spares of one folder share its descriptor, found by its host path.
     std::shared_ptr<const host::Folder> shared(host::Folder&& folder);
-    void forget(std::map<std::string, Spare, std::less<>>::iterator spare);
+    void forget(Spares::iterator spare);
+    /// The spare keeps its files open, and the target that was replaced longest ago among those that do closes them.
+    void hold(Spares::iterator spare);
+    void release(Spare& spare);
 
+    const size_t mostHeld_;
     std::mutex mutex_;
-    std::map<std::string, Spare, std::less<>> spares_;
+    Spares spares_;
+    std::list<std::string> held_; ///< targets whose spares keep files open, the one replaced longest ago first
     std::map<std::string, std::shared_ptr<const host::Folder>, std::less<>> folders_;
     off_t bytes_ = 0;
     std::multiset<ino_t> open_;
@@ -96,6 +130,9 @@ struct File::Open {
         u64 changesBefore = 0;
         /// What the target was when the draft was made.
         std::optional<host::Entry> old;
+        /// The target's file, still open from the last replacement, and its inode.
+        host::Descriptor oldFile = host::Descriptor();
+        ino_t oldInode = 0;
     };
     /// A file from `SpareFiles::open`, which stops counting as open when this ends.
     struct Opened {
@@ -123,11 +160,12 @@ struct File::Open {
     void stamp();
     bool cutOldBytes(u64 from);
     /// Places the draft, and counts a failure.
-    bool putDraftInPlace();
-    bool placeDraft();
+    /// `closing`: the file closes next, and its descriptor may stay open as the spare of the next replacement.
+    bool putDraftInPlace(bool closing);
+    bool placeDraft(bool closing);
     enum class Placed { Not, OverTheOld, Swapped };
     Placed takePlaceOf(const std::optional<host::Entry>& old, const std::string& name);
-    void keepReplaced(ino_t successor, bool synced);
+    void keepReplaced(bool synced, bool closing);
     void dropDraft();
 };
 

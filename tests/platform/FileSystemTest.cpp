@@ -141,7 +141,8 @@ TEST_F(DeviceFiles, AReaderOfAReplacedFileKeepsItsBytesAndTheFolderOnlyTheFile)
 }
 
 // A site of many apps replaces hundreds of files in turn. Each is written over a spare of its own, and the spares of a
-// folder share one descriptor of the host.
+// folder share one descriptor of the host; at most 192 of the files keep two open between their replacements, those
+// replaced last.
 TEST_F(DeviceFiles, HundredsOfFilesReplacedInTurnEachKeepASpare)
 {
     constexpr int files = 300, folders = 20;
@@ -157,7 +158,7 @@ TEST_F(DeviceFiles, HundredsOfFilesReplacedInTurnEachKeepASpare)
         for (int n = 0; n < files; ++n)
             ASSERT_TRUE(put("\\d" + std::to_string(n % folders) + "\\f" + std::to_string(n), text));
     EXPECT_EQ(hostFiles(), 2 * files);
-    EXPECT_LE(descriptors() - before, folders + 2);
+    EXPECT_LE(descriptors() - before, folders + 2 + 2 * 192);
     EXPECT_EQ(get("\\d7\\f147"), "third");
 
     machine.reset();
@@ -174,7 +175,7 @@ TEST_F(DeviceFiles, SparesInManyFoldersKeepFewDescriptors)
     for (const char* text : {"first", "second", "third"})
         for (int n = 0; n < folders; ++n)
             ASSERT_TRUE(put("\\many\\d" + std::to_string(n) + "\\f", text));
-    EXPECT_LE(descriptors() - before, 128 + 2);
+    EXPECT_LE(descriptors() - before, 128 + 2 + 2 * 128) << "the folders, and the two files of each one's spare";
     const auto hostFiles = [&] {
         long count = 0;
         for (int n = 0; n < folders; ++n)
@@ -316,6 +317,23 @@ TEST_F(DeviceFiles, AnOldFileThatGrewUnseenMakesASpareOfItsRealLength)
     }
 }
 
+// The files of a target stay open between its replacements, and the host puts another file in its place: that file,
+// not the one held open, becomes the spare, and the versions after it are whole.
+TEST_F(DeviceFiles, AFileThatTheHostPutInPlaceBetweenReplacementsIsNotTakenForTheOneHeldOpen)
+{
+    for (const char* text : {"1", "2", "3", "4"})
+        ASSERT_TRUE(put("\\h\\f", text));
+    std::ofstream(onHost("h/from-host")) << "from the host, and longer";
+    hostfs::rename(onHost("h/from-host"), onHost("h/f"));
+    EXPECT_EQ(get("\\h\\f"), "from the host, and longer");
+    for (const char* text : {"5", "6", "7", "8"}) {
+        ASSERT_TRUE(put("\\h\\f", text));
+        EXPECT_EQ(get("\\h\\f"), text);
+        EXPECT_EQ(fileSystem().info("\\h\\f")->size, 1u);
+    }
+    EXPECT_LE(hostEntries("h"), 2);
+}
+
 // A file that the host put in place of the old one while the draft was open becomes the spare: one that a reader has
 // open is not written over.
 TEST_F(DeviceFiles, AFileThatTheHostPutInPlaceKeepsItsBytesForItsReader)
@@ -368,7 +386,7 @@ TEST_F(DeviceFiles, APowerCutWhileADraftIsWrittenOverASpareLeavesTheOldFileOrThe
     for (size_t way = 0; way < std::size(ways); ++way) {
         bool finished = false;
         for (u64 writes = 0; !finished; ++writes) {
-            for (const char* text : {"an older and much longer version", "old"})
+            for (const char* text : {"first", "an older and much longer version", "old"})
                 for (const char* path : {"\\s\\f", "\\s\\g"})
                     ASSERT_TRUE(put(path, text));
             fileSystem().faults().cutPowerAfter(writes);
@@ -383,6 +401,47 @@ TEST_F(DeviceFiles, APowerCutWhileADraftIsWrittenOverASpareLeavesTheOldFileOrThe
             EXPECT_EQ(get("\\s\\f"), "next");
             EXPECT_LE(hostEntries("s"), 4) << "the files and their spares: the cut's draft is swept away";
         }
+    }
+}
+
+// Files replaced lately keep their spares open; then the host moves their folder away and puts a copy in its place,
+// spares and all, or removes it and makes it again. The next version goes to the folder that the path leads to now,
+// not through a file held open in the old one: a cut at any step leaves the old file or the new one there.
+TEST_F(DeviceFiles, AFolderThatTheHostMovedOrMadeAgainGetsTheNewVersionOrKeepsTheOld)
+{
+    const std::function<void()> hostWays[] = {
+        [this] {
+            hostfs::copy(onHost("s"), onHost("copy"), hostfs::copy_options::recursive);
+            hostfs::rename(onHost("s"), onHost("away"));
+            hostfs::rename(onHost("copy"), onHost("s"));
+        },
+        [this] {
+            hostfs::remove_all(onHost("s"));
+            hostfs::create_directory(onHost("s"));
+            for (const char* name : {"s/f", "s/g"})
+                std::ofstream(onHost(name)) << "old";
+        },
+    };
+    for (size_t way = 0; way < std::size(hostWays); ++way) {
+        bool finished = false;
+        for (u64 writes = 0; !finished && writes < 16; ++writes) {
+            hostfs::remove_all(onHost("away"));
+            for (const char* text : {"first", "an older and much longer version", "old"})
+                for (const char* path : {"\\s\\f", "\\s\\g"})
+                    ASSERT_TRUE(put(path, text));
+            hostWays[way]();
+            fileSystem().faults().cutPowerAfter(writes);
+            File file = fileSystem().create("\\s\\f");
+            file.write(bytesOfText("new"));
+            finished = file.close();
+            switchOn();
+            EXPECT_EQ(get("\\s\\f"), finished ? "new" : "old") << way << " after " << writes;
+            EXPECT_EQ(get("\\s\\g"), "old") << way << " after " << writes;
+            ASSERT_TRUE(put("\\s\\f", "next"));
+            ASSERT_TRUE(put("\\s\\f", "last"));
+            EXPECT_EQ(get("\\s\\f"), "last") << way << " after " << writes;
+        }
+        EXPECT_TRUE(finished) << way;
     }
 }
 
@@ -418,6 +477,38 @@ TEST_F(DeviceFiles, AFailedWriteOrAFullDiskKeepsTheOldFile)
     EXPECT_EQ(fileSystem().space().free, 0u);
     EXPECT_EQ(get("\\f"), "old");
     EXPECT_TRUE(fileSystem().remove("\\f"));
+}
+
+// From the fourth version on, a draft is written through the spare held open since the last replacement, or through
+// one opened again after a sync placed the version before: each version shows its own bytes, length, device time and
+// permissions, a shorter one none of the longer one's tail.
+TEST_F(DeviceFiles, VersionsWrittenThroughAHeldSpareShowTheirOwnLengthTimeAndRights)
+{
+    const char* const versions[] = {"a long first version", "2nd", "a long third version", "4", "fifth", "", "7"};
+    LocalSeconds time = 1'000'000'000;
+    for (size_t n = 0; n < std::size(versions); ++n) {
+        setLocalTime(time += 60);
+        if (n == 4)
+            fileSystem().restrictToOwner("\\h\\f");
+        if (n == 3) { // placed by a sync, and closed after
+            File file = fileSystem().create("\\h\\f");
+            file.write(bytesOfText(versions[n]));
+            ASSERT_TRUE(file.sync());
+            ASSERT_TRUE(file.close());
+        } else {
+            ASSERT_TRUE(put("\\h\\f", versions[n])) << n;
+        }
+        EXPECT_EQ(get("\\h\\f"), versions[n]) << n;
+        const auto info = fileSystem().info("\\h\\f");
+        EXPECT_EQ(info->size, std::string_view(versions[n]).size()) << n;
+        EXPECT_EQ(info->modified, time) << n;
+        EXPECT_EQ(hostfs::file_size(onHost("h/f")), std::string_view(versions[n]).size()) << n;
+        if (n >= 4) {
+            EXPECT_EQ(hostfs::status(onHost("h/f")).permissions(),
+                      hostfs::perms::owner_read | hostfs::perms::owner_write)
+                << n;
+        }
+    }
 }
 
 TEST_F(DeviceFiles, ProtectionOutlivesReplacementAndCopying)
