@@ -268,18 +268,29 @@ Response Interpreter::serve(const Request& request)
     return found ? std::move(exchange.response) : Response::error(Status::NotFound);
 }
 
-void Interpreter::takeTurn()
+void Interpreter::takeTurn(bool isComingBack)
 {
     if (dispatcherLock_.depth() > 0 || !isTaken_.load(std::memory_order_relaxed) || !thisThread::maySpin()) {
         dispatcherLock_.lock();
         isTaken_.store(true, std::memory_order_relaxed);
         return;
     }
+    // The spins only decide who asks the lock first; the lock alone decides who has it.
+    if (isComingBack) {
+        comingBack_.fetch_add(1, std::memory_order_relaxed);
+        spinUntil([this] { return !isTaken_.load(std::memory_order_relaxed); });
+        dispatcherLock_.lock();
+        isTaken_.store(true, std::memory_order_relaxed);
+        comingBack_.fetch_sub(1, std::memory_order_relaxed);
+        return;
+    }
     const bool isNext = spinUntil([this] {
         return !hasNext_.load(std::memory_order_relaxed) && !hasNext_.exchange(true, std::memory_order_acquire);
     });
     if (isNext)
-        spinUntil([this] { return !isTaken_.load(std::memory_order_relaxed); });
+        spinUntil([this] {
+            return comingBack_.load(std::memory_order_relaxed) == 0 && !isTaken_.load(std::memory_order_relaxed);
+        });
     dispatcherLock_.lock();
     isTaken_.store(true, std::memory_order_relaxed);
     if (isNext)
@@ -302,7 +313,7 @@ Interpreter::Unlocked::Unlocked(lua_State* lua) : interpreter_(of(lua)), depth_(
 Interpreter::Unlocked::~Unlocked()
 {
     for (unsigned i = 0; i < depth_; ++i)
-        interpreter_.takeTurn();
+        interpreter_.takeTurn(i == 0);
     interpreter_.turnStartedMs_ = realTimeMs();
 }
 
