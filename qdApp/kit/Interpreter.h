@@ -76,9 +76,11 @@ private:
     static void limitTurn(lua_State* lua);
     /// `dispatcherLock_` with a hand-over that needs no sleep and wake-up: under contention the next thread spins
     /// until the lock is free, and the others spin behind it, each a few turns at most before it sleeps on the lock.
-    /// A script that `isComingBack` from a wait of its own goes before them: what is left of its turn is mostly short
-    /// (the result pushed, the page's return), and each waiter waits less for it than it would wait for them.
+    /// A script that `isComingBack` from a wait of its own goes before them, while it spins for the lock and then for
+    /// a few microseconds at most once the lock is free: what is left of its turn is mostly short (the result pushed,
+    /// the page's return), and each waiter waits less for it than it would wait for them.
     void takeTurn(bool isComingBack = false);
+    void takeTurnBack();
     void giveTurn();
     class [[nodiscard]] Turn {
     public:
