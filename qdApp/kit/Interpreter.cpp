@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fmt/format.h>
+#include <optional>
 
 extern "C" int luaopen_mime_core(lua_State* lua);
 
@@ -129,6 +130,26 @@ bool spinUntil(Done isDone)
             return false;
     }
     return true;
+}
+
+/// For the thread next to take the lock: true once it is free and those coming back to it have had their chance. One
+/// that runs takes it within a spin or two of its release; one that does not (the host runs something else in its
+/// place, or it lost the lock to another and sleeps on it) goes first no longer than that, so that the lock is not
+/// left free while the next could take it.
+bool isFreeAfterThoseComingBack(const std::atomic<bool>& isTaken, const std::atomic<unsigned>& comingBack,
+                                std::optional<std::chrono::steady_clock::time_point>& freeSince)
+{
+    constexpr auto longestStandAside = std::chrono::microseconds(2);
+    if (isTaken.load(std::memory_order_relaxed)) {
+        freeSince.reset();
+        return false;
+    }
+    if (comingBack.load(std::memory_order_relaxed) == 0)
+        return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (!freeSince)
+        freeSince = now;
+    return now - *freeSince > longestStandAside;
 }
 
 } // namespace
@@ -268,22 +289,41 @@ Response Interpreter::serve(const Request& request)
     return found ? std::move(exchange.response) : Response::error(Status::NotFound);
 }
 
-void Interpreter::takeTurn()
+void Interpreter::takeTurn(bool isComingBack)
 {
     if (dispatcherLock_.depth() > 0 || !isTaken_.load(std::memory_order_relaxed) || !thisThread::maySpin()) {
         dispatcherLock_.lock();
         isTaken_.store(true, std::memory_order_relaxed);
         return;
     }
+    // The spins only decide who asks the lock first; the lock alone decides who has it.
+    if (isComingBack) {
+        takeTurnBack();
+        return;
+    }
     const bool isNext = spinUntil([this] {
         return !hasNext_.load(std::memory_order_relaxed) && !hasNext_.exchange(true, std::memory_order_acquire);
     });
+    std::optional<std::chrono::steady_clock::time_point> freeSince;
     if (isNext)
-        spinUntil([this] { return !isTaken_.load(std::memory_order_relaxed); });
+        spinUntil([&] { return isFreeAfterThoseComingBack(isTaken_, comingBack_, freeSince); });
     dispatcherLock_.lock();
     isTaken_.store(true, std::memory_order_relaxed);
     if (isNext)
         hasNext_.store(false, std::memory_order_release);
+}
+
+void Interpreter::takeTurnBack()
+{
+    // Counted while it spins and takes the lock, not while it sleeps on it: the next would wait for its wake-up.
+    comingBack_.fetch_add(1, std::memory_order_relaxed);
+    const bool isFree = spinUntil([this] { return !isTaken_.load(std::memory_order_relaxed); });
+    if (!isFree)
+        comingBack_.fetch_sub(1, std::memory_order_relaxed);
+    dispatcherLock_.lock();
+    isTaken_.store(true, std::memory_order_relaxed);
+    if (isFree)
+        comingBack_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void Interpreter::giveTurn()
@@ -302,7 +342,7 @@ Interpreter::Unlocked::Unlocked(lua_State* lua) : interpreter_(of(lua)), depth_(
 Interpreter::Unlocked::~Unlocked()
 {
     for (unsigned i = 0; i < depth_; ++i)
-        interpreter_.takeTurn();
+        interpreter_.takeTurn(i == 0);
     interpreter_.turnStartedMs_ = realTimeMs();
 }
 

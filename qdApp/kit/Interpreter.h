@@ -76,7 +76,11 @@ private:
     static void limitTurn(lua_State* lua);
     /// `dispatcherLock_` with a hand-over that needs no sleep and wake-up: under contention the next thread spins
     /// until the lock is free, and the others spin behind it, each a few turns at most before it sleeps on the lock.
-    void takeTurn();
+    /// A script that `isComingBack` from a wait of its own goes before them, while it spins for the lock and then for
+    /// a few microseconds at most once the lock is free: what is left of its turn is mostly short (the result pushed,
+    /// the page's return), and each waiter waits less for it than it would wait for them.
+    void takeTurn(bool isComingBack = false);
+    void takeTurnBack();
     void giveTurn();
     class [[nodiscard]] Turn {
     public:
@@ -95,8 +99,9 @@ private:
     Server& server_;
     const InterpreterSettings settings_;
     Mutex dispatcherLock_;
-    std::atomic<bool> isTaken_ = false; ///< a hint for the spinning: set while a thread holds `dispatcherLock_`
-    std::atomic<bool> hasNext_ = false; ///< a thread spins until `isTaken_` is clear; the others wait for this one
+    std::atomic<bool> isTaken_ = false;    ///< a hint for the spinning: set while a thread holds `dispatcherLock_`
+    std::atomic<bool> hasNext_ = false;    ///< a thread spins until `isTaken_` is clear; the others wait for this one
+    std::atomic<unsigned> comingBack_ = 0; ///< scripts that spin to take their turn back, which the next lets go first
     size_t memoryUsed_ = 0;
     size_t memoryGiven_ = 0;
     bool isClosing_ = false;

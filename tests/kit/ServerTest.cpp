@@ -6,6 +6,7 @@
 #include "support/Folders.h"
 #include "support/HttpClient.h"
 
+#include <chrono>
 #include <fmt/format.h>
 #include <fstream>
 #include <future>
@@ -452,7 +453,8 @@ TEST(Interpreter, ClosesSoundlyWhenItsMemoryIsFullOfFilesToFinalise)
 
 /// Threads that call scripts at once take turns in the one Lua state: under a stepped board, whose waiters park in its
 /// scheduler, and at the host's pace, where they spin for the turn before they sleep. Each call adds to a global
-/// twice, giving its turn up between the two as a call of the binding does.
+/// twice, giving its turn up between the two as a call of the binding does. Now and then one holds its turn longer
+/// than the others spin, so that those that start and those that come back also sleep on the lock.
 class InterpreterTurns : public testing::TestWithParam<u32> {};
 
 TEST_P(InterpreterTurns, NoTwoThreadsRunScriptsAtOnce)
@@ -477,6 +479,11 @@ TEST_P(InterpreterTurns, NoTwoThreadsRunScriptsAtOnce)
                 for (int call = 0; call < calls; ++call) {
                     interpreter.call([&](lua_State* lua) {
                         addOne(lua);
+                        if (call % 128 == 0) {
+                            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+                            while (std::chrono::steady_clock::now() < until) {
+                            }
+                        }
                         {
                             const Interpreter::Unlocked meanwhile(lua);
                         }
